@@ -1,0 +1,146 @@
+#include "platform/MessageBox.h"
+
+#include "platform/Logging.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPointer>
+
+namespace {
+QString g_defaultTitle = QStringLiteral("Quindalore");
+MessageLayer::Handler g_handler;
+QPointer<QWidget> g_parent;
+FileDialogs::Handler g_fileHandler;
+
+QMessageBox::StandardButton standardFor(int vbButton) {
+    switch (vbButton) {
+    case vb::vbOK:
+        return QMessageBox::Ok;
+    case vb::vbCancel:
+        return QMessageBox::Cancel;
+    case vb::vbAbort:
+        return QMessageBox::Abort;
+    case vb::vbRetry:
+        return QMessageBox::Retry;
+    case vb::vbIgnore:
+        return QMessageBox::Ignore;
+    case vb::vbYes:
+        return QMessageBox::Yes;
+    case vb::vbNo:
+        return QMessageBox::No;
+    default:
+        return QMessageBox::NoButton;
+    }
+}
+
+QList<int> buttonsOf(int set) {
+    switch (set) {
+    case vb::vbOKCancel:
+        return {vb::vbOK, vb::vbCancel};
+    case vb::vbAbortRetryIgnore:
+        return {vb::vbAbort, vb::vbRetry, vb::vbIgnore};
+    case vb::vbYesNoCancel:
+        return {vb::vbYes, vb::vbNo, vb::vbCancel};
+    case vb::vbYesNo:
+        return {vb::vbYes, vb::vbNo};
+    case vb::vbRetryCancel:
+        return {vb::vbRetry, vb::vbCancel};
+    default:
+        return {vb::vbOK};
+    }
+}
+
+// The answer a box gives when it is closed without a button: Cancel where it has one.
+int escapeAnswer(int set) {
+    const QList<int> buttons = buttonsOf(set);
+    if (buttons.contains(vb::vbCancel))
+        return vb::vbCancel;
+    if (buttons.size() == 1)
+        return buttons.front();
+    return buttons.contains(vb::vbNo) ? vb::vbNo : buttons.back();
+}
+} // namespace
+
+int MessageRecord::defaultButton() const {
+    const QList<int> buttons = buttonsOf(this->buttons());
+    const int index = (style & 0x300) >> 8;
+    return buttons.value(index, buttons.front());
+}
+
+QString MessageLayer::defaultTitle() {
+    return g_defaultTitle;
+}
+void MessageLayer::setDefaultTitle(const QString& title) {
+    g_defaultTitle = title;
+}
+void MessageLayer::setHandler(Handler handler) {
+    g_handler = std::move(handler);
+}
+bool MessageLayer::hasHandler() {
+    return static_cast<bool>(g_handler);
+}
+void MessageLayer::setParentWindow(QWidget* parent) {
+    g_parent = parent;
+}
+
+int MsgBox(const QString& prompt, int style, const QString& title) {
+    MessageRecord record;
+    record.text = prompt;
+    record.title = title.isEmpty() ? g_defaultTitle : title;
+    record.style = style;
+    qCDebug(lcMessages).noquote() << "box:" << record.title << "|" << prompt;
+    if (g_handler)
+        return g_handler(record);
+
+    QMessageBox box(g_parent);
+    box.setWindowTitle(record.title);
+    box.setText(prompt);
+    switch (record.icon()) {
+    case vb::vbCritical:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case vb::vbQuestion:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case vb::vbExclamation:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case vb::vbInformation:
+        box.setIcon(QMessageBox::Information);
+        break;
+    default:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
+    }
+    QMessageBox::StandardButtons buttons;
+    for (int b : buttonsOf(record.buttons()))
+        buttons |= standardFor(b);
+    box.setStandardButtons(buttons);
+    box.setDefaultButton(standardFor(record.defaultButton()));
+    box.setEscapeButton(standardFor(escapeAnswer(record.buttons())));
+    const auto pressed = static_cast<QMessageBox::StandardButton>(box.exec());
+    for (int b : buttonsOf(record.buttons()))
+        if (standardFor(b) == pressed)
+            return b;
+    return escapeAnswer(record.buttons());
+}
+
+void FileDialogs::setHandler(Handler handler) {
+    g_fileHandler = std::move(handler);
+}
+
+QString FileDialogs::getOpenFileName(QWidget* parent, const QString& title, const QString& directory,
+                                     const QString& filter) {
+    if (g_fileHandler)
+        return g_fileHandler(Request{false, title, directory, QString(), filter});
+    return QFileDialog::getOpenFileName(parent, title, directory, filter);
+}
+
+QString FileDialogs::getSaveFileName(QWidget* parent, const QString& title, const QString& directory,
+                                     const QString& fileName, const QString& filter) {
+    if (g_fileHandler)
+        return g_fileHandler(Request{true, title, directory, fileName, filter});
+    const QString start = fileName.isEmpty() ? directory : directory + QLatin1Char('/') + fileName;
+    return QFileDialog::getSaveFileName(parent, title, start, filter);
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QWidget;
+
+/// Message boxes in the terms the program's procedures are written in: one style word made of
+/// a button set, an icon and a default button, and the pressed button as the answer.
+/// Every box of the program and of the utility library goes through MsgBox(), so that tests can
+/// answer them (see MessageLayer::setHandler) and nothing ever waits for a person in a test.
+namespace vb {
+enum MsgBoxStyle : int {
+    vbOKOnly = 0,
+    vbOKCancel = 1,
+    vbAbortRetryIgnore = 2,
+    vbYesNoCancel = 3,
+    vbYesNo = 4,
+    vbRetryCancel = 5,
+    vbCritical = 16,
+    vbQuestion = 32,
+    vbExclamation = 48,
+    vbInformation = 64,
+    vbDefaultButton1 = 0,
+    vbDefaultButton2 = 256,
+    vbDefaultButton3 = 512,
+};
+enum MsgBoxResult : int {
+    vbOK = 1,
+    vbCancel = 2,
+    vbAbort = 3,
+    vbRetry = 4,
+    vbIgnore = 5,
+    vbYes = 6,
+    vbNo = 7
+};
+} // namespace vb
+
+/// One box as it was asked for; what a test handler receives and the log records.
+struct MessageRecord {
+    QString text;
+    QString title; ///< the title actually shown (the default already applied)
+    int style = 0; ///< the full style word
+    int buttons() const { return style & 0x7; }
+    int icon() const { return style & 0x70; }
+    int defaultButton() const; ///< the answer Enter would give
+};
+
+namespace MessageLayer {
+using Handler = std::function<int(const MessageRecord&)>;
+
+/// The program's own title, used when a box sets none.
+QString defaultTitle();
+void setDefaultTitle(const QString& title);
+
+/// Replaces the interactive box (tests). An empty handler restores the real QMessageBox.
+void setHandler(Handler handler);
+bool hasHandler();
+
+/// The window boxes are parented to; null for none.
+void setParentWindow(QWidget* parent);
+} // namespace MessageLayer
+
+/// Shows one box and returns the pressed button (vb::MsgBoxResult). An empty title shows the
+/// default title.
+int MsgBox(const QString& prompt, int style = vb::vbOKOnly, const QString& title = QString());
+
+/// File dialogs go through the same seam as message boxes.
+namespace FileDialogs {
+struct Request {
+    bool save = false;
+    QString title;
+    QString directory;
+    QString fileName;
+    QString filter;
+};
+/// Returns the chosen path, or the empty text for Cancel.
+using Handler = std::function<QString(const Request&)>;
+void setHandler(Handler handler);
+QString getOpenFileName(QWidget* parent, const QString& title, const QString& directory,
+                        const QString& filter);
+QString getSaveFileName(QWidget* parent, const QString& title, const QString& directory,
+                        const QString& fileName, const QString& filter);
+} // namespace FileDialogs

@@ -1,0 +1,52 @@
+#include "platform/ErrorReporter.h"
+#include "platform/MessageBox.h"
+#include "support/ScriptedMessages.h"
+
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+TEST(MessageLayer, DefaultTitleAndOwnTitles) {
+    ScriptedMessages script;
+    script.answer(vb::vbOK).answer(vb::vbNo);
+    EXPECT_EQ(MsgBox(QStringLiteral("Plain")), vb::vbOK);
+    EXPECT_EQ(MsgBox(QStringLiteral("Sure?"), vb::vbYesNo | vb::vbQuestion, QStringLiteral("Warning")),
+              vb::vbNo);
+    ASSERT_EQ(script.boxes().size(), 2);
+    EXPECT_EQ(script.boxes()[0].title, QStringLiteral("Quindalore"));
+    EXPECT_EQ(script.boxes()[1].title, QStringLiteral("Warning"));
+    EXPECT_EQ(script.boxes()[1].icon(), vb::vbQuestion);
+    EXPECT_EQ(script.boxes()[1].buttons(), vb::vbYesNo);
+}
+
+TEST(MessageLayer, DefaultButtonFollowsTheStyle) {
+    MessageRecord r;
+    r.style = vb::vbYesNoCancel | vb::vbDefaultButton2;
+    EXPECT_EQ(r.defaultButton(), vb::vbNo);
+    r.style = vb::vbYesNo;
+    EXPECT_EQ(r.defaultButton(), vb::vbYes);
+    r.style = vb::vbOKOnly | vb::vbDefaultButton3;
+    EXPECT_EQ(r.defaultButton(), vb::vbOK);
+}
+
+TEST(ErrorReporter, UnexpectedErrorIsShownOnceAndSwallowed) {
+    ScriptedMessages script;
+    script.answer(vb::vbOK);
+    const bool ok = ErrorReporter::guarded(QStringLiteral("frmMain.mnuFileOpen_Click"),
+                                           [] { throw std::runtime_error("disk on fire"); });
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(script.boxes().size(), 1);
+    EXPECT_TRUE(script.boxes()[0].text.contains(QStringLiteral("frmMain.mnuFileOpen_Click")));
+    EXPECT_TRUE(script.boxes()[0].text.contains(QStringLiteral("disk on fire")));
+    EXPECT_EQ(script.boxes()[0].icon(), vb::vbCritical);
+}
+
+TEST(ErrorReporter, RuntimeErrorCarriesNumberAndSource) {
+    ScriptedMessages script;
+    script.answer(vb::vbOK);
+    ErrorReporter::guarded(QStringLiteral("clsX.Do"), [] {
+        throw RuntimeError(380, QStringLiteral("Utility"), QStringLiteral("Invalid value"));
+    });
+    ASSERT_EQ(script.boxes().size(), 1);
+    EXPECT_TRUE(script.boxes()[0].text.contains(QStringLiteral("380")));
+    EXPECT_TRUE(script.boxes()[0].text.contains(QStringLiteral("Invalid value")));
+}

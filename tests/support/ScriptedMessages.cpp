@@ -1,0 +1,62 @@
+#include "support/ScriptedMessages.h"
+
+#include <gtest/gtest.h>
+
+ScriptedMessages::ScriptedMessages() {
+    MessageLayer::setHandler([this](const MessageRecord& record) {
+        m_boxes.append(record);
+        if (!m_answers.empty()) {
+            const int answer = m_answers.front();
+            m_answers.pop_front();
+            return answer;
+        }
+        if (!m_acceptAll)
+            ADD_FAILURE() << "Unexpected message box [" << record.title.toStdString()
+                          << "]: " << record.text.toStdString();
+        return record.defaultButton();
+    });
+    FileDialogs::setHandler([this](const FileDialogs::Request& request) {
+        m_dialogs.append(request);
+        if (m_paths.empty()) {
+            ADD_FAILURE() << "Unexpected file dialog: " << request.title.toStdString();
+            return QString();
+        }
+        const QString path = m_paths.front();
+        m_paths.pop_front();
+        return path;
+    });
+}
+
+ScriptedMessages::~ScriptedMessages() {
+    MessageLayer::setHandler({});
+    FileDialogs::setHandler({});
+}
+
+ScriptedMessages& ScriptedMessages::answer(int button) {
+    m_answers.push_back(button);
+    return *this;
+}
+
+ScriptedMessages& ScriptedMessages::acceptAll(bool on) {
+    m_acceptAll = on;
+    return *this;
+}
+
+ScriptedMessages& ScriptedMessages::choosePath(const QString& path) {
+    m_paths.push_back(path);
+    return *this;
+}
+
+QStringList ScriptedMessages::texts() const {
+    QStringList result;
+    for (const MessageRecord& record : m_boxes)
+        result << record.text;
+    return result;
+}
+
+void ScriptedMessages::clear() {
+    m_answers.clear();
+    m_paths.clear();
+    m_boxes.clear();
+    m_dialogs.clear();
+}

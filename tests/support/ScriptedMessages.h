@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/MessageBox.h"
+
+#include <QList>
+#include <QStringList>
+#include <deque>
+
+/// Answers the program's message boxes and file dialogs in a test and records every box.
+/// A box that arrives when no answer is queued fails the test (with its text) and gets its
+/// default button, so an unexpected message is never silent.
+class ScriptedMessages {
+public:
+    ScriptedMessages();
+    ~ScriptedMessages();
+    ScriptedMessages(const ScriptedMessages&) = delete;
+    ScriptedMessages& operator=(const ScriptedMessages&) = delete;
+
+    /// Queues the answer for the next box (vb::vbYes, vb::vbOK, ...).
+    ScriptedMessages& answer(int button);
+    /// Answers every box that has no queued answer with its default button, without failing.
+    ScriptedMessages& acceptAll(bool on = true);
+    /// Queues the path the next file dialog returns (empty = Cancel).
+    ScriptedMessages& choosePath(const QString& path);
+
+    const QList<MessageRecord>& boxes() const { return m_boxes; }
+    QStringList texts() const;
+    const QList<FileDialogs::Request>& dialogs() const { return m_dialogs; }
+    int pendingAnswers() const { return static_cast<int>(m_answers.size()); }
+    void clear();
+
+private:
+    std::deque<int> m_answers;
+    std::deque<QString> m_paths;
+    QList<MessageRecord> m_boxes;
+    QList<FileDialogs::Request> m_dialogs;
+    bool m_acceptAll = false;
+};

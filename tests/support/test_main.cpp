@@ -1,0 +1,39 @@
+#include "support/TestEnvironment.h"
+
+#include "platform/MessageBox.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+QTemporaryDir* g_home = nullptr;
+}
+
+QString TestEnvironment::programDir() {
+    return QStringLiteral(QUINDALORE_TEST_PROGRAM_DIR);
+}
+QString TestEnvironment::sourceDir() {
+    return QStringLiteral(QUINDALORE_TEST_SOURCE_DIR);
+}
+QString TestEnvironment::configDir() {
+    return g_home->filePath(QStringLiteral("config"));
+}
+QString TestEnvironment::dataDir() {
+    return g_home->filePath(QStringLiteral("data"));
+}
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    g_home = &home;
+    qputenv("XDG_CONFIG_HOME", TestEnvironment::configDir().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", TestEnvironment::dataDir().toLocal8Bit());
+    qputenv("XDG_RUNTIME_DIR", home.path().toLocal8Bit());
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quindalore"));
+    QApplication::setOrganizationName(QStringLiteral("BORVENA Electric Corp."));
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
