@@ -1,0 +1,139 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <vector>
+
+/// The program's database engine: SQLite files read and written record by record, in the terms the
+/// procedures are written in (open a database, open a table as a recordset, move through it, read and
+/// assign fields by name, edit, add new, update, close).
+///
+/// Rules every operation keeps:
+/// - Table and field names are looked up in the database (case-insensitively, as the files were made
+///   by hand over the years) and always quoted; a name that does not exist is an error, never SQL.
+/// - Every value is bound; no SQL text is ever built from a value or from outside input.
+/// - Stored order: a table opened without a sort order comes back in ascending SQLite rowid, which is
+///   the order in which its records were added (AddNew appends with the next rowid). The generator of
+///   the shipped databases inserts the rows of each source file in file order, so stored order is the
+///   order of the source file.
+/// - Errors are thrown as RuntimeError with the engine's number and a clear description; callers put
+///   their own "clsX.Proc: " in front.
+/// - A connect text may carry a password (";PWD=..."); the files are not encrypted, the password is
+///   accepted and ignored, and the connect text is never logged or put into an error text.
+///
+/// Error numbers used (those of the engine the procedures were written against):
+/// 3024 file not found, 3049 not a database / cannot open, 3078 table not found,
+/// 3265 field not found, 3021 no current record, 3020 update without Edit or AddNew,
+/// 94 invalid use of Null, 3420 object no longer open, 3000 any other engine failure.
+
+class Recordset;
+
+namespace DatabaseDetail {
+struct Connection;
+}
+
+/// Column kinds for databases the program makes itself (the generator and test fixtures).
+enum class FieldType { Text, Integer, Real };
+
+struct FieldDef {
+    QString name;
+    FieldType type = FieldType::Text;
+};
+
+/// One open database file. Movable, not copyable; closes itself when destroyed.
+class Database {
+public:
+    /// Opens an existing database file. Never creates one: a missing path is error 3024.
+    static Database open(const QString& path, bool readOnly = false);
+
+    /// The engine's OpenDatabase(name, exclusive, readOnly, connect): `name` is the file; when it is
+    /// empty the file comes from the connect text's "DATABASE=" entry (";DATABASE=<path>;PWD=<pw>").
+    /// `exclusive` is accepted for the callers' sake; SQLite locks per write.
+    static Database open(const QString& name, bool exclusive, bool readOnly, const QString& connect);
+
+    /// Makes a new, empty database file (fails when the file exists).
+    static Database create(const QString& path);
+
+    Database(Database&& other) noexcept;
+    Database& operator=(Database&& other) noexcept;
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+    ~Database();
+
+    /// Closes the connection; recordsets opened from it can no longer be updated (3420).
+    void Close();
+    bool isOpen() const;
+    QString path() const;
+
+    QStringList tableNames() const;
+    /// True when the table exists (case-insensitive).
+    bool hasTable(const QString& table) const;
+    /// The table's fields in column order; 3078 when the table does not exist.
+    QStringList fieldNames(const QString& table) const;
+
+    /// Opens a table in its stored order (see above).
+    Recordset OpenRecordset(const QString& table) const;
+    /// Opens a table sorted by `sort`: field names separated by commas, each optionally followed by
+    /// ASC or DESC ("dec_id", "ID DESC, Index"). Every name is checked; ties keep stored order.
+    Recordset OpenRecordset(const QString& table, const QString& sort) const;
+
+    /// Creates a table (generator and test fixtures only). Names must be plain identifiers.
+    void createTable(const QString& table, const QList<FieldDef>& fields);
+
+    /// Runs `work` inside one transaction (the generator's bulk writes); rolled back on an exception.
+    void inTransaction(const std::function<void()>& work);
+
+private:
+    explicit Database(std::shared_ptr<DatabaseDetail::Connection> connection);
+    std::shared_ptr<DatabaseDetail::Connection> m_connection;
+};
+
+/// A table's records read into memory when opened, with a current record. Edit/AddNew start a change
+/// of the current or a new record, assignments collect in a buffer, Update writes it (bound values)
+/// and CancelUpdate drops it. After AddNew + Update the new record is added at the end and the current
+/// record stays where it was, as the engine did for dynasets.
+class Recordset {
+public:
+    Recordset(Recordset&& other) noexcept;
+    Recordset& operator=(Recordset&& other) noexcept;
+    Recordset(const Recordset&) = delete;
+    Recordset& operator=(const Recordset&) = delete;
+    ~Recordset();
+
+    /// End of file: no current record (past the last, or an empty table). Named Eof because EOF is
+    /// a C macro.
+    bool Eof() const;
+    void MoveFirst();
+    void MoveNext();
+    /// The number of records (always complete; no MoveLast needed).
+    int RecordCount() const;
+
+    /// The field's value of the current record (or of the pending AddNew/Edit buffer); a field that
+    /// holds no value gives a null QVariant. 3265 for an unknown field, 3021 without a current record.
+    QVariant Fields(const QString& field) const;
+    /// The field as text; 94 "Invalid use of Null" when it holds no value.
+    QString text(const QString& field) const;
+    /// True when the field holds no value.
+    bool isNull(const QString& field) const;
+    /// Assigns a field during Edit or AddNew (3020 otherwise). A null QVariant stores no value.
+    void setField(const QString& field, const QVariant& value);
+
+    void Edit();
+    void AddNew();
+    void Update();
+    void CancelUpdate();
+    void Close();
+
+    QString tableName() const;
+    QStringList fieldNames() const;
+
+private:
+    friend class Database;
+    struct State;
+    explicit Recordset(std::unique_ptr<State> state);
+    std::unique_ptr<State> m_state;
+};
