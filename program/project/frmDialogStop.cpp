@@ -1,0 +1,136 @@
+#include "project/frmDialogStop.h"
+
+#include "platform/Twips.h"
+#include "project/clsPL2Procedure.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kDesignHeight = 2580;
+constexpr int kOneBarHeight = 1980;
+constexpr int kWidth = 4815;
+constexpr int kBoxLeft = 180;
+constexpr int kBoxWidth = 4455;
+constexpr int kBoxHeight = 495;
+constexpr int kCurrentTop = 840;
+constexpr int kTotalTop = 1440;
+
+QFrame* makeBox(QWidget* parent, const char* name, const char* labelName, const QString& caption,
+                const char* barName, QLabel** label, QProgressBar** bar) {
+    auto* box = new QFrame(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(1);
+    *label = new QLabel(caption, box);
+    (*label)->setObjectName(QString::fromLatin1(labelName));
+    *bar = new QProgressBar(box);
+    (*bar)->setObjectName(QString::fromLatin1(barName));
+    (*bar)->setMinimum(0);
+    (*bar)->setTextVisible(false);
+    layout->addWidget(*label);
+    layout->addWidget(*bar);
+    return box;
+}
+
+// A bar takes a maximum only above its minimum and a value only within its range; a step the bar
+// refuses is skipped like any other failing step of the redraw.
+void setBarMaximum(QProgressBar* bar, int maximum) {
+    if (maximum > bar->minimum())
+        bar->setMaximum(maximum);
+}
+void setBarValue(QProgressBar* bar, int value) {
+    if (value >= bar->minimum() && value <= bar->maximum())
+        bar->setValue(value);
+}
+} // namespace
+
+frmDialogStop::frmDialogStop(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("frmDialogStop"));
+    setWindowTitle(QStringLiteral("Procedure"));
+    setModal(false);
+    setCursor(Qt::ArrowCursor);
+    setFixedSize(twips(kWidth), twips(kDesignHeight));
+
+    m_lblStop = new QLabel(QStringLiteral("Stop current in-progress procedure?"), this);
+    m_lblStop->setObjectName(QStringLiteral("lblStop"));
+    m_lblStop->setGeometry(twips(kBoxLeft), twips(240), twips(3000), twips(375));
+    m_cmdStop = new QPushButton(QStringLiteral("&Stop"), this);
+    m_cmdStop->setObjectName(QStringLiteral("cmdStop"));
+    m_cmdStop->setGeometry(twips(3360), twips(180), twips(1275), twips(435));
+    connect(m_cmdStop, &QPushButton::clicked, this, &frmDialogStop::cmdStop_Click);
+
+    m_pcbCurrent = makeBox(this, "pcbCurrent", "lblCurrent", QStringLiteral("Current"), "pgbCurrent",
+                           &m_lblCurrent, &m_pgbCurrent);
+    m_pcbCurrent->setGeometry(twips(kBoxLeft), twips(kCurrentTop), twips(kBoxWidth), twips(kBoxHeight));
+    m_pcbTotal =
+        makeBox(this, "pcbTotal", "lblTotal", QStringLiteral("Total"), "pgbTotal", &m_lblTotal, &m_pgbTotal);
+    m_pcbTotal->setGeometry(twips(kBoxLeft), twips(kTotalTop), twips(kBoxWidth), twips(kBoxHeight));
+
+    m_tmrUpdate = new QTimer(this);
+    m_tmrUpdate->setObjectName(QStringLiteral("tmrUpdate"));
+    m_tmrUpdate->setInterval(100);
+    connect(m_tmrUpdate, &QTimer::timeout, this, &frmDialogStop::UpdateProgress);
+}
+
+frmDialogStop::~frmDialogStop() = default;
+
+void frmDialogStop::load() {
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    if (!m_blnShowCurrent) {
+        m_pcbCurrent->hide();
+        m_pcbTotal->move(m_pcbTotal->x(), twips(kCurrentTop));
+        setFixedSize(twips(kWidth), twips(kOneBarHeight));
+    }
+    m_lblTotal->setText(windowTitle() + QStringLiteral(": "));
+    m_tmrUpdate->start();
+}
+
+void frmDialogStop::unload() {
+    m_tmrUpdate->stop();
+    m_loaded = false;
+    hide();
+}
+
+void frmDialogStop::UpdateProgress() {
+    clsPL2Procedure* model = ProcedureHost::currentModel();
+    if (!model)
+        return;
+    if (!m_blnShowCurrent) {
+        setBarMaximum(m_pgbTotal, model->CurrentSteps());
+        setBarValue(m_pgbTotal, model->CurrentFinished());
+        m_lblTotal->setText(model->Current());
+        return;
+    }
+    if (model->CurrentSteps() == 0)
+        return;
+    setBarMaximum(m_pgbCurrent, model->CurrentSteps());
+    setBarValue(m_pgbCurrent, model->CurrentFinished());
+    m_lblCurrent->setText(model->Current());
+    if (model->Steps() < 1)
+        return;
+    if (model->Finished() > model->Steps())
+        return;
+    setBarMaximum(m_pgbTotal, model->Steps());
+    setBarValue(m_pgbTotal, model->Finished());
+    m_lblTotal->setText(model->Total());
+}
+
+void frmDialogStop::cmdStop_Click() {
+    ProcedureHost::requestStop();
+    hide();
+}
+
+void frmDialogStop::closeEvent(QCloseEvent* event) {
+    m_tmrUpdate->stop();
+    m_loaded = false;
+    QDialog::closeEvent(event);
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QDialog>
+
+class QFrame;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+/// The modeless progress window of a transfer: one or two bars redrawn from the main window's
+/// current progress model every 100 ms, and a Stop button that files the stop request.
+class frmDialogStop : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmDialogStop(QWidget* parent = nullptr);
+    ~frmDialogStop() override;
+
+    /// Written before the window loads: two bars (True) or the item bar only (False).
+    void setShowCurrent(bool value) { m_blnShowCurrent = value; }
+
+    /// Form_Load: lays out one or two bars and starts the redraw timer.
+    void load();
+    bool isLoaded() const { return m_loaded; }
+    /// Form_Unload: stops the redraw timer and hides the window.
+    void unload();
+
+    /// One redraw from the current model; every step that cannot be done is skipped.
+    void UpdateProgress();
+
+    QProgressBar* pgbCurrent() const { return m_pgbCurrent; }
+    QProgressBar* pgbTotal() const { return m_pgbTotal; }
+    QLabel* lblCurrent() const { return m_lblCurrent; }
+    QLabel* lblTotal() const { return m_lblTotal; }
+    QFrame* pcbCurrent() const { return m_pcbCurrent; }
+    QFrame* pcbTotal() const { return m_pcbTotal; }
+    QPushButton* cmdStop() const { return m_cmdStop; }
+    QTimer* tmrUpdate() const { return m_tmrUpdate; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void cmdStop_Click();
+
+    bool m_blnShowCurrent = false;
+    bool m_loaded = false;
+    QFrame* m_pcbCurrent = nullptr;
+    QLabel* m_lblCurrent = nullptr;
+    QProgressBar* m_pgbCurrent = nullptr;
+    QFrame* m_pcbTotal = nullptr;
+    QLabel* m_lblTotal = nullptr;
+    QProgressBar* m_pgbTotal = nullptr;
+    QLabel* m_lblStop = nullptr;
+    QPushButton* m_cmdStop = nullptr;
+    QTimer* m_tmrUpdate = nullptr;
+};

@@ -1,0 +1,145 @@
+#include "project/clsPL2Procedure.h"
+#include "project/frmDialogStop.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The main window's side of the progress window: the model it holds and its stop request.
+struct Host {
+    clsPL2Procedure* model = nullptr;
+    bool stop = false;
+    Host() {
+        ProcedureHost::install([this] { return model; }, [this](bool v) { stop = v; });
+    }
+    ~Host() { ProcedureHost::install({}, {}); }
+};
+
+struct Counters {
+    qint16 currentSteps, currentFinished, steps, finished;
+};
+
+void fill(clsPL2Procedure& p, const Counters& c) {
+    p.setCurrentSteps(c.currentSteps);
+    p.setCurrentFinished(c.currentFinished);
+    p.setSteps(c.steps);
+    p.setFinished(c.finished);
+    p.setCurrent(
+        QStringLiteral("Downloading Index Table: %1 of %2").arg(c.currentFinished).arg(c.currentSteps));
+    p.setTotal(QStringLiteral("Downloading Item %1 of %2 Total").arg(c.finished).arg(c.steps));
+}
+
+} // namespace
+
+TEST(ProcedureWindow, TwoBarsFollowTheCountersAndSkipWhatTheBarsRefuse) {
+    Host host;
+    clsPL2Procedure procedure;
+    host.model = &procedure;
+    procedure.setSteps(10);
+    procedure.Show_Procedure(QStringLiteral("Download All"), true);
+    frmDialogStop* w = procedure.window();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Download All"));
+    // The load runs before the caption is set, so the overall label starts from the design caption.
+    EXPECT_EQ(w->lblTotal()->text(), QStringLiteral("Procedure: "));
+    EXPECT_TRUE(w->pcbCurrent()->isVisibleTo(w));
+    EXPECT_TRUE(w->tmrUpdate()->isActive());
+    EXPECT_EQ(w->tmrUpdate()->interval(), 100);
+
+    // No row event yet: nothing is redrawn, not even the overall bar.
+    fill(procedure, {0, 0, 10, 3});
+    w->UpdateProgress();
+    EXPECT_EQ(w->pgbTotal()->value(), -1);
+    EXPECT_EQ(w->lblTotal()->text(), QStringLiteral("Procedure: "));
+
+    fill(procedure, {128, 5, 10, 3});
+    w->UpdateProgress();
+    EXPECT_EQ(w->pgbCurrent()->maximum(), 128);
+    EXPECT_EQ(w->pgbCurrent()->value(), 5);
+    EXPECT_EQ(w->lblCurrent()->text(), QStringLiteral("Downloading Index Table: 5 of 128"));
+    EXPECT_EQ(w->pgbTotal()->maximum(), 10);
+    EXPECT_EQ(w->pgbTotal()->value(), 3);
+    EXPECT_EQ(w->lblTotal()->text(), QStringLiteral("Downloading Item 3 of 10 Total"));
+
+    // Finished above Steps: the item bar moves, the overall bar and label keep their last state.
+    fill(procedure, {32, 7, 10, 11});
+    w->UpdateProgress();
+    EXPECT_EQ(w->pgbCurrent()->value(), 7);
+    EXPECT_EQ(w->pgbTotal()->value(), 3);
+    EXPECT_EQ(w->lblTotal()->text(), QStringLiteral("Downloading Item 3 of 10 Total"));
+
+    // Steps of 0: only the item bar moves.
+    fill(procedure, {16, 9, 0, 0});
+    w->UpdateProgress();
+    EXPECT_EQ(w->pgbCurrent()->value(), 9);
+    EXPECT_EQ(w->pgbTotal()->maximum(), 10);
+    EXPECT_EQ(w->pgbTotal()->value(), 3);
+
+    // A row number above the item's rows is refused by the bar; the label still follows.
+    fill(procedure, {16, 40, 10, 4});
+    w->UpdateProgress();
+    EXPECT_EQ(w->pgbCurrent()->value(), 9);
+    EXPECT_EQ(w->lblCurrent()->text(), QStringLiteral("Downloading Index Table: 40 of 16"));
+    EXPECT_EQ(w->pgbTotal()->value(), 4);
+
+    procedure.Unload_Procedure();
+    EXPECT_FALSE(w->tmrUpdate()->isActive());
+    EXPECT_FALSE(w->isVisible());
+}
+
+TEST(ProcedureWindow, OneBarShowsTheItemNeverTheTotal) {
+    Host host;
+    clsPL2Procedure procedure;
+    host.model = &procedure;
+    procedure.Show_Procedure(QStringLiteral("Upload Index Table"), false);
+    frmDialogStop* w = procedure.window();
+    EXPECT_FALSE(w->pcbCurrent()->isVisibleTo(w));
+    EXPECT_EQ(w->pcbTotal()->y(), 840 / 15);
+    EXPECT_EQ(w->height(), 1980 / 15);
+
+    fill(procedure, {128, 12, 5, 2});
+    w->UpdateProgress();
+    EXPECT_EQ(w->pgbTotal()->maximum(), 128);
+    EXPECT_EQ(w->pgbTotal()->value(), 12);
+    EXPECT_EQ(w->lblTotal()->text(), QStringLiteral("Downloading Index Table: 12 of 128"));
+    EXPECT_EQ(w->pgbCurrent()->value(), -1);
+    procedure.Unload_Procedure();
+}
+
+TEST(ProcedureWindow, RedrawReadsTheModelTheMainWindowHoldsNow) {
+    Host host;
+    clsPL2Procedure shown;
+    shown.Show_Procedure(QStringLiteral("Download New"), true);
+    frmDialogStop* w = shown.window();
+    fill(shown, {10, 5, 2, 1});
+
+    // No model held by the main window: the redraw does nothing and raises nothing.
+    w->UpdateProgress();
+    EXPECT_EQ(w->pgbCurrent()->value(), -1);
+
+    clsPL2Procedure other;
+    fill(other, {20, 15, 4, 2});
+    host.model = &other;
+    w->UpdateProgress();
+    EXPECT_EQ(w->pgbCurrent()->maximum(), 20);
+    EXPECT_EQ(w->pgbCurrent()->value(), 15);
+    shown.Unload_Procedure();
+}
+
+TEST(ProcedureWindow, StopFilesTheRequestAndHidesTheWindowAtOnce) {
+    Host host;
+    clsPL2Procedure procedure;
+    host.model = &procedure;
+    procedure.Show_Procedure(QStringLiteral("Download All"), true);
+    frmDialogStop* w = procedure.window();
+    ASSERT_TRUE(w->isVisible());
+    w->cmdStop()->click();
+    EXPECT_TRUE(host.stop);
+    EXPECT_FALSE(w->isVisible());
+    // The request stays set until the main window resets it; unloading does not touch it.
+    procedure.Unload_Procedure();
+    EXPECT_TRUE(host.stop);
+}
