@@ -1,0 +1,193 @@
+#include "platform/Database.h"
+#include "platform/ErrorReporter.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+long errorNumber(const std::function<void()>& work, QString* description = nullptr) {
+    try {
+        work();
+    } catch (const RuntimeError& e) {
+        if (description) {
+            *description = e.description();
+        }
+        return e.number();
+    }
+    return 0;
+}
+
+class DatabaseTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path() const { return dir.filePath(QStringLiteral("fixture.db")); }
+
+    /// A choice table whose physical order differs from its key order.
+    void makeFixture() {
+        Database db = Database::create(path());
+        db.createTable(QStringLiteral("dec"), {{QStringLiteral("dec_id"), FieldType::Integer},
+                                               {QStringLiteral("dec_data_id"), FieldType::Integer},
+                                               {QStringLiteral("dec_name"), FieldType::Text}});
+        Recordset rs = db.OpenRecordset(QStringLiteral("dec"));
+        const struct {
+            int id, set;
+            const char* name;
+        } rows[] = {{3, 2, "Slow"}, {1, 1, "Off"}, {2, 1, "On"}, {4, 2, "0010"}};
+        for (const auto& r : rows) {
+            rs.AddNew();
+            rs.setField(QStringLiteral("dec_id"), r.id);
+            rs.setField(QStringLiteral("dec_data_id"), r.set);
+            rs.setField(QStringLiteral("dec_name"), QString::fromLatin1(r.name));
+            rs.Update();
+        }
+    }
+
+    static QStringList column(Recordset& rs, const QString& field) {
+        QStringList out;
+        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
+            out << rs.Fields(field).toString();
+        }
+        return out;
+    }
+};
+
+TEST_F(DatabaseTest, StoredOrderIsInsertionOrderAndSortOrdersAreChecked) {
+    makeFixture();
+    Database db = Database::open(path());
+    Recordset stored = db.OpenRecordset(QStringLiteral("dec"));
+    EXPECT_EQ(column(stored, QStringLiteral("dec_id")), QStringList({"3", "1", "2", "4"}));
+    EXPECT_EQ(stored.RecordCount(), 4);
+
+    Recordset sorted = db.OpenRecordset(QStringLiteral("DEC"), QStringLiteral("dec_id"));
+    EXPECT_EQ(column(sorted, QStringLiteral("dec_name")), QStringList({"Off", "On", "Slow", "0010"}));
+
+    Recordset twoKeys = db.OpenRecordset(QStringLiteral("dec"), QStringLiteral("dec_data_id DESC, dec_id"));
+    EXPECT_EQ(column(twoKeys, QStringLiteral("dec_id")), QStringList({"3", "4", "1", "2"}));
+
+    EXPECT_EQ(errorNumber(
+                  [&] { db.OpenRecordset(QStringLiteral("dec"), QStringLiteral("dec_id; DROP TABLE dec")); }),
+              3265);
+    EXPECT_EQ(errorNumber([&] { db.OpenRecordset(QStringLiteral("dec\"; DROP TABLE dec; --")); }), 3078);
+    EXPECT_EQ(errorNumber([&] { db.fieldNames(QStringLiteral("nothere")); }), 3078);
+    EXPECT_TRUE(db.hasTable(QStringLiteral("dec")));
+    EXPECT_EQ(db.fieldNames(QStringLiteral("dec")), QStringList({"dec_id", "dec_data_id", "dec_name"}));
+}
+
+TEST_F(DatabaseTest, ValuesAreBoundAndTextKeepsLeadingZeros) {
+    makeFixture();
+    const QString hostile = QStringLiteral("x'); DROP TABLE dec; --\"");
+    {
+        Database db = Database::open(path());
+        Recordset rs = db.OpenRecordset(QStringLiteral("dec"), QStringLiteral("dec_id"));
+        rs.MoveFirst();
+        rs.Edit();
+        rs.setField(QStringLiteral("dec_name"), hostile);
+        rs.Update();
+        EXPECT_EQ(rs.text(QStringLiteral("dec_name")), hostile);
+    }
+    Database db = Database::open(path());
+    Recordset rs = db.OpenRecordset(QStringLiteral("dec"), QStringLiteral("dec_id"));
+    EXPECT_EQ(column(rs, QStringLiteral("dec_name")), QStringList({hostile, "On", "Slow", "0010"}));
+}
+
+TEST_F(DatabaseTest, EditAddNewAndUpdateFollowTheEngineRules) {
+    makeFixture();
+    {
+        Database db = Database::open(path());
+        Recordset rs = db.OpenRecordset(QStringLiteral("dec"));
+        rs.MoveFirst();
+        rs.MoveNext(); // dec_id 1
+        rs.AddNew();
+        EXPECT_TRUE(rs.isNull(QStringLiteral("dec_name")));
+        rs.setField(QStringLiteral("dec_id"), 5);
+        rs.setField(QStringLiteral("dec_name"), QStringLiteral("007"));
+        rs.Update();
+        // The current record stays where it was; the new one is last.
+        EXPECT_EQ(rs.Fields(QStringLiteral("dec_id")).toInt(), 1);
+        EXPECT_EQ(rs.RecordCount(), 5);
+
+        rs.Edit();
+        rs.setField(QStringLiteral("dec_name"), QStringLiteral("Changed"));
+        rs.CancelUpdate();
+        EXPECT_EQ(rs.text(QStringLiteral("dec_name")), QStringLiteral("Off"));
+    }
+    Database db = Database::open(path());
+    Recordset rs = db.OpenRecordset(QStringLiteral("dec"));
+    EXPECT_EQ(column(rs, QStringLiteral("dec_name")), QStringList({"Slow", "Off", "On", "0010", "007"}));
+    rs.MoveFirst();
+    while (rs.Fields(QStringLiteral("dec_id")).toInt() != 5) {
+        rs.MoveNext();
+    }
+    // The added record left dec_data_id without a value.
+    EXPECT_EQ(errorNumber([&] { rs.text(QStringLiteral("dec_data_id")); }), 94);
+
+    // Misuse is an error, never silently ignored.
+    EXPECT_EQ(errorNumber([&] { rs.setField(QStringLiteral("dec_name"), QStringLiteral("x")); }), 3020);
+    EXPECT_EQ(errorNumber([&] { rs.Update(); }), 3020);
+    EXPECT_EQ(errorNumber([&] { rs.Fields(QStringLiteral("no_such_field")); }), 3265);
+    rs.MoveNext();
+    EXPECT_TRUE(rs.Eof());
+    EXPECT_EQ(errorNumber([&] { rs.Fields(QStringLiteral("dec_name")); }), 3021);
+    EXPECT_EQ(errorNumber([&] { rs.Edit(); }), 3021);
+    EXPECT_EQ(errorNumber([&] { rs.MoveNext(); }), 3021);
+}
+
+TEST_F(DatabaseTest, OpeningFailuresAreClearAndCreateNothing) {
+    const QString missing = dir.filePath(QStringLiteral("missing.mdb"));
+    EXPECT_EQ(errorNumber([&] { Database::open(missing); }), 3024);
+    EXPECT_FALSE(QFileInfo::exists(missing));
+
+    const QString junk = dir.filePath(QStringLiteral("junk.mdb"));
+    QFile file(junk);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'J'));
+    file.close();
+    EXPECT_EQ(errorNumber([&] { Database::open(junk); }), 3049);
+
+    makeFixture();
+    EXPECT_EQ(errorNumber([&] { Database::create(path()); }), 3204);
+
+    // The connect text form; its password never shows in an error.
+    const QString secretLike = QStringLiteral("pw-not-for-messages");
+    Database db =
+        Database::open(QString(), true, false, QStringLiteral(";DATABASE=") + path() + ";PWD=" + secretLike);
+    EXPECT_TRUE(db.hasTable(QStringLiteral("dec")));
+    QString description;
+    EXPECT_EQ(
+        errorNumber(
+            [&] { Database::open(QString(), true, false, ";DATABASE=" + missing + ";PWD=" + secretLike); },
+            &description),
+        3024);
+    EXPECT_FALSE(description.contains(secretLike));
+}
+
+TEST_F(DatabaseTest, ClosingReleasesTheConnectionWithoutWarnings) {
+    makeFixture();
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
+            if (type >= QtWarningMsg) {
+                warnings << m;
+            }
+        });
+    {
+        Database db = Database::open(path());
+        Recordset rs = db.OpenRecordset(QStringLiteral("dec"));
+        rs.MoveFirst();
+        db.Close();
+        // A recordset of a closed database is no longer usable.
+        EXPECT_EQ(errorNumber([&] { rs.Fields(QStringLiteral("dec_id")); }), 3420);
+        Database again = Database::open(path());
+        Database moved = std::move(again);
+        EXPECT_EQ(moved.OpenRecordset(QStringLiteral("dec")).RecordCount(), 4);
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace
