@@ -1,0 +1,60 @@
+#pragma once
+
+#include "shared/ResultCode.h"
+
+#include <QDialog>
+#include <QString>
+#include <array>
+
+class QGroupBox;
+class QLabel;
+class QPushButton;
+
+/// The modal window that tells the user what hardware is connected: the indexer module's versions,
+/// the amplifier's model and versions, the motor model and the encoder's type, resolution and
+/// version. Loaded while online it reads every fact from the device object; offline it shows its
+/// design texts. The owner keeps one window object from one showing to the next.
+class frmProductInfo : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmProductInfo(QWidget* parent = nullptr);
+
+    /// Number of value labels: nine facts and the fixed indexer model (index 9).
+    static constexpr int ValueCount = 10;
+
+    /// Puts the design texts back and runs the load: reads and shows the facts when online.
+    void Load();
+    /// Closes the window (the facts read stay with the object).
+    void Unload();
+
+    QLabel* lblValues(int index) const { return m_lblValues.at(index); }
+    QPushButton* cmdExit() const { return m_cmdExit; }
+    /// The design text of a value label (what it shows before any fact is read).
+    static QString designText(int index);
+
+public slots:
+    void cmdExit_Click();
+
+private:
+    void Form_Load();
+    void RetrieveInfo();
+    ResultCode GetOptionInfo();
+    ResultCode GetServoAndMotorInfo();
+    ResultCode GetEncoderInfo();
+    void DisplayInfo();
+
+    QString strOptionVer;
+    QString strOptionYSpec;
+    QString strServoModel;
+    QString strServoVer;
+    QString strServoYSpec;
+    QString strMotorModel;
+    QString strEncoderModel;
+    QString strEncoderRes;
+    QString strEncoderVer;
+    bool blnIsOnline = false;
+
+    std::array<QGroupBox*, 4> m_frames{};
+    std::array<QLabel*, ValueCount> m_lblValues{};
+    QPushButton* m_cmdExit = nullptr;
+};
