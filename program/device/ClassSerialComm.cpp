@@ -1,0 +1,437 @@
+#include "device/ClassSerialComm.h"
+
+#include "device/SerialCodec.h"
+#include "platform/ErrorReporter.h"
+#include "platform/Logging.h"
+#include "platform/SerialPort.h"
+
+#include <cstdlib>
+
+namespace {
+const QStringList& simpleCommands() {
+    static const QStringList words = {
+        QStringLiteral("ARES"),      QStringLiteral("SVON"),      QStringLiteral("SVOFF"),
+        QStringLiteral("PRMINIT"),   QStringLiteral("JSPDINIT"),  QStringLiteral("PGMINIT"),
+        QStringLiteral("ZONEINIT"),  QStringLiteral("JSPDSTORE"), QStringLiteral("PGMSTORE"),
+        QStringLiteral("ZONESTORE"), QStringLiteral("ALMTRCCLR"), QStringLiteral("ABSPGRES"),
+        QStringLiteral("SKIP"),      QStringLiteral("ZRN"),       QStringLiteral("RES"),
+    };
+    return words;
+}
+
+const QStringList& valueCommands() {
+    static const QStringList words = {
+        QStringLiteral("NFB"),     QStringLiteral("PFB"), QStringLiteral("TREF"), QStringLiteral("NREF"),
+        QStringLiteral("PER"),     QStringLiteral("IN1"), QStringLiteral("IN2"),  QStringLiteral("OUT1"),
+        QStringLiteral("OUT2"),    QStringLiteral("POS"), QStringLiteral("DST"),  QStringLiteral("RPOS"),
+        QStringLiteral("RDST"),    QStringLiteral("STS"), QStringLiteral("PUN"),  QStringLiteral("STIFF"),
+        QStringLiteral("INERTIA"),
+    };
+    return words;
+}
+
+const QStringList& readInfoCommands() {
+    static const QStringList words = {
+        QStringLiteral("ERR"),    QStringLiteral("ALM"),     QStringLiteral("SVTYPE"),
+        QStringLiteral("SVVER"),  QStringLiteral("SVYSPEC"), QStringLiteral("MTSIZE"),
+        QStringLiteral("MTTYPE"), QStringLiteral("TYPE"),    QStringLiteral("VER"),
+        QStringLiteral("YSPEC"),  QStringLiteral("PGTYPE"),  QStringLiteral("PGVER"),
+        QStringLiteral("PGTYPE"),
+    };
+    return words;
+}
+
+bool isBitValue(int cmd) {
+    return cmd == Inputs1 || cmd == Inputs2 || cmd == Outputs1 || cmd == Outputs2 || cmd == Status;
+}
+
+/// Removes leading and trailing blanks (only blanks, as the index table expects).
+QString trimBlanks(const QString& text) {
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text.at(first) == QLatin1Char(' '))
+        ++first;
+    while (last > first && text.at(last - 1) == QLatin1Char(' '))
+        --last;
+    return text.mid(first, last - first);
+}
+
+/// Clears the busy flag on every way out of an exchange.
+class BusyGuard {
+public:
+    explicit BusyGuard(std::int16_t& busy) : m_busy(busy) { m_busy = 1; }
+    ~BusyGuard() { m_busy = 0; }
+    BusyGuard(const BusyGuard&) = delete;
+    BusyGuard& operator=(const BusyGuard&) = delete;
+
+private:
+    std::int16_t& m_busy;
+};
+} // namespace
+
+ClassSerialComm::ClassSerialComm()
+    : m_indexTableCommands{QStringLiteral("POST"),  QStringLiteral("SPDT"),  QStringLiteral("RDSTT"),
+                           QStringLiteral("RSPDT"), QStringLiteral("POUTT"), QStringLiteral("EVENTT"),
+                           QStringLiteral("LOOPT"), QStringLiteral("NEXTT")},
+      m_zoneTableCommands{QStringLiteral("ZONENT"), QStringLiteral("ZONEPT")} {}
+
+ClassSerialComm::~ClassSerialComm() = default;
+
+QString ClassSerialComm::simpleCommandWord(int cmd) {
+    return cmd >= 0 && cmd < m_numSimpleCommands ? simpleCommands().at(cmd) : QString();
+}
+QString ClassSerialComm::valueCommandWord(int cmd) {
+    return cmd >= 0 && cmd < m_numValueCommands ? valueCommands().at(cmd) : QString();
+}
+QString ClassSerialComm::readInfoCommandWord(int cmd) {
+    return cmd >= 0 && cmd < m_numReadInfoCommands ? readInfoCommands().at(cmd) : QString();
+}
+
+void ClassSerialComm::setBaudRate(std::int32_t baudRate) {
+    m_baudRate = baudRate;
+    if (m_saxComm &&
+        !m_saxComm->setSettings(SerialCodec::framingText(m_baudRate, m_parity, m_dataBits, m_stopBits)))
+        ErrorReporter::report(QStringLiteral("ClassSerialComm.baudRate"),
+                              QStringLiteral("The port refused the framing %1,%2,%3,%4.")
+                                  .arg(m_baudRate)
+                                  .arg(m_parity)
+                                  .arg(m_dataBits)
+                                  .arg(m_stopBits));
+}
+
+QString ClassSerialComm::ErrorMessages(std::int16_t iNegativeIndex) const {
+    if (iNegativeIndex < -8 || iNegativeIndex > 8)
+        return QString();
+    return Result::linkText(-std::abs(iNegativeIndex));
+}
+
+void ClassSerialComm::setTimeOut(std::int32_t timeOut) {
+    m_timeOut = timeOut;
+    if (m_saxComm)
+        m_saxComm->setTimeout(timeOut);
+}
+
+void ClassSerialComm::setupClass(SerialPort* saxCtrl, std::optional<std::int16_t> axisNo,
+                                 std::optional<std::int32_t> baudRate, std::optional<bool> echoBack,
+                                 std::optional<std::int16_t> comPort, std::optional<std::int32_t> timeOut) {
+    m_saxComm = saxCtrl;
+    if (axisNo)
+        m_axisNo = *axisNo;
+    if (baudRate)
+        m_baudRate = *baudRate;
+    if (echoBack)
+        m_echoBack = *echoBack;
+    if (comPort)
+        m_comPort = *comPort;
+    if (timeOut)
+        m_timeOut = *timeOut;
+    if (!m_saxComm)
+        return;
+    m_saxComm->setTimeout(m_timeOut);
+    setBaudRate(m_baudRate);
+}
+
+bool ClassSerialComm::portIsOpen() const {
+    return m_saxComm && m_saxComm->portOpen();
+}
+
+bool ClassSerialComm::linkLost() const {
+    return m_saxComm && m_saxComm->linkState() == SerialPort::LinkState::Lost;
+}
+
+bool ClassSerialComm::manualConnect() {
+    if (!m_saxComm)
+        return false;
+    const QString name = m_com + QString::number(m_comPort);
+    if (m_saxComm->portOpen()) {
+        // Left open by a failed hardware check; the settings window may have chosen another port.
+        if (m_saxComm->portName() == name && m_openedComPort == m_comPort) {
+            m_saxComm->setSettings(SerialCodec::framingText(m_baudRate, m_parity, m_dataBits, m_stopBits));
+            return true;
+        }
+        m_saxComm->setPortOpen(false);
+    }
+    m_saxComm->setSettings(SerialCodec::framingText(m_baudRate, m_parity, m_dataBits, m_stopBits));
+    m_saxComm->setPortName(name);
+    m_saxComm->setTimeout(m_timeOut);
+    if (!m_saxComm->setPortOpen(true))
+        return false;
+    m_openedComPort = m_comPort;
+    return m_saxComm->portOpen();
+}
+
+void ClassSerialComm::disconnect() {
+    if (m_saxComm)
+        m_saxComm->setPortOpen(false);
+}
+
+void ClassSerialComm::ResetTimeOut() {
+    if (m_saxComm && m_saxComm->timeout() != 5000)
+        m_saxComm->setTimeout(5000);
+}
+
+ResultCode ClassSerialComm::executeReadCommand(const QString& command, QString& response,
+                                               const QString& overrideValueDelimeter) {
+    const QString key = SerialCodec::echoKey(command);
+    const QString delimiter = overrideValueDelimeter.isEmpty() ? QStringLiteral("=") : overrideValueDelimeter;
+    if (!portIsOpen())
+        return Result::PortNotOpened;
+    if (m_busy)
+        return Result::Busy;
+    BusyGuard busy(m_busy);
+    if (!m_saxComm->writeLine(command))
+        return Result::PortNotOpened;
+    if (m_echoBack) {
+        const ResultCode echo = SerialCodec::judgeEcho(m_saxComm->readLine(), key);
+        if (echo != Result::Success)
+            return echo;
+    }
+    QString value;
+    const ResultCode result = SerialCodec::judgeReadReply(m_saxComm->readLine(), delimiter, value);
+    if (result == Result::Success)
+        response = value;
+    return result;
+}
+
+ResultCode ClassSerialComm::executeWriteCommand(const QString& command) {
+    if (!portIsOpen())
+        return Result::PortNotOpened;
+    const QString key = SerialCodec::echoKey(command);
+    const std::optional<int> longTimeOut = SerialCodec::longCommandTimeout(key);
+    if (m_busy)
+        return Result::Busy;
+    BusyGuard busy(m_busy);
+    struct TimeOutRestore {
+        ClassSerialComm* self;
+        ~TimeOutRestore() { self->ResetTimeOut(); }
+    } restore{this};
+    if (longTimeOut)
+        m_saxComm->setTimeout(*longTimeOut);
+    if (m_saxComm->inBufferCount() > 0)
+        m_saxComm->discardInput();
+    if (!m_saxComm->writeLine(command))
+        return Result::PortNotOpened;
+    if (m_echoBack) {
+        const ResultCode echo = SerialCodec::judgeEcho(m_saxComm->readLine(), key);
+        if (echo != Result::Success)
+            return echo;
+    }
+    return SerialCodec::judgeWriteReply(m_saxComm->readLine(), m_successString);
+}
+
+ResultCode ClassSerialComm::writeToSerial(const QString& command, SerialResponse& response) {
+    const std::optional<int> longTimeOut = SerialCodec::longCommandTimeout(SerialCodec::echoKey(command));
+    if (m_busy)
+        return Result::Busy;
+    BusyGuard busy(m_busy);
+    struct TimeOutRestore {
+        ClassSerialComm* self;
+        ~TimeOutRestore() { self->ResetTimeOut(); }
+    } restore{this};
+    if (!portIsOpen())
+        return Result::PortNotOpened;
+    if (longTimeOut)
+        m_saxComm->setTimeout(*longTimeOut);
+    if (!m_saxComm->writeLine(command))
+        return Result::PortNotOpened;
+    response[0] = m_saxComm->readLine();
+    if (response[0].isEmpty())
+        return Result::NoResponse;
+    if (m_echoBack) {
+        response[1] = m_saxComm->readLine();
+        if (response[1].isEmpty())
+            return Result::NoResponse;
+    }
+    return Result::Success;
+}
+
+QString ClassSerialComm::convertReadInfoResult(std::int32_t, const QString& text) const {
+    return text;
+}
+
+ResultCode ClassSerialComm::readIndexTable(std::int16_t tablerow, IndexTableRow& data) {
+    const QString prefix = SerialCodec::axisPrefix(m_axisNo);
+    for (int i = 1; i <= 8; ++i) {
+        QString value;
+        const ResultCode result =
+            executeReadCommand(prefix + m_indexTableCommands.at(i - 1) + QString::number(tablerow), value);
+        if (result != Result::Success)
+            return result;
+        data[static_cast<size_t>(i)] = value;
+    }
+    return Result::Success;
+}
+
+ResultCode ClassSerialComm::writeIndexTable(std::int16_t tablerow, const IndexTableRow& data) {
+    for (int i = 1; i <= 8; ++i) {
+        if (SerialCodec::hasControlCharacter(trimBlanks(data[static_cast<size_t>(i)])))
+            return Result::InvalidSelector;
+    }
+    const QString prefix = SerialCodec::axisPrefix(m_axisNo);
+    for (int i = 1; i <= 8; ++i) {
+        const ResultCode result =
+            executeWriteCommand(prefix + m_indexTableCommands.at(i - 1) + QString::number(tablerow) +
+                                QLatin1Char('=') + trimBlanks(data[static_cast<size_t>(i)]));
+        if (result != Result::Success)
+            return result;
+    }
+    return Result::Success;
+}
+
+ResultCode ClassSerialComm::readZoneTable(std::int16_t tablerow, ZoneTableRow& data) {
+    const QString prefix = SerialCodec::axisPrefix(m_axisNo);
+    for (int i = 1; i <= 2; ++i) {
+        QString value;
+        const ResultCode result =
+            executeReadCommand(prefix + m_zoneTableCommands.at(i - 1) + QString::number(tablerow), value);
+        if (result != Result::Success)
+            return result;
+        data[static_cast<size_t>(i)] = value;
+    }
+    return Result::Success;
+}
+
+ResultCode ClassSerialComm::writeZoneTable(std::int16_t tablerow, const ZoneTableRow& data) {
+    if (SerialCodec::hasControlCharacter(data[1]) || SerialCodec::hasControlCharacter(data[2]))
+        return Result::InvalidSelector;
+    const QString prefix = SerialCodec::axisPrefix(m_axisNo);
+    for (int i = 1; i <= 2; ++i) {
+        const ResultCode result =
+            executeWriteCommand(prefix + m_zoneTableCommands.at(i - 1) + QString::number(tablerow) +
+                                QLatin1Char('=') + data[static_cast<size_t>(i)]);
+        if (result != Result::Success)
+            return result;
+    }
+    return Result::Success;
+}
+
+ResultCode ClassSerialComm::readJogTable(std::int16_t tablerow, QString& data) {
+    return executeReadCommand(
+        SerialCodec::axisPrefix(m_axisNo) + m_jogTableCommand + QString::number(tablerow), data);
+}
+
+ResultCode ClassSerialComm::writeJogTable(std::int16_t tablerow, const QString& data) {
+    if (SerialCodec::hasControlCharacter(data))
+        return Result::InvalidSelector;
+    return executeWriteCommand(SerialCodec::axisPrefix(m_axisNo) + m_jogTableCommand +
+                               QString::number(tablerow) + QLatin1Char('=') + data);
+}
+
+ResultCode ClassSerialComm::writeHomeOffset(std::int32_t data) {
+    return executeWriteCommand(SerialCodec::axisPrefix(m_axisNo) + m_homeOffsetCommand +
+                               QString::number(data));
+}
+
+ResultCode ClassSerialComm::SetInertiaRatio() {
+    return executeWriteCommand(SerialCodec::axisPrefix(m_axisNo) + m_InertiaRatioCommand);
+}
+
+ResultCode ClassSerialComm::SetRigidity(std::int16_t iData) {
+    return executeWriteCommand(SerialCodec::axisPrefix(m_axisNo) + m_RigidityCommand +
+                               QString::number(iData));
+}
+
+ResultCode ClassSerialComm::peltaJog(std::int32_t Speed, std::int32_t dir) {
+    if (dir != 0 && dir != 1)
+        return Result::InvalidSelector;
+    return executeWriteCommand(SerialCodec::axisPrefix(m_axisNo) +
+                               (dir == 0 ? m_jogForwardCommand : m_jogReverseCommand) +
+                               QString::number(Speed));
+}
+
+ResultCode ClassSerialComm::peltaSimpleCommand(std::int32_t cmd) {
+    if (cmd < 0 || cmd >= m_numSimpleCommands)
+        return Result::InvalidSelector;
+    return executeWriteCommand(SerialCodec::axisPrefix(m_axisNo) + simpleCommands().at(cmd));
+}
+
+ResultCode ClassSerialComm::readAlarmHistory(std::int32_t Index, QString& data) {
+    return executeReadCommand(
+        SerialCodec::axisPrefix(m_axisNo) + m_alarmHistoryCommand + QString::number(Index), data);
+}
+
+ResultCode ClassSerialComm::readParameter(const QString& pn, QString& value) {
+    if (SerialCodec::hasControlCharacter(pn))
+        return Result::InvalidSelector;
+    return executeReadCommand(SerialCodec::axisPrefix(m_axisNo) + m_parameterCommand + pn, value);
+}
+
+ResultCode ClassSerialComm::writeParameter(const QString& pn, const QString& value) {
+    if (SerialCodec::hasControlCharacter(pn) || SerialCodec::hasControlCharacter(value))
+        return Result::InvalidSelector;
+    return executeWriteCommand(SerialCodec::axisPrefix(m_axisNo) + m_parameterCommand + pn +
+                               QLatin1Char('=') + value);
+}
+
+ResultCode ClassSerialComm::peltaGetValue(std::int32_t cmd, std::int32_t& value) {
+    if (cmd < 0 || cmd >= m_numValueCommands)
+        return Result::InvalidSelector;
+    QString text;
+    const ResultCode result =
+        executeReadCommand(SerialCodec::axisPrefix(m_axisNo) + valueCommands().at(cmd), text);
+    if (isBitValue(cmd)) {
+        value = SerialCodec::convertBinaryString(text);
+        return result;
+    }
+    qint32 number = 0;
+    if (!SerialCodec::decimalValue(text, number)) {
+        qCWarning(lcSerial) << "monitor value" << valueCommands().at(cmd) << "is not a number:" << text;
+        value = 0;
+        return result == Result::Success ? Result::ValueNotFound : result;
+    }
+    value = number;
+    return result;
+}
+
+ResultCode ClassSerialComm::peltaReadInfo(std::int32_t cmd, QString& value) {
+    if (cmd < 0 || cmd >= m_numReadInfoCommands)
+        return Result::InvalidSelector;
+    const QString delimiter =
+        (cmd == InfoError || cmd == InfoAlarm) ? QStringLiteral(" ") : QStringLiteral("=");
+    QString text;
+    const ResultCode result =
+        executeReadCommand(SerialCodec::axisPrefix(m_axisNo) + readInfoCommands().at(cmd), text, delimiter);
+    value = convertReadInfoResult(cmd, text);
+    return result;
+}
+
+ResultCode ClassSerialComm::autoConnect(bool& echoBack, std::int32_t& baudRate,
+                                        std::optional<std::int16_t> axisNo,
+                                        std::optional<std::int16_t> comPort) {
+    if (axisNo)
+        setAxisNo(*axisNo);
+    if (comPort)
+        setComPort(*comPort);
+    m_echoBack = true;
+    if (!manualConnect())
+        return Result::PortNotOpened;
+    bool found = false;
+    for (const std::int32_t baud : m_availableBauds) {
+        setBaudRate(baud);
+        QString value;
+        readParameter(QStringLiteral("800"), value);
+        const ResultCode result = readParameter(QStringLiteral("800"), value);
+        if (result == Result::Success) {
+            found = true;
+            break;
+        }
+        if (result == Result::ResponseMismatch) {
+            // The reply came where the echo was expected: the device does not echo.
+            m_echoBack = false;
+            found = true;
+            break;
+        }
+    }
+    if (!found) {
+        disconnect();
+        return Result::NotEstablished;
+    }
+    const ResultCode result = writeParameter(QStringLiteral("802"), QStringLiteral("1"));
+    if (result != Result::Success) {
+        disconnect();
+        return result;
+    }
+    echoBack = m_echoBack;
+    baudRate = m_baudRate;
+    return Result::Success;
+}

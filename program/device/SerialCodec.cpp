@@ -1,0 +1,129 @@
+#include "device/SerialCodec.h"
+
+#include <cctype>
+#include <limits>
+
+namespace SerialCodec {
+
+QString axisPrefix(int axisNo) {
+    return QString::number(axisNo, 16).toUpper();
+}
+
+QString framingText(int baudRate, const QString& parity, int dataBits, int stopBits) {
+    return QStringLiteral("%1,%2,%3,%4").arg(baudRate).arg(parity).arg(dataBits).arg(stopBits);
+}
+
+QString echoKey(const QString& command) {
+    return command.mid(1);
+}
+
+std::optional<int> longCommandTimeout(const QString& key) {
+    if (key == QLatin1String("ABSPGRES") || key == QLatin1String("PRMINIT"))
+        return 15000;
+    if (key == QLatin1String("PGMSTORE") || key == QLatin1String("PGMINIT") || key == QLatin1String("RES"))
+        return 10000;
+    return std::nullopt;
+}
+
+bool hasControlCharacter(const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return true;
+    }
+    return false;
+}
+
+bool IsNumeric(const QString& strChar) {
+    return strChar.size() == 1 && strChar.at(0) >= QLatin1Char('0') && strChar.at(0) <= QLatin1Char('9');
+}
+
+ResultCode judgeEcho(const QString& echo, const QString& key) {
+    if (echo.isEmpty())
+        return Result::NoResponse;
+    return echo.contains(key) ? Result::Success : Result::ResponseMismatch;
+}
+
+ResultCode deviceCode(const QString& hexText) {
+    bool ok = false;
+    const uint code = hexText.toUInt(&ok, 16);
+    // toUInt accepts a sign and blanks; a device code is hexadecimal digits only.
+    for (const QChar c : hexText) {
+        if (!std::isxdigit(static_cast<unsigned char>(c.toLatin1())) || c.unicode() > 0x7f)
+            ok = false;
+    }
+    if (!ok || hexText.isEmpty() || code == 0)
+        return Result::Unsuccessful;
+    return static_cast<ResultCode>(code);
+}
+
+namespace {
+/// The position of an "E" directly followed by a decimal digit, searched in reply[0, end).
+qsizetype errorMarker(const QString& reply, qsizetype end) {
+    const qsizetype e = reply.indexOf(QLatin1Char('E'));
+    if (e < 0 || e >= end || e + 1 >= reply.size())
+        return -1;
+    return IsNumeric(reply.mid(e + 1, 1)) ? e : -1;
+}
+} // namespace
+
+ResultCode judgeReadReply(const QString& reply, const QString& delimiter, QString& value) {
+    if (reply.isEmpty())
+        return Result::NoResponse;
+    if (reply.contains(QLatin1String(" ERR")))
+        return deviceCode(reply.mid(1, 4));
+    const qsizetype delimiterAt = reply.indexOf(delimiter);
+    if (!reply.contains(QLatin1String("A."))) {
+        // Only the part before the value can carry the code: a hexadecimal value such as 0E12 is
+        // a value, not an error.
+        const qsizetype marker = errorMarker(reply, delimiterAt < 0 ? reply.size() : delimiterAt);
+        if (marker >= 0)
+            return deviceCode(reply.mid(marker, 4));
+    }
+    if (delimiterAt < 0)
+        return Result::ValueNotFound;
+    value = reply.mid(delimiterAt + delimiter.size());
+    return Result::Success;
+}
+
+ResultCode judgeWriteReply(const QString& reply, const QString& successString) {
+    if (reply.isEmpty())
+        return Result::NoResponse;
+    if (reply.contains(QLatin1String(" ERR")))
+        return deviceCode(reply.mid(1, 4));
+    if (!reply.contains(QLatin1String("A."))) {
+        const qsizetype marker = errorMarker(reply, reply.size());
+        if (marker >= 0)
+            return deviceCode(reply.mid(marker, 4));
+    }
+    return reply.mid(1).trimmed() == successString ? Result::Success : Result::Unsuccessful;
+}
+
+qint32 convertBinaryString(const QString& text) {
+    quint32 result = 0;
+    quint32 weight = 1;
+    for (qsizetype i = text.size() - 1; i >= 0; --i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('1')) {
+            result += weight;
+            weight <<= 1;
+        } else if (c == QLatin1Char('0')) {
+            weight <<= 1;
+        }
+    }
+    return static_cast<qint32>(result);
+}
+
+bool decimalValue(const QString& text, qint32& value) {
+    if (text.isEmpty()) {
+        value = 0;
+        return true;
+    }
+    bool ok = false;
+    const qlonglong number = text.trimmed().toLongLong(&ok, 10);
+    if (!ok || number < std::numeric_limits<qint32>::min() || number > std::numeric_limits<qint32>::max())
+        return false;
+    value = static_cast<qint32>(number);
+    return true;
+}
+
+} // namespace SerialCodec

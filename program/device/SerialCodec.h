@@ -1,0 +1,61 @@
+#pragma once
+
+#include "shared/ResultCode.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+/// The device's command language as pure functions on text: building command lines and judging
+/// echo and reply lines into a ResultCode. No I/O here; ClassSerialComm runs the lines over the
+/// port.
+namespace SerialCodec {
+
+/// The axis prefix: the axis number in upper-case hexadecimal, "0" to "F".
+QString axisPrefix(int axisNo);
+
+/// The framing text sent to the port, e.g. "19200,e,7,2".
+QString framingText(int baudRate, const QString& parity, int dataBits, int stopBits);
+
+/// The echo key of a command line: the line without its first character (the axis prefix).
+QString echoKey(const QString& command);
+
+/// The reply time-out of a long-running command (ABSPGRES, PRMINIT 15000 ms; PGMSTORE, PGMINIT,
+/// RES 10000 ms), matched on the whole echo key so a command with arguments never matches.
+std::optional<int> longCommandTimeout(const QString& echoKey);
+
+/// True when the text holds a control character (CR, LF, NUL...): such a text would split or
+/// corrupt the command line on the wire.
+bool hasControlCharacter(const QString& text);
+
+/// True exactly for the ten single characters "0" to "9".
+bool IsNumeric(const QString& strChar);
+
+/// The echo line passes when it contains the echo key anywhere.
+ResultCode judgeEcho(const QString& echo, const QString& echoKey);
+
+/// Judges a read reply. " ERR" anywhere: the code is characters 2 to 5 in hexadecimal. Else, when
+/// the reply holds no "A." (an alarm display), an "E" followed by a digit before the first value
+/// delimiter (anywhere when there is none) makes the four characters from that "E" the code. Else
+/// `value` receives the text after the first delimiter (result 0), or -5 when there is none.
+/// An empty reply is -2; a code that is not hexadecimal is -6. `value` is set only on success.
+ResultCode judgeReadReply(const QString& reply, const QString& delimiter, QString& value);
+
+/// Judges a write reply: a device error code as for a read (" ERR" anywhere; an "E" followed by a
+/// digit when there is no "A."); otherwise the reply without its first character, blanks trimmed,
+/// must equal `successString` (0), else -6. An empty reply is -2.
+ResultCode judgeWriteReply(const QString& reply, const QString& successString = QStringLiteral("OK"));
+
+/// A device error code: the text read as an unsigned hexadecimal number (1 to 65535). Text that is
+/// not hexadecimal, or a code of 0 (which would read as success), gives -6.
+ResultCode deviceCode(const QString& hexText);
+
+/// Turns a text of "0" and "1" characters into a number, the last character being bit 0; any
+/// other character is skipped and takes no bit. "0101" and "1 0 1" give 5, "" gives 0.
+qint32 convertBinaryString(const QString& text);
+
+/// A monitor value: a decimal whole number (empty text gives 0). False when the text is not a
+/// number or does not fit 32 bits.
+bool decimalValue(const QString& text, qint32& value);
+
+} // namespace SerialCodec

@@ -1,0 +1,296 @@
+#include "platform/SerialPort.h"
+
+#include "platform/Logging.h"
+
+#include <QDeadlineTimer>
+#include <QRegularExpression>
+#include <QSerialPort>
+
+namespace {
+SerialPort::PortPathResolver& resolverSlot() {
+    static SerialPort::PortPathResolver resolver;
+    return resolver;
+}
+
+QSerialPort::Parity parityOf(QChar letter) {
+    switch (letter.toLower().toLatin1()) {
+    case 'e':
+        return QSerialPort::EvenParity;
+    case 'o':
+        return QSerialPort::OddParity;
+    case 'm':
+        return QSerialPort::MarkParity;
+    case 's':
+        return QSerialPort::SpaceParity;
+    default:
+        return QSerialPort::NoParity;
+    }
+}
+} // namespace
+
+SerialPort::SerialPort(QObject* parent) : QObject(parent), m_port(std::make_unique<QSerialPort>()) {
+    connect(m_port.get(), &QSerialPort::errorOccurred, this,
+            [this](QSerialPort::SerialPortError error) { onError(static_cast<int>(error)); });
+    connect(m_port.get(), &QSerialPort::readyRead, this, &SerialPort::readyRead);
+}
+
+SerialPort::~SerialPort() {
+    if (m_port->isOpen())
+        m_port->close();
+}
+
+void SerialPort::setPortPathResolver(PortPathResolver resolver) {
+    resolverSlot() = std::move(resolver);
+}
+
+QString SerialPort::defaultPortPath(int portNumber) {
+    return QStringLiteral("/dev/ttyS%1").arg(portNumber - 1);
+}
+
+QString SerialPort::resolvePortPath(const QString& portName) {
+    static const QRegularExpression comName(QStringLiteral("^COM([0-9]{1,3})$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = comName.match(portName);
+    if (!match.hasMatch())
+        return portName;
+    const int number = match.captured(1).toInt();
+    if (const PortPathResolver& resolver = resolverSlot()) {
+        const QString path = resolver(number);
+        if (!path.isEmpty())
+            return path;
+    }
+    return defaultPortPath(number);
+}
+
+bool SerialPort::parseSettings(const QString& text, Framing& out) {
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 4)
+        return false;
+    bool okBaud = false, okData = false, okStop = false;
+    Framing f;
+    f.baud = parts[0].trimmed().toInt(&okBaud);
+    const QString parity = parts[1].trimmed().toLower();
+    f.dataBits = parts[2].trimmed().toInt(&okData);
+    f.stopBits = parts[3].trimmed().toInt(&okStop);
+    if (!okBaud || f.baud <= 0 || !okData || f.dataBits < 5 || f.dataBits > 8 || !okStop ||
+        (f.stopBits != 1 && f.stopBits != 2))
+        return false;
+    if (parity.size() != 1 || !QStringLiteral("neoms").contains(parity))
+        return false;
+    f.parity = parity.at(0);
+    out = f;
+    return true;
+}
+
+bool SerialPort::setSettings(const QString& settings) {
+    Framing wanted;
+    if (!parseSettings(settings, wanted)) {
+        qCWarning(lcSerial) << "refused framing" << settings;
+        return false;
+    }
+    m_settings = settings;
+    m_framing = wanted;
+    if (!m_port->isOpen())
+        return true;
+    return applyFraming(wanted, false);
+}
+
+bool SerialPort::applyFraming(const Framing& wanted, bool whole) {
+    bool ok = true;
+    // A pseudo-terminal keeps 8 data bits and no parity whatever is asked, and setting either on
+    // an open port fails; so after opening only what changed is sent (in practice the baud rate).
+    if (whole || wanted.baud != m_applied.baud)
+        ok = m_port->setBaudRate(wanted.baud) && ok;
+    if (whole || wanted.dataBits != m_applied.dataBits)
+        ok = m_port->setDataBits(static_cast<QSerialPort::DataBits>(wanted.dataBits)) && ok;
+    if (whole || wanted.parity != m_applied.parity)
+        ok = m_port->setParity(parityOf(wanted.parity)) && ok;
+    if (whole || wanted.stopBits != m_applied.stopBits)
+        ok = m_port->setStopBits(wanted.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop) && ok;
+    if (whole)
+        m_port->setFlowControl(QSerialPort::NoFlowControl);
+    if (!ok) {
+        m_errorString = m_port->errorString();
+        qCWarning(lcSerial) << "framing" << m_settings << "not applied:" << m_errorString;
+        m_port->clearError();
+    }
+    if (m_port->isOpen())
+        m_applied = wanted;
+    return ok;
+}
+
+bool SerialPort::setPortOpen(bool open) {
+    if (!open) {
+        if (m_port->isOpen())
+            m_port->close();
+        m_buffer.clear();
+        m_dropLeadingLf = false;
+        m_lossPending = false;
+        if (m_state == LinkState::Open)
+            m_state = LinkState::Closed;
+        return true;
+    }
+    if (m_port->isOpen())
+        return true;
+    const QString path = resolvePortPath(m_portName);
+    m_port->setPortName(path);
+    m_port->clearError();
+    // Settings made on a closed QSerialPort are applied by open() itself.
+    applyFraming(m_framing, true);
+    if (!m_port->open(QIODevice::ReadWrite)) {
+        m_errorString = m_port->errorString();
+        qCWarning(lcSerial) << "cannot open" << m_portName << "at" << path << ":" << m_errorString;
+        m_port->clearError();
+        return false;
+    }
+    m_applied = m_framing;
+    m_buffer.clear();
+    m_dropLeadingLf = false;
+    m_lossPending = false;
+    m_errorString.clear();
+    m_state = LinkState::Open;
+    qCDebug(lcSerial) << "opened" << m_portName << "at" << path << m_settings;
+    return true;
+}
+
+bool SerialPort::portOpen() const {
+    return m_port->isOpen() && m_state == LinkState::Open;
+}
+
+void SerialPort::onError(int error) {
+    if (error != QSerialPort::ResourceError || m_state != LinkState::Open)
+        return;
+    // Closing from inside QSerialPort's own notification is not safe; the synchronous calls
+    // finish the loss when their wait returns, otherwise it is finished from the event loop.
+    if (m_lossPending)
+        return;
+    m_lossPending = true;
+    m_lossReason = m_port->errorString();
+    if (!m_inSyncCall)
+        QMetaObject::invokeMethod(
+            this, [this] { finishLoss(); }, Qt::QueuedConnection);
+}
+
+void SerialPort::finishLoss() {
+    if (m_lossPending)
+        loseLink(m_lossReason);
+}
+
+void SerialPort::loseLink(const QString& why) {
+    m_lossPending = false;
+    if (m_state != LinkState::Open)
+        return;
+    m_state = LinkState::Lost;
+    m_errorString = why;
+    qCWarning(lcSerial) << "link lost on" << m_portName << ":" << why;
+    m_port->close();
+    m_port->clearError();
+    m_buffer.clear();
+    m_dropLeadingLf = false;
+    emit linkLost();
+}
+
+bool SerialPort::writeLine(const QString& text) {
+    if (!portOpen())
+        return false;
+    qCDebug(lcSerial) << "->" << text;
+    const QByteArray data = text.toLatin1() + '\r';
+    m_inSyncCall = true;
+    bool ok = m_port->write(data) == data.size();
+    const QDeadlineTimer deadline(std::max(m_timeout, 1000));
+    while (ok && m_port->bytesToWrite() > 0 && !m_lossPending) {
+        if (!m_port->waitForBytesWritten(static_cast<int>(std::max<qint64>(deadline.remainingTime(), 0))))
+            ok = false;
+    }
+    m_inSyncCall = false;
+    if (m_lossPending || !ok) {
+        loseLink(m_lossPending ? m_lossReason : QStringLiteral("write failed: ") + m_port->errorString());
+        return false;
+    }
+    return true;
+}
+
+void SerialPort::pullAvailable() {
+    if (m_port->isOpen() && m_port->bytesAvailable() > 0)
+        m_buffer.append(m_port->readAll());
+}
+
+bool SerialPort::takeLine(QString& line) {
+    if (m_dropLeadingLf && !m_buffer.isEmpty()) {
+        if (m_buffer.startsWith('\n'))
+            m_buffer.remove(0, 1);
+        m_dropLeadingLf = false;
+    }
+    const qsizetype cr = m_buffer.indexOf('\r');
+    if (cr < 0)
+        return false;
+    line = QString::fromLatin1(m_buffer.constData(), cr);
+    m_buffer.remove(0, cr + 1);
+    // A CRLF device: the LF may not have arrived yet, so remember to drop it.
+    if (m_buffer.startsWith('\n'))
+        m_buffer.remove(0, 1);
+    else if (m_buffer.isEmpty())
+        m_dropLeadingLf = true;
+    qCDebug(lcSerial) << "<-" << line;
+    return true;
+}
+
+QString SerialPort::readLine() {
+    QString line;
+    pullAvailable();
+    if (takeLine(line))
+        return line;
+    if (!portOpen())
+        return QString();
+    const QDeadlineTimer deadline(m_timeout);
+    m_inSyncCall = true;
+    while (!m_lossPending) {
+        const qint64 remaining = deadline.remainingTime();
+        if (remaining <= 0)
+            break;
+        const bool arrived = m_port->waitForReadyRead(static_cast<int>(remaining));
+        if (m_lossPending)
+            break;
+        if (!arrived) {
+            m_port->clearError();
+            break;
+        }
+        pullAvailable();
+        if (takeLine(line)) {
+            m_inSyncCall = false;
+            return line;
+        }
+    }
+    m_inSyncCall = false;
+    if (m_lossPending)
+        loseLink(m_lossReason);
+    return QString();
+}
+
+int SerialPort::inBufferCount() {
+    if (portOpen()) {
+        // Fetch what the driver holds without waiting.
+        m_inSyncCall = true;
+        m_port->waitForReadyRead(0);
+        m_inSyncCall = false;
+        m_port->clearError();
+        if (m_lossPending) {
+            loseLink(m_lossReason);
+            return static_cast<int>(m_buffer.size());
+        }
+        pullAvailable();
+    }
+    return static_cast<int>(m_buffer.size());
+}
+
+void SerialPort::discardInput() {
+    if (portOpen()) {
+        inBufferCount();
+        if (portOpen()) {
+            m_port->clear(QSerialPort::Input);
+            m_port->readAll();
+        }
+    }
+    m_buffer.clear();
+    m_dropLeadingLf = false;
+}
