@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+/// File operations on a project file and its working copy.
+namespace ProjectFile {
+
+/// Copies `from` over `to` through a temporary file beside `to` that is renamed over it when
+/// complete and flushed to disk, so that `to` is at every moment either its old content or the
+/// whole new one, never a part. On failure `to` is untouched and `error` says why.
+bool copyReplacing(const QString& from, const QString& to, QString* error);
+
+/// Called after each block written by copyReplacing with the bytes copied so far and the total.
+/// Tests use it to interrupt a copy at a known point; empty by default.
+using ProgressHook = std::function<void(qint64 copied, qint64 total)>;
+void setProgressHook(ProgressHook hook);
+
+/// The part of a path after its last "/" or "\" (the whole text when it has none).
+QString fileTitle(const QString& path);
+/// The part of a path before its last "/" or "\" (empty when it has none).
+QString directory(const QString& path);
+/// True when both paths name the same file (compared as absolute, cleaned paths).
+bool samePath(const QString& a, const QString& b);
+
+} // namespace ProjectFile

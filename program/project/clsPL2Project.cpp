@@ -1,0 +1,767 @@
+#include "project/clsPL2Project.h"
+
+#include "device/clsPL2Pelta2.h"
+#include "mainwindow/MainWindowState.h"
+#include "mainwindow/WindowList.h"
+#include "platform/ErrorReporter.h"
+#include "platform/MessageBox.h"
+#include "platform/Yield.h"
+#include "project/MainModule.h"
+#include "project/ProjectFile.h"
+#include "shared/DeviceCodes.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cmath>
+#include <optional>
+
+namespace {
+clsPL2Pelta2* device() {
+    return fMainForm ? fMainForm->Pelta2() : nullptr;
+}
+
+/// Runs an event handler of the project; an error in it (or in the main window's handler of the
+/// event it raises) is reported and does not reach the child that raised the event.
+void handle(const char* handler, const std::function<void()>& work) {
+    ErrorReporter::guarded(QStringLiteral("clsPL2Project.") + QLatin1String(handler), work);
+}
+
+/// Marks the main window busy for the duration of a download, so that the project and its
+/// children cannot be replaced while the download yields to the message loop.
+void busyGuard(std::optional<MainWindowState::BusyGuard>& guard) {
+    if (fMainForm)
+        guard.emplace(*fMainForm);
+}
+
+template <class T> void release(std::unique_ptr<T>& child, QObject* project) {
+    if (!child)
+        return;
+    // The subscription ends before the child goes, so nothing it raises while it unloads its
+    // window reaches a main window that would reach back into a half-released project.
+    QObject::disconnect(child.get(), nullptr, project, nullptr);
+    child.reset();
+}
+} // namespace
+
+clsPL2Project::clsPL2Project(QObject* parent)
+    : clsPL2Project(ProjectChildFactory::standard(), QString(), parent) {}
+
+clsPL2Project::clsPL2Project(const ProjectChildFactory& factory, const QString& zaDatabasePath,
+                             QObject* parent)
+    : QObject(parent) {
+    m_zaDatabasePath = zaDatabasePath;
+    if (m_zaDatabasePath.isEmpty() && fMainForm)
+        m_zaDatabasePath = fMainForm->ZADatabasePath();
+    createChildren(factory);
+    connectChildren();
+}
+
+clsPL2Project::~clsPL2Project() {
+    releaseChildren();
+    if (!m_projectDatabasePath.isEmpty() && QFile::exists(m_projectDatabasePath))
+        QFile::remove(m_projectDatabasePath);
+}
+
+void clsPL2Project::createChildren(const ProjectChildFactory& f) {
+    auto make = [this](const auto& creator, auto& field) {
+        if (creator)
+            field = creator(*this);
+    };
+    // The creation order is the release order too.
+    make(f.servoJog, m_servoJog);
+    make(f.tuning, m_tuning);
+    make(f.inertiaRatio, m_inertiaRatio);
+    make(f.editor, m_editor);
+    make(f.monitoring, m_monitoring);
+    make(f.terminal, m_terminal);
+    make(f.mechanicalSystem, m_mechanicalSystem);
+    make(f.flexibleIO, m_flexibleIO);
+    make(f.homing, m_homing);
+    make(f.interfaceGroup, m_interface);
+    make(f.overTravel, m_overTravel);
+    make(f.jog, m_jog);
+    make(f.position, m_position);
+    make(f.zone, m_zone);
+}
+
+void clsPL2Project::releaseChildren() {
+    release(m_servoJog, this);
+    release(m_tuning, this);
+    release(m_inertiaRatio, this);
+    release(m_editor, this);
+    release(m_monitoring, this);
+    release(m_terminal, this);
+    release(m_mechanicalSystem, this);
+    release(m_flexibleIO, this);
+    release(m_homing, this);
+    release(m_interface, this);
+    release(m_overTravel, this);
+    release(m_jog, this);
+    release(m_position, this);
+    release(m_zone, this);
+}
+
+// ---- event relay ------------------------------------------------------------------------------
+
+template <class Item> void clsPL2Project::mergeFlags(const Item* child) {
+    if (!child)
+        return;
+    m_needsSaving = m_needsSaving || child->NeedsSaving();
+    m_isDirty = m_isDirty || child->IsDirty();
+}
+
+namespace {
+/// Re-raises a child's event as the project's event of the same arguments, directly, inside the
+/// child's raise.
+template <class Child, class... Args>
+void relay(clsPL2Project* project, Child* child, void (Child::*from)(Args...),
+           void (clsPL2Project::*to)(Args...), const char* handler) {
+    QObject::connect(
+        child, from, project,
+        [project, to, handler](Args... args) { handle(handler, [&] { (project->*to)(args...); }); },
+        Qt::DirectConnection);
+}
+
+/// Connects a child's event to a handler of the project, directly.
+template <class Child, class Functor>
+void on(clsPL2Project* project, Child* child, void (Child::*from)(), Functor f) {
+    QObject::connect(child, from, project, f, Qt::DirectConnection);
+}
+} // namespace
+
+void clsPL2Project::connectChildren() {
+    using P = clsPL2Project;
+    if (auto* c = m_editor.get()) {
+        on(this, c, &EditorItem::EditorClosed, [this] { mergeFlags(m_editor.get()); });
+        relay(this, c, &EditorItem::EditorStatus, &P::EditorStatus, "clsEditor_EditorStatus");
+        relay(this, c, &EditorItem::EditorDownloadPn801, &P::BaudRateChanged,
+              "clsEditor_EditorDownloadPn801");
+        relay(this, c, &EditorItem::EditorDownloading, &P::EditorDownloading, "clsEditor_EditorDownloading");
+        relay(this, c, &EditorItem::EditorUploading, &P::EditorUploading, "clsEditor_EditorUploading");
+    }
+    if (auto* c = m_tuning.get()) {
+        relay(this, c, &TuningItem::RigidityChanged, &P::RigidityChanged, "clsTuning_RigidityChanged");
+        on(this, c, &TuningItem::TuningClosed, [this] {
+            handle("clsTuning_TuningClosed", [this] {
+                mergeFlags(m_tuning.get());
+                emit TuningClosed();
+            });
+        });
+        relay(this, c, &TuningItem::TuningStatus, &P::TuningStatus, "clsTuning_TuningStatus");
+        relay(this, c, &TuningItem::TuningDownloading, &P::TuningDownloading, "clsTuning_TuningDownloading");
+        relay(this, c, &TuningItem::TuningUploading, &P::TuningUploading, "clsTuning_TuningUploading");
+    }
+    if (auto* c = m_mechanicalSystem.get()) {
+        using M = MechanicalSystemItem;
+        on(this, c, &M::MechanicalSystemClosed, [this] {
+            handle("clsMechanicalSystem_MechanicalSystemClosed",
+                   [this] { UpdateMechanicalSystemValues(true); });
+        });
+        relay(this, c, &M::MechanicalSystemStatus, &P::MechanicalSystemStatus,
+              "clsMechanicalSystem_MechanicalSystemStatus");
+        relay(this, c, &M::MechanicalSystemDownloading, &P::MechanicalSystemDownloading,
+              "clsMechanicalSystem_MechanicalSystemDownloading");
+        relay(this, c, &M::MechanicalSystemUploading, &P::MechanicalSystemUploading,
+              "clsMechanicalSystem_MechanicalSystemUploading");
+        on(this, c, &M::MechanicalSystemOKed, [this] {
+            handle("clsMechanicalSystem_MechanicalSystemOKed",
+                   [this] { clsMechanicalSystem_MechanicalSystemOKed(); });
+        });
+        connect(
+            c, &M::MechanicalSystemUnitsChanged, this,
+            [this](bool blnIsMachineUnits) {
+                handle("clsMechanicalSystem_MechanicalSystemUnitsChanged",
+                       [&] { UpdateMechanicalSystemValues(blnIsMachineUnits); });
+            },
+            Qt::DirectConnection);
+        relay(this, c, &M::MechanicalSystemCheckSumFailed, &P::MechanicalSystemCheckSumFailed,
+              "clsMechanicalSystem_MechanicalSystemCheckSumFailed");
+        relay(this, c, &M::MechanicalSystemNoCheckSum, &P::MechanicalSystemNoCheckSum,
+              "clsMechanicalSystem_MechanicalSystemNoCheckSum");
+        relay(this, c, &M::MechanicalSystemZeroSystem, &P::MechanicalSystemZeroSystem,
+              "clsMechanicalSystem_MechanicalSystemZeroSystem");
+        on(this, c, &M::ResolutionChanged, [this] {
+            handle("clsMechanicalSystem_ResolutionChanged",
+                   [this] { clsMechanicalSystem_ResolutionChanged(); });
+        });
+        connect(
+            c, &M::SystemAndResolutionChanged, this,
+            [this](float D_Length) {
+                handle("clsMechanicalSystem_SystemAndResolutionChanged",
+                       [&] { clsMechanicalSystem_SystemAndResolutionChanged(D_Length); });
+            },
+            Qt::DirectConnection);
+    }
+    // The Applied handlers have no error handling of their own: an error returns to the child.
+    if (auto* c = m_flexibleIO.get()) {
+        on(this, c, &FlexibleIOItem::FlexibleIOApplied, [this] { mergeFlags(m_flexibleIO.get()); });
+        relay(this, c, &FlexibleIOItem::FlexibleIOClosed, &P::FlexibleIOClosed,
+              "clsFlexibleIO_FlexibleIOClosed");
+        relay(this, c, &FlexibleIOItem::FlexibleIOStatus, &P::FlexibleIOStatus,
+              "clsFlexibleIO_FlexibleIOStatus");
+        relay(this, c, &FlexibleIOItem::FlexibleIODownloading, &P::FlexibleIODownloading,
+              "clsFlexibleIO_FlexibleIODownloading");
+        relay(this, c, &FlexibleIOItem::FlexibleIOUploading, &P::FlexibleIOUploading,
+              "clsFlexibleIO_FlexibleIOUploading");
+    }
+    if (auto* c = m_homing.get()) {
+        on(this, c, &HomingItem::HomingApplied, [this] { mergeFlags(m_homing.get()); });
+        relay(this, c, &HomingItem::HomingClosed, &P::HomingClosed, "clsHoming_HomingClosed");
+        relay(this, c, &HomingItem::HomingStatus, &P::HomingStatus, "clsHoming_HomingStatus");
+        relay(this, c, &HomingItem::HomingDownloading, &P::HomingDownloading, "clsHoming_HomingDownloading");
+        relay(this, c, &HomingItem::HomingUploading, &P::HomingUploading, "clsHoming_HomingUploading");
+    }
+    if (auto* c = m_interface.get()) {
+        on(this, c, &InterfaceItem::InterfaceApplied, [this] { mergeFlags(m_interface.get()); });
+        relay(this, c, &InterfaceItem::InterfaceClosed, &P::InterfaceClosed, "clsInterface_InterfaceClosed");
+        relay(this, c, &InterfaceItem::InterfaceStatus, &P::InterfaceStatus, "clsInterface_InterfaceStatus");
+        relay(this, c, &InterfaceItem::InterfaceDownloadPn801, &P::BaudRateChanged,
+              "clsInterface_InterfaceDownloadPn801");
+        relay(this, c, &InterfaceItem::InterfaceDownloading, &P::InterfaceDownloading,
+              "clsInterface_InterfaceDownloading");
+        relay(this, c, &InterfaceItem::InterfaceUploading, &P::InterfaceUploading,
+              "clsInterface_InterfaceUploading");
+    }
+    if (auto* c = m_overTravel.get()) {
+        on(this, c, &OverTravelItem::OverTravelApplied, [this] { mergeFlags(m_overTravel.get()); });
+        relay(this, c, &OverTravelItem::OverTravelClosed, &P::OverTravelClosed,
+              "clsOverTravel_OverTravelClosed");
+        relay(this, c, &OverTravelItem::OverTravelStatus, &P::OverTravelStatus,
+              "clsOverTravel_OverTravelStatus");
+        relay(this, c, &OverTravelItem::OverTravelDownloading, &P::OverTravelDownloading,
+              "clsOverTravel_OverTravelDownloading");
+        relay(this, c, &OverTravelItem::OverTravelUploading, &P::OverTravelUploading,
+              "clsOverTravel_OverTravelUploading");
+    }
+    if (auto* c = m_jog.get()) {
+        on(this, c, &JogItem::JogApplied, [this] { mergeFlags(m_jog.get()); });
+        relay(this, c, &JogItem::JogClosed, &P::JogClosed, "clsJog_JogClosed");
+        relay(this, c, &JogItem::JogStatus, &P::JogStatus, "clsJog_JogStatus");
+        relay(this, c, &JogItem::JogDownloading, &P::JogDownloading, "clsJog_JogDownloading");
+        relay(this, c, &JogItem::JogUploading, &P::JogUploading, "clsJog_JogUploading");
+    }
+    if (auto* c = m_position.get()) {
+        on(this, c, &PositionItem::PositionApplied, [this] { mergeFlags(m_position.get()); });
+        relay(this, c, &PositionItem::PositionClosed, &P::PositionClosed, "clsPosition_PositionClosed");
+        relay(this, c, &PositionItem::PositionStatus, &P::PositionStatus, "clsPosition_PositionStatus");
+        relay(this, c, &PositionItem::PositionDownloading, &P::PositionDownloading,
+              "clsPosition_PositionDownloading");
+        relay(this, c, &PositionItem::PositionUploading, &P::PositionUploading,
+              "clsPosition_PositionUploading");
+    }
+    if (auto* c = m_zone.get()) {
+        on(this, c, &ZoneItem::ZoneApplied, [this] { mergeFlags(m_zone.get()); });
+        relay(this, c, &ZoneItem::ZoneClosed, &P::ZoneClosed, "clsZone_ZoneClosed");
+        relay(this, c, &ZoneItem::ZoneStatus, &P::ZoneStatus, "clsZone_ZoneStatus");
+        relay(this, c, &ZoneItem::ZoneDownloading, &P::ZoneDownloading, "clsZone_ZoneDownloading");
+        relay(this, c, &ZoneItem::ZoneUploading, &P::ZoneUploading, "clsZone_ZoneUploading");
+    }
+    if (auto* c = m_servoJog.get())
+        relay(this, c, &ServoJogItem::ServoJogClosed, &P::ServoJogClosed, "clsServoJog_ServoJogClosed");
+    if (auto* c = m_monitoring.get())
+        relay(this, c, &MonitoringItem::MonitoringClosed, &P::MonitoringClosed,
+              "clsMonitoring_MonitoringClosed");
+    if (auto* c = m_terminal.get()) {
+        relay(this, c, &TerminalItem::CommunicationDown, &P::CommunicationDown,
+              "clsTerminal_CommunicationDown");
+        relay(this, c, &TerminalItem::TerminalClosed, &P::TerminalClosed, "clsTerminal_TerminalClosed");
+    }
+}
+
+void clsPL2Project::clsMechanicalSystem_MechanicalSystemOKed() {
+    mergeFlags(m_mechanicalSystem.get());
+    m_mechanicalSystem->UpdateProjectMechanicalSystemValues();
+}
+
+void clsPL2Project::clsMechanicalSystem_ResolutionChanged() {
+    mergeFlags(m_mechanicalSystem.get());
+    // Every user value is re-expressed with the new number of decimals; the results are not
+    // examined, what had to be limited shows in the Invalidated flags.
+    if (m_position)
+        m_position->ChangeResolution(m_resolution);
+    if (m_jog)
+        m_jog->ChangeResolution(m_resolution);
+    if (m_zone)
+        m_zone->ChangeResolution(m_resolution);
+    if (m_homing)
+        m_homing->ChangeResolution(m_resolution);
+    if (m_overTravel)
+        m_overTravel->ChangeResolution(m_resolution);
+    if (m_editor)
+        m_editor->ChangeResolution(m_resolution);
+    QString list;
+    if (GetInvalidatedItems(list))
+        emit InvalidatedResolutionUpdate(list);
+}
+
+void clsPL2Project::clsMechanicalSystem_SystemAndResolutionChanged(float D_Length) {
+    mergeFlags(m_mechanicalSystem.get());
+    // Positions and zones of another machine mean nothing: both tables start empty.
+    if (m_position)
+        m_position->ClearData();
+    if (m_zone)
+        m_zone->ClearData();
+    if (m_jog)
+        m_jog->ChangeResolution(m_resolution);
+    if (m_homing)
+        m_homing->ChangeResolution(m_resolution);
+    if (m_overTravel)
+        m_overTravel->ResetDefaults(m_resolution, D_Length);
+    if (m_editor)
+        m_editor->ResetDefaults(m_resolution, D_Length);
+}
+
+// ---- project file ------------------------------------------------------------------------------
+
+void clsPL2Project::setWorkingDirectory(const QString& v) {
+    m_workingDirectory = v;
+}
+
+bool clsPL2Project::OpenProject(const QString& strFileName, const QString& strFileTitle, QString& strError) {
+    if (!QFileInfo(m_zaDatabasePath).isFile()) {
+        strError =
+            QStringLiteral("Pelta II database cannot be found at ") + m_zaDatabasePath + QStringLiteral("!");
+        return false;
+    }
+    m_fileName = strFileName;
+    m_fileTitle = strFileTitle;
+    if (!QFileInfo(m_fileName).isFile()) {
+        strError = QStringLiteral("Project file ") + m_fileTitle + QStringLiteral(" cannot be found at ") +
+                   m_fileName + QStringLiteral("!");
+        return false;
+    }
+    if (m_fileTitle.size() < 3) {
+        const QString description = QStringLiteral("Invalid procedure call or argument");
+        throw RuntimeError(5, QStringLiteral("OpenProject:") + description, description);
+    }
+    const QString workingCopy =
+        m_workingDirectory + QLatin1Char('/') + m_fileTitle.chopped(3) + QStringLiteral("tmp");
+    const QString cannotCreate =
+        QStringLiteral("Cannot create temporary project file for project ") + Title() + QStringLiteral("!");
+    // A project named like its own working copy would be copied onto itself and then deleted
+    // when the project is released.
+    if (ProjectFile::samePath(workingCopy, m_fileName)) {
+        strError = cannotCreate;
+        return false;
+    }
+    m_projectDatabasePath = workingCopy;
+    QString copyError;
+    if (!ProjectFile::copyReplacing(m_fileName, m_projectDatabasePath, &copyError)) {
+        if (!QFileInfo(m_fileName).isFile())
+            throw RuntimeError(53, QStringLiteral("OpenProject"), QStringLiteral("File not found"));
+        throw RuntimeError(75, QStringLiteral("OpenProject:") + copyError, copyError);
+    }
+    if (!QFileInfo(m_projectDatabasePath).isFile()) {
+        strError = cannotCreate;
+        return false;
+    }
+    SetDatabasePaths();
+    SetDatabaseTables();
+    if (ReadFile()) {
+        strError.clear();
+        emit ProjectOpened();
+        return true;
+    }
+    strError = QStringLiteral("Error reading databases!");
+    return false;
+}
+
+void clsPL2Project::SetDatabasePaths() {
+    const QString& work = m_projectDatabasePath;
+    const QString& za = m_zaDatabasePath;
+    if (m_servoJog)
+        m_servoJog->setDatabasePath(work);
+    auto group = [&](ParameterGroup* g) {
+        if (g) {
+            g->setDatabasePath(za);
+            g->setSaveDBPath(work);
+        }
+    };
+    group(m_tuning.get());
+    group(m_editor.get());
+    group(m_mechanicalSystem.get());
+    group(m_flexibleIO.get());
+    group(m_homing.get());
+    group(m_interface.get());
+    group(m_overTravel.get());
+    for (ProjectItem* table :
+         {static_cast<ProjectItem*>(m_jog.get()), static_cast<ProjectItem*>(m_position.get()),
+          static_cast<ProjectItem*>(m_zone.get())})
+        if (table)
+            table->setDatabasePath(work);
+}
+
+bool clsPL2Project::GetTableNames() {
+    if (!fMainForm)
+        return false;
+    m_parametersTable = fMainForm->ParametersTable();
+    m_nibbleTable = fMainForm->NibbleTable();
+    return true;
+}
+
+void clsPL2Project::SetDatabaseTables() {
+    GetTableNames();
+    if (m_tuning) {
+        m_tuning->setParametersTable(m_parametersTable);
+        m_tuning->setNibbleTable(m_nibbleTable);
+    }
+    if (m_editor) {
+        m_editor->setParametersTable(m_parametersTable);
+        m_editor->setNibbleTable(m_nibbleTable);
+    }
+    for (ParameterGroup* g :
+         {static_cast<ParameterGroup*>(m_mechanicalSystem.get()),
+          static_cast<ParameterGroup*>(m_flexibleIO.get()), static_cast<ParameterGroup*>(m_homing.get()),
+          static_cast<ParameterGroup*>(m_interface.get()), static_cast<ParameterGroup*>(m_overTravel.get())})
+        if (g)
+            g->setParametersTable(m_parametersTable);
+}
+
+QStringList clsPL2Project::comboLists() const {
+    return {};
+}
+
+bool clsPL2Project::ReadFile() {
+    // The children's read results are not examined: a child whose read fails keeps what it has
+    // and shows its own message; only an unexpected error stops the open.
+    try {
+        if (m_servoJog)
+            m_servoJog->ReadFromDB();
+        if (m_mechanicalSystem) {
+            m_mechanicalSystem->ReadFromDB();
+            m_mechanicalSystem->UpdateProjectMechanicalSystemValues();
+        }
+        // Resolution, units and factors must be in place before any group converts values.
+        UpdateMechanicalSystemValues(false);
+        if (m_tuning)
+            m_tuning->ReadFromDB();
+        const QStringList lists = comboLists();
+        for (ParameterGroup* g :
+             {static_cast<ParameterGroup*>(m_editor.get()), static_cast<ParameterGroup*>(m_flexibleIO.get()),
+              static_cast<ParameterGroup*>(m_homing.get()), static_cast<ParameterGroup*>(m_interface.get()),
+              static_cast<ParameterGroup*>(m_overTravel.get())}) {
+            if (g) {
+                g->ReadFromDB();
+                g->SetComboLists(lists);
+            }
+        }
+        if (m_overTravel)
+            m_overTravel->InitOverTravelLimits();
+        for (ProjectItem* table :
+             {static_cast<ProjectItem*>(m_jog.get()), static_cast<ProjectItem*>(m_position.get()),
+              static_cast<ProjectItem*>(m_zone.get())})
+            if (table)
+                table->ReadFromDB();
+        return true;
+    } catch (const RuntimeError& e) {
+        ErrorReporter::report(QStringLiteral("clsPL2Project.ReadFile"), e.description());
+    } catch (const std::exception& e) {
+        ErrorReporter::report(QStringLiteral("clsPL2Project.ReadFile"), QString::fromLocal8Bit(e.what()));
+    }
+    return false;
+}
+
+bool clsPL2Project::Save() {
+    QString error;
+    if (m_projectDatabasePath.isEmpty() || m_fileName.isEmpty())
+        error = QStringLiteral("No project file is open.");
+    else if (!ProjectFile::copyReplacing(m_projectDatabasePath, m_fileName, &error))
+        error = QStringLiteral("The project was not saved.  ") + error;
+    if (!error.isEmpty()) {
+        ErrorReporter::report(QStringLiteral("clsPL2Project.Save"), error);
+        return false;
+    }
+    ResetNeedsSaving();
+    return true;
+}
+
+bool clsPL2Project::SaveAs(const QString& strNewPath) {
+    if (ProjectFile::samePath(strNewPath, m_fileName))
+        return Save();
+    const QString newTitle = ProjectFile::fileTitle(strNewPath);
+    if (strNewPath.size() < 3 || newTitle.size() < 3 || strNewPath.endsWith(QStringLiteral("tmp"))) {
+        MsgBox(QStringLiteral("Cannot save project as ") + newTitle +
+                   QStringLiteral("!  A project file name must not end in \"tmp\"."),
+               vb::vbExclamation);
+        return false;
+    }
+    const QString newWorkingCopy = strNewPath.chopped(3) + QStringLiteral("tmp");
+    QString error;
+    if (m_projectDatabasePath.isEmpty())
+        error = QStringLiteral("No project file is open.");
+    else if (!ProjectFile::copyReplacing(m_projectDatabasePath, strNewPath, &error))
+        error = QStringLiteral("The project was not saved.  ") + error;
+    else if (!ProjectFile::samePath(newWorkingCopy, m_projectDatabasePath) &&
+             !QFile::rename(m_projectDatabasePath, newWorkingCopy))
+        // The project file is written by now; the project stays with its old file and working
+        // copy. A file of the new working copy's name may be another program's open project.
+        error = QStringLiteral("Cannot move the working copy to ") + newWorkingCopy + QStringLiteral(".");
+    if (!error.isEmpty()) {
+        ErrorReporter::report(QStringLiteral("clsPL2Project.SaveAs"), error);
+        return false;
+    }
+    m_fileName = strNewPath;
+    m_fileTitle = newTitle;
+    m_projectDatabasePath = newWorkingCopy;
+    m_workingDirectory = ProjectFile::directory(strNewPath);
+    SetDatabasePaths();
+    emit ProjectSavedAs();
+    return true;
+}
+
+QString clsPL2Project::Title() const {
+    return m_fileTitle.size() < 4 ? QString() : m_fileTitle.chopped(4);
+}
+
+bool clsPL2Project::BackupExists() const {
+    if (m_fileName.size() < 3)
+        return false;
+    return QFileInfo(m_fileName.chopped(3) + QStringLiteral("bak")).exists();
+}
+
+// ---- units and conversion factors --------------------------------------------------------------
+
+void clsPL2Project::GetConversionFactors() {
+    if (m_timeUnits == QLatin1String("seconds"))
+        m_factor[3] = 60;
+    else if (m_timeUnits == QLatin1String("minutes"))
+        m_factor[3] = 1;
+    m_factor[0] = std::pow(10.0, m_resolution);
+    m_factor[1] = m_factor[3] * m_factor[0] / 1000;
+    m_factor[2] = m_factor[1] * m_factor[3] / 60 / 1000;
+}
+
+void clsPL2Project::UpdateMechanicalSystemValues(bool blnIsMachineUnits) {
+    if (m_mechanicalSystem) {
+        m_resolution = m_mechanicalSystem->Resolution();
+        m_distanceUnits = m_mechanicalSystem->DistanceUnits();
+        m_timeUnits = m_mechanicalSystem->TimeUnits();
+        m_speedUnits = m_mechanicalSystem->SpeedUnits();
+        m_accelerationUnits = m_mechanicalSystem->AccelerationUnits();
+    }
+    UpdateUnitsInToolWindows();
+    if (!blnIsMachineUnits)
+        GetConversionFactors();
+}
+
+void clsPL2Project::UpdateUnitsInToolWindows() {
+    for (const WindowList::Entry& w : WindowList::loaded()) {
+        const QString type = w.typeName.toLower();
+        if (type == QLatin1String("frmposition")) {
+            if (m_position)
+                m_position->UpdateUnitsDisplayed();
+        } else if (type == QLatin1String("frmjog")) {
+            if (m_jog)
+                m_jog->UpdateUnitsDisplayed();
+        } else if (type == QLatin1String("frmzone")) {
+            if (m_zone)
+                m_zone->UpdateUnitsDisplayed();
+        } else if (type == QLatin1String("frmproperties")) {
+            const QString caption = w.caption();
+            if (caption == QLatin1String("Homing Routine Configuration") && m_homing)
+                m_homing->UpdateUnitsDisplayed();
+            else if (caption == QLatin1String("Over Travel Configuration") && m_overTravel)
+                m_overTravel->UpdateUnitsDisplayed();
+        }
+    }
+}
+
+float clsPL2Project::GetReferenceSpeedFactor() {
+    clsPL2Pelta2* pelta2 = device();
+    if (!pelta2)
+        return -1;
+    // A reply that is not a whole number counts as a failed read, like a link failure.
+    auto readWhole = [pelta2](const char* pn, std::int32_t& value) {
+        QString text;
+        if (pelta2->GetParameter(QLatin1String(pn), text) != Result::Success)
+            return false;
+        bool ok = false;
+        value = text.trimmed().toInt(&ok);
+        return ok;
+    };
+    std::int32_t gearB = 0; // Pn202
+    std::int32_t gearA = 0; // Pn203
+    std::int32_t encoderCount = 0;
+    if (!readWhole("202", gearB) || !readWhole("203", gearA))
+        return -1;
+    if (pelta2->GetEncoderResolution(encoderCount) != Result::Success)
+        return -1;
+    // Pn202 divides and a 0 encoder count (some encoder words) gives no usable factor.
+    if (gearB == 0 || encoderCount == 0)
+        return -1;
+    const double result =
+        double(float(encoderCount)) * 4 / double(float(gearB)) * double(float(gearA)) / 1000;
+    return float(result);
+}
+
+bool clsPL2Project::GetInvalidatedItems(QString& strList) {
+    const bool position = m_position && m_position->Invalidated();
+    const bool jog = m_jog && m_jog->Invalidated();
+    const bool zone = m_zone && m_zone->Invalidated();
+    const bool homing = m_homing && m_homing->Invalidated();
+    const bool overTravel = m_overTravel && m_overTravel->Invalidated();
+    const bool editor = m_editor && m_editor->Invalidated();
+    if (position) {
+        strList += QStringLiteral(", Index Table");
+        m_position->setInvalidated(false);
+    }
+    if (jog) {
+        strList += QStringLiteral(", Jog Table");
+        m_jog->setInvalidated(false);
+    }
+    if (zone) {
+        strList += QStringLiteral(", Zone Table");
+        m_zone->setInvalidated(false);
+    }
+    if (homing) {
+        strList += QStringLiteral(", Homing Parameters");
+        m_homing->setInvalidated(false);
+    }
+    if (overTravel) {
+        strList += QStringLiteral(", Over Travel Parameters");
+        m_overTravel->setInvalidated(false);
+    }
+    if (editor)
+        m_editor->setInvalidated(false);
+    if (strList.startsWith(QStringLiteral(", ")))
+        strList.remove(0, 2);
+    return position || jog || zone || homing || overTravel || editor;
+}
+
+// ---- item flags and downloads ------------------------------------------------------------------
+
+namespace {
+template <class F> void forEachDataChild(const clsPL2Project& p, F f) {
+    // Editor, tuning, mechanical system, flexible I/O, homing, interface, over-travel, then the
+    // index, jog and zone tables: the order the flags are cleared in.
+    for (ProjectItem* item :
+         {static_cast<ProjectItem*>(p.Editor()), static_cast<ProjectItem*>(p.Tuning()),
+          static_cast<ProjectItem*>(p.MechanicalSystem()), static_cast<ProjectItem*>(p.FlexibleIO()),
+          static_cast<ProjectItem*>(p.Homing()), static_cast<ProjectItem*>(p.Interface()),
+          static_cast<ProjectItem*>(p.OverTravel()), static_cast<ProjectItem*>(p.Position()),
+          static_cast<ProjectItem*>(p.Jog()), static_cast<ProjectItem*>(p.Zone())})
+        if (item)
+            f(item);
+}
+} // namespace
+
+bool clsPL2Project::ProjectNeedsSaving() const {
+    bool any = false;
+    forEachDataChild(*this, [&any](ProjectItem* item) { any = item->NeedsSaving() || any; });
+    return any;
+}
+
+QString clsPL2Project::WhatIsDirty() const {
+    const std::pair<const ProjectItem*, const char*> names[] = {
+        {m_mechanicalSystem.get(), "Mechanical System"},
+        {m_editor.get(), "All parameters"},
+        {m_tuning.get(), "Gain and Tuning parameters"},
+        {m_interface.get(), "Interface parameters"},
+        {m_flexibleIO.get(), "Flexible I/O parameters"},
+        {m_overTravel.get(), "Over Travel parameters"},
+        {m_homing.get(), "Homing parameters"},
+        {m_position.get(), "Index Position table"},
+        {m_jog.get(), "Jog table"},
+        {m_zone.get(), "Zone table"},
+    };
+    QStringList dirty;
+    for (const auto& [item, name] : names)
+        if (item && item->IsDirty())
+            dirty << QLatin1String(name);
+    return dirty.join(QStringLiteral(", "));
+}
+
+void clsPL2Project::SetAllIsDirty() {
+    forEachDataChild(*this, [](ProjectItem* item) { item->setIsDirty(true); });
+}
+
+void clsPL2Project::ResetAllIsDirty() {
+    m_isDirty = false;
+    forEachDataChild(*this, [](ProjectItem* item) { item->setIsDirty(false); });
+}
+
+void clsPL2Project::ResetNeedsSaving() {
+    m_needsSaving = false;
+    forEachDataChild(*this, [](ProjectItem* item) { item->setNeedsSaving(false); });
+}
+
+namespace {
+/// Has the device store a table it has just received in its non-volatile memory.
+bool storeTable(std::int32_t code) {
+    clsPL2Pelta2* pelta2 = device();
+    return pelta2 && pelta2->SaveTablesToMemory(code) == Result::Success;
+}
+} // namespace
+
+bool clsPL2Project::Download() {
+    std::optional<MainWindowState::BusyGuard> busy;
+    busyGuard(busy);
+    const std::pair<ProjectTable*, std::int32_t> tables[] = {
+        {m_position.get(), IndexTableStore},
+        {m_jog.get(), JogTableStore},
+        {m_zone.get(), ZoneTableStore},
+    };
+    for (const auto& [table, store] : tables) {
+        if (table && table->IsDirty()) {
+            if (!table->Download(false) || !storeTable(store))
+                return false;
+            table->setIsDirty(false);
+        }
+        Yield::DoEvents();
+    }
+    bool blnDownloadedItem = false;
+    for (ProjectItem* group :
+         {static_cast<ProjectItem*>(m_editor.get()), static_cast<ProjectItem*>(m_mechanicalSystem.get()),
+          static_cast<ProjectItem*>(m_tuning.get()), static_cast<ProjectItem*>(m_flexibleIO.get()),
+          static_cast<ProjectItem*>(m_homing.get()), static_cast<ProjectItem*>(m_interface.get()),
+          static_cast<ProjectItem*>(m_overTravel.get())}) {
+        if (group && group->IsDirty()) {
+            if (!group->Download(false))
+                return false;
+            group->setIsDirty(false);
+            blnDownloadedItem = true;
+        }
+        Yield::DoEvents();
+    }
+    // Changed parameters take effect only after a reset; tables alone need none. The reset's
+    // result is not examined: the parameters are already stored in the device.
+    if (blnDownloadedItem) {
+        if (clsPL2Pelta2* pelta2 = device())
+            pelta2->ResetHardware();
+    }
+    Yield::DoEvents();
+    m_isDirty = false;
+    emit DownloadComplete();
+    return true;
+}
+
+bool clsPL2Project::DownloadAll() {
+    std::optional<MainWindowState::BusyGuard> busy;
+    busyGuard(busy);
+    const std::pair<ProjectTable*, std::int32_t> tables[] = {
+        {m_position.get(), IndexTableStore},
+        {m_jog.get(), JogTableStore},
+        {m_zone.get(), ZoneTableStore},
+    };
+    for (const auto& [table, store] : tables) {
+        if (table) {
+            if (!table->Download(true) || !storeTable(store))
+                return false;
+        }
+        Yield::DoEvents();
+    }
+    // The editor's table holds the rows of every parameter group, so the groups are not sent
+    // one by one.
+    if (m_editor && !m_editor->Download(true))
+        return false;
+    Yield::DoEvents();
+    if (m_mechanicalSystem && !m_mechanicalSystem->Download(true))
+        return false;
+    clsPL2Pelta2* pelta2 = device();
+    if (!pelta2 || pelta2->ResetHardware() != Result::Success)
+        return false;
+    Yield::DoEvents();
+    ResetAllIsDirty();
+    emit DownloadComplete();
+    return true;
+}

@@ -1,0 +1,258 @@
+#pragma once
+
+#include "project/ProjectChildFactory.h"
+#include "shared/ProjectChildren.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <memory>
+
+/// The open project: its project file (a SQLite copy of the template "Quindalore.qdw", extension
+/// ".qdx"), the working copy beside it that every read and write goes to (the file title with its
+/// last three characters replaced by "tmp"), the fourteen children that hold, transfer and show
+/// the data of one axis, the units and conversion factors, the item flags and download
+/// sequences, and the relay of the children's events to the main window.
+///
+/// Children are held through their kind interfaces (shared/ProjectChildren.h); a kind that the
+/// factory does not make is absent: its accessor returns null and every sequence skips it.
+/// All events are relayed with direct connections, so the main window's handler runs inside the
+/// child's raise, before the child's loop goes on.
+///
+/// Releasing the project (its destructor) releases the children in their creation order and
+/// deletes the working copy.
+class clsPL2Project : public QObject {
+    Q_OBJECT
+public:
+    /// Makes the program's own children; takes the servo parameter database path from the main
+    /// window.
+    explicit clsPL2Project(QObject* parent = nullptr);
+    /// Makes the children with `factory`; `zaDatabasePath` is the servo parameter database
+    /// working copy (the main window's when empty).
+    explicit clsPL2Project(const ProjectChildFactory& factory, const QString& zaDatabasePath = {},
+                           QObject* parent = nullptr);
+    ~clsPL2Project() override;
+
+    clsPL2Project(const clsPL2Project&) = delete;
+    clsPL2Project& operator=(const clsPL2Project&) = delete;
+
+    // ---- units and conversion factors -------------------------------------------------------
+    const QString& AccelerationUnits() const { return m_accelerationUnits; }
+    void setAccelerationUnits(const QString& v) { m_accelerationUnits = v; }
+    /// Device value = user value x factor.
+    double ConversionForAcceleration() const { return m_factor[2]; }
+    double ConversionForDistance() const { return m_factor[0]; }
+    double ConversionForSpeed() const { return m_factor[1]; }
+    /// 60 for "seconds", 1 for "minutes".
+    double ConversionForTime() const { return m_factor[3]; }
+    const QString& DistanceUnits() const { return m_distanceUnits; }
+    void setDistanceUnits(const QString& v) { m_distanceUnits = v; }
+    /// Number of decimals of every user value.
+    qint16 Resolution() const { return m_resolution; }
+    void setResolution(qint16 v) { m_resolution = v; }
+    const QString& SpeedUnits() const { return m_speedUnits; }
+    void setSpeedUnits(const QString& v) { m_speedUnits = v; }
+    const QString& TimeUnits() const { return m_timeUnits; }
+    void setTimeUnits(const QString& v) { m_timeUnits = v; }
+
+    /// Recomputes the four factors from the time base and the resolution.
+    void GetConversionFactors();
+    /// Copies resolution and unit texts from the mechanical system, refreshes the unit names of
+    /// the open table and property windows and, unless `blnIsMachineUnits`, recomputes the
+    /// factors.
+    void UpdateMechanicalSystemValues(bool blnIsMachineUnits);
+    /// Device reference units per motor rpm for jogging, from the encoder resolution and Pn202 /
+    /// Pn203 read from the device; -1 when a read fails or Pn202 or the encoder resolution is 0.
+    float GetReferenceSpeedFactor();
+    /// Reads and clears the Invalidated flags of the index, jog and zone tables, the homing and
+    /// over-travel groups and the editor; appends the names of the data sets concerned to
+    /// `strList` (", "-joined). True when any flag was set.
+    bool GetInvalidatedItems(QString& strList);
+
+    // ---- children ---------------------------------------------------------------------------
+    EditorItem* Editor() const { return m_editor.get(); }
+    FlexibleIOItem* FlexibleIO() const { return m_flexibleIO.get(); }
+    HomingItem* Homing() const { return m_homing.get(); }
+    InertiaRatioItem* InertiaRatio() const { return m_inertiaRatio.get(); }
+    InterfaceItem* Interface() const { return m_interface.get(); }
+    JogItem* Jog() const { return m_jog.get(); }
+    MechanicalSystemItem* MechanicalSystem() const { return m_mechanicalSystem.get(); }
+    MonitoringItem* Monitoring() const { return m_monitoring.get(); }
+    OverTravelItem* OverTravel() const { return m_overTravel.get(); }
+    PositionItem* Position() const { return m_position.get(); }
+    ServoJogItem* ServoJog() const { return m_servoJog.get(); }
+    TerminalItem* Terminal() const { return m_terminal.get(); }
+    TuningItem* Tuning() const { return m_tuning.get(); }
+    ZoneItem* Zone() const { return m_zone.get(); }
+
+    // ---- project file -----------------------------------------------------------------------
+    /// Full path of the project file.
+    const QString& FileName() const { return m_fileName; }
+    void setFileName(const QString& v) { m_fileName = v; }
+    /// File name of the project file without its folder, extension included.
+    const QString& FileTitle() const { return m_fileTitle; }
+    void setFileTitle(const QString& v) { m_fileTitle = v; }
+    /// Folder of the project file, without a trailing separator; set before OpenProject.
+    const QString& WorkingDirectory() const { return m_workingDirectory; }
+    void setWorkingDirectory(const QString& v);
+    /// Full path of the working copy; empty until OpenProject formed it.
+    const QString& ProjectDatabasePath() const { return m_projectDatabasePath; }
+
+    /// Opens the project file: makes a fresh working copy beside it, tells every child its
+    /// paths and tables and reads the project into the children. On failure returns false with
+    /// the reason in `strError` (empty on success). Raises ProjectOpened on success.
+    /// Refused (false, with a reason) while a transfer or monitoring pass runs.
+    /// An unexpected error is thrown as RuntimeError (file-not-found unchanged, any other with the
+    /// source "OpenProject:" + description).
+    bool OpenProject(const QString& strFileName, const QString& strFileTitle, QString& strError);
+    /// Copies the working copy over the project file (through a temporary file renamed over it,
+    /// so the project file is always either the old or the new one) and clears every save flag.
+    /// On failure shows the error, keeps the flags and the working copy, and returns false.
+    bool Save();
+    /// Writes the working copy to `strNewPath`, moves the working copy beside it, points every
+    /// child at the moved copy and raises ProjectSavedAs; save flags keep their values.
+    /// Onto the open project's own file it is a Save. A name that would be its own working copy
+    /// (ending in "tmp") is refused with a message. Returns false on failure, changing nothing.
+    bool SaveAs(const QString& strNewPath);
+    /// Tells each child its database paths.
+    void SetDatabasePaths();
+    /// The file title without its last four characters (Axis1.qdx gives Axis1).
+    QString Title() const;
+    /// A file with the project's name and the extension "bak" exists.
+    bool BackupExists() const;
+    /// Has no effect.
+    void Revert() {}
+
+    // ---- item flags and downloads -----------------------------------------------------------
+    /// The project's own download flag (changes not yet downloaded).
+    bool IsDirty() const { return m_isDirty; }
+    void setIsDirty(bool v) { m_isDirty = v; }
+    /// The project's own save flag (changes not yet saved to the project file).
+    bool NeedsSaving() const { return m_needsSaving; }
+    void setNeedsSaving(bool v) { m_needsSaving = v; }
+    /// OR of the ten data children's NeedsSaving (the project's own flag is not part of it).
+    bool ProjectNeedsSaving() const;
+    /// Names of the children whose IsDirty is set, ", "-joined, in a fixed order.
+    QString WhatIsDirty() const;
+    /// Download New: sends the dirty items, stores the tables in the device, resets the device
+    /// when a parameter group was sent. True when the sequence ran to its end.
+    bool Download();
+    /// Download All: sends every table (each stored), the editor and the mechanical system, then
+    /// resets the device. True when the sequence ran to its end.
+    bool DownloadAll();
+    /// Sets / clears IsDirty of every data child (clear also clears the project's own).
+    void SetAllIsDirty();
+    void ResetAllIsDirty();
+    /// Clears NeedsSaving of the project and of every data child.
+    void ResetNeedsSaving();
+
+signals:
+    void ProjectOpened();
+    /// Never raised: the main window calls its handler directly.
+    void ProjectClosed();
+    void ProjectSavedAs();
+    /// The editor or interface group is about to send Pn801 with `lngValue`.
+    void BaudRateChanged(qint32 lngValue);
+    void CommunicationDown();
+    void DownloadComplete();
+    /// Never raised.
+    void UploadComplete();
+    void RigidityChanged();
+    /// Values were limited after a resolution change in the listed data sets.
+    void InvalidatedResolutionUpdate(const QString& strList);
+    void ServoJogClosed();
+    void MonitoringClosed();
+    void TerminalClosed();
+    void EditorStatus(const QString& strStatus);
+    void EditorDownloading(qint16 iCurrentRow, qint16 iTotalRows);
+    void EditorUploading(qint16 iCurrentRow, qint16 iTotalRows);
+    void TuningClosed();
+    void TuningStatus(const QString& strStatus);
+    void TuningDownloading(qint16 iCurrentRow, qint16 iTotalRows);
+    void TuningUploading(qint16 iCurrentRow, qint16 iTotalRows);
+    void FlexibleIOClosed();
+    void FlexibleIOStatus(const QString& strStatus);
+    void FlexibleIODownloading(qint16 iCurrentRow, qint16 iTotalRows);
+    void FlexibleIOUploading(qint16 iCurrentRow, qint16 iTotalRows);
+    void HomingClosed();
+    void HomingStatus(const QString& strStatus);
+    void HomingDownloading(qint16 iCurrentRow, qint16 iTotalRows);
+    void HomingUploading(qint16 iCurrentRow, qint16 iTotalRows);
+    void InterfaceClosed();
+    void InterfaceStatus(const QString& strStatus);
+    void InterfaceDownloading(qint16 iCurrentRow, qint16 iTotalRows);
+    void InterfaceUploading(qint16 iCurrentRow, qint16 iTotalRows);
+    void MechanicalSystemStatus(const QString& strStatus);
+    void MechanicalSystemDownloading(qint16 iCurrentRow, qint16 iTotalRows);
+    void MechanicalSystemUploading(qint16 iCurrentRow, qint16 iTotalRows);
+    void MechanicalSystemCheckSumFailed();
+    void MechanicalSystemNoCheckSum();
+    void MechanicalSystemZeroSystem();
+    void OverTravelClosed();
+    void OverTravelStatus(const QString& strStatus);
+    void OverTravelDownloading(qint16 iCurrentRow, qint16 iTotalRows);
+    void OverTravelUploading(qint16 iCurrentRow, qint16 iTotalRows);
+    void PositionClosed();
+    void PositionStatus(const QString& strStatus);
+    void PositionDownloading(qint16 iCurrentRow, qint16 iTotalRows);
+    void PositionUploading(qint16 iCurrentRow, qint16 iTotalRows);
+    void JogClosed();
+    void JogStatus(const QString& strStatus);
+    void JogDownloading(qint16 iCurrentRow, qint16 iTotalRows);
+    void JogUploading(qint16 iCurrentRow, qint16 iTotalRows);
+    void ZoneClosed();
+    void ZoneStatus(const QString& strStatus);
+    void ZoneDownloading(qint16 iCurrentRow, qint16 iTotalRows);
+    void ZoneUploading(qint16 iCurrentRow, qint16 iTotalRows);
+
+private:
+    void createChildren(const ProjectChildFactory& factory);
+    void connectChildren();
+    void releaseChildren();
+    void SetDatabaseTables();
+    bool GetTableNames();
+    bool ReadFile();
+    /// The main window's choice lists (item k, counted from 1, is list k's items joined by "|").
+    QStringList comboLists() const;
+    void UpdateUnitsInToolWindows();
+    bool downloadTable(ProjectTable* table, bool overRide, int storeCode, bool onlyIfDirty);
+
+    // handlers with work of their own
+    template <class Item> void mergeFlags(const Item* child);
+    void clsMechanicalSystem_MechanicalSystemOKed();
+    void clsMechanicalSystem_ResolutionChanged();
+    void clsMechanicalSystem_SystemAndResolutionChanged(float D_Length);
+
+    QString m_projectDatabasePath;
+    QString m_zaDatabasePath;
+    QString m_parametersTable;
+    QString m_nibbleTable;
+    bool m_isDirty = false;
+    bool m_needsSaving = false;
+    QString m_workingDirectory;
+    QString m_fileName;
+    QString m_fileTitle;
+
+    qint16 m_resolution = 0;
+    QString m_distanceUnits;
+    QString m_speedUnits;
+    QString m_accelerationUnits;
+    QString m_timeUnits;
+    std::array<double, 4> m_factor{}; ///< 0 distance, 1 speed, 2 acceleration, 3 time
+
+    std::unique_ptr<ServoJogItem> m_servoJog;
+    std::unique_ptr<TuningItem> m_tuning;
+    std::unique_ptr<InertiaRatioItem> m_inertiaRatio;
+    std::unique_ptr<EditorItem> m_editor;
+    std::unique_ptr<MonitoringItem> m_monitoring;
+    std::unique_ptr<TerminalItem> m_terminal;
+    std::unique_ptr<MechanicalSystemItem> m_mechanicalSystem;
+    std::unique_ptr<FlexibleIOItem> m_flexibleIO;
+    std::unique_ptr<HomingItem> m_homing;
+    std::unique_ptr<InterfaceItem> m_interface;
+    std::unique_ptr<OverTravelItem> m_overTravel;
+    std::unique_ptr<JogItem> m_jog;
+    std::unique_ptr<PositionItem> m_position;
+    std::unique_ptr<ZoneItem> m_zone;
+};

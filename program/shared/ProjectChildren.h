@@ -1,0 +1,347 @@
+#pragma once
+
+// One small interface per kind of project child: what the project and the main window call
+// beyond the common ProjectItem / ParameterGroup / ProjectTable contract, and the kind's events
+// as Qt signals under their own names, in their declaration order. A concrete child
+// (clsPL2Editor, clsPL2Position, ...) derives from its kind's interface and emits these signals.
+
+#include "shared/ParameterGroup.h"
+#include "shared/ProjectTable.h"
+
+#include <QObject>
+#include <QString>
+
+/// The parameter editor: every device parameter of the project.
+class EditorItem : public ParameterGroup {
+    Q_OBJECT
+public:
+    using ParameterGroup::ParameterGroup;
+
+    /// Name of the hex-digit table of the servo parameter database.
+    void setNibbleTable(const QString& name) { m_nibbleTable = name; }
+    const QString& NibbleTable() const { return m_nibbleTable; }
+    /// A resolution change had to limit a value.
+    virtual bool Invalidated() const { return m_invalidated; }
+    virtual void setInvalidated(bool value) { m_invalidated = value; }
+
+    /// Re-formats the indexer rows to `intDigits` decimals, marks them not downloaded and writes
+    /// them to the working copy; may set Invalidated.
+    virtual bool ChangeResolution(qint16 intDigits) = 0;
+    /// After a change of mechanical system and resolution, derives the over-travel limits
+    /// (Pn81B, Pn81C) anew from `sngD_Length`.
+    virtual void ResetDefaults(qint16 intDigits, float sngD_Length) = 0;
+
+    bool Show_Editor() { return Show_(); }
+    void Unload_Editor() { Unload_(); }
+
+signals:
+    void EditorClosed();
+    void EditorStatus(const QString& strStatus);
+    /// Raised just before Pn801 (the device's serial settings) is sent, with the value sent.
+    void EditorDownloadPn801(qint32 lngValue);
+    void EditorDownloading(qint16 iCurrentRow, qint16 iTotalRows);
+    void EditorUploading(qint16 iCurrentRow, qint16 iTotalRows);
+
+private:
+    QString m_nibbleTable;
+    bool m_invalidated = false;
+};
+
+/// The gain tuning parameter group.
+class TuningItem : public ParameterGroup {
+    Q_OBJECT
+public:
+    using ParameterGroup::ParameterGroup;
+
+    void setNibbleTable(const QString& name) { m_nibbleTable = name; }
+    const QString& NibbleTable() const { return m_nibbleTable; }
+
+    bool Show_Tuning() { return Show_(); }
+    void Unload_Tuning() { Unload_(); }
+
+signals:
+    /// A tuning download changed the rigidity setting.
+    void RigidityChanged();
+    void TuningClosed();
+    void TuningStatus(const QString& strStatus);
+    void TuningDownloading(qint16 iCurrentRow, qint16 iTotalRows);
+    void TuningUploading(qint16 iCurrentRow, qint16 iTotalRows);
+
+private:
+    QString m_nibbleTable;
+};
+
+/// The mechanical system: machine, gear ratio, encoder, units and resolution. Its window is
+/// modal, so Show_ returns when the user has closed it.
+class MechanicalSystemItem : public ParameterGroup {
+    Q_OBJECT
+public:
+    using ParameterGroup::ParameterGroup;
+
+    /// Programming resolution: the number of decimals of every user value.
+    virtual qint16 Resolution() const = 0;
+    /// "cm", "mm", "inch", "ft", "deg" or "rad".
+    virtual QString DistanceUnits() const = 0;
+    /// "seconds" or "minutes".
+    virtual QString TimeUnits() const = 0;
+    virtual QString SpeedUnits() const = 0;
+    virtual QString AccelerationUnits() const = 0;
+    /// Reloads the object's own members (unit texts, resolution, gear factors, measure) from its
+    /// table, so that what the project copies next is current.
+    virtual bool UpdateProjectMechanicalSystemValues() = 0;
+
+    bool Show_MechanicalSystem() { return Show_(); }
+
+signals:
+    void MechanicalSystemClosed();
+    void MechanicalSystemStatus(const QString& strStatus);
+    void MechanicalSystemDownloading(qint16 iCurrentRow, qint16 iTotalRows);
+    void MechanicalSystemUploading(qint16 iCurrentRow, qint16 iTotalRows);
+    /// Changes accepted in the window.
+    void MechanicalSystemOKed();
+    void MechanicalSystemUnitsChanged(bool blnIsMachineUnits);
+    void MechanicalSystemCheckSumFailed();
+    void MechanicalSystemNoCheckSum();
+    void MechanicalSystemZeroSystem();
+    /// The resolution changed, the mechanical system being otherwise kept.
+    void ResolutionChanged();
+    /// System type and resolution changed together; `D_Length` is a length of the new system.
+    void SystemAndResolutionChanged(float D_Length);
+};
+
+/// The flexible I/O property-grid group.
+class FlexibleIOItem : public ParameterGroup {
+    Q_OBJECT
+public:
+    using ParameterGroup::ParameterGroup;
+
+    bool Show_FlexibleIO() { return Show_(); }
+    void Unload_FlexibleIO() { Unload_(); }
+
+signals:
+    void FlexibleIOApplied();
+    void FlexibleIOClosed();
+    void FlexibleIOStatus(const QString& strStatus);
+    void FlexibleIODownloading(qint16 iCurrentRow, qint16 iTotalRows);
+    void FlexibleIOUploading(qint16 iCurrentRow, qint16 iTotalRows);
+};
+
+/// The interface property-grid group.
+class InterfaceItem : public ParameterGroup {
+    Q_OBJECT
+public:
+    using ParameterGroup::ParameterGroup;
+
+    bool Show_Interface() { return Show_(); }
+    void Unload_Interface() { Unload_(); }
+
+signals:
+    void InterfaceApplied();
+    void InterfaceClosed();
+    void InterfaceStatus(const QString& strStatus);
+    /// Raised just before Pn801 (the device's serial settings) is sent, with the value sent.
+    void InterfaceDownloadPn801(qint32 lngValue);
+    void InterfaceDownloading(qint16 iCurrentRow, qint16 iTotalRows);
+    void InterfaceUploading(qint16 iCurrentRow, qint16 iTotalRows);
+};
+
+/// The over-travel property-grid group (software limits Pn81B, Pn81C).
+class OverTravelItem : public ParameterGroup {
+    Q_OBJECT
+public:
+    using ParameterGroup::ParameterGroup;
+
+    virtual bool Invalidated() const { return m_invalidated; }
+    virtual void setInvalidated(bool value) { m_invalidated = value; }
+
+    virtual bool ChangeResolution(qint16 intDigits) = 0;
+    /// Sets Pn81B and Pn81C anew after a change of system and resolution.
+    virtual void ResetDefaults(qint16 intDigits, float sngD_Length) = 0;
+    virtual void UpdateUnitsDisplayed() = 0;
+    /// Remembers the default software limits in user units; called once after the group read
+    /// the project.
+    virtual void InitOverTravelLimits() = 0;
+
+    bool Show_OverTravel() { return Show_(); }
+    void Unload_OverTravel() { Unload_(); }
+
+signals:
+    void OverTravelApplied();
+    void OverTravelClosed();
+    void OverTravelStatus(const QString& strStatus);
+    void OverTravelDownloading(qint16 iCurrentRow, qint16 iTotalRows);
+    void OverTravelUploading(qint16 iCurrentRow, qint16 iTotalRows);
+
+private:
+    bool m_invalidated = false;
+};
+
+/// The homing property-grid group.
+class HomingItem : public ParameterGroup {
+    Q_OBJECT
+public:
+    using ParameterGroup::ParameterGroup;
+
+    virtual bool Invalidated() const { return m_invalidated; }
+    virtual void setInvalidated(bool value) { m_invalidated = value; }
+
+    virtual bool ChangeResolution(qint16 intDigits) = 0;
+    virtual void UpdateUnitsDisplayed() = 0;
+
+    bool Show_Homing() { return Show_(); }
+    void Unload_Homing() { Unload_(); }
+
+signals:
+    void HomingApplied();
+    void HomingClosed();
+    void HomingStatus(const QString& strStatus);
+    void HomingDownloading(qint16 iCurrentRow, qint16 iTotalRows);
+    void HomingUploading(qint16 iCurrentRow, qint16 iTotalRows);
+
+private:
+    bool m_invalidated = false;
+};
+
+/// The jog speed table (16 speeds); clipboard of one cell.
+class JogItem : public ProjectTable {
+    Q_OBJECT
+public:
+    using ProjectTable::ProjectTable;
+
+    bool Show_Jog() { return Show_(); }
+    void Unload_Jog() { Unload_(); }
+    bool CanCopyCell() const { return CanCopy(); }
+    bool CanPasteCell() const { return CanPaste(); }
+    void CopyCellContentsIntoBuffer() { CopyContentsIntoBuffer(); }
+    void CutCellContentsIntoBuffer() { CutContentsIntoBuffer(); }
+    void PasteCellContentsIntoBuffer() { PasteContentsIntoBuffer(); }
+
+signals:
+    void JogApplied();
+    void JogClosed();
+    void JogStatus(const QString& strStatus);
+    void JogDownloading(qint16 iCurrentRow, qint16 iTotalRows);
+    void JogUploading(qint16 iCurrentRow, qint16 iTotalRows);
+};
+
+/// The index table (the 128-step positioning program); clipboard of one row.
+class PositionItem : public ProjectTable {
+    Q_OBJECT
+public:
+    using ProjectTable::ProjectTable;
+
+    bool Show_Position() { return Show_(); }
+    void Unload_Position() { Unload_(); }
+    bool CanCopyRow() const { return CanCopy(); }
+    bool CanPasteRow() const { return CanPaste(); }
+    void CopyRowContentsIntoBuffer() { CopyContentsIntoBuffer(); }
+    void CutRowContentsIntoBuffer() { CutContentsIntoBuffer(); }
+    void PasteRowContentsIntoBuffer() { PasteContentsIntoBuffer(); }
+
+signals:
+    void PositionApplied();
+    void PositionClosed();
+    void PositionStatus(const QString& strStatus);
+    void PositionDownloading(qint16 iCurrentRow, qint16 iTotalRows);
+    void PositionUploading(qint16 iCurrentRow, qint16 iTotalRows);
+};
+
+/// The zone table (32 zones); clipboard of one cell.
+class ZoneItem : public ProjectTable {
+    Q_OBJECT
+public:
+    using ProjectTable::ProjectTable;
+
+    bool Show_Zone() { return Show_(); }
+    void Unload_Zone() { Unload_(); }
+    bool CanCopyCell() const { return CanCopy(); }
+    bool CanPasteCell() const { return CanPaste(); }
+    void CopyCellContentsIntoBuffer() { CopyContentsIntoBuffer(); }
+    void CutCellContentsIntoBuffer() { CutContentsIntoBuffer(); }
+    void PasteCellContentsIntoBuffer() { PasteContentsIntoBuffer(); }
+
+signals:
+    void ZoneApplied();
+    void ZoneClosed();
+    void ZoneStatus(const QString& strStatus);
+    void ZoneDownloading(qint16 iCurrentRow, qint16 iTotalRows);
+    void ZoneUploading(qint16 iCurrentRow, qint16 iTotalRows);
+};
+
+/// A project child that only owns a tool window (servo jog, monitoring, terminal, inertia ratio).
+class ToolOwner : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    /// Loads and shows the window (modal for servo jog and inertia ratio, which return when it
+    /// closed; modeless for monitoring and terminal, which return at once).
+    virtual bool Show_() = 0;
+    virtual void Unload_() {}
+    virtual void BringToFront() {}
+};
+
+/// Owner of the servo jog window and of the stored jog speed (`tblMisc` key "testrunspeed").
+class ServoJogItem : public ToolOwner {
+    Q_OBJECT
+public:
+    using ToolOwner::ToolOwner;
+
+    /// Full path of the project's working copy.
+    void setDatabasePath(const QString& path) { m_databasePath = path; }
+    const QString& DatabasePath() const { return m_databasePath; }
+    /// The servo jog's own save flag; the project never reads or clears it.
+    bool NeedsSaving() const { return m_needsSaving; }
+    void setNeedsSaving(bool value) { m_needsSaving = value; }
+
+    virtual bool ReadFromDB() = 0;
+
+    bool Show_ServoJog() { return Show_(); }
+
+signals:
+    void ServoJogClosed();
+
+private:
+    QString m_databasePath;
+    bool m_needsSaving = false;
+};
+
+/// Owner of the monitoring window.
+class MonitoringItem : public ToolOwner {
+    Q_OBJECT
+public:
+    using ToolOwner::ToolOwner;
+
+    /// A data update pass is running (the main window's unload waits while it is).
+    virtual bool GetMonitoringNotDoneStatus() const = 0;
+
+    bool Show_Monitoring() { return Show_(); }
+    void Unload_Monitoring() { Unload_(); }
+
+signals:
+    void MonitoringClosed();
+};
+
+/// Owner of the terminal window.
+class TerminalItem : public ToolOwner {
+    Q_OBJECT
+public:
+    using ToolOwner::ToolOwner;
+
+    bool Show_Terminal() { return Show_(); }
+    void Unload_Terminal() { Unload_(); }
+
+signals:
+    /// The terminal's periodic link check failed.
+    void CommunicationDown();
+    void TerminalClosed();
+};
+
+/// Owner of the inertia-ratio window; raises no events.
+class InertiaRatioItem : public ToolOwner {
+    Q_OBJECT
+public:
+    using ToolOwner::ToolOwner;
+
+    bool Show_InertiaRatio() { return Show_(); }
+};

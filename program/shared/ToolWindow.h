@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QObject>
+
+/// The three events a tool window raises to its owning project item. A window cannot derive
+/// from a second QObject, so each ToolWindow holds one of these and its owner connects to it:
+/// `connect(&window->events(), &ToolWindowEvents::WindowClosed, this, &Owner::onClosed)`.
+class ToolWindowEvents : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+signals:
+    /// The window closed (its object and flags live on with the owner).
+    void WindowClosed();
+    /// OK or Apply accepted the changes.
+    void ChangeAccepted();
+    /// Cancel discarded the changes.
+    void ChangeCanceled();
+};
+
+/// The contract of a project item's grid or property window (a QWidget that also derives from
+/// this). The flags are plain stored values that survive the window being closed and shown again.
+class ToolWindow {
+public:
+    virtual ~ToolWindow() = default;
+
+    ToolWindowEvents& events() { return m_events; }
+
+    /// Edits accepted in the window that the owner has not yet taken over.
+    virtual bool IsDirty() const { return m_isDirty; }
+    virtual void setIsDirty(bool value) { m_isDirty = value; }
+    /// The window shows uploaded data that the project has not yet committed.
+    virtual bool NotCommitted() const { return m_notCommitted; }
+    virtual void setNotCommitted(bool value) { m_notCommitted = value; }
+    /// Number of decimals the window shows user values with.
+    virtual qint16 Resolution() const { return m_resolution; }
+    virtual void setResolution(qint16 value) { m_resolution = value; }
+
+    /// The owner's table now holds uploaded data.
+    virtual void PostUpload() = 0;
+    /// The project took the uploaded data over.
+    virtual void PostUploadCommitted() = 0;
+    /// Redraws the grid from the owner's table.
+    virtual void RefreshGrid() = 0;
+
+private:
+    ToolWindowEvents m_events;
+    bool m_isDirty = false;
+    bool m_notCommitted = false;
+    qint16 m_resolution = 0;
+};
