@@ -1,0 +1,728 @@
+#include "mainwindow/frmMain.h"
+
+#include "mainwindow/WindowList.h"
+#include "platform/ErrorReporter.h"
+#include "platform/MessageBox.h"
+#include "platform/UtilityBinding.h"
+#include "project/MainModule.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+
+namespace {
+
+enum EntryFlag : unsigned {
+    Plain = 0,
+    Separator = 1u << 0,
+    Submenu = 1u << 1,
+    Hidden = 1u << 2,
+    Disabled = 1u << 3,
+    Checked = 1u << 4,
+    Checkable = 1u << 5,
+};
+
+/// One line of the menu bar: depth 0 is a menu of the bar, 1 an item of that menu, 2 an item of
+/// the submenu above it. Unnamed separators carry no name.
+struct MenuEntry {
+    int depth;
+    const char* name;
+    const char* caption;
+    const char* shortcut;
+    unsigned flags;
+};
+
+// clang-format off
+const MenuEntry kMenuBar[] = {
+    {0, "mnuFile", "&File", nullptr, Submenu},
+    {1, "mnuFileNew", "&New Project...", "Ctrl+N", Plain},
+    {1, "mnuFileOpen", "&Open Project...", "Ctrl+O", Plain},
+    {1, nullptr, nullptr, nullptr, Separator},
+    {1, "mnuFileSave", "&Save Project", "Ctrl+S", Plain},
+    {1, "mnuFileSaveAs", "Save Project &As...", nullptr, Plain},
+    {1, "mnuFileRevert", "&Revert", nullptr, Hidden},
+    {1, nullptr, nullptr, nullptr, Separator},
+    {1, "mnuFilePageSetup", "Page Set&up...", nullptr, Hidden},
+    {1, "mnuFilePrint", "&Print...", "Ctrl+P", Plain},
+    {1, nullptr, nullptr, nullptr, Separator},
+    {1, "mnuFileMRU1", "&1", nullptr, Hidden},
+    {1, "mnuFileMRU2", "&2", nullptr, Hidden},
+    {1, "mnuFileMRU3", "&3", nullptr, Hidden},
+    {1, "mnuFileMRU4", "&4", nullptr, Hidden},
+    {1, "mnuFileMRU5", "&5", nullptr, Hidden},
+    {1, "mnuFileBar5", nullptr, nullptr, Separator | Hidden},
+    {1, "mnuFileExit", "E&xit", nullptr, Plain},
+
+    {0, "mnuEdit", "&Edit", nullptr, Submenu},
+    {1, "mnuEditUndo", "&Undo", "Ctrl+Z", Hidden | Disabled},
+    {1, "mnuEditRedo", "&Redo", "Ctrl+Y", Hidden | Disabled},
+    {1, "mnuEditBar0", nullptr, nullptr, Separator | Hidden},
+    {1, "mnuEditCut", "Cu&t", "Ctrl+X", Plain},
+    {1, "mnuEditCopy", "&Copy", "Ctrl+C", Plain},
+    {1, "mnuEditPaste", "&Paste", "Ctrl+V", Plain},
+
+    {0, "mnuView", "&View", nullptr, Submenu},
+    {1, "mnuViewToolbar", "&Toolbar", nullptr, Submenu},
+    {2, "mnuViewToolbarStandard", "&Standard", nullptr, Checkable | Checked},
+    {2, "mnuViewToolbarModule", "&Module", nullptr, Checkable | Checked},
+    {1, "mnuViewStatusBar", "&Status Bar", nullptr, Checkable | Checked},
+
+    {0, "mnuModule", "&Module", nullptr, Submenu},
+    {1, "mnuModuleTestRun", "&Test Run", nullptr, Checkable},
+    {1, "mnuModuleIndexer", "&Indexer Setup", nullptr, Checkable},
+    {1, "mnuModuleTuning", "&Gain Setup && Tuning", nullptr, Checkable},
+    {1, "mnuModuleMonitoring", "&Monitoring && Troubleshooting", nullptr, Checkable},
+    {1, "mnuModuleEditor", "Parameter &Editor", nullptr, Checkable},
+
+    {0, "mnuTools", "&Tools", nullptr, Submenu},
+    {1, "mnuToolsServoJog", "Servo &Jog", nullptr, Checkable},
+    {1, "mnuToolsIndexer", "&Indexer Setup", nullptr, Submenu},
+    {2, "mnuToolsIndexerMechanicalSystem", "Mechanical &System", nullptr, Checkable},
+    {2, nullptr, nullptr, nullptr, Separator},
+    {2, "mnuToolsIndexerInterface", "I&nterface", nullptr, Checkable},
+    {2, "mnuToolsIndexerFlexibleIO", "&Flexible I/O", nullptr, Checkable},
+    {2, "mnuToolsIndexerOverTravel", "&Over Travel", nullptr, Checkable},
+    {2, "mnuToolsIndexerHoming", "&Homing", nullptr, Checkable},
+    {2, nullptr, nullptr, nullptr, Separator},
+    {2, "mnuToolsIndexerPosition", "&Index", nullptr, Checkable},
+    {2, "mnuToolsIndexerJog", "&Jog", nullptr, Checkable},
+    {2, "mnuToolsIndexerZone", "&Zone", nullptr, Checkable},
+    {1, "mnuToolsTuning", "&Gain Tuning", nullptr, Checkable},
+    {1, "mnuToolsInertiaRatio", "Inertia Rati&o Setting", nullptr, Checkable},
+    {1, "mnuToolsMonitoring", "&Monitoring", nullptr, Checkable},
+    {1, "mnuToolsTerminal", "&Terminal", nullptr, Checkable},
+    {1, "mnuToolsProductInformation", "&Product Information", nullptr, Checkable},
+    {1, "mnuToolsEditor", "Parameter &Editor", nullptr, Checkable},
+    {1, nullptr, nullptr, nullptr, Separator},
+    {1, "mnuToolsCommunicationsSettings", "Communications &Settings", nullptr, Checkable},
+    {1, "mnuToolsOnline", "O&nline", "F6", Plain},
+    {1, "mnuToolsOffline", "O&ffline", "Shift+F6", Plain},
+    {1, "mnuToolsDownload", "&Download", nullptr, Submenu},
+    {2, "mnuToolsDownloadAll", "Download &All", nullptr, Plain},
+    {2, "mnuToolsDownloadNew", "Download &New", nullptr, Plain},
+    {1, "mnuToolsUpload", "&Upload", nullptr, Submenu},
+    {2, "mnuToolsUploadAll", "&Upload All", nullptr, Plain},
+    {2, nullptr, nullptr, nullptr, Separator},
+    {2, "mnuToolsUploadParameterAll", "All &Parameters", nullptr, Plain},
+    {2, "mnuToolsUploadParameterTuning", "&Gain Tuning Parameters", nullptr, Plain},
+    {2, "mnuToolsUploadParameterMechanicalSystem", "Mechanical &System Parameters", nullptr, Plain},
+    {2, "mnuToolsUploadParameterInterface", "I&nterface Parameters", nullptr, Plain},
+    {2, "mnuToolsUploadParameterFlexibleIO", "&Flexible I/O Parameters", nullptr, Plain},
+    {2, "mnuToolsUploadParameterOverTravel", "&Over Travel Parameters", nullptr, Plain},
+    {2, "mnuToolsUploadParameterHoming", "&Homing Parameters", nullptr, Plain},
+    {2, nullptr, nullptr, nullptr, Separator},
+    {2, "mnuToolsUploadTableAll", "All &Tables", nullptr, Plain},
+    {2, "mnuToolsUploadTableIndex", "&Index Table", nullptr, Plain},
+    {2, "mnuToolsUploadTableJog", "&Jog Table", nullptr, Plain},
+    {2, "mnuToolsUploadTableZone", "&Zone Table", nullptr, Plain},
+    {1, "mnuToolsResetFactoryDefaults", "&Reset to Factory Defaults", nullptr, Submenu},
+    {2, "mnuToolsResetDefaultsAll", "&All Defaults", nullptr, Plain},
+    {2, nullptr, nullptr, nullptr, Separator},
+    {2, "mnuToolsResetParametersAll", "All &Parameters", nullptr, Plain},
+    {2, nullptr, nullptr, nullptr, Separator},
+    {2, "mnuToolsResetTablesAll", "All &Tables", nullptr, Plain},
+    {2, "mnuToolsResetTableIndex", "&Index Table", nullptr, Plain},
+    {2, "mnuToolsResetTableJog", "&Jog Table", nullptr, Plain},
+    {2, "mnuToolsResetTableZone", "&Zone Table", nullptr, Plain},
+    {1, "mnuToolsHomePosition", "&Home Position", nullptr, Checkable},
+
+    {0, "mnuWindow", "&Window", nullptr, Submenu},
+    {1, "mnuWindowCascade", "&Cascade", nullptr, Plain},
+    {1, "mnuWindowTileHorizontal", "Tile &Horizontally", nullptr, Plain},
+    {1, "mnuWindowTileVertical", "Tile &Vertically", nullptr, Plain},
+
+    {0, "mnuHelp", "&Help", nullptr, Submenu},
+    {1, "mnuHelpContents", "&Contents", "F1", Plain},
+    {1, "mnuHelpSearchForHelpOn", "&Search For Help On...", nullptr, Plain},
+    {1, nullptr, nullptr, nullptr, Separator},
+    {1, "mnuHelpAbout", "&About...", nullptr, Plain},
+};
+// clang-format on
+
+/// One toolbar tool: key, caption, tool tip, the menu command it runs. A null key is a separator.
+struct ToolEntry {
+    const char* key;
+    const char* caption;
+    const char* tip;
+    const char* command;
+    bool checkable;
+};
+
+// clang-format off
+const ToolEntry kStandardTools[] = {
+    {"New", "New Project", "New Project", "mnuFileNew", false},
+    {"Open", "Open Project", "Open Project", "mnuFileOpen", false},
+    {"Save", "Save Project", "Save Project", "mnuFileSave", false},
+    {nullptr, nullptr, nullptr, nullptr, false},
+    {"Print", "Print", "Print", "mnuFilePrint", false},
+    {nullptr, nullptr, nullptr, nullptr, false},
+    {"Cut", "Cut", "Cut", "mnuEditCut", false},
+    {"Copy", "Copy", "Copy", "mnuEditCopy", false},
+    {"Paste", "Paste", "Paste", "mnuEditPaste", false},
+    {nullptr, nullptr, nullptr, nullptr, false},
+    {"Undo", "Undo", "Undo", "mnuEditUndo", false},
+    {"Redo", "Redo", "Redo", "mnuEditRedo", false},
+};
+
+const ToolEntry kModuleTools[] = {
+    {"Upload", "Upload All", "Upload Parameters from Servo", "mnuToolsUploadAll", false},
+    {"Download", "Download New", "Download Parameters to Servo", "mnuToolsDownloadNew", false},
+    {nullptr, nullptr, nullptr, nullptr, false},
+    {"TestRun", "Test Run", "Test Run", "mnuModuleTestRun", true},
+    {"Indexer", "Indexer Setup", "Indexer Setup", "mnuModuleIndexer", true},
+    {"Tuning", "Gain Settings and Tuning", "Gain Settings and Tuning", "mnuModuleTuning", true},
+    {"Monitoring", "Monitoring and Troubleshooting", "Monitoring and Troubleshooting", "mnuModuleMonitoring", true},
+    {"Editor", "Direct Parameter Editor", "Direct Parameter Editor", "mnuModuleEditor", true},
+};
+
+/// The order in which a tool click compares the tool's key.
+const char* const kToolClickOrder[] = {"New", "Open", "Save", "Print", "Cut", "Copy", "Paste", "Undo",
+                                       "Redo", "Download", "Upload", "TestRun", "Indexer", "Tuning",
+                                       "Monitoring", "Editor"};
+// clang-format on
+
+/// A small drawn icon for tools the style has no picture for: a rounded square with a short mark.
+QIcon letterIcon(const QString& mark, const QColor& colour) {
+    QPixmap pixmap(24, 24);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(colour);
+    painter.setPen(colour.darker(140));
+    painter.drawRoundedRect(QRectF(1.5, 1.5, 21, 21), 4, 4);
+    QFont font = painter.font();
+    font.setBold(true);
+    font.setPixelSize(mark.size() > 1 ? 9 : 13);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(0, 0, 24, 24), Qt::AlignCenter, mark);
+    return QIcon(pixmap);
+}
+
+QIcon toolIcon(const QString& key, QStyle* style) {
+    if (key == QLatin1String("New"))
+        return style->standardIcon(QStyle::SP_FileIcon);
+    if (key == QLatin1String("Open"))
+        return style->standardIcon(QStyle::SP_DialogOpenButton);
+    if (key == QLatin1String("Save"))
+        return style->standardIcon(QStyle::SP_DialogSaveButton);
+    if (key == QLatin1String("Undo"))
+        return style->standardIcon(QStyle::SP_ArrowBack);
+    if (key == QLatin1String("Redo"))
+        return style->standardIcon(QStyle::SP_ArrowForward);
+    if (key == QLatin1String("Upload"))
+        return style->standardIcon(QStyle::SP_ArrowUp);
+    if (key == QLatin1String("Download"))
+        return style->standardIcon(QStyle::SP_ArrowDown);
+    static const struct {
+        const char* key;
+        const char* mark;
+        QRgb colour;
+    } marks[] = {
+        {"Print", "P", 0x505a64},   {"Cut", "X", 0x8a3b3b},         {"Copy", "C", 0x3b5f8a},
+        {"Paste", "V", 0x3b7a55},   {"TestRun", "TR", 0x2f6f9f},    {"Indexer", "IX", 0x2f8f6f},
+        {"Tuning", "GT", 0x8f6f2f}, {"Monitoring", "MT", 0x6f2f8f}, {"Editor", "PE", 0x8f2f4f},
+    };
+    for (const auto& m : marks) {
+        if (key == QLatin1String(m.key))
+            return letterIcon(QString::fromLatin1(m.mark), QColor::fromRgb(m.colour));
+    }
+    return {};
+}
+
+} // namespace
+
+// clang-format off
+/// Every menu command and its procedure. The recent-file items are bound in commandFor().
+const frmMain::CommandBinding frmMain::kCommands[] = {
+    {"mnuFileNew", &frmMain::mnuFileNew_Click},
+    {"mnuFileOpen", &frmMain::mnuFileOpen_Click},
+    {"mnuFileSave", &frmMain::mnuFileSave_Click},
+    {"mnuFileSaveAs", &frmMain::mnuFileSaveAs_Click},
+    {"mnuFileRevert", &frmMain::mnuFileRevert_Click},
+    {"mnuFilePageSetup", &frmMain::mnuFilePageSetup_Click},
+    {"mnuFilePrint", &frmMain::mnuFilePrint_Click},
+    {"mnuFileExit", &frmMain::mnuFileExit_Click},
+    {"mnuEditUndo", &frmMain::mnuEditUndo_Click},
+    {"mnuEditRedo", &frmMain::mnuEditRedo_Click},
+    {"mnuEditCut", &frmMain::mnuEditCut_Click},
+    {"mnuEditCopy", &frmMain::mnuEditCopy_Click},
+    {"mnuEditPaste", &frmMain::mnuEditPaste_Click},
+    {"mnuViewToolbarStandard", &frmMain::mnuViewToolbarStandard_Click},
+    {"mnuViewToolbarModule", &frmMain::mnuViewToolbarModule_Click},
+    {"mnuViewStatusBar", &frmMain::mnuViewStatusBar_Click},
+    {"mnuModuleTestRun", &frmMain::mnuModuleTestRun_Click},
+    {"mnuModuleIndexer", &frmMain::mnuModuleIndexer_Click},
+    {"mnuModuleTuning", &frmMain::mnuModuleTuning_Click},
+    {"mnuModuleMonitoring", &frmMain::mnuModuleMonitoring_Click},
+    {"mnuModuleEditor", &frmMain::mnuModuleEditor_Click},
+    {"mnuToolsServoJog", &frmMain::mnuToolsServoJog_Click},
+    {"mnuToolsIndexerMechanicalSystem", &frmMain::mnuToolsIndexerMechanicalSystem_Click},
+    {"mnuToolsIndexerInterface", &frmMain::mnuToolsIndexerInterface_Click},
+    {"mnuToolsIndexerFlexibleIO", &frmMain::mnuToolsIndexerFlexibleIO_Click},
+    {"mnuToolsIndexerOverTravel", &frmMain::mnuToolsIndexerOverTravel_Click},
+    {"mnuToolsIndexerHoming", &frmMain::mnuToolsIndexerHoming_Click},
+    {"mnuToolsIndexerPosition", &frmMain::mnuToolsIndexerPosition_Click},
+    {"mnuToolsIndexerJog", &frmMain::mnuToolsIndexerJog_Click},
+    {"mnuToolsIndexerZone", &frmMain::mnuToolsIndexerZone_Click},
+    {"mnuToolsTuning", &frmMain::mnuToolsTuning_Click},
+    {"mnuToolsInertiaRatio", &frmMain::mnuToolsInertiaRatio_Click},
+    {"mnuToolsMonitoring", &frmMain::mnuToolsMonitoring_Click},
+    {"mnuToolsTerminal", &frmMain::mnuToolsTerminal_Click},
+    {"mnuToolsProductInformation", &frmMain::mnuToolsProductInformation_Click},
+    {"mnuToolsEditor", &frmMain::mnuToolsEditor_Click},
+    {"mnuToolsHomePosition", &frmMain::mnuToolsHomePosition_Click},
+    {"mnuToolsCommunicationsSettings", &frmMain::mnuToolsCommunicationsSettings_Click},
+    {"mnuToolsOnline", &frmMain::mnuToolsOnline_Click},
+    {"mnuToolsOffline", &frmMain::mnuToolsOffline_Click},
+    {"mnuToolsDownloadAll", &frmMain::mnuToolsDownloadAll_Click},
+    {"mnuToolsDownloadNew", &frmMain::mnuToolsDownloadNew_Click},
+    {"mnuToolsUploadAll", &frmMain::mnuToolsUploadAll_Click},
+    {"mnuToolsUploadParameterAll", &frmMain::mnuToolsUploadParameterAll_Click},
+    {"mnuToolsUploadParameterTuning", &frmMain::mnuToolsUploadParameterTuning_Click},
+    {"mnuToolsUploadParameterMechanicalSystem", &frmMain::mnuToolsUploadParameterMechanicalSystem_Click},
+    {"mnuToolsUploadParameterInterface", &frmMain::mnuToolsUploadParameterInterface_Click},
+    {"mnuToolsUploadParameterFlexibleIO", &frmMain::mnuToolsUploadParameterFlexibleIO_Click},
+    {"mnuToolsUploadParameterOverTravel", &frmMain::mnuToolsUploadParameterOverTravel_Click},
+    {"mnuToolsUploadParameterHoming", &frmMain::mnuToolsUploadParameterHoming_Click},
+    {"mnuToolsUploadTableAll", &frmMain::mnuToolsUploadTableAll_Click},
+    {"mnuToolsUploadTableIndex", &frmMain::mnuToolsUploadTableIndex_Click},
+    {"mnuToolsUploadTableJog", &frmMain::mnuToolsUploadTableJog_Click},
+    {"mnuToolsUploadTableZone", &frmMain::mnuToolsUploadTableZone_Click},
+    {"mnuToolsResetDefaultsAll", &frmMain::mnuToolsResetDefaultsAll_Click},
+    {"mnuToolsResetParametersAll", &frmMain::mnuToolsResetParametersAll_Click},
+    {"mnuToolsResetTablesAll", &frmMain::mnuToolsResetTablesAll_Click},
+    {"mnuToolsResetTableIndex", &frmMain::mnuToolsResetTableIndex_Click},
+    {"mnuToolsResetTableJog", &frmMain::mnuToolsResetTableJog_Click},
+    {"mnuToolsResetTableZone", &frmMain::mnuToolsResetTableZone_Click},
+    {"mnuWindowCascade", &frmMain::mnuWindowCascade_Click},
+    {"mnuWindowTileHorizontal", &frmMain::mnuWindowTileHorizontal_Click},
+    {"mnuWindowTileVertical", &frmMain::mnuWindowTileVertical_Click},
+    {"mnuHelpContents", &frmMain::mnuHelpContents_Click},
+    {"mnuHelpSearchForHelpOn", &frmMain::mnuHelpSearchForHelpOn_Click},
+    {"mnuHelpAbout", &frmMain::mnuHelpAbout_Click},
+};
+// clang-format on
+
+frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Quindalore"));
+    m_mdiArea = new QMdiArea(this);
+    m_mdiArea->setObjectName(QStringLiteral("mdiArea"));
+    setCentralWidget(m_mdiArea);
+    buildMenus();
+    buildToolbars();
+    buildStatusBar();
+    buildShortcuts();
+    WindowList::add(this, QStringLiteral("frmMain"));
+    QPointer<QMdiArea> area = m_mdiArea;
+    WindowList::setActiveChildProvider([area]() -> QWidget* {
+        if (!area || !area->activeSubWindow())
+            return nullptr;
+        return area->activeSubWindow()->widget();
+    });
+}
+
+frmMain::~frmMain() {
+    WindowList::setActiveChildProvider({});
+    WindowList::remove(this);
+}
+
+// ---- building ---------------------------------------------------------------------------------
+
+void frmMain::buildMenus() {
+    QMenu* parents[3] = {};
+    for (const MenuEntry& e : kMenuBar) {
+        const QString name = e.name ? QString::fromLatin1(e.name) : QString();
+        QAction* action = nullptr;
+        if (e.depth == 0) {
+            QMenu* m = menuBar()->addMenu(QString::fromLatin1(e.caption));
+            m->setObjectName(name);
+            action = m->menuAction();
+            parents[1] = m;
+            m_menus.insert(name, m);
+            connect(m, &QMenu::aboutToShow, this, [this, m] { applyMenuRule(m); });
+        } else if (e.flags & Separator) {
+            action = parents[e.depth]->addSeparator();
+        } else if (e.flags & Submenu) {
+            QMenu* m = parents[e.depth]->addMenu(QString::fromLatin1(e.caption));
+            m->setObjectName(name);
+            action = m->menuAction();
+            parents[e.depth + 1] = m;
+            m_menus.insert(name, m);
+        } else {
+            action = parents[e.depth]->addAction(QString::fromLatin1(e.caption));
+            if (e.shortcut) {
+                action->setShortcut(QKeySequence(QString::fromLatin1(e.shortcut)));
+                // The menu shows the key; the frame's own shortcut dispatches it (buildShortcuts).
+                action->setShortcutContext(Qt::WidgetShortcut);
+            }
+            if (e.flags & Checkable)
+                action->setCheckable(true);
+            action->setChecked(e.flags & Checked);
+            connect(action, &QAction::triggered, this,
+                    [this, action](bool checked) { runMenuCommand(action, checked); });
+        }
+        if (name.isEmpty())
+            continue;
+        action->setObjectName(name);
+        action->setVisible(!(e.flags & Hidden));
+        action->setEnabled(!(e.flags & Disabled) && !isPendingCommand(name));
+        m_items.insert(name, action);
+        m_menuOrder << name;
+    }
+    connect(m_menus.value(QStringLiteral("mnuWindow")), &QMenu::aboutToShow, this,
+            &frmMain::updateWindowMenu);
+}
+
+void frmMain::buildToolbars() {
+    const struct {
+        const char* name;
+        const char* caption;
+        const ToolEntry* tools;
+        size_t count;
+    } bars[] = {{"barStandard", "Standard", kStandardTools, std::size(kStandardTools)},
+                {"barModules", "Modules", kModuleTools, std::size(kModuleTools)}};
+    for (const auto& b : bars) {
+        QToolBar* bar = addToolBar(QString::fromLatin1(b.caption));
+        bar->setObjectName(QString::fromLatin1(b.name));
+        m_bars.insert(bar->objectName(), bar);
+        for (size_t i = 0; i < b.count; ++i) {
+            const ToolEntry& t = b.tools[i];
+            if (!t.key) {
+                bar->addSeparator();
+                continue;
+            }
+            const QString key = QString::fromLatin1(t.key);
+            QAction* tool = bar->addAction(toolIcon(key, style()), QString::fromLatin1(t.caption));
+            tool->setObjectName(QStringLiteral("tool") + key);
+            tool->setToolTip(QString::fromLatin1(t.tip));
+            tool->setCheckable(t.checkable);
+            tool->setEnabled(!isPendingCommand(QString::fromLatin1(t.command)));
+            m_tools.insert(key, tool);
+            connect(tool, &QAction::triggered, this, [this, tool, key](bool checked) {
+                // The pressed look is the program's to set (module selection), not the click's.
+                if (tool->isCheckable())
+                    tool->setChecked(!checked);
+                abMDIForm_ToolClick(key);
+            });
+        }
+    }
+}
+
+void frmMain::buildShortcuts() {
+    for (QAction* item : std::as_const(m_items)) {
+        if (item->shortcut().isEmpty())
+            continue;
+        auto* shortcut = new QShortcut(item->shortcut(), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this,
+                [this, keys = item->shortcut()] { dispatchShortcut(keys); });
+        m_shortcuts << shortcut;
+    }
+}
+
+// ---- lookups ----------------------------------------------------------------------------------
+
+QAction* frmMain::menuItem(const QString& name) const {
+    return m_items.value(name);
+}
+
+QMenu* frmMain::menu(const QString& name) const {
+    return m_menus.value(name);
+}
+
+QAction* frmMain::tool(const QString& key) const {
+    return m_tools.value(key);
+}
+
+QToolBar* frmMain::bar(const QString& name) const {
+    return m_bars.value(name);
+}
+
+QString frmMain::toolCommand(const QString& key) {
+    for (const auto* tools :
+         {static_cast<const ToolEntry*>(kStandardTools), static_cast<const ToolEntry*>(kModuleTools)}) {
+        const size_t count = tools == kStandardTools ? std::size(kStandardTools) : std::size(kModuleTools);
+        for (size_t i = 0; i < count; ++i) {
+            if (tools[i].key && key == QLatin1String(tools[i].key))
+                return QString::fromLatin1(tools[i].command);
+        }
+    }
+    return {};
+}
+
+// ---- dispatch ---------------------------------------------------------------------------------
+
+std::function<void()> frmMain::commandFor(const QString& name) {
+    for (const CommandBinding& c : kCommands) {
+        if (name == QLatin1String(c.name))
+            return [this, handler = c.handler] { (this->*handler)(); };
+    }
+    if (name.startsWith(QLatin1String("mnuFileMRU"))) {
+        bool ok = false;
+        const int index = name.mid(10).toInt(&ok);
+        if (ok)
+            return [this, index] { mnuFileMRU_Click(index); };
+    }
+    return {};
+}
+
+void frmMain::runMenuCommand(QAction* item, bool checked) {
+    // A check mark is the program's state (module, open window, visible bar); the click itself
+    // must not flip it, the command sets it.
+    if (item->isCheckable())
+        item->setChecked(!checked);
+    const QString name = item->objectName();
+    if (isPendingCommand(name))
+        return;
+    const std::function<void()> command = commandFor(name);
+    if (command)
+        ErrorReporter::guarded(QStringLiteral("frmMain.%1_Click").arg(name), command);
+}
+
+void frmMain::abMDIForm_ToolClick(const QString& toolName) {
+    for (const char* key : kToolClickOrder) {
+        if (toolName != QLatin1String(key))
+            continue;
+        const QString command = toolCommand(toolName);
+        if (isPendingCommand(command))
+            return;
+        if (const std::function<void()> run = commandFor(command))
+            ErrorReporter::guarded(QStringLiteral("frmMain.abMDIForm_ToolClick"), run);
+        return;
+    }
+}
+
+QMenu* frmMain::topMenuOf(QAction* item) const {
+    for (QMenu* top :
+         {menu(QStringLiteral("mnuFile")), menu(QStringLiteral("mnuEdit")), menu(QStringLiteral("mnuView")),
+          menu(QStringLiteral("mnuModule")), menu(QStringLiteral("mnuTools")),
+          menu(QStringLiteral("mnuWindow")), menu(QStringLiteral("mnuHelp"))}) {
+        QList<QMenu*> stack{top};
+        while (!stack.isEmpty()) {
+            QMenu* m = stack.takeLast();
+            const QList<QAction*> actions = m->actions();
+            for (QAction* a : actions) {
+                if (a == item)
+                    return top;
+                if (a->menu())
+                    stack << a->menu();
+            }
+        }
+    }
+    return nullptr;
+}
+
+bool frmMain::isReachable(QAction* item) const {
+    if (!item->isVisible() || !item->isEnabled())
+        return false;
+    // Walk up through the submenus to the menu bar: every level must be shown and enabled.
+    QAction* current = item;
+    for (int guard = 0; guard < 4; ++guard) {
+        QMenu* owner = nullptr;
+        for (QMenu* m : std::as_const(m_menus)) {
+            if (m->actions().contains(current)) {
+                owner = m;
+                break;
+            }
+        }
+        if (!owner)
+            return menuBar()->actions().contains(current);
+        QAction* above = owner->menuAction();
+        if (!above->isVisible() || !above->isEnabled())
+            return false;
+        current = above;
+    }
+    return false;
+}
+
+void frmMain::applyMenuRule(QMenu* topMenu) {
+    if (!topMenu)
+        return;
+    const QString name = topMenu->objectName();
+    const auto run = [&](void (frmMain::*rule)()) {
+        ErrorReporter::guarded(QStringLiteral("frmMain.%1_Click").arg(name),
+                               [this, rule] { (this->*rule)(); });
+    };
+    if (name == QLatin1String("mnuFile"))
+        run(&frmMain::mnuFile_Click);
+    else if (name == QLatin1String("mnuEdit"))
+        run(&frmMain::mnuEdit_Click);
+    else if (name == QLatin1String("mnuModule"))
+        run(&frmMain::mnuModule_Click);
+    else if (name == QLatin1String("mnuTools"))
+        run(&frmMain::mnuTools_Click);
+}
+
+bool frmMain::dispatchShortcut(const QKeySequence& keys) {
+    QAction* item = nullptr;
+    for (QAction* a : std::as_const(m_items)) {
+        if (a->shortcut() == keys) {
+            item = a;
+            break;
+        }
+    }
+    if (!item)
+        return false;
+    applyMenuRule(topMenuOf(item));
+    if (!isReachable(item))
+        return false;
+    item->trigger();
+    return true;
+}
+
+// ---- enabling helpers ------------------------------------------------------------------------
+
+void frmMain::setItemEnabled(const QString& name, bool enabled) {
+    if (QAction* item = menuItem(name))
+        item->setEnabled(enabled && !isPendingCommand(name));
+}
+
+void frmMain::setToolEnabled(const QString& key, bool enabled) {
+    if (QAction* t = tool(key))
+        t->setEnabled(enabled && !isPendingCommand(toolCommand(key)));
+}
+
+void frmMain::setToolChecked(const QString& key, bool checked) {
+    if (QAction* t = tool(key))
+        t->setChecked(checked);
+}
+
+bool frmMain::itemChecked(const QString& name) const {
+    QAction* item = menuItem(name);
+    return item && item->isChecked();
+}
+
+// ---- View -------------------------------------------------------------------------------------
+
+namespace {
+/// Toggles a View item's check mark and shows the object exactly when it is now checked.
+void toggleView(QAction* item, QWidget* object) {
+    item->setChecked(!item->isChecked());
+    object->setVisible(item->isChecked());
+}
+} // namespace
+
+void frmMain::mnuViewToolbarStandard_Click() {
+    toggleView(menuItem(QStringLiteral("mnuViewToolbarStandard")), bar(QStringLiteral("barStandard")));
+}
+
+void frmMain::mnuViewToolbarModule_Click() {
+    toggleView(menuItem(QStringLiteral("mnuViewToolbarModule")), bar(QStringLiteral("barModules")));
+}
+
+void frmMain::mnuViewStatusBar_Click() {
+    toggleView(menuItem(QStringLiteral("mnuViewStatusBar")), m_statusBar);
+}
+
+// ---- Window -----------------------------------------------------------------------------------
+
+void frmMain::mnuWindowCascade_Click() {
+    m_mdiArea->cascadeSubWindows();
+}
+
+void frmMain::mnuWindowTileHorizontal_Click() {
+    // Horizontal tiling stacks the windows one above the other, each as wide as the area.
+    const QList<QMdiSubWindow*> windows = m_mdiArea->subWindowList();
+    QList<QMdiSubWindow*> shown;
+    for (QMdiSubWindow* w : windows) {
+        if (w->isVisible() && !w->isMinimized())
+            shown << w;
+    }
+    if (shown.isEmpty())
+        return;
+    const QRect area = m_mdiArea->viewport()->rect();
+    const int height = area.height() / static_cast<int>(shown.size());
+    for (int i = 0; i < shown.size(); ++i) {
+        shown[i]->showNormal();
+        shown[i]->setGeometry(0, i * height, area.width(), height);
+    }
+}
+
+void frmMain::mnuWindowTileVertical_Click() {
+    // Vertical tiling puts the windows side by side, each as high as the area.
+    const QList<QMdiSubWindow*> windows = m_mdiArea->subWindowList();
+    QList<QMdiSubWindow*> shown;
+    for (QMdiSubWindow* w : windows) {
+        if (w->isVisible() && !w->isMinimized())
+            shown << w;
+    }
+    if (shown.isEmpty())
+        return;
+    const QRect area = m_mdiArea->viewport()->rect();
+    const int width = area.width() / static_cast<int>(shown.size());
+    for (int i = 0; i < shown.size(); ++i) {
+        shown[i]->showNormal();
+        shown[i]->setGeometry(i * width, 0, width, area.height());
+    }
+}
+
+void frmMain::updateWindowMenu() {
+    QMenu* windowMenu = menu(QStringLiteral("mnuWindow"));
+    for (QAction* a : std::as_const(m_windowListActions)) {
+        windowMenu->removeAction(a);
+        a->deleteLater();
+    }
+    m_windowListActions.clear();
+    const QList<QMdiSubWindow*> windows = m_mdiArea->subWindowList();
+    if (windows.isEmpty())
+        return;
+    m_windowListActions << windowMenu->addSeparator();
+    int number = 1;
+    for (QMdiSubWindow* w : windows) {
+        QAction* a = windowMenu->addAction(QStringLiteral("&%1 %2").arg(number++).arg(w->windowTitle()));
+        a->setCheckable(true);
+        a->setChecked(w == m_mdiArea->activeSubWindow());
+        QPointer<QMdiSubWindow> target = w;
+        connect(a, &QAction::triggered, this, [this, target] {
+            if (target)
+                m_mdiArea->setActiveSubWindow(target);
+        });
+        m_windowListActions << a;
+    }
+}
+
+// ---- Edit: Undo and Redo exist for the toolbar and change nothing -----------------------------
+
+void frmMain::mnuEditUndo_Click() {}
+
+void frmMain::mnuEditRedo_Click() {}
+
+// ---- Tools: communication settings, product information guard ---------------------------------
+
+void frmMain::mnuToolsCommunicationsSettings_Click() {
+    if (!Opened(ToolWindowFlag::CommunicationsSettings))
+        CommunicationsSettingsOpen();
+}
+
+void frmMain::mnuToolsProductInformation_Click() {
+    if (Opened(ToolWindowFlag::Monitoring) || Opened(ToolWindowFlag::Terminal)) {
+        MsgBox(QStringLiteral(
+                   "Product Information can only be viewed when\nMonitoring and Terminal Emulator are "
+                   "closed."),
+               vb::vbExclamation | vb::vbOKOnly);
+        return;
+    }
+    if (!Opened(ToolWindowFlag::ProductInfo))
+        ProductInfoOpenModal();
+}
+
+// ---- Help -------------------------------------------------------------------------------------
+
+void frmMain::mnuHelpContents_Click() {
+    Utility::help()->LaunchQX410HelpFile(0, 0);
+}
+
+void frmMain::mnuHelpSearchForHelpOn_Click() {
+    Utility::help()->SearchHelpFile();
+}

@@ -1,0 +1,259 @@
+#pragma once
+
+#include "mainwindow/MainWindowState.h"
+
+#include <QHash>
+#include <QKeySequence>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QShortcut;
+class QStatusBar;
+class QTimer;
+class QToolBar;
+
+/// The program's multiple-document frame: menu bar, the two toolbars `barStandard` and
+/// `barModules`, the status bar, the modules and command enabling, the stored window and
+/// communication settings, and the online state. It is also the shared state every object reaches
+/// through fMainForm (MainWindowState).
+///
+/// Commands. Every menu item is a QAction whose objectName is its control name ("mnuFileNew"); its
+/// command is the member `<name>_Click()`, bound in one table (frmMain.cpp, kCommands). A toolbar
+/// tool is a separate QAction found by its key ("New") and runs the menu command its table names
+/// (abMDIForm_ToolClick). A command whose procedure has not been built yet is listed in
+/// pendingCommands() (frmMain_Pending.cpp): its item and tool stay disabled whatever the rules
+/// say, and its member is an empty placeholder there. Wiring a command: write `<name>_Click()` in
+/// your own frmMain_*.cpp, delete its placeholder and its line in the pending list.
+///
+/// Shortcuts. The menus' enabling rules run when a menu drops down; a shortcut runs the rule of
+/// its item's menu first and then fires only when the item and every menu above it are visible
+/// and enabled, so a key never reaches a command the menu would not offer.
+class frmMain : public QMainWindow, public MainWindowState {
+    Q_OBJECT
+public:
+    explicit frmMain(QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    // ---- the shell's parts, by the names the program and the tests use ------------------------
+    QMdiArea* mdiArea() const { return m_mdiArea; }
+    /// A menu item or a submenu's item by control name ("mnuToolsOnline", "mnuToolsUpload");
+    /// a top-level menu's own action by its name ("mnuTools"). Null for an unknown name.
+    QAction* menuItem(const QString& name) const;
+    /// A menu or submenu by control name ("mnuFile", "mnuToolsIndexer"); null for unknown.
+    QMenu* menu(const QString& name) const;
+    /// The control names of every menu, item and named separator, in menu order.
+    QStringList menuItemNames() const { return m_menuOrder; }
+    /// A toolbar tool by key ("New", "TestRun"); null for unknown.
+    QAction* tool(const QString& key) const;
+    /// "barStandard" or "barModules"; null for unknown.
+    QToolBar* bar(const QString& name) const;
+    /// The menu command a tool runs ("mnuToolsDownloadNew" for "Download").
+    static QString toolCommand(const QString& key);
+
+    /// Commands whose procedure is not built yet; their items and tools stay disabled.
+    static const QStringList& pendingCommands();
+    static bool isPendingCommand(const QString& name) { return pendingCommands().contains(name); }
+
+    /// Runs a shortcut the way a key press does (owning menu's rule, then the item if reachable).
+    /// Returns true when a command ran.
+    bool dispatchShortcut(const QKeySequence& keys);
+
+    // ---- status bar ---------------------------------------------------------------------------
+    QStatusBar* sbStatusBar() const { return m_statusBar; }
+    /// Text of panel 1 to 5.
+    QString panelText(int panel) const;
+    QString panelToolTip(int panel) const;
+    void setPanelText(int panel, const QString& text);
+    /// Key of the picture in panel 6: "Offline", "Online" or "Polling".
+    QString panelPictureKey() const { return m_pictureKey; }
+    /// Shows picture `index` of imlOnline in panel 6 (1 Offline, 2 Online, 3 Polling).
+    void setPanelPicture(int index);
+    /// imlOnline: the 20 by 20 connection pictures, 1 to 3.
+    static QPixmap onlinePicture(int index);
+    static QString onlinePictureKey(int index);
+    /// "System Status: " + status into panel 1.
+    void UpdateStatusText(const QString& status) override;
+
+    // ---- stored settings ----------------------------------------------------------------------
+    bool ReadFromRegistryCommunicationsSettings();
+    void ReadFromRegistryMotorSize() override;
+    bool ReadFromRegistryWindowSettings();
+    bool WriteToRegistryCommunicationsSettings();
+    bool WriteToRegistryMotorSize();
+    bool WriteToRegistryWindowSettings();
+    bool WriteToRegistryActiveBarSettings();
+
+    // ---- modules and command enabling ----------------------------------------------------------
+    void EnableInitialMenuOptions(bool bState) override;
+    void DisplayFullMenuBar(bool bState);
+    void DisplayFullModuleToolBar(bool bState);
+    void DisplayStatusModuleToolBar(bool bState);
+    /// Module menu caption, tool key and status text of a ModuleKind.
+    static QString moduleMenuItem(ModuleKind module);
+    static QString moduleToolKey(ModuleKind module);
+    static QString moduleStatusText(ModuleKind module);
+
+    // ---- online state -------------------------------------------------------------------------
+    void StartPelta2() override;
+    void PreOnline() override;
+    void PostOnline() override;
+    void PostOffline() override;
+    /// Replaces the open project and connects its events to this window's handlers.
+    bool setCurrentProject(std::shared_ptr<clsPL2Project> project) override;
+    /// Shows the communication settings window modally; its Tools item is checked meanwhile.
+    void CommunicationsSettingsOpen();
+
+    // ---- tool windows -------------------------------------------------------------------------
+    /// Shows the product information window modally (Tools > Product Information after its guard).
+    void ProductInfoOpenModal();
+
+public slots:
+    // Menus dropping down: the enabling rules.
+    void mnuFile_Click();
+    void mnuEdit_Click();
+    void mnuModule_Click();
+    void mnuTools_Click();
+
+    // File
+    void mnuFileNew_Click();
+    void mnuFileOpen_Click();
+    void mnuFileSave_Click();
+    void mnuFileSaveAs_Click();
+    void mnuFileRevert_Click();
+    void mnuFilePageSetup_Click();
+    void mnuFilePrint_Click();
+    void mnuFileMRU_Click(int index);
+    void mnuFileExit_Click();
+    // Edit
+    void mnuEditUndo_Click();
+    void mnuEditRedo_Click();
+    void mnuEditCut_Click();
+    void mnuEditCopy_Click();
+    void mnuEditPaste_Click();
+    // View
+    void mnuViewToolbarStandard_Click();
+    void mnuViewToolbarModule_Click();
+    void mnuViewStatusBar_Click();
+    // Module
+    void mnuModuleTestRun_Click();
+    void mnuModuleIndexer_Click();
+    void mnuModuleTuning_Click();
+    void mnuModuleMonitoring_Click();
+    void mnuModuleEditor_Click();
+    // Tools: tool windows
+    void mnuToolsServoJog_Click();
+    void mnuToolsIndexerMechanicalSystem_Click();
+    void mnuToolsIndexerInterface_Click();
+    void mnuToolsIndexerFlexibleIO_Click();
+    void mnuToolsIndexerOverTravel_Click();
+    void mnuToolsIndexerHoming_Click();
+    void mnuToolsIndexerPosition_Click();
+    void mnuToolsIndexerJog_Click();
+    void mnuToolsIndexerZone_Click();
+    void mnuToolsTuning_Click();
+    void mnuToolsInertiaRatio_Click();
+    void mnuToolsMonitoring_Click();
+    void mnuToolsTerminal_Click();
+    void mnuToolsProductInformation_Click();
+    void mnuToolsEditor_Click();
+    void mnuToolsHomePosition_Click();
+    // Tools: link and transfers
+    void mnuToolsCommunicationsSettings_Click();
+    void mnuToolsOnline_Click();
+    void mnuToolsOffline_Click();
+    void mnuToolsDownloadAll_Click();
+    void mnuToolsDownloadNew_Click();
+    void mnuToolsUploadAll_Click();
+    void mnuToolsUploadParameterAll_Click();
+    void mnuToolsUploadParameterTuning_Click();
+    void mnuToolsUploadParameterMechanicalSystem_Click();
+    void mnuToolsUploadParameterInterface_Click();
+    void mnuToolsUploadParameterFlexibleIO_Click();
+    void mnuToolsUploadParameterOverTravel_Click();
+    void mnuToolsUploadParameterHoming_Click();
+    void mnuToolsUploadTableAll_Click();
+    void mnuToolsUploadTableIndex_Click();
+    void mnuToolsUploadTableJog_Click();
+    void mnuToolsUploadTableZone_Click();
+    void mnuToolsResetDefaultsAll_Click();
+    void mnuToolsResetParametersAll_Click();
+    void mnuToolsResetTablesAll_Click();
+    void mnuToolsResetTableIndex_Click();
+    void mnuToolsResetTableJog_Click();
+    void mnuToolsResetTableZone_Click();
+    // Window
+    void mnuWindowCascade_Click();
+    void mnuWindowTileHorizontal_Click();
+    void mnuWindowTileVertical_Click();
+    // Help
+    void mnuHelpContents_Click();
+    void mnuHelpSearchForHelpOn_Click();
+    void mnuHelpAbout_Click();
+
+    /// A toolbar tool was clicked: runs the command of the tool's key, as if its menu item had
+    /// been chosen; an unknown key does nothing.
+    void abMDIForm_ToolClick(const QString& toolName);
+
+    /// The project reports a lost link (the terminal's periodic check): offline without a message.
+    void clsProject_CommunicationDown();
+
+protected:
+    void clsPelta2_CommunicationDown() override;
+
+private:
+    /// A command bound to its menu item by control name.
+    struct CommandBinding {
+        const char* name;
+        void (frmMain::*handler)();
+    };
+    static const CommandBinding kCommands[];
+
+    void buildMenus();
+    void buildToolbars();
+    void buildStatusBar();
+    void buildShortcuts();
+    void runMenuCommand(QAction* item, bool checked);
+    std::function<void()> commandFor(const QString& name);
+    void applyMenuRule(QMenu* topMenu);
+    QMenu* topMenuOf(QAction* item) const;
+    bool isReachable(QAction* item) const;
+    void updateWindowMenu();
+    void updateDateTime();
+
+    // Enabling with the pending commands held back.
+    void setItemEnabled(const QString& name, bool enabled);
+    void setToolEnabled(const QString& key, bool enabled);
+    void setToolChecked(const QString& key, bool checked);
+    bool itemChecked(const QString& name) const;
+
+    // Modules
+    void selectModule(ModuleKind module);
+    bool UnloadModuleTools(ModuleKind eNotThisModule, bool& Cancel);
+    void ClearMode();
+
+    // Online state
+    void FailedOnline();
+    bool RefreshFlexibleIOWindows();
+    void connectProjectEvents(clsPL2Project* project);
+    void setStatusPanel(const QString& fullText);
+
+    QMdiArea* m_mdiArea = nullptr;
+    QStatusBar* m_statusBar = nullptr;
+    QLabel* m_panels[6] = {};
+    QTimer* m_clock = nullptr;
+    QString m_pictureKey;
+    QHash<QString, QAction*> m_items;
+    QHash<QString, QMenu*> m_menus;
+    QHash<QString, QAction*> m_tools;
+    QHash<QString, QToolBar*> m_bars;
+    QStringList m_menuOrder;
+    QList<QShortcut*> m_shortcuts;
+    QList<QAction*> m_windowListActions;
+};

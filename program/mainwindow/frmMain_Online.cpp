@@ -1,0 +1,162 @@
+#include "mainwindow/frmMain.h"
+
+#include "device/clsPL2Pelta2.h"
+#include "device/clsPL2ProductInfo.h"
+#include "device/frmCommunications.h"
+#include "mainwindow/WindowList.h"
+#include "platform/ErrorReporter.h"
+#include "platform/MessageBox.h"
+#include "project/clsPL2Project.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMetaObject>
+
+namespace {
+/// The hourglass over the main window for the length of a device call; restored before any box.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { restore(); }
+    void restore() {
+        if (m_active)
+            QApplication::restoreOverrideCursor();
+        m_active = false;
+    }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    bool m_active = true;
+};
+} // namespace
+
+void frmMain::StartPelta2() {
+    MainWindowState::StartPelta2();
+    setProductInfo(std::make_shared<clsPL2ProductInfo>(this));
+}
+
+void frmMain::mnuToolsOnline_Click() {
+    if (IsOnline()) {
+        MsgBox(QStringLiteral("System is already online!"), vb::vbExclamation | vb::vbOKOnly);
+        return;
+    }
+    if (!Pelta2())
+        return;
+    ResultCode result = 0;
+    {
+        WaitCursor wait;
+        PreOnline();
+        result = Pelta2()->GoOnline(false);
+    }
+    if (result == Result::Success)
+        PostOnline();
+    else
+        FailedOnline();
+}
+
+void frmMain::mnuToolsOffline_Click() {
+    if (!IsOnline()) {
+        MsgBox(QStringLiteral("System is already offline!"), vb::vbExclamation | vb::vbOKOnly);
+        return;
+    }
+    if (!Pelta2())
+        return;
+    Pelta2()->GoOffline();
+    PostOffline();
+}
+
+void frmMain::PreOnline() {
+    setPanelPicture(3);
+    setStatusPanel(QStringLiteral("System Status: Polling to Go Online..."));
+}
+
+void frmMain::PostOnline() {
+    setIsOnline(true);
+    setPanelText(2, Pelta2() ? Pelta2()->ServoModel() : QString());
+    setPanelPicture(2);
+    setStatusPanel(QStringLiteral("System Status: Online"));
+    DisplayStatusModuleToolBar(true);
+    RefreshFlexibleIOWindows();
+}
+
+void frmMain::PostOffline() {
+    setIsOnline(false);
+    setPanelText(2, QString());
+    setPanelPicture(1);
+    setStatusPanel(QStringLiteral("System Status: Offline"));
+    DisplayStatusModuleToolBar(false);
+    RefreshFlexibleIOWindows();
+}
+
+void frmMain::FailedOnline() {
+    // A failed hardware check leaves the port open; close it without a word so that nothing talks
+    // to the line behind an offline display (the communications window opens it again itself).
+    if (Pelta2())
+        Pelta2()->GoOffline();
+    setIsOnline(false);
+    setPanelPicture(1);
+    setStatusPanel(QStringLiteral("System Status: Offline"));
+    const int answer = MsgBox(QStringLiteral("Error autoconnecting with hardware!\nDo you wish to establish "
+                                             "communications manually?"),
+                              vb::vbExclamation | vb::vbYesNo);
+    if (answer == vb::vbNo)
+        MsgBox(QStringLiteral("Error communicating with hardware!  Check connections and setup!"),
+               vb::vbExclamation | vb::vbOKOnly);
+    else
+        CommunicationsSettingsOpen();
+}
+
+bool frmMain::RefreshFlexibleIOWindows() {
+    try {
+        const QList<WindowList::Entry> loaded = WindowList::loaded();
+        for (const WindowList::Entry& entry : loaded) {
+            if (!entry.window || entry.caption() != QLatin1String("Flexible I/O Configuration"))
+                continue;
+            // The property-grid window offers the refresh as a slot; a window without it is skipped.
+            QMetaObject::invokeMethod(entry.window, "UpdateFlexibleIOGrid", Qt::DirectConnection);
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void frmMain::CommunicationsSettingsOpen() {
+    auto* window = new frmCommunications(this);
+    setOpened(ToolWindowFlag::CommunicationsSettings, true);
+    if (QAction* item = menuItem(QStringLiteral("mnuToolsCommunicationsSettings")))
+        item->setChecked(true);
+    const QPointer<frmCommunications> guard = window;
+    window->exec();
+    setOpened(ToolWindowFlag::CommunicationsSettings, false);
+    if (QAction* item = menuItem(QStringLiteral("mnuToolsCommunicationsSettings")))
+        item->setChecked(false);
+    delete guard.data();
+}
+
+bool frmMain::setCurrentProject(std::shared_ptr<clsPL2Project> project) {
+    clsPL2Project* previous = CurrentProject();
+    if (!MainWindowState::setCurrentProject(std::move(project)))
+        return false;
+    if (CurrentProject() && CurrentProject() != previous)
+        connectProjectEvents(CurrentProject());
+    return true;
+}
+
+void frmMain::connectProjectEvents(clsPL2Project* project) {
+    connect(project, &clsPL2Project::CommunicationDown, this, &frmMain::clsProject_CommunicationDown);
+}
+
+void frmMain::clsProject_CommunicationDown() {
+    ErrorReporter::guarded(QStringLiteral("frmMain.clsProject_CommunicationDown"), [this] {
+        if (Pelta2())
+            Pelta2()->GoOffline();
+        PostOffline();
+    });
+}
+
+void frmMain::clsPelta2_CommunicationDown() {
+    ErrorReporter::guarded(QStringLiteral("frmMain.clsPelta2_CommunicationDown"),
+                           [this] { MainWindowState::clsPelta2_CommunicationDown(); });
+}

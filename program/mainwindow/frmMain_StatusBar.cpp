@@ -1,0 +1,144 @@
+#include "mainwindow/frmMain.h"
+
+#include <QDateTime>
+#include <QLabel>
+#include <QLocale>
+#include <QPainter>
+#include <QStatusBar>
+#include <QTimer>
+
+namespace {
+const QString kStatusPrefix = QStringLiteral("System Status: ");
+constexpr int kPictureSize = 20;
+constexpr int kModelPanelWidth = 180; // panels 2 and 3 share one width
+constexpr int kStatusMinimumWidth = 220;
+} // namespace
+
+QString frmMain::onlinePictureKey(int index) {
+    switch (index) {
+    case 1:
+        return QStringLiteral("Offline");
+    case 2:
+        return QStringLiteral("Online");
+    case 3:
+        return QStringLiteral("Polling");
+    default:
+        return {};
+    }
+}
+
+QPixmap frmMain::onlinePicture(int index) {
+    // A lamp: grey when offline, green when online, amber while a connection is attempted.
+    QColor colour;
+    switch (index) {
+    case 1:
+        colour = QColor(0x80, 0x80, 0x80);
+        break;
+    case 2:
+        colour = QColor(0x20, 0xa0, 0x30);
+        break;
+    case 3:
+        colour = QColor(0xe0, 0xa0, 0x10);
+        break;
+    default:
+        return {};
+    }
+    QPixmap pixmap(kPictureSize, kPictureSize);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(colour.darker(160), 1.5));
+    painter.setBrush(colour);
+    painter.drawEllipse(QRectF(2.5, 2.5, 15, 15));
+    if (index == 3) {
+        // Polling: two hands of a clock.
+        painter.setPen(QPen(Qt::white, 1.8));
+        painter.drawLine(QPointF(10, 10), QPointF(10, 5.5));
+        painter.drawLine(QPointF(10, 10), QPointF(13.5, 10));
+    } else {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(255, 255, 255, 110));
+        painter.drawEllipse(QRectF(6, 5, 5, 4));
+    }
+    return pixmap;
+}
+
+void frmMain::buildStatusBar() {
+    m_statusBar = new QStatusBar(this);
+    m_statusBar->setObjectName(QStringLiteral("sbStatusBar"));
+    m_statusBar->setSizeGripEnabled(true);
+    setStatusBar(m_statusBar);
+    for (int i = 0; i < 6; ++i) {
+        auto* panel = new QLabel(m_statusBar);
+        panel->setObjectName(QStringLiteral("sbStatusBarPanel%1").arg(i + 1));
+        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        panel->setContentsMargins(3, 0, 3, 0);
+        m_panels[i] = panel;
+    }
+    m_panels[0]->setMinimumWidth(kStatusMinimumWidth);
+    m_panels[1]->setFixedWidth(kModelPanelWidth);
+    m_panels[2]->setFixedWidth(kModelPanelWidth);
+    m_panels[5]->setFixedSize(kPictureSize + 8, kPictureSize + 4);
+    m_panels[5]->setAlignment(Qt::AlignCenter);
+    m_statusBar->addPermanentWidget(m_panels[0], 1);
+    for (int i = 1; i < 6; ++i)
+        m_statusBar->addPermanentWidget(m_panels[i]);
+
+    m_panels[0]->setText(kStatusPrefix + QStringLiteral("Offline"));
+    m_panels[0]->setToolTip(kStatusPrefix + QStringLiteral("Offline"));
+    setPanelPicture(1);
+    updateDateTime();
+    // Date and time follow the system clock on their own.
+    m_clock = new QTimer(this);
+    m_clock->setInterval(1000);
+    connect(m_clock, &QTimer::timeout, this, &frmMain::updateDateTime);
+    m_clock->start();
+}
+
+void frmMain::updateDateTime() {
+    const QDateTime now = QDateTime::currentDateTime();
+    const QLocale locale;
+    m_panels[3]->setText(locale.toString(now.date(), QLocale::ShortFormat));
+    m_panels[4]->setText(locale.toString(now.time(), QLocale::ShortFormat));
+}
+
+QString frmMain::panelText(int panel) const {
+    if (panel < 1 || panel > 5)
+        return {};
+    return m_panels[panel - 1]->text();
+}
+
+QString frmMain::panelToolTip(int panel) const {
+    if (panel < 1 || panel > 6)
+        return {};
+    return m_panels[panel - 1]->toolTip();
+}
+
+void frmMain::setPanelText(int panel, const QString& text) {
+    if (panel < 1 || panel > 5)
+        return;
+    if (panel == 1) {
+        setStatusPanel(text);
+        return;
+    }
+    m_panels[panel - 1]->setText(text);
+}
+
+void frmMain::setPanelPicture(int index) {
+    const QString key = onlinePictureKey(index);
+    if (key.isEmpty())
+        return;
+    m_pictureKey = key;
+    m_panels[5]->setPixmap(onlinePicture(index));
+}
+
+void frmMain::setStatusPanel(const QString& fullText) {
+    m_panels[0]->setText(fullText);
+    // The shared state keeps the status without its prefix for windows that read it back.
+    MainWindowState::UpdateStatusText(fullText.startsWith(kStatusPrefix) ? fullText.mid(kStatusPrefix.size())
+                                                                         : fullText);
+}
+
+void frmMain::UpdateStatusText(const QString& status) {
+    setStatusPanel(kStatusPrefix + status);
+}
