@@ -1,0 +1,98 @@
+#include "mainwindow/WindowList.h"
+
+#include <QObject>
+#include <algorithm>
+
+namespace {
+struct Registry {
+    QList<WindowList::Entry> entries;
+    std::function<QWidget*()> activeProvider;
+};
+
+Registry& registry() {
+    static Registry instance;
+    return instance;
+}
+
+void dropDead() {
+    auto& entries = registry().entries;
+    entries.erase(
+        std::remove_if(entries.begin(), entries.end(), [](const WindowList::Entry& e) { return !e.window; }),
+        entries.end());
+}
+} // namespace
+
+void WindowList::add(QWidget* window, const QString& typeName) {
+    if (!window)
+        return;
+    dropDead();
+    for (Entry& entry : registry().entries) {
+        if (entry.window == window) {
+            entry.typeName = typeName;
+            return;
+        }
+    }
+    registry().entries.append(Entry{QPointer<QWidget>(window), typeName});
+}
+
+void WindowList::remove(QWidget* window) {
+    auto& entries = registry().entries;
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [window](const Entry& e) { return !e.window || e.window == window; }),
+                  entries.end());
+}
+
+void WindowList::clear() {
+    registry().entries.clear();
+    registry().activeProvider = nullptr;
+}
+
+QList<WindowList::Entry> WindowList::loaded() {
+    dropDead();
+    return registry().entries;
+}
+
+QString WindowList::typeName(const QWidget* window) {
+    for (const Entry& entry : registry().entries) {
+        if (entry.window && entry.window == window)
+            return entry.typeName;
+    }
+    return QString();
+}
+
+QWidget* WindowList::findByType(const QString& typeName) {
+    for (const Entry& entry : loaded()) {
+        if (entry.typeName.compare(typeName, Qt::CaseInsensitive) == 0)
+            return entry.window;
+    }
+    return nullptr;
+}
+
+QWidget* WindowList::findByCaption(const QString& caption) {
+    for (const Entry& entry : loaded()) {
+        if (entry.caption() == caption)
+            return entry.window;
+    }
+    return nullptr;
+}
+
+void WindowList::setActiveChildProvider(std::function<QWidget*()> provider) {
+    registry().activeProvider = std::move(provider);
+}
+
+QWidget* WindowList::activeChild() {
+    return registry().activeProvider ? registry().activeProvider() : nullptr;
+}
+
+QString WindowList::activeChildType() {
+    QWidget* active = activeChild();
+    if (!active)
+        return QString();
+    // The frame may hand out the MDI subwindow around a registered window, or a widget inside it.
+    for (const Entry& entry : loaded()) {
+        if (entry.window == active || entry.window->isAncestorOf(active) ||
+            active->isAncestorOf(entry.window))
+            return entry.typeName;
+    }
+    return QString();
+}

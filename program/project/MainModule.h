@@ -1,0 +1,72 @@
+#pragma once
+
+#include "shared/ResultCode.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+
+class MainWindowState;
+
+/// The program's one main window, set when it is created and kept for the whole run. Every object
+/// reaches the device object, the open project, the communication settings and the transfer stop
+/// request through it. Tests without a window point it at a MainWindowState of their own (and
+/// back to null afterwards; see ScopedMainForm).
+extern MainWindowState* fMainForm;
+
+/// Points fMainForm at `state` for the lifetime of the guard and restores the previous value.
+class ScopedMainForm {
+public:
+    explicit ScopedMainForm(MainWindowState* state) : m_previous(fMainForm) { fMainForm = state; }
+    ~ScopedMainForm() { fMainForm = m_previous; }
+    ScopedMainForm(const ScopedMainForm&) = delete;
+    ScopedMainForm& operator=(const ScopedMainForm&) = delete;
+
+private:
+    MainWindowState* m_previous;
+};
+
+namespace MainModule {
+
+/// The upload item group names, indexes 0 to 11, after InitStrings().
+extern QStringList strToolWindow;
+
+/// The text DisplayError shows for a result code: link texts for 0 and below, the alarm table's
+/// name of the code written in upper-case hexadecimal for a device error code.
+QString ErrorText(std::int32_t lngResult);
+
+/// One box for a failed device operation: the caller's text, a carriage return and the code's text,
+/// exclamation icon, OK, the program's title.
+void DisplayError(std::int32_t lngResult, const QString& strMsg);
+
+/// True when a loaded window matches `strType` (case-insensitive): a window's type name, or for the
+/// shared property-grid window a group type containing the first word of its caption.
+bool IsToolWindowOpened(const QString& strType);
+
+/// Rebuilds strToolWindow.
+void InitStrings();
+
+/// Compares minutes and seconds only (one wrap of the hour): true when the second time is at least
+/// iSeconds minutes after the first. Start-up relies on the minute scale.
+bool ElapsedNSeconds(const std::array<QDateTime, 2>& dTime, std::int16_t iSeconds);
+
+/// Waits nSecond seconds while window messages keep being processed (an event loop paced by a
+/// timer, not a busy wait); clicks and timers of other windows run during the pause.
+void PauseInSec(float nSecond);
+
+/// Baud-rate option table: 0 9600, 1 19200, 2 38400; any other index 0.
+std::int32_t GetBaudRate(std::int32_t eIndex);
+/// 9600 0, 19200 1, 38400 2; any other rate 0.
+std::int32_t GetBaudRateIndex(std::int32_t lngBaudRate);
+
+/// The part of a path after the last separator ("/" or "\"); a bare name whole; "" for "".
+QString GetFileTitle(const QString& strFileName);
+/// The part of a path before the last separator; a bare name whole; "" for "".
+QString GetFileDirectory(const QString& strFileName);
+
+/// Cuts a caption at its first "(" and trims blanks: "Speed (mm/sec)" becomes "Speed".
+void TrimCurrentUnits(QString& strText);
+
+} // namespace MainModule
