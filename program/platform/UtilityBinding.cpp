@@ -5,9 +5,11 @@
 #include "platform/Registry.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QFileInfo>
 #include <QHash>
 #include <QLibrary>
+#include <QStandardPaths>
 #include <memory>
 
 namespace {
@@ -66,6 +68,9 @@ struct Shared {
     Utility::Ref<Utility::_clsDataValidation> dataValidation;
     Utility::Ref<Utility::_clsConstants> constants;
 };
+
+Utility::Desktop::OpenHook g_openHook;
+Utility::Desktop::BrowserProbe g_browserProbe;
 
 Shared& shared() {
     static Shared s;
@@ -192,4 +197,23 @@ bool Utility::registerBesideExecutable(QString* error) {
                                 "back from %2.")
                      .arg(path, Registry::userFile(Registry::ClassesRoot));
     return false;
+}
+
+void Utility::Desktop::setOpenHook(OpenHook hook) {
+    g_openHook = std::move(hook);
+}
+
+void Utility::Desktop::setBrowserProbe(BrowserProbe probe) {
+    g_browserProbe = std::move(probe);
+}
+
+bool Utility::Desktop::openUrl(const QUrl& url) {
+    qCDebug(lcUtility) << "open" << url;
+    return g_openHook ? g_openHook(url) : QDesktopServices::openUrl(url);
+}
+
+bool Utility::Desktop::browserAvailable() {
+    if (g_browserProbe)
+        return g_browserProbe();
+    return !QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty();
 }

@@ -3,7 +3,9 @@
 #include "platform/UtilityInterfaces.h"
 
 #include <QString>
+#include <QUrl>
 #include <QUuid>
+#include <functional>
 #include <utility>
 
 /// The program's side of the utility library: classes are bound by class identifier through the
@@ -85,5 +87,20 @@ bool unregisterLibrary(const QString& path, QString* error = nullptr);
 /// What the program does at start-up (before the splash): when no valid record exists, registers
 /// the library beside the executable. True when a valid record exists afterwards.
 bool registerBesideExecutable(QString* error = nullptr);
+
+/// How the library's help class reaches the desktop: opening a page or address in the browser
+/// and asking whether a browser is there. Tests replace both so no real browser opens.
+namespace Desktop {
+/// Opens `url`; true when the desktop accepted the request.
+using OpenHook = std::function<bool(const QUrl& url)>;
+using BrowserProbe = std::function<bool()>;
+/// An empty hook restores QDesktopServices::openUrl.
+void setOpenHook(OpenHook hook);
+/// An empty probe restores the default: a browser is available when the desktop can open web
+/// addresses (xdg-open is installed).
+void setBrowserProbe(BrowserProbe probe);
+bool openUrl(const QUrl& url);
+bool browserAvailable();
+} // namespace Desktop
 
 } // namespace Utility

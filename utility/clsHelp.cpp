@@ -1,0 +1,98 @@
+#include "UtilityClasses.h"
+
+#include "platform/Logging.h"
+#include "platform/MessageBox.h"
+#include "platform/UtilityBinding.h"
+
+#include <QFileInfo>
+#include <QUrl>
+
+namespace {
+
+const QString homePage = QStringLiteral("http://www.borvena.com");
+
+// The program's help is a folder of HTML pages in "help" beside this library: the contents page,
+// one page per topic number and a search page.
+QString helpPage(const QString& page) {
+    return Utility::libraryFolder() + QStringLiteral("/help/") + page;
+}
+
+// Like the help viewer, nothing is reported for a missing page; the trace says what was asked.
+void openHelpPage(const QString& page) {
+    const QString path = helpPage(page);
+    if (!QFileInfo(path).isFile()) {
+        qCInfo(lcUtility) << "help page missing:" << path;
+        return;
+    }
+    Utility::Desktop::openUrl(QUrl::fromLocalFile(path));
+}
+
+void showLaunchError(const QString& text) {
+    MsgBox(text, vb::vbCritical | vb::vbOKOnly, QStringLiteral("Utility"));
+}
+
+} // namespace
+
+namespace Utility {
+
+void clsHelp::LaunchHelpFile() {
+    openHelpPage(QStringLiteral("vk+/index.html"));
+}
+
+void clsHelp::LaunchQX410HelpFile(qint32 lngID, qint32 /*hwnd: the browser has no owner window*/) {
+    openHelpPage(lngID > 0 ? QStringLiteral("topic%1.html").arg(lngID) : QStringLiteral("index.html"));
+}
+
+void clsHelp::SearchHelpFile() {
+    openHelpPage(QStringLiteral("search.html"));
+}
+
+void clsHelp::LaunchHomePage() {
+    try {
+        const bool gotKey = Desktop::browserAvailable();
+        if (!gotKey) {
+            showLaunchError(QStringLiteral("Borvena homepage cannot be launched!\r\n"
+                                           "Installation of HTML browser is required to view web site."));
+            return;
+        }
+        const QString LaunchSite = homePage;
+        if (!OpenLocation(LaunchSite, 10))
+            showLaunchError(QStringLiteral("Borvena homepage cannot be launched!  The URL\r\n") + LaunchSite +
+                            QStringLiteral("\r\ncannot be found!"));
+    } catch (...) {
+        showLaunchError(QStringLiteral("Borvena homepage cannot be launched!"));
+    }
+}
+
+bool clsHelp::OpenLocation(const QString& URL, qint32 /*WindowState*/) {
+    return Desktop::openUrl(QUrl(URL));
+}
+
+const std::vector<Member<_clsHelp>>& clsHelp::members() const {
+    static const std::vector<Member<_clsHelp>> table = {
+        {"LaunchHelpFile",
+         [](_clsHelp& o, QVariantList&) {
+             o.LaunchHelpFile();
+             return QVariant();
+         }},
+        {"LaunchQX410HelpFile",
+         [](_clsHelp& o, QVariantList& a) {
+             // Omitted optional arguments arrive as invalid variants and count as 0.
+             o.LaunchQX410HelpFile(a.value(0).toInt(), a.value(1).toInt());
+             return QVariant();
+         }},
+        {"LaunchHomePage",
+         [](_clsHelp& o, QVariantList&) {
+             o.LaunchHomePage();
+             return QVariant();
+         }},
+        {"SearchHelpFile",
+         [](_clsHelp& o, QVariantList&) {
+             o.SearchHelpFile();
+             return QVariant();
+         }},
+    };
+    return table;
+}
+
+} // namespace Utility
