@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class SingleInstance;
+
+/// Program entry and start-up: the single-instance decision, the start-up sequence of the first
+/// instance and the hand-over of a second start.
+namespace StartUp {
+
+/// The process command line as one text: the arguments after the program name joined by one
+/// blank (a second start hands it over exactly like this, nothing trimmed).
+QByteArray CommandLine(int argc, char** argv);
+
+/// One pair of enclosing double quotes removed when the text is at least two characters long and
+/// both its first and its last character are a double quote.
+QString StripEnclosingQuotes(const QString& text);
+
+/// True when the servo parameter database is present as an ordinary, visible file; otherwise
+/// false with the problem in `strErrorFile`.
+bool CheckRequiredFiles(const QString& servoDatabasePath, QString& strErrorFile);
+
+/// The second start's part: finds the running instance, asks whether its project is to be
+/// replaced (when this start names a file or the running window is not visible), hands the
+/// command line over on OK and has the running window brought to the front. Silent when no
+/// running instance answers.
+void HandleExistingInstance(const QByteArray& commandLine);
+
+/// The process entry: returns the exit code. The first instance runs the start-up sequence and
+/// the event loop; a second start hands over and ends.
+int Main(int argc, char** argv);
+
+/// The single-instance guard of this process (null before Main has taken it).
+SingleInstance* Instance();
+
+/// True from the start of the start-up sequence until it has opened the project or offered the
+/// Open dialog; a hand-over that arrives meanwhile waits.
+bool IsStartingUp();
+
+} // namespace StartUp

@@ -1,0 +1,201 @@
+#include "mainwindow/HandOver.h"
+#include "platform/MessageBox.h"
+#include "platform/SingleInstance.h"
+#include "project/StartUp.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+// This test program doubles as the second start: with QUINDALORE_TEST_SECOND_START set to the
+// answer for the question ("OK" or "Cancel") it runs the second start's part with its arguments
+// as the command line, prints every box it was asked to show and ends before the tests run.
+namespace {
+const int g_secondStart = [] {
+    const QByteArray answer = qgetenv("QUINDALORE_TEST_SECOND_START");
+    if (answer.isEmpty())
+        return 0;
+    int argc = 1;
+    char name[] = "second-start";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    MessageLayer::setHandler([answer](const MessageRecord& box) {
+        std::printf("BOX %d %s\n", box.style, box.text.toUtf8().toPercentEncoding().constData());
+        std::fflush(stdout);
+        return answer == "OK" ? vb::vbOK : vb::vbCancel;
+    });
+    const QByteArray commandLine = qgetenv("QUINDALORE_TEST_COMMAND_LINE");
+    StartUp::HandleExistingInstance(commandLine);
+    std::exit(0);
+}();
+
+struct SecondStart {
+    QStringList boxes;
+    int exitCode = -1;
+};
+
+// Runs the second start to its end while this process keeps serving the hand-over socket.
+SecondStart runSecondStart(const QByteArray& answer, const QByteArray& commandLine) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUINDALORE_TEST_SECOND_START"), QString::fromLatin1(answer));
+    env.insert(QStringLiteral("QUINDALORE_TEST_COMMAND_LINE"), QString::fromLocal8Bit(commandLine));
+    process.setProcessEnvironment(env);
+    QSignalSpy finished(&process, &QProcess::finished);
+    process.start(QCoreApplication::applicationFilePath(), {});
+    EXPECT_TRUE(finished.wait(20000));
+    SecondStart result;
+    result.exitCode = process.exitCode();
+    for (const QByteArray& line : process.readAllStandardOutput().split('\n'))
+        if (line.startsWith("BOX "))
+            result.boxes << QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(4)));
+    return result;
+}
+
+const QString kQuestion = QString::number(vb::vbOKCancel | vb::vbQuestion) +
+                          QStringLiteral(" Quindalore is already running!\rDo you wish to close any existing "
+                                         "opened project and open the selected project?");
+
+struct FirstInstance {
+    SingleInstance guard;
+    bool visible = true;
+    QSignalSpy commands{&guard, &SingleInstance::commandLineReceived};
+    QSignalSpy activations{&guard, &SingleInstance::activateRequested};
+    FirstInstance() {
+        EXPECT_TRUE(guard.WeAreAlone());
+        guard.setVisibilityProbe([this] { return visible; });
+        EXPECT_TRUE(guard.listen());
+    }
+};
+} // namespace
+
+TEST(SingleInstance, LockIsHeldForTheRunAndFreeAfterEndApp) {
+    SingleInstance first;
+    ASSERT_TRUE(first.WeAreAlone());
+    SingleInstance second;
+    EXPECT_FALSE(second.WeAreAlone());
+    // A first instance that released its lock while its window is still up: a new start is first.
+    first.EndApp();
+    EXPECT_TRUE(second.WeAreAlone());
+    EXPECT_FALSE(first.WeAreAlone());
+}
+
+TEST(SingleInstance, SecondStartHandsItsCommandLineOverOnOK) {
+    FirstInstance first;
+    const QByteArray commandLine = "\"/home/me/My Projects/Axis1.qdx\"";
+    const SecondStart second = runSecondStart("OK", commandLine);
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_EQ(second.boxes, QStringList{kQuestion});
+    ASSERT_EQ(first.commands.size(), 1);
+    // Delivered exactly as the second start got it; the receiver strips the quotes.
+    const QByteArray received = first.commands.at(0).at(0).toByteArray();
+    EXPECT_EQ(received, commandLine);
+    EXPECT_EQ(HandOver::ParseCommand(HandOver::Decode(received)),
+              QStringLiteral("/home/me/My Projects/Axis1.qdx"));
+    EXPECT_EQ(first.activations.size(), 1);
+}
+
+TEST(SingleInstance, CancelOnlyBringsTheRunningWindowToTheFront) {
+    FirstInstance first;
+    const SecondStart second = runSecondStart("Cancel", "/home/me/Axis2.qdx");
+    EXPECT_EQ(second.boxes, QStringList{kQuestion});
+    EXPECT_EQ(first.commands.size(), 0);
+    EXPECT_EQ(first.activations.size(), 1);
+}
+
+TEST(SingleInstance, NoCommandLineAsksOnlyWhenTheRunningWindowIsHidden) {
+    FirstInstance first;
+    SecondStart second = runSecondStart("OK", "");
+    EXPECT_TRUE(second.boxes.isEmpty());
+    EXPECT_EQ(first.commands.size(), 0);
+    EXPECT_EQ(first.activations.size(), 1);
+
+    first.visible = false;
+    second = runSecondStart("OK", "");
+    EXPECT_EQ(second.boxes, QStringList{kQuestion});
+    ASSERT_EQ(first.commands.size(), 1);
+    const QByteArray received = first.commands.at(0).at(0).toByteArray();
+    EXPECT_EQ(received, QByteArray(1, '\0'));
+    EXPECT_TRUE(HandOver::NamesNoFile(HandOver::ParseCommand(HandOver::Decode(received))));
+    EXPECT_EQ(first.activations.size(), 2);
+}
+
+TEST(SingleInstance, SecondStartEndsSilentlyWhenNoInstanceListens) {
+    SingleInstance first;
+    ASSERT_TRUE(first.WeAreAlone()); // holds the lock but has not attached its listener yet
+    const SecondStart second = runSecondStart("OK", "/home/me/Axis1.qdx");
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_TRUE(second.boxes.isEmpty());
+}
+
+TEST(SingleInstance, StoppedListenerTakesNoHandOver) {
+    FirstInstance first;
+    first.guard.stopListening();
+    EXPECT_FALSE(first.guard.isListening());
+    EXPECT_EQ(SingleInstance::findRunning(2000), SingleInstance::Peer::None);
+    // Listening again (an exit cancelled at the save question) takes hand-overs again.
+    ASSERT_TRUE(first.guard.listen());
+    runSecondStart("OK", "");
+    EXPECT_EQ(first.activations.size(), 1);
+}
+
+TEST(SingleInstance, SocketIsPrivateToTheUser) {
+    FirstInstance first;
+    const QFile::Permissions perms = QFile::permissions(SingleInstance::serverName());
+    EXPECT_TRUE(perms & QFile::WriteOwner);
+    EXPECT_FALSE(perms & (QFile::WriteGroup | QFile::WriteOther | QFile::ReadGroup | QFile::ReadOther));
+}
+
+TEST(HandOver, ParseCommandTrimsBlanksAndOnePairOfQuotes) {
+    struct Case {
+        const char* sent;
+        const char* name;
+    } cases[] = {
+        {"\"C:\\My Projects\\Axis1.qdx\"", "C:\\My Projects\\Axis1.qdx"},
+        {"   /w/Axis1.qdx  ", "/w/Axis1.qdx"},
+        {"  \" /w/My Axis.qdx \"  ", " /w/My Axis.qdx "},
+        {"\"/w/Axis1.qdx", "\"/w/Axis1.qdx"},
+        {"/w/Axis1.qdx\"", "/w/Axis1.qdx\""},
+        {"\"", "\""},
+        {"\"\"", ""},
+        {"\t/w/a.qdx", "\t/w/a.qdx"},
+        {"/w/a.qdx -x /w/b.qdx", "/w/a.qdx -x /w/b.qdx"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HandOver::ParseCommand(QString::fromUtf8(c.sent)), QString::fromUtf8(c.name)) << c.sent;
+}
+
+TEST(HandOver, OnlyANameWithoutAFileIsTreatedAsActivation) {
+    EXPECT_TRUE(HandOver::NamesNoFile(QString()));
+    EXPECT_TRUE(HandOver::NamesNoFile(QString(QChar(u'\0'))));
+    EXPECT_TRUE(HandOver::NamesNoFile(QStringLiteral("\" \"")));
+    EXPECT_TRUE(HandOver::NamesNoFile(QStringLiteral("\"\"")));
+    EXPECT_FALSE(HandOver::NamesNoFile(QStringLiteral("\"")));
+    EXPECT_FALSE(HandOver::NamesNoFile(QStringLiteral("/w/Axis1.qdx")));
+}
+
+TEST(StartUp, CommandLineQuotesAndRequiredFiles) {
+    EXPECT_EQ(StartUp::StripEnclosingQuotes(QStringLiteral("\"/w/My Axis.qdx\"")),
+              QStringLiteral("/w/My Axis.qdx"));
+    EXPECT_EQ(StartUp::StripEnclosingQuotes(QStringLiteral("\"/w/a.qdx")), QStringLiteral("\"/w/a.qdx"));
+    EXPECT_EQ(StartUp::StripEnclosingQuotes(QStringLiteral("\"")), QStringLiteral("\""));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("VexInfo.mdb"));
+    QString error;
+    EXPECT_FALSE(StartUp::CheckRequiredFiles(path, error));
+    EXPECT_EQ(error, path + QStringLiteral(" file was not found in its path!"));
+    QFile(path).open(QIODevice::WriteOnly);
+    error.clear();
+    EXPECT_TRUE(StartUp::CheckRequiredFiles(path, error));
+    EXPECT_TRUE(error.isEmpty());
+    // A hidden file is not found.
+    const QString hidden = dir.filePath(QStringLiteral(".VexInfo.mdb"));
+    QFile(hidden).open(QIODevice::WriteOnly);
+    EXPECT_FALSE(StartUp::CheckRequiredFiles(hidden, error));
+}
