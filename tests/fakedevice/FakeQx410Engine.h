@@ -1,0 +1,166 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <mutex>
+#include <vector>
+
+/// A QX410 indexer module on an RKTM amplifier, without any transport: it takes one received
+/// command line and says which lines to send back. FakeQx410Host serves it on a pseudo-terminal.
+///
+/// Device memory: parameters (three hexadecimal digits, any number is accepted, an unset one
+/// reads "0000"), the index table (rows 0-127, fields POST..NEXTT), zone table (0-31, ZONENT and
+/// ZONEPT), jog table (0-15, JSPDT), identity items, monitor values, the current alarm display and
+/// the alarm history (0-9), the last command error (ERR).
+///
+/// Link settings live in parameters as on the device and take effect at RES (restart):
+/// - Pn000: the second digit from the left is the axis address (hexadecimal);
+/// - Pn800: the last digit is 0 for echo on, 1 for echo off;
+/// - Pn801: the last digit is the baud-rate index, 0 9600, 1 19200, 2 38400.
+/// setAxis/setBaud/setEcho change both the running setting and the stored parameter. The axis
+/// digit is the module's address and survives PRMINIT.
+///
+/// Tables are edited in working memory; JSPDSTORE/PGMSTORE/ZONESTORE keep them, RES reloads what
+/// was kept (so an unstored edit is gone after a restart), the INIT commands clear both.
+///
+/// Reply shapes (echo on: the command line itself first):
+/// - read:  "<axis><command>=<value>" ("<axis>ALM <display>" and "<axis>ERR <code>" for the
+///          current alarm and the command error), or with ReplyShape::ValueOnly "<axis>=<value>"
+///          ("<axis> <value>") for a device whose reply does not repeat the command;
+/// - write: "<axis>OK";
+/// - error: "<axis><code>", code four hexadecimal digits beginning "E" and a digit, e.g. "E40A".
+///
+/// All public functions are thread-safe: the host calls handleLine from its own thread.
+class FakeQx410Engine {
+public:
+    enum class ReplyShape { RepeatsCommand, ValueOnly };
+
+    /// A scripted fault for commands whose key (the line without the axis digit) matches.
+    struct Fault {
+        enum Kind {
+            NoReply,     ///< nothing at all comes back
+            NoAnswer,    ///< the echo comes (when on) but no reply
+            WrongEcho,   ///< the echo line does not repeat the command
+            Busy,        ///< the reply comes only after delayMs
+            DeviceError, ///< the reply is "<axis>" + text (a code such as "E40A")
+            RawReply,    ///< the reply is text exactly
+            Unplug,      ///< the echo (when on) is sent, then the line goes dead
+        };
+        Kind kind = NoReply;
+        QString text;
+        int delayMs = 0;
+    };
+
+    /// What to send for one received line.
+    struct Response {
+        QStringList lines;        ///< lines to send, without line ending
+        int delayBeforeLast = 0;  ///< ms to wait before sending the last line
+        bool unplugAfter = false; ///< close the line after sending `lines`
+    };
+
+    // Codes the module answers with.
+    static constexpr const char* UnknownCommand = "E40A";
+    static constexpr const char* OutOfRange = "E41A";
+
+    explicit FakeQx410Engine(int axis = 0);
+
+    // --- link settings (running and stored) ---
+    void setAxis(int axis);
+    int axis() const;
+    void setBaud(int baud); ///< 9600, 19200 or 38400
+    int baud() const;
+    void setEcho(bool echo);
+    bool echo() const;
+    void setReplyShape(ReplyShape shape);
+
+    // --- device memory ---
+    void setParameter(const QString& pn, const QString& value);
+    QString parameter(const QString& pn) const;
+    void setFactoryParameter(const QString& pn, const QString& value);
+    void setIndexField(int row, int field, const QString& value); ///< field 1..8
+    QString indexField(int row, int field) const;
+    void setZoneLimit(int row, int limit, const QString& value); ///< limit 1..2
+    QString zoneLimit(int row, int limit) const;
+    void setJogSpeed(int row, const QString& value);
+    QString jogSpeed(int row) const;
+    /// Stored (kept over RES) copies of the tables.
+    QString storedIndexField(int row, int field) const;
+    QString storedZoneLimit(int row, int limit) const;
+    QString storedJogSpeed(int row) const;
+    /// Identity items: TYPE, VER, YSPEC, SVTYPE, SVVER, SVYSPEC, MTTYPE, MTSIZE, PGTYPE, PGVER.
+    void setIdentity(const QString& item, const QString& value);
+    QString identity(const QString& item) const;
+    /// Monitor values by command word (NFB, IN1, STIFF, INERTIA, ...).
+    void setMonitorValue(const QString& word, const QString& value);
+    void setAlarm(const QString& display);
+    QString alarm() const;
+    void setAlarmHistory(int index, const QString& display);
+    void setCommandError(const QString& code);
+    bool servoOn() const;
+    QString jog() const; ///< "" stopped, else "JOGP<speed>" or "JOGN<speed>"
+    QString homeOffset() const;
+
+    // --- named failure modes ---
+    /// Faults for keys equal to `key`, or starting with it when it ends in "*" ("" or "*": every
+    /// command). `times` < 0: for ever.
+    void injectFault(const QString& key, const Fault& fault, int times = -1);
+    void clearFaults();
+    /// After `count` more commands the module answers nothing any more (-1 off).
+    void setSilenceAfter(int count);
+    /// The (count+1)-th command from now gets its echo, then the line goes dead (-1 off).
+    void setUnplugAfter(int count);
+    void setWrongModule(bool wrong);    ///< TYPE reads "00000500"
+    void setWrongAmplifier(bool wrong); ///< SVTYPE reads "00000001"
+
+    // --- what the module saw ---
+    QStringList receivedLines() const; ///< every line handed to this module
+    void clearLog();
+    int restarts() const; ///< how often RES restarted the module
+
+    /// Answers one received line (without its line ending).
+    Response handleLine(const QString& line);
+
+private:
+    struct Tables {
+        std::vector<std::array<QString, 9>> index;
+        std::vector<std::array<QString, 3>> zone;
+        std::vector<QString> jog;
+    };
+    QString paramLocked(const QString& pn) const;
+    void applyStoredSettingsLocked();
+    void resetTablesLocked(Tables& t, bool index, bool zone, bool jog);
+    Response answerLocked(const QString& line);
+    QString readReply(const QString& key, const QString& value) const;
+    QString errorReply(const QString& code);
+
+    mutable std::mutex m_mutex;
+    int m_axis = 0;
+    int m_baud = 19200;
+    bool m_echo = true;
+    ReplyShape m_shape = ReplyShape::RepeatsCommand;
+    QMap<QString, QString> m_params;
+    QMap<QString, QString> m_factory;
+    Tables m_working;
+    Tables m_stored;
+    QMap<QString, QString> m_identity;
+    QMap<QString, QString> m_monitor;
+    QString m_alarm = QStringLiteral("INPOS");
+    std::array<QString, 10> m_history;
+    QString m_commandError = QStringLiteral("0000");
+    bool m_servoOn = false;
+    QString m_jog;
+    QString m_homeOffset = QStringLiteral("0");
+
+    struct FaultRule {
+        QString key;
+        Fault fault;
+        int times;
+    };
+    std::vector<FaultRule> m_faults;
+    int m_silenceAfter = -1;
+    int m_unplugAfter = -1;
+    QStringList m_log;
+    int m_restarts = 0;
+};

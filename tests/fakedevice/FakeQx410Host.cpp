@@ -1,0 +1,296 @@
+#include "fakedevice/FakeQx410Host.h"
+
+#include "platform/SerialPort.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+int baudOfSpeed(speed_t speed) {
+    switch (speed) {
+    case B1200:
+        return 1200;
+    case B2400:
+        return 2400;
+    case B4800:
+        return 4800;
+    case B9600:
+        return 9600;
+    case B19200:
+        return 19200;
+    case B38400:
+        return 38400;
+    case B57600:
+        return 57600;
+    case B115200:
+        return 115200;
+    default:
+        return 0;
+    }
+}
+
+QString systemError(const char* what) {
+    return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
+}
+} // namespace
+
+FakeQx410Host::FakeQx410Host() {
+    m_modules.push_back(std::make_unique<FakeQx410Engine>(0));
+}
+
+FakeQx410Host::~FakeQx410Host() {
+    stop();
+    if (m_resolverInstalled)
+        SerialPort::setPortPathResolver({});
+}
+
+FakeQx410Engine& FakeQx410Host::addModule(int axis) {
+    std::lock_guard lock(m_mutex);
+    m_modules.push_back(std::make_unique<FakeQx410Engine>(axis));
+    return *m_modules.back();
+}
+
+void FakeQx410Host::setOtherAddressesAnswer(bool on, const QString& typeWord) {
+    std::lock_guard lock(m_mutex);
+    m_othersAnswer = on;
+    m_otherType = typeWord;
+}
+
+void FakeQx410Host::setLineEnding(const QByteArray& ending) {
+    std::lock_guard lock(m_mutex);
+    m_lineEnding = ending;
+}
+
+QByteArray FakeQx410Host::lineEnding() const {
+    std::lock_guard lock(m_mutex);
+    return m_lineEnding;
+}
+
+QStringList FakeQx410Host::receivedLines() const {
+    std::lock_guard lock(m_mutex);
+    return m_log;
+}
+
+bool FakeQx410Host::start() {
+    if (m_thread.joinable())
+        return true;
+    m_master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0) {
+        m_error = systemError("posix_openpt");
+        closeLine();
+        return false;
+    }
+    char name[128] = {};
+    if (::ptsname_r(m_master, name, sizeof name) != 0) {
+        m_error = systemError("ptsname_r");
+        closeLine();
+        return false;
+    }
+    m_slavePath = QString::fromLocal8Bit(name);
+    // Holding the slave open keeps the master from reporting a hang-up while the program has the
+    // port closed; raw mode so nothing is echoed or translated before the program opens it.
+    m_slave = ::open(name, O_RDWR | O_NOCTTY);
+    if (m_slave < 0) {
+        m_error = systemError("open slave");
+        closeLine();
+        return false;
+    }
+    termios t{};
+    ::tcgetattr(m_slave, &t);
+    ::cfmakeraw(&t);
+    ::cfsetispeed(&t, B19200);
+    ::cfsetospeed(&t, B19200);
+    ::tcsetattr(m_slave, TCSANOW, &t);
+    if (::pipe2(m_wake, O_CLOEXEC) != 0) {
+        m_error = systemError("pipe2");
+        closeLine();
+        return false;
+    }
+    m_stopping = false;
+    m_unplugged = false;
+    m_thread = std::thread([this] { serve(); });
+    return true;
+}
+
+void FakeQx410Host::stop() {
+    if (m_thread.joinable()) {
+        m_stopping = true;
+        const char wake = 1;
+        [[maybe_unused]] const ssize_t n = ::write(m_wake[1], &wake, 1);
+        m_thread.join();
+    }
+    closeLine();
+    for (int& fd : m_wake) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+}
+
+void FakeQx410Host::closeLine() {
+    if (m_master >= 0)
+        ::close(m_master);
+    if (m_slave >= 0)
+        ::close(m_slave);
+    m_master = -1;
+    m_slave = -1;
+}
+
+void FakeQx410Host::installAsPort(int portNumber) {
+    const QString path = m_slavePath;
+    SerialPort::setPortPathResolver([path, portNumber](int n) { return n == portNumber ? path : QString(); });
+    m_resolverInstalled = true;
+}
+
+int FakeQx410Host::lineBaud() const {
+    const int master = m_master;
+    if (master < 0)
+        return 0;
+    termios t{};
+    // On Linux the master reports the settings the program made on the slave.
+    if (::tcgetattr(master, &t) != 0)
+        return 0;
+    return baudOfSpeed(::cfgetospeed(&t));
+}
+
+void FakeQx410Host::unplug() {
+    if (!m_thread.joinable()) {
+        closeLine();
+        m_unplugged = true;
+        return;
+    }
+    // Let the serving thread close the line between two of its own reads.
+    m_stopping = true;
+    const char wake = 1;
+    [[maybe_unused]] const ssize_t n = ::write(m_wake[1], &wake, 1);
+    m_thread.join();
+    closeLine();
+    m_unplugged = true;
+}
+
+bool FakeQx410Host::waitOrStop(int milliseconds) {
+    pollfd fd{m_wake[0], POLLIN, 0};
+    return ::poll(&fd, 1, milliseconds) > 0;
+}
+
+void FakeQx410Host::writeLines(const QStringList& lines) {
+    const QByteArray ending = lineEnding();
+    QByteArray data;
+    for (const QString& line : lines)
+        data += line.toLatin1() + ending;
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(m_master, data.constData() + done, static_cast<size_t>(data.size() - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        done += n;
+    }
+}
+
+void FakeQx410Host::serve() {
+    QByteArray pending;
+    char buffer[512];
+    while (!m_stopping && !m_unplugged) {
+        pollfd fds[2] = {{m_master, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (fds[1].revents != 0)
+            return;
+        if ((fds[0].revents & POLLIN) == 0) {
+            if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))
+                waitOrStop(10); // nobody on the slave side: do not spin
+            continue;
+        }
+        const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+        if (n <= 0) {
+            if (n < 0 && errno == EINTR)
+                continue;
+            waitOrStop(10);
+            continue;
+        }
+        pending.append(buffer, n);
+        for (;;) {
+            qsizetype end = -1;
+            for (qsizetype i = 0; i < pending.size(); ++i) {
+                if (pending[i] == '\r' || pending[i] == '\n') {
+                    end = i;
+                    break;
+                }
+            }
+            if (end < 0)
+                break;
+            const QString line = QString::fromLatin1(pending.constData(), end);
+            pending.remove(0, end + 1);
+            if (!line.isEmpty())
+                handle(line);
+            if (m_unplugged || m_stopping)
+                return;
+        }
+    }
+}
+
+void FakeQx410Host::handle(const QString& line) {
+    FakeQx410Engine* module = nullptr;
+    bool othersAnswer = false;
+    QString otherType;
+    bool ok = false;
+    const int address = line.left(1).toInt(&ok, 16);
+    {
+        std::lock_guard lock(m_mutex);
+        m_log << line;
+        if (ok) {
+            for (const auto& m : m_modules) {
+                if (m->axis() == address) {
+                    module = m.get();
+                    break;
+                }
+            }
+        }
+        othersAnswer = m_othersAnswer;
+        otherType = m_otherType;
+    }
+    if (!ok)
+        return;
+    const int baud = lineBaud();
+    if (!module) {
+        if (!othersAnswer)
+            return;
+        QStringList lines;
+        if (m_modules.front()->echo())
+            lines << line;
+        const QString axis = line.left(1).toUpper();
+        lines << (line.mid(1) == QLatin1String("TYPE")
+                      ? axis + QStringLiteral("TYPE=") + otherType
+                      : axis + QLatin1String(FakeQx410Engine::UnknownCommand));
+        writeLines(lines);
+        return;
+    }
+    if (baud != module->baud())
+        return; // the module hears only noise at another rate
+    FakeQx410Engine::Response response = module->handleLine(line);
+    if (response.delayBeforeLast > 0 && !response.lines.isEmpty()) {
+        const QString last = response.lines.takeLast();
+        writeLines(response.lines);
+        if (waitOrStop(response.delayBeforeLast)) // stop requested
+            return;
+        writeLines({last});
+    } else {
+        writeLines(response.lines);
+    }
+    if (response.unplugAfter) {
+        // Give the program the echo before the line goes dead, as a cable pulled mid-reply would.
+        ::tcdrain(m_master);
+        m_unplugged = true;
+        closeLine();
+    }
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "fakedevice/FakeQx410Engine.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+/// Serves fake QX410 modules on a pseudo-terminal, from a thread of its own, so that the program's
+/// real serial code (running unchanged on the GUI thread, reading synchronously) talks to them
+/// through the pty slave.
+///
+/// Usage in a test:
+/// @code
+///   FakeQx410Host host;                      // one module, axis 0, 19200 baud, echo on
+///   host.engine().setBaud(38400);            // configure before or while serving
+///   ASSERT_TRUE(host.start()) << host.errorString().toStdString();
+///   host.installAsPort(1);                   // "COM1" now opens host.slavePath()
+///   ... ClassSerialComm / clsPL2Pelta2 as in the program ...
+///   EXPECT_EQ(host.engine().receivedLines().last(), "0PRM802=1");
+/// @endcode
+///
+/// The line: commands end at CR (a following LF is ignored); replies end with lineEnding() ("\r"
+/// by default, "\r\n" to play a CRLF device). A module answers only when the line's axis digit is
+/// its address and the baud rate the program set on the line (read with tcgetattr on the master)
+/// is its own; otherwise it stays silent, as a device hearing another rate would.
+///
+/// Multi-drop: addModule() puts further modules at other addresses on the same line;
+/// setOtherAddressesAnswer() makes every other address answer at once as another kind of module
+/// (TYPE gives `typeWord`, anything else an error code), so an axis probe never waits out a
+/// time-out.
+///
+/// An Unplug fault (or unplug()) closes the pty: the program sees the adapter go away.
+class FakeQx410Host {
+public:
+    FakeQx410Host();
+    ~FakeQx410Host();
+    FakeQx410Host(const FakeQx410Host&) = delete;
+    FakeQx410Host& operator=(const FakeQx410Host&) = delete;
+
+    /// Opens the pty and starts serving; false with errorString() when that fails.
+    bool start();
+    /// Stops serving and closes the pty (also done by the destructor).
+    void stop();
+    /// The path the program opens, e.g. "/dev/pts/7".
+    QString slavePath() const { return m_slavePath; }
+    QString errorString() const { return m_error; }
+
+    /// Maps "COM<portNumber>" to slavePath() for the program's serial layer until this host is
+    /// destroyed.
+    void installAsPort(int portNumber = 1);
+
+    /// The first module (axis 0 unless changed).
+    FakeQx410Engine& engine() { return *m_modules.front(); }
+    /// Adds another QX410 module on the line at `axis`.
+    FakeQx410Engine& addModule(int axis);
+    void setOtherAddressesAnswer(bool on, const QString& typeWord = QStringLiteral("00000500"));
+
+    void setLineEnding(const QByteArray& ending);
+    QByteArray lineEnding() const;
+
+    /// The baud rate the program has set on the line (0 when unknown).
+    int lineBaud() const;
+    /// Every line that arrived, for any address, answered or not.
+    QStringList receivedLines() const;
+    /// Closes the line now, as if the adapter were pulled.
+    void unplug();
+    bool unplugged() const { return m_unplugged; }
+
+private:
+    void serve();
+    void handle(const QString& line);
+    void writeLines(const QStringList& lines);
+    bool waitOrStop(int milliseconds);
+    void closeLine();
+
+    mutable std::mutex m_mutex;
+    std::vector<std::unique_ptr<FakeQx410Engine>> m_modules;
+    bool m_othersAnswer = false;
+    QString m_otherType;
+    QByteArray m_lineEnding = "\r";
+    QStringList m_log;
+
+    std::atomic<int> m_master{-1};
+    int m_slave = -1;
+    int m_wake[2] = {-1, -1};
+    QString m_slavePath;
+    QString m_error;
+    std::thread m_thread;
+    std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_unplugged{false};
+    bool m_resolverInstalled = false;
+};

@@ -1,0 +1,70 @@
+// fakeqx410: serves a fake QX410 indexer on a pseudo-terminal until interrupted, so the program
+// can be tried online without hardware. Prints the pty path to map as the program's serial port.
+
+#include "fakedevice/FakeQx410Host.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <csignal>
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("fakeqx410"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("A fake QX410 indexer on a pseudo-terminal."));
+    parser.addHelpOption();
+    const QCommandLineOption axis(QStringLiteral("axis"), QStringLiteral("Axis address 0-F (default 0)."),
+                                  QStringLiteral("digit"), QStringLiteral("0"));
+    const QCommandLineOption baud(QStringLiteral("baud"), QStringLiteral("9600, 19200 (default) or 38400."),
+                                  QStringLiteral("rate"), QStringLiteral("19200"));
+    const QCommandLineOption noEcho(QStringLiteral("no-echo"), QStringLiteral("Do not echo command lines."));
+    const QCommandLineOption valueOnly(QStringLiteral("value-only"),
+                                       QStringLiteral("Replies do not repeat the command."));
+    const QCommandLineOption crlf(QStringLiteral("crlf"), QStringLiteral("End reply lines with CR LF."));
+    const QCommandLineOption more(QStringLiteral("module"), QStringLiteral("Another QX410 at this axis."),
+                                  QStringLiteral("digit"));
+    const QCommandLineOption others(QStringLiteral("others"),
+                                    QStringLiteral("Other addresses answer at once as another module."));
+    parser.addOptions({axis, baud, noEcho, valueOnly, crlf, more, others});
+    parser.process(app);
+
+    bool ok = false;
+    const int axisNo = parser.value(axis).toInt(&ok, 16);
+    const int rate = parser.value(baud).toInt();
+    if (!ok || axisNo < 0 || axisNo > 15 || (rate != 9600 && rate != 19200 && rate != 38400)) {
+        std::fprintf(stderr, "fakeqx410: bad --axis or --baud\n");
+        return 2;
+    }
+
+    FakeQx410Host host;
+    auto configure = [&](FakeQx410Engine& engine, int address) {
+        engine.setAxis(address);
+        engine.setBaud(rate);
+        engine.setEcho(!parser.isSet(noEcho));
+        if (parser.isSet(valueOnly))
+            engine.setReplyShape(FakeQx410Engine::ReplyShape::ValueOnly);
+    };
+    configure(host.engine(), axisNo);
+    for (const QString& digit : parser.values(more))
+        configure(host.addModule(digit.toInt(nullptr, 16)), digit.toInt(nullptr, 16));
+    host.setOtherAddressesAnswer(parser.isSet(others));
+    if (parser.isSet(crlf))
+        host.setLineEnding("\r\n");
+    // Blocked before the serving thread starts, so that only sigwait below receives them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    if (!host.start()) {
+        std::fprintf(stderr, "fakeqx410: %s\n", qPrintable(host.errorString()));
+        return 1;
+    }
+    std::printf("%s\n", qPrintable(host.slavePath()));
+    std::fflush(stdout);
+
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    return 0;
+}
