@@ -6,6 +6,7 @@
 #include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
+#include "platform/UtilityBinding.h"
 #include "project/MainModule.h"
 
 #include <QApplication>
@@ -51,8 +52,6 @@ public:
 private:
     clsPL2Pelta2* m_device;
 };
-
-void launchHelp(int) {}
 
 QString axisDigit(int k) {
     return QString::number(k, 16).toUpper();
@@ -281,7 +280,9 @@ void frmCommunications::cmdCancel_Click() {
 }
 
 void frmCommunications::cmdHelp_Click() {
-    ErrorReporter::guarded("frmCommunications.cmdHelp_Click", [this] { launchHelp(helpContextId); });
+    ErrorReporter::guarded("frmCommunications.cmdHelp_Click", [this] {
+        Utility::help()->LaunchQX410HelpFile(helpContextId, static_cast<qint32>(m_cmdHelp->winId()));
+    });
 }
 
 bool frmCommunications::ChangeEcho() {
