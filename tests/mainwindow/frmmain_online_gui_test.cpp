@@ -1,0 +1,226 @@
+#include "device/clsPL2Pelta2.h"
+#include "device/frmCommunications.h"
+#include "fakedevice/FakeQx410Host.h"
+#include "mainwindow/frmMain.h"
+#include "platform/SerialPort.h"
+#include "project/MainModule.h"
+#include "project/clsPL2Project.h"
+#include "support/ScriptedMessages.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QPushButton>
+#include <QSet>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kQuestion =
+    QStringLiteral("Error autoconnecting with hardware!\nDo you wish to establish communications manually?");
+const QString kRefusal = QStringLiteral("Error communicating with hardware!  Check connections and setup!");
+
+/// The frame as the start-up leaves it, with the fake device on a pty as COM1 and a project open
+/// with its full menus (the project-opened handler's steps, driven directly).
+class FrameOnline : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(host.start()) << host.errorString().toStdString();
+        host.installAsPort(1);
+        w.ReadFromRegistryCommunicationsSettings(); // no stored values: axis "0", COM1, 9600
+        w.StartPelta2();
+        ASSERT_NE(w.Pelta2(), nullptr);
+        ASSERT_NE(w.ProductInfo(), nullptr);
+        w.DisplayFullMenuBar(false);
+        w.DisplayFullModuleToolBar(false);
+        w.EnableInitialMenuOptions(true);
+        ASSERT_TRUE(w.setCurrentProject(std::make_shared<clsPL2Project>()));
+        w.DisplayFullMenuBar(true);
+        w.DisplayFullModuleToolBar(true);
+        w.mnuModuleIndexer_Click();
+    }
+
+    void online() { w.menuItem(QStringLiteral("mnuToolsOnline"))->trigger(); }
+    void offline() { w.menuItem(QStringLiteral("mnuToolsOffline"))->trigger(); }
+
+    void expectOfflineDisplay() {
+        EXPECT_FALSE(w.IsOnline());
+        EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Offline"));
+        EXPECT_EQ(w.panelPictureKey(), QStringLiteral("Offline"));
+    }
+
+    FakeQx410Host host;
+    frmMain w;
+    ScopedMainForm scoped{&w};
+};
+
+} // namespace
+
+TEST_F(FrameOnline, OnlineShowsTheModelAndOfflineReturnsToTheOfflineDisplay) {
+    ScriptedMessages script; // no box on either path
+    EXPECT_EQ(w.panelToolTip(1), QStringLiteral("System Status: Offline"));
+    online();
+    EXPECT_TRUE(w.IsOnline());
+    EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Online"));
+    EXPECT_EQ(w.panelText(2), QStringLiteral("RKTM-02AE"));
+    EXPECT_EQ(w.panelPictureKey(), QStringLiteral("Online"));
+    EXPECT_TRUE(w.Pelta2CommExists());
+    EXPECT_EQ(w.BaudRate(), 19200); // the rate the device answered at
+    for (const char* key : {"TestRun", "Monitoring"})
+        EXPECT_TRUE(w.tool(QString::fromLatin1(key))->isEnabled()) << key;
+    EXPECT_EQ(w.panelToolTip(1), QStringLiteral("System Status: Offline"));
+
+    offline();
+    expectOfflineDisplay();
+    EXPECT_EQ(w.panelText(2), QString());
+    EXPECT_FALSE(w.Pelta2CommExists());
+    EXPECT_FALSE(w.Comm()->portOpen());
+    for (const char* key : {"TestRun", "Monitoring"})
+        EXPECT_FALSE(w.tool(QString::fromLatin1(key))->isEnabled()) << key;
+    EXPECT_TRUE(script.boxes().isEmpty());
+}
+
+TEST_F(FrameOnline, OnlineWhileOnlineAndOfflineWhileOfflineOnlySayISo) {
+    {
+        ScriptedMessages script;
+        script.answer(vb::vbOK);
+        const int before = host.receivedLines().size();
+        offline();
+        EXPECT_EQ(script.texts(), QStringList{QStringLiteral("System is already offline!")});
+        EXPECT_EQ(script.boxes()[0].icon(), vb::vbExclamation);
+        EXPECT_EQ(host.receivedLines().size(), before);
+    }
+    online();
+    ASSERT_TRUE(w.IsOnline());
+    {
+        ScriptedMessages script;
+        script.answer(vb::vbOK);
+        const int before = host.receivedLines().size();
+        w.setPanelText(1, QStringLiteral("System Status: Download Complete"));
+        online();
+        EXPECT_EQ(script.texts(), QStringList{QStringLiteral("System is already online!")});
+        EXPECT_EQ(host.receivedLines().size(), before); // no device call
+        EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Download Complete"));
+        EXPECT_EQ(w.panelPictureKey(), QStringLiteral("Online"));
+    }
+}
+
+TEST_F(FrameOnline, NoAnswerAsksAndNoRefusesWithTheLinkClosed) {
+    host.engine().setSilenceAfter(0); // the line is there, nothing answers
+    w.setPanelText(2, QStringLiteral("kept"));
+    ScriptedMessages script;
+    script.answer(vb::vbNo).answer(vb::vbOK);
+    online();
+    ASSERT_EQ(script.texts(), (QStringList{kQuestion, kRefusal}));
+    EXPECT_EQ(script.boxes()[0].buttons(), vb::vbYesNo);
+    EXPECT_EQ(script.boxes()[0].icon(), vb::vbExclamation);
+    EXPECT_EQ(script.boxes()[1].icon(), vb::vbExclamation);
+    expectOfflineDisplay();
+    // The failed path leaves panel 2 and the module tools alone.
+    EXPECT_EQ(w.panelText(2), QStringLiteral("kept"));
+    EXPECT_FALSE(w.Comm()->portOpen());
+}
+
+TEST_F(FrameOnline, AWrongModuleShowsTheDevicesMessageThenTheQuestionAndClosesThePort) {
+    host.engine().setWrongModule(true);
+    ScriptedMessages script;
+    script.answer(vb::vbOK).answer(vb::vbNo).answer(vb::vbOK);
+    online();
+    ASSERT_EQ(script.texts().size(), 3);
+    EXPECT_TRUE(script.texts()[0].startsWith(QStringLiteral("Option type error: Not QX410!")));
+    EXPECT_EQ(script.texts()[1], kQuestion);
+    EXPECT_EQ(script.texts()[2], kRefusal);
+    expectOfflineDisplay();
+    // The device object leaves the port open after a failed check; the frame closes it.
+    EXPECT_FALSE(w.Comm()->portOpen());
+    EXPECT_FALSE(w.Pelta2CommExists());
+}
+
+TEST_F(FrameOnline, YesOpensTheCommunicationsWindowWhereAConnectEndsOnline) {
+    // The window connects at the rate it shows (the stored 9600); the first attempt gets no answer.
+    host.engine().setBaud(9600);
+    host.engine().setSilenceAfter(0);
+    ScriptedMessages script;
+    script.answer(vb::vbYes).acceptAll();
+    bool windowShown = false;
+    QTimer driver;
+    driver.setInterval(10);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto* window = qobject_cast<frmCommunications*>(QApplication::activeModalWidget());
+        if (!window || windowShown)
+            return;
+        windowShown = true;
+        EXPECT_TRUE(w.menuItem(QStringLiteral("mnuToolsCommunicationsSettings"))->isChecked());
+        host.engine().setSilenceAfter(-1); // the user fixed the cable
+        window->cmdConnect_Click();
+        if (window->isVisible())
+            window->close();
+    });
+    driver.start();
+    online();
+    driver.stop();
+    EXPECT_TRUE(windowShown);
+    EXPECT_EQ(script.texts().value(0), kQuestion);
+    EXPECT_FALSE(w.menuItem(QStringLiteral("mnuToolsCommunicationsSettings"))->isChecked());
+    EXPECT_TRUE(w.IsOnline());
+    EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Online"));
+    EXPECT_EQ(w.panelText(2), QStringLiteral("RKTM-02AE"));
+}
+
+TEST_F(FrameOnline, ALostLinkGoesOfflineWithoutAWord) {
+    online();
+    ASSERT_TRUE(w.IsOnline());
+    ScriptedMessages script;
+    host.unplug();
+    QString alarm;
+    EXPECT_NE(w.Pelta2()->GetAlarm(alarm), Result::Success); // the device object notices and tells
+    expectOfflineDisplay();
+    EXPECT_EQ(w.panelText(2), QString());
+    EXPECT_FALSE(w.Pelta2CommExists());
+    EXPECT_TRUE(script.boxes().isEmpty());
+}
+
+TEST_F(FrameOnline, TheProjectsLostLinkGoesOfflineEvenWhenAlreadyOffline) {
+    online();
+    ASSERT_TRUE(w.IsOnline());
+    ScriptedMessages script;
+    emit w.CurrentProject()->CommunicationDown();
+    expectOfflineDisplay();
+    EXPECT_FALSE(w.Comm()->portOpen());
+
+    // Offline already: the indicators are set again.
+    w.setPanelText(1, QStringLiteral("System Status: Upload Complete"));
+    w.setPanelPicture(3);
+    emit w.CurrentProject()->CommunicationDown();
+    expectOfflineDisplay();
+    EXPECT_TRUE(script.boxes().isEmpty());
+}
+
+TEST(FrameIndicators, PollingAndTheStatusTextHelper) {
+    frmMain w;
+    ScopedMainForm scoped(&w);
+    EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Offline"));
+    EXPECT_EQ(w.panelPictureKey(), QStringLiteral("Offline"));
+    EXPECT_FALSE(w.panelText(4).isEmpty()); // date
+    EXPECT_FALSE(w.panelText(5).isEmpty()); // time
+    w.PreOnline();
+    EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Polling to Go Online..."));
+    EXPECT_EQ(w.panelPictureKey(), QStringLiteral("Polling"));
+    EXPECT_FALSE(w.IsOnline());
+    w.UpdateStatusText(QString());
+    EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: "));
+    w.UpdateStatusText(QStringLiteral("Homing"));
+    EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Homing"));
+    EXPECT_EQ(w.StatusText(), QStringLiteral("System Status: Homing"));
+    // The three pictures differ and are 20 by 20.
+    QSet<QRgb> centres;
+    for (int i = 1; i <= 3; ++i) {
+        const QPixmap p = frmMain::onlinePicture(i);
+        EXPECT_EQ(p.size(), QSize(20, 20));
+        centres.insert(p.toImage().pixel(12, 14));
+    }
+    EXPECT_EQ(centres.size(), 3);
+    EXPECT_EQ(frmMain::onlinePictureKey(1), QStringLiteral("Offline"));
+    EXPECT_EQ(frmMain::onlinePictureKey(2), QStringLiteral("Online"));
+    EXPECT_EQ(frmMain::onlinePictureKey(3), QStringLiteral("Polling"));
+}
