@@ -84,10 +84,6 @@ private:
     std::atomic<quint32> m_refs{1};
 };
 
-bool writeDefault(const QString& key, const QString& data) {
-    return Registry::write(Registry::ClassesRoot, key, QString(), data);
-}
-
 } // namespace
 
 std::atomic<int>& Utility::liveObjects() {
@@ -135,24 +131,27 @@ UTILITY_EXPORT qint32 DllRegisterServer() {
     if (path.isEmpty())
         return Utility::Status::RegistrationFailed;
     const QString lib = braced(Utility::libraryId());
-    bool ok = writeDefault(QStringLiteral("TypeLib\\%1\\1.0").arg(lib), typeLibraryHelp) &&
-              writeDefault(QStringLiteral("TypeLib\\%1\\1.0\\0\\linux").arg(lib), path);
+    QList<Registry::Value> values = {
+        {QStringLiteral("TypeLib\\%1\\1.0").arg(lib), QString(), typeLibraryHelp},
+        {QStringLiteral("TypeLib\\%1\\1.0\\0\\linux").arg(lib), QString(), path},
+    };
     for (ClassKind kind : Utility::allClasses) {
-        if (!ok)
-            break;
         const QString clsKey = QStringLiteral("CLSID\\") + braced(Utility::classId(kind));
         const QString ifKey = QStringLiteral("Interface\\") + braced(Utility::interfaceId(kind));
         const QString name = Utility::className(kind);
-        ok = writeDefault(clsKey, name) && writeDefault(clsKey + QStringLiteral("\\InprocServer32"), path) &&
-             Registry::write(Registry::ClassesRoot, clsKey + QStringLiteral("\\InprocServer32"),
-                             QStringLiteral("ThreadingModel"), QStringLiteral("Apartment")) &&
-             writeDefault(clsKey + QStringLiteral("\\ProgID"), progId(kind)) &&
-             writeDefault(clsKey + QStringLiteral("\\TypeLib"), lib) &&
-             writeDefault(progId(kind) + QStringLiteral("\\CLSID"), braced(Utility::classId(kind))) &&
-             writeDefault(ifKey, QLatin1Char('_') + name) &&
-             writeDefault(ifKey + QStringLiteral("\\TypeLib"), lib);
+        values += {
+            {clsKey, QString(), name},
+            {clsKey + QStringLiteral("\\InprocServer32"), QString(), path},
+            {clsKey + QStringLiteral("\\InprocServer32"), QStringLiteral("ThreadingModel"),
+             QStringLiteral("Apartment")},
+            {clsKey + QStringLiteral("\\ProgID"), QString(), progId(kind)},
+            {clsKey + QStringLiteral("\\TypeLib"), QString(), lib},
+            {progId(kind) + QStringLiteral("\\CLSID"), QString(), braced(Utility::classId(kind))},
+            {ifKey, QString(), QLatin1Char('_') + name},
+            {ifKey + QStringLiteral("\\TypeLib"), QString(), lib},
+        };
     }
-    if (!ok) {
+    if (!Registry::writeAll(Registry::ClassesRoot, values)) {
         qCWarning(lcUtility) << "registration of" << path << "failed";
         return Utility::Status::RegistrationFailed;
     }
@@ -161,17 +160,12 @@ UTILITY_EXPORT qint32 DllRegisterServer() {
 }
 
 UTILITY_EXPORT qint32 DllUnregisterServer() {
-    bool ok = true;
+    QStringList keys;
     for (ClassKind kind : Utility::allClasses) {
-        for (const QString& key :
-             {QStringLiteral("CLSID\\") + braced(Utility::classId(kind)),
-              QStringLiteral("Interface\\") + braced(Utility::interfaceId(kind)), progId(kind)}) {
-            if (Registry::keyExists(Registry::ClassesRoot, key))
-                ok = Registry::removeKey(Registry::ClassesRoot, key) && ok;
-        }
+        keys << QStringLiteral("CLSID\\") + braced(Utility::classId(kind))
+             << QStringLiteral("Interface\\") + braced(Utility::interfaceId(kind)) << progId(kind);
     }
-    const QString lib = QStringLiteral("TypeLib\\") + braced(Utility::libraryId());
-    if (Registry::keyExists(Registry::ClassesRoot, lib))
-        ok = Registry::removeKey(Registry::ClassesRoot, lib) && ok;
-    return ok ? Utility::Status::Ok : Utility::Status::RegistrationFailed;
+    keys << QStringLiteral("TypeLib\\") + braced(Utility::libraryId());
+    return Registry::removeKeys(Registry::ClassesRoot, keys) ? Utility::Status::Ok
+                                                             : Utility::Status::RegistrationFailed;
 }

@@ -165,17 +165,41 @@ bool Registry::write(qint32 root, const QString& keyPath, const QString& valueNa
     return loc && writeLocation(*loc, valueName, data) == Success;
 }
 
+bool Registry::writeAll(qint32 root, const QList<Value>& values) {
+    if (!isRoot(root))
+        return false;
+    QSettings user(userFile(root), QSettings::IniFormat);
+    for (const Value& v : values) {
+        const auto loc = resolve(root, v.keyPath);
+        user.setValue(settingsKey(*loc, v.valueName), v.data);
+    }
+    user.sync();
+    if (user.status() != QSettings::NoError) {
+        qCWarning(lcRegistry) << "cannot write" << user.fileName();
+        return false;
+    }
+    return true;
+}
+
 bool Registry::keyExists(qint32 root, const QString& keyPath) {
     const auto loc = resolve(root, keyPath);
     return loc && locationExists(*loc);
 }
 
 bool Registry::removeKey(qint32 root, const QString& keyPath) {
-    const auto loc = resolve(root, keyPath);
-    if (!loc || loc->path.isEmpty())
+    return removeKeys(root, {keyPath});
+}
+
+bool Registry::removeKeys(qint32 root, const QStringList& keyPaths) {
+    if (!isRoot(root))
         return false;
-    QSettings user(userFile(loc->root), QSettings::IniFormat);
-    user.remove(groupOf(*loc));
+    QSettings user(userFile(root), QSettings::IniFormat);
+    for (const QString& keyPath : keyPaths) {
+        const auto loc = resolve(root, keyPath);
+        if (loc->path.isEmpty())
+            return false; // never the whole root
+        user.remove(groupOf(*loc));
+    }
     user.sync();
     return user.status() == QSettings::NoError;
 }

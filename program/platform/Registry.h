@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QtGlobal>
 
@@ -51,11 +53,21 @@ QString readOr(qint32 root, const QString& keyPath, const QString& valueName, co
 /// Writes a value, creating the whole path. False when the file could not be written; callers
 /// ignore that and keep running.
 bool write(qint32 root, const QString& keyPath, const QString& valueName, const QString& data);
+/// One value of a batch write.
+struct Value {
+    QString keyPath;
+    QString valueName;
+    QString data;
+};
+/// Writes several values of one root with a single save of its file (registration writes dozens).
+bool writeAll(qint32 root, const QList<Value>& values);
 /// True when the key holds a value or a sub-key (in the user file or, for the local machine, in
 /// the defaults file).
 bool keyExists(qint32 root, const QString& keyPath);
 /// Removes a key with its values and sub-keys from the user file.
 bool removeKey(qint32 root, const QString& keyPath);
+/// Removes several keys with a single save of the file.
+bool removeKeys(qint32 root, const QStringList& keyPaths);
 
 // ---- handle-level calls (the component classes are written against these) ----
 

@@ -1,0 +1,249 @@
+#include "platform/ErrorReporter.h"
+#include "platform/Registry.h"
+#include "platform/UtilityBinding.h"
+#include "support/ScriptedMessages.h"
+#include "support/TestEnvironment.h"
+#include "support/UtilityFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLibrary>
+#include <gtest/gtest.h>
+
+using namespace Utility;
+
+namespace {
+
+QString classRecord(ClassKind kind) {
+    return QStringLiteral("CLSID\\%1\\InprocServer32")
+        .arg(classId(kind).toString(QUuid::WithBraces).toUpper());
+}
+
+// Creates a class through the record and hands back its late-bound interface.
+Ref<IDispatchObject> createDispatch(ClassKind kind) {
+    return Ref<IDispatchObject>(
+        static_cast<IDispatchObject*>(createObject(classId(kind), dispatchInterfaceId())));
+}
+
+qint32 canUnloadNow() {
+    QLibrary lib(UtilityFixture::libraryPath());
+    auto fn = reinterpret_cast<DllCanUnloadNowFn>(lib.resolve("DllCanUnloadNow"));
+    return fn ? fn() : -1;
+}
+
+} // namespace
+
+class ComponentServer : public UtilityTest {
+protected:
+    void TearDown() override {
+        releaseShared();
+        // Leave a registered library for the next test whatever this one did to the record.
+        registerLibrary(UtilityFixture::libraryPath());
+    }
+    ScriptedMessages script;
+};
+
+TEST_F(ComponentServer, RegistrationRecordsEveryClassAgainstTheLibraryPath) {
+    for (ClassKind kind : allClasses)
+        EXPECT_EQ(registeredLibrary(classId(kind)), UtilityFixture::libraryPath())
+            << className(kind).toStdString();
+    EXPECT_TRUE(hasValidRecord());
+}
+
+TEST_F(ComponentServer, EveryClassIsCreatedByItsIdentifierAndAnswersOnlyItsInterfaces) {
+    for (ClassKind kind : allClasses) {
+        SCOPED_TRACE(className(kind).toStdString());
+        Ref<IDispatchObject> object = createDispatch(kind);
+        ASSERT_TRUE(object);
+        EXPECT_EQ(object->GetTypeInfo(), QLatin1Char('_') + className(kind));
+
+        void* own = nullptr;
+        EXPECT_EQ(object->QueryInterface(interfaceId(kind), &own), Status::Ok);
+        ASSERT_NE(own, nullptr);
+        static_cast<IUnknownObject*>(static_cast<IDispatchObject*>(own))->Release();
+
+        // Another class's interface is not offered.
+        const ClassKind other = kind == ClassKind::Utility ? ClassKind::Registry : ClassKind::Utility;
+        void* foreign = reinterpret_cast<void*>(1);
+        EXPECT_EQ(object->QueryInterface(interfaceId(other), &foreign), Status::NoInterface);
+        EXPECT_EQ(foreign, nullptr);
+    }
+}
+
+TEST_F(ComponentServer, EnumeratorHasNoMembersOfItsOwn) {
+    Ref<_clsEnumerator> enumerator = create<_clsEnumerator>();
+    EXPECT_EQ(enumerator->MethodCount(), 0);
+    QVariantList args;
+    EXPECT_THROW(enumerator->Invoke(0x60030000, args), RuntimeError);
+    EXPECT_THROW(enumerator->InvokeSlot(1, args), RuntimeError);
+}
+
+// One method per class, called three ways: through the typed interface, by its function-table
+// entry and by its member identifier.
+TEST_F(ComponentServer, SlotAndMemberIdentifierReachTheSameMethod) {
+    QString typedError;
+    const bool typed = dataValidation()->IsPositiveInteger(QStringLiteral("0"), typedError);
+
+    QVariantList bySlot{QStringLiteral("0"), QString()};
+    QVariantList byId{QStringLiteral("0"), QString()};
+    Ref<_clsDataValidation> v = create<_clsDataValidation>();
+    EXPECT_EQ(v->InvokeSlot(4, bySlot).toBool(), typed);
+    EXPECT_EQ(v->Invoke(0x60030003, byId).toBool(), typed);
+    EXPECT_FALSE(typed);
+    EXPECT_EQ(bySlot[1].toString(), typedError);
+    EXPECT_EQ(byId[1].toString(), typedError);
+    qint32 id = 0;
+    EXPECT_EQ(v->GetIDsOfNames(QStringLiteral("IsPositiveInteger"), id), Status::Ok);
+    EXPECT_EQ(id, 0x60030003);
+
+    struct Case {
+        ClassKind kind;
+        int slot;
+        qint32 memberId;
+        QVariantList args;
+    };
+    const Case cases[] = {
+        {ClassKind::Utility, 3, 0x60030002, {QStringLiteral("0.125"), 2}},
+        {ClassKind::Utility, 7, 0x60030006, {40000}},
+        {ClassKind::Constants, 3, 0x60030002, {}},
+        {ClassKind::Constants, 5, 0x60030004, {}},
+        {ClassKind::Resources, 1, 0x60030000, {}},
+        {ClassKind::Registry, 7, 0x60030006, {0, QStringLiteral("x"), QVariant()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(className(c.kind).toStdString() + " slot " + std::to_string(c.slot));
+        Ref<IDispatchObject> o = createDispatch(c.kind);
+        QVariantList a1 = c.args, a2 = c.args;
+        const QVariant r1 = o->InvokeSlot(c.slot, a1);
+        const QVariant r2 = o->Invoke(c.memberId, a2);
+        EXPECT_TRUE(r1.isValid());
+        EXPECT_EQ(r1, r2);
+        EXPECT_EQ(a1, a2);
+    }
+    EXPECT_EQ(utility()->ChangeIndividualResolution(QStringLiteral("0.125"), 2), QStringLiteral("0.12"));
+}
+
+TEST_F(ComponentServer, HelpMembersStartAtTheSecondIdentifier) {
+    Ref<_clsHelp> h = create<_clsHelp>();
+    qint32 id = 0;
+    ASSERT_EQ(h->GetIDsOfNames(QStringLiteral("LaunchHelpFile"), id), Status::Ok);
+    EXPECT_EQ(id, 0x60030001);
+    EXPECT_EQ(h->GetIDsOfNames(QStringLiteral("OpenLocation"), id), Status::False);
+
+    QVariantList none;
+    try {
+        h->Invoke(0x60030000, none);
+        ADD_FAILURE() << "0x60030000 is no member of the help interface";
+    } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.number(), ErrorNumber::MemberNotFound);
+    }
+    QVariantList topic{7, 0};
+    h->Invoke(0x60030002, topic);
+    ASSERT_EQ(UtilityFixture::openedUrls().size(), 1);
+    EXPECT_TRUE(UtilityFixture::openedUrls()[0].path().endsWith(QStringLiteral("/help/topic7.html")));
+}
+
+TEST_F(ComponentServer, ErrorRaisedByAMethodCarriesNumberSourceAndTextThroughEitherCall) {
+    auto expectUnsignedError = [](const std::function<void()>& call) {
+        try {
+            call();
+            ADD_FAILURE() << "no error raised";
+        } catch (const RuntimeError& e) {
+            EXPECT_EQ(e.number(), vkpUtilInvalidUnsignedValue);
+            EXPECT_EQ(e.number(), long(qint32(0x8004C551u)));
+            EXPECT_EQ(e.source(), QStringLiteral("UTILITY::UnsignedToLong"));
+            EXPECT_EQ(e.description(), QStringLiteral("Invalid unsigned value."));
+        }
+    };
+    expectUnsignedError([] { utility()->UnsignedToLong(65536.0); });
+    expectUnsignedError([] {
+        QVariantList a{-0.5};
+        utility()->Invoke(0x60030004, a);
+    });
+    // The caller's handling: reported once at the event-handler boundary, program goes on.
+    script.answer(vb::vbOK);
+    EXPECT_FALSE(
+        ErrorReporter::guarded(QStringLiteral("frmMonitor.Update"), [] { utility()->UnsignedToLong(-1); }));
+    ASSERT_EQ(script.boxes().size(), 1);
+    EXPECT_TRUE(script.boxes()[0].text.contains(QStringLiteral("Invalid unsigned value.")));
+}
+
+TEST_F(ComponentServer, AfterUnregistrationCreationFailsWithAnErrorTheCallerHandles) {
+    ASSERT_TRUE(unregisterLibrary(UtilityFixture::libraryPath()));
+    releaseShared();
+    EXPECT_FALSE(hasValidRecord());
+    EXPECT_TRUE(registeredLibrary(classId(ClassKind::Help)).isEmpty());
+    EXPECT_FALSE(Registry::keyExists(Registry::ClassesRoot,
+                                     QStringLiteral("CLSID\\") +
+                                         classId(ClassKind::Help).toString(QUuid::WithBraces).toUpper()));
+    try {
+        utility();
+        ADD_FAILURE() << "created without a record";
+    } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.number(), ErrorNumber::CannotCreateObject);
+        EXPECT_TRUE(
+            e.description().contains(classId(ClassKind::Utility).toString(QUuid::WithBraces).toUpper()))
+            << e.description().toStdString();
+    }
+    // Registering again makes the shared object available once more.
+    ASSERT_TRUE(registerLibrary(UtilityFixture::libraryPath()));
+    EXPECT_EQ(utility()->PadHEX(QStringLiteral("1F")), QStringLiteral("001F"));
+}
+
+TEST_F(ComponentServer, MissingOrUnloadableLibraryGivesAnErrorNamingItsPath) {
+    const QString missing = TestEnvironment::dataDir() + QStringLiteral("/gone/libUtility.so");
+    const QString broken = TestEnvironment::dataDir() + QStringLiteral("/libBroken.so");
+    QDir().mkpath(TestEnvironment::dataDir());
+    QFile f(broken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a library");
+    f.close();
+
+    for (const QString& path : {missing, broken}) {
+        SCOPED_TRACE(path.toStdString());
+        ASSERT_TRUE(
+            Registry::write(Registry::ClassesRoot, classRecord(ClassKind::Constants), QString(), path));
+        releaseShared();
+        try {
+            constants();
+            ADD_FAILURE() << "created from a bad library";
+        } catch (const RuntimeError& e) {
+            EXPECT_EQ(e.number(), ErrorNumber::CannotCreateObject);
+            EXPECT_TRUE(e.description().contains(path)) << e.description().toStdString();
+        }
+        QString error;
+        EXPECT_FALSE(registerLibrary(path, &error));
+        EXPECT_TRUE(error.contains(path)) << error.toStdString();
+    }
+}
+
+TEST_F(ComponentServer, StartUpRegistersOnlyWhenNoValidRecordExists) {
+    // A valid record is kept as it is.
+    QString error;
+    EXPECT_TRUE(registerBesideExecutable(&error));
+    EXPECT_EQ(registeredLibrary(classId(ClassKind::Registry)), UtilityFixture::libraryPath());
+
+    // Without one, the library beside the executable is registered; the test executable has
+    // none beside it, so the error names where it looked.
+    ASSERT_TRUE(unregisterLibrary(UtilityFixture::libraryPath()));
+    EXPECT_FALSE(registerBesideExecutable(&error));
+    EXPECT_TRUE(error.contains(libraryBesideExecutable())) << error.toStdString();
+}
+
+TEST_F(ComponentServer, LibraryMayUnloadOnlyWhenNoObjectIsAlive) {
+    releaseShared();
+    {
+        Ref<_clsConstants> c = create<_clsConstants>();
+        EXPECT_EQ(canUnloadNow(), Status::False);
+        Ref<_clsConstants> copy = c;
+        c = Ref<_clsConstants>();
+        EXPECT_EQ(canUnloadNow(), Status::False);
+    }
+    EXPECT_EQ(canUnloadNow(), Status::Ok);
+}
+
+TEST_F(ComponentServer, SharedObjectsAreCreatedOnceAndKept) {
+    _clsUtility* first = utility();
+    EXPECT_EQ(utility(), first);
+    EXPECT_EQ(dataValidation(), dataValidation());
+}
