@@ -33,12 +33,7 @@ void busyGuard(std::optional<MainWindowState::BusyGuard>& guard) {
         guard.emplace(*fMainForm);
 }
 
-template <class T> void release(std::unique_ptr<T>& child, QObject* project) {
-    if (!child)
-        return;
-    // The subscription ends before the child goes, so nothing it raises while it unloads its
-    // window reaches a main window that would reach back into a half-released project.
-    QObject::disconnect(child.get(), nullptr, project, nullptr);
+template <class T> void release(std::unique_ptr<T>& child) {
     child.reset();
 }
 } // namespace
@@ -85,20 +80,29 @@ void clsPL2Project::createChildren(const ProjectChildFactory& f) {
 }
 
 void clsPL2Project::releaseChildren() {
-    release(m_servoJog, this);
-    release(m_tuning, this);
-    release(m_inertiaRatio, this);
-    release(m_editor, this);
-    release(m_monitoring, this);
-    release(m_terminal, this);
-    release(m_mechanicalSystem, this);
-    release(m_flexibleIO, this);
-    release(m_homing, this);
-    release(m_interface, this);
-    release(m_overTravel, this);
-    release(m_jog, this);
-    release(m_position, this);
-    release(m_zone, this);
+    // Every subscription ends before the first child goes, so nothing a child raises while it or
+    // a sibling unloads its window reaches a main window that would reach back into a
+    // half-released project.
+    for (QObject* child : std::initializer_list<QObject*>{
+             m_servoJog.get(), m_tuning.get(), m_inertiaRatio.get(), m_editor.get(), m_monitoring.get(),
+             m_terminal.get(), m_mechanicalSystem.get(), m_flexibleIO.get(), m_homing.get(),
+             m_interface.get(), m_overTravel.get(), m_jog.get(), m_position.get(), m_zone.get()})
+        if (child)
+            disconnect(child, nullptr, this, nullptr);
+    release(m_servoJog);
+    release(m_tuning);
+    release(m_inertiaRatio);
+    release(m_editor);
+    release(m_monitoring);
+    release(m_terminal);
+    release(m_mechanicalSystem);
+    release(m_flexibleIO);
+    release(m_homing);
+    release(m_interface);
+    release(m_overTravel);
+    release(m_jog);
+    release(m_position);
+    release(m_zone);
 }
 
 // ---- event relay ------------------------------------------------------------------------------

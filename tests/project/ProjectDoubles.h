@@ -1,0 +1,257 @@
+#pragma once
+
+// Test doubles of the project's fourteen children. Every call the project makes on a child is
+// written to one shared log as "<Kind>.<Call>", so a test can check the order of calls across
+// children; a test can script results and hook code into Download and ChangeResolution.
+
+#include "project/ProjectChildFactory.h"
+#include "project/clsPL2Project.h"
+
+#include <QStringList>
+#include <functional>
+#include <map>
+
+struct CallLog {
+    QStringList calls;
+    /// Runs before each call is logged (the device test uses it to interleave device lines).
+    std::function<void()> beforeEach;
+    void add(const QString& call) {
+        if (beforeEach)
+            beforeEach();
+        calls << call;
+    }
+    /// The logged calls that start with `prefix` (e.g. "Download" picks "*.Download(...)").
+    QStringList only(const QString& what) const {
+        QStringList out;
+        for (const QString& c : calls)
+            if (c.contains(what))
+                out << c;
+        return out;
+    }
+};
+
+template <class Base> class ItemDouble : public Base {
+public:
+    ItemDouble(CallLog& log, QString name) : m_log(log), m_name(std::move(name)) {}
+    ~ItemDouble() override { m_log.add(m_name + QStringLiteral(".released")); }
+
+    bool readResult = true;
+    bool downloadResult = true;
+    std::function<void()> onDownload;
+
+    bool ReadFromDB() override {
+        log(QStringLiteral("ReadFromDB"));
+        return readResult;
+    }
+    bool Download(bool blnOverRide) override {
+        log(QStringLiteral("Download(%1)").arg(blnOverRide ? 1 : 0));
+        if (onDownload)
+            onDownload();
+        return downloadResult;
+    }
+    qint16 GetNumberOfNewRows() override { return 0; }
+    bool Upload() override { return true; }
+    void CommitUploadedData(bool) override {}
+    BlockMatrix GetBlockMatrix() const override { return m_matrix; }
+    BlockMatrix* LoadFromProject() override { return &m_matrix; }
+    bool Show_() override { return true; }
+    void Unload_() override {}
+    void BringToFront() override {}
+
+protected:
+    void log(const QString& call) { m_log.add(m_name + QLatin1Char('.') + call); }
+    CallLog& m_log;
+    QString m_name;
+    BlockMatrix m_matrix;
+};
+
+template <class Base> class GroupDouble : public ItemDouble<Base> {
+public:
+    using ItemDouble<Base>::ItemDouble;
+    QStringList comboLists;
+    qint16 RowsInArray() const override { return 0; }
+    void UpdateBlockMatrix() override {}
+    void SetComboLists(const QStringList& lists) override {
+        comboLists = lists;
+        this->log(QStringLiteral("SetComboLists"));
+    }
+};
+
+/// Shared by the tables, the editor, homing and over-travel: ChangeResolution may mark the item
+/// invalidated, as a conversion that had to limit a value does.
+template <class Base> class ResolutionDouble : public Base {
+public:
+    using Base::Base;
+    bool limitsOnResolutionChange = false;
+    bool ChangeResolution(qint16 intDigits) override {
+        this->log(QStringLiteral("ChangeResolution(%1)").arg(intDigits));
+        if (limitsOnResolutionChange)
+            this->setInvalidated(true);
+        return true;
+    }
+};
+
+template <class Base> class TableDouble : public ResolutionDouble<ItemDouble<Base>> {
+public:
+    using ResolutionDouble<ItemDouble<Base>>::ResolutionDouble;
+    bool ClearData() override {
+        this->log(QStringLiteral("ClearData"));
+        return true;
+    }
+    bool SaveToDB() override { return true; }
+    void UpdateUnitsDisplayed() override { this->log(QStringLiteral("UpdateUnitsDisplayed")); }
+    bool CanCopy() const override { return false; }
+    bool CanPaste() const override { return false; }
+    void CopyContentsIntoBuffer() override {}
+    void CutContentsIntoBuffer() override {}
+    void PasteContentsIntoBuffer() override {}
+};
+
+class EditorDouble : public ResolutionDouble<GroupDouble<EditorItem>> {
+public:
+    using ResolutionDouble::ResolutionDouble;
+    void ResetDefaults(qint16 intDigits, float sngD_Length) override {
+        log(QStringLiteral("ResetDefaults(%1,%2)").arg(intDigits).arg(sngD_Length));
+    }
+};
+
+class TuningDouble : public GroupDouble<TuningItem> {
+public:
+    using GroupDouble::GroupDouble;
+};
+
+class MechanicalSystemDouble : public GroupDouble<MechanicalSystemItem> {
+public:
+    using GroupDouble::GroupDouble;
+    qint16 resolution = 3;
+    QString distance = QStringLiteral("mm"), time = QStringLiteral("seconds"),
+            speed = QStringLiteral("mm/sec"), acceleration = QStringLiteral("mm/sec^2");
+    qint16 Resolution() const override { return resolution; }
+    QString DistanceUnits() const override { return distance; }
+    QString TimeUnits() const override { return time; }
+    QString SpeedUnits() const override { return speed; }
+    QString AccelerationUnits() const override { return acceleration; }
+    bool UpdateProjectMechanicalSystemValues() override {
+        log(QStringLiteral("UpdateProjectMechanicalSystemValues"));
+        return true;
+    }
+};
+
+class FlexibleIODouble : public GroupDouble<FlexibleIOItem> {
+public:
+    using GroupDouble::GroupDouble;
+};
+class InterfaceDouble : public GroupDouble<InterfaceItem> {
+public:
+    using GroupDouble::GroupDouble;
+};
+
+class OverTravelDouble : public ResolutionDouble<GroupDouble<OverTravelItem>> {
+public:
+    using ResolutionDouble::ResolutionDouble;
+    void ResetDefaults(qint16 intDigits, float sngD_Length) override {
+        log(QStringLiteral("ResetDefaults(%1,%2)").arg(intDigits).arg(sngD_Length));
+    }
+    void UpdateUnitsDisplayed() override { log(QStringLiteral("UpdateUnitsDisplayed")); }
+    void InitOverTravelLimits() override { log(QStringLiteral("InitOverTravelLimits")); }
+};
+
+class HomingDouble : public ResolutionDouble<GroupDouble<HomingItem>> {
+public:
+    using ResolutionDouble::ResolutionDouble;
+    void UpdateUnitsDisplayed() override { log(QStringLiteral("UpdateUnitsDisplayed")); }
+};
+
+using JogDouble = TableDouble<JogItem>;
+using PositionDouble = TableDouble<PositionItem>;
+using ZoneDouble = TableDouble<ZoneItem>;
+
+template <class Base> class ToolDouble : public Base {
+public:
+    ToolDouble(CallLog& log, QString name) : m_log(log), m_name(std::move(name)) {}
+    ~ToolDouble() override { m_log.add(m_name + QStringLiteral(".released")); }
+    bool Show_() override { return true; }
+
+protected:
+    CallLog& m_log;
+    QString m_name;
+};
+
+class ServoJogDouble : public ToolDouble<ServoJogItem> {
+public:
+    using ToolDouble::ToolDouble;
+    bool ReadFromDB() override {
+        m_log.add(m_name + QStringLiteral(".ReadFromDB"));
+        return true;
+    }
+};
+class MonitoringDouble : public ToolDouble<MonitoringItem> {
+public:
+    using ToolDouble::ToolDouble;
+    bool GetMonitoringNotDoneStatus() const override { return false; }
+};
+using TerminalDouble = ToolDouble<TerminalItem>;
+using InertiaRatioDouble = ToolDouble<InertiaRatioItem>;
+
+/// A factory making doubles of all fourteen children, logging to `log`. Each created child is
+/// also reachable by its concrete double type through the project's accessors (static_cast).
+inline ProjectChildFactory doublesFactory(CallLog& log) {
+    ProjectChildFactory f;
+    auto make = [&log](auto tag, const char* name) {
+        using T = typename decltype(tag)::type;
+        return [&log, name](clsPL2Project&) {
+            log.add(QLatin1String(name) + QStringLiteral(".created"));
+            return std::make_unique<T>(log, QLatin1String(name));
+        };
+    };
+    f.servoJog = make(std::type_identity<ServoJogDouble>{}, "ServoJog");
+    f.tuning = make(std::type_identity<TuningDouble>{}, "Tuning");
+    f.inertiaRatio = make(std::type_identity<InertiaRatioDouble>{}, "InertiaRatio");
+    f.editor = make(std::type_identity<EditorDouble>{}, "Editor");
+    f.monitoring = make(std::type_identity<MonitoringDouble>{}, "Monitoring");
+    f.terminal = make(std::type_identity<TerminalDouble>{}, "Terminal");
+    f.mechanicalSystem = make(std::type_identity<MechanicalSystemDouble>{}, "MechanicalSystem");
+    f.flexibleIO = make(std::type_identity<FlexibleIODouble>{}, "FlexibleIO");
+    f.homing = make(std::type_identity<HomingDouble>{}, "Homing");
+    f.interfaceGroup = make(std::type_identity<InterfaceDouble>{}, "Interface");
+    f.overTravel = make(std::type_identity<OverTravelDouble>{}, "OverTravel");
+    f.jog = make(std::type_identity<JogDouble>{}, "Jog");
+    f.position = make(std::type_identity<PositionDouble>{}, "Position");
+    f.zone = make(std::type_identity<ZoneDouble>{}, "Zone");
+    return f;
+}
+
+/// The doubles of a project made with doublesFactory, by their concrete types.
+struct Children {
+    explicit Children(clsPL2Project& p)
+        : editor(static_cast<EditorDouble*>(p.Editor())), tuning(static_cast<TuningDouble*>(p.Tuning())),
+          mechanical(static_cast<MechanicalSystemDouble*>(p.MechanicalSystem())),
+          flexibleIO(static_cast<FlexibleIODouble*>(p.FlexibleIO())),
+          interfaceGroup(static_cast<InterfaceDouble*>(p.Interface())),
+          overTravel(static_cast<OverTravelDouble*>(p.OverTravel())),
+          homing(static_cast<HomingDouble*>(p.Homing())), jog(static_cast<JogDouble*>(p.Jog())),
+          position(static_cast<PositionDouble*>(p.Position())), zone(static_cast<ZoneDouble*>(p.Zone())),
+          servoJog(static_cast<ServoJogDouble*>(p.ServoJog())),
+          monitoring(static_cast<MonitoringDouble*>(p.Monitoring())),
+          terminal(static_cast<TerminalDouble*>(p.Terminal())) {}
+
+    /// The ten children that hold device data.
+    QList<ProjectItem*> data() const {
+        return {editor,     tuning, mechanical, flexibleIO, interfaceGroup,
+                overTravel, homing, jog,        position,   zone};
+    }
+
+    EditorDouble* editor;
+    TuningDouble* tuning;
+    MechanicalSystemDouble* mechanical;
+    FlexibleIODouble* flexibleIO;
+    InterfaceDouble* interfaceGroup;
+    OverTravelDouble* overTravel;
+    HomingDouble* homing;
+    JogDouble* jog;
+    PositionDouble* position;
+    ZoneDouble* zone;
+    ServoJogDouble* servoJog;
+    MonitoringDouble* monitoring;
+    TerminalDouble* terminal;
+};

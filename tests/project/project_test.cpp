@@ -1,0 +1,775 @@
+#include "project/ProjectDoubles.h"
+
+#include "mainwindow/MainWindowState.h"
+#include "mainwindow/WindowList.h"
+#include "platform/ErrorReporter.h"
+#include "project/MainModule.h"
+#include "project/ProjectFile.h"
+#include "support/ScriptedMessages.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+/// A folder with a servo parameter database and a project file "Axis1.qdx" in "Work", and a
+/// main window state that names the definition tables.
+struct Fixture {
+    QTemporaryDir dir;
+    MainWindowState state;
+    ScopedMainForm mainForm{&state};
+    CallLog log;
+    QString za = dir.filePath(QStringLiteral("tempVexInfo.mdb"));
+    QString work = dir.filePath(QStringLiteral("Work"));
+    QString file = work + QStringLiteral("/Axis1.qdx");
+    QString workingCopy = work + QStringLiteral("/Axis1.tmp");
+    QByteArray original = QByteArray("project file, first version\n").repeated(100);
+
+    Fixture() {
+        QDir().mkpath(work);
+        writeFile(za, "definitions");
+        writeFile(file, original);
+        state.setParametersTable(QStringLiteral("RKTM_QX410_Param"));
+        state.setNibbleTable(QStringLiteral("RKTM_QX410_Nibble"));
+    }
+
+    std::unique_ptr<clsPL2Project> make() { return std::make_unique<clsPL2Project>(doublesFactory(log), za); }
+
+    /// A project opened on Axis1.qdx; the log starts empty after the open.
+    std::unique_ptr<clsPL2Project> open() {
+        auto p = make();
+        p->setWorkingDirectory(work);
+        QString error;
+        EXPECT_TRUE(p->OpenProject(file, QStringLiteral("Axis1.qdx"), error)) << error.toStdString();
+        log.calls.clear();
+        return p;
+    }
+};
+
+// ---- project file and working copy ---------------------------------------------------------------
+
+TEST(ProjectFile, OpenMakesTheWorkingCopyReadsTheChildrenAndReleaseDeletesIt) {
+    Fixture fx;
+    writeFile(fx.workingCopy, "left over from a run that ended without releasing its project");
+    auto p = fx.make();
+    const QStringList created = fx.log.calls;
+    EXPECT_EQ(created,
+              (QStringList{"ServoJog.created", "Tuning.created", "InertiaRatio.created", "Editor.created",
+                           "Monitoring.created", "Terminal.created", "MechanicalSystem.created",
+                           "FlexibleIO.created", "Homing.created", "Interface.created", "OverTravel.created",
+                           "Jog.created", "Position.created", "Zone.created"}));
+    fx.log.calls.clear();
+
+    QSignalSpy opened(p.get(), &clsPL2Project::ProjectOpened);
+    p->setWorkingDirectory(fx.work);
+    QString error = QStringLiteral("stale");
+    ASSERT_TRUE(p->OpenProject(fx.file, QStringLiteral("Axis1.qdx"), error));
+    EXPECT_TRUE(error.isEmpty());
+    EXPECT_EQ(opened.count(), 1);
+    EXPECT_EQ(p->ProjectDatabasePath(), fx.workingCopy);
+    EXPECT_EQ(readAll(fx.workingCopy), fx.original); // the leftover is replaced
+    EXPECT_EQ(readAll(fx.file), fx.original);
+    EXPECT_EQ(p->Title(), QStringLiteral("Axis1"));
+
+    // Units are in place before any group reads and converts values.
+    EXPECT_EQ(fx.log.calls,
+              (QStringList{"ServoJog.ReadFromDB", "MechanicalSystem.ReadFromDB",
+                           "MechanicalSystem.UpdateProjectMechanicalSystemValues", "Tuning.ReadFromDB",
+                           "Editor.ReadFromDB", "Editor.SetComboLists", "FlexibleIO.ReadFromDB",
+                           "FlexibleIO.SetComboLists", "Homing.ReadFromDB", "Homing.SetComboLists",
+                           "Interface.ReadFromDB", "Interface.SetComboLists", "OverTravel.ReadFromDB",
+                           "OverTravel.SetComboLists", "OverTravel.InitOverTravelLimits", "Jog.ReadFromDB",
+                           "Position.ReadFromDB", "Zone.ReadFromDB"}));
+    EXPECT_EQ(p->Resolution(), 3);
+    EXPECT_EQ(p->SpeedUnits(), QStringLiteral("mm/sec"));
+    EXPECT_DOUBLE_EQ(p->ConversionForSpeed(), 60.0);
+
+    // Paths: the groups read definitions from the parameter database and save into the working
+    // copy; the tables and the servo jog use the working copy alone.
+    Children c(*p);
+    for (ParameterGroup* g :
+         {static_cast<ParameterGroup*>(c.editor), static_cast<ParameterGroup*>(c.tuning),
+          static_cast<ParameterGroup*>(c.mechanical), static_cast<ParameterGroup*>(c.flexibleIO),
+          static_cast<ParameterGroup*>(c.interfaceGroup), static_cast<ParameterGroup*>(c.overTravel),
+          static_cast<ParameterGroup*>(c.homing)}) {
+        EXPECT_EQ(g->DatabasePath(), fx.za);
+        EXPECT_EQ(g->SaveDBPath(), fx.workingCopy);
+        EXPECT_EQ(g->ParametersTable(), QStringLiteral("RKTM_QX410_Param"));
+    }
+    EXPECT_EQ(c.editor->NibbleTable(), QStringLiteral("RKTM_QX410_Nibble"));
+    EXPECT_EQ(c.tuning->NibbleTable(), QStringLiteral("RKTM_QX410_Nibble"));
+    for (ProjectItem* t : {static_cast<ProjectItem*>(c.jog), static_cast<ProjectItem*>(c.position),
+                           static_cast<ProjectItem*>(c.zone)})
+        EXPECT_EQ(t->DatabasePath(), fx.workingCopy);
+    EXPECT_EQ(c.servoJog->DatabasePath(), fx.workingCopy);
+
+    fx.log.calls.clear();
+    p.reset();
+    EXPECT_EQ(fx.log.calls,
+              (QStringList{"ServoJog.released", "Tuning.released", "InertiaRatio.released", "Editor.released",
+                           "Monitoring.released", "Terminal.released", "MechanicalSystem.released",
+                           "FlexibleIO.released", "Homing.released", "Interface.released",
+                           "OverTravel.released", "Jog.released", "Position.released", "Zone.released"}));
+    EXPECT_FALSE(QFile::exists(fx.workingCopy));
+    EXPECT_EQ(readAll(fx.file), fx.original);
+}
+
+TEST(ProjectFile, OpenFailuresComeInTheirOrderWithTheirTexts) {
+    struct Case {
+        const char* name;
+        bool zaExists, fileExists;
+        QString title;  // file title handed to OpenProject
+        QString expect; // expected error text; %1 parameter database, %2 project file
+        bool fileNameStored;
+    };
+    const Case cases[] = {
+        {"both missing: the parameter database is named first", false, false, QStringLiteral("Axis1.qdx"),
+         QStringLiteral("Pelta II database cannot be found at %1!"), false},
+        {"parameter database missing", false, true, QStringLiteral("Axis1.qdx"),
+         QStringLiteral("Pelta II database cannot be found at %1!"), false},
+        {"project file missing: title first, then the full path", true, false, QStringLiteral("Axis1.qdx"),
+         QStringLiteral("Project file Axis1.qdx cannot be found at %2!"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture fx;
+        if (!c.zaExists)
+            QFile::remove(fx.za);
+        if (!c.fileExists)
+            QFile::remove(fx.file);
+        auto p = fx.make();
+        p->setWorkingDirectory(fx.work);
+        QSignalSpy opened(p.get(), &clsPL2Project::ProjectOpened);
+        QString error;
+        EXPECT_FALSE(p->OpenProject(fx.file, c.title, error));
+        EXPECT_EQ(
+            error,
+            QString(c.expect).replace(QStringLiteral("%1"), fx.za).replace(QStringLiteral("%2"), fx.file));
+        EXPECT_EQ(p->FileName().isEmpty(), !c.fileNameStored);
+        EXPECT_EQ(opened.count(), 0);
+        EXPECT_TRUE(p->ProjectDatabasePath().isEmpty());
+        EXPECT_FALSE(QFile::exists(fx.workingCopy));
+    }
+}
+
+TEST(ProjectFile, AProjectNamedLikeItsOwnWorkingCopyIsRefusedAndKept) {
+    Fixture fx;
+    const QString tmpProject = fx.work + QStringLiteral("/Axis1.tmp");
+    writeFile(tmpProject, fx.original);
+    auto p = fx.make();
+    p->setWorkingDirectory(fx.work);
+    QString error;
+    EXPECT_FALSE(p->OpenProject(tmpProject, QStringLiteral("Axis1.tmp"), error));
+    EXPECT_EQ(error, QStringLiteral("Cannot create temporary project file for project Axis1!"));
+    p.reset();
+    EXPECT_EQ(readAll(tmpProject), fx.original); // releasing the refused project deletes nothing
+}
+
+TEST(ProjectFile, ReleasingAProjectWhoseOpenFailedEarlyDeletesNothing) {
+    Fixture fx;
+    writeFile(fx.workingCopy, "another program's working copy");
+    QFile::remove(fx.za);
+    auto p = fx.make();
+    p->setWorkingDirectory(fx.work);
+    QString error;
+    EXPECT_FALSE(p->OpenProject(fx.file, QStringLiteral("Axis1.qdx"), error));
+    p.reset();
+    EXPECT_TRUE(QFile::exists(fx.workingCopy));
+}
+
+TEST(ProjectFile, AChildWhoseReadFailsDoesNotStopTheOpen) {
+    Fixture fx;
+    auto p = fx.make();
+    Children c(*p);
+    c.editor->readResult = false;
+    c.position->readResult = false;
+    QSignalSpy opened(p.get(), &clsPL2Project::ProjectOpened);
+    p->setWorkingDirectory(fx.work);
+    QString error;
+    EXPECT_TRUE(p->OpenProject(fx.file, QStringLiteral("Axis1.qdx"), error));
+    EXPECT_EQ(opened.count(), 1);
+    EXPECT_TRUE(fx.log.calls.contains(QStringLiteral("Zone.ReadFromDB")));
+}
+
+TEST(ProjectFile, AnUnexpectedErrorWhileReadingIsReportedAndFailsTheOpen) {
+    Fixture fx;
+    ScriptedMessages messages;
+    messages.acceptAll();
+    auto p = fx.make();
+    Children c(*p);
+    fx.log.beforeEach = [&fx] {
+        if (!fx.log.calls.isEmpty() && fx.log.calls.last() == QStringLiteral("Tuning.ReadFromDB"))
+            throw RuntimeError(3265, QStringLiteral("clsTuning"), QStringLiteral("Item not found"));
+    };
+    p->setWorkingDirectory(fx.work);
+    QSignalSpy opened(p.get(), &clsPL2Project::ProjectOpened);
+    QString error;
+    EXPECT_FALSE(p->OpenProject(fx.file, QStringLiteral("Axis1.qdx"), error));
+    fx.log.beforeEach = nullptr;
+    EXPECT_EQ(error, QStringLiteral("Error reading databases!"));
+    EXPECT_EQ(opened.count(), 0);
+    ASSERT_EQ(messages.boxes().size(), 1);
+    EXPECT_TRUE(messages.texts().first().contains(QStringLiteral("Item not found")));
+    p.reset();
+    EXPECT_FALSE(QFile::exists(fx.workingCopy)); // the copy made before the failure goes too
+}
+
+TEST(ProjectFile, SaveCopiesTheWorkingCopyBackAndClearsEverySaveFlag) {
+    Fixture fx;
+    auto p = fx.open();
+    Children c(*p);
+    EXPECT_EQ(readAll(fx.file), fx.original); // untouched until Save
+    const QByteArray edited = QByteArray("edited in the working copy\n").repeated(5000);
+    writeFile(fx.workingCopy, edited);
+    p->setNeedsSaving(true);
+    for (ProjectItem* item : c.data())
+        item->setNeedsSaving(true);
+    c.servoJog->setNeedsSaving(true);
+    QSignalSpy savedAs(p.get(), &clsPL2Project::ProjectSavedAs);
+
+    EXPECT_TRUE(p->Save());
+    EXPECT_EQ(readAll(fx.file), edited);
+    EXPECT_FALSE(p->NeedsSaving());
+    EXPECT_FALSE(p->ProjectNeedsSaving());
+    for (ProjectItem* item : c.data())
+        EXPECT_FALSE(item->NeedsSaving());
+    EXPECT_TRUE(c.servoJog->NeedsSaving()); // the servo jog's own flag is not the project's
+    EXPECT_EQ(savedAs.count(), 0);
+    EXPECT_TRUE(QFile::exists(fx.workingCopy));
+    EXPECT_EQ(QDir(fx.work).entryList(QDir::Files).size(), 2); // no temporary file left behind
+}
+
+TEST(ProjectFile, AFailedSaveIsShownAndKeepsFlagsAndWorkingCopy) {
+    Fixture fx;
+    auto p = fx.open();
+    Children c(*p);
+    p->setNeedsSaving(true);
+    c.zone->setNeedsSaving(true);
+    // The project file's place is taken by a folder: nothing can be written there.
+    QFile::remove(fx.file);
+    QDir().mkpath(fx.file);
+    ScriptedMessages messages;
+    messages.acceptAll();
+
+    EXPECT_FALSE(p->Save());
+    ASSERT_EQ(messages.boxes().size(), 1);
+    EXPECT_TRUE(messages.texts().first().contains(QStringLiteral("not saved")));
+    EXPECT_TRUE(p->NeedsSaving());
+    EXPECT_TRUE(p->ProjectNeedsSaving());
+    EXPECT_EQ(readAll(fx.workingCopy), fx.original);
+}
+
+TEST(ProjectFile, SaveAsMovesTheWorkingCopyAndPointsEveryChildAtIt) {
+    Fixture fx;
+    auto p = fx.open();
+    Children c(*p);
+    p->setNeedsSaving(true);
+    const QString newDir = fx.dir.filePath(QStringLiteral("New"));
+    QDir().mkpath(newDir);
+    const QString newPath = newDir + QStringLiteral("/Axis2.qdx");
+    QSignalSpy savedAs(p.get(), &clsPL2Project::ProjectSavedAs);
+
+    EXPECT_TRUE(p->SaveAs(newPath));
+    EXPECT_EQ(readAll(newPath), fx.original);
+    EXPECT_FALSE(QFile::exists(fx.workingCopy));
+    const QString newWorkingCopy = newDir + QStringLiteral("/Axis2.tmp");
+    EXPECT_EQ(readAll(newWorkingCopy), fx.original);
+    EXPECT_EQ(p->FileName(), newPath);
+    EXPECT_EQ(p->FileTitle(), QStringLiteral("Axis2.qdx"));
+    EXPECT_EQ(p->Title(), QStringLiteral("Axis2"));
+    EXPECT_EQ(p->WorkingDirectory(), newDir);
+    EXPECT_EQ(p->ProjectDatabasePath(), newWorkingCopy);
+    EXPECT_EQ(c.editor->SaveDBPath(), newWorkingCopy);
+    EXPECT_EQ(c.zone->DatabasePath(), newWorkingCopy);
+    EXPECT_EQ(c.servoJog->DatabasePath(), newWorkingCopy);
+    EXPECT_EQ(c.editor->DatabasePath(), fx.za);
+    EXPECT_EQ(savedAs.count(), 1);
+    EXPECT_TRUE(p->NeedsSaving()); // only Save clears the save flags
+    EXPECT_EQ(readAll(fx.file), fx.original);
+
+    p.reset();
+    EXPECT_FALSE(QFile::exists(newWorkingCopy));
+}
+
+TEST(ProjectFile, SaveAsOntoTheOpenFileIsASave) {
+    Fixture fx;
+    auto p = fx.open();
+    const QByteArray edited("edited");
+    writeFile(fx.workingCopy, edited);
+    p->setNeedsSaving(true);
+    QSignalSpy savedAs(p.get(), &clsPL2Project::ProjectSavedAs);
+    EXPECT_TRUE(p->SaveAs(fx.work + QStringLiteral("/../Work/Axis1.qdx")));
+    EXPECT_EQ(readAll(fx.file), edited);
+    EXPECT_EQ(readAll(fx.workingCopy), edited);
+    EXPECT_FALSE(p->NeedsSaving());
+    EXPECT_EQ(savedAs.count(), 0);
+}
+
+TEST(ProjectFile, SaveAsThatCannotCompleteChangesNothing) {
+    struct Case {
+        const char* name;
+        QString target;      // relative to the fixture folder
+        QString existingTmp; // a file already at the new working copy's place
+        bool messageBox;     // refused up front with a message
+    };
+    const Case cases[] = {
+        {"a name that would be its own working copy", QStringLiteral("Axis2.tmp"), {}, true},
+        {"the new working copy's name is taken (another open project's copy)", QStringLiteral("Axis2.qdx"),
+         QStringLiteral("Axis2.tmp"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture fx;
+        auto p = fx.open();
+        if (!c.existingTmp.isEmpty())
+            writeFile(fx.dir.filePath(c.existingTmp), "in use");
+        ScriptedMessages messages;
+        messages.acceptAll();
+        QSignalSpy savedAs(p.get(), &clsPL2Project::ProjectSavedAs);
+        EXPECT_FALSE(p->SaveAs(fx.dir.filePath(c.target)));
+        EXPECT_EQ(messages.boxes().size(), 1);
+        EXPECT_EQ(savedAs.count(), 0);
+        EXPECT_EQ(p->FileName(), fx.file);
+        EXPECT_EQ(p->ProjectDatabasePath(), fx.workingCopy);
+        EXPECT_EQ(readAll(fx.workingCopy), fx.original);
+        if (!c.existingTmp.isEmpty()) {
+            EXPECT_EQ(readAll(fx.dir.filePath(c.existingTmp)), QByteArray("in use"));
+        }
+        if (c.messageBox) {
+            EXPECT_FALSE(QFile::exists(fx.dir.filePath(c.target)));
+        }
+    }
+}
+
+TEST(ProjectFile, TitleAndBackup) {
+    Fixture fx;
+    auto p = fx.make();
+    p->setFileTitle(QStringLiteral("Axis1.qdx"));
+    EXPECT_EQ(p->Title(), QStringLiteral("Axis1"));
+    p->setFileTitle(QStringLiteral("qdx"));
+    EXPECT_EQ(p->Title(), QString());
+    p->setFileName(fx.file);
+    EXPECT_FALSE(p->BackupExists());
+    writeFile(fx.work + QStringLiteral("/Axis1.bak"), "backup");
+    EXPECT_TRUE(p->BackupExists());
+}
+
+// Killing the program in the middle of a save leaves the project file either old or new.
+TEST(ProjectFile, ASaveKilledHalfwayLeavesTheOldProjectFile) {
+    Fixture fx;
+    auto p = fx.open();
+    const QByteArray edited = QByteArray("new version of the project\n").repeated(20000);
+    writeFile(fx.workingCopy, edited);
+
+    int toParent[2], toChild[2];
+    ASSERT_EQ(pipe(toParent), 0);
+    ASSERT_EQ(pipe(toChild), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Half way through the copy, tell the parent and wait to be killed.
+        ProjectFile::setProgressHook([&](qint64 copied, qint64 total) {
+            if (copied * 2 >= total) {
+                char c = 'h';
+                (void)!write(toParent[1], &c, 1);
+                (void)!read(toChild[0], &c, 1);
+            }
+        });
+        p->Save();
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(toParent[0], &c, 1), 1);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(readAll(fx.file), fx.original);
+
+    // The same save run to its end leaves the new file.
+    EXPECT_TRUE(p->Save());
+    EXPECT_EQ(readAll(fx.file), edited);
+    for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]})
+        close(fd);
+}
+
+// ---- units and conversion factors -----------------------------------------------------------------
+
+TEST(ProjectUnits, FactorsFollowResolutionAndTimeBase) {
+    struct Case {
+        qint16 resolution;
+        const char* time;
+        double distance, speed, acceleration, timeFactor;
+    };
+    const Case cases[] = {
+        {3, "seconds", 1000, 60, 0.06, 60},
+        {3, "minutes", 1000, 1, 1.0 / 60000, 1},
+        {0, "seconds", 1, 0.06, 0.00006, 60},
+        {5, "seconds", 100000, 6000, 6, 60},
+        // A time base that is neither keeps the time factor: 0 in a fresh project.
+        {3, "hours", 1000, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.resolution) + c.time);
+        CallLog log;
+        clsPL2Project p(ProjectChildFactory{}, QStringLiteral("unused"));
+        p.setResolution(c.resolution);
+        p.setTimeUnits(QLatin1String(c.time));
+        p.GetConversionFactors();
+        EXPECT_DOUBLE_EQ(p.ConversionForDistance(), c.distance);
+        EXPECT_DOUBLE_EQ(p.ConversionForSpeed(), c.speed);
+        EXPECT_NEAR(p.ConversionForAcceleration(), c.acceleration, 1e-15);
+        EXPECT_DOUBLE_EQ(p.ConversionForTime(), c.timeFactor);
+    }
+}
+
+TEST(ProjectUnits, AnUnknownTimeBaseKeepsThePreviousTimeFactor) {
+    clsPL2Project p(ProjectChildFactory{}, QStringLiteral("unused"));
+    p.setTimeUnits(QStringLiteral("seconds"));
+    p.GetConversionFactors();
+    p.setTimeUnits(QStringLiteral("Seconds"));
+    p.setResolution(1);
+    p.GetConversionFactors();
+    EXPECT_DOUBLE_EQ(p.ConversionForTime(), 60);
+    EXPECT_DOUBLE_EQ(p.ConversionForSpeed(), 0.6);
+}
+
+TEST(ProjectUnits, MachineUnitsCopyTextsAndRefreshOpenWindowsButKeepTheFactors) {
+    Fixture fx;
+    auto p = fx.open();
+    Children c(*p);
+    WindowList::clear();
+    QWidget position, zone, homing, overTravel, flexible;
+    WindowList::add(&position, QStringLiteral("frmPosition"));
+    WindowList::add(&zone, QStringLiteral("frmZone"));
+    homing.setWindowTitle(QStringLiteral("Homing Routine Configuration"));
+    WindowList::add(&homing, QStringLiteral("frmProperties"));
+    overTravel.setWindowTitle(QStringLiteral("Over Travel Configuration"));
+    WindowList::add(&overTravel, QStringLiteral("frmProperties"));
+    flexible.setWindowTitle(QStringLiteral("Flexible I/O Configuration"));
+    WindowList::add(&flexible, QStringLiteral("frmProperties"));
+
+    c.mechanical->resolution = 2;
+    c.mechanical->distance = QStringLiteral("inch");
+    c.mechanical->time = QStringLiteral("minutes");
+    c.mechanical->speed = QStringLiteral("in/min");
+    c.mechanical->acceleration = QStringLiteral("in/min^2");
+    emit c.mechanical->MechanicalSystemUnitsChanged(true);
+    EXPECT_EQ(p->Resolution(), 2);
+    EXPECT_EQ(p->DistanceUnits(), QStringLiteral("inch"));
+    EXPECT_EQ(p->TimeUnits(), QStringLiteral("minutes"));
+    EXPECT_EQ(p->SpeedUnits(), QStringLiteral("in/min"));
+    EXPECT_EQ(p->AccelerationUnits(), QStringLiteral("in/min^2"));
+    EXPECT_DOUBLE_EQ(p->ConversionForDistance(), 1000); // still resolution 3, seconds
+    EXPECT_DOUBLE_EQ(p->ConversionForSpeed(), 60);
+    EXPECT_EQ(fx.log.only(QStringLiteral("UpdateUnitsDisplayed")),
+              (QStringList{"Position.UpdateUnitsDisplayed", "Zone.UpdateUnitsDisplayed",
+                           "Homing.UpdateUnitsDisplayed", "OverTravel.UpdateUnitsDisplayed"}));
+
+    // Closing the mechanical system window copies again without recomputing; a units change
+    // that is not in machine units recomputes.
+    emit c.mechanical->MechanicalSystemClosed();
+    EXPECT_DOUBLE_EQ(p->ConversionForDistance(), 1000);
+    emit c.mechanical->MechanicalSystemUnitsChanged(false);
+    EXPECT_DOUBLE_EQ(p->ConversionForDistance(), 100);
+    EXPECT_DOUBLE_EQ(p->ConversionForSpeed(), 0.1);
+    WindowList::clear();
+}
+
+TEST(ProjectUnits, InvalidatedItemsAreListedInOrderAndCleared) {
+    Fixture fx;
+    auto p = fx.make();
+    Children c(*p);
+    c.position->setInvalidated(true);
+    c.jog->setInvalidated(true);
+    c.zone->setInvalidated(true);
+    c.homing->setInvalidated(true);
+    c.overTravel->setInvalidated(true);
+    c.editor->setInvalidated(true);
+    QString list;
+    EXPECT_TRUE(p->GetInvalidatedItems(list));
+    EXPECT_EQ(list, QStringLiteral("Index Table, Jog Table, Zone Table, Homing Parameters, Over "
+                                   "Travel Parameters"));
+    EXPECT_FALSE(c.position->Invalidated() || c.jog->Invalidated() || c.zone->Invalidated() ||
+                 c.homing->Invalidated() || c.overTravel->Invalidated() || c.editor->Invalidated());
+    EXPECT_FALSE(p->GetInvalidatedItems(list));
+    EXPECT_EQ(list, QStringLiteral("Index Table, Jog Table, Zone Table, Homing Parameters, Over "
+                                   "Travel Parameters"));
+
+    c.editor->setInvalidated(true); // the editor counts but names nothing
+    QString editorOnly;
+    EXPECT_TRUE(p->GetInvalidatedItems(editorOnly));
+    EXPECT_EQ(editorOnly, QString());
+}
+
+// ---- item flags -------------------------------------------------------------------------------------
+
+TEST(ProjectFlags, WhatIsDirtyNamesTheDirtyItemsInItsOwnOrder) {
+    Fixture fx;
+    auto p = fx.make();
+    Children c(*p);
+    EXPECT_EQ(p->WhatIsDirty(), QString());
+    c.jog->setIsDirty(true);
+    c.editor->setIsDirty(true);
+    c.mechanical->setIsDirty(true);
+    EXPECT_EQ(p->WhatIsDirty(), QStringLiteral("Mechanical System, All parameters, Jog table"));
+    p->SetAllIsDirty();
+    EXPECT_EQ(p->WhatIsDirty(),
+              QStringLiteral("Mechanical System, All parameters, Gain and Tuning parameters, "
+                             "Interface parameters, Flexible I/O parameters, Over Travel "
+                             "parameters, Homing parameters, Index Position table, Jog table, "
+                             "Zone table"));
+}
+
+TEST(ProjectFlags, ProjectNeedsSavingAsksTheChildrenOnly) {
+    Fixture fx;
+    auto p = fx.make();
+    Children c(*p);
+    p->setNeedsSaving(true);
+    EXPECT_FALSE(p->ProjectNeedsSaving());
+    for (ProjectItem* item : c.data()) {
+        item->setNeedsSaving(true);
+        EXPECT_TRUE(p->ProjectNeedsSaving());
+        item->setNeedsSaving(false);
+    }
+}
+
+TEST(ProjectFlags, AbsentChildrenAreSkipped) {
+    Fixture fx;
+    ProjectChildFactory only;
+    only.zone = doublesFactory(fx.log).zone;
+    clsPL2Project p(only, fx.za);
+    EXPECT_EQ(p.Editor(), nullptr);
+    p.setWorkingDirectory(fx.work);
+    QString error;
+    EXPECT_TRUE(p.OpenProject(fx.file, QStringLiteral("Axis1.qdx"), error));
+    p.Zone()->setIsDirty(true);
+    EXPECT_EQ(p.WhatIsDirty(), QStringLiteral("Zone table"));
+    QString list;
+    EXPECT_FALSE(p.GetInvalidatedItems(list));
+}
+
+// ---- event relay ------------------------------------------------------------------------------------
+
+TEST(ProjectRelay, ChildEventsReachTheMainWindowUnderTheirNamesInsideTheRaise) {
+    Fixture fx;
+    auto p = fx.make();
+    Children c(*p);
+    // What the main window saw, recorded by its handlers as the events arrive.
+    QStringList seen;
+    auto watchRows = [&](void (clsPL2Project::*sig)(qint16, qint16), const char* name) {
+        QObject::connect(p.get(), sig, [&seen, name](qint16 r, qint16 n) {
+            seen << QStringLiteral("%1(%2,%3)").arg(QLatin1String(name)).arg(r).arg(n);
+        });
+    };
+    auto watchText = [&](void (clsPL2Project::*sig)(const QString&), const char* name) {
+        QObject::connect(p.get(), sig, [&seen, name](const QString& s) {
+            seen << QStringLiteral("%1(%2)").arg(QLatin1String(name), s);
+        });
+    };
+    auto watch = [&](void (clsPL2Project::*sig)(), const char* name) {
+        QObject::connect(p.get(), sig, [&seen, name] { seen << QLatin1String(name); });
+    };
+    struct Step {
+        std::function<void()> raise;
+        QString expect;
+    };
+    watchRows(&clsPL2Project::EditorDownloading, "EditorDownloading");
+    watchRows(&clsPL2Project::EditorUploading, "EditorUploading");
+    watchText(&clsPL2Project::EditorStatus, "EditorStatus");
+    watchRows(&clsPL2Project::TuningDownloading, "TuningDownloading");
+    watchText(&clsPL2Project::TuningStatus, "TuningStatus");
+    watch(&clsPL2Project::RigidityChanged, "RigidityChanged");
+    watchRows(&clsPL2Project::MechanicalSystemUploading, "MechanicalSystemUploading");
+    watch(&clsPL2Project::MechanicalSystemCheckSumFailed, "MechanicalSystemCheckSumFailed");
+    watch(&clsPL2Project::MechanicalSystemNoCheckSum, "MechanicalSystemNoCheckSum");
+    watch(&clsPL2Project::MechanicalSystemZeroSystem, "MechanicalSystemZeroSystem");
+    watch(&clsPL2Project::FlexibleIOClosed, "FlexibleIOClosed");
+    watchRows(&clsPL2Project::InterfaceDownloading, "InterfaceDownloading");
+    watchText(&clsPL2Project::OverTravelStatus, "OverTravelStatus");
+    watchRows(&clsPL2Project::HomingUploading, "HomingUploading");
+    watchRows(&clsPL2Project::PositionDownloading, "PositionDownloading");
+    watch(&clsPL2Project::PositionClosed, "PositionClosed");
+    watchText(&clsPL2Project::JogStatus, "JogStatus");
+    watchRows(&clsPL2Project::ZoneUploading, "ZoneUploading");
+    watch(&clsPL2Project::ZoneClosed, "ZoneClosed");
+    watch(&clsPL2Project::ServoJogClosed, "ServoJogClosed");
+    watch(&clsPL2Project::MonitoringClosed, "MonitoringClosed");
+    watch(&clsPL2Project::TerminalClosed, "TerminalClosed");
+    watch(&clsPL2Project::CommunicationDown, "CommunicationDown");
+    QObject::connect(p.get(), &clsPL2Project::BaudRateChanged,
+                     [&seen](qint32 v) { seen << QStringLiteral("BaudRateChanged(%1)").arg(v); });
+
+    const Step steps[] = {
+        {[&] { emit c.editor->EditorDownloading(1, 300); }, "EditorDownloading(1,300)"},
+        {[&] { emit c.editor->EditorUploading(-2, 32767); }, "EditorUploading(-2,32767)"},
+        {[&] { emit c.editor->EditorStatus(QStringLiteral("Download Failed")); },
+         "EditorStatus(Download Failed)"},
+        {[&] { emit c.editor->EditorDownloadPn801(2); }, "BaudRateChanged(2)"},
+        {[&] { emit c.tuning->TuningDownloading(12, 12); }, "TuningDownloading(12,12)"},
+        {[&] { emit c.tuning->TuningStatus(QStringLiteral("Upload Terminated")); },
+         "TuningStatus(Upload Terminated)"},
+        {[&] { emit c.tuning->RigidityChanged(); }, "RigidityChanged"},
+        {[&] { emit c.mechanical->MechanicalSystemUploading(3, 9); }, "MechanicalSystemUploading(3,9)"},
+        {[&] { emit c.mechanical->MechanicalSystemCheckSumFailed(); }, "MechanicalSystemCheckSumFailed"},
+        {[&] { emit c.mechanical->MechanicalSystemNoCheckSum(); }, "MechanicalSystemNoCheckSum"},
+        {[&] { emit c.mechanical->MechanicalSystemZeroSystem(); }, "MechanicalSystemZeroSystem"},
+        {[&] { emit c.flexibleIO->FlexibleIOClosed(); }, "FlexibleIOClosed"},
+        {[&] { emit c.interfaceGroup->InterfaceDownloading(4, 20); }, "InterfaceDownloading(4,20)"},
+        {[&] { emit c.interfaceGroup->InterfaceDownloadPn801(1); }, "BaudRateChanged(1)"},
+        {[&] { emit c.overTravel->OverTravelStatus(QStringLiteral("Download Complete")); },
+         "OverTravelStatus(Download Complete)"},
+        {[&] { emit c.homing->HomingUploading(5, 6); }, "HomingUploading(5,6)"},
+        {[&] { emit c.position->PositionDownloading(128, 128); }, "PositionDownloading(128,128)"},
+        {[&] { emit c.position->PositionClosed(); }, "PositionClosed"},
+        {[&] { emit c.jog->JogStatus(QStringLiteral("Upload Complete")); }, "JogStatus(Upload Complete)"},
+        {[&] { emit c.zone->ZoneUploading(32, 32); }, "ZoneUploading(32,32)"},
+        {[&] { emit c.zone->ZoneClosed(); }, "ZoneClosed"},
+        {[&] { emit c.servoJog->ServoJogClosed(); }, "ServoJogClosed"},
+        {[&] { emit c.monitoring->MonitoringClosed(); }, "MonitoringClosed"},
+        {[&] { emit c.terminal->TerminalClosed(); }, "TerminalClosed"},
+        {[&] { emit c.terminal->CommunicationDown(); }, "CommunicationDown"},
+    };
+    for (const Step& s : steps) {
+        seen.clear();
+        s.raise(); // the main window's handler has run when the child's raise returns
+        EXPECT_EQ(seen, QStringList{s.expect});
+    }
+    EXPECT_FALSE(p->IsDirty() || p->NeedsSaving()); // relays merge nothing
+}
+
+TEST(ProjectRelay, AppliedAndClosedMergeTheChildsFlagsAndNeverClearThem) {
+    Fixture fx;
+    auto p = fx.make();
+    Children c(*p);
+    QSignalSpy tuningClosed(p.get(), &clsPL2Project::TuningClosed);
+    QSignalSpy anyStatus(p.get(), &clsPL2Project::EditorStatus);
+    struct Case {
+        const char* name;
+        ProjectItem* child;
+        std::function<void()> raise;
+    };
+    const Case cases[] = {
+        {"Position", c.position, [&] { emit c.position->PositionApplied(); }},
+        {"Zone", c.zone, [&] { emit c.zone->ZoneApplied(); }},
+        {"Jog", c.jog, [&] { emit c.jog->JogApplied(); }},
+        {"FlexibleIO", c.flexibleIO, [&] { emit c.flexibleIO->FlexibleIOApplied(); }},
+        {"Interface", c.interfaceGroup, [&] { emit c.interfaceGroup->InterfaceApplied(); }},
+        {"OverTravel", c.overTravel, [&] { emit c.overTravel->OverTravelApplied(); }},
+        {"Homing", c.homing, [&] { emit c.homing->HomingApplied(); }},
+        {"EditorClosed", c.editor, [&] { emit c.editor->EditorClosed(); }},
+        {"TuningClosed", c.tuning, [&] { emit c.tuning->TuningClosed(); }},
+        {"MechanicalSystemOKed", c.mechanical, [&] { emit c.mechanical->MechanicalSystemOKed(); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        p->setIsDirty(false);
+        p->setNeedsSaving(false);
+        k.child->setNeedsSaving(true);
+        k.raise();
+        EXPECT_TRUE(p->NeedsSaving());
+        EXPECT_FALSE(p->IsDirty());
+        k.child->setNeedsSaving(false);
+        k.child->setIsDirty(true);
+        k.raise();
+        EXPECT_TRUE(p->IsDirty());
+        EXPECT_TRUE(p->NeedsSaving()); // a clean report leaves the earlier True untouched
+        k.child->setIsDirty(false);
+        k.raise();
+        EXPECT_TRUE(p->IsDirty());
+        EXPECT_TRUE(p->NeedsSaving());
+    }
+    EXPECT_EQ(tuningClosed.count(), 3); // closing tuning is also passed on; the editor's is not
+    EXPECT_EQ(anyStatus.count(), 0);
+    EXPECT_EQ(fx.log.only(QStringLiteral("UpdateProjectMechanicalSystemValues")).size(), 3);
+}
+
+TEST(ProjectRelay, AResolutionChangeReExpressesEveryTableAndReportsWhatWasLimited) {
+    Fixture fx;
+    auto p = fx.open();
+    Children c(*p);
+    QSignalSpy invalidated(p.get(), &clsPL2Project::InvalidatedResolutionUpdate);
+    p->setResolution(4);
+    c.mechanical->setIsDirty(true);
+    c.zone->limitsOnResolutionChange = true;
+    c.homing->limitsOnResolutionChange = true;
+
+    emit c.mechanical->ResolutionChanged();
+    EXPECT_EQ(fx.log.only(QStringLiteral("ChangeResolution")),
+              (QStringList{"Position.ChangeResolution(4)", "Jog.ChangeResolution(4)",
+                           "Zone.ChangeResolution(4)", "Homing.ChangeResolution(4)",
+                           "OverTravel.ChangeResolution(4)", "Editor.ChangeResolution(4)"}));
+    EXPECT_TRUE(p->IsDirty());
+    ASSERT_EQ(invalidated.count(), 1);
+    EXPECT_EQ(invalidated.first().first().toString(), QStringLiteral("Zone Table, Homing Parameters"));
+    EXPECT_FALSE(c.zone->Invalidated());
+
+    c.zone->limitsOnResolutionChange = false;
+    c.homing->limitsOnResolutionChange = false;
+    emit c.mechanical->ResolutionChanged();
+    EXPECT_EQ(invalidated.count(), 1); // nothing limited, nothing raised
+}
+
+TEST(ProjectRelay, ASystemAndResolutionChangeEmptiesIndexAndZoneTablesAndResetsLimits) {
+    Fixture fx;
+    auto p = fx.open();
+    Children c(*p);
+    QSignalSpy invalidated(p.get(), &clsPL2Project::InvalidatedResolutionUpdate);
+    c.jog->limitsOnResolutionChange = true;
+    c.mechanical->setNeedsSaving(true);
+    p->setResolution(2);
+
+    emit c.mechanical->SystemAndResolutionChanged(360.5f);
+    EXPECT_EQ(fx.log.calls, (QStringList{"Position.ClearData", "Zone.ClearData", "Jog.ChangeResolution(2)",
+                                         "Homing.ChangeResolution(2)", "OverTravel.ResetDefaults(2,360.5)",
+                                         "Editor.ResetDefaults(2,360.5)"}));
+    EXPECT_TRUE(p->NeedsSaving());
+    EXPECT_EQ(invalidated.count(), 0);
+    EXPECT_TRUE(c.jog->Invalidated()); // left for the next resolution change to report
+}
+
+TEST(ProjectRelay, AnErrorInTheMainWindowsHandlerIsReportedAndTheChildGoesOn) {
+    Fixture fx;
+    auto p = fx.make();
+    Children c(*p);
+    ScriptedMessages messages;
+    messages.acceptAll();
+    QObject::connect(p.get(), &clsPL2Project::PositionDownloading, [](qint16, qint16) {
+        throw RuntimeError(91, QStringLiteral("frmMain"), QStringLiteral("Object variable not set"));
+    });
+    EXPECT_NO_THROW(emit c.position->PositionDownloading(1, 128));
+    ASSERT_EQ(messages.boxes().size(), 1);
+    EXPECT_TRUE(messages.texts().first().contains(QStringLiteral("Object variable not set")));
+}
+
+TEST(ProjectRelay, ReleasedChildrenRaiseNothingTowardsTheMainWindow) {
+    Fixture fx;
+    auto p = fx.make();
+    Children c(*p);
+    QSignalSpy closed(p.get(), &clsPL2Project::ZoneClosed);
+    // A child that closes its window while it is released.
+    fx.log.beforeEach = [&] {
+        if (!fx.log.calls.isEmpty() && fx.log.calls.last() == QStringLiteral("Jog.released"))
+            emit c.zone->ZoneClosed();
+    };
+    p.reset();
+    fx.log.beforeEach = nullptr;
+    EXPECT_EQ(closed.count(), 0);
+}
+
+} // namespace
