@@ -11,6 +11,8 @@
 #include <functional>
 
 class QAction;
+class QCloseEvent;
+class SingleInstance;
 class QLabel;
 class QMdiArea;
 class QMenu;
@@ -114,6 +116,68 @@ public:
     /// Shows the product information window modally (Tools > Product Information after its guard).
     void ProductInfoOpenModal();
 
+    // ---- project file commands, recent files, hand-over and lifecycle ---------------------------
+    // (frmMain_File.cpp, frmMain_Lifecycle.cpp)
+    /// Opens the named project (the start-up command line, a second start's hand-over); true when
+    /// it was opened.
+    bool CommandLineOpenProject(const QString& strFileName) override;
+    /// The Open command, its dialog in the folder of the most recent project.
+    void LaunchOpenProjectDialog() override;
+    /// Creation and load: recent files, stored settings, reduced menus, offline picture, and the
+    /// hand-over listener of `instance` (null: none, as in tests that need no second start).
+    void MDIForm_Load(SingleInstance* instance = nullptr);
+    /// A second start handed its command line over; opened once no command or transfer runs.
+    void HandOverReceived(const QByteArray& commandLine);
+    /// Restores a minimised window and brings it to the front.
+    void RestoreAndActivate();
+    /// The start-up sequence has ended; a hand-over kept meanwhile is opened now.
+    void StartUpFinished();
+
+    // ---- tool windows (frmMain_Tools.cpp) -----------------------------------------------------
+    void InterfaceOpen();
+    void FlexibleIOOpen();
+    void OverTravelOpen();
+    void HomingOpen() override;
+    void PositionOpen();
+    void JogOpen();
+    void ZoneOpen();
+    void MonitoringOpen();
+    void TerminalOpen();
+    void InterfaceClose();
+    void FlexibleIOClose();
+    void OverTravelClose();
+    void HomingClose();
+    void PositionClose();
+    void JogClose();
+    void ZoneClose();
+    void MonitoringClose();
+    void TerminalClose();
+    void ServoJogOpenModal();
+    void MechanicalSystemOpenModal() override;
+    void TuningOpenModal();
+    void InertiaRatioOpenModal();
+    void HomePositionOpenModal();
+    void EditorOpenModal();
+    void LaunchAllIndexerParameters();
+    void LaunchAllIndexerTables();
+    /// Reads Pn80B: `bIsAlwaysOn` is true when the servo is set to be always on; -1 when the
+    /// device gave no number.
+    std::int32_t IsServoAlwaysOn(bool& bIsAlwaysOn);
+    // The project's closed events of the modeless tool windows.
+    void clsProject_FlexibleIOClosed();
+    void clsProject_HomingClosed();
+    void clsProject_InterfaceClosed();
+    void clsProject_OverTravelClosed();
+    void clsProject_PositionClosed();
+    void clsProject_JogClosed();
+    void clsProject_ZoneClosed();
+    void clsProject_MonitoringClosed();
+    void clsProject_TerminalClosed();
+
+    // ---- edit commands (frmMain_Edit.cpp) -----------------------------------------------------
+    std::int32_t ActiveFormType() override;
+    void UpdateEditIconToolButtons() override;
+
 public slots:
     // Menus dropping down: the enabling rules.
     void mnuFile_Click();
@@ -205,9 +269,38 @@ public slots:
     void clsProject_CommunicationDown();
 
 protected:
+    /// The close request and the unload (frmMain_Lifecycle.cpp).
+    void closeEvent(QCloseEvent* event) override;
     void clsPelta2_CommunicationDown() override;
 
 private:
+    // File commands and recent files (frmMain_File.cpp)
+    bool FileInput(const QString& fname);
+    bool RemoveActiveProject();
+    void clsProject_ProjectOpened();
+    void clsProject_ProjectSavedAs();
+    void clsProject_ProjectClosed();
+    /// A new project object held as the open project, its file and tool window events connected.
+    clsPL2Project* replaceProject();
+    /// While a transfer runs, commands that would close the project or the program are refused.
+    bool refuseWhileTransferRuns();
+    void LoadRecentFiles();
+    void AddRecentFile(const QString& fname);
+    void RemoveRecentFile(qint16 index);
+    void UpdateRecentFileMenu();
+
+    // Hand-over and lifecycle (frmMain_Lifecycle.cpp)
+    void processPendingHandOver();
+    bool handOverMustWait() const;
+    void attachHandOver();
+    void MDIForm_QueryUnload();
+    bool MDIForm_Unload();
+    SingleInstance* m_singleInstance = nullptr;
+    QTimer* m_handOverRetry = nullptr;
+    QByteArray m_pendingHandOver;
+    bool m_handOverPending = false;
+    QString m_dialogInitDir;
+
     /// A command bound to its menu item by control name.
     struct CommandBinding {
         const char* name;

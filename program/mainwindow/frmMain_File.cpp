@@ -1,0 +1,440 @@
+// The File menu: New, Open, Save, Save As, Revert, Page Setup, Exit, the recent files, and the
+// opening of a named project (start-up command line, hand-over of a second start).
+
+#include "mainwindow/FileCommands.h"
+#include "mainwindow/RecentFiles.h"
+#include "mainwindow/WindowList.h"
+#include "mainwindow/frmMain.h"
+#include "platform/ErrorReporter.h"
+#include "platform/MessageBox.h"
+#include "platform/Yield.h"
+#include "project/MainModule.h"
+#include "project/clsPL2Project.h"
+#include "project/frmAbout.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+FileCommands::ProjectMaker g_projectMaker;
+QString g_programFolder;
+
+const QString kProgram = QStringLiteral("Quindalore");
+const QChar CR = QLatin1Char('\r');
+
+QString workingFolderOf(const QString& path, const QString& fileTitle) {
+    return path.left(path.size() - fileTitle.size() - 1);
+}
+
+// Makes the project's folder the current one, as every successful open and save does.
+void enterFolder(const QString& folder) {
+    if (!folder.isEmpty())
+        QDir::setCurrent(folder);
+}
+
+void restoreDefaultPointer() {
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+}
+
+QString openFailedText(const QString& strError, const QString& fileTitle, bool leadingBlank) {
+    return strError + CR + (leadingBlank ? QStringLiteral(" Project '") : QStringLiteral("Project '")) +
+           fileTitle + QStringLiteral("'") + QStringLiteral(" cannot be opened.");
+}
+} // namespace
+
+void FileCommands::setProjectMaker(ProjectMaker maker) {
+    g_projectMaker = std::move(maker);
+}
+
+std::shared_ptr<clsPL2Project> FileCommands::makeProject() {
+    return g_projectMaker ? g_projectMaker() : std::make_shared<clsPL2Project>();
+}
+
+QString FileCommands::programFolder() {
+    return g_programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : g_programFolder;
+}
+
+void FileCommands::setProgramFolder(const QString& folder) {
+    g_programFolder = folder;
+}
+
+QString FileCommands::projectFilter() {
+    return QStringLiteral("Project File (*.qdx)");
+}
+
+QString FileCommands::withProjectExtension(const QString& path) {
+    if (path.isEmpty() || path.endsWith(QStringLiteral(".qdx"), Qt::CaseInsensitive))
+        return path;
+    return path + QStringLiteral(".qdx");
+}
+
+// ---- project object ---------------------------------------------------------------------------
+
+clsPL2Project* frmMain::replaceProject() {
+    if (!setCurrentProject(FileCommands::makeProject()))
+        throw RuntimeError(5, QStringLiteral("frmMain"),
+                           QStringLiteral("The project cannot be replaced now."));
+    clsPL2Project* project = CurrentProject();
+    connect(project, &clsPL2Project::ProjectOpened, this, &frmMain::clsProject_ProjectOpened);
+    connect(project, &clsPL2Project::ProjectSavedAs, this, &frmMain::clsProject_ProjectSavedAs);
+    connect(project, &clsPL2Project::FlexibleIOClosed, this, &frmMain::clsProject_FlexibleIOClosed);
+    connect(project, &clsPL2Project::HomingClosed, this, &frmMain::clsProject_HomingClosed);
+    connect(project, &clsPL2Project::InterfaceClosed, this, &frmMain::clsProject_InterfaceClosed);
+    connect(project, &clsPL2Project::OverTravelClosed, this, &frmMain::clsProject_OverTravelClosed);
+    connect(project, &clsPL2Project::PositionClosed, this, &frmMain::clsProject_PositionClosed);
+    connect(project, &clsPL2Project::JogClosed, this, &frmMain::clsProject_JogClosed);
+    connect(project, &clsPL2Project::ZoneClosed, this, &frmMain::clsProject_ZoneClosed);
+    connect(project, &clsPL2Project::MonitoringClosed, this, &frmMain::clsProject_MonitoringClosed);
+    connect(project, &clsPL2Project::TerminalClosed, this, &frmMain::clsProject_TerminalClosed);
+    return project;
+}
+
+bool frmMain::refuseWhileTransferRuns() {
+    if (!Procedure() && !Busy())
+        return false;
+    MsgBox(QStringLiteral("A transfer is in progress!  Stop the transfer first."), vb::vbExclamation);
+    return true;
+}
+
+// ---- File menu --------------------------------------------------------------------------------
+
+void frmMain::mnuFile_Click() {
+    clsPL2Project* project = CurrentProject();
+    setItemEnabled(QStringLiteral("mnuFileSave"), project != nullptr);
+    setItemEnabled(QStringLiteral("mnuFileSaveAs"), project != nullptr);
+    setItemEnabled(QStringLiteral("mnuFilePrint"), project != nullptr);
+    setItemEnabled(QStringLiteral("mnuFileRevert"), project && project->BackupExists());
+}
+
+bool frmMain::RemoveActiveProject() {
+    try {
+        if (WindowList::loaded().size() > 1) {
+            if (MsgBox(QStringLiteral("All module forms will be unloaded.") + CR +
+                           QStringLiteral("Do you wish to proceed?"),
+                       vb::vbOKCancel | vb::vbQuestion) == vb::vbCancel)
+                return false;
+            for (const WindowList::Entry& entry : WindowList::loaded()) {
+                if (entry.window && entry.window != this)
+                    entry.window->close();
+            }
+        }
+        clsPL2Project* project = CurrentProject();
+        if (project && project->NeedsSaving()) {
+            const int answer = MsgBox(QStringLiteral("Project ") + project->Title() +
+                                          QStringLiteral(" has not been saved yet.") + CR +
+                                          QStringLiteral("Do you wish to save?"),
+                                      vb::vbYesNoCancel | vb::vbQuestion);
+            if (answer == vb::vbCancel)
+                return false;
+            // A save that failed has shown its error and kept the work; closing would lose it.
+            if (answer == vb::vbYes && !project->Save())
+                return false;
+        }
+        clsProject_ProjectClosed();
+        return true;
+    } catch (const std::exception& e) {
+        MsgBox(QStringLiteral("RemoveActiveProject: ") + QString::fromLocal8Bit(e.what()), vb::vbOKOnly);
+        return false;
+    }
+}
+
+void frmMain::clsProject_ProjectClosed() {
+    DisplayFullMenuBar(false);
+    DisplayFullModuleToolBar(false);
+    setWindowTitle(kProgram);
+}
+
+void frmMain::clsProject_ProjectOpened() {
+    clsPL2Project* project = CurrentProject();
+    const QString title = project->Title();
+    DisplayFullMenuBar(true);
+    DisplayFullModuleToolBar(true);
+    mnuModuleIndexer_Click();
+    setSelectedModule(IndexerSetup);
+    enterFolder(project->WorkingDirectory());
+    setWindowTitle(title + QStringLiteral(" - ") + kProgram);
+    UpdateStatusText(QStringLiteral("Project '") + title + QStringLiteral("'") + QStringLiteral(" opened."));
+    AddRecentFile(project->FileName());
+}
+
+void frmMain::clsProject_ProjectSavedAs() {
+    clsPL2Project* project = CurrentProject();
+    const QString title = project->Title();
+    enterFolder(project->WorkingDirectory());
+    setWindowTitle(title + QStringLiteral(" - ") + kProgram);
+    UpdateStatusText(QStringLiteral("Project Saved As '") + title + QStringLiteral("'"));
+    AddRecentFile(project->FileName());
+}
+
+void frmMain::mnuFileNew_Click() {
+    if (refuseWhileTransferRuns())
+        return;
+    try {
+        QString path = FileDialogs::getSaveFileName(this, QStringLiteral("New Project"), m_dialogInitDir,
+                                                    QString(), FileCommands::projectFilter());
+        Yield::DoEvents();
+        if (path.isEmpty())
+            return;
+        path = FileCommands::withProjectExtension(path);
+        if (QFileInfo::exists(path)) {
+            MsgBox(QStringLiteral("Project name already exists!  Cannot create new project!"),
+                   vb::vbExclamation);
+            return;
+        }
+        const QString templatePath = FileCommands::programFolder() + QStringLiteral("/Quindalore.qdw");
+        if (!QFile::copy(templatePath, path))
+            throw RuntimeError(53, QStringLiteral("frmMain"),
+                               QStringLiteral("The project template %1 cannot be copied to %2.")
+                                   .arg(QDir::toNativeSeparators(templatePath), path));
+        if (clsPL2Project* old = CurrentProject()) {
+            const QString oldTitle = old->Title();
+            if (!RemoveActiveProject()) {
+                enterFolder(old->WorkingDirectory());
+                return;
+            }
+            UpdateStatusText(QStringLiteral("Project '") + oldTitle + QStringLiteral("'") +
+                             QStringLiteral(" closed."));
+        }
+        setCurrentProject(nullptr);
+        DisplayFullModuleToolBar(false);
+        clsPL2Project* project = replaceProject();
+        const QString fileTitle = MainModule::GetFileTitle(path);
+        project->setWorkingDirectory(workingFolderOf(path, fileTitle));
+        QString strError;
+        if (!project->OpenProject(path, fileTitle, strError)) {
+            restoreDefaultPointer();
+            MsgBox(openFailedText(strError, fileTitle, true), vb::vbCritical);
+            UpdateStatusText(QStringLiteral("Project  '") + path + QStringLiteral("'") +
+                             QStringLiteral(" cannot be opened."));
+        }
+    } catch (const std::exception& e) {
+        MsgBox(QStringLiteral("New Project File Error: ") + QString::fromLocal8Bit(e.what()),
+               vb::vbExclamation);
+    }
+}
+
+void frmMain::mnuFileOpen_Click() {
+    if (refuseWhileTransferRuns())
+        return;
+    try {
+        const QString path = FileDialogs::getOpenFileName(this, QStringLiteral("Open Project"),
+                                                          m_dialogInitDir, FileCommands::projectFilter());
+        Yield::DoEvents();
+        if (path.isEmpty())
+            return;
+        if (clsPL2Project* old = CurrentProject()) {
+            if (old->FileName() == path &&
+                MsgBox(
+                    QStringLiteral("Reopening active project will restore any unsaved changes to previously "
+                                   "saved values!") +
+                        CR + QStringLiteral("Do you wish to continue?"),
+                    vb::vbOKCancel | vb::vbQuestion) == vb::vbCancel)
+                return;
+            const QString oldTitle = old->Title();
+            if (!RemoveActiveProject()) {
+                enterFolder(old->WorkingDirectory());
+                return;
+            }
+            UpdateStatusText(QStringLiteral("Project '") + oldTitle + QStringLiteral("'") +
+                             QStringLiteral(" closed."));
+        }
+        setCurrentProject(nullptr);
+        DisplayFullModuleToolBar(false);
+        clsPL2Project* project = replaceProject();
+        const QString fileTitle = MainModule::GetFileTitle(path);
+        project->setWorkingDirectory(workingFolderOf(path, fileTitle));
+        QString strError;
+        if (!project->OpenProject(path, fileTitle, strError)) {
+            MsgBox(openFailedText(strError, fileTitle, false), vb::vbCritical);
+            UpdateStatusText(QStringLiteral("Project  '") + path + QStringLiteral("'") +
+                             QStringLiteral(" cannot be opened."));
+            restoreDefaultPointer();
+        }
+    } catch (const std::exception& e) {
+        MsgBox(QStringLiteral("Open Project File Error: ") + QString::fromLocal8Bit(e.what()),
+               vb::vbExclamation);
+        setCurrentProject(nullptr);
+    }
+}
+
+bool frmMain::FileInput(const QString& fname) {
+    if (refuseWhileTransferRuns())
+        return false;
+    try {
+        if (clsPL2Project* old = CurrentProject()) {
+            if (old->FileName() == fname &&
+                MsgBox(
+                    QStringLiteral("Reopening active project will restore any unsaved changes to previously "
+                                   "saved values!") +
+                        CR + QStringLiteral("Do you wish to continue?"),
+                    vb::vbOKCancel | vb::vbQuestion) == vb::vbCancel)
+                return false;
+            const QString oldTitle = old->Title();
+            if (!RemoveActiveProject())
+                return false;
+            UpdateStatusText(QStringLiteral("Project '") + oldTitle + QStringLiteral("'") +
+                             QStringLiteral(" closed."));
+        }
+        const QString fileTitle = MainModule::GetFileTitle(fname);
+        clsPL2Project* project = replaceProject();
+        project->setWorkingDirectory(workingFolderOf(fname, fileTitle));
+        QString strError;
+        if (!project->OpenProject(fname, fileTitle, strError)) {
+            UpdateStatusText(QStringLiteral("Project '") + fname + QStringLiteral("'") +
+                             QStringLiteral(" cannot be opened."));
+            MsgBox(openFailedText(strError, fileTitle, false), vb::vbCritical);
+            restoreDefaultPointer();
+            return false;
+        }
+        AddRecentFile(project->FileName());
+        const QString folder = MainModule::GetFileDirectory(project->FileName());
+        if (!folder.isEmpty())
+            enterFolder(folder);
+        UpdateStatusText(QStringLiteral("Project '") + project->Title() + QStringLiteral("'") +
+                         QStringLiteral(" opened."));
+    } catch (const std::exception& e) {
+        MsgBox(QStringLiteral("Open Project File Error: ") + QString::fromLocal8Bit(e.what()),
+               vb::vbExclamation);
+        setCurrentProject(nullptr);
+    }
+    return false;
+}
+
+bool frmMain::CommandLineOpenProject(const QString& strFileName) {
+    if (refuseWhileTransferRuns())
+        return false;
+    try {
+        if (clsPL2Project* old = CurrentProject()) {
+            if (old->FileName() == strFileName &&
+                MsgBox(
+                    QStringLiteral("Reopening active project will restore any unsaved changes to previously "
+                                   "saved values!") +
+                        CR + QStringLiteral("Do you wish to continue?"),
+                    vb::vbOKCancel | vb::vbQuestion) == vb::vbCancel)
+                return false;
+            const QString oldTitle = old->Title();
+            if (!RemoveActiveProject())
+                return false;
+            UpdateStatusText(QStringLiteral("Project '") + oldTitle + QStringLiteral("'") +
+                             QStringLiteral(" closed."));
+        }
+        clsPL2Project* project = replaceProject();
+        const QString fileTitle = MainModule::GetFileTitle(strFileName);
+        project->setWorkingDirectory(workingFolderOf(strFileName, fileTitle));
+        QString strError;
+        if (!project->OpenProject(strFileName, fileTitle, strError)) {
+            MsgBox(openFailedText(strError, fileTitle, false), vb::vbCritical);
+            restoreDefaultPointer();
+            return false;
+        }
+        return true;
+    } catch (const std::exception&) {
+        restoreDefaultPointer();
+        return false;
+    }
+}
+
+void frmMain::LaunchOpenProjectDialog() {
+    const QString recent = RecentFiles::IsEmptyEntry(RecentFile()[0]) ? QString() : RecentFile()[0];
+    const qsizetype slash =
+        std::max(recent.lastIndexOf(QLatin1Char('/')), recent.lastIndexOf(QLatin1Char('\\')));
+    m_dialogInitDir = slash < 0 ? QString() : recent.left(slash);
+    mnuFileOpen_Click();
+}
+
+void frmMain::mnuFileSave_Click() {
+    clsPL2Project* project = CurrentProject();
+    if (!project || !project->NeedsSaving())
+        return;
+    if (project->Save())
+        UpdateStatusText(QStringLiteral("Project '") + project->Title() + QStringLiteral("'") +
+                         QStringLiteral(" saved."));
+}
+
+void frmMain::mnuFileSaveAs_Click() {
+    clsPL2Project* project = CurrentProject();
+    if (!project)
+        return;
+    try {
+        const QString chosen =
+            FileDialogs::getSaveFileName(this, QStringLiteral("Save Project As"), m_dialogInitDir, QString(),
+                                         FileCommands::projectFilter());
+        Yield::DoEvents();
+        if (chosen.isEmpty())
+            return;
+        const QString path = FileCommands::withProjectExtension(chosen);
+        // The dialog asked about the name as typed; the name with the extension added is asked here.
+        if (path != chosen && QFileInfo::exists(path) &&
+            MsgBox(path + QStringLiteral(" already exists.") + CR +
+                       QStringLiteral("Do you want to replace it?"),
+                   vb::vbYesNo | vb::vbExclamation, QStringLiteral("Save Project As")) != vb::vbYes)
+            return;
+        project->SaveAs(path);
+    } catch (const std::exception& e) {
+        MsgBox(QStringLiteral("SaveAs Project File Error: ") + QString::fromLocal8Bit(e.what()),
+               vb::vbExclamation);
+    }
+}
+
+void frmMain::mnuFileRevert_Click() {
+    if (clsPL2Project* project = CurrentProject())
+        project->Revert();
+}
+
+void frmMain::mnuFilePageSetup_Click() {}
+
+void frmMain::mnuFileExit_Click() {
+    close();
+}
+
+// ---- recent files -----------------------------------------------------------------------------
+
+void frmMain::LoadRecentFiles() {
+    RecentFiles(RecentFile()).LoadRecentFiles();
+    UpdateRecentFileMenu();
+}
+
+void frmMain::AddRecentFile(const QString& fname) {
+    if (fname.isEmpty())
+        return;
+    RecentFiles(RecentFile()).AddRecentFile(fname);
+    UpdateRecentFileMenu();
+}
+
+void frmMain::RemoveRecentFile(qint16 index) {
+    RecentFiles(RecentFile()).RemoveRecentFile(index);
+    UpdateRecentFileMenu();
+}
+
+void frmMain::UpdateRecentFileMenu() {
+    const RecentFiles::MenuState state = RecentFiles(RecentFile()).menuState();
+    for (int k = 1; k <= 5; ++k) {
+        QAction* item = menuItem(QStringLiteral("mnuFileMRU%1").arg(k));
+        if (!item)
+            continue;
+        if (state.itemVisible[k - 1])
+            item->setText(state.caption[k - 1]);
+        item->setVisible(state.itemVisible[k - 1]);
+    }
+    if (QAction* bar = menuItem(QStringLiteral("mnuFileBar5")))
+        bar->setVisible(state.separatorVisible);
+}
+
+void frmMain::mnuFileMRU_Click(int index) {
+    if (index < 1 || index > 5)
+        return;
+    if (FileInput(RecentFile()[index - 1]))
+        RemoveRecentFile(static_cast<qint16>(index));
+}
+
+// ---- Help > About -----------------------------------------------------------------------------
+
+void frmMain::mnuHelpAbout_Click() {
+    clsPL2About about;
+    about.Show(this);
+}
