@@ -60,4 +60,3 @@ void frmMain::mnuToolsResetTablesAll_Click() {}
 void frmMain::mnuToolsResetTableIndex_Click() {}
 void frmMain::mnuToolsResetTableJog_Click() {}
 void frmMain::mnuToolsResetTableZone_Click() {}
-
