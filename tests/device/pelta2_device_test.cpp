@@ -1,0 +1,410 @@
+#include "device/AlarmFixture.h"
+#include "device/clsPL2Alarm.h"
+#include "device/clsPL2Pelta2.h"
+#include "fakedevice/FakeQx410Host.h"
+#include "mainwindow/MainWindowState.h"
+#include "platform/SerialPort.h"
+#include "support/ScriptedMessages.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Fault = FakeQx410Engine::Fault;
+
+class Pelta2Device : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(host.start()) << host.errorString().toStdString();
+        host.installAsPort(1);
+        state.setAxis("0");
+        state.setCOM(0);
+        state.setBaudRate(19200);
+        state.setEcho(1);
+        state.StartPelta2();
+        pelta2 = state.Pelta2();
+    }
+
+    void goOnline() {
+        ASSERT_EQ(pelta2->GoOnline(true), Result::Success);
+        state.PostOnline();
+        host.engine().clearLog();
+    }
+
+    QStringList sent() { return host.engine().receivedLines(); }
+
+    FakeQx410Host host;
+    MainWindowState state;
+    clsPL2Pelta2* pelta2 = nullptr;
+};
+
+TEST_F(Pelta2Device, GoesOnlineWithTheDefaultIdentity) {
+    ScriptedMessages messages; // any box fails the test
+    EXPECT_EQ(pelta2->GoOnline(false), Result::Success);
+    EXPECT_TRUE(state.Pelta2CommExists());
+    EXPECT_EQ(state.BaudRate(), 19200);
+    EXPECT_EQ(state.Echo(), 1);
+    EXPECT_EQ(pelta2->ServoModel(), "RKTM-02AE");
+    EXPECT_EQ(pelta2->ServoType(), "RKTM-ccvE");
+    EXPECT_EQ(pelta2->OptionType(), "00000600");
+    // The probe runs at the short time-out; the link is back at the normal one afterwards.
+    EXPECT_EQ(pelta2->SerialComm()->timeOut(), 5000);
+}
+
+TEST_F(Pelta2Device, GoingOnlineStoresTheRateTheDeviceAnsweredAt) {
+    host.engine().setBaud(38400);
+    state.setBaudRate(9600);
+    ASSERT_EQ(pelta2->GoOnline(true), Result::Success);
+    EXPECT_EQ(state.BaudRate(), 38400);
+    EXPECT_EQ(state.Echo(), 1);
+    EXPECT_EQ(pelta2->ServoModel(), "RKTM-02AE");
+}
+
+TEST_F(Pelta2Device, AWrongHardwarePairFailsTheCheckAndGoingOnlineWithItsOwnMessage) {
+    const struct {
+        const char* name;
+        bool wrongModule;
+        bool wrongAmplifier;
+        ResultCode check;
+        const char* message;
+    } cases[] = {
+        {"module", true, false, Result::WrongOptionModule, "Option type error: Not QX410!"},
+        {"amplifier", false, true, Result::WrongAmplifier, "Servo type error: Not RKTM!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.engine().setWrongModule(c.wrongModule);
+        host.engine().setWrongAmplifier(c.wrongAmplifier);
+        host.engine().clearLog();
+
+        ScriptedMessages messages;
+        messages.answer(vb::vbOK);
+        EXPECT_EQ(pelta2->GoOnline(false), Result::PortNotOpened);
+        ASSERT_EQ(messages.boxes().size(), 1);
+        EXPECT_EQ(messages.boxes()[0].text, c.message);
+        EXPECT_EQ(messages.boxes()[0].icon(), vb::vbExclamation);
+        EXPECT_EQ(messages.boxes()[0].title, "Quindalore");
+        // The port stays open for the caller to close; the link is not marked as set up.
+        EXPECT_FALSE(state.Pelta2CommExists());
+        EXPECT_TRUE(state.Comm()->portOpen());
+
+        EXPECT_EQ(pelta2->IsQX410AndRKTM(), c.check);
+        // A wrong module is recognised without asking the amplifier.
+        EXPECT_EQ(sent().contains("0SVTYPE"), !c.wrongModule);
+
+        EXPECT_EQ(pelta2->GoOnline(true), Result::PortNotOpened); // silent
+        EXPECT_EQ(messages.boxes().size(), 1);
+        EXPECT_TRUE(pelta2->GoOffline());
+        EXPECT_FALSE(state.Comm()->portOpen());
+    }
+}
+
+TEST_F(Pelta2Device, AnUnreadableAmplifierTypeIsItsOwnCodeAndAnUncertainPair) {
+    host.engine().injectFault("SVTYPE", Fault{Fault::DeviceError, "E41A", 0});
+    ScriptedMessages messages;
+    messages.answer(vb::vbOK);
+    EXPECT_EQ(pelta2->GoOnline(false), Result::PortNotOpened);
+    ASSERT_EQ(messages.boxes().size(), 1);
+    EXPECT_EQ(messages.boxes()[0].text, "Unable to determine if hardware is a QX410+RKTM set!\n"
+                                        "Check hardware and communications before proceeding.");
+    const ResultCode check = pelta2->IsQX410AndRKTM();
+    EXPECT_NE(check, Result::Success);
+    EXPECT_NE(check, Result::WrongAmplifier);
+}
+
+TEST_F(Pelta2Device, ModelTextsFollowMotorTypeCapacityAndEncoder) {
+    const struct {
+        const char* motorType;
+        const char* motorSize; // the device's value: watts / 10
+        const char* encoder;
+        const char* servoModel;
+        const char* motorModel;
+    } cases[] = {
+        {"00000102", "20", "00000011", "RKTM-02AE", "KVJSH-02AC"},
+        {"00000102", "40", "00000011", "RKTM-04AE", "KVJSH-04AC"},
+        {"00000102", "75", "00000111", "RKTM-07.5AE", "KVJSH-07.5A2"},
+        {"00000102", "85", "00000011", "RKTM-10AE", "KVJSH-08.5AC"},
+        {"00000001", "130", "00000110", "RKTM-15BE", "KVJPH-13B1"},
+        {"00000203", "1100", "0000000D", "RKTM-1BDE", "KVJGH-1BDA"},
+        {"00000006", "3", "00000000", "RKTM-A3BE", "KVJUH-A3BA"},
+        {"00000300", "6", "00000012", "RKTM-E", "KVJAH-"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.motorSize);
+        host.engine().setIdentity("MTTYPE", c.motorType);
+        host.engine().setIdentity("MTSIZE", c.motorSize);
+        host.engine().setIdentity("PGTYPE", c.encoder);
+        ASSERT_TRUE(pelta2->GoOnlineManually());
+        EXPECT_EQ(pelta2->ServoModel(), c.servoModel);
+        QString model = "unchanged";
+        EXPECT_EQ(pelta2->GetMotorModel(model), Result::Success);
+        EXPECT_EQ(model, c.motorModel);
+    }
+}
+
+TEST_F(Pelta2Device, IdentityReadsShapeTheDeviceValues) {
+    auto& e = host.engine();
+    e.setIdentity("YSPEC", "0");
+    e.setIdentity("SVYSPEC", "12");
+    e.setIdentity("MTSIZE", "40");
+    e.setIdentity("VER", "00000003");
+    e.setIdentity("PGTYPE", "00000111");
+    goOnline();
+    QString text;
+    EXPECT_EQ(pelta2->GetOptionYSpec(text), Result::Success);
+    EXPECT_EQ(text, "Standard");
+    EXPECT_EQ(pelta2->GetServoYSpec(text), Result::Success);
+    EXPECT_EQ(text, "Y12");
+    EXPECT_EQ(pelta2->GetMotorSize(text), Result::Success);
+    EXPECT_EQ(text, "400");
+    EXPECT_EQ(pelta2->GetOptionVersion(text), Result::Success);
+    EXPECT_EQ(text, "0003");
+    std::int32_t counts = 0;
+    EXPECT_EQ(pelta2->GetEncoderResolution(counts), Result::Success);
+    EXPECT_EQ(counts, 32768);
+    EXPECT_EQ(pelta2->GetEncoderResolutionBits(text), Result::Success);
+    EXPECT_EQ(text, "17-Bit");
+    EXPECT_EQ(pelta2->GetEncoderType(text), Result::Success);
+    EXPECT_EQ(text, "Absolute");
+
+    // A failed read leaves derived values alone.
+    e.injectFault("MTSIZE", Fault{Fault::DeviceError, "E41A", 0}, 1);
+    text = "kept";
+    EXPECT_GT(pelta2->GetMotorSize(text), 0);
+    EXPECT_EQ(text, "kept");
+}
+
+TEST_F(Pelta2Device, OptionVersionNewFromThreeOnAndNeverAsksWhileOffline) {
+    const struct {
+        const char* version;
+        bool isNew;
+    } cases[] = {{"00000002", false}, {"00000003", true}, {"0000000A", true}};
+    goOnline();
+    for (const auto& c : cases) {
+        host.engine().setIdentity("VER", c.version);
+        EXPECT_EQ(pelta2->IsOptionVersionNew(), c.isNew) << c.version;
+    }
+    host.engine().injectFault("VER", Fault{Fault::DeviceError, "E41A", 0}, 1);
+    EXPECT_FALSE(pelta2->IsOptionVersionNew());
+
+    state.PostOffline();
+    host.engine().clearLog();
+    EXPECT_FALSE(pelta2->IsOptionVersionNew());
+    EXPECT_TRUE(sent().isEmpty());
+}
+
+TEST_F(Pelta2Device, ResetOfAllParametersRestartsAndReconnectsFromTheLowestRate) {
+    host.engine().setBaud(38400);
+    state.setBaudRate(38400);
+    goOnline();
+    host.engine().setParameter("100", "1234");
+    QSignalSpy status(pelta2, &clsPL2Pelta2::ResetStatus);
+
+    EXPECT_EQ(pelta2->ResetDefaults(ParameterInit), Result::Success);
+
+    ASSERT_EQ(status.size(), 2);
+    EXPECT_EQ(status[0], (QVariantList{"All Parameters", "Start"}));
+    EXPECT_EQ(status[1], (QVariantList{"All Parameters", "Complete"}));
+    const QStringList lines = sent();
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[0], "0PRMINIT");
+    EXPECT_EQ(lines[1], "0RES");
+    EXPECT_EQ(host.engine().restarts(), 1);
+    // The factory rate after the reset is 19200: found again and kept on the main window.
+    EXPECT_EQ(state.BaudRate(), 19200);
+    EXPECT_EQ(pelta2->SerialComm()->timeOut(), 5000);
+    QString value;
+    EXPECT_EQ(pelta2->GetParameter("100", value), Result::Success);
+    EXPECT_NE(value, "1234");
+}
+
+TEST_F(Pelta2Device, AFailedParameterResetSendsNoRestartAndReportsFailed) {
+    goOnline();
+    host.engine().injectFault("PRMINIT", Fault{Fault::DeviceError, "E41A", 0});
+    QSignalSpy status(pelta2, &clsPL2Pelta2::ResetStatus);
+    EXPECT_GT(pelta2->ResetDefaults(ParameterInit), 0);
+    ASSERT_EQ(status.size(), 2);
+    EXPECT_EQ(status[1], (QVariantList{"All Parameters", "Failed"}));
+    EXPECT_FALSE(sent().contains("0RES"));
+    EXPECT_EQ(host.engine().restarts(), 0);
+}
+
+TEST_F(Pelta2Device, TableAndAlarmResetsSendTheirCommandOthersNothing) {
+    goOnline();
+    const struct {
+        std::int32_t item;
+        const char* name;
+        const char* line;
+    } resets[] = {
+        {AlarmReset, "Current Alarm", "0ARES"},
+        {JogTableInit, "Jog Table", "0JSPDINIT"},
+        {IndexTableInit, "Index Table", "0PGMINIT"},
+        {ZoneTableInit, "Zone Table", "0ZONEINIT"},
+    };
+    for (const auto& r : resets) {
+        host.engine().clearLog();
+        QSignalSpy status(pelta2, &clsPL2Pelta2::ResetStatus);
+        EXPECT_EQ(pelta2->ResetDefaults(r.item), Result::Success);
+        EXPECT_EQ(sent(), QStringList{r.line});
+        ASSERT_EQ(status.size(), 2);
+        EXPECT_EQ(status[0], (QVariantList{r.name, "Start"}));
+        EXPECT_EQ(status[1], (QVariantList{r.name, "Complete"}));
+    }
+    host.engine().clearLog();
+    QSignalSpy status(pelta2, &clsPL2Pelta2::ResetStatus);
+    for (std::int32_t item : {1, 2, 7, 14, -1})
+        EXPECT_EQ(pelta2->ResetDefaults(item), Result::Success) << item;
+    EXPECT_EQ(pelta2->SaveTablesToMemory(ParameterInit), Result::Success);
+    EXPECT_TRUE(sent().isEmpty());
+    EXPECT_EQ(status.size(), 0);
+
+    EXPECT_EQ(pelta2->SaveTablesToMemory(IndexTableStore), Result::Success);
+    EXPECT_EQ(sent(), QStringList{"0PGMSTORE"});
+}
+
+TEST_F(Pelta2Device, JoggingUsesTheShortTimeOutAndTheDirectionCommand) {
+    host.engine().setAxis(1);
+    state.setAxis("1");
+    goOnline();
+    EXPECT_EQ(pelta2->StartJog(0, 500), Result::Success);
+    EXPECT_EQ(pelta2->StartJog(1, 500), Result::Success);
+    EXPECT_EQ(pelta2->StopJog(), Result::Success);
+    EXPECT_EQ(sent(), (QStringList{"1JOGP500", "1JOGN500", "1SKIP"}));
+    EXPECT_EQ(pelta2->SerialComm()->timeOut(), 5000);
+
+    // A silent device holds a jog command only for the short time-out, then the normal one is back.
+    host.engine().injectFault("JOG*", Fault{Fault::NoReply, {}, 0});
+    EXPECT_EQ(pelta2->StartJog(0, 100), Result::NoResponse);
+    EXPECT_EQ(pelta2->SerialComm()->timeOut(), 5000);
+}
+
+TEST_F(Pelta2Device, RawExchangeGivesTheReplyLineUnjudged) {
+    goOnline();
+    QString reply;
+    EXPECT_EQ(pelta2->SendToSerial("0TYPE", reply), Result::Success);
+    EXPECT_EQ(reply, "0TYPE=00000600");
+    EXPECT_EQ(pelta2->SendToSerial("0NOSUCH", reply), Result::Success);
+    EXPECT_EQ(reply, QString("0") + FakeQx410Engine::UnknownCommand);
+
+    host.engine().setEcho(false);
+    pelta2->SetEcho(false);
+    EXPECT_EQ(pelta2->SendToSerial("0TYPE", reply), Result::Success);
+    EXPECT_EQ(reply, "0TYPE=00000600");
+    EXPECT_TRUE(pelta2->GetAxis("0"));
+    EXPECT_FALSE(pelta2->GetAxis("3"));
+}
+
+TEST_F(Pelta2Device, AlarmAndErrorAreNamedThroughTheAlarmTable) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("tempVexInfo.mdb");
+    AlarmFixture::write(path, {{"Overcurrent", 1}, {"Unknown command", 2}},
+                        {{1, "A.10", 16}, {2, "A.E4", 0xE40A}});
+    auto alarm = std::make_unique<clsPL2Alarm>();
+    alarm->DatabasePath(path);
+    ASSERT_TRUE(alarm->ReadFromDB());
+    state.setAlarm(std::move(alarm));
+    goOnline();
+
+    const struct {
+        const char* display;
+        const char* error;
+        const char* text;
+    } cases[] = {
+        {"A.10", "E40A", "\rOvercurrent\rUnknown command"},
+        {"A.10", "0000", "\rOvercurrent"},
+        {"INPOS", "E40A", "\rUnknown command"},
+        {"INPOS", "0000", ""},
+    };
+    for (const auto& c : cases) {
+        host.engine().setAlarm(c.display);
+        host.engine().setCommandError(c.error);
+        EXPECT_EQ(pelta2->GetAlarmAndError(), QString(c.text)) << c.display << " " << c.error;
+    }
+    host.engine().setAlarm("INPOS");
+    QString display;
+    EXPECT_EQ(pelta2->GetAlarm(display), Result::Success);
+    EXPECT_EQ(display, "RUN");
+}
+
+TEST_F(Pelta2Device, OfflineExchangesReturnMinusOneWithoutWriting) {
+    goOnline();
+    EXPECT_TRUE(pelta2->GoOffline());
+    EXPECT_FALSE(state.Pelta2CommExists());
+    QString value = "kept";
+    EXPECT_EQ(pelta2->GetParameter("100", value), Result::PortNotOpened);
+    EXPECT_TRUE(host.receivedLines().filter("PRM100").isEmpty());
+}
+
+TEST_F(Pelta2Device, UnpluggingRaisesCommunicationDownOnceThenMinusOne) {
+    goOnline();
+    ASSERT_TRUE(state.IsOnline());
+    QSignalSpy down(pelta2, &clsPL2Pelta2::CommunicationDown);
+    host.unplug();
+
+    QString value;
+    EXPECT_EQ(pelta2->GetParameter("100", value), Result::PortNotOpened);
+    EXPECT_EQ(down.size(), 1);
+    // The main window's handler took the program offline before the caller saw the failure.
+    EXPECT_FALSE(state.IsOnline());
+    EXPECT_FALSE(state.Pelta2CommExists());
+
+    EXPECT_EQ(pelta2->GetParameter("100", value), Result::PortNotOpened);
+    EXPECT_EQ(pelta2->EnableServo(), Result::PortNotOpened);
+    EXPECT_EQ(down.size(), 1);
+}
+
+TEST_F(Pelta2Device, AnUnplugInTheMiddleOfAnExchangeIsReportedOnce) {
+    goOnline();
+    QSignalSpy down(pelta2, &clsPL2Pelta2::CommunicationDown);
+    host.engine().injectFault("PRM*", Fault{Fault::Unplug, {}, 0});
+    QString value;
+    std::vector<ResultCode> results;
+    for (int call = 0; call < 3; ++call)
+        results.push_back(pelta2->GetParameter("100", value));
+    // The exchange that loses the line fails; the loss is reported once, by the exchange that
+    // finds the port gone at the latest, and every later call gets -1.
+    EXPECT_NE(results[0], Result::Success);
+    EXPECT_EQ(down.size(), 1);
+    EXPECT_FALSE(state.IsOnline());
+    EXPECT_EQ(results.back(), Result::PortNotOpened);
+}
+
+TEST_F(Pelta2Device, ALinkLostDuringATableTransferIsReportedByTheNextDeviceQuery) {
+    goOnline();
+    QSignalSpy down(pelta2, &clsPL2Pelta2::CommunicationDown);
+    host.engine().injectFault("JSPDT*", Fault{Fault::Unplug, {}, 0});
+    QString speed;
+    EXPECT_NE(pelta2->readJogTable(0, speed), Result::Success);
+    EXPECT_EQ(down.size(), 0); // the transfer reports its own failure
+    EXPECT_EQ(pelta2->readJogTable(1, speed), Result::PortNotOpened);
+
+    QString alarm;
+    EXPECT_EQ(pelta2->GetAlarm(alarm), Result::PortNotOpened);
+    EXPECT_EQ(down.size(), 1);
+    EXPECT_FALSE(state.IsOnline());
+}
+
+TEST_F(Pelta2Device, MotorSizeAtStartUpFallsBackToTheStoredCapacityAndClosesTheLink) {
+    state.setLastMotorSize("30");
+    host.engine().setIdentity("MTSIZE", "40");
+    QString size;
+    EXPECT_TRUE(pelta2->GetMotorSizeWhileOffline(size));
+    EXPECT_EQ(size, "400");
+    EXPECT_EQ(state.LastMotorSize(), "400");
+    EXPECT_FALSE(state.Pelta2CommExists());
+    EXPECT_FALSE(state.Comm()->portOpen());
+
+    host.engine().injectFault("MTSIZE", Fault{Fault::DeviceError, "E41A", 0});
+    state.setLastMotorSize("50");
+    EXPECT_TRUE(pelta2->GetMotorSizeWhileOffline(size));
+    EXPECT_EQ(size, "50");
+
+    host.stop(); // no device at all
+    EXPECT_TRUE(pelta2->GetMotorSizeWhileOffline(size));
+    EXPECT_EQ(size, "50");
+    EXPECT_FALSE(state.Comm()->portOpen());
+}
+
+} // namespace
