@@ -1,5 +1,9 @@
+#include "device/ClassSerialComm.h"
+#include "device/clsPL2Pelta2.h"
 #include "device/frmCommunications.h"
+#include "fakedevice/FakeQx410Host.h"
 #include "mainwindow/MainWindowState.h"
+#include "platform/SerialPort.h"
 #include "project/MainModule.h"
 #include "support/ScriptedMessages.h"
 
@@ -151,4 +155,248 @@ TEST_F(CommunicationsOffline, CancelAppliesNothing) {
     EXPECT_EQ(state.COM(), 1);
     EXPECT_EQ(state.BaudRate(), 19200);
     EXPECT_TRUE(state.calls.isEmpty());
+}
+
+namespace {
+
+const QString RetryLine = "\rPlease recheck connections and settings before retrying!";
+
+/// The dialog against the fake module on a pseudo-terminal: COM1 is the fake's line, every other
+/// port a path that does not exist.
+class CommunicationsDevice : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(host.start()) << host.errorString().toStdString();
+        const QString line = host.slavePath();
+        SerialPort::setPortPathResolver(
+            [line](int n) { return n == 1 ? line : QString("/nonexistent/quindalore-port-%1").arg(n); });
+        state.setAxis("0");
+        state.setCOM(0);
+        // The link's search starts at 9600: a device there goes online without waiting out a probe.
+        host.engine().setBaud(9600);
+        state.setBaudRate(9600);
+        state.setEcho(1);
+        state.StartPelta2();
+    }
+    void TearDown() override {
+        state.Pelta2()->GoOffline();
+        SerialPort::setPortPathResolver({});
+    }
+    /// Online the way Tools > Online leaves the program, with the display calls forgotten.
+    void goOnline() {
+        ASSERT_EQ(state.Pelta2()->GoOnline(true), Result::Success);
+        state.PostOnline();
+        state.calls.clear();
+    }
+    /// Lines the line carried from `from` on.
+    QStringList linesSince(int from) const { return host.receivedLines().mid(from); }
+
+    FakeQx410Host host;
+    RecordingState state;
+    ScopedMainForm mainForm{&state};
+    ScriptedMessages script;
+};
+
+} // namespace
+
+TEST_F(CommunicationsDevice, ConnectAtTheDevicesRateGoesOnline) {
+    host.engine().setBaud(38400);
+    frmCommunications frm;
+    frm.show();
+    frm.optBaudRate(2)->click();
+    script.answer(vb::vbOK);
+    const int before = host.receivedLines().size();
+    frm.cmdConnect()->click();
+
+    ASSERT_EQ(script.boxes().size(), 1);
+    EXPECT_EQ(script.boxes()[0].text, "Settings changed and communications established successfully!");
+    EXPECT_EQ(script.boxes()[0].icon(), vb::vbInformation);
+    EXPECT_EQ(frm.result(), QDialog::Accepted);
+    EXPECT_FALSE(frm.isVisible());
+    EXPECT_EQ(state.calls, QStringList({"PreOnline", "PostOnline"}));
+    EXPECT_TRUE(state.IsOnline());
+    EXPECT_TRUE(state.Pelta2CommExists());
+    EXPECT_EQ(state.BaudRate(), 38400);
+    EXPECT_EQ(state.Echo(), 1);
+    EXPECT_EQ(state.COM(), 0);
+    EXPECT_EQ(state.Axis(), "0");
+    EXPECT_EQ(host.lineBaud(), 38400);
+    // Both passes checked the hardware pair; the normal reply time-out is back afterwards.
+    EXPECT_EQ(linesSince(before).count("0TYPE"), 2);
+    EXPECT_EQ(state.Pelta2()->SerialComm()->timeOut(), 5000);
+    // The link really answers: the model text was built while connecting.
+    EXPECT_EQ(state.Pelta2()->ServoModel(), "RKTM-02AE");
+}
+
+namespace {
+struct FailureCase {
+    const char* name;
+    void (*arrange)(FakeQx410Host& host, frmCommunications& frm);
+    const char* firstLine;
+};
+
+class ConnectFailure : public CommunicationsDevice, public ::testing::WithParamInterface<FailureCase> {};
+
+const FailureCase failureCases[] = {
+    {"WrongOptionModule", [](FakeQx410Host& host, frmCommunications&) { host.engine().setWrongModule(true); },
+     "Option type error: Not QX410!"},
+    {"WrongAmplifier", [](FakeQx410Host& host, frmCommunications&) { host.engine().setWrongAmplifier(true); },
+     "Servo type error: Not RKTM!"},
+    {"DeviceAtAnotherRate",
+     [](FakeQx410Host&, frmCommunications& frm) {
+         frm.optBaudRate(2)->click(); // the device stays at 9600
+     },
+     "Error communicating to indexer!"},
+    {"PortDoesNotOpen", [](FakeQx410Host&, frmCommunications& frm) { frm.optComPort(1)->click(); },
+     "Error establishing communications with hardware!"},
+    // The first pass is confirmed but the second finds another module and closes the link again:
+    // the outcome of the last pass counts, never a success with the port closed.
+    {"SecondPassFindsAnotherModule",
+     [](FakeQx410Host& host, frmCommunications&) {
+         FakeQx410Engine::Fault right{FakeQx410Engine::Fault::RawReply, "0TYPE=00000600"};
+         FakeQx410Engine::Fault wrong{FakeQx410Engine::Fault::RawReply, "0TYPE=00000500"};
+         host.engine().injectFault("TYPE", right, 1);
+         host.engine().injectFault("TYPE", wrong);
+     },
+     "Option type error: Not QX410!"},
+};
+} // namespace
+
+TEST_P(ConnectFailure, ShowsItsOwnTextAndStaysOpenOffline) {
+    frmCommunications frm;
+    frm.show();
+    GetParam().arrange(host, frm);
+    script.answer(vb::vbOK);
+    frm.cmdConnect()->click();
+
+    ASSERT_EQ(script.boxes().size(), 1);
+    EXPECT_EQ(script.boxes()[0].text, GetParam().firstLine + RetryLine);
+    EXPECT_EQ(script.boxes()[0].icon(), vb::vbExclamation);
+    EXPECT_TRUE(frm.isVisible());
+    EXPECT_EQ(state.calls, QStringList({"PreOnline", "PostOffline"}));
+    EXPECT_FALSE(state.IsOnline());
+    EXPECT_FALSE(state.Pelta2CommExists());
+    EXPECT_EQ(state.Pelta2()->SerialComm()->timeOut(), 5000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Connect, ConnectFailure, ::testing::ValuesIn(failureCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CommunicationsDevice, FirstPassOnAnotherModuleSecondConfirmedIsSuccess) {
+    FakeQx410Engine::Fault wrong{FakeQx410Engine::Fault::RawReply, "0TYPE=00000500"};
+    host.engine().injectFault("TYPE", wrong, 1);
+    frmCommunications frm;
+    frm.show();
+    script.answer(vb::vbOK);
+    frm.cmdConnect()->click();
+
+    ASSERT_EQ(script.boxes().size(), 1);
+    EXPECT_EQ(script.boxes()[0].text, "Settings changed and communications established successfully!");
+    EXPECT_EQ(frm.result(), QDialog::Accepted);
+    EXPECT_TRUE(state.IsOnline());
+    EXPECT_TRUE(state.Pelta2CommExists());
+}
+
+TEST_F(CommunicationsDevice, OnlineOkToTheQuestionClosesTheLinkFirst) {
+    goOnline();
+    frmCommunications frm;
+    frm.show();
+    EXPECT_TRUE(frm.cmdGetAxes()->isEnabled());
+    script.answer(vb::vbOK).answer(vb::vbOK);
+    frm.cmdConnect()->click();
+
+    ASSERT_EQ(script.boxes().size(), 2);
+    EXPECT_EQ(script.boxes()[0].text,
+              "Quindalore is currently online!\rDo you wish to disconnect before change?");
+    EXPECT_EQ(script.boxes()[0].buttons(), vb::vbOKCancel);
+    EXPECT_EQ(script.boxes()[0].icon(), vb::vbQuestion);
+    EXPECT_EQ(script.boxes()[1].text, "Settings changed and communications established successfully!");
+    EXPECT_EQ(state.calls, QStringList({"PreOnline", "PostOffline", "PostOnline"}));
+    EXPECT_TRUE(state.IsOnline());
+    EXPECT_TRUE(state.Pelta2CommExists());
+    EXPECT_EQ(frm.result(), QDialog::Accepted);
+}
+
+TEST_F(CommunicationsDevice, OnlineCancelToTheQuestionKeepsTheLinkAndTheWindow) {
+    goOnline();
+    frmCommunications frm;
+    frm.show();
+    frm.optComPort(1)->click();
+    frm.optBaudRate(2)->click();
+    script.answer(vb::vbCancel);
+    const int before = host.receivedLines().size();
+    frm.cmdConnect()->click();
+
+    ASSERT_EQ(script.boxes().size(), 1); // the question, and no failure message after it
+    EXPECT_TRUE(frm.isVisible());
+    EXPECT_EQ(state.calls, QStringList({"PreOnline", "PostOnline"}));
+    EXPECT_TRUE(state.IsOnline());
+    EXPECT_TRUE(state.Pelta2CommExists());
+    EXPECT_EQ(state.COM(), 0);
+    EXPECT_EQ(state.BaudRate(), 9600);
+    EXPECT_TRUE(linesSince(before).isEmpty());
+    // The link still answers at the old settings.
+    QString version;
+    EXPECT_EQ(state.Pelta2()->GetOptionVersion(version), Result::Success);
+}
+
+TEST_F(CommunicationsDevice, GetAxesFindsTheModulesOnAMultiDropLine) {
+    host.engine().setAxis(1);
+    FakeQx410Engine& second = host.addModule(3);
+    second.setBaud(9600);
+    host.setOtherAddressesAnswer(true);
+    state.setAxis("1");
+    goOnline();
+    frmCommunications frm;
+    frm.show();
+    const int before = host.receivedLines().size();
+    frm.cmdGetAxes()->click();
+
+    EXPECT_TRUE(script.boxes().isEmpty());
+    QStringList listed;
+    for (int i = 0; i < frm.cmbAxes()->count(); ++i) {
+        listed << frm.cmbAxes()->itemText(i);
+    }
+    EXPECT_EQ(listed, QStringList({"1", "3"}));
+    EXPECT_EQ(frm.cmbAxes()->currentText(), "1");
+    EXPECT_EQ(frm.pgbGetAxes()->value(), 0);
+    EXPECT_EQ(frm.lblGetAxes()->text(), "Query Finished");
+    QStringList probes;
+    for (int k = 0; k < 16; ++k) {
+        probes << QString::number(k, 16).toUpper() + "TYPE";
+    }
+    EXPECT_EQ(linesSince(before), probes);
+
+    // Nothing answers as an indexer now: the list and its choice stay, the bar stays full.
+    frm.cmbAxes()->setCurrentText("3");
+    host.engine().setWrongModule(true);
+    second.setWrongModule(true);
+    script.answer(vb::vbOK);
+    frm.cmdGetAxes()->click();
+    ASSERT_EQ(script.boxes().size(), 1);
+    EXPECT_EQ(script.boxes()[0].text, "No axes found in system!  Please manually choose a default axis.");
+    EXPECT_EQ(script.boxes()[0].icon(), vb::vbExclamation);
+    EXPECT_EQ(frm.cmbAxes()->count(), 2);
+    EXPECT_EQ(frm.cmbAxes()->currentText(), "3");
+    EXPECT_EQ(frm.pgbGetAxes()->value(), 16);
+    EXPECT_EQ(frm.lblGetAxes()->text(), "Query Finished");
+}
+
+TEST_F(CommunicationsDevice, ConnectUsesTheAxisFoundOnTheLine) {
+    host.engine().setAxis(3);
+    host.setOtherAddressesAnswer(true);
+    state.setAxis("3");
+    goOnline();
+    // A module at axis 3 only: after Get Axes the list offers "3" and Connect addresses it.
+    frmCommunications frm;
+    frm.show();
+    frm.cmdGetAxes()->click();
+    ASSERT_EQ(frm.cmbAxes()->currentText(), "3");
+    script.answer(vb::vbOK).answer(vb::vbOK);
+    const int before = host.receivedLines().size();
+    frm.cmdConnect()->click();
+    ASSERT_EQ(script.boxes().size(), 2);
+    EXPECT_EQ(script.boxes()[1].text, "Settings changed and communications established successfully!");
+    EXPECT_EQ(state.Axis(), "3");
+    EXPECT_TRUE(linesSince(before).contains("3TYPE"));
 }
