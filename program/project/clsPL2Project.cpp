@@ -8,6 +8,7 @@
 #include "platform/Yield.h"
 #include "project/MainModule.h"
 #include "project/ProjectFile.h"
+#include "project/clsPL2ComboList.h"
 #include "shared/DeviceCodes.h"
 
 #include <QFile>
@@ -422,6 +423,8 @@ void clsPL2Project::SetDatabaseTables() {
 }
 
 QStringList clsPL2Project::comboLists() const {
+    if (fMainForm && fMainForm->ComboList())
+        return fMainForm->ComboList()->ComboList();
     return {};
 }
 
