@@ -1,6 +1,7 @@
 #include "mainwindow/frmMain.h"
 #include "project/MainModule.h"
 #include "support/ScriptedMessages.h"
+#include "support/UtilityFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -444,4 +445,21 @@ TEST(FrameCommands, CommunicationsSettingsShowsItsWindowModallyOnceAtATime) {
     w.mnuToolsCommunicationsSettings_Click();
     QApplication::processEvents();
     EXPECT_EQ(shown, 1);
+}
+
+TEST(FrameCommands, HelpContentsAndSearchOpenTheirPages) {
+    UtilityFixture::install();
+    frmMain w;
+    ScopedMainForm scoped(&w);
+    ScriptedMessages script;
+    w.EnableInitialMenuOptions(true);
+    ASSERT_TRUE(w.dispatchShortcut(QKeySequence(Qt::Key_F1)));
+    w.menuItem(QStringLiteral("mnuHelpSearchForHelpOn"))->trigger();
+    const QList<QUrl>& opened = UtilityFixture::openedUrls();
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_TRUE(opened[0].path().endsWith(QStringLiteral("help/index.html")))
+        << opened[0].toString().toStdString();
+    EXPECT_TRUE(opened[1].path().endsWith(QStringLiteral("help/search.html")))
+        << opened[1].toString().toStdString();
+    EXPECT_TRUE(script.boxes().isEmpty());
 }
