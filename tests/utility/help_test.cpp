@@ -1,0 +1,105 @@
+#include "platform/MessageBox.h"
+#include "platform/UtilityBinding.h"
+#include "support/ScriptedMessages.h"
+#include "support/TestEnvironment.h"
+#include "support/UtilityFixture.h"
+
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using namespace Utility;
+
+namespace {
+QString helpFolder() {
+    return QFileInfo(UtilityFixture::libraryPath()).absolutePath() + QStringLiteral("/help/");
+}
+} // namespace
+
+class HelpLaunching : public UtilityTest {
+protected:
+    ScriptedMessages script; // any unexpected box fails the test
+};
+
+TEST_F(HelpLaunching, TopicsAboveZeroOpenTheirPageOthersTheContents) {
+    struct Case {
+        QVariantList args; // as a late-bound caller passes them; missing ones count as 0
+        QString page;
+    };
+    const Case cases[] = {
+        {{7, 1234}, QStringLiteral("topic7.html")}, {{13, 0}, QStringLiteral("topic13.html")},
+        {{0, 0}, QStringLiteral("index.html")},     {{-5, 0}, QStringLiteral("index.html")},
+        {{}, QStringLiteral("index.html")},
+    };
+    for (const Case& c : cases) {
+        UtilityFixture::install();
+        QVariantList args = c.args;
+        help()->Invoke(0x60030002, args);
+        ASSERT_EQ(UtilityFixture::openedUrls().size(), 1) << c.page.toStdString();
+        EXPECT_EQ(UtilityFixture::openedUrls()[0], QUrl::fromLocalFile(helpFolder() + c.page));
+    }
+    UtilityFixture::install();
+    help()->LaunchQX410HelpFile();
+    ASSERT_EQ(UtilityFixture::openedUrls().size(), 1);
+    EXPECT_EQ(UtilityFixture::openedUrls()[0],
+              QUrl::fromLocalFile(helpFolder() + QStringLiteral("index.html")));
+}
+
+TEST_F(HelpLaunching, EveryTopicTheWindowsUseHasAPageBesideTheLibrary) {
+    for (int topic = 1; topic <= 13; ++topic)
+        EXPECT_TRUE(QFileInfo(helpFolder() + QStringLiteral("topic%1.html").arg(topic)).isFile()) << topic;
+    EXPECT_TRUE(QFileInfo(helpFolder() + QStringLiteral("index.html")).isFile());
+    EXPECT_TRUE(QFileInfo(helpFolder() + QStringLiteral("search.html")).isFile());
+}
+
+TEST_F(HelpLaunching, SearchOpensTheSearchPageEachTime) {
+    help()->SearchHelpFile();
+    help()->SearchHelpFile();
+    ASSERT_EQ(UtilityFixture::openedUrls().size(), 2);
+    EXPECT_EQ(UtilityFixture::openedUrls()[0],
+              QUrl::fromLocalFile(helpFolder() + QStringLiteral("search.html")));
+    EXPECT_EQ(UtilityFixture::openedUrls()[1], UtilityFixture::openedUrls()[0]);
+}
+
+TEST_F(HelpLaunching, MissingHelpIsNotReported) {
+    help()->LaunchQX410HelpFile(999, 0); // no such topic
+    help()->LaunchHelpFile();            // the second help file is not shipped
+    EXPECT_TRUE(UtilityFixture::openedUrls().isEmpty());
+    EXPECT_TRUE(script.boxes().isEmpty());
+}
+
+TEST_F(HelpLaunching, HomePageNeedsABrowser) {
+    UtilityFixture::setBrowserAvailable(false);
+    script.answer(vb::vbOK);
+    help()->LaunchHomePage();
+    EXPECT_TRUE(UtilityFixture::openedUrls().isEmpty());
+    ASSERT_EQ(script.boxes().size(), 1);
+    EXPECT_EQ(script.boxes()[0].text,
+              QStringLiteral("Borvena homepage cannot be launched!\r\n"
+                             "Installation of HTML browser is required to view web site."));
+    EXPECT_EQ(script.boxes()[0].title, QStringLiteral("Utility"));
+    EXPECT_EQ(script.boxes()[0].icon(), vb::vbCritical);
+    EXPECT_EQ(script.boxes()[0].buttons(), vb::vbOKOnly);
+}
+
+TEST_F(HelpLaunching, RefusedHomePageNamesTheAddressOnItsOwnLine) {
+    UtilityFixture::setOpenAccepted(false);
+    script.answer(vb::vbOK);
+    help()->LaunchHomePage();
+    ASSERT_EQ(UtilityFixture::openedUrls().size(), 1);
+    const QString address = UtilityFixture::openedUrls()[0].toString();
+    EXPECT_TRUE(address.startsWith(QStringLiteral("http"))) << address.toStdString();
+    ASSERT_EQ(script.boxes().size(), 1);
+    const QStringList lines = script.boxes()[0].text.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0], QStringLiteral("Borvena homepage cannot be launched!  The URL"));
+    EXPECT_EQ(QUrl(lines[1]), QUrl(address));
+    EXPECT_EQ(lines[2], QStringLiteral("cannot be found!"));
+    EXPECT_EQ(script.boxes()[0].title, QStringLiteral("Utility"));
+    EXPECT_EQ(script.boxes()[0].icon(), vb::vbCritical);
+}
+
+TEST_F(HelpLaunching, AcceptedHomePageShowsNothing) {
+    help()->LaunchHomePage();
+    EXPECT_EQ(UtilityFixture::openedUrls().size(), 1);
+    EXPECT_TRUE(script.boxes().isEmpty());
+}
