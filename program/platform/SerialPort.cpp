@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QRegularExpression>
 #include <QSerialPort>
+#include <poll.h>
 
 namespace {
 SerialPort::PortPathResolver& resolverSlot() {
@@ -191,6 +192,8 @@ void SerialPort::loseLink(const QString& why) {
 }
 
 bool SerialPort::writeLine(const QString& text) {
+    if (m_lossPending)
+        loseLink(m_lossReason);
     if (!portOpen())
         return false;
     qCDebug(lcSerial) << "->" << text;
@@ -235,9 +238,38 @@ bool SerialPort::takeLine(QString& line) {
     return true;
 }
 
+bool SerialPort::waitForInput(int milliseconds) {
+    // Polled here rather than in QSerialPort::waitForReadyRead: on a hang-up (adapter pulled,
+    // pty closed) the port stays readable with nothing to read, which QSerialPort reports as a
+    // plain read error or not at all, so a wait would spin until its deadline on a dead port.
+    pollfd fd{static_cast<int>(m_port->handle()), POLLIN, 0};
+    const int ready = ::poll(&fd, 1, milliseconds);
+    if (ready <= 0)
+        return false;
+    bool arrived = false;
+    if (fd.revents & POLLIN) {
+        const qint64 before = m_port->bytesAvailable();
+        m_port->waitForReadyRead(0);
+        arrived = m_port->bytesAvailable() > before;
+    }
+    if (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+        if (!m_lossPending)
+            m_lossReason = QStringLiteral("the device hung up");
+        m_lossPending = true;
+    }
+    if (!m_lossPending)
+        m_port->clearError();
+    return arrived;
+}
+
 QString SerialPort::readLine() {
     QString line;
     pullAvailable();
+    if (m_lossPending) {
+        const bool complete = takeLine(line);
+        loseLink(m_lossReason);
+        return complete ? line : QString();
+    }
     if (takeLine(line))
         return line;
     if (!portOpen())
@@ -248,13 +280,8 @@ QString SerialPort::readLine() {
         const qint64 remaining = deadline.remainingTime();
         if (remaining <= 0)
             break;
-        const bool arrived = m_port->waitForReadyRead(static_cast<int>(remaining));
-        if (m_lossPending)
-            break;
-        if (!arrived) {
-            m_port->clearError();
-            break;
-        }
+        if (!waitForInput(static_cast<int>(remaining)))
+            continue;
         pullAvailable();
         if (takeLine(line)) {
             m_inSyncCall = false;
@@ -271,9 +298,8 @@ int SerialPort::inBufferCount() {
     if (portOpen()) {
         // Fetch what the driver holds without waiting.
         m_inSyncCall = true;
-        m_port->waitForReadyRead(0);
+        waitForInput(0);
         m_inSyncCall = false;
-        m_port->clearError();
         if (m_lossPending) {
             loseLink(m_lossReason);
             return static_cast<int>(m_buffer.size());

@@ -94,6 +94,7 @@ private:
     void finishLoss();
     bool takeLine(QString& line);
     void pullAvailable();
+    bool waitForInput(int milliseconds);
 
     std::unique_ptr<QSerialPort> m_port;
     QString m_settings = QStringLiteral("19200,e,7,2");

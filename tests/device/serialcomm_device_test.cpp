@@ -2,7 +2,10 @@
 #include "fakedevice/FakeQx410Host.h"
 #include "platform/SerialPort.h"
 
+#include <QSignalSpy>
 #include <gtest/gtest.h>
+
+using Fault = FakeQx410Engine::Fault;
 
 namespace {
 class SerialCommDevice : public ::testing::Test {
@@ -11,6 +14,14 @@ protected:
         ASSERT_TRUE(host.start()) << host.errorString().toStdString();
         host.installAsPort(1);
     }
+
+    /// Opens the port at the module's own settings, as the settings window's manual connect does.
+    void connectAt(int axis, int baud, bool echo, int timeout = 1000) {
+        comm.setupClass(&port, axis, baud, echo, 1, timeout);
+        ASSERT_TRUE(comm.manualConnect());
+    }
+
+    QStringList sent() const { return host.receivedLines(); }
 
     FakeQx410Host host;
     SerialPort port;
@@ -26,11 +37,340 @@ TEST_F(SerialCommDevice, AutoConnectFindsEchoingDeviceAt38400) {
     EXPECT_EQ(comm.autoConnect(echo, baud, 1, 1), 0);
     EXPECT_TRUE(echo);
     EXPECT_EQ(baud, 38400);
+    EXPECT_TRUE(port.portOpen());
     EXPECT_EQ(host.lineBaud(), 38400);
     EXPECT_EQ(host.engine().parameter("802"), "1");
-    const QStringList expected = {"1PRM800", "1PRM800", "1PRM800",  "1PRM800",
-                                  "1PRM800", "1PRM800", "1PRM802=1"};
-    EXPECT_EQ(host.receivedLines(), expected);
+    // Two reads at each rate; the module hears only those made at its own rate.
+    EXPECT_EQ(sent(),
+              (QStringList{"1PRM800", "1PRM800", "1PRM800", "1PRM800", "1PRM800", "1PRM800", "1PRM802=1"}));
     EXPECT_EQ(host.engine().receivedLines(), (QStringList{"1PRM800", "1PRM800", "1PRM802=1"}));
+    // The write of 802 put the port's time-out back to 5000 ms.
+    EXPECT_EQ(port.timeout(), 5000);
+}
+
+TEST_F(SerialCommDevice, AutoConnectWithoutDeviceGivesNotEstablishedAndClosesThePort) {
+    host.engine().setSilenceAfter(0);
+    comm.setupClass(&port, std::nullopt, std::nullopt, std::nullopt, std::nullopt, 150);
+    bool echo = false;
+    std::int32_t baud = 1200;
+    EXPECT_EQ(comm.autoConnect(echo, baud), Result::NotEstablished);
+    EXPECT_FALSE(port.portOpen());
+    EXPECT_EQ(sent().size(), 6);
+    EXPECT_FALSE(echo);
+    EXPECT_EQ(baud, 1200);
+}
+
+TEST_F(SerialCommDevice, AutoConnectDetectsDeviceWithoutEcho) {
+    host.engine().setEcho(false);
+    host.engine().setReplyShape(FakeQx410Engine::ReplyShape::ValueOnly);
+    host.engine().setParameter("10B", "0042");
+    comm.setupClass(&port, std::nullopt, std::nullopt, std::nullopt, std::nullopt, 150);
+    bool echo = true;
+    std::int32_t baud = 0;
+    ASSERT_EQ(comm.autoConnect(echo, baud, 0, 1), 0);
+    EXPECT_FALSE(echo);
+    EXPECT_EQ(baud, 19200);
+    QString value;
+    EXPECT_EQ(comm.readParameter("10B", value), 0);
+    EXPECT_EQ(value, "0042");
+}
+
+TEST_F(SerialCommDevice, NoEchoDeviceRepeatingTheCommandIsNotFound) {
+    host.engine().setEcho(false); // its reply repeats the command, so it passes for an echo
+    comm.setupClass(&port, std::nullopt, std::nullopt, std::nullopt, std::nullopt, 150);
+    bool echo = true;
+    std::int32_t baud = 0;
+    EXPECT_EQ(comm.autoConnect(echo, baud), Result::NotEstablished);
+    EXPECT_FALSE(port.portOpen());
+}
+
+TEST_F(SerialCommDevice, DeviceAnswersOnlyAtItsOwnBaudRate) {
+    connectAt(0, 9600, true, 150);
+    QString value = "kept";
+    EXPECT_EQ(comm.readParameter("800", value), Result::NoResponse);
+    EXPECT_EQ(value, "kept");
+    EXPECT_EQ(host.lineBaud(), 9600);
+    EXPECT_TRUE(host.engine().receivedLines().isEmpty());
+    comm.setBaudRate(19200); // on the open port: only the rate changes
+    EXPECT_EQ(host.lineBaud(), 19200);
+    EXPECT_EQ(comm.readParameter("800", value), 0);
+    EXPECT_EQ(value, "0000");
+}
+
+TEST_F(SerialCommDevice, BuildsCommandLines) {
+    host.engine().setAxis(1);
+    connectAt(1, 19200, true);
+    IndexTableRow row;
+    for (int i = 1; i <= 8; ++i)
+        row[static_cast<size_t>(i)] = QString::number(i * 10);
+    row[1] = "  100 ";
+    EXPECT_EQ(comm.writeIndexTable(5, row), 0);
+    EXPECT_EQ(comm.writeZoneTable(3, ZoneTableRow{QString(), " -5", "7 "}), 0);
+    EXPECT_EQ(comm.writeJogTable(2, " 30"), 0);
+    EXPECT_EQ(comm.peltaJog(1000, 0), 0);
+    EXPECT_EQ(comm.peltaJog(1000, 1), 0);
+    EXPECT_EQ(comm.peltaSimpleCommand(ReturnToZero), 0);
+    EXPECT_EQ(comm.writeHomeOffset(-500), 0);
+    EXPECT_EQ(comm.SetRigidity(5), 0);
+    EXPECT_EQ(comm.SetInertiaRatio(), 0);
+    EXPECT_EQ(sent(),
+              (QStringList{"1POST5=100", "1SPDT5=20", "1RDSTT5=30", "1RSPDT5=40", "1POUTT5=50", "1EVENTT5=60",
+                           "1LOOPT5=70", "1NEXTT5=80", "1ZONENT3= -5", "1ZONEPT3=7 ", "1JSPDT2= 30",
+                           "1JOGP1000", "1JOGN1000", "1ZRN", "1ZSET-500", "1STIFF5", "1TUNESTORE"}));
+    EXPECT_EQ(host.engine().indexField(5, 1), "100");
+    EXPECT_EQ(host.engine().zoneLimit(3, 1), " -5");
+    EXPECT_EQ(host.engine().homeOffset(), "-500");
+}
+
+TEST_F(SerialCommDevice, AddressesAxisTenInHexadecimal) {
+    host.engine().setAxis(10);
+    connectAt(10, 19200, true);
+    EXPECT_EQ(comm.writeParameter("802", "1"), 0);
+    EXPECT_EQ(sent(), QStringList{"APRM802=1"});
+}
+
+TEST_F(SerialCommDevice, RefusesControlCharactersWithoutSending) {
+    connectAt(0, 19200, true);
+    IndexTableRow row;
+    row[8] = "1\r0PRM000=0";
+    EXPECT_EQ(comm.writeParameter("800", "1\r0SVON"), Result::InvalidSelector);
+    EXPECT_EQ(comm.writeParameter("80\n0", "1"), Result::InvalidSelector);
+    EXPECT_EQ(comm.writeIndexTable(0, row), Result::InvalidSelector);
+    EXPECT_EQ(comm.writeJogTable(0, "5\n"), Result::InvalidSelector);
+    QString value;
+    EXPECT_EQ(comm.readParameter("800\r", value), Result::InvalidSelector);
+    EXPECT_TRUE(sent().isEmpty());
+}
+
+TEST_F(SerialCommDevice, ReadsTableRowsUntilTheFirstFailure) {
+    connectAt(0, 19200, true);
+    for (int i = 1; i <= 8; ++i)
+        host.engine().setIndexField(5, i, QString::number(i));
+    host.engine().injectFault("RDSTT5", Fault{Fault::DeviceError, "E40A", 0});
+    IndexTableRow row;
+    row.fill("old");
+    EXPECT_EQ(comm.readIndexTable(5, row), 0xE40A);
+    EXPECT_EQ(row[1], "1");
+    EXPECT_EQ(row[2], "2");
+    for (size_t i = 3; i <= 8; ++i)
+        EXPECT_EQ(row[i], "old");
+    EXPECT_EQ(sent().size(), 3);
+
+    host.engine().setZoneLimit(4, 1, "-100");
+    host.engine().setZoneLimit(4, 2, "0E12"); // a value that looks like an error code
+    ZoneTableRow zone;
+    EXPECT_EQ(comm.readZoneTable(4, zone), 0);
+    EXPECT_EQ(zone[1], "-100");
+    EXPECT_EQ(zone[2], "0E12");
+}
+
+TEST_F(SerialCommDevice, ConvertsMonitorValues) {
+    connectAt(0, 19200, true);
+    host.engine().setMonitorValue("IN1", "10001");
+    host.engine().setMonitorValue("NFB", "-250");
+    host.engine().setMonitorValue("PFB", "12x");
+    std::int32_t value = 99;
+    EXPECT_EQ(comm.peltaGetValue(Inputs1, value), 0);
+    EXPECT_EQ(value, 17);
+    EXPECT_EQ(comm.peltaGetValue(SpeedFeedback, value), 0);
+    EXPECT_EQ(value, -250);
+    EXPECT_EQ(comm.peltaGetValue(PositionFeedback, value), Result::ValueNotFound);
+    EXPECT_EQ(value, 0);
+    value = 99;
+    host.engine().injectFault("TREF", Fault{Fault::DeviceError, "E41A", 0});
+    EXPECT_EQ(comm.peltaGetValue(TorqueReference, value), 0xE41A);
+    EXPECT_EQ(value, 0);
+}
+
+TEST_F(SerialCommDevice, ReadsInformationItems) {
+    host.engine().setAxis(1);
+    connectAt(1, 19200, true);
+    host.engine().setAlarm("A.10");
+    QString text = "old";
+    EXPECT_EQ(comm.peltaReadInfo(InfoAlarm, text), 0);
+    EXPECT_EQ(text, "A.10");
+    EXPECT_EQ(comm.peltaReadInfo(InfoOptionType, text), 0);
+    EXPECT_EQ(text, "00000600");
+    host.engine().injectFault("TYPE", Fault{Fault::RawReply, "1TYPE 00000600", 0});
+    EXPECT_EQ(comm.peltaReadInfo(InfoOptionType, text), Result::ValueNotFound);
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(sent().last(), "1TYPE");
+    EXPECT_EQ(comm.readAlarmHistory(3, text), 0);
+    EXPECT_EQ(text, "A.--");
+}
+
+// Every way an exchange can fail leaves the busy flag clear (the next exchange runs) and, for
+// writes, the port's time-out at 5000 ms.
+TEST_F(SerialCommDevice, FailedWritesClearBusyAndRestoreTimeOut) {
+    struct Case {
+        const char* name;
+        Fault fault;
+        ResultCode result;
+    };
+    const Case cases[] = {
+        {"no reply", Fault{Fault::NoReply, {}, 0}, Result::NoResponse},
+        {"echo but no reply", Fault{Fault::NoAnswer, {}, 0}, Result::NoResponse},
+        {"wrong echo", Fault{Fault::WrongEcho, {}, 0}, Result::ResponseMismatch},
+        {"device error", Fault{Fault::DeviceError, "E40A", 0}, 0xE40A},
+        {"error form", Fault{Fault::RawReply, "0C00F ERR", 0}, 0xC00F},
+        {"not OK", Fault{Fault::RawReply, "0NG", 0}, Result::Unsuccessful},
+        {"code not hexadecimal", Fault{Fault::RawReply, "0XYZW ERR", 0}, Result::Unsuccessful},
+    };
+    connectAt(0, 19200, true, 150);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.engine().clearFaults();
+        host.engine().injectFault("PRM801=2", c.fault, 1);
+        comm.setTimeOut(150);
+        EXPECT_EQ(comm.writeParameter("801", "2"), c.result);
+        EXPECT_EQ(port.timeout(), 5000);
+        comm.setTimeOut(150);
+        // The next write discards what the failed exchange left waiting; then reads line up again.
+        EXPECT_EQ(comm.writeParameter("800", "0000"), 0);
+        QString value;
+        EXPECT_EQ(comm.readParameter("800", value), 0);
+    }
+}
+
+TEST_F(SerialCommDevice, WriteDiscardsLinesLeftByAFailedExchange) {
+    connectAt(0, 19200, true, 150);
+    host.engine().injectFault("PRM800", Fault{Fault::WrongEcho, {}, 0}, 1);
+    QString value;
+    EXPECT_EQ(comm.readParameter("800", value), Result::ResponseMismatch); // its reply stays waiting
+    EXPECT_EQ(comm.writeParameter("802", "1"), 0);
+}
+
+TEST_F(SerialCommDevice, LongCommandsWaitLongerAndRestoreFiveSeconds) {
+    connectAt(0, 19200, true, 500);
+    int seen = 0;
+    QMetaObject::Connection sample =
+        QObject::connect(&port, &SerialPort::readyRead, [&] { seen = port.timeout(); });
+    EXPECT_EQ(comm.peltaSimpleCommand(HardwareReset), 0);
+    EXPECT_EQ(seen, 10000);
+    EXPECT_EQ(port.timeout(), 5000);
+    EXPECT_EQ(comm.peltaSimpleCommand(ParameterInit), 0);
+    EXPECT_EQ(seen, 15000);
+    SerialResponse response;
+    comm.setTimeOut(500);
+    EXPECT_EQ(comm.writeToSerial("0RES2", response), 0); // with an argument: the normal time-out
+    EXPECT_EQ(seen, 500);
+    EXPECT_EQ(port.timeout(), 5000);
+    QObject::disconnect(sample);
+    comm.setTimeOut(500);
+    QString value;
+    EXPECT_EQ(comm.readParameter("800", value), 0);
+    EXPECT_EQ(port.timeout(), 500); // the read exchange leaves the time-out alone
+}
+
+TEST_F(SerialCommDevice, ExchangeStartedDuringAnotherIsRefused) {
+    connectAt(0, 19200, true);
+    ResultCode nestedRead = 0, nestedWrite = 0, nestedRaw = 0;
+    int timeoutInside = 0;
+    bool once = true;
+    QObject::connect(&port, &SerialPort::readyRead, [&] {
+        if (!once)
+            return;
+        once = false;
+        QString value;
+        SerialResponse response;
+        nestedRead = comm.readParameter("801", value);
+        nestedWrite = comm.peltaSimpleCommand(HardwareReset);
+        nestedRaw = comm.writeToSerial("0TYPE", response);
+        timeoutInside = port.timeout();
+    });
+    QString value;
+    EXPECT_EQ(comm.readParameter("800", value), 0);
+    EXPECT_EQ(nestedRead, Result::Busy);
+    EXPECT_EQ(nestedWrite, Result::Busy);
+    EXPECT_EQ(nestedRaw, Result::Busy);
+    EXPECT_EQ(timeoutInside, 1000); // the refused RES did not touch the running exchange's time-out
+    EXPECT_EQ(sent(), QStringList{"0PRM800"});
+    EXPECT_EQ(comm.writeParameter("802", "1"), 0);
+}
+
+TEST_F(SerialCommDevice, RawExchangeReturnsLinesUnjudged) {
+    host.engine().setAxis(1);
+    connectAt(1, 19200, true);
+    SerialResponse response{"a", "b"};
+    EXPECT_EQ(comm.writeToSerial("1TYPE", response), 0);
+    EXPECT_EQ(response[0], "1TYPE");
+    EXPECT_EQ(response[1], "1TYPE=00000600");
+    EXPECT_EQ(response[1].mid(10, 4), "0600");
+    EXPECT_EQ(comm.writeToSerial("1BOGUS", response), 0);
+    EXPECT_EQ(response[1], "1E40A");
+
+    host.engine().setEcho(false);
+    comm.setEchoBack(false);
+    response = {"a", "b"};
+    EXPECT_EQ(comm.writeToSerial("1ERR", response), 0);
+    EXPECT_EQ(response[0], "1ERR E40A");
+    EXPECT_EQ(response[1], "b");
+    comm.disconnect();
+    EXPECT_EQ(comm.writeToSerial("1ERR", response), Result::PortNotOpened);
+    EXPECT_EQ(sent().size(), 3);
+}
+
+TEST_F(SerialCommDevice, UnplugMidTransferLosesTheLink) {
+    connectAt(0, 19200, true, 300);
+    QSignalSpy lost(&port, &SerialPort::linkLost);
+    host.engine().setUnplugAfter(2); // the third field gets its echo, then the line goes dead
+    IndexTableRow row;
+    row.fill("1");
+    EXPECT_EQ(comm.writeIndexTable(0, row), Result::NoResponse);
+    EXPECT_TRUE(comm.linkLost());
+    EXPECT_FALSE(port.portOpen());
+    EXPECT_EQ(lost.count(), 1);
+    QString value;
+    EXPECT_EQ(comm.readParameter("800", value), Result::PortNotOpened);
+    EXPECT_EQ(comm.writeParameter("800", "1"), Result::PortNotOpened);
+    EXPECT_EQ(lost.count(), 1);
+    EXPECT_EQ(host.engine().receivedLines().size(), 3);
+}
+
+TEST_F(SerialCommDevice, ReadsCrLfLines) {
+    host.setLineEnding("\r\n");
+    connectAt(0, 19200, true);
+    QString value;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(comm.readParameter("801", value), 0);
+        EXPECT_EQ(value, "0001");
+        EXPECT_EQ(comm.writeParameter("802", "1"), 0);
+    }
+}
+
+TEST_F(SerialCommDevice, ManualConnectOnAnOpenPort) {
+    FakeQx410Host second;
+    ASSERT_TRUE(second.start());
+    const QString firstPath = host.slavePath();
+    const QString secondPath = second.slavePath();
+    SerialPort::setPortPathResolver([&](int n) { return n == 2 ? secondPath : firstPath; });
+    connectAt(0, 19200, true);
+    EXPECT_TRUE(comm.manualConnect()); // same port: stays open
+    comm.setBaudRate(9600);
+    EXPECT_TRUE(comm.manualConnect());
+    EXPECT_EQ(host.lineBaud(), 9600);
+    comm.setBaudRate(19200);
+    comm.setComPort(2);
+    EXPECT_TRUE(comm.manualConnect()); // another port: closed and reopened there
+    QString value;
+    EXPECT_EQ(comm.readParameter("800", value), 0);
+    EXPECT_TRUE(host.receivedLines().isEmpty());
+    EXPECT_EQ(second.receivedLines(), QStringList{"0PRM800"});
+}
+
+TEST_F(SerialCommDevice, ProbesAxesOnAMultiDropLine) {
+    host.engine().setAxis(1);
+    host.addModule(3);
+    host.setOtherAddressesAnswer(true);
+    connectAt(0, 19200, true, 2000);
+    QStringList found;
+    for (int axis = 0; axis < 16; ++axis) {
+        SerialResponse response;
+        const QString prefix = QString::number(axis, 16).toUpper();
+        ASSERT_EQ(comm.writeToSerial(prefix + "TYPE", response), 0) << axis;
+        if (response[1].mid(10, 4) == "0600")
+            found << prefix;
+    }
+    EXPECT_EQ(found, (QStringList{"1", "3"}));
 }
 } // namespace
