@@ -1,6 +1,7 @@
 #include "device/clsPL2Pelta2.h"
 #include "device/frmCommunications.h"
 #include "fakedevice/FakeQx410Host.h"
+#include "mainwindow/WindowList.h"
 #include "mainwindow/frmMain.h"
 #include "platform/SerialPort.h"
 #include "project/MainModule.h"
@@ -52,6 +53,19 @@ protected:
     FakeQx410Host host;
     frmMain w;
     ScopedMainForm scoped{&w};
+};
+
+/// A window answering the frame's refresh by name, counting the calls.
+class RefreshCounter : public QWidget {
+    Q_OBJECT
+public:
+    RefreshCounter(const QString& caption, const QString& type) {
+        setWindowTitle(caption);
+        WindowList::add(this, type);
+    }
+    int refreshed = 0;
+public slots:
+    void UpdateFlexibleIOGrid() { ++refreshed; }
 };
 
 } // namespace
@@ -224,3 +238,27 @@ TEST(FrameIndicators, PollingAndTheStatusTextHelper) {
     EXPECT_EQ(frmMain::onlinePictureKey(2), QStringLiteral("Online"));
     EXPECT_EQ(frmMain::onlinePictureKey(3), QStringLiteral("Polling"));
 }
+
+TEST_F(FrameOnline, EveryFlexibleIOWindowIsRefreshedOnEachChangeButNotAfterAFailure) {
+    ScriptedMessages script;
+    RefreshCounter first(QStringLiteral("Flexible I/O Configuration"), QStringLiteral("frmProperties"));
+    RefreshCounter second(QStringLiteral("Flexible I/O Configuration"), QStringLiteral("frmProperties"));
+    RefreshCounter homing(QStringLiteral("Homing Configuration"), QStringLiteral("frmProperties"));
+    RefreshCounter lowerCase(QStringLiteral("flexible I/O configuration"), QStringLiteral("frmProperties"));
+    online();
+    ASSERT_TRUE(w.IsOnline());
+    offline();
+    EXPECT_EQ(first.refreshed, 2);
+    EXPECT_EQ(second.refreshed, 2);
+    EXPECT_EQ(homing.refreshed, 0);
+    EXPECT_EQ(lowerCase.refreshed, 0);
+
+    host.engine().setSilenceAfter(0);
+    script.answer(vb::vbNo).answer(vb::vbOK);
+    online();
+    EXPECT_EQ(script.texts().value(0), kQuestion);
+    EXPECT_EQ(first.refreshed, 2);
+    EXPECT_EQ(second.refreshed, 2);
+}
+
+#include "frmmain_online_gui_test.moc"
