@@ -1,11 +1,5 @@
-#include "platform/Application.h"
-
-#include <QMainWindow>
+#include "project/StartUp.h"
 
 int main(int argc, char** argv) {
-    QuindaloreApplication app(argc, argv);
-    QMainWindow frame;
-    frame.setWindowTitle(QStringLiteral("Quindalore"));
-    frame.show();
-    return app.exec();
+    return StartUp::Main(argc, argv);
 }

@@ -1,14 +1,94 @@
 #include "project/StartUp.h"
 
+#include "device/clsPL2InitialSettings.h"
+#include "mainwindow/FileCommands.h"
+#include "mainwindow/StartupDatabase.h"
+#include "mainwindow/frmMain.h"
+#include "platform/Application.h"
+#include "platform/ErrorReporter.h"
 #include "platform/Logging.h"
 #include "platform/MessageBox.h"
+#include "platform/Registry.h"
+#include "platform/SerialPort.h"
 #include "platform/SingleInstance.h"
+#include "platform/UtilityBinding.h"
+#include "platform/Yield.h"
+#include "project/MainModule.h"
+#include "project/frmSplash.h"
 
+#include <QDateTime>
 #include <QFileInfo>
+#include <memory>
 
 namespace {
 SingleInstance* g_instance = nullptr;
 bool g_startingUp = false;
+
+// Ends the start-up phase also when a step fails, so a kept hand-over is not held back for ever.
+struct StartingUp {
+    StartingUp() { g_startingUp = true; }
+    ~StartingUp() { g_startingUp = false; }
+};
+
+QString errorText(const std::exception& e) {
+    if (const auto* runtime = dynamic_cast<const RuntimeError*>(&e))
+        return QStringLiteral("Error %1 (%2): %3")
+            .arg(runtime->number())
+            .arg(runtime->source(), runtime->description());
+    return QString::fromLocal8Bit(e.what());
+}
+
+// The first instance's start-up, each step only after the previous one returned. Returns false
+// when the program must end at once (nothing is shown then but the error).
+bool StartNewInstance(const QByteArray& commandLine, std::unique_ptr<frmMain>& mainWindow) {
+    StartingUp startingUp;
+    const QString strServoDatabasePath = FileCommands::programFolder() + QStringLiteral("/VexInfo.mdb");
+    QString strErrorFile;
+    if (!StartUp::CheckRequiredFiles(strServoDatabasePath, strErrorFile)) {
+        MsgBox(QStringLiteral("Error!  ") + strErrorFile, vb::vbCritical | vb::vbOKOnly);
+        return false;
+    }
+
+    auto splash = std::make_unique<clsPL2Splash>();
+    splash->Show(1);
+
+    mainWindow = std::make_unique<frmMain>();
+    frmMain* window = mainWindow.get();
+    fMainForm = window;
+    MessageLayer::setParentWindow(window);
+    window->MDIForm_Load(g_instance);
+    window->show();
+    window->EnableInitialMenuOptions(false);
+
+    auto initialSettings = std::make_unique<clsPL2InitialSettings>();
+    initialSettings->Show_Settings(window->Axis(), window->BaudRate(), window->COM());
+
+    std::array<QDateTime, 2> dTime;
+    dTime[0] = QDateTime::currentDateTime();
+    window->StartPelta2();
+    StartupDatabase::BuildDatabase(*window);
+    Yield::DoEvents();
+    StartupDatabase::SetDBAndTables(*window);
+    StartupDatabase::GetComboLists(*window);
+    StartupDatabase::GetAlarmDefinitions(*window);
+    Yield::DoEvents();
+    window->EnableInitialMenuOptions(true);
+    splash->Unload_Splash();
+    splash.reset();
+    dTime[1] = QDateTime::currentDateTime();
+    if (!MainModule::ElapsedNSeconds(dTime, 1))
+        MainModule::PauseInSec(1);
+    initialSettings->Unload_Settings();
+    initialSettings.reset();
+    MainModule::InitStrings();
+
+    const QString strFileName = StartUp::StripEnclosingQuotes(QString::fromLocal8Bit(commandLine));
+    if (strFileName.isEmpty())
+        window->LaunchOpenProjectDialog();
+    else
+        window->CommandLineOpenProject(strFileName);
+    return true;
+}
 } // namespace
 
 QByteArray StartUp::CommandLine(int argc, char** argv) {
@@ -60,4 +140,48 @@ SingleInstance* StartUp::Instance() {
 
 bool StartUp::IsStartingUp() {
     return g_startingUp;
+}
+
+int StartUp::Main(int argc, char** argv) {
+    QuindaloreApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quindalore"));
+    QApplication::setOrganizationName(QStringLiteral("BORVENA Electric Corp."));
+    // Read after the application object took its own options out of the arguments.
+    const QByteArray commandLine = CommandLine(argc, argv);
+
+    SingleInstance instance;
+    g_instance = &instance;
+    if (!instance.WeAreAlone()) {
+        HandleExistingInstance(commandLine);
+        g_instance = nullptr;
+        return 0;
+    }
+
+    // The utility library beside the program is bound by its record; a fresh install has none yet.
+    QString error;
+    if (!Utility::hasValidRecord() && !Utility::registerBesideExecutable(&error))
+        qCWarning(lcApp) << "utility library not registered:" << error;
+    SerialPort::setPortPathResolver(&Registry::serialPortPath);
+
+    std::unique_ptr<frmMain> mainWindow;
+    bool started = false;
+    try {
+        started = StartNewInstance(commandLine, mainWindow);
+    } catch (const std::exception& e) {
+        // The remaining steps are skipped; windows already loaded stay open.
+        MsgBox(errorText(e), vb::vbCritical | vb::vbOKOnly, QStringLiteral("Quindalore Start-up Error"));
+        started = mainWindow != nullptr;
+    }
+    int exitCode = 1;
+    if (started && mainWindow) {
+        mainWindow->StartUpFinished();
+        exitCode = app.exec();
+    }
+    // Releasing the main window releases the device object, the project (its working copy) and
+    // the parameter database (its working copy).
+    mainWindow.reset();
+    fMainForm = nullptr;
+    MessageLayer::setParentWindow(nullptr);
+    g_instance = nullptr;
+    return exitCode;
 }

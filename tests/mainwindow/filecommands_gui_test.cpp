@@ -1,0 +1,306 @@
+#include "../project/ProjectDoubles.h"
+
+#include "mainwindow/FileCommands.h"
+#include "mainwindow/RecentFiles.h"
+#include "mainwindow/frmMain.h"
+#include "platform/Registry.h"
+#include "project/MainModule.h"
+#include "project/clsPL2Procedure.h"
+#include "support/ScriptedMessages.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+/// The main window after start-up, with projects made of test doubles, a program folder holding
+/// the project template, and two project files in "Work".
+class FileCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Registry::removeKey(Registry::CurrentUser, Registry::programKey());
+        QDir().mkpath(work);
+        writeFile(dir.filePath(QStringLiteral("Quindalore.qdw")), "project template");
+        writeFile(za, "definitions");
+        writeFile(axis1, "axis one");
+        writeFile(axis2, "axis two");
+        FileCommands::setProgramFolder(dir.path());
+        FileCommands::setProjectMaker(
+            [this] { return std::make_shared<clsPL2Project>(doublesFactory(log), za); });
+        w.setParametersTable(QStringLiteral("RKTM_QX410_Param"));
+        w.setNibbleTable(QStringLiteral("RKTM_QX410_Nibble"));
+        w.MDIForm_Load();
+        w.EnableInitialMenuOptions(true);
+        previousFolder = QDir::currentPath();
+    }
+    void TearDown() override {
+        FileCommands::setProjectMaker({});
+        FileCommands::setProgramFolder(QString());
+        QDir::setCurrent(previousFolder);
+    }
+
+    /// Opens `path` through File > Open with the scripted dialog.
+    void open(ScriptedMessages& script, const QString& path) {
+        script.choosePath(path);
+        w.menuItem(QStringLiteral("mnuFileOpen"))->trigger();
+    }
+    bool enabledInFileMenu(const char* name) {
+        w.mnuFile_Click();
+        return w.menuItem(QString::fromLatin1(name))->isEnabled();
+    }
+
+    QTemporaryDir dir;
+    CallLog log;
+    QString za = dir.filePath(QStringLiteral("tempVexInfo.mdb"));
+    QString work = dir.filePath(QStringLiteral("Work"));
+    QString axis1 = work + QStringLiteral("/Axis1.qdx");
+    QString axis2 = work + QStringLiteral("/Axis2.qdx");
+    QString previousFolder;
+    frmMain w;
+    ScopedMainForm scoped{&w};
+};
+
+} // namespace
+
+TEST_F(FileCommandsTest, OpenShowsTheProjectEverywhere) {
+    ScriptedMessages script;
+    open(script, axis1);
+    ASSERT_EQ(script.dialogs().size(), 1);
+    EXPECT_EQ(script.dialogs()[0].title, QStringLiteral("Open Project"));
+    EXPECT_EQ(script.dialogs()[0].filter, QStringLiteral("Project File (*.qdx)"));
+    EXPECT_FALSE(script.dialogs()[0].save);
+    ASSERT_NE(w.CurrentProject(), nullptr);
+    EXPECT_EQ(w.CurrentProject()->FileName(), axis1);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Axis1 - Quindalore"));
+    EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Project 'Axis1' opened."));
+    EXPECT_EQ(w.SelectedModule(), IndexerSetup);
+    EXPECT_EQ(QDir::currentPath(), QDir(work).canonicalPath());
+    EXPECT_TRUE(w.menuItem(QStringLiteral("mnuTools"))->isVisible());
+    EXPECT_EQ(w.RecentFile()[0], axis1);
+    EXPECT_TRUE(w.menuItem(QStringLiteral("mnuFileMRU1"))->isVisible());
+    EXPECT_EQ(w.menuItem(QStringLiteral("mnuFileMRU1"))->text(), QStringLiteral("&1 ") + axis1);
+    EXPECT_TRUE(w.menuItem(QStringLiteral("mnuFileBar5"))->isVisible());
+    EXPECT_FALSE(w.menuItem(QStringLiteral("mnuFileMRU2"))->isVisible());
+    EXPECT_TRUE(script.boxes().isEmpty());
+}
+
+TEST_F(FileCommandsTest, FileMenuAndShortcutsFollowTheProjectObject) {
+    ScriptedMessages script;
+    EXPECT_FALSE(enabledInFileMenu("mnuFileSave"));
+    EXPECT_FALSE(enabledInFileMenu("mnuFileSaveAs"));
+    EXPECT_FALSE(enabledInFileMenu("mnuFileRevert"));
+    EXPECT_FALSE(enabledInFileMenu("mnuFilePrint"));
+    EXPECT_TRUE(enabledInFileMenu("mnuFileOpen"));
+    // Ctrl+S and Ctrl+P with no project do nothing.
+    EXPECT_FALSE(w.dispatchShortcut(QKeySequence(QStringLiteral("Ctrl+S"))));
+    EXPECT_FALSE(w.dispatchShortcut(QKeySequence(QStringLiteral("Ctrl+P"))));
+    EXPECT_TRUE(script.dialogs().isEmpty());
+
+    open(script, axis1);
+    EXPECT_TRUE(enabledInFileMenu("mnuFileSave"));
+    EXPECT_TRUE(enabledInFileMenu("mnuFileSaveAs"));
+    // Printing has not landed: the command stays disabled rather than pretending.
+    EXPECT_FALSE(enabledInFileMenu("mnuFilePrint"));
+}
+
+TEST_F(FileCommandsTest, SaveWritesOnlyWhenNeeded) {
+    ScriptedMessages script;
+    open(script, axis1);
+    w.UpdateStatusText(QStringLiteral("Before"));
+    w.mnuFileSave_Click();
+    EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Before"));
+    EXPECT_EQ(readAll(axis1), QByteArray("axis one"));
+
+    writeFile(work + QStringLiteral("/Axis1.tmp"), "edited");
+    w.CurrentProject()->setNeedsSaving(true);
+    EXPECT_TRUE(w.dispatchShortcut(QKeySequence(QStringLiteral("Ctrl+S"))));
+    EXPECT_EQ(readAll(axis1), QByteArray("edited"));
+    EXPECT_FALSE(w.CurrentProject()->NeedsSaving());
+    EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Project 'Axis1' saved."));
+}
+
+TEST_F(FileCommandsTest, NewCopiesTheTemplateAndAddsTheExtension) {
+    ScriptedMessages script;
+    script.choosePath(work + QStringLiteral("/Axis3"));
+    w.menuItem(QStringLiteral("mnuFileNew"))->trigger();
+    ASSERT_EQ(script.dialogs().size(), 1);
+    EXPECT_EQ(script.dialogs()[0].title, QStringLiteral("New Project"));
+    EXPECT_TRUE(script.dialogs()[0].save);
+    const QString created = work + QStringLiteral("/Axis3.qdx");
+    EXPECT_EQ(readAll(created), QByteArray("project template"));
+    EXPECT_EQ(w.CurrentProject()->FileName(), created);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Axis3 - Quindalore"));
+
+    // A name that exists: the message, nothing else.
+    script.choosePath(axis1).answer(vb::vbOK);
+    w.menuItem(QStringLiteral("mnuFileNew"))->trigger();
+    EXPECT_EQ(script.texts().last(),
+              QStringLiteral("Project name already exists!  Cannot create new project!"));
+    EXPECT_EQ(script.boxes().last().icon(), vb::vbExclamation);
+    EXPECT_EQ(w.CurrentProject()->FileName(), created);
+    EXPECT_EQ(readAll(axis1), QByteArray("axis one"));
+}
+
+TEST_F(FileCommandsTest, SaveQuestionDecidesWhetherTheOpenProjectIsReplaced) {
+    ScriptedMessages script;
+    open(script, axis1);
+    clsPL2Project* first = w.CurrentProject();
+    const QString question = QStringLiteral("Project Axis1 has not been saved yet.\rDo you wish to save?");
+
+    // Cancel: the project stays open and unchanged; the new file stays on disk after New.
+    first->setNeedsSaving(true);
+    script.choosePath(work + QStringLiteral("/Axis4.qdx")).answer(vb::vbCancel);
+    w.menuItem(QStringLiteral("mnuFileNew"))->trigger();
+    EXPECT_EQ(script.texts().last(), question);
+    EXPECT_EQ(script.boxes().last().buttons(), vb::vbYesNoCancel);
+    EXPECT_EQ(w.CurrentProject(), first);
+    EXPECT_TRUE(QFile::exists(work + QStringLiteral("/Axis4.qdx")));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Axis1 - Quindalore"));
+
+    // No: closed without saving, the other project opened.
+    script.answer(vb::vbNo);
+    open(script, axis2);
+    EXPECT_EQ(w.CurrentProject()->FileName(), axis2);
+    EXPECT_EQ(readAll(axis1), QByteArray("axis one"));
+    EXPECT_EQ(w.RecentFile()[0], axis2);
+    EXPECT_EQ(w.RecentFile()[1], axis1);
+
+    // Yes: saved first.
+    w.CurrentProject()->setNeedsSaving(true);
+    writeFile(work + QStringLiteral("/Axis2.tmp"), "axis two edited");
+    script.answer(vb::vbYes);
+    open(script, axis1);
+    EXPECT_EQ(readAll(axis2), QByteArray("axis two edited"));
+    EXPECT_EQ(w.CurrentProject()->FileName(), axis1);
+}
+
+TEST_F(FileCommandsTest, AFailedSaveKeepsTheProjectOpen) {
+    ScriptedMessages script;
+    open(script, axis1);
+    clsPL2Project* first = w.CurrentProject();
+    first->setNeedsSaving(true);
+    QFile::remove(work + QStringLiteral("/Axis1.tmp")); // the working copy is gone: Save fails
+    script.answer(vb::vbYes).acceptAll();
+    open(script, axis2);
+    EXPECT_EQ(w.CurrentProject(), first);
+    EXPECT_TRUE(first->NeedsSaving());
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Axis1 - Quindalore"));
+}
+
+TEST_F(FileCommandsTest, ReopeningTheOpenFileAsksFirst) {
+    ScriptedMessages script;
+    open(script, axis1);
+    clsPL2Project* first = w.CurrentProject();
+    log.calls.clear();
+    script.answer(vb::vbCancel);
+    open(script, axis1);
+    EXPECT_EQ(script.texts().last(),
+              QStringLiteral("Reopening active project will restore any unsaved changes to "
+                             "previously saved values!\rDo you wish to continue?"));
+    EXPECT_EQ(w.CurrentProject(), first);
+    EXPECT_TRUE(log.calls.isEmpty());
+
+    script.answer(vb::vbOK);
+    log.calls.clear();
+    open(script, axis1);
+    EXPECT_TRUE(log.calls.contains(QStringLiteral("Editor.released")));
+    EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Project 'Axis1' opened."));
+}
+
+TEST_F(FileCommandsTest, AFailedOpenIsShownAndLeavesAProjectObject) {
+    ScriptedMessages script;
+    const QString missing = work + QStringLiteral("/Missing.qdx");
+    script.answer(vb::vbOK);
+    open(script, missing);
+    ASSERT_EQ(script.boxes().size(), 1);
+    EXPECT_TRUE(script.texts()[0].endsWith(QStringLiteral("\rProject 'Missing.qdx' cannot be opened.")));
+    EXPECT_EQ(script.boxes()[0].icon(), vb::vbCritical);
+    EXPECT_EQ(w.panelText(1),
+              QStringLiteral("System Status: Project  '") + missing + QStringLiteral("' cannot be opened."));
+    ASSERT_NE(w.CurrentProject(), nullptr);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Quindalore"));
+    EXPECT_TRUE(enabledInFileMenu("mnuFileSave"));
+    EXPECT_TRUE(RecentFiles::IsEmptyEntry(w.RecentFile()[0]));
+
+    // The next open closes it without a save question.
+    open(script, axis1);
+    EXPECT_EQ(script.boxes().size(), 1);
+    EXPECT_EQ(w.CurrentProject()->FileName(), axis1);
+}
+
+TEST_F(FileCommandsTest, CommandLineOpenReportsItsResult) {
+    ScriptedMessages script;
+    EXPECT_TRUE(w.CommandLineOpenProject(axis1));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Axis1 - Quindalore"));
+    script.answer(vb::vbOK);
+    EXPECT_FALSE(w.CommandLineOpenProject(work + QStringLiteral("/Nope.qdx")));
+    EXPECT_TRUE(script.texts().last().endsWith(QStringLiteral("\rProject 'Nope.qdx' cannot be opened.")));
+    EXPECT_NE(w.CurrentProject(), nullptr);
+}
+
+TEST_F(FileCommandsTest, SaveAsFollowsTheNewFile) {
+    ScriptedMessages script;
+    open(script, axis1);
+    QDir().mkpath(dir.filePath(QStringLiteral("Other")));
+    const QString target = dir.filePath(QStringLiteral("Other/Copy"));
+    script.choosePath(target);
+    w.menuItem(QStringLiteral("mnuFileSaveAs"))->trigger();
+    EXPECT_EQ(script.dialogs().last().title, QStringLiteral("Save Project As"));
+    EXPECT_EQ(w.CurrentProject()->FileName(), target + QStringLiteral(".qdx"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Copy - Quindalore"));
+    EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Project Saved As 'Copy'"));
+    EXPECT_EQ(w.RecentFile()[0], target + QStringLiteral(".qdx"));
+    EXPECT_EQ(QDir::currentPath(), QDir(dir.filePath(QStringLiteral("Other"))).canonicalPath());
+
+    // The name with the extension added exists: asked here, since the dialog saw another name.
+    script.choosePath(work + QStringLiteral("/Axis2")).answer(vb::vbNo);
+    w.menuItem(QStringLiteral("mnuFileSaveAs"))->trigger();
+    EXPECT_EQ(readAll(axis2), QByteArray("axis two"));
+    EXPECT_EQ(w.CurrentProject()->FileName(), target + QStringLiteral(".qdx"));
+}
+
+TEST_F(FileCommandsTest, RecentFileOpensItsEntryAndTheDialogStartsInTheLatestFolder) {
+    ScriptedMessages script;
+    open(script, axis1);
+    open(script, axis2);
+    ASSERT_EQ(w.menuItem(QStringLiteral("mnuFileMRU2"))->text(), QStringLiteral("&2 ") + axis1);
+    w.menuItem(QStringLiteral("mnuFileMRU2"))->trigger();
+    EXPECT_EQ(w.CurrentProject()->FileName(), axis1);
+    EXPECT_EQ(w.RecentFile()[0], axis1);
+    EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Project 'Axis1' opened."));
+
+    script.choosePath(QString());
+    w.LaunchOpenProjectDialog();
+    EXPECT_EQ(script.dialogs().last().directory, work);
+    EXPECT_EQ(w.CurrentProject()->FileName(), axis1); // cancelled: nothing changed
+}
+
+TEST_F(FileCommandsTest, ProjectCommandsWaitForARunningTransfer) {
+    ScriptedMessages script;
+    open(script, axis1);
+    clsPL2Project* first = w.CurrentProject();
+    w.setProcedure(std::make_shared<clsPL2Procedure>());
+    script.answer(vb::vbOK).answer(vb::vbOK).answer(vb::vbOK);
+    w.menuItem(QStringLiteral("mnuFileOpen"))->trigger();
+    w.menuItem(QStringLiteral("mnuFileNew"))->trigger();
+    EXPECT_FALSE(w.CommandLineOpenProject(axis2));
+    EXPECT_EQ(script.texts(),
+              QStringList(3, QStringLiteral("A transfer is in progress!  Stop the transfer first.")));
+    EXPECT_TRUE(script.dialogs().size() == 1); // only the first open's dialog
+    EXPECT_EQ(w.CurrentProject(), first);
+    w.setProcedure(nullptr);
+}
