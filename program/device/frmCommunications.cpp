@@ -281,7 +281,7 @@ void frmCommunications::cmdCancel_Click() {
 
 void frmCommunications::cmdHelp_Click() {
     ErrorReporter::guarded("frmCommunications.cmdHelp_Click", [this] {
-        Utility::help()->LaunchQX410HelpFile(helpContextId, static_cast<qint32>(m_cmdHelp->winId()));
+        Utility::help()->LaunchQX410HelpFile(helpContextId, static_cast<qint32>(m_cmdHelp->effectiveWinId()));
     });
 }
 

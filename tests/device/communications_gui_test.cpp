@@ -6,6 +6,7 @@
 #include "platform/SerialPort.h"
 #include "project/MainModule.h"
 #include "support/ScriptedMessages.h"
+#include "support/UtilityFixture.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -137,6 +138,14 @@ TEST_F(CommunicationsOffline, ControlsCarryTheirNamesAndTexts) {
     EXPECT_EQ(frm.lblGetAxes()->text(), "0 of 16 Axes Queried");
     EXPECT_EQ(frm.pgbGetAxes()->maximum(), 16);
     EXPECT_EQ(frm.pgbGetAxes()->value(), 0);
+}
+
+TEST_F(CommunicationsOffline, HelpOpensTheCommunicationsTopic) {
+    UtilityFixture::install();
+    frmCommunications frm;
+    frm.cmdHelp()->click();
+    ASSERT_EQ(UtilityFixture::openedUrls().size(), 1);
+    EXPECT_TRUE(UtilityFixture::openedUrls()[0].path().endsWith("/topic1.html"));
 }
 
 TEST_F(CommunicationsOffline, CancelAppliesNothing) {
