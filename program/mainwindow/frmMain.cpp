@@ -5,9 +5,9 @@
 #include "platform/MessageBox.h"
 #include "platform/UtilityBinding.h"
 #include "project/MainModule.h"
+#include "project/clsPL2Project.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -333,6 +333,10 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
 }
 
 frmMain::~frmMain() {
+    // The shared state releases the project after this window's own part is gone: no event of it
+    // may reach a handler here any more.
+    if (CurrentProject())
+        QObject::disconnect(CurrentProject(), nullptr, this, nullptr);
     WindowList::setActiveChildProvider({});
     WindowList::remove(this);
 }

@@ -99,8 +99,8 @@ bool frmMain::UnloadModuleTools(ModuleKind eNotThisModule, bool& Cancel) {
             if (entry.typeName.compare(QLatin1String("frmMain"), Qt::CaseInsensitive) == 0)
                 continue;
             if (QPointer<QWidget> window = entry.window) {
-                window->close();
-                if (window && WindowList::typeName(window) == entry.typeName)
+                // A window that refuses to close stays loaded; one that only hides is unloaded.
+                if (window->close() && window)
                     WindowList::remove(window);
             }
         }
