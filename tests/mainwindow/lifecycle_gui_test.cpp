@@ -1,0 +1,185 @@
+#include "../project/ProjectDoubles.h"
+
+#include "mainwindow/FileCommands.h"
+#include "mainwindow/frmMain.h"
+#include "platform/Registry.h"
+#include "platform/SingleInstance.h"
+#include "project/MainModule.h"
+#include "project/clsPL2Procedure.h"
+#include "support/ScriptedMessages.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+bool stored(qint32 root, const char* name) {
+    QString value;
+    return Registry::read(root, Registry::programKey(), QString::fromLatin1(name), value);
+}
+
+/// The main window as the first instance: loaded with the single-instance guard, shown, and
+/// projects made of test doubles.
+class LifecycleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Registry::removeKey(Registry::CurrentUser, Registry::programKey());
+        Registry::removeKey(Registry::LocalMachine, Registry::programKey());
+        writeFile(za, "definitions");
+        writeFile(axis1, "axis one");
+        writeFile(axis2, "axis two");
+        FileCommands::setProjectMaker(
+            [this] { return std::make_shared<clsPL2Project>(doublesFactory(log), za); });
+        previousFolder = QDir::currentPath();
+        w = new frmMain;
+        scoped = std::make_unique<ScopedMainForm>(w);
+        w->MDIForm_Load(&instance);
+        w->EnableInitialMenuOptions(true);
+        w->show();
+    }
+    void TearDown() override {
+        scoped.reset();
+        delete w;
+        FileCommands::setProjectMaker({});
+        QDir::setCurrent(previousFolder);
+    }
+
+    QTemporaryDir dir;
+    CallLog log;
+    QString za = dir.filePath(QStringLiteral("tempVexInfo.mdb"));
+    QString axis1 = dir.filePath(QStringLiteral("Axis1.qdx"));
+    QString axis2 = dir.filePath(QStringLiteral("Axis2 with blanks.qdx"));
+    QString previousFolder;
+    SingleInstance instance;
+    frmMain* w = nullptr;
+    std::unique_ptr<ScopedMainForm> scoped;
+};
+
+} // namespace
+
+TEST_F(LifecycleTest, LoadTakesTheHandOverAndShowsOffline) {
+    EXPECT_TRUE(instance.holdsLock());
+    EXPECT_TRUE(instance.isListening());
+    EXPECT_EQ(w->panelPictureKey(), QStringLiteral("Offline"));
+    EXPECT_FALSE(w->menuItem(QStringLiteral("mnuTools"))->isVisible());
+    EXPECT_EQ(w->Echo(), 1);
+}
+
+TEST_F(LifecycleTest, ExitWritesTheSettingsAndReleasesTheInstance) {
+    ScriptedMessages script;
+    ASSERT_TRUE(w->CommandLineOpenProject(axis1));
+    const QString workingCopy = dir.filePath(QStringLiteral("Axis1.tmp"));
+    ASSERT_TRUE(QFile::exists(workingCopy));
+    w->mnuFileExit_Click();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(instance.isListening());
+    EXPECT_FALSE(instance.holdsLock());
+    EXPECT_TRUE(stored(Registry::CurrentUser, "MainLeft"));
+    EXPECT_TRUE(stored(Registry::LocalMachine, "Axis"));
+    // Releasing the window releases the project, which deletes its working copy.
+    scoped.reset();
+    delete w;
+    w = nullptr;
+    EXPECT_FALSE(QFile::exists(workingCopy));
+    SingleInstance next;
+    EXPECT_TRUE(next.WeAreAlone());
+}
+
+TEST_F(LifecycleTest, MinimisedExitKeepsThePreviousBounds) {
+    ScriptedMessages script;
+    w->showMinimized();
+    w->close();
+    EXPECT_FALSE(stored(Registry::CurrentUser, "MainLeft"));
+    EXPECT_TRUE(stored(Registry::LocalMachine, "Axis"));
+}
+
+TEST_F(LifecycleTest, ExitCancelledAtTheSaveQuestionKeepsRunningAsTheFirstInstance) {
+    ScriptedMessages script;
+    ASSERT_TRUE(w->CommandLineOpenProject(axis1));
+    clsPL2Project* project = w->CurrentProject();
+    project->setNeedsSaving(true);
+    script.answer(vb::vbCancel);
+    EXPECT_FALSE(w->close());
+    EXPECT_EQ(script.texts().last(),
+              QStringLiteral("Project Axis1 has not been saved yet.\rDo you wish to save?"));
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->CurrentProject(), project);
+    EXPECT_TRUE(instance.holdsLock());
+    EXPECT_TRUE(instance.isListening());
+    EXPECT_FALSE(stored(Registry::CurrentUser, "MainLeft"));
+    EXPECT_FALSE(stored(Registry::LocalMachine, "Axis"));
+}
+
+TEST_F(LifecycleTest, CancelledExitLeavesTheHandOverToAnInstanceThatStartedMeanwhile) {
+    ASSERT_TRUE(w->CommandLineOpenProject(axis1));
+    w->CurrentProject()->setNeedsSaving(true);
+    SingleInstance other;
+    MessageLayer::setHandler([&](const MessageRecord&) {
+        EXPECT_TRUE(other.WeAreAlone()); // the closing window has released the lock by now
+        return int(vb::vbCancel);
+    });
+    EXPECT_FALSE(w->close());
+    MessageLayer::setHandler({});
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(instance.holdsLock());
+    EXPECT_FALSE(instance.isListening());
+    EXPECT_TRUE(other.holdsLock());
+}
+
+TEST_F(LifecycleTest, ExitIsRefusedWhileATransferRuns) {
+    ScriptedMessages script;
+    w->setProcedure(std::make_shared<clsPL2Procedure>());
+    script.answer(vb::vbOK);
+    EXPECT_FALSE(w->close());
+    EXPECT_EQ(script.texts(),
+              QStringList{QStringLiteral("A transfer is in progress!  Stop the transfer first.")});
+    EXPECT_TRUE(instance.isListening());
+    w->setProcedure(nullptr);
+}
+
+TEST_F(LifecycleTest, HandOverOpensTheNamedProjectFromTheEventLoop) {
+    ScriptedMessages script;
+    QSignalSpy title(w, &QWidget::windowTitleChanged);
+    w->HandOverReceived(QByteArray("  \"") + axis2.toLocal8Bit() + QByteArray("\" "));
+    EXPECT_EQ(w->CurrentProject(), nullptr); // not inside the delivery
+    ASSERT_TRUE(title.wait(2000));
+    ASSERT_NE(w->CurrentProject(), nullptr);
+    EXPECT_EQ(w->CurrentProject()->FileName(), axis2);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Axis2 with blanks - Quindalore"));
+}
+
+TEST_F(LifecycleTest, HandOverWithoutANameKeepsTheOpenProject) {
+    ScriptedMessages script;
+    ASSERT_TRUE(w->CommandLineOpenProject(axis1));
+    clsPL2Project* project = w->CurrentProject();
+    w->HandOverReceived(QByteArray(1, '\0'));
+    w->HandOverReceived(QByteArray("\"\""));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->CurrentProject(), project);
+    EXPECT_TRUE(script.boxes().isEmpty());
+}
+
+TEST_F(LifecycleTest, HandOverDuringATransferWaitsForItsEnd) {
+    ScriptedMessages script;
+    ASSERT_TRUE(w->CommandLineOpenProject(axis1));
+    w->setProcedure(std::make_shared<clsPL2Procedure>());
+    w->HandOverReceived(axis2.toLocal8Bit());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->CurrentProject()->FileName(), axis1);
+    EXPECT_TRUE(script.boxes().isEmpty()); // kept, not refused
+
+    QSignalSpy title(w, &QWidget::windowTitleChanged);
+    w->setProcedure(nullptr);
+    ASSERT_TRUE(title.wait(3000));
+    EXPECT_EQ(w->CurrentProject()->FileName(), axis2);
+}
