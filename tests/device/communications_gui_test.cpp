@@ -210,6 +210,9 @@ protected:
 
 TEST_F(CommunicationsDevice, ConnectAtTheDevicesRateGoesOnline) {
     host.engine().setBaud(38400);
+    // A stored "no echo" does not survive: the one protocol offered echoes each command.
+    state.setEcho(0);
+    state.Pelta2()->SetEcho(false);
     frmCommunications frm;
     frm.show();
     frm.optBaudRate(2)->click();
@@ -227,6 +230,7 @@ TEST_F(CommunicationsDevice, ConnectAtTheDevicesRateGoesOnline) {
     EXPECT_TRUE(state.Pelta2CommExists());
     EXPECT_EQ(state.BaudRate(), 38400);
     EXPECT_EQ(state.Echo(), 1);
+    EXPECT_TRUE(state.Pelta2()->SerialComm()->echoBack());
     EXPECT_EQ(state.COM(), 0);
     EXPECT_EQ(state.Axis(), "0");
     EXPECT_EQ(host.lineBaud(), 38400);
