@@ -308,7 +308,8 @@ bool clsPL2Pelta2::GoOnlineManually() {
     const bool opened = clsSerialComm->manualConnect();
     if (opened) {
         GetServoModel(strServoModel);
-        m_mainForm->setPelta2CommExists(true);
+        // A link lost while reading the model has already been taken offline by the owner.
+        m_mainForm->setPelta2CommExists(m_mainForm->Comm()->portOpen());
     }
     m_linkLossPending = false;
     return opened;

@@ -3,6 +3,7 @@
 #include "device/clsPL2Pelta2.h"
 #include "fakedevice/FakeQx410Host.h"
 #include "mainwindow/MainWindowState.h"
+#include "platform/ErrorReporter.h"
 #include "platform/SerialPort.h"
 #include "support/ScriptedMessages.h"
 
@@ -51,6 +52,53 @@ TEST_F(Pelta2Device, GoesOnlineWithTheDefaultIdentity) {
     EXPECT_EQ(pelta2->OptionType(), "00000600");
     // The probe runs at the short time-out; the link is back at the normal one afterwards.
     EXPECT_EQ(pelta2->SerialComm()->timeOut(), 5000);
+}
+
+TEST(Pelta2DeviceAddress, GoingOnlineUsesTheHexAxisAndThePortAfterTheOption) {
+    FakeQx410Host host;
+    host.engine().setAxis(10);
+    ASSERT_TRUE(host.start()) << host.errorString().toStdString();
+    host.installAsPort(2);
+    MainWindowState state;
+    state.setAxis("A");
+    state.setCOM(1); // the second port: "COM2"
+    state.setBaudRate(9600);
+    state.StartPelta2();
+    EXPECT_EQ(state.Pelta2()->GoOnline(true), Result::Success);
+    EXPECT_EQ(state.Comm()->portName(), "COM2");
+    const QStringList lines = host.engine().receivedLines();
+    EXPECT_TRUE(lines.contains("APRM802=1"));
+    EXPECT_TRUE(lines.contains("ATYPE"));
+    EXPECT_EQ(lines.last(), "AMTSIZE");
+}
+
+TEST_F(Pelta2Device, ACapacityThatIsNoNumberIsAnErrorNeverAModelText) {
+    host.engine().setIdentity("MTSIZE", "4x");
+    QSignalSpy down(pelta2, &clsPL2Pelta2::CommunicationDown);
+    ScriptedMessages messages;
+    messages.acceptAll();
+    // Going online must not report success with a model text it could not build.
+    EXPECT_EQ(pelta2->GoOnline(true), Result::ValueNotFound);
+    EXPECT_EQ(down.size(), 1);
+    EXPECT_FALSE(state.Pelta2CommExists()); // taken offline by the owner's handler
+    ASSERT_EQ(messages.boxes().size(), 1);
+    EXPECT_TRUE(messages.boxes()[0].text.contains("clsPL2Pelta2.GetServoModel"));
+
+    // Opening by hand hits the same model text; the owner's handler closes the link again.
+    EXPECT_TRUE(pelta2->GoOnlineManually());
+    EXPECT_EQ(down.size(), 2);
+    EXPECT_FALSE(state.Pelta2CommExists());
+
+    ASSERT_TRUE(pelta2->SerialComm()->manualConnect());
+    QString size = "kept";
+    EXPECT_THROW(pelta2->GetMotorSize(size), RuntimeError);
+    EXPECT_EQ(size, "kept");
+    EXPECT_EQ(down.size(), 3);
+
+    state.setLastMotorSize("30");
+    EXPECT_TRUE(pelta2->GetMotorSizeWhileOffline(size));
+    EXPECT_EQ(size, "30");
+    EXPECT_FALSE(state.Comm()->portOpen());
 }
 
 TEST_F(Pelta2Device, GoingOnlineStoresTheRateTheDeviceAnsweredAt) {
