@@ -323,6 +323,13 @@ void clsPL2Project::setWorkingDirectory(const QString& v) {
 }
 
 bool clsPL2Project::OpenProject(const QString& strFileName, const QString& strFileTitle, QString& strError) {
+    // A running transfer or monitoring pass writes into the open project's working copy; a
+    // second open of the same file would copy over it (and delete it when refused later on).
+    if (fMainForm && fMainForm->Busy()) {
+        strError = QStringLiteral("Cannot open project ") + strFileTitle +
+                   QStringLiteral(" while a transfer or monitoring is running!");
+        return false;
+    }
     if (!QFileInfo(m_zaDatabasePath).isFile()) {
         strError =
             QStringLiteral("Pelta II database cannot be found at ") + m_zaDatabasePath + QStringLiteral("!");

@@ -102,7 +102,8 @@ public:
     /// Opens the project file: makes a fresh working copy beside it, tells every child its
     /// paths and tables and reads the project into the children. On failure returns false with
     /// the reason in `strError` (empty on success). Raises ProjectOpened on success.
-    /// Refused (false, with a reason) while a transfer or monitoring pass runs.
+    /// Refused (false, with a reason, nothing touched) while the main window is busy with a
+    /// transfer or monitoring pass.
     /// An unexpected error is thrown as RuntimeError (file-not-found unchanged, any other with the
     /// source "OpenProject:" + description).
     bool OpenProject(const QString& strFileName, const QString& strFileTitle, QString& strError);

@@ -2,10 +2,12 @@
 
 #include "mainwindow/MainWindowState.h"
 #include "mainwindow/WindowList.h"
+#include "platform/Database.h"
 #include "platform/ErrorReporter.h"
 #include "project/MainModule.h"
 #include "project/ProjectFile.h"
 #include "support/ScriptedMessages.h"
+#include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -165,6 +167,49 @@ TEST(ProjectFile, OpenFailuresComeInTheirOrderWithTheirTexts) {
         EXPECT_TRUE(p->ProjectDatabasePath().isEmpty());
         EXPECT_FALSE(QFile::exists(fx.workingCopy));
     }
+}
+
+TEST(ProjectFile, AnUnexpectedErrorWhileOpeningIsPassedToTheCaller) {
+    struct Case {
+        const char* name;
+        bool workingDirectoryExists;
+        QString title;
+        long number;
+    };
+    const Case cases[] = {
+        {"the working copy cannot be written", false, QStringLiteral("Axis1.qdx"), 75},
+        {"a title too short to form the working copy's name", true, QStringLiteral("qd"), 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture fx;
+        auto p = fx.make();
+        p->setWorkingDirectory(c.workingDirectoryExists ? fx.work : fx.dir.filePath(QStringLiteral("gone")));
+        QString error;
+        try {
+            p->OpenProject(fx.file, c.title, error);
+            ADD_FAILURE() << "no error";
+        } catch (const RuntimeError& e) {
+            EXPECT_EQ(e.number(), c.number);
+            EXPECT_TRUE(e.source().startsWith(QStringLiteral("OpenProject:")));
+        }
+        EXPECT_EQ(readAll(fx.file), fx.original);
+    }
+}
+
+TEST(ProjectFile, OpeningWhileBusyIsRefusedAndLeavesTheRunningWorkingCopyAlone) {
+    Fixture fx;
+    writeFile(fx.workingCopy, "the open project's working copy, in use by a transfer");
+    fx.state.setBusy(true);
+    auto p = fx.make();
+    p->setWorkingDirectory(fx.work);
+    QString error;
+    EXPECT_FALSE(p->OpenProject(fx.file, QStringLiteral("Axis1.qdx"), error));
+    EXPECT_EQ(error,
+              QStringLiteral("Cannot open project Axis1.qdx while a transfer or monitoring is running!"));
+    p.reset();
+    EXPECT_EQ(readAll(fx.workingCopy), QByteArray("the open project's working copy, in use by a transfer"));
+    fx.state.setBusy(false);
 }
 
 TEST(ProjectFile, AProjectNamedLikeItsOwnWorkingCopyIsRefusedAndKept) {
@@ -354,6 +399,49 @@ TEST(ProjectFile, SaveAsThatCannotCompleteChangesNothing) {
             EXPECT_FALSE(QFile::exists(fx.dir.filePath(c.target)));
         }
     }
+}
+
+// The real template: a change written into the working copy through the recordset layer is in
+// the project file after Save, and only then.
+TEST(ProjectFile, ASettingWrittenToTheWorkingCopyReachesTheProjectFileOnSave) {
+    const QString programDir = TestEnvironment::programDir();
+    QTemporaryDir dir;
+    MainWindowState state;
+    ScopedMainForm mainForm(&state);
+    const QString file = dir.filePath(QStringLiteral("Axis1.qdx"));
+    ASSERT_TRUE(QFile::copy(programDir + QStringLiteral("/Quindalore.qdw"), file));
+    CallLog log;
+    clsPL2Project p(doublesFactory(log), programDir + QStringLiteral("/VexInfo.mdb"));
+    p.setWorkingDirectory(dir.path());
+    QString error;
+    ASSERT_TRUE(p.OpenProject(file, QStringLiteral("Axis1.qdx"), error)) << error.toStdString();
+
+    auto speed = [](const QString& path) {
+        Database db = Database::open(path);
+        for (const char* table : {"tblParameters", "tblPosition", "tblZone", "tblJog"})
+            EXPECT_TRUE(db.hasTable(QLatin1String(table))) << table;
+        Recordset rs = db.OpenRecordset(QStringLiteral("tblMisc"));
+        for (; !rs.Eof(); rs.MoveNext())
+            if (rs.text(QStringLiteral("PropertyName")).toLower() == QStringLiteral("testrunspeed"))
+                return rs.text(QStringLiteral("value"));
+        return QStringLiteral("<no testrunspeed row>");
+    };
+    const QString before = speed(file);
+    {
+        Database db = Database::open(p.ProjectDatabasePath());
+        Recordset rs = db.OpenRecordset(QStringLiteral("tblMisc"));
+        for (; !rs.Eof(); rs.MoveNext()) {
+            if (rs.text(QStringLiteral("PropertyName")).toLower() == QStringLiteral("testrunspeed")) {
+                rs.Edit();
+                rs.setField(QStringLiteral("value"), QStringLiteral("1234"));
+                rs.Update();
+            }
+        }
+    }
+    EXPECT_NE(before, QStringLiteral("1234"));
+    EXPECT_EQ(speed(file), before);
+    ASSERT_TRUE(p.Save());
+    EXPECT_EQ(speed(file), QStringLiteral("1234"));
 }
 
 TEST(ProjectFile, TitleAndBackup) {
