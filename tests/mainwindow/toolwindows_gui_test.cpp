@@ -1,0 +1,431 @@
+#include "../project/ProjectDoubles.h"
+
+#include "mainwindow/FileCommands.h"
+#include "mainwindow/ToolWindowCommands.h"
+#include "mainwindow/WindowList.h"
+#include "mainwindow/frmMain.h"
+#include "platform/Registry.h"
+#include "project/MainModule.h"
+#include "support/ScriptedMessages.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace {
+
+/// A child double whose window calls are logged; `onShow` runs inside Show_ (a modal dialog's
+/// lifetime), `failShow` makes Show_ fail as a window that cannot load.
+template <class Base> class Windowed : public Base {
+public:
+    using Base::Base;
+    std::function<void()> onShow;
+    bool failShow = false;
+    bool Show_() override {
+        this->m_log.add(this->m_name + QStringLiteral(".Show"));
+        if (failShow)
+            throw std::runtime_error("window cannot be loaded");
+        if (onShow)
+            onShow();
+        return true;
+    }
+    void Unload_() override { this->m_log.add(this->m_name + QStringLiteral(".Unload")); }
+    void BringToFront() override { this->m_log.add(this->m_name + QStringLiteral(".BringToFront")); }
+};
+
+/// A table double whose clipboard permissions a test sets.
+template <class Base> class Clipboard : public Windowed<Base> {
+public:
+    using Windowed<Base>::Windowed;
+    bool canCopy = false;
+    bool canPaste = false;
+    bool CanCopy() const override { return canCopy; }
+    bool CanPaste() const override { return canPaste; }
+    void CopyContentsIntoBuffer() override { this->m_log.add(this->m_name + QStringLiteral(".Copy")); }
+    void CutContentsIntoBuffer() override { this->m_log.add(this->m_name + QStringLiteral(".Cut")); }
+    void PasteContentsIntoBuffer() override { this->m_log.add(this->m_name + QStringLiteral(".Paste")); }
+};
+
+using FlexibleIOW = Windowed<FlexibleIODouble>;
+using HomingW = Windowed<HomingDouble>;
+using InterfaceW = Windowed<InterfaceDouble>;
+using OverTravelW = Windowed<OverTravelDouble>;
+using MechanicalW = Windowed<MechanicalSystemDouble>;
+using EditorW = Windowed<EditorDouble>;
+using TuningW = Windowed<TuningDouble>;
+using InertiaW = Windowed<InertiaRatioDouble>;
+using MonitoringW = Windowed<MonitoringDouble>;
+using TerminalW = Windowed<TerminalDouble>;
+using PositionW = Clipboard<PositionDouble>;
+using JogW = Clipboard<JogDouble>;
+using ZoneW = Clipboard<ZoneDouble>;
+
+template <class T, class I>
+std::function<std::unique_ptr<I>(clsPL2Project&)> make(CallLog& log, const char* name) {
+    return [&log, name](clsPL2Project&) -> std::unique_ptr<I> {
+        return std::make_unique<T>(log, QLatin1String(name));
+    };
+}
+
+class HomePositionDouble : public HomePositionDialog {
+public:
+    explicit HomePositionDouble(bool changed, std::function<void()> during)
+        : m_changed(changed), m_during(std::move(during)) {}
+    void ShowModal() override { m_during(); }
+    bool NeedsSaving() const override { return m_changed; }
+
+private:
+    bool m_changed;
+    std::function<void()> m_during;
+};
+
+/// The main window with a project of window-logging doubles open in the Indexer Setup module.
+class ToolWindowsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Registry::removeKey(Registry::CurrentUser, Registry::programKey());
+        QFile za(zaPath);
+        ASSERT_TRUE(za.open(QIODevice::WriteOnly));
+        QFile project(axis1);
+        ASSERT_TRUE(project.open(QIODevice::WriteOnly));
+        project.write("axis one");
+        project.close();
+        ProjectChildFactory f = doublesFactory(log);
+        f.flexibleIO = make<FlexibleIOW, FlexibleIOItem>(log, "FlexibleIO");
+        f.homing = make<HomingW, HomingItem>(log, "Homing");
+        f.interfaceGroup = make<InterfaceW, InterfaceItem>(log, "Interface");
+        f.overTravel = make<OverTravelW, OverTravelItem>(log, "OverTravel");
+        f.mechanicalSystem = make<MechanicalW, MechanicalSystemItem>(log, "MechanicalSystem");
+        f.editor = make<EditorW, EditorItem>(log, "Editor");
+        f.tuning = make<TuningW, TuningItem>(log, "Tuning");
+        f.inertiaRatio = make<InertiaW, InertiaRatioItem>(log, "InertiaRatio");
+        f.monitoring = make<MonitoringW, MonitoringItem>(log, "Monitoring");
+        f.terminal = make<TerminalW, TerminalItem>(log, "Terminal");
+        f.position = make<PositionW, PositionItem>(log, "Position");
+        f.jog = make<JogW, JogItem>(log, "Jog");
+        f.zone = make<ZoneW, ZoneItem>(log, "Zone");
+        factory = f;
+        FileCommands::setProjectMaker([this] { return std::make_shared<clsPL2Project>(factory, zaPath); });
+        previousFolder = QDir::currentPath();
+        w.MDIForm_Load();
+        w.EnableInitialMenuOptions(true);
+        ScriptedMessages quiet;
+        ASSERT_TRUE(w.CommandLineOpenProject(axis1));
+        log.calls.clear();
+    }
+    void TearDown() override {
+        FileCommands::setProjectMaker({});
+        ToolWindowCommands::setHomePositionMaker({});
+        QDir::setCurrent(previousFolder);
+    }
+
+    bool checked(const char* item) { return w.menuItem(QString::fromLatin1(item))->isChecked(); }
+    QStringList windowCalls() {
+        QStringList out;
+        for (const QString& c : log.calls)
+            if (c.endsWith(QStringLiteral(".Show")) || c.endsWith(QStringLiteral(".Unload")) ||
+                c.endsWith(QStringLiteral(".BringToFront")))
+                out << c;
+        return out;
+    }
+
+    QTemporaryDir dir;
+    CallLog log;
+    ProjectChildFactory factory;
+    QString zaPath = dir.filePath(QStringLiteral("tempVexInfo.mdb"));
+    QString axis1 = dir.filePath(QStringLiteral("Axis1.qdx"));
+    QString previousFolder;
+    frmMain w;
+    ScopedMainForm scoped{&w};
+};
+
+} // namespace
+
+TEST_F(ToolWindowsTest, ModelessWindowOpensOnceAndClosesThroughItsOwner) {
+    ScriptedMessages script;
+    w.mnuToolsIndexerFlexibleIO_Click();
+    EXPECT_TRUE(w.Opened(ToolWindowFlag::FlexibleIO));
+    EXPECT_TRUE(checked("mnuToolsIndexerFlexibleIO"));
+    w.mnuToolsIndexerFlexibleIO_Click();
+    EXPECT_EQ(windowCalls(),
+              (QStringList{QStringLiteral("FlexibleIO.Show"), QStringLiteral("FlexibleIO.BringToFront")}));
+    EXPECT_TRUE(checked("mnuToolsIndexerFlexibleIO"));
+
+    // The user closes the window: window -> child -> project -> main window.
+    emit w.CurrentProject()->FlexibleIO()->FlexibleIOClosed();
+    EXPECT_FALSE(w.Opened(ToolWindowFlag::FlexibleIO));
+    EXPECT_FALSE(checked("mnuToolsIndexerFlexibleIO"));
+    EXPECT_EQ(windowCalls().last(), QStringLiteral("FlexibleIO.Unload"));
+    w.mnuToolsIndexerFlexibleIO_Click();
+    EXPECT_EQ(windowCalls().last(), QStringLiteral("FlexibleIO.Show"));
+}
+
+TEST_F(ToolWindowsTest, EveryModelessKindFollowsItsClosedEvent) {
+    ScriptedMessages script;
+    script.acceptAll(); // the terminal warning
+    struct Case {
+        void (frmMain::*click)();
+        ToolWindowFlag flag;
+        const char* item;
+        std::function<void()> close;
+    };
+    clsPL2Project* p = w.CurrentProject();
+    const Case cases[] = {
+        {&frmMain::mnuToolsIndexerInterface_Click, ToolWindowFlag::Interface, "mnuToolsIndexerInterface",
+         [p] { emit p->Interface()->InterfaceClosed(); }},
+        {&frmMain::mnuToolsIndexerOverTravel_Click, ToolWindowFlag::OverTravel, "mnuToolsIndexerOverTravel",
+         [p] { emit p->OverTravel()->OverTravelClosed(); }},
+        {&frmMain::mnuToolsIndexerHoming_Click, ToolWindowFlag::Homing, "mnuToolsIndexerHoming",
+         [p] { emit p->Homing()->HomingClosed(); }},
+        {&frmMain::mnuToolsIndexerPosition_Click, ToolWindowFlag::Position, "mnuToolsIndexerPosition",
+         [p] { emit p->Position()->PositionClosed(); }},
+        {&frmMain::mnuToolsIndexerJog_Click, ToolWindowFlag::Jog, "mnuToolsIndexerJog",
+         [p] { emit p->Jog()->JogClosed(); }},
+        {&frmMain::mnuToolsIndexerZone_Click, ToolWindowFlag::Zone, "mnuToolsIndexerZone",
+         [p] { emit p->Zone()->ZoneClosed(); }},
+        {&frmMain::mnuToolsMonitoring_Click, ToolWindowFlag::Monitoring, "mnuToolsMonitoring",
+         [p] { emit p->Monitoring()->MonitoringClosed(); }},
+        {&frmMain::mnuToolsTerminal_Click, ToolWindowFlag::Terminal, "mnuToolsTerminal",
+         [p] { emit p->Terminal()->TerminalClosed(); }},
+    };
+    for (const Case& c : cases) {
+        (w.*c.click)();
+        EXPECT_TRUE(w.Opened(c.flag)) << c.item;
+        EXPECT_TRUE(checked(c.item)) << c.item;
+        c.close();
+        EXPECT_FALSE(w.Opened(c.flag)) << c.item;
+        EXPECT_FALSE(checked(c.item)) << c.item;
+    }
+}
+
+TEST_F(ToolWindowsTest, MonitoringAndTerminalExcludeEachOther) {
+    ScriptedMessages script;
+    const QString warning = QStringLiteral(
+        "Warning!  Careless usage of Terminal Emulator may\rresult in bodily harm and/or machinery damage!");
+    script.answer(vb::vbOK).answer(vb::vbOK);
+    w.mnuToolsTerminal_Click();
+    EXPECT_EQ(script.texts(), QStringList{warning});
+    EXPECT_EQ(script.boxes()[0].icon(), vb::vbInformation);
+    w.mnuToolsMonitoring_Click();
+    EXPECT_EQ(script.texts().last(),
+              QStringLiteral("Monitoring can take place only if Terminal Emulator is closed."));
+    EXPECT_EQ(script.boxes().last().icon(), vb::vbExclamation);
+    EXPECT_FALSE(w.Opened(ToolWindowFlag::Monitoring));
+
+    // Asked again while open: to the front, no second warning.
+    w.mnuToolsTerminal_Click();
+    EXPECT_EQ(script.boxes().size(), 2);
+    EXPECT_EQ(windowCalls().last(), QStringLiteral("Terminal.BringToFront"));
+
+    emit w.CurrentProject()->Terminal()->TerminalClosed();
+    w.mnuToolsMonitoring_Click();
+    EXPECT_TRUE(w.Opened(ToolWindowFlag::Monitoring));
+    script.answer(vb::vbOK);
+    w.mnuToolsTerminal_Click();
+    EXPECT_EQ(script.texts().last(),
+              QStringLiteral("Terminal Emulator can only be used when Monitoring is closed."));
+    EXPECT_FALSE(w.Opened(ToolWindowFlag::Terminal));
+
+    // The warning comes every time the terminal is opened anew.
+    emit w.CurrentProject()->Monitoring()->MonitoringClosed();
+    script.answer(vb::vbOK);
+    w.mnuToolsTerminal_Click();
+    EXPECT_EQ(script.texts().last(), warning);
+    EXPECT_TRUE(w.Opened(ToolWindowFlag::Terminal));
+}
+
+TEST_F(ToolWindowsTest, ModalDialogIsFlaggedExactlyWhileShown) {
+    ScriptedMessages script;
+    struct Case {
+        void (frmMain::*click)();
+        ToolWindowFlag flag;
+        const char* item;
+        std::function<void(std::function<void()>)> hook;
+    };
+    clsPL2Project* p = w.CurrentProject();
+    const Case cases[] = {
+        {&frmMain::mnuToolsIndexerMechanicalSystem_Click, ToolWindowFlag::MechanicalSystem,
+         "mnuToolsIndexerMechanicalSystem",
+         [p](std::function<void()> f) { static_cast<MechanicalW*>(p->MechanicalSystem())->onShow = f; }},
+        {&frmMain::mnuToolsTuning_Click, ToolWindowFlag::Tuning, "mnuToolsTuning",
+         [p](std::function<void()> f) { static_cast<TuningW*>(p->Tuning())->onShow = f; }},
+        {&frmMain::mnuToolsInertiaRatio_Click, ToolWindowFlag::InertiaRatio, "mnuToolsInertiaRatio",
+         [p](std::function<void()> f) { static_cast<InertiaW*>(p->InertiaRatio())->onShow = f; }},
+        {&frmMain::mnuToolsEditor_Click, ToolWindowFlag::Editor, "mnuToolsEditor",
+         [p](std::function<void()> f) { static_cast<EditorW*>(p->Editor())->onShow = f; }},
+    };
+    for (const Case& c : cases) {
+        bool flagWhileShown = false, checkWhileShown = false;
+        int nestedShows = 0;
+        c.hook([&] {
+            flagWhileShown = w.Opened(c.flag);
+            checkWhileShown = checked(c.item);
+            // The command again while the dialog is up opens nothing.
+            const qsizetype before = log.calls.size();
+            (w.*c.click)();
+            nestedShows = static_cast<int>(log.calls.size() - before);
+        });
+        (w.*c.click)();
+        EXPECT_TRUE(flagWhileShown) << c.item;
+        EXPECT_TRUE(checkWhileShown) << c.item;
+        EXPECT_EQ(nestedShows, 0) << c.item;
+        EXPECT_FALSE(w.Opened(c.flag)) << c.item;
+        EXPECT_FALSE(checked(c.item)) << c.item;
+    }
+}
+
+TEST_F(ToolWindowsTest, AWindowThatFailsToOpenLeavesItsCommandUsable) {
+    ScriptedMessages script;
+    static_cast<MechanicalW*>(w.CurrentProject()->MechanicalSystem())->failShow = true;
+    static_cast<FlexibleIOW*>(w.CurrentProject()->FlexibleIO())->failShow = true;
+    script.answer(vb::vbOK).answer(vb::vbOK);
+    w.mnuToolsIndexerMechanicalSystem_Click();
+    w.mnuToolsIndexerFlexibleIO_Click();
+    EXPECT_EQ(script.texts(),
+              (QStringList{QStringLiteral("Main.MechanicalSystemOpenModal: window cannot be loaded"),
+                           QStringLiteral("Main.FlexibleIOOpen: window cannot be loaded")}));
+    EXPECT_EQ(script.boxes()[0].icon(), 0);
+    EXPECT_FALSE(w.Opened(ToolWindowFlag::MechanicalSystem));
+    EXPECT_FALSE(checked("mnuToolsIndexerMechanicalSystem"));
+    EXPECT_FALSE(w.Opened(ToolWindowFlag::FlexibleIO));
+    EXPECT_FALSE(checked("mnuToolsIndexerFlexibleIO"));
+
+    static_cast<FlexibleIOW*>(w.CurrentProject()->FlexibleIO())->failShow = false;
+    w.mnuToolsIndexerFlexibleIO_Click();
+    EXPECT_TRUE(w.Opened(ToolWindowFlag::FlexibleIO));
+}
+
+TEST_F(ToolWindowsTest, LaunchAllOpensTheGroupsInOrderAndTheMechanicalSystemLast) {
+    ScriptedMessages script;
+    w.mnuToolsIndexerHoming_Click();
+    log.calls.clear();
+    w.LaunchAllIndexerParameters();
+    EXPECT_EQ(windowCalls(),
+              (QStringList{QStringLiteral("FlexibleIO.Show"), QStringLiteral("Homing.BringToFront"),
+                           QStringLiteral("Interface.Show"), QStringLiteral("OverTravel.Show"),
+                           QStringLiteral("MechanicalSystem.Show")}));
+    log.calls.clear();
+    w.LaunchAllIndexerTables();
+    EXPECT_EQ(windowCalls(), (QStringList{QStringLiteral("Position.Show"), QStringLiteral("Jog.Show"),
+                                          QStringLiteral("Zone.Show")}));
+}
+
+TEST_F(ToolWindowsTest, HomePositionChangesAddToTheProjectsSaveFlag) {
+    ScriptedMessages script;
+    for (const bool changed : {false, true}) {
+        w.CurrentProject()->setNeedsSaving(false);
+        bool flagWhileShown = false;
+        ToolWindowCommands::setHomePositionMaker([&] {
+            return std::make_unique<HomePositionDouble>(changed, [&] {
+                flagWhileShown = w.Opened(ToolWindowFlag::HomePosition) && checked("mnuToolsHomePosition");
+            });
+        });
+        w.mnuToolsHomePosition_Click();
+        EXPECT_TRUE(flagWhileShown);
+        EXPECT_FALSE(w.Opened(ToolWindowFlag::HomePosition));
+        EXPECT_EQ(w.CurrentProject()->NeedsSaving(), changed);
+    }
+    // Nothing it did not change clears a flag that was set.
+    w.CurrentProject()->setNeedsSaving(true);
+    ToolWindowCommands::setHomePositionMaker(
+        [] { return std::make_unique<HomePositionDouble>(false, [] {}); });
+    w.mnuToolsHomePosition_Click();
+    EXPECT_TRUE(w.CurrentProject()->NeedsSaving());
+}
+
+// ---- Edit commands ------------------------------------------------------------------------------
+
+namespace {
+/// Makes a window of a given type name the main window's active child.
+struct ActiveChild {
+    QWidget window;
+    explicit ActiveChild(const QString& type) {
+        WindowList::add(&window, type);
+        WindowList::setActiveChildProvider([this] { return &window; });
+    }
+    ~ActiveChild() { WindowList::setActiveChildProvider({}); }
+};
+} // namespace
+
+TEST_F(ToolWindowsTest, ActiveFormTypeNamesTheTableAndToolWindows) {
+    EXPECT_EQ(w.ActiveFormType(), 0);
+    const std::pair<const char*, int> kinds[] = {
+        {"frmPosition", 3},   {"frmJog", 4},      {"frmZone", 5},   {"frmProperties", 6},
+        {"frmMonitoring", 7}, {"frmTerminal", 8}, {"frmEditor", 0}, {"frmposition", 0}};
+    for (const auto& [type, kind] : kinds) {
+        ActiveChild child(QString::fromLatin1(type));
+        EXPECT_EQ(w.ActiveFormType(), kind) << type;
+    }
+}
+
+TEST_F(ToolWindowsTest, EditCommandsFollowTheActiveTablesPermissions) {
+    clsPL2Project* p = w.CurrentProject();
+    auto* position = static_cast<PositionW*>(p->Position());
+    auto* zone = static_cast<ZoneW*>(p->Zone());
+    const auto menuState = [this] {
+        w.mnuEdit_Click();
+        return QList<bool>{w.menuItem(QStringLiteral("mnuEditCut"))->isEnabled(),
+                           w.menuItem(QStringLiteral("mnuEditCopy"))->isEnabled(),
+                           w.menuItem(QStringLiteral("mnuEditPaste"))->isEnabled()};
+    };
+    const auto toolState = [this] {
+        w.UpdateEditIconToolButtons();
+        return QList<bool>{w.tool(QStringLiteral("Cut"))->isEnabled(),
+                           w.tool(QStringLiteral("Copy"))->isEnabled(),
+                           w.tool(QStringLiteral("Paste"))->isEnabled()};
+    };
+    const QList<bool> none{false, false, false};
+
+    // No child window, or one that takes no part: all three disabled, commands do nothing.
+    EXPECT_EQ(menuState(), none);
+    EXPECT_EQ(toolState(), none);
+    {
+        ActiveChild properties(QStringLiteral("frmProperties"));
+        position->canCopy = position->canPaste = true;
+        EXPECT_EQ(menuState(), none);
+        EXPECT_EQ(toolState(), none);
+        w.mnuEditCopy_Click();
+    }
+
+    {
+        ActiveChild index(QStringLiteral("frmPosition"));
+        position->canCopy = true;
+        position->canPaste = false;
+        EXPECT_EQ(menuState(), (QList<bool>{true, true, false}));
+        EXPECT_EQ(toolState(), (QList<bool>{true, true, false}));
+        w.mnuEditCopy_Click();
+        w.mnuEditPaste_Click(); // not allowed yet: ignored
+        position->canPaste = true;
+        EXPECT_EQ(toolState(), (QList<bool>{true, true, true}));
+        w.mnuEditPaste_Click();
+        w.mnuEditCut_Click();
+    }
+    {
+        ActiveChild zones(QStringLiteral("frmZone"));
+        zone->canCopy = false;
+        zone->canPaste = false;
+        EXPECT_EQ(menuState(), none);
+        // Ctrl+V in the zone table before anything was copied does nothing.
+        EXPECT_FALSE(w.dispatchShortcut(QKeySequence(QStringLiteral("Ctrl+V"))));
+        w.mnuEditPaste_Click();
+        zone->canCopy = true;
+        EXPECT_TRUE(w.dispatchShortcut(QKeySequence(QStringLiteral("Ctrl+C"))));
+    }
+    EXPECT_EQ(log.only(QStringLiteral(".Cut")) + log.only(QStringLiteral(".Copy")) +
+                  log.only(QStringLiteral(".Paste")),
+              (QStringList{QStringLiteral("Position.Cut"), QStringLiteral("Position.Copy"),
+                           QStringLiteral("Zone.Copy"), QStringLiteral("Position.Paste")}));
+}
+
+TEST_F(ToolWindowsTest, UndoAndRedoChangeNothing) {
+    ActiveChild index(QStringLiteral("frmPosition"));
+    auto* position = static_cast<PositionW*>(w.CurrentProject()->Position());
+    position->canCopy = position->canPaste = true;
+    w.mnuEditUndo_Click();
+    w.mnuEditRedo_Click();
+    EXPECT_TRUE(log.calls.isEmpty());
+}
