@@ -1,0 +1,120 @@
+#include "../project/ProjectDoubles.h"
+
+#include "fakedevice/FakeQx410Host.h"
+#include "mainwindow/FileCommands.h"
+#include "mainwindow/frmMain.h"
+#include "platform/Registry.h"
+#include "project/MainModule.h"
+#include "support/ScriptedMessages.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ServoJogWindow : public ServoJogDouble {
+public:
+    using ServoJogDouble::ServoJogDouble;
+    int shown = 0;
+    bool Show_() override {
+        ++shown;
+        return true;
+    }
+};
+
+/// The main window online with the fake module on a pty and a project of doubles open.
+class ServoJogCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Registry::removeKey(Registry::LocalMachine, Registry::programKey());
+        ASSERT_TRUE(host.start()) << host.errorString().toStdString();
+        host.installAsPort(1);
+        QFile(za).open(QIODevice::WriteOnly);
+        QFile project(axis1);
+        ASSERT_TRUE(project.open(QIODevice::WriteOnly));
+        project.close();
+        ProjectChildFactory f = doublesFactory(log);
+        f.servoJog = [this](clsPL2Project&) {
+            auto jog = std::make_unique<ServoJogWindow>(log, QStringLiteral("ServoJog"));
+            servoJog = jog.get();
+            return jog;
+        };
+        factory = f;
+        FileCommands::setProjectMaker([this] { return std::make_shared<clsPL2Project>(factory, za); });
+        previousFolder = QDir::currentPath();
+        w.MDIForm_Load();
+        w.StartPelta2();
+        w.EnableInitialMenuOptions(true);
+        ScriptedMessages quiet;
+        ASSERT_TRUE(w.CommandLineOpenProject(axis1));
+        w.menuItem(QStringLiteral("mnuToolsOnline"))->trigger();
+        ASSERT_TRUE(w.IsOnline());
+    }
+    void TearDown() override {
+        FileCommands::setProjectMaker({});
+        QDir::setCurrent(previousFolder);
+    }
+
+    FakeQx410Host host;
+    QTemporaryDir dir;
+    CallLog log;
+    ProjectChildFactory factory;
+    ServoJogWindow* servoJog = nullptr;
+    QString za = dir.filePath(QStringLiteral("tempVexInfo.mdb"));
+    QString axis1 = dir.filePath(QStringLiteral("Axis1.qdx"));
+    QString previousFolder;
+    frmMain w;
+    ScopedMainForm scoped{&w};
+};
+
+const QString kUndetermined =
+    QStringLiteral("Cannot determine if servo is 'Always On'!  Cannot perform Test Run!");
+} // namespace
+
+TEST_F(ServoJogCommand, OpensUnlessTheServoIsAlwaysOn) {
+    ScriptedMessages script;
+    host.engine().setParameter(QStringLiteral("80B"), QStringLiteral("0001"));
+    w.mnuToolsServoJog_Click();
+    EXPECT_EQ(servoJog->shown, 1);
+    EXPECT_TRUE(script.boxes().isEmpty());
+    EXPECT_FALSE(w.Opened(ToolWindowFlag::ServoJog));
+
+    host.engine().setParameter(QStringLiteral("80B"), QStringLiteral("0002"));
+    script.answer(vb::vbOK);
+    w.mnuToolsServoJog_Click();
+    EXPECT_EQ(servoJog->shown, 1);
+    EXPECT_EQ(script.texts(),
+              QStringList{QStringLiteral(
+                  "Cannot perform Test Run while servo is set to 'Always Servo On' at Pn80B!")});
+    EXPECT_EQ(script.boxes()[0].icon(), vb::vbExclamation);
+}
+
+TEST_F(ServoJogCommand, AnUnreadableSettingIsReportedAndNothingOpens) {
+    struct Case {
+        const char* name;
+        FakeQx410Engine::Fault fault;
+        const char* reason; // the result code's text after the message
+    } cases[] = {
+        {"no reply", {FakeQx410Engine::Fault::NoReply, {}, 0}, "No response error."},
+        {"empty value", {FakeQx410Engine::Fault::RawReply, QStringLiteral("0PRM80B="), 0}, nullptr},
+        {"not a number", {FakeQx410Engine::Fault::RawReply, QStringLiteral("0PRM80B=ZZ"), 0}, nullptr},
+    };
+    for (const Case& c : cases) {
+        host.engine().clearFaults();
+        host.engine().injectFault(QStringLiteral("PRM80B"), c.fault);
+        ScriptedMessages script;
+        script.answer(vb::vbOK);
+        w.mnuToolsServoJog_Click();
+        ASSERT_EQ(script.boxes().size(), 1) << c.name;
+        EXPECT_TRUE(script.texts()[0].startsWith(kUndetermined + QLatin1Char('\r'))) << c.name;
+        if (c.reason) {
+            EXPECT_TRUE(script.texts()[0].endsWith(QString::fromLatin1(c.reason)))
+                << script.texts()[0].toStdString();
+        }
+        EXPECT_EQ(servoJog->shown, 0) << c.name;
+        EXPECT_FALSE(w.Opened(ToolWindowFlag::ServoJog));
+    }
+}
