@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QString>
-#include <functional>
 #include <memory>
 
 class frmDialogStop;
@@ -46,14 +45,3 @@ private:
     QString m_strCurrent;
     std::unique_ptr<frmDialogStop> m_frmProcedure;
 };
-
-/// Where the Stop window finds the model of the running transfer and where it files the stop
-/// request: the main window's Procedure and StopProcedure. The main window installs both; the
-/// window always reads the model the main window currently holds, not the one that created it.
-namespace ProcedureHost {
-using ModelGetter = std::function<clsPL2Procedure*()>;
-using StopSetter = std::function<void(bool)>;
-void install(ModelGetter model, StopSetter stop);
-clsPL2Procedure* currentModel();
-void requestStop();
-} // namespace ProcedureHost

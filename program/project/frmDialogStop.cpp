@@ -1,6 +1,8 @@
 #include "project/frmDialogStop.h"
 
+#include "mainwindow/MainWindowState.h"
 #include "platform/Twips.h"
+#include "project/MainModule.h"
 #include "project/clsPL2Procedure.h"
 
 #include <QCloseEvent>
@@ -101,7 +103,8 @@ void frmDialogStop::unload() {
 }
 
 void frmDialogStop::UpdateProgress() {
-    clsPL2Procedure* model = ProcedureHost::currentModel();
+    // Always the model the main window holds now, not the one that created this window.
+    clsPL2Procedure* model = fMainForm ? fMainForm->Procedure() : nullptr;
     if (!model)
         return;
     if (!m_blnShowCurrent) {
@@ -125,7 +128,8 @@ void frmDialogStop::UpdateProgress() {
 }
 
 void frmDialogStop::cmdStop_Click() {
-    ProcedureHost::requestStop();
+    if (fMainForm)
+        fMainForm->setStopProcedure(true);
     hide();
 }
 

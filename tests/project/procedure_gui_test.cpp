@@ -1,3 +1,5 @@
+#include "mainwindow/MainWindowState.h"
+#include "project/MainModule.h"
 #include "project/clsPL2Procedure.h"
 #include "project/frmDialogStop.h"
 
@@ -11,12 +13,13 @@ namespace {
 
 // The main window's side of the progress window: the model it holds and its stop request.
 struct Host {
-    clsPL2Procedure* model = nullptr;
-    bool stop = false;
-    Host() {
-        ProcedureHost::install([this] { return model; }, [this](bool v) { stop = v; });
+    MainWindowState state;
+    ScopedMainForm scoped{&state};
+    // The model the main window holds, owned by the test.
+    void hold(clsPL2Procedure* model) {
+        state.setProcedure(std::shared_ptr<clsPL2Procedure>(model, [](clsPL2Procedure*) {}));
     }
-    ~Host() { ProcedureHost::install({}, {}); }
+    bool stop() const { return state.StopProcedure(); }
 };
 
 struct Counters {
@@ -38,7 +41,7 @@ void fill(clsPL2Procedure& p, const Counters& c) {
 TEST(ProcedureWindow, TwoBarsFollowTheCountersAndSkipWhatTheBarsRefuse) {
     Host host;
     clsPL2Procedure procedure;
-    host.model = &procedure;
+    host.hold(&procedure);
     procedure.setSteps(10);
     procedure.Show_Procedure(QStringLiteral("Download All"), true);
     frmDialogStop* w = procedure.window();
@@ -93,7 +96,7 @@ TEST(ProcedureWindow, TwoBarsFollowTheCountersAndSkipWhatTheBarsRefuse) {
 TEST(ProcedureWindow, OneBarShowsTheItemNeverTheTotal) {
     Host host;
     clsPL2Procedure procedure;
-    host.model = &procedure;
+    host.hold(&procedure);
     procedure.Show_Procedure(QStringLiteral("Upload Index Table"), false);
     frmDialogStop* w = procedure.window();
     EXPECT_FALSE(w->pcbCurrent()->isVisibleTo(w));
@@ -122,7 +125,7 @@ TEST(ProcedureWindow, RedrawReadsTheModelTheMainWindowHoldsNow) {
 
     clsPL2Procedure other;
     fill(other, {20, 15, 4, 2});
-    host.model = &other;
+    host.hold(&other);
     w->UpdateProgress();
     EXPECT_EQ(w->pgbCurrent()->maximum(), 20);
     EXPECT_EQ(w->pgbCurrent()->value(), 15);
@@ -132,14 +135,14 @@ TEST(ProcedureWindow, RedrawReadsTheModelTheMainWindowHoldsNow) {
 TEST(ProcedureWindow, StopFilesTheRequestAndHidesTheWindowAtOnce) {
     Host host;
     clsPL2Procedure procedure;
-    host.model = &procedure;
+    host.hold(&procedure);
     procedure.Show_Procedure(QStringLiteral("Download All"), true);
     frmDialogStop* w = procedure.window();
     ASSERT_TRUE(w->isVisible());
     w->cmdStop()->click();
-    EXPECT_TRUE(host.stop);
+    EXPECT_TRUE(host.stop());
     EXPECT_FALSE(w->isVisible());
     // The request stays set until the main window resets it; unloading does not touch it.
     procedure.Unload_Procedure();
-    EXPECT_TRUE(host.stop);
+    EXPECT_TRUE(host.stop());
 }
