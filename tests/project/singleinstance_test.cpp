@@ -2,12 +2,15 @@
 #include "platform/MessageBox.h"
 #include "platform/SingleInstance.h"
 #include "project/StartUp.h"
+#include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -198,4 +201,47 @@ TEST(StartUp, CommandLineQuotesAndRequiredFiles) {
     const QString hidden = dir.filePath(QStringLiteral(".VexInfo.mdb"));
     QFile(hidden).open(QIODevice::WriteOnly);
     EXPECT_FALSE(StartUp::CheckRequiredFiles(hidden, error));
+}
+
+namespace {
+// Lets the other process work until `done` holds or the time is up (events keep being processed).
+bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(50);
+    }
+    return true;
+}
+} // namespace
+
+TEST(SingleInstance, TheRunningProgramOpensTheProjectASecondStartHandsOver) {
+    QTemporaryDir dir;
+    const QString axis1 = dir.filePath(QStringLiteral("Axis1.qdx"));
+    const QString axis2 = dir.filePath(QStringLiteral("My Axis 2.qdx"));
+    const QString templatePath = TestEnvironment::programDir() + QStringLiteral("/Quindalore.qdw");
+    ASSERT_TRUE(QFile::copy(templatePath, axis1));
+    ASSERT_TRUE(QFile::copy(templatePath, axis2));
+
+    // The program itself, started with a project, no device on the line.
+    QProcess first;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    first.setProcessEnvironment(env);
+    first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    first.start(TestEnvironment::programDir() + QStringLiteral("/Quindalore"), {axis1});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    const QString workingCopy1 = dir.filePath(QStringLiteral("Axis1.tmp"));
+    const QString workingCopy2 = dir.filePath(QStringLiteral("My Axis 2.tmp"));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(workingCopy1); }, 60000))
+        << "the first project was not opened";
+
+    const SecondStart second = runSecondStart("OK", "\"" + axis2.toLocal8Bit() + "\"");
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_EQ(second.boxes, QStringList{kQuestion});
+    EXPECT_TRUE(waitUntil([&] { return QFile::exists(workingCopy2) && !QFile::exists(workingCopy1); }, 30000))
+        << "the handed-over project was not opened in place of the first";
+    first.kill();
+    first.waitForFinished(10000);
 }
