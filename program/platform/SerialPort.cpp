@@ -159,14 +159,24 @@ bool SerialPort::portOpen() const {
 }
 
 void SerialPort::onError(int error) {
-    if (error != QSerialPort::ResourceError || m_state != LinkState::Open)
+    if (m_state != LinkState::Open)
         return;
+    if (error == QSerialPort::ReadError) {
+        // A hung-up port reads end-of-file, which QSerialPort reports as a read error and then
+        // reports again at every turn of the event loop; only a hang-up makes it a lost link.
+        pollfd fd{static_cast<int>(m_port->handle()), POLLIN, 0};
+        if (::poll(&fd, 1, 0) <= 0 || (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0)
+            return;
+    } else if (error != QSerialPort::ResourceError) {
+        return;
+    }
     // Closing from inside QSerialPort's own notification is not safe; the synchronous calls
     // finish the loss when their wait returns, otherwise it is finished from the event loop.
     if (m_lossPending)
         return;
     m_lossPending = true;
-    m_lossReason = m_port->errorString();
+    m_lossReason =
+        error == QSerialPort::ReadError ? QStringLiteral("the device hung up") : m_port->errorString();
     if (!m_inSyncCall)
         QMetaObject::invokeMethod(
             this, [this] { finishLoss(); }, Qt::QueuedConnection);

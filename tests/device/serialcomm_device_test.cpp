@@ -327,6 +327,18 @@ TEST_F(SerialCommDevice, UnplugMidTransferLosesTheLink) {
     EXPECT_EQ(host.engine().receivedLines().size(), 3);
 }
 
+TEST_F(SerialCommDevice, UnplugWhileIdleIsNoticedFromTheEventLoop) {
+    connectAt(0, 19200, true);
+    QString value;
+    ASSERT_EQ(comm.readParameter("800", value), 0);
+    QSignalSpy lost(&port, &SerialPort::linkLost);
+    host.unplug();
+    EXPECT_TRUE(lost.wait(2000));
+    EXPECT_FALSE(port.portOpen());
+    EXPECT_TRUE(comm.linkLost());
+    EXPECT_EQ(comm.readParameter("800", value), Result::PortNotOpened);
+}
+
 TEST_F(SerialCommDevice, ReadsCrLfLines) {
     host.setLineEnding("\r\n");
     connectAt(0, 19200, true);
