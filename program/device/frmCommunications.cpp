@@ -363,9 +363,9 @@ frmCommunications::ConnectOutcome frmCommunications::ChangeSettingsAndConnect(QS
         fMainForm->PostOffline();
     }
 
-    // The whole pass runs twice, the second on the link the first may have opened: a first open
-    // right after the settings changed is not always answered. The outcome is that of the last
-    // pass, so a link the second pass closed again is never reported as connected.
+    // The whole pass always runs twice, the second repeating every step on the link the first may
+    // have opened. The outcome is that of the last pass, so a link the second pass closed again is
+    // never reported as connected.
     bool connected = false;
     {
         ConnectTimeOutScope timeOut(device);
