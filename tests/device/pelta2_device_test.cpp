@@ -9,6 +9,7 @@
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -310,6 +311,46 @@ TEST_F(Pelta2Device, TableAndAlarmResetsSendTheirCommandOthersNothing) {
 
     EXPECT_EQ(pelta2->SaveTablesToMemory(IndexTableStore), Result::Success);
     EXPECT_EQ(sent(), QStringList{"0PGMSTORE"});
+}
+
+TEST_F(Pelta2Device, CommandsAndValueReadsSendTheirWords) {
+    goOnline();
+    const struct {
+        const char* line;
+        std::function<ResultCode()> call;
+    } commands[] = {
+        {"0ALMTRCCLR", [&] { return pelta2->ClearAlarmHistory(); }},
+        {"0SVOFF", [&] { return pelta2->DisableServo(); }},
+        {"0SVON", [&] { return pelta2->EnableServo(); }},
+        {"0ABSPGRES", [&] { return pelta2->ResetAbsoluteEncoder(); }},
+        {"0RES", [&] { return pelta2->ResetHardware(); }},
+    };
+    for (const auto& c : commands) {
+        host.engine().clearLog();
+        EXPECT_EQ(c.call(), Result::Success) << c.line;
+        EXPECT_EQ(sent(), QStringList{c.line});
+    }
+
+    host.engine().setMonitorValue("STIFF", "7");
+    host.engine().setMonitorValue("INERTIA", "250");
+    host.engine().setAlarmHistory(2, "A.10");
+    std::int16_t rigidity = 0;
+    std::int32_t inertia = 0;
+    QString history;
+    EXPECT_EQ(pelta2->GetRigidity(rigidity), Result::Success);
+    EXPECT_EQ(rigidity, 7);
+    EXPECT_EQ(pelta2->GetInertiaRatio(inertia), Result::Success);
+    EXPECT_EQ(inertia, 250);
+    EXPECT_EQ(pelta2->GetAlarmHistory(2, history), Result::Success);
+    EXPECT_EQ(history, "A.10");
+
+    // Values are set only by a successful read.
+    host.engine().injectFault("STIFF", Fault{Fault::DeviceError, "E41A", 0}, 1);
+    host.engine().injectFault("INERTIA", Fault{Fault::DeviceError, "E41A", 0}, 1);
+    EXPECT_NE(pelta2->GetRigidity(rigidity), Result::Success);
+    EXPECT_NE(pelta2->GetInertiaRatio(inertia), Result::Success);
+    EXPECT_EQ(rigidity, 7);
+    EXPECT_EQ(inertia, 250);
 }
 
 TEST_F(Pelta2Device, JoggingUsesTheShortTimeOutAndTheDirectionCommand) {
