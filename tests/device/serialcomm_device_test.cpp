@@ -240,6 +240,29 @@ TEST_F(SerialCommDevice, WriteDiscardsLinesLeftByAFailedExchange) {
     EXPECT_EQ(comm.writeParameter("802", "1"), 0);
 }
 
+TEST_F(SerialCommDevice, LateReplyOfABusyDeviceIsDiscardedByTheNextWrite) {
+    connectAt(0, 19200, true, 100);
+    host.engine().injectFault("SVON", Fault{Fault::Busy, {}, 400}, 1);
+    EXPECT_EQ(comm.peltaSimpleCommand(ServoOn), Result::NoResponse);
+    QSignalSpy arrived(&port, &SerialPort::readyRead);
+    ASSERT_TRUE(arrived.wait(3000)); // the late "0OK" is now waiting
+    EXPECT_GT(port.inBufferCount(), 0);
+    EXPECT_EQ(comm.peltaSimpleCommand(ServoOff), 0);
+    EXPECT_FALSE(host.engine().servoOn());
+}
+
+TEST_F(SerialCommDevice, PortInUseDoesNotOpen) {
+    connectAt(0, 19200, true);
+    SerialPort otherPort;
+    ClassSerialComm other;
+    other.setupClass(&otherPort);
+    EXPECT_FALSE(other.manualConnect());
+    bool echo = true;
+    std::int32_t baud = 0;
+    EXPECT_EQ(other.autoConnect(echo, baud), Result::PortNotOpened);
+    EXPECT_TRUE(sent().isEmpty());
+}
+
 TEST_F(SerialCommDevice, LongCommandsWaitLongerAndRestoreFiveSeconds) {
     connectAt(0, 19200, true, 500);
     int seen = 0;
