@@ -382,6 +382,7 @@ TEST_F(Pelta2Device, RawExchangeGivesTheReplyLineUnjudged) {
     EXPECT_EQ(pelta2->SendToSerial("0TYPE", reply), Result::Success);
     EXPECT_EQ(reply, "0TYPE=00000600");
     EXPECT_TRUE(pelta2->GetAxis("0"));
+    host.setOtherAddressesAnswer(true); // another kind of module answers at address 3
     EXPECT_FALSE(pelta2->GetAxis("3"));
 }
 
