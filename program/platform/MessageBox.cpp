@@ -95,7 +95,10 @@ int MsgBox(const QString& prompt, int style, const QString& title) {
 
     QMessageBox box(g_parent);
     box.setWindowTitle(record.title);
-    box.setText(prompt);
+    // The procedures write line breaks as CR, CR LF or LF; a Qt label breaks only at LF.
+    QString shown = prompt;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    box.setText(shown);
     switch (record.icon()) {
     case vb::vbCritical:
         box.setIcon(QMessageBox::Critical);
