@@ -1,7 +1,7 @@
 #include "project/ProjectChildFactory.h"
 
-// Register each child kind here as its class lands, one line each, for example:
-//   f.position = [](clsPL2Project&) { return std::make_unique<clsPL2Position>(); };
+// Each child kind is registered here as its class lands: one line that sets the kind's creator
+// to a function returning the new child (std::make_unique of its class).
 const ProjectChildFactory& ProjectChildFactory::standard() {
     static const ProjectChildFactory factory = [] {
         ProjectChildFactory f;

@@ -14,7 +14,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -481,8 +484,15 @@ TEST(ProjectFile, ASaveKilledHalfwayLeavesTheOldProjectFile) {
         p->Save();
         _exit(0);
     }
+    // Only the child writes to the parent: should it end without reaching the middle of the copy,
+    // the read below sees end-of-file instead of waiting for ever.
+    close(toParent[1]);
+    close(toChild[0]);
     char c = 0;
-    ASSERT_EQ(read(toParent[0], &c, 1), 1);
+    const ssize_t got = read(toParent[0], &c, 1);
+    if (got != 1)
+        kill(child, SIGKILL);
+    ASSERT_EQ(got, 1);
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
@@ -492,8 +502,8 @@ TEST(ProjectFile, ASaveKilledHalfwayLeavesTheOldProjectFile) {
     // The same save run to its end leaves the new file.
     EXPECT_TRUE(p->Save());
     EXPECT_EQ(readAll(fx.file), edited);
-    for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]})
-        close(fd);
+    close(toParent[0]);
+    close(toChild[1]);
 }
 
 // ---- units and conversion factors -----------------------------------------------------------------
