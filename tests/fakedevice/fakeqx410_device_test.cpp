@@ -1,7 +1,6 @@
 #include "device/ClassSerialComm.h"
 #include "fakedevice/FakeQx410Host.h"
 #include "platform/SerialPort.h"
-#include "support/TestEnvironment.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -34,7 +33,7 @@ TEST(FakeQx410Host, ReconnectsAfterARestartAtTheStoredRate) {
 }
 
 TEST(FakeQx410Host, StandaloneProgramServesUntilStopped) {
-    const QString program = TestEnvironment::programDir() + "/fakeqx410";
+    const QString program = QStringLiteral(FAKEQX410_PROGRAM);
     if (!QFileInfo::exists(program))
         GTEST_SKIP() << "fakeqx410 not built";
     QProcess fake;
