@@ -19,10 +19,8 @@ QString recordKey(const QUuid& clsid) {
 }
 
 QString hex(qint32 status) {
-    return QStringLiteral("0x%1")
-        .arg(quint32(status), 8, 16, QLatin1Char('0'))
-        .toUpper()
-        .replace(QStringLiteral("0X"), QStringLiteral("0x"));
+    return QStringLiteral("0x") +
+           QString::number(quint32(status), 16).toUpper().rightJustified(8, QLatin1Char('0'));
 }
 
 [[noreturn]] void cannotCreate(const QString& why) {
