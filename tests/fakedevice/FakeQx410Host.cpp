@@ -157,6 +157,12 @@ int FakeQx410Host::lineBaud() const {
     return baudOfSpeed(::cfgetospeed(&t));
 }
 
+bool FakeQx410Host::sendRaw(const QByteArray& bytes) {
+    const int master = m_master;
+    return master >= 0 &&
+           ::write(master, bytes.constData(), static_cast<size_t>(bytes.size())) == bytes.size();
+}
+
 void FakeQx410Host::unplug() {
     if (!m_thread.joinable()) {
         closeLine();

@@ -68,6 +68,8 @@ public:
     int lineBaud() const;
     /// Every line that arrived, for any address, answered or not.
     QStringList receivedLines() const;
+    /// Sends bytes as they stand (unsolicited output, split or odd line endings).
+    bool sendRaw(const QByteArray& bytes);
     /// Closes the line now, as if the adapter were pulled.
     void unplug();
     bool unplugged() const { return m_unplugged; }
