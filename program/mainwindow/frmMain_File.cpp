@@ -221,6 +221,7 @@ void frmMain::mnuFileNew_Click() {
 void frmMain::mnuFileOpen_Click() {
     if (refuseWhileTransferRuns())
         return;
+    bool replaced = false;
     try {
         const QString path = FileDialogs::getOpenFileName(this, QStringLiteral("Open Project"),
                                                           m_dialogInitDir, FileCommands::projectFilter());
@@ -243,6 +244,7 @@ void frmMain::mnuFileOpen_Click() {
             UpdateStatusText(QStringLiteral("Project '") + oldTitle + QStringLiteral("'") +
                              QStringLiteral(" closed."));
         }
+        replaced = true;
         setCurrentProject(nullptr);
         DisplayFullModuleToolBar(false);
         clsPL2Project* project = replaceProject();
@@ -258,13 +260,17 @@ void frmMain::mnuFileOpen_Click() {
     } catch (const std::exception& e) {
         MsgBox(QStringLiteral("Open Project File Error: ") + QString::fromLocal8Bit(e.what()),
                vb::vbExclamation);
-        setCurrentProject(nullptr);
+        // Only a project object that replaced the closed one is released; a project that was
+        // never closed keeps its unsaved work.
+        if (replaced)
+            setCurrentProject(nullptr);
     }
 }
 
 bool frmMain::FileInput(const QString& fname) {
     if (refuseWhileTransferRuns())
         return false;
+    bool replaced = false;
     try {
         if (clsPL2Project* old = CurrentProject()) {
             if (old->FileName() == fname &&
@@ -281,6 +287,7 @@ bool frmMain::FileInput(const QString& fname) {
                              QStringLiteral(" closed."));
         }
         const QString fileTitle = MainModule::GetFileTitle(fname);
+        replaced = true;
         clsPL2Project* project = replaceProject();
         project->setWorkingDirectory(workingFolderOf(fname, fileTitle));
         QString strError;
@@ -300,7 +307,10 @@ bool frmMain::FileInput(const QString& fname) {
     } catch (const std::exception& e) {
         MsgBox(QStringLiteral("Open Project File Error: ") + QString::fromLocal8Bit(e.what()),
                vb::vbExclamation);
-        setCurrentProject(nullptr);
+        // Only a project object that replaced the closed one is released; a project that was
+        // never closed keeps its unsaved work.
+        if (replaced)
+            setCurrentProject(nullptr);
     }
     return false;
 }
