@@ -37,9 +37,10 @@ double NumberText::fixedReading(const QString& text) {
     return ok ? v : 0.0;
 }
 
-bool NumberText::isFixedDecimal(const QString& text) {
-    static const QRegularExpression whole(QStringLiteral("^\\s*[+-]?(\\d+\\.\\d*|\\.\\d+)\\s*$"));
-    return whole.match(text).hasMatch();
+bool NumberText::isFixedDecimal(const QString& text, QChar separator) {
+    static const QRegularExpression fullStop(QStringLiteral("^\\s*[+-]?(\\d+\\.\\d*|\\.\\d+)\\s*$"));
+    static const QRegularExpression comma(QStringLiteral("^\\s*[+-]?(\\d+,\\d*|,\\d+)\\s*$"));
+    return (separator == QLatin1Char(',') ? comma : fullStop).match(text).hasMatch();
 }
 
 QString NumberText::toText(double value) {

@@ -19,8 +19,9 @@ inline bool isNumeric(const QString& text) {
 /// continue the number, and a text without a leading number gives 0.
 double fixedReading(const QString& text);
 
-/// True when the whole text is a number in fixed notation with a "." separator (sign allowed).
-bool isFixedDecimal(const QString& text);
+/// True when the whole text is a number in fixed notation with `separator` as its decimal
+/// separator (sign allowed, at least one separator).
+bool isFixedDecimal(const QString& text, QChar separator = QLatin1Char('.'));
 
 /// The text form of a double: the locale's decimal separator, no grouping, at most 15
 /// significant digits, exponent form "1.5E+20" for very large or small magnitudes.

@@ -57,9 +57,14 @@ QString clsUtility::ChangeDataLocale(const QString& strData, qint16 intDigits) {
         // Values are stored with "." as separator. Where the locale's separator is not ".", the
         // locale would read "1.500" as 1500 (grouping) or "-1.5" not at all: take such a text as
         // the number it is written as before asking the locale.
-        if (GetDecimalSeparator() != QLatin1String(".") && NumberText::isFixedDecimal(strData))
+        const bool fullStopLocale = GetDecimalSeparator() == QLatin1String(".");
+        if (!fullStopLocale && NumberText::isFixedDecimal(strData))
             return ChangeIndividualResolution(NumberText::toText(NumberText::fixedReading(strData)),
                                               intDigits);
+        // The other way round, the leading-number reading would turn "1,5" into 1.00 and lose the
+        // fraction: such a text is handed back as it is, so the user sees it and can correct it.
+        if (fullStopLocale && NumberText::isFixedDecimal(strData, QLatin1Char(',')))
+            return strData;
         if (NumberText::isNumeric(strData))
             return strData;
         if (IsAlphabetic(strData))

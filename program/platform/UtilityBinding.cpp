@@ -158,8 +158,8 @@ bool Utility::registerLibrary(const QString& path, QString* error) {
         const qint32 status = fn();
         if (status == Status::Ok)
             return true;
-        why = QStringLiteral("the utility library \"%1\" could not register itself (status %2).")
-                  .arg(path, hex(status));
+        why = QStringLiteral("the utility library \"%1\" could not record its classes in %2 (status %3).")
+                  .arg(path, Registry::userFile(Registry::ClassesRoot), hex(status));
     }
     qCWarning(lcUtility) << why;
     if (error)

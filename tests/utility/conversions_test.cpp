@@ -76,10 +76,12 @@ TEST_P(Conversions, StoredValuesReadInTheUsersLocale) {
     const Case cases[] = {
         {"1.5", 2, "1.5", "1,50"}, // numbers the locale reads stay as they are
         {"1.23456", 2, "1.23456", "1,23"},
-        {"-1.5", 2, "-1.5", "-1,50"},   // a sign does not make a number text
+        {"-1.5", 2, "-1.5", "-1,50"},   // converted although the hyphen counts as alphabetic
         {"1.500", 3, "1.500", "1,500"}, // never read as 1500 through grouping
         {"15", 2, "15", "15"},
-        {"1,5", 2, "1.00", "1,5"},
+        {"1,5", 2, "1,5", "1,5"}, // a comma number is never cut to its whole part
+        {"-0,25", 2, "-0,25", "-0,25"},
+        {"1,5,3", 2, "1.00", "1,00"},
         {"abc", 2, "abc", "abc"},
         {"-", 2, "-", "-"},
         {"12.5 mm", 1, "12.5 mm", "12.5 mm"}, // letters: left alone
