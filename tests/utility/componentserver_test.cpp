@@ -247,3 +247,14 @@ TEST_F(ComponentServer, SharedObjectsAreCreatedOnceAndKept) {
     EXPECT_EQ(utility(), first);
     EXPECT_EQ(dataValidation(), dataValidation());
 }
+
+TEST_F(ComponentServer, RegistrationIntoAnUnwritableStoreIsReportedNotAssumed) {
+    const QString store = Registry::userFile(Registry::ClassesRoot);
+    ASSERT_TRUE(QFile::remove(store));
+    ASSERT_TRUE(QDir().mkpath(store)); // a folder where the file should be
+    QString error;
+    EXPECT_FALSE(registerLibrary(UtilityFixture::libraryPath(), &error));
+    EXPECT_TRUE(error.contains(UtilityFixture::libraryPath())) << error.toStdString();
+    EXPECT_TRUE(error.contains(store)) << error.toStdString();
+    ASSERT_TRUE(QDir(store).removeRecursively());
+}
