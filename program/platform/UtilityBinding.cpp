@@ -68,6 +68,7 @@ struct Shared {
 };
 
 Utility::Desktop::OpenHook g_openHook;
+QString g_besideOverride;
 Utility::Desktop::BrowserProbe g_browserProbe;
 
 Shared& shared() {
@@ -135,7 +136,13 @@ QString Utility::libraryFileName() {
 }
 
 QString Utility::libraryBesideExecutable() {
+    if (!g_besideOverride.isEmpty())
+        return g_besideOverride;
     return QCoreApplication::applicationDirPath() + QLatin1Char('/') + libraryFileName();
+}
+
+void Utility::setLibraryBesideExecutable(const QString& path) {
+    g_besideOverride = path;
 }
 
 QString Utility::registeredLibrary(const QUuid& clsid) {
@@ -143,9 +150,14 @@ QString Utility::registeredLibrary(const QUuid& clsid) {
 }
 
 bool Utility::hasValidRecord() {
+    // A record left by another copy of the program (another build or install folder) would bind
+    // this program to a library built from other sources: the one beside the executable wins.
+    const QFileInfo beside(libraryBesideExecutable());
     for (ClassKind kind : allClasses) {
-        const QString path = registeredLibrary(classId(kind));
-        if (path.isEmpty() || !QFileInfo(path).isFile())
+        const QFileInfo recorded(registeredLibrary(classId(kind)));
+        if (recorded.filePath().isEmpty() || !recorded.isFile())
+            return false;
+        if (beside.isFile() && recorded.canonicalFilePath() != beside.canonicalFilePath())
             return false;
     }
     return true;

@@ -74,9 +74,12 @@ void releaseShared();
 QString libraryFileName();
 /// The library in the executable's folder.
 QString libraryBesideExecutable();
+/// Points libraryBesideExecutable() elsewhere (tests); an empty path restores the default.
+void setLibraryBesideExecutable(const QString& path);
 /// Library path recorded for a class, or the empty text.
 QString registeredLibrary(const QUuid& clsid);
-/// True when every class has a record whose library file exists.
+/// True when every class has a record whose library file exists and, when a library lies beside
+/// the executable, names that one.
 bool hasValidRecord();
 
 /// Loads the library at `path` and runs its DllRegisterServer. False with `error` naming the

@@ -258,3 +258,22 @@ TEST_F(ComponentServer, RegistrationIntoAnUnwritableStoreIsReportedNotAssumed) {
     EXPECT_TRUE(error.contains(store)) << error.toStdString();
     ASSERT_TRUE(QDir(store).removeRecursively());
 }
+
+TEST_F(ComponentServer, RecordOfAnotherCopyGivesWayToTheLibraryBesideTheExecutable) {
+    // A program folder with its own copy of the library.
+    const QString beside = TestEnvironment::dataDir() + QStringLiteral("/program/libUtility.so");
+    ASSERT_TRUE(QDir().mkpath(TestEnvironment::dataDir() + QStringLiteral("/program")));
+    ASSERT_TRUE(QFile::copy(UtilityFixture::libraryPath(), beside));
+    setLibraryBesideExecutable(beside);
+    struct Restore {
+        ~Restore() { setLibraryBesideExecutable(QString()); }
+    } restore;
+
+    EXPECT_FALSE(hasValidRecord()); // the record names the build's copy, not this one
+    QString error;
+    ASSERT_TRUE(registerBesideExecutable(&error)) << error.toStdString();
+    EXPECT_EQ(registeredLibrary(classId(ClassKind::Utility)), beside);
+    EXPECT_TRUE(hasValidRecord());
+    releaseShared();
+    EXPECT_EQ(utility()->PadHEX(QStringLiteral("7")), QStringLiteral("0007"));
+}
