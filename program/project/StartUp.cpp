@@ -24,12 +24,6 @@ namespace {
 SingleInstance* g_instance = nullptr;
 bool g_startingUp = false;
 
-// Ends the start-up phase also when a step fails, so a kept hand-over is not held back for ever.
-struct StartingUp {
-    StartingUp() { g_startingUp = true; }
-    ~StartingUp() { g_startingUp = false; }
-};
-
 QString errorText(const std::exception& e) {
     if (const auto* runtime = dynamic_cast<const RuntimeError*>(&e))
         return QStringLiteral("Error %1 (%2): %3")
@@ -41,7 +35,8 @@ QString errorText(const std::exception& e) {
 // The first instance's start-up, each step only after the previous one returned. Returns false
 // when the program must end at once (nothing is shown then but the error).
 bool StartNewInstance(const QByteArray& commandLine, std::unique_ptr<frmMain>& mainWindow) {
-    StartingUp startingUp;
+    // Ends also when a step fails, so a kept hand-over is not held back for ever.
+    StartUp::StartingUpScope startingUp;
     const QString strServoDatabasePath = FileCommands::programFolder() + QStringLiteral("/VexInfo.mdb");
     QString strErrorFile;
     if (!StartUp::CheckRequiredFiles(strServoDatabasePath, strErrorFile)) {
@@ -140,6 +135,14 @@ SingleInstance* StartUp::Instance() {
 
 bool StartUp::IsStartingUp() {
     return g_startingUp;
+}
+
+StartUp::StartingUpScope::StartingUpScope() : m_previous(g_startingUp) {
+    g_startingUp = true;
+}
+
+StartUp::StartingUpScope::~StartingUpScope() {
+    g_startingUp = m_previous;
 }
 
 int StartUp::Main(int argc, char** argv) {

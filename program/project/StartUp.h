@@ -38,4 +38,16 @@ SingleInstance* Instance();
 /// Open dialog; a hand-over that arrives meanwhile waits.
 bool IsStartingUp();
 
+/// Marks the start-up phase for its lifetime (the start-up sequence holds one; so may a test).
+class StartingUpScope {
+public:
+    StartingUpScope();
+    ~StartingUpScope();
+    StartingUpScope(const StartingUpScope&) = delete;
+    StartingUpScope& operator=(const StartingUpScope&) = delete;
+
+private:
+    bool m_previous;
+};
+
 } // namespace StartUp

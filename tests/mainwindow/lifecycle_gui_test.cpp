@@ -5,6 +5,7 @@
 #include "platform/Registry.h"
 #include "platform/SingleInstance.h"
 #include "project/MainModule.h"
+#include "project/StartUp.h"
 #include "project/clsPL2Procedure.h"
 #include "support/ScriptedMessages.h"
 
@@ -181,5 +182,21 @@ TEST_F(LifecycleTest, HandOverDuringATransferWaitsForItsEnd) {
     QSignalSpy title(w, &QWidget::windowTitleChanged);
     w->setProcedure(nullptr);
     ASSERT_TRUE(title.wait(3000));
+    EXPECT_EQ(w->CurrentProject()->FileName(), axis2);
+}
+
+TEST_F(LifecycleTest, HandOverDuringStartUpWaitsUntilStartUpHasFinished) {
+    ScriptedMessages script;
+    {
+        StartUp::StartingUpScope startingUp;
+        w->HandOverReceived(axis2.toLocal8Bit());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w->CurrentProject(), nullptr);
+        // The start-up's own project opens first.
+        ASSERT_TRUE(w->CommandLineOpenProject(axis1));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w->CurrentProject()->FileName(), axis1);
+    }
+    w->StartUpFinished();
     EXPECT_EQ(w->CurrentProject()->FileName(), axis2);
 }
