@@ -277,3 +277,18 @@ TEST_F(ComponentServer, RecordOfAnotherCopyGivesWayToTheLibraryBesideTheExecutab
     releaseShared();
     EXPECT_EQ(utility()->PadHEX(QStringLiteral("7")), QStringLiteral("0007"));
 }
+
+TEST_F(ComponentServer, LateBoundCallsWriteOutputsBack) {
+    QVariantList bits{-1, QVariant::fromValue(QList<bool>(16, false))};
+    EXPECT_FALSE(utility()->Invoke(0x60030005, bits).isValid()); // a method without a result
+    EXPECT_EQ(qvariant_cast<QList<bool>>(bits[1]), QList<bool>(16, true));
+    QVariantList sum{bits[1]};
+    EXPECT_EQ(utility()->InvokeSlot(10, sum).toInt(), 65535);
+
+    ASSERT_TRUE(Registry::write(Registry::CurrentUser, QStringLiteral("Software\\Late"), QStringLiteral("V"),
+                                QStringLiteral("text")));
+    QVariantList read{Registry::CurrentUser, QStringLiteral("Software\\Late"), QStringLiteral("V"),
+                      QString()};
+    EXPECT_TRUE(registry()->Invoke(0x60030000, read).toBool());
+    EXPECT_EQ(read[3].toString(), QStringLiteral("text"));
+}
