@@ -134,27 +134,35 @@ void on(clsPL2Project* project, Child* child, void (Child::*from)(), Functor f) 
 }
 } // namespace
 
+// Every group and table raises its Status, Downloading and Uploading events, and the property
+// groups and tables also Applied (a merge of the child's flags, without error handling of its own:
+// an error returns to the child) and Closed; the names differ only by the kind's prefix.
+#define RELAY(Kind, Event) relay(this, c, &Kind##Item::Event, &P::Event, "cls" #Kind "_" #Event)
+#define RELAY_PROGRESS(Kind)                                                                                 \
+    RELAY(Kind, Kind##Status);                                                                               \
+    RELAY(Kind, Kind##Downloading);                                                                          \
+    RELAY(Kind, Kind##Uploading)
+#define RELAY_APPLIED_AND_CLOSED(Kind, field)                                                                \
+    on(this, c, &Kind##Item::Kind##Applied, [this] { mergeFlags(field.get()); });                            \
+    RELAY(Kind, Kind##Closed)
+
 void clsPL2Project::connectChildren() {
     using P = clsPL2Project;
     if (auto* c = m_editor.get()) {
         on(this, c, &EditorItem::EditorClosed, [this] { mergeFlags(m_editor.get()); });
-        relay(this, c, &EditorItem::EditorStatus, &P::EditorStatus, "clsEditor_EditorStatus");
+        RELAY_PROGRESS(Editor);
         relay(this, c, &EditorItem::EditorDownloadPn801, &P::BaudRateChanged,
               "clsEditor_EditorDownloadPn801");
-        relay(this, c, &EditorItem::EditorDownloading, &P::EditorDownloading, "clsEditor_EditorDownloading");
-        relay(this, c, &EditorItem::EditorUploading, &P::EditorUploading, "clsEditor_EditorUploading");
     }
     if (auto* c = m_tuning.get()) {
-        relay(this, c, &TuningItem::RigidityChanged, &P::RigidityChanged, "clsTuning_RigidityChanged");
+        RELAY(Tuning, RigidityChanged);
         on(this, c, &TuningItem::TuningClosed, [this] {
             handle("clsTuning_TuningClosed", [this] {
                 mergeFlags(m_tuning.get());
                 emit TuningClosed();
             });
         });
-        relay(this, c, &TuningItem::TuningStatus, &P::TuningStatus, "clsTuning_TuningStatus");
-        relay(this, c, &TuningItem::TuningDownloading, &P::TuningDownloading, "clsTuning_TuningDownloading");
-        relay(this, c, &TuningItem::TuningUploading, &P::TuningUploading, "clsTuning_TuningUploading");
+        RELAY_PROGRESS(Tuning);
     }
     if (auto* c = m_mechanicalSystem.get()) {
         using M = MechanicalSystemItem;
@@ -162,12 +170,7 @@ void clsPL2Project::connectChildren() {
             handle("clsMechanicalSystem_MechanicalSystemClosed",
                    [this] { UpdateMechanicalSystemValues(true); });
         });
-        relay(this, c, &M::MechanicalSystemStatus, &P::MechanicalSystemStatus,
-              "clsMechanicalSystem_MechanicalSystemStatus");
-        relay(this, c, &M::MechanicalSystemDownloading, &P::MechanicalSystemDownloading,
-              "clsMechanicalSystem_MechanicalSystemDownloading");
-        relay(this, c, &M::MechanicalSystemUploading, &P::MechanicalSystemUploading,
-              "clsMechanicalSystem_MechanicalSystemUploading");
+        RELAY_PROGRESS(MechanicalSystem);
         on(this, c, &M::MechanicalSystemOKed, [this] {
             handle("clsMechanicalSystem_MechanicalSystemOKed",
                    [this] { clsMechanicalSystem_MechanicalSystemOKed(); });
@@ -179,12 +182,9 @@ void clsPL2Project::connectChildren() {
                        [&] { UpdateMechanicalSystemValues(blnIsMachineUnits); });
             },
             Qt::DirectConnection);
-        relay(this, c, &M::MechanicalSystemCheckSumFailed, &P::MechanicalSystemCheckSumFailed,
-              "clsMechanicalSystem_MechanicalSystemCheckSumFailed");
-        relay(this, c, &M::MechanicalSystemNoCheckSum, &P::MechanicalSystemNoCheckSum,
-              "clsMechanicalSystem_MechanicalSystemNoCheckSum");
-        relay(this, c, &M::MechanicalSystemZeroSystem, &P::MechanicalSystemZeroSystem,
-              "clsMechanicalSystem_MechanicalSystemZeroSystem");
+        RELAY(MechanicalSystem, MechanicalSystemCheckSumFailed);
+        RELAY(MechanicalSystem, MechanicalSystemNoCheckSum);
+        RELAY(MechanicalSystem, MechanicalSystemZeroSystem);
         on(this, c, &M::ResolutionChanged, [this] {
             handle("clsMechanicalSystem_ResolutionChanged",
                    [this] { clsMechanicalSystem_ResolutionChanged(); });
@@ -197,81 +197,49 @@ void clsPL2Project::connectChildren() {
             },
             Qt::DirectConnection);
     }
-    // The Applied handlers have no error handling of their own: an error returns to the child.
     if (auto* c = m_flexibleIO.get()) {
-        on(this, c, &FlexibleIOItem::FlexibleIOApplied, [this] { mergeFlags(m_flexibleIO.get()); });
-        relay(this, c, &FlexibleIOItem::FlexibleIOClosed, &P::FlexibleIOClosed,
-              "clsFlexibleIO_FlexibleIOClosed");
-        relay(this, c, &FlexibleIOItem::FlexibleIOStatus, &P::FlexibleIOStatus,
-              "clsFlexibleIO_FlexibleIOStatus");
-        relay(this, c, &FlexibleIOItem::FlexibleIODownloading, &P::FlexibleIODownloading,
-              "clsFlexibleIO_FlexibleIODownloading");
-        relay(this, c, &FlexibleIOItem::FlexibleIOUploading, &P::FlexibleIOUploading,
-              "clsFlexibleIO_FlexibleIOUploading");
+        RELAY_APPLIED_AND_CLOSED(FlexibleIO, m_flexibleIO);
+        RELAY_PROGRESS(FlexibleIO);
     }
     if (auto* c = m_homing.get()) {
-        on(this, c, &HomingItem::HomingApplied, [this] { mergeFlags(m_homing.get()); });
-        relay(this, c, &HomingItem::HomingClosed, &P::HomingClosed, "clsHoming_HomingClosed");
-        relay(this, c, &HomingItem::HomingStatus, &P::HomingStatus, "clsHoming_HomingStatus");
-        relay(this, c, &HomingItem::HomingDownloading, &P::HomingDownloading, "clsHoming_HomingDownloading");
-        relay(this, c, &HomingItem::HomingUploading, &P::HomingUploading, "clsHoming_HomingUploading");
+        RELAY_APPLIED_AND_CLOSED(Homing, m_homing);
+        RELAY_PROGRESS(Homing);
     }
     if (auto* c = m_interface.get()) {
-        on(this, c, &InterfaceItem::InterfaceApplied, [this] { mergeFlags(m_interface.get()); });
-        relay(this, c, &InterfaceItem::InterfaceClosed, &P::InterfaceClosed, "clsInterface_InterfaceClosed");
-        relay(this, c, &InterfaceItem::InterfaceStatus, &P::InterfaceStatus, "clsInterface_InterfaceStatus");
+        RELAY_APPLIED_AND_CLOSED(Interface, m_interface);
+        RELAY_PROGRESS(Interface);
         relay(this, c, &InterfaceItem::InterfaceDownloadPn801, &P::BaudRateChanged,
               "clsInterface_InterfaceDownloadPn801");
-        relay(this, c, &InterfaceItem::InterfaceDownloading, &P::InterfaceDownloading,
-              "clsInterface_InterfaceDownloading");
-        relay(this, c, &InterfaceItem::InterfaceUploading, &P::InterfaceUploading,
-              "clsInterface_InterfaceUploading");
     }
     if (auto* c = m_overTravel.get()) {
-        on(this, c, &OverTravelItem::OverTravelApplied, [this] { mergeFlags(m_overTravel.get()); });
-        relay(this, c, &OverTravelItem::OverTravelClosed, &P::OverTravelClosed,
-              "clsOverTravel_OverTravelClosed");
-        relay(this, c, &OverTravelItem::OverTravelStatus, &P::OverTravelStatus,
-              "clsOverTravel_OverTravelStatus");
-        relay(this, c, &OverTravelItem::OverTravelDownloading, &P::OverTravelDownloading,
-              "clsOverTravel_OverTravelDownloading");
-        relay(this, c, &OverTravelItem::OverTravelUploading, &P::OverTravelUploading,
-              "clsOverTravel_OverTravelUploading");
+        RELAY_APPLIED_AND_CLOSED(OverTravel, m_overTravel);
+        RELAY_PROGRESS(OverTravel);
     }
     if (auto* c = m_jog.get()) {
-        on(this, c, &JogItem::JogApplied, [this] { mergeFlags(m_jog.get()); });
-        relay(this, c, &JogItem::JogClosed, &P::JogClosed, "clsJog_JogClosed");
-        relay(this, c, &JogItem::JogStatus, &P::JogStatus, "clsJog_JogStatus");
-        relay(this, c, &JogItem::JogDownloading, &P::JogDownloading, "clsJog_JogDownloading");
-        relay(this, c, &JogItem::JogUploading, &P::JogUploading, "clsJog_JogUploading");
+        RELAY_APPLIED_AND_CLOSED(Jog, m_jog);
+        RELAY_PROGRESS(Jog);
     }
     if (auto* c = m_position.get()) {
-        on(this, c, &PositionItem::PositionApplied, [this] { mergeFlags(m_position.get()); });
-        relay(this, c, &PositionItem::PositionClosed, &P::PositionClosed, "clsPosition_PositionClosed");
-        relay(this, c, &PositionItem::PositionStatus, &P::PositionStatus, "clsPosition_PositionStatus");
-        relay(this, c, &PositionItem::PositionDownloading, &P::PositionDownloading,
-              "clsPosition_PositionDownloading");
-        relay(this, c, &PositionItem::PositionUploading, &P::PositionUploading,
-              "clsPosition_PositionUploading");
+        RELAY_APPLIED_AND_CLOSED(Position, m_position);
+        RELAY_PROGRESS(Position);
     }
     if (auto* c = m_zone.get()) {
-        on(this, c, &ZoneItem::ZoneApplied, [this] { mergeFlags(m_zone.get()); });
-        relay(this, c, &ZoneItem::ZoneClosed, &P::ZoneClosed, "clsZone_ZoneClosed");
-        relay(this, c, &ZoneItem::ZoneStatus, &P::ZoneStatus, "clsZone_ZoneStatus");
-        relay(this, c, &ZoneItem::ZoneDownloading, &P::ZoneDownloading, "clsZone_ZoneDownloading");
-        relay(this, c, &ZoneItem::ZoneUploading, &P::ZoneUploading, "clsZone_ZoneUploading");
+        RELAY_APPLIED_AND_CLOSED(Zone, m_zone);
+        RELAY_PROGRESS(Zone);
     }
     if (auto* c = m_servoJog.get())
-        relay(this, c, &ServoJogItem::ServoJogClosed, &P::ServoJogClosed, "clsServoJog_ServoJogClosed");
+        RELAY(ServoJog, ServoJogClosed);
     if (auto* c = m_monitoring.get())
-        relay(this, c, &MonitoringItem::MonitoringClosed, &P::MonitoringClosed,
-              "clsMonitoring_MonitoringClosed");
+        RELAY(Monitoring, MonitoringClosed);
     if (auto* c = m_terminal.get()) {
-        relay(this, c, &TerminalItem::CommunicationDown, &P::CommunicationDown,
-              "clsTerminal_CommunicationDown");
-        relay(this, c, &TerminalItem::TerminalClosed, &P::TerminalClosed, "clsTerminal_TerminalClosed");
+        RELAY(Terminal, CommunicationDown);
+        RELAY(Terminal, TerminalClosed);
     }
 }
+
+#undef RELAY_APPLIED_AND_CLOSED
+#undef RELAY_PROGRESS
+#undef RELAY
 
 void clsPL2Project::clsMechanicalSystem_MechanicalSystemOKed() {
     mergeFlags(m_mechanicalSystem.get());

@@ -217,7 +217,6 @@ private:
     /// The main window's choice lists (item k, counted from 1, is list k's items joined by "|").
     QStringList comboLists() const;
     void UpdateUnitsInToolWindows();
-    bool downloadTable(ProjectTable* table, bool overRide, int storeCode, bool onlyIfDirty);
 
     // handlers with work of their own
     template <class Item> void mergeFlags(const Item* child);

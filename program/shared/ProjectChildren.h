@@ -202,19 +202,27 @@ private:
     bool m_invalidated = false;
 };
 
-/// The jog speed table (16 speeds); clipboard of one cell.
-class JogItem : public ProjectTable {
-    Q_OBJECT
+/// A table whose clipboard holds one cell (jog and zone tables), under the cell names the edit
+/// commands call.
+class CellClipboardTable : public ProjectTable {
 public:
     using ProjectTable::ProjectTable;
 
-    bool Show_Jog() { return Show_(); }
-    void Unload_Jog() { Unload_(); }
     bool CanCopyCell() const { return CanCopy(); }
     bool CanPasteCell() const { return CanPaste(); }
     void CopyCellContentsIntoBuffer() { CopyContentsIntoBuffer(); }
     void CutCellContentsIntoBuffer() { CutContentsIntoBuffer(); }
     void PasteCellContentsIntoBuffer() { PasteContentsIntoBuffer(); }
+};
+
+/// The jog speed table (16 speeds); clipboard of one cell.
+class JogItem : public CellClipboardTable {
+    Q_OBJECT
+public:
+    using CellClipboardTable::CellClipboardTable;
+
+    bool Show_Jog() { return Show_(); }
+    void Unload_Jog() { Unload_(); }
 
 signals:
     void JogApplied();
@@ -247,18 +255,13 @@ signals:
 };
 
 /// The zone table (32 zones); clipboard of one cell.
-class ZoneItem : public ProjectTable {
+class ZoneItem : public CellClipboardTable {
     Q_OBJECT
 public:
-    using ProjectTable::ProjectTable;
+    using CellClipboardTable::CellClipboardTable;
 
     bool Show_Zone() { return Show_(); }
     void Unload_Zone() { Unload_(); }
-    bool CanCopyCell() const { return CanCopy(); }
-    bool CanPasteCell() const { return CanPaste(); }
-    void CopyCellContentsIntoBuffer() { CopyContentsIntoBuffer(); }
-    void CutCellContentsIntoBuffer() { CutContentsIntoBuffer(); }
-    void PasteCellContentsIntoBuffer() { PasteContentsIntoBuffer(); }
 
 signals:
     void ZoneApplied();
