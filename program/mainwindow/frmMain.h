@@ -277,6 +277,9 @@ private:
     // File commands and recent files (frmMain_File.cpp)
     bool FileInput(const QString& fname);
     bool RemoveActiveProject();
+    /// Closes the open project before another file opens into its place: the reopen question when
+    /// `path` is its own file, the close and the closed status text. False when it stays open.
+    bool closeBeforeOpening(const QString& path, bool restoreFolderOnCancel);
     void clsProject_ProjectOpened();
     void clsProject_ProjectSavedAs();
     void clsProject_ProjectClosed();

@@ -41,6 +41,22 @@ void restoreDefaultPointer() {
         QApplication::restoreOverrideCursor();
 }
 
+QString closedText(const QString& title) {
+    return QStringLiteral("Project '") + title + QStringLiteral("'") + QStringLiteral(" closed.");
+}
+
+QString openedText(const QString& title) {
+    return QStringLiteral("Project '") + title + QStringLiteral("'") + QStringLiteral(" opened.");
+}
+
+// Only a project object that replaced the closed one is released; a project that was never
+// closed keeps its unsaved work.
+void openFailedUnexpectedly(frmMain& window, const std::exception& e, bool replaced) {
+    MsgBox(QStringLiteral("Open Project File Error: ") + QString::fromLocal8Bit(e.what()), vb::vbExclamation);
+    if (replaced)
+        window.setCurrentProject(nullptr);
+}
+
 QString openFailedText(const QString& strError, const QString& fileTitle, bool leadingBlank) {
     return strError + CR + (leadingBlank ? QStringLiteral(" Project '") : QStringLiteral("Project '")) +
            fileTitle + QStringLiteral("'") + QStringLiteral(" cannot be opened.");
@@ -101,6 +117,27 @@ bool frmMain::refuseWhileTransferRuns() {
     return true;
 }
 
+bool frmMain::closeBeforeOpening(const QString& path, bool restoreFolderOnCancel) {
+    clsPL2Project* old = CurrentProject();
+    if (!old)
+        return true;
+    if (!path.isEmpty() && old->FileName() == path &&
+        MsgBox(QStringLiteral("Reopening active project will restore any unsaved changes to previously "
+                              "saved values!") +
+                   CR + QStringLiteral("Do you wish to continue?"),
+               vb::vbOKCancel | vb::vbQuestion) == vb::vbCancel)
+        return false;
+    const QString oldTitle = old->Title();
+    if (!RemoveActiveProject()) {
+        // New and Open leave the current folder at the project that stays open.
+        if (restoreFolderOnCancel)
+            enterFolder(old->WorkingDirectory());
+        return false;
+    }
+    UpdateStatusText(closedText(oldTitle));
+    return true;
+}
+
 // ---- File menu --------------------------------------------------------------------------------
 
 void frmMain::mnuFile_Click() {
@@ -158,7 +195,7 @@ void frmMain::clsProject_ProjectOpened() {
     setSelectedModule(IndexerSetup);
     enterFolder(project->WorkingDirectory());
     setWindowTitle(title + QStringLiteral(" - ") + kProgram);
-    UpdateStatusText(QStringLiteral("Project '") + title + QStringLiteral("'") + QStringLiteral(" opened."));
+    UpdateStatusText(openedText(title));
     AddRecentFile(project->FileName());
 }
 
@@ -191,15 +228,8 @@ void frmMain::mnuFileNew_Click() {
             throw RuntimeError(53, QStringLiteral("frmMain"),
                                QStringLiteral("The project template %1 cannot be copied to %2.")
                                    .arg(QDir::toNativeSeparators(templatePath), path));
-        if (clsPL2Project* old = CurrentProject()) {
-            const QString oldTitle = old->Title();
-            if (!RemoveActiveProject()) {
-                enterFolder(old->WorkingDirectory());
-                return;
-            }
-            UpdateStatusText(QStringLiteral("Project '") + oldTitle + QStringLiteral("'") +
-                             QStringLiteral(" closed."));
-        }
+        if (!closeBeforeOpening(QString(), true))
+            return;
         setCurrentProject(nullptr);
         DisplayFullModuleToolBar(false);
         clsPL2Project* project = replaceProject();
@@ -228,22 +258,8 @@ void frmMain::mnuFileOpen_Click() {
         Yield::DoEvents();
         if (path.isEmpty())
             return;
-        if (clsPL2Project* old = CurrentProject()) {
-            if (old->FileName() == path &&
-                MsgBox(
-                    QStringLiteral("Reopening active project will restore any unsaved changes to previously "
-                                   "saved values!") +
-                        CR + QStringLiteral("Do you wish to continue?"),
-                    vb::vbOKCancel | vb::vbQuestion) == vb::vbCancel)
-                return;
-            const QString oldTitle = old->Title();
-            if (!RemoveActiveProject()) {
-                enterFolder(old->WorkingDirectory());
-                return;
-            }
-            UpdateStatusText(QStringLiteral("Project '") + oldTitle + QStringLiteral("'") +
-                             QStringLiteral(" closed."));
-        }
+        if (!closeBeforeOpening(path, true))
+            return;
         replaced = true;
         setCurrentProject(nullptr);
         DisplayFullModuleToolBar(false);
@@ -258,12 +274,7 @@ void frmMain::mnuFileOpen_Click() {
             restoreDefaultPointer();
         }
     } catch (const std::exception& e) {
-        MsgBox(QStringLiteral("Open Project File Error: ") + QString::fromLocal8Bit(e.what()),
-               vb::vbExclamation);
-        // Only a project object that replaced the closed one is released; a project that was
-        // never closed keeps its unsaved work.
-        if (replaced)
-            setCurrentProject(nullptr);
+        openFailedUnexpectedly(*this, e, replaced);
     }
 }
 
@@ -272,20 +283,8 @@ bool frmMain::FileInput(const QString& fname) {
         return false;
     bool replaced = false;
     try {
-        if (clsPL2Project* old = CurrentProject()) {
-            if (old->FileName() == fname &&
-                MsgBox(
-                    QStringLiteral("Reopening active project will restore any unsaved changes to previously "
-                                   "saved values!") +
-                        CR + QStringLiteral("Do you wish to continue?"),
-                    vb::vbOKCancel | vb::vbQuestion) == vb::vbCancel)
-                return false;
-            const QString oldTitle = old->Title();
-            if (!RemoveActiveProject())
-                return false;
-            UpdateStatusText(QStringLiteral("Project '") + oldTitle + QStringLiteral("'") +
-                             QStringLiteral(" closed."));
-        }
+        if (!closeBeforeOpening(fname, false))
+            return false;
         const QString fileTitle = MainModule::GetFileTitle(fname);
         replaced = true;
         clsPL2Project* project = replaceProject();
@@ -302,15 +301,9 @@ bool frmMain::FileInput(const QString& fname) {
         const QString folder = MainModule::GetFileDirectory(project->FileName());
         if (!folder.isEmpty())
             enterFolder(folder);
-        UpdateStatusText(QStringLiteral("Project '") + project->Title() + QStringLiteral("'") +
-                         QStringLiteral(" opened."));
+        UpdateStatusText(openedText(project->Title()));
     } catch (const std::exception& e) {
-        MsgBox(QStringLiteral("Open Project File Error: ") + QString::fromLocal8Bit(e.what()),
-               vb::vbExclamation);
-        // Only a project object that replaced the closed one is released; a project that was
-        // never closed keeps its unsaved work.
-        if (replaced)
-            setCurrentProject(nullptr);
+        openFailedUnexpectedly(*this, e, replaced);
     }
     return false;
 }
@@ -319,20 +312,8 @@ bool frmMain::CommandLineOpenProject(const QString& strFileName) {
     if (refuseWhileTransferRuns())
         return false;
     try {
-        if (clsPL2Project* old = CurrentProject()) {
-            if (old->FileName() == strFileName &&
-                MsgBox(
-                    QStringLiteral("Reopening active project will restore any unsaved changes to previously "
-                                   "saved values!") +
-                        CR + QStringLiteral("Do you wish to continue?"),
-                    vb::vbOKCancel | vb::vbQuestion) == vb::vbCancel)
-                return false;
-            const QString oldTitle = old->Title();
-            if (!RemoveActiveProject())
-                return false;
-            UpdateStatusText(QStringLiteral("Project '") + oldTitle + QStringLiteral("'") +
-                             QStringLiteral(" closed."));
-        }
+        if (!closeBeforeOpening(strFileName, false))
+            return false;
         clsPL2Project* project = replaceProject();
         const QString fileTitle = MainModule::GetFileTitle(strFileName);
         project->setWorkingDirectory(workingFolderOf(strFileName, fileTitle));
