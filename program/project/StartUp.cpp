@@ -2,6 +2,7 @@
 
 #include "device/clsPL2InitialSettings.h"
 #include "mainwindow/FileCommands.h"
+#include "mainwindow/HandOver.h"
 #include "mainwindow/StartupDatabase.h"
 #include "mainwindow/frmMain.h"
 #include "platform/Application.h"
@@ -17,6 +18,7 @@
 #include "project/frmSplash.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <memory>
 
@@ -99,6 +101,13 @@ QString StartUp::StripEnclosingQuotes(const QString& text) {
     return text;
 }
 
+QByteArray StartUp::WithAbsolutePath(const QByteArray& commandLine) {
+    const QString name = HandOver::ParseCommand(QString::fromLocal8Bit(commandLine));
+    if (name.trimmed().isEmpty() || !QFileInfo(name).isRelative())
+        return commandLine;
+    return QDir::cleanPath(QFileInfo(name).absoluteFilePath()).toLocal8Bit();
+}
+
 bool StartUp::CheckRequiredFiles(const QString& servoDatabasePath, QString& strErrorFile) {
     const QFileInfo info(servoDatabasePath);
     if (!info.exists() || !info.isFile() || info.isHidden()) {
@@ -150,7 +159,7 @@ int StartUp::Main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Quindalore"));
     QApplication::setOrganizationName(QStringLiteral("BORVENA Electric Corp."));
     // Read after the application object took its own options out of the arguments.
-    const QByteArray commandLine = CommandLine(argc, argv);
+    const QByteArray commandLine = WithAbsolutePath(CommandLine(argc, argv));
 
     SingleInstance instance;
     g_instance = &instance;

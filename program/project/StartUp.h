@@ -17,6 +17,12 @@ QByteArray CommandLine(int argc, char** argv);
 /// both its first and its last character are a double quote.
 QString StripEnclosingQuotes(const QString& text);
 
+/// The command line with a project named by a relative path made absolute against this process's
+/// current folder (quotes and blanks around the name go with it): the running instance that opens
+/// it works in another folder, and an open moves the current folder to the project's. An empty
+/// or absolute name is returned unchanged.
+QByteArray WithAbsolutePath(const QByteArray& commandLine);
+
 /// True when the servo parameter database is present as an ordinary, visible file; otherwise
 /// false with the problem in `strErrorFile`.
 bool CheckRequiredFiles(const QString& servoDatabasePath, QString& strErrorFile);

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -244,4 +245,47 @@ TEST(SingleInstance, TheRunningProgramOpensTheProjectASecondStartHandsOver) {
         << "the handed-over project was not opened in place of the first";
     first.kill();
     first.waitForFinished(10000);
+}
+
+TEST(StartUp, ARelativeProjectNameIsTakenFromTheFolderItWasGivenIn) {
+    QTemporaryDir dir;
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    const QByteArray folder = QDir::current().absolutePath().toLocal8Bit();
+    const struct {
+        QByteArray commandLine;
+        QByteArray expected;
+    } cases[] = {
+        {"Axis1.qdx", folder + "/Axis1.qdx"},
+        {"\"My Axis.qdx\"", folder + "/My Axis.qdx"},
+        {"  sub/../Axis1.qdx ", folder + "/Axis1.qdx"},
+        {"/w/Axis1.qdx", "/w/Axis1.qdx"},
+        {"\"/w/My Axis.qdx\"", "\"/w/My Axis.qdx\""},
+        {"", ""},
+        {"   ", "   "},
+        {"\"\"", "\"\""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StartUp::WithAbsolutePath(c.commandLine), c.expected) << c.commandLine.constData();
+    QDir::setCurrent(before);
+}
+
+TEST(StartUp, TheProgramOpensAProjectNamedRelativeToTheFolderItWasStartedIn) {
+    QTemporaryDir dir;
+    const QString project = dir.filePath(QStringLiteral("Axis1.qdx"));
+    ASSERT_TRUE(QFile::copy(TestEnvironment::programDir() + QStringLiteral("/Quindalore.qdw"), project));
+
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.setWorkingDirectory(dir.path());
+    program.start(TestEnvironment::programDir() + QStringLiteral("/Quindalore"),
+                  {QStringLiteral("Axis1.qdx")});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    EXPECT_TRUE(waitUntil([&] { return QFile::exists(dir.filePath(QStringLiteral("Axis1.tmp"))); }, 60000))
+        << "the project was not opened";
+    program.kill();
+    program.waitForFinished(10000);
 }
