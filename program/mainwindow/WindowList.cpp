@@ -88,11 +88,26 @@ QString WindowList::activeChildType() {
     QWidget* active = activeChild();
     if (!active)
         return QString();
-    // The frame may hand out the MDI subwindow around a registered window, or a widget inside it.
-    for (const Entry& entry : loaded()) {
-        if (entry.window == active || entry.window->isAncestorOf(active) ||
-            active->isAncestorOf(entry.window))
+    const QList<Entry> entries = loaded();
+    const auto typeOf = [&entries](const QWidget* widget) -> const Entry* {
+        for (const Entry& entry : entries) {
+            if (entry.window == widget)
+                return &entry;
+        }
+        return nullptr;
+    };
+    if (const Entry* self = typeOf(active))
+        return self->typeName;
+    // The frame may hand out the MDI subwindow around a registered window.
+    for (const Entry& entry : entries) {
+        if (active->isAncestorOf(entry.window))
             return entry.typeName;
+    }
+    // Or a widget inside one: the nearest registered window around it. The frame itself is
+    // registered too and surrounds every child, so it must come last, never first.
+    for (QWidget* around = active->parentWidget(); around; around = around->parentWidget()) {
+        if (const Entry* entry = typeOf(around))
+            return entry->typeName;
     }
     return QString();
 }

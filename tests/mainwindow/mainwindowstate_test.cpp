@@ -68,4 +68,27 @@ TEST(WindowList, TheActiveChildIsFoundThroughItsFrame) {
     WindowList::clear();
 }
 
+TEST(WindowList, TheRegisteredFrameAroundEveryChildNeverHidesTheChildsType) {
+    WindowList::clear();
+    QWidget frame; // the main window, registered first
+    WindowList::add(&frame, "frmMain");
+    auto* subwindow = new QWidget(&frame);
+    auto* table = new QWidget(subwindow);
+    auto* cellEditor = new QWidget(table);
+    auto* stranger = new QWidget(&frame);
+    WindowList::add(table, "frmPosition");
+    const struct {
+        QWidget* handedOut;
+        const char* type;
+    } cases[] = {{table, "frmPosition"},
+                 {subwindow, "frmPosition"},
+                 {cellEditor, "frmPosition"},
+                 {stranger, "frmMain"}};
+    for (const auto& c : cases) {
+        WindowList::setActiveChildProvider([&c] { return c.handedOut; });
+        EXPECT_EQ(WindowList::activeChildType(), c.type) << c.type;
+    }
+    WindowList::clear();
+}
+
 } // namespace

@@ -11,6 +11,8 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -360,6 +362,22 @@ TEST_F(ToolWindowsTest, ActiveFormTypeNamesTheTableAndToolWindows) {
         ActiveChild child(QString::fromLatin1(type));
         EXPECT_EQ(w.ActiveFormType(), kind) << type;
     }
+}
+
+TEST_F(ToolWindowsTest, EditCommandsReachATableWindowInTheMainWindowsArea) {
+    // A real child of the frame: the frame itself is a loaded window around it.
+    auto* table = new QWidget;
+    WindowList::add(table, QStringLiteral("frmJog"));
+    QMdiSubWindow* sub = w.mdiArea()->addSubWindow(table);
+    sub->show();
+    w.mdiArea()->setActiveSubWindow(sub);
+    EXPECT_EQ(w.ActiveFormType(), 4);
+    static_cast<JogW*>(w.CurrentProject()->Jog())->canCopy = true;
+    w.UpdateEditIconToolButtons();
+    EXPECT_TRUE(w.tool(QStringLiteral("Copy"))->isEnabled());
+    EXPECT_FALSE(w.tool(QStringLiteral("Paste"))->isEnabled());
+    w.mnuEditCut_Click();
+    EXPECT_EQ(log.only(QStringLiteral(".Cut")), QStringList{QStringLiteral("Jog.Cut")});
 }
 
 TEST_F(ToolWindowsTest, EditCommandsFollowTheActiveTablesPermissions) {
