@@ -588,13 +588,17 @@ bool frmMain::dispatchShortcut(const QKeySequence& keys) {
 // ---- enabling helpers ------------------------------------------------------------------------
 
 void frmMain::setItemEnabled(const QString& name, bool enabled) {
-    if (QAction* item = menuItem(name))
+    if (QAction* item = menuItem(name)) {
+        item->setProperty(kEnabledByRule, enabled);
         item->setEnabled(enabled && !isPendingCommand(name));
+    }
 }
 
 void frmMain::setToolEnabled(const QString& key, bool enabled) {
-    if (QAction* t = tool(key))
+    if (QAction* t = tool(key)) {
+        t->setProperty(kEnabledByRule, enabled);
         t->setEnabled(enabled && !isPendingCommand(toolCommand(key)));
+    }
 }
 
 void frmMain::setToolChecked(const QString& key, bool checked) {

@@ -62,6 +62,9 @@ public:
     /// Commands whose procedure is not built yet; their items and tools stay disabled.
     static const QStringList& pendingCommands();
     static bool isPendingCommand(const QString& name) { return pendingCommands().contains(name); }
+    /// Property of a menu item or tool: the state its enabling rule last gave it, which a pending
+    /// command's disabled item still records.
+    static constexpr const char* kEnabledByRule = "enabledByRule";
 
     /// Runs a shortcut the way a key press does (owning menu's rule, then the item if reachable).
     /// Returns true when a command ran.

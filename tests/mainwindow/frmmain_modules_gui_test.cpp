@@ -38,6 +38,11 @@ bool expectedEnabled(const QString& item, bool byRule) {
     return byRule && !frmMain::isPendingCommand(item);
 }
 
+/// The state the enabling rule gave an item or tool, also when a pending command holds it back.
+bool enabledByRule(const QAction* action) {
+    return action->property(frmMain::kEnabledByRule).toBool();
+}
+
 const char* const kToolsItems[] = {
     "mnuToolsServoJog",           "mnuToolsIndexer",    "mnuToolsTuning",
     "mnuToolsInertiaRatio",       "mnuToolsMonitoring", "mnuToolsTerminal",
@@ -92,6 +97,7 @@ TEST(FrameEnabling, ToolsItemsFollowModuleAndOnlineState) {
         emit f.w.menu(QStringLiteral("mnuTools"))->aboutToShow();
         for (const char* name : kToolsItems) {
             const QString item = QString::fromLatin1(name);
+            EXPECT_EQ(enabledByRule(f.w.menuItem(item)), c.enabled.contains(item)) << name;
             EXPECT_EQ(f.w.menuItem(item)->isEnabled(), expectedEnabled(item, c.enabled.contains(item)))
                 << name;
         }
@@ -151,7 +157,8 @@ TEST(FrameEnabling, MenusAndToolsFollowProjectAndOnlineState) {
         }
         for (const char* name : {"mnuEdit", "mnuModule", "mnuTools", "mnuWindow"})
             EXPECT_EQ(f.w.menuItem(QString::fromLatin1(name))->isVisible(), r.fullMenus) << name;
-        const auto toolExpect = [](const char* key, bool byRule) {
+        const auto toolExpect = [&f](const char* key, bool byRule) {
+            EXPECT_EQ(enabledByRule(f.w.tool(QString::fromLatin1(key))), byRule) << key;
             return expectedEnabled(frmMain::toolCommand(QString::fromLatin1(key)), byRule);
         };
         for (const char* key : {"New", "Open"})
