@@ -111,6 +111,43 @@ TEST_F(Pelta2Device, GoingOnlineStoresTheRateTheDeviceAnsweredAt) {
     EXPECT_EQ(pelta2->ServoModel(), "RKTM-02AE");
 }
 
+TEST_F(Pelta2Device, GoingOnlineFindsADeviceWithoutEchoOnlyByItsReplyShape) {
+    // Without echo the first line is the reply: a reply that does not repeat the command cannot
+    // pass for an echo, so the probe sees the device answer without echo; one that repeats the
+    // command passes for the echo and the probe then waits in vain for a reply.
+    const struct {
+        const char* name;
+        FakeQx410Engine::ReplyShape shape;
+        ResultCode online;
+    } cases[] = {
+        {"value only", FakeQx410Engine::ReplyShape::ValueOnly, Result::Success},
+        {"repeats the command", FakeQx410Engine::ReplyShape::RepeatsCommand, Result::NotEstablished},
+    };
+    host.engine().setEcho(false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.engine().setReplyShape(c.shape);
+        host.engine().clearLog();
+        state.setEcho(1);
+        state.setPelta2CommExists(false);
+        ScriptedMessages messages; // no box on either path
+        EXPECT_EQ(pelta2->GoOnline(false), c.online);
+        EXPECT_EQ(state.Pelta2CommExists(), c.online == Result::Success);
+        EXPECT_EQ(state.Comm()->portOpen(), c.online == Result::Success);
+        if (c.online != Result::Success)
+            continue;
+        EXPECT_EQ(state.Echo(), 0);
+        EXPECT_FALSE(pelta2->SerialComm()->echoBack());
+        EXPECT_EQ(pelta2->ServoModel(), "RKTM-02AE");
+        EXPECT_EQ(pelta2->OptionType(), "00000600");
+        EXPECT_TRUE(sent().contains("0PRM802=1"));
+        QString value;
+        EXPECT_EQ(pelta2->GetParameter("801", value), Result::Success);
+        EXPECT_EQ(value, "0001");
+        EXPECT_TRUE(pelta2->GoOffline());
+    }
+}
+
 TEST_F(Pelta2Device, AWrongHardwarePairFailsTheCheckAndGoingOnlineWithItsOwnMessage) {
     const struct {
         const char* name;
@@ -449,16 +486,17 @@ TEST_F(Pelta2Device, AnUnplugInTheMiddleOfAnExchangeIsReportedOnce) {
     goOnline();
     QSignalSpy down(pelta2, &clsPL2Pelta2::CommunicationDown);
     host.engine().injectFault("PRM*", Fault{Fault::Unplug, {}, 0});
-    QString value;
-    std::vector<ResultCode> results;
-    for (int call = 0; call < 3; ++call)
-        results.push_back(pelta2->GetParameter("100", value));
-    // The exchange that loses the line fails; the loss is reported once, by the exchange that
-    // finds the port gone at the latest, and every later call gets -1.
-    EXPECT_NE(results[0], Result::Success);
+    QString value = "kept";
+    // The read notices the hang-up while it waits for the reply: that exchange has no reply, the
+    // port is closed at once and the same call reports the loss before its caller sees -2.
+    EXPECT_EQ(pelta2->GetParameter("100", value), Result::NoResponse);
+    EXPECT_EQ(value, "kept");
     EXPECT_EQ(down.size(), 1);
+    EXPECT_FALSE(state.Comm()->portOpen());
     EXPECT_FALSE(state.IsOnline());
-    EXPECT_EQ(results.back(), Result::PortNotOpened);
+    for (int call = 0; call < 2; ++call)
+        EXPECT_EQ(pelta2->GetParameter("100", value), Result::PortNotOpened);
+    EXPECT_EQ(down.size(), 1);
 }
 
 TEST_F(Pelta2Device, ALinkLostDuringATableTransferIsReportedByTheNextDeviceQuery) {
