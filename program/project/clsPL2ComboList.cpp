@@ -32,8 +32,14 @@ int setNumber(const QVariant& value) {
 } // namespace
 
 bool clsPL2ComboList::GetComboLists(const QString& strComboListTable) {
+    QMap<int, QStringList> sets;
+    // Appends sets 1 .. last; a set number that no row carries gives an empty list.
+    auto append = [&](int last) {
+        for (int k = 1; k <= last; ++k) {
+            colComboList << sets.value(k).join(QLatin1Char('|'));
+        }
+    };
     try {
-        QMap<int, QStringList> sets;
         {
             Database db = Database::open(QString(), true, false,
                                          QStringLiteral(";DATABASE=") + strDatabasePath +
@@ -50,12 +56,14 @@ bool clsPL2ComboList::GetComboLists(const QString& strComboListTable) {
             }
             db.Close();
         }
-        const int count = sets.lastKey();
-        for (int k = 1; k <= count; ++k) {
-            colComboList << sets.value(k).join(QLatin1Char('|'));
-        }
+        append(sets.lastKey());
         return true;
     } catch (const RuntimeError& e) {
+        // The sets before the one being read when the error struck are complete and stay usable; the
+        // one being read may lack names and is left out.
+        if (!sets.isEmpty()) {
+            append(sets.lastKey() - 1);
+        }
         MsgBox(QStringLiteral("clsComboList.GetComboLists: ") + e.description(), vb::vbOKOnly);
     }
     return false;

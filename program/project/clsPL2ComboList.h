@@ -25,8 +25,9 @@ public:
 
     /// Reads the table `strComboListTable` and appends its lists to the collection. True when every
     /// list was read. On an error (database or table missing, a row without a set number or with one
-    /// outside 1..32767, an empty table) shows "clsComboList.GetComboLists: " and the description,
-    /// appends nothing and gives false.
+    /// outside 1..32767, an empty table) shows "clsComboList.GetComboLists: " and the description
+    /// and gives false; the sets numbered below the one being read when the error struck are
+    /// appended, the rest are not.
     bool GetComboLists(const QString& strComboListTable);
 
 private:

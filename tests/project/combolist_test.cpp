@@ -71,19 +71,27 @@ TEST(ComboList, EachReadAppends) {
     EXPECT_EQ(lists.ComboList(), QStringList({"Off|On", "Off|On"}));
 }
 
-TEST(ComboList, AFailedReadShowsOneBoxAndAddsNothing) {
+TEST(ComboList, AFailedReadShowsOneBoxAndKeepsTheListsCompletedBeforeIt) {
     const struct {
         const char* name;
         std::vector<Choice> rows;
         const char* table;
         bool databaseMissing;
         const char* detail; ///< part of the description
+        QStringList kept;
     } cases[] = {
-        {"empty table", {}, "dec", false, "empty"},
-        {"missing table", {{1, 1, "A"}}, "nodec", false, "nodec"},
-        {"missing database", {{1, 1, "A"}}, "dec", true, "Could not find file"},
-        {"choice without a set", {{1, 1, "A"}, {2, QVariant(), "B"}}, "dec", false, "Null"},
-        {"set number out of range", {{1, 1, "A"}, {2, 40000, "B"}}, "dec", false, "Overflow"},
+        {"empty table", {}, "dec", false, "empty", {}},
+        {"missing table", {{1, 1, "A"}}, "nodec", false, "nodec", {}},
+        {"missing database", {{1, 1, "A"}}, "dec", true, "Could not find file", {}},
+        {"choice without a set", {{1, 1, "A"}, {2, QVariant(), "B"}}, "dec", false, "Null", {}},
+        {"set number out of range", {{1, 1, "A"}, {2, 40000, "B"}}, "dec", false, "Overflow", {}},
+        // Sets 1 and 2 were complete when the bad row came; set 3 was still being read.
+        {"bad row in the third set",
+         {{1, 1, "Off"}, {2, 1, "On"}, {3, 2, "Slow"}, {4, 3, "X"}, {5, QVariant(), "Y"}, {6, 3, "Z"}},
+         "dec",
+         false,
+         "Null",
+         {"Off|On", "Slow"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -94,7 +102,7 @@ TEST(ComboList, AFailedReadShowsOneBoxAndAddsNothing) {
         clsPL2ComboList lists;
         lists.DatabasePath(c.databaseMissing ? dir.filePath(QStringLiteral("none.mdb")) : path);
         EXPECT_FALSE(lists.GetComboLists(QString::fromLatin1(c.table)));
-        EXPECT_TRUE(lists.ComboList().isEmpty());
+        EXPECT_EQ(lists.ComboList(), c.kept);
         ASSERT_EQ(messages.boxes().size(), 1);
         EXPECT_TRUE(messages.boxes().first().text.startsWith(QStringLiteral("clsComboList.GetComboLists: ")));
         EXPECT_TRUE(messages.boxes().first().text.contains(QString::fromLatin1(c.detail)))
