@@ -50,11 +50,14 @@ bool clsPL2Database::RemoveParameterDatabase() {
     return RemoveZADatabase();
 }
 
-bool clsPL2Database::step(const char* name, const QString& failureTitle,
-                          const std::function<qint32()>& call) {
+bool clsPL2Database::step(const char* name, const QString& failureTitle, const std::function<qint32()>& call,
+                          bool* flag, bool flagOnSuccess) {
     try {
         const qint32 status = call();
         if (status == 0) {
+            if (flag) {
+                *flag = flagOnSuccess;
+            }
             return true;
         }
         qCWarning(lcDatabase) << name << "failed with status" << status;
@@ -72,21 +75,15 @@ bool clsPL2Database::step(const char* name, const QString& failureTitle,
 }
 
 bool clsPL2Database::CopyZADatabase() {
-    const bool ok = step("CopyZADatabase", QStringLiteral("Initial Error"),
-                         [&] { return m_library.ZadbCopy(static_cast<qint16>(eLang)); });
-    if (ok) {
-        blnDBCopied = true;
-    }
-    return ok;
+    return step(
+        "CopyZADatabase", QStringLiteral("Initial Error"),
+        [&] { return m_library.ZadbCopy(static_cast<qint16>(eLang)); }, &blnDBCopied, true);
 }
 
 bool clsPL2Database::OpenZADatabase() {
-    const bool ok =
-        step("OpenZADatabase", QStringLiteral("Open Error"), [&] { return m_library.ZadbOpen(); });
-    if (ok) {
-        blnDBOpened = true;
-    }
-    return ok;
+    return step(
+        "OpenZADatabase", QStringLiteral("Open Error"), [&] { return m_library.ZadbOpen(); }, &blnDBOpened,
+        true);
 }
 
 bool clsPL2Database::UparaCreateZADatabase() {
@@ -98,19 +95,13 @@ bool clsPL2Database::UparaCreateZADatabase() {
 }
 
 bool clsPL2Database::CloseZADatabase() {
-    const bool ok =
-        step("CloseZADatabase", QStringLiteral("Close Error"), [&] { return m_library.ZadbClose(); });
-    if (ok) {
-        blnDBOpened = false;
-    }
-    return ok;
+    return step(
+        "CloseZADatabase", QStringLiteral("Close Error"), [&] { return m_library.ZadbClose(); }, &blnDBOpened,
+        false);
 }
 
 bool clsPL2Database::RemoveZADatabase() {
-    const bool ok =
-        step("RemoveZADatabase", QStringLiteral("Remove Error"), [&] { return m_library.ZadbRemove(); });
-    if (ok) {
-        blnDBCopied = false;
-    }
-    return ok;
+    return step(
+        "RemoveZADatabase", QStringLiteral("Remove Error"), [&] { return m_library.ZadbRemove(); },
+        &blnDBCopied, false);
 }

@@ -40,9 +40,11 @@ private:
     bool UparaCreateZADatabase();
     bool CloseZADatabase();
     bool RemoveZADatabase();
-    /// Runs one library step: status 0 gives true; another status shows `failureTitle` (when not
-    /// empty) with the status's description; an error raised inside shows "<name>: <description>".
-    bool step(const char* name, const QString& failureTitle, const std::function<qint32()>& call);
+    /// Runs one library step: status 0 gives true and sets `*flag` (when given) to `flagOnSuccess`;
+    /// another status shows `failureTitle` (when not empty) with the status's description; an error
+    /// raised inside shows "<name>: <description>". A failed step leaves the flag as it was.
+    bool step(const char* name, const QString& failureTitle, const std::function<qint32()>& call,
+              bool* flag = nullptr, bool flagOnSuccess = false);
 
     ZadbLibrary& m_library;
     std::function<QString()> m_motorSize;
