@@ -87,28 +87,26 @@ qint32 clsRegistry::QueryValueEx(qint32 lhKey, const QString& szValueName, QVari
 }
 
 const std::vector<Member<_clsRegistry>>& clsRegistry::members() const {
+    using Reader = bool (_clsRegistry::*)(qint32, const QString&, const QString&, QString&);
+    // The text readers take (hKey, sSubkey, sValueName, ReturnString) and write the text back into
+    // the fourth argument.
+    auto textReader = [](const char* name, Reader method) {
+        return Member<_clsRegistry>{name, [method](_clsRegistry& o, QVariantList& a) {
+                                        QString s = arg(a, 3).toString();
+                                        const bool r = (o.*method)(arg(a, 0).toInt(), arg(a, 1).toString(),
+                                                                   arg(a, 2).toString(), s);
+                                        a[3] = s;
+                                        return QVariant(r);
+                                    }};
+    };
     static const std::vector<Member<_clsRegistry>> table = {
-        {"GetStringKeyValue",
-         [](_clsRegistry& o, QVariantList& a) {
-             QString s = arg(a, 3).toString();
-             const bool r =
-                 o.GetStringKeyValue(arg(a, 0).toInt(), arg(a, 1).toString(), arg(a, 2).toString(), s);
-             a[3] = s;
-             return QVariant(r);
-         }},
+        textReader("GetStringKeyValue", &_clsRegistry::GetStringKeyValue),
         {"GetStringKeyValueVariant",
          [](_clsRegistry& o, QVariantList& a) {
              return QVariant(o.GetStringKeyValueVariant(arg(a, 0).toInt(), arg(a, 1).toString(),
                                                         arg(a, 2).toString(), arg(a, 3)));
          }},
-        {"GetStringKeyValueLong",
-         [](_clsRegistry& o, QVariantList& a) {
-             QString s = arg(a, 3).toString();
-             const bool r =
-                 o.GetStringKeyValueLong(arg(a, 0).toInt(), arg(a, 1).toString(), arg(a, 2).toString(), s);
-             a[3] = s;
-             return QVariant(r);
-         }},
+        textReader("GetStringKeyValueLong", &_clsRegistry::GetStringKeyValueLong),
         {"WriteStringToRegistry",
          [](_clsRegistry& o, QVariantList& a) {
              return QVariant(o.WriteStringToRegistry(arg(a, 0).toInt(), arg(a, 1).toString(),
