@@ -103,82 +103,91 @@ bool clsDataValidation::IsFloat(const QString& strData, QString& strError) {
 }
 
 namespace {
-template <class Base>
-bool positive(const QString& strData, QString& strError, Base base, double lower, const QString& notNumeric,
-              const QString& range) {
-    double value = 0;
-    if (!NumberText::read(strData, value)) {
-        strError = notNumeric;
+using Validator = bool (Utility::_clsDataValidation::*)(const QString&, QString&);
+
+// A validator built on another of the same instance: its own name (for the error box), bound and
+// messages.
+struct Derived {
+    const char* name;
+    Validator base;
+    double bound;
+    const QString& notNumeric;
+    const QString& range;
+};
+
+// Numeric, accepted by the base validator (whose message is discarded) and at least the bound.
+bool positive(Utility::_clsDataValidation& self, const Derived& v, const QString& strData,
+              QString& strError) {
+    return guarded(v.name, [&] {
+        double value = 0;
+        if (!NumberText::read(strData, value)) {
+            strError = v.notNumeric;
+            return false;
+        }
+        QString discarded;
+        if ((self.*v.base)(strData, discarded) && value >= v.bound)
+            return true;
+        strError = v.range;
         return false;
-    }
-    QString discarded;
-    if (base(strData, discarded) && value >= lower)
-        return true;
-    strError = range;
-    return false;
+    });
 }
 
-template <class Base>
-bool scaled(const QString& strData, QString& strError, Base positiveFloat, double upper,
-            const QString& notNumeric, const QString& range) {
-    const bool accepted = positiveFloat(strData, strError);
-    double value = 0;
-    if (!NumberText::read(strData, value) || !accepted) {
-        strError = notNumeric;
-        return false;
-    }
-    if (value > upper) {
-        strError = range;
-        return false;
-    }
-    return true;
+// Accepted by the base validator, which writes its own message first, and at most the bound.
+bool scaled(Utility::_clsDataValidation& self, const Derived& v, const QString& strData, QString& strError) {
+    return guarded(v.name, [&] {
+        const bool accepted = (self.*v.base)(strData, strError);
+        double value = 0;
+        if (!NumberText::read(strData, value) || !accepted) {
+            strError = v.notNumeric;
+            return false;
+        }
+        if (value > v.bound) {
+            strError = v.range;
+            return false;
+        }
+        return true;
+    });
 }
 } // namespace
 
 bool clsDataValidation::IsPositiveInteger(const QString& strData, QString& strError) {
-    return guarded("IsPositiveInteger", [&] {
-        return positive(
-            strData, strError, [this](const QString& s, QString& e) { return IsInteger(s, e); }, 1.0,
-            PositiveIntegerNotNumeric, PositiveIntegerRange);
-    });
+    return positive(*this,
+                    {"IsPositiveInteger", &_clsDataValidation::IsInteger, 1.0, PositiveIntegerNotNumeric,
+                     PositiveIntegerRange},
+                    strData, strError);
 }
 
 bool clsDataValidation::IsPositiveFloat(const QString& strData, QString& strError) {
-    return guarded("IsPositiveFloat", [&] {
-        return positive(
-            strData, strError, [this](const QString& s, QString& e) { return IsFloat(s, e); }, 0.0,
-            PositiveFloatNotNumeric, PositiveFloatRange);
-    });
+    return positive(
+        *this,
+        {"IsPositiveFloat", &_clsDataValidation::IsFloat, 0.0, PositiveFloatNotNumeric, PositiveFloatRange},
+        strData, strError);
 }
 
 bool clsDataValidation::IsPositiveLong(const QString& strData, QString& strError) {
-    return guarded("IsPositiveLong", [&] {
-        return positive(
-            strData, strError, [this](const QString& s, QString& e) { return IsLong(s, e); }, 1.0,
-            PositiveLongNotNumeric, PositiveLongRange);
-    });
+    return positive(
+        *this,
+        {"IsPositiveLong", &_clsDataValidation::IsLong, 1.0, PositiveLongNotNumeric, PositiveLongRange},
+        strData, strError);
 }
 
 bool clsDataValidation::IsScaledInteger(const QString& strData, QString& strError) {
-    return guarded("IsScaledInteger", [&] {
-        return scaled(
-            strData, strError, [this](const QString& s, QString& e) { return IsPositiveFloat(s, e); }, 327.67,
-            ScaledIntegerNotNumeric, ScaledIntegerRange);
-    });
+    return scaled(*this,
+                  {"IsScaledInteger", &_clsDataValidation::IsPositiveFloat, 327.67, ScaledIntegerNotNumeric,
+                   ScaledIntegerRange},
+                  strData, strError);
 }
 
 bool clsDataValidation::IsScaledLong(const QString& strData, QString& strError) {
-    return guarded("IsScaledLong", [&] {
-        return scaled(
-            strData, strError, [this](const QString& s, QString& e) { return IsPositiveFloat(s, e); },
-            21474836.47, ScaledLongNotNumeric, ScaledLongRange);
-    });
+    return scaled(*this,
+                  {"IsScaledLong", &_clsDataValidation::IsPositiveFloat, 21474836.47, ScaledLongNotNumeric,
+                   ScaledLongRange},
+                  strData, strError);
 }
 
 const std::vector<Member<_clsDataValidation>>& clsDataValidation::members() const {
-    using Method = bool (_clsDataValidation::*)(const QString&, QString&);
     // Every validator takes (strData, strError) and writes the message back into the second argument.
-    auto entry = [](const char* name, Method method) {
+    auto entry = [](const char* name, Validator method) {
         return Member<_clsDataValidation>{name, [method](_clsDataValidation& o, QVariantList& a) {
                                               QString error = arg(a, 1).toString();
                                               const bool r = (o.*method)(arg(a, 0).toString(), error);
