@@ -212,8 +212,9 @@ void frmMain::mnuFileNew_Click() {
     if (refuseWhileTransferRuns())
         return;
     try {
+        // An existing name gets the program's own message below, not the dialog's replace question.
         QString path = FileDialogs::getSaveFileName(this, QStringLiteral("New Project"), m_dialogInitDir,
-                                                    QString(), FileCommands::projectFilter());
+                                                    QString(), FileCommands::projectFilter(), false);
         Yield::DoEvents();
         if (path.isEmpty())
             return;

@@ -141,9 +141,11 @@ QString FileDialogs::getOpenFileName(QWidget* parent, const QString& title, cons
 }
 
 QString FileDialogs::getSaveFileName(QWidget* parent, const QString& title, const QString& directory,
-                                     const QString& fileName, const QString& filter) {
+                                     const QString& fileName, const QString& filter, bool confirmOverwrite) {
     if (g_fileHandler)
-        return g_fileHandler(Request{true, title, directory, fileName, filter});
+        return g_fileHandler(Request{true, title, directory, fileName, filter, confirmOverwrite});
     const QString start = fileName.isEmpty() ? directory : directory + QLatin1Char('/') + fileName;
-    return QFileDialog::getSaveFileName(parent, title, start, filter);
+    return QFileDialog::getSaveFileName(parent, title, start, filter, nullptr,
+                                        confirmOverwrite ? QFileDialog::Options()
+                                                         : QFileDialog::DontConfirmOverwrite);
 }

@@ -74,12 +74,16 @@ struct Request {
     QString directory;
     QString fileName;
     QString filter;
+    /// A save dialog asks before it returns the name of an existing file.
+    bool confirmOverwrite = true;
 };
 /// Returns the chosen path, or the empty text for Cancel.
 using Handler = std::function<QString(const Request&)>;
 void setHandler(Handler handler);
 QString getOpenFileName(QWidget* parent, const QString& title, const QString& directory,
                         const QString& filter);
+/// With `confirmOverwrite` false an existing file is returned without a question (its caller
+/// answers it).
 QString getSaveFileName(QWidget* parent, const QString& title, const QString& directory,
-                        const QString& fileName, const QString& filter);
+                        const QString& fileName, const QString& filter, bool confirmOverwrite = true);
 } // namespace FileDialogs

@@ -140,6 +140,8 @@ TEST_F(FileCommandsTest, NewCopiesTheTemplateAndAddsTheExtension) {
     ASSERT_EQ(script.dialogs().size(), 1);
     EXPECT_EQ(script.dialogs()[0].title, QStringLiteral("New Project"));
     EXPECT_TRUE(script.dialogs()[0].save);
+    // The dialog never offers to replace a file: an existing name gets the message below.
+    EXPECT_FALSE(script.dialogs()[0].confirmOverwrite);
     const QString created = work + QStringLiteral("/Axis3.qdx");
     EXPECT_EQ(readAll(created), QByteArray("project template"));
     EXPECT_EQ(w.CurrentProject()->FileName(), created);
@@ -260,6 +262,8 @@ TEST_F(FileCommandsTest, SaveAsFollowsTheNewFile) {
     script.choosePath(target);
     w.menuItem(QStringLiteral("mnuFileSaveAs"))->trigger();
     EXPECT_EQ(script.dialogs().last().title, QStringLiteral("Save Project As"));
+    // Save As leaves the replace question to the dialog.
+    EXPECT_TRUE(script.dialogs().last().confirmOverwrite);
     EXPECT_EQ(w.CurrentProject()->FileName(), target + QStringLiteral(".qdx"));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Copy - Quindalore"));
     EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Project Saved As 'Copy'"));
