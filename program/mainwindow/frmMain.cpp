@@ -639,40 +639,37 @@ void frmMain::mnuWindowCascade_Click() {
     m_mdiArea->cascadeSubWindows();
 }
 
-void frmMain::mnuWindowTileHorizontal_Click() {
-    // Horizontal tiling stacks the windows one above the other, each as wide as the area.
-    const QList<QMdiSubWindow*> windows = m_mdiArea->subWindowList();
+namespace {
+/// Tiles the shown child windows: Qt::Vertical stacks them one above the other, each as wide as the
+/// area (Tile Horizontally); Qt::Horizontal puts them side by side, each as high as the area.
+void tileSubWindows(QMdiArea* area, Qt::Orientation stacking) {
     QList<QMdiSubWindow*> shown;
-    for (QMdiSubWindow* w : windows) {
+    for (QMdiSubWindow* w : area->subWindowList()) {
         if (w->isVisible() && !w->isMinimized())
             shown << w;
     }
     if (shown.isEmpty())
         return;
-    const QRect area = m_mdiArea->viewport()->rect();
-    const int height = area.height() / static_cast<int>(shown.size());
-    for (int i = 0; i < shown.size(); ++i) {
+    const QRect bounds = area->viewport()->rect();
+    const int count = static_cast<int>(shown.size());
+    const int height = stacking == Qt::Vertical ? bounds.height() / count : bounds.height();
+    const int width = stacking == Qt::Vertical ? bounds.width() : bounds.width() / count;
+    for (int i = 0; i < count; ++i) {
         shown[i]->showNormal();
-        shown[i]->setGeometry(0, i * height, area.width(), height);
+        if (stacking == Qt::Vertical)
+            shown[i]->setGeometry(0, i * height, width, height);
+        else
+            shown[i]->setGeometry(i * width, 0, width, height);
     }
+}
+} // namespace
+
+void frmMain::mnuWindowTileHorizontal_Click() {
+    tileSubWindows(m_mdiArea, Qt::Vertical);
 }
 
 void frmMain::mnuWindowTileVertical_Click() {
-    // Vertical tiling puts the windows side by side, each as high as the area.
-    const QList<QMdiSubWindow*> windows = m_mdiArea->subWindowList();
-    QList<QMdiSubWindow*> shown;
-    for (QMdiSubWindow* w : windows) {
-        if (w->isVisible() && !w->isMinimized())
-            shown << w;
-    }
-    if (shown.isEmpty())
-        return;
-    const QRect area = m_mdiArea->viewport()->rect();
-    const int width = area.width() / static_cast<int>(shown.size());
-    for (int i = 0; i < shown.size(); ++i) {
-        shown[i]->showNormal();
-        shown[i]->setGeometry(i * width, 0, width, area.height());
-    }
+    tileSubWindows(m_mdiArea, Qt::Horizontal);
 }
 
 void frmMain::updateWindowMenu() {

@@ -336,6 +336,7 @@ private:
     void selectModule(ModuleKind module);
     bool UnloadModuleTools(ModuleKind eNotThisModule, bool& Cancel);
     void ClearMode();
+    void setFileAndModuleTools(bool bState, bool setupModules);
 
     // Online state
     void FailedOnline();

@@ -164,21 +164,21 @@ void frmMain::EnableInitialMenuOptions(bool bState) {
 }
 
 void frmMain::DisplayFullModuleToolBar(bool bState) {
-    const bool project = CurrentProject() != nullptr;
-    setToolEnabled(QStringLiteral("Save"), project);
-    setToolEnabled(QStringLiteral("Print"), project);
-    for (const char* key : {"Download", "Upload", "TestRun", "Monitoring"})
-        setToolEnabled(QString::fromLatin1(key), bState && IsOnline());
-    for (const char* key : {"Indexer", "Tuning", "Editor"})
-        setToolEnabled(QString::fromLatin1(key), bState);
+    setFileAndModuleTools(bState, bState);
 }
 
 void frmMain::DisplayStatusModuleToolBar(bool bState) {
+    setFileAndModuleTools(bState, true);
+}
+
+// The file and module tools in the order both rules set them; they differ only in whether the
+// three setup modules follow the argument (a project change) or stay offered (a link change).
+void frmMain::setFileAndModuleTools(bool bState, bool setupModules) {
     const bool project = CurrentProject() != nullptr;
     setToolEnabled(QStringLiteral("Save"), project);
     setToolEnabled(QStringLiteral("Print"), project);
     for (const char* key : {"Download", "Upload", "TestRun", "Monitoring"})
         setToolEnabled(QString::fromLatin1(key), bState && IsOnline());
     for (const char* key : {"Indexer", "Tuning", "Editor"})
-        setToolEnabled(QString::fromLatin1(key), true);
+        setToolEnabled(QString::fromLatin1(key), setupModules);
 }

@@ -42,25 +42,15 @@ void showError(const QString& prefix, const std::exception& e) {
     MsgBox(prefix + QString::fromLocal8Bit(e.what()), vb::vbOKOnly);
 }
 
-// A modeless window: shown by its owner, then checked and flagged. A window that could not be
-// shown leaves its flag and check mark clear, so the command can be tried again.
-void modelessOpen(frmMain& window, const char* procedure, ToolWindowFlag flag, const QString& item,
-                  const std::function<void()>& show) {
+// A modeless window opened or closed: the owner shows or unloads it, then the check mark and the
+// flag follow. A call that fails leaves both as they were; a window that could not be shown stays
+// unflagged, so the command can be tried again.
+void modelessStep(frmMain& window, const char* procedure, ToolWindowFlag flag, const QString& item,
+                  bool opened, const std::function<void()>& ownerCall) {
     try {
-        show();
-        setCheck(window, item, true);
-        window.setOpened(flag, true);
-    } catch (const std::exception& e) {
-        showError(QStringLiteral("Main.%1: ").arg(QLatin1String(procedure)), e);
-    }
-}
-
-void modelessClose(frmMain& window, const char* procedure, ToolWindowFlag flag, const QString& item,
-                   const std::function<void()>& unload) {
-    try {
-        unload();
-        setCheck(window, item, false);
-        window.setOpened(flag, false);
+        ownerCall();
+        setCheck(window, item, opened);
+        window.setOpened(flag, opened);
     } catch (const std::exception& e) {
         showError(QStringLiteral("Main.%1: ").arg(QLatin1String(procedure)), e);
     }
@@ -122,12 +112,12 @@ QStringList ToolWindowCommands::unavailable() {
 
 #define QUINDALORE_MODELESS(Kind, Getter, Item)                                                              \
     void frmMain::Kind##Open() {                                                                             \
-        modelessOpen(*this, #Kind "Open", ToolWindowFlag::Kind, QStringLiteral(Item), [this] {               \
+        modelessStep(*this, #Kind "Open", ToolWindowFlag::Kind, QStringLiteral(Item), true, [this] {         \
             required(required(CurrentProject(), "CurrentProject")->Getter(), #Getter)->Show_##Kind();        \
         });                                                                                                  \
     }                                                                                                        \
     void frmMain::Kind##Close() {                                                                            \
-        modelessClose(*this, #Kind "Close", ToolWindowFlag::Kind, QStringLiteral(Item), [this] {             \
+        modelessStep(*this, #Kind "Close", ToolWindowFlag::Kind, QStringLiteral(Item), false, [this] {       \
             required(required(CurrentProject(), "CurrentProject")->Getter(), #Getter)->Unload_##Kind();      \
         });                                                                                                  \
     }                                                                                                        \
