@@ -249,12 +249,12 @@ QString ClassSerialComm::convertReadInfoResult(std::int32_t, const QString& text
     return text;
 }
 
-ResultCode ClassSerialComm::readIndexTable(std::int16_t tablerow, IndexTableRow& data) {
+ResultCode ClassSerialComm::readFields(const QStringList& words, std::int16_t tablerow,
+                                       std::span<QString> data) {
     const QString prefix = SerialCodec::axisPrefix(m_axisNo);
-    for (int i = 1; i <= 8; ++i) {
+    for (qsizetype i = 0; i < words.size(); ++i) {
         QString value;
-        const ResultCode result =
-            executeReadCommand(prefix + m_indexTableCommands.at(i - 1) + QString::number(tablerow), value);
+        const ResultCode result = executeReadCommand(prefix + words.at(i) + QString::number(tablerow), value);
         if (result != Result::Success)
             return result;
         data[static_cast<size_t>(i)] = value;
@@ -262,47 +262,41 @@ ResultCode ClassSerialComm::readIndexTable(std::int16_t tablerow, IndexTableRow&
     return Result::Success;
 }
 
-ResultCode ClassSerialComm::writeIndexTable(std::int16_t tablerow, const IndexTableRow& data) {
-    for (int i = 1; i <= 8; ++i) {
-        if (SerialCodec::hasControlCharacter(trimBlanks(data[static_cast<size_t>(i)])))
+ResultCode ClassSerialComm::writeFields(const QStringList& words, std::int16_t tablerow,
+                                        std::span<const QString> values) {
+    // Refused before anything is sent, so a bad value never leaves a row half written.
+    for (const QString& value : values) {
+        if (SerialCodec::hasControlCharacter(value))
             return Result::InvalidSelector;
     }
     const QString prefix = SerialCodec::axisPrefix(m_axisNo);
-    for (int i = 1; i <= 8; ++i) {
-        const ResultCode result =
-            executeWriteCommand(prefix + m_indexTableCommands.at(i - 1) + QString::number(tablerow) +
-                                QLatin1Char('=') + trimBlanks(data[static_cast<size_t>(i)]));
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const ResultCode result = executeWriteCommand(prefix + words.at(i) + QString::number(tablerow) +
+                                                      QLatin1Char('=') + values[static_cast<size_t>(i)]);
         if (result != Result::Success)
             return result;
     }
     return Result::Success;
+}
+
+ResultCode ClassSerialComm::readIndexTable(std::int16_t tablerow, IndexTableRow& data) {
+    return readFields(m_indexTableCommands, tablerow, std::span<QString>(data).subspan(1));
+}
+
+ResultCode ClassSerialComm::writeIndexTable(std::int16_t tablerow, const IndexTableRow& data) {
+    // The index table takes its values without surrounding blanks; the zone and jog tables as given.
+    IndexTableRow trimmed;
+    for (size_t i = 1; i < trimmed.size(); ++i)
+        trimmed[i] = trimBlanks(data[i]);
+    return writeFields(m_indexTableCommands, tablerow, std::span<const QString>(trimmed).subspan(1));
 }
 
 ResultCode ClassSerialComm::readZoneTable(std::int16_t tablerow, ZoneTableRow& data) {
-    const QString prefix = SerialCodec::axisPrefix(m_axisNo);
-    for (int i = 1; i <= 2; ++i) {
-        QString value;
-        const ResultCode result =
-            executeReadCommand(prefix + m_zoneTableCommands.at(i - 1) + QString::number(tablerow), value);
-        if (result != Result::Success)
-            return result;
-        data[static_cast<size_t>(i)] = value;
-    }
-    return Result::Success;
+    return readFields(m_zoneTableCommands, tablerow, std::span<QString>(data).subspan(1));
 }
 
 ResultCode ClassSerialComm::writeZoneTable(std::int16_t tablerow, const ZoneTableRow& data) {
-    if (SerialCodec::hasControlCharacter(data[1]) || SerialCodec::hasControlCharacter(data[2]))
-        return Result::InvalidSelector;
-    const QString prefix = SerialCodec::axisPrefix(m_axisNo);
-    for (int i = 1; i <= 2; ++i) {
-        const ResultCode result =
-            executeWriteCommand(prefix + m_zoneTableCommands.at(i - 1) + QString::number(tablerow) +
-                                QLatin1Char('=') + data[static_cast<size_t>(i)]);
-        if (result != Result::Success)
-            return result;
-    }
-    return Result::Success;
+    return writeFields(m_zoneTableCommands, tablerow, std::span<const QString>(data).subspan(1));
 }
 
 ResultCode ClassSerialComm::readJogTable(std::int16_t tablerow, QString& data) {

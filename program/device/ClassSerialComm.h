@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 class SerialPort;
 
@@ -116,6 +117,10 @@ private:
     ResultCode executeReadCommand(const QString& command, QString& response,
                                   const QString& overrideValueDelimeter = QString());
     ResultCode executeWriteCommand(const QString& command);
+    /// One table row, field by field in the order of `words` (data[i] for words[i]); the first
+    /// exchange that fails ends the row with its code, fields already done stay done.
+    ResultCode readFields(const QStringList& words, std::int16_t tablerow, std::span<QString> data);
+    ResultCode writeFields(const QStringList& words, std::int16_t tablerow, std::span<const QString> values);
     void ResetTimeOut();
     bool portIsOpen() const;
     QString convertReadInfoResult(std::int32_t cmd, const QString& text) const;

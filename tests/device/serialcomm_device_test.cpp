@@ -136,6 +136,7 @@ TEST_F(SerialCommDevice, RefusesControlCharactersWithoutSending) {
     EXPECT_EQ(comm.writeParameter("800", "1\r0SVON"), Result::InvalidSelector);
     EXPECT_EQ(comm.writeParameter("80\n0", "1"), Result::InvalidSelector);
     EXPECT_EQ(comm.writeIndexTable(0, row), Result::InvalidSelector);
+    EXPECT_EQ(comm.writeZoneTable(0, ZoneTableRow{QString(), "1", "2\r0SVON"}), Result::InvalidSelector);
     EXPECT_EQ(comm.writeJogTable(0, "5\n"), Result::InvalidSelector);
     QString value;
     EXPECT_EQ(comm.readParameter("800\r", value), Result::InvalidSelector);
