@@ -2,6 +2,7 @@
 
 #include "mainwindow/FileCommands.h"
 #include "mainwindow/RecentFiles.h"
+#include "mainwindow/WindowList.h"
 #include "mainwindow/frmMain.h"
 #include "platform/Registry.h"
 #include "project/MainModule.h"
@@ -9,8 +10,10 @@
 #include "support/ScriptedMessages.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -307,4 +310,58 @@ TEST_F(FileCommandsTest, ProjectCommandsWaitForARunningTransfer) {
     EXPECT_TRUE(script.dialogs().size() == 1); // only the first open's dialog
     EXPECT_EQ(w.CurrentProject(), first);
     w.setProcedure(nullptr);
+}
+
+TEST_F(FileCommandsTest, ClosingAsksAboutOtherWindowsAndEachWayOfOpeningReportsItsFailure) {
+    ScriptedMessages script;
+    open(script, axis1);
+    auto* tool = new QWidget;
+    tool->setAttribute(Qt::WA_DeleteOnClose);
+    WindowList::add(tool, QStringLiteral("frmPosition"));
+    QPointer<QWidget> guard = tool;
+    tool->show();
+    const QString unloadQuestion =
+        QStringLiteral("All module forms will be unloaded.\rDo you wish to proceed?");
+
+    // Cancel: the other windows and the project stay.
+    script.answer(vb::vbCancel);
+    open(script, axis2);
+    EXPECT_EQ(script.texts().last(), unloadQuestion);
+    EXPECT_EQ(script.boxes().last().buttons(), vb::vbOKCancel);
+    EXPECT_EQ(script.boxes().last().icon(), vb::vbQuestion);
+    EXPECT_EQ(w.CurrentProject()->FileName(), axis1);
+    EXPECT_TRUE(guard && guard->isVisible());
+
+    // OK: the windows go, the project is closed; a named file that is missing keeps the closed text.
+    const QString missing = work + QStringLiteral("/Missing.qdx");
+    script.answer(vb::vbOK).answer(vb::vbOK);
+    EXPECT_FALSE(w.CommandLineOpenProject(missing));
+    EXPECT_EQ(script.texts().last(), QStringLiteral("Project file Missing.qdx cannot be found at ") +
+                                         missing +
+                                         QStringLiteral("!\rProject 'Missing.qdx' cannot be opened."));
+    EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Project 'Axis1' closed."));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(guard);
+
+    // A recent file that cannot be opened: its full path with one blank, and it stays listed.
+    ASSERT_EQ(w.RecentFile()[0], axis1);
+    QFile::remove(axis1);
+    script.answer(vb::vbOK);
+    w.menuItem(QStringLiteral("mnuFileMRU1"))->trigger();
+    EXPECT_TRUE(script.texts().last().endsWith(QStringLiteral("\rProject 'Axis1.qdx' cannot be opened.")));
+    EXPECT_EQ(w.panelText(1),
+              QStringLiteral("System Status: Project '") + axis1 + QStringLiteral("' cannot be opened."));
+    EXPECT_EQ(w.RecentFile()[0], axis1);
+
+    // New whose open fails: a blank before "Project" in the message, two blanks in the status text.
+    QFile::remove(za);
+    const QString created = work + QStringLiteral("/Axis5.qdx");
+    script.choosePath(created).answer(vb::vbOK);
+    w.menuItem(QStringLiteral("mnuFileNew"))->trigger();
+    EXPECT_EQ(script.texts().last(), QStringLiteral("Pelta II database cannot be found at ") + za +
+                                         QStringLiteral("!\r Project 'Axis5.qdx' cannot be opened."));
+    EXPECT_EQ(script.boxes().last().icon(), vb::vbCritical);
+    EXPECT_EQ(w.panelText(1),
+              QStringLiteral("System Status: Project  '") + created + QStringLiteral("' cannot be opened."));
+    EXPECT_TRUE(QFile::exists(created));
 }
