@@ -263,6 +263,7 @@ TEST_F(ComponentServer, RecordOfAnotherCopyGivesWayToTheLibraryBesideTheExecutab
     // A program folder with its own copy of the library.
     const QString beside = TestEnvironment::dataDir() + QStringLiteral("/program/libUtility.so");
     ASSERT_TRUE(QDir().mkpath(TestEnvironment::dataDir() + QStringLiteral("/program")));
+    QFile::remove(beside); // left by an earlier repeat in this process
     ASSERT_TRUE(QFile::copy(UtilityFixture::libraryPath(), beside));
     setLibraryBesideExecutable(beside);
     struct Restore {

@@ -20,6 +20,10 @@ class RegistryAccess : public UtilityTest {
 protected:
     void SetUp() override {
         UtilityTest::SetUp();
+        // Every case starts from empty user stores (the classes store keeps the registration), so
+        // no case reads what another left behind, in any order or repeat.
+        for (qint32 root : {Registry::CurrentUser, Registry::LocalMachine})
+            QFile::remove(Registry::userFile(root));
         reg = create<_clsRegistry>();
     }
     Ref<_clsRegistry> reg;
