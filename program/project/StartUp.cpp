@@ -33,10 +33,9 @@ QString errorText(const std::exception& e) {
             .arg(runtime->source(), runtime->description());
     return QString::fromLocal8Bit(e.what());
 }
+} // namespace
 
-// The first instance's start-up, each step only after the previous one returned. Returns false
-// when the program must end at once (nothing is shown then but the error).
-bool StartNewInstance(const QByteArray& commandLine, std::unique_ptr<frmMain>& mainWindow) {
+bool StartUp::StartNewInstance(const QByteArray& commandLine, std::unique_ptr<frmMain>& mainWindow) {
     // Ends also when a step fails, so a kept hand-over is not held back for ever.
     StartUp::StartingUpScope startingUp;
     const QString strServoDatabasePath = FileCommands::programFolder() + QStringLiteral("/VexInfo.mdb");
@@ -86,8 +85,6 @@ bool StartNewInstance(const QByteArray& commandLine, std::unique_ptr<frmMain>& m
         window->CommandLineOpenProject(strFileName);
     return true;
 }
-} // namespace
-
 QByteArray StartUp::CommandLine(int argc, char** argv) {
     QByteArrayList parts;
     for (int i = 1; i < argc; ++i)

@@ -2,8 +2,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
 
 class SingleInstance;
+class frmMain;
 
 /// Program entry and start-up: the single-instance decision, the start-up sequence of the first
 /// instance and the hand-over of a second start.
@@ -32,6 +34,11 @@ bool CheckRequiredFiles(const QString& servoDatabasePath, QString& strErrorFile)
 /// command line over on OK and has the running window brought to the front. Silent when no
 /// running instance answers.
 void HandleExistingInstance(const QByteArray& commandLine);
+
+/// The first instance's start-up, each step only after the previous one returned; ends by opening
+/// the project the command line names or by offering the Open dialog. `mainWindow` holds the main
+/// window once it is made. False when the program must end at once (a required file is missing).
+bool StartNewInstance(const QByteArray& commandLine, std::unique_ptr<frmMain>& mainWindow);
 
 /// The process entry: returns the exit code. The first instance runs the start-up sequence and
 /// the event loop; a second start hands over and ends.

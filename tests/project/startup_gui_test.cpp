@@ -1,0 +1,96 @@
+#include "device/frmInitialSettings.h"
+#include "mainwindow/FileCommands.h"
+#include "mainwindow/frmMain.h"
+#include "platform/MessageBox.h"
+#include "platform/Registry.h"
+#include "platform/UtilityBinding.h"
+#include "project/MainModule.h"
+#include "project/StartUp.h"
+#include "project/frmSplash.h"
+#include "support/ScriptedMessages.h"
+#include "support/TestEnvironment.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+bool anyVisible(const char* className) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits(className) && w->isVisible())
+            return true;
+    return false;
+}
+
+/// Ends what the start-up made as the program's end does.
+struct StartedWindow {
+    std::unique_ptr<frmMain> window;
+    ~StartedWindow() {
+        window.reset();
+        fMainForm = nullptr;
+        MessageLayer::setParentWindow(nullptr);
+        FileCommands::setProgramFolder(QString());
+        Registry::setMachineDefaultsFile(QString());
+    }
+};
+} // namespace
+
+TEST(StartUp, AMissingParameterDatabaseEndsTheStartBeforeAnyWindow) {
+    QTemporaryDir empty;
+    ScriptedMessages script;
+    script.answer(vb::vbOK);
+    StartedWindow started;
+    FileCommands::setProgramFolder(empty.path());
+    EXPECT_FALSE(StartUp::StartNewInstance(QByteArray(), started.window));
+    ASSERT_EQ(script.boxes().size(), 1);
+    EXPECT_EQ(script.texts()[0], QStringLiteral("Error!  ") + empty.path() +
+                                     QStringLiteral("/VexInfo.mdb file was not found in its path!"));
+    EXPECT_EQ(script.boxes()[0].icon(), vb::vbCritical);
+    EXPECT_EQ(started.window, nullptr);
+    EXPECT_FALSE(anyVisible("frmSplash"));
+    EXPECT_TRUE(script.dialogs().isEmpty());
+}
+
+TEST(StartUp, WithoutACommandLineTheOpenDialogComesLastOverAReadyMainWindow) {
+    QString error;
+    ASSERT_TRUE(Utility::registerLibrary(
+        TestEnvironment::programDir() + QStringLiteral("/") + Utility::libraryFileName(), &error))
+        << error.toStdString();
+    Registry::setMachineDefaultsFile(TestEnvironment::programDir() + QStringLiteral("/") +
+                                     Registry::machineDefaultsFileName());
+    StartedWindow started;
+    FileCommands::setProgramFolder(TestEnvironment::programDir());
+
+    // What the user sees when the Open dialog appears.
+    struct {
+        bool asked = false, mainVisible = false, menusEnabled = false, splash = true, settings = true,
+             device = false, startingUp = false;
+    } seen;
+    ScriptedMessages script;
+    script.acceptAll(); // no device on the line: whatever start-up reports about it
+    FileDialogs::setHandler([&](const FileDialogs::Request& request) {
+        seen.asked = !request.save && request.title == QStringLiteral("Open Project");
+        frmMain* w = started.window.get();
+        seen.mainVisible = w && fMainForm == w && w->isVisible();
+        seen.menusEnabled = w && w->menuItem(QStringLiteral("mnuFile"))->isEnabled();
+        seen.splash = anyVisible("frmSplash");
+        seen.settings = anyVisible("frmInitialSettings");
+        seen.device = w && w->Pelta2();
+        seen.startingUp = StartUp::IsStartingUp();
+        return QString();
+    });
+    EXPECT_TRUE(StartUp::StartNewInstance(QByteArray(), started.window));
+    FileDialogs::setHandler({});
+    ASSERT_NE(started.window, nullptr);
+    EXPECT_TRUE(seen.asked);
+    EXPECT_TRUE(seen.mainVisible);
+    EXPECT_TRUE(seen.menusEnabled);
+    EXPECT_FALSE(seen.splash);
+    EXPECT_FALSE(seen.settings);
+    EXPECT_TRUE(seen.device);
+    EXPECT_TRUE(seen.startingUp); // a hand-over arriving now still waits
+    EXPECT_FALSE(StartUp::IsStartingUp());
+    EXPECT_EQ(started.window->CurrentProject(), nullptr);
+    EXPECT_EQ(started.window->windowTitle(), QStringLiteral("Quindalore"));
+}
