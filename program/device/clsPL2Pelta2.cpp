@@ -47,6 +47,12 @@ QString plainNumber(double value) {
     return text;
 }
 
+/// A special version: "Standard" for 0, else "Y" and the number.
+QString ySpecText(const QString& value) {
+    const double number = decimalValue(value, "GetYSpec");
+    return number == 0 ? QStringLiteral("Standard") : QStringLiteral("Y") + plainNumber(number);
+}
+
 QString lastFour(const QString& text) {
     return text.isEmpty() ? text : text.right(4);
 }
@@ -379,70 +385,69 @@ ResultCode clsPL2Pelta2::StopJog() {
 
 // ---- identity ----------------------------------------------------------------------------------
 
-ResultCode clsPL2Pelta2::readInfoText(int infoCode, QString& strValue) {
-    return clsSerialComm->peltaReadInfo(infoCode, strValue);
-}
-
-ResultCode clsPL2Pelta2::readInfoLastFour(int infoCode, QString& strValue) {
-    const ResultCode result = clsSerialComm->peltaReadInfo(infoCode, strValue);
-    strValue = lastFour(strValue);
-    return result;
-}
-
-ResultCode clsPL2Pelta2::readInfoYSpec(int infoCode, QString& strValue) {
-    QString value;
-    const ResultCode result = clsSerialComm->peltaReadInfo(infoCode, value);
-    if (result != Result::Success)
-        return result;
-    const double number = decimalValue(value, "GetYSpec");
-    strValue = number == 0 ? QStringLiteral("Standard") : QStringLiteral("Y") + plainNumber(number);
-    return result;
-}
-
-ResultCode clsPL2Pelta2::GetOptionType(QString& strValue) {
-    return raising("GetOptionType", [&] { return readInfoText(InfoOptionType, strValue); });
-}
-
-ResultCode clsPL2Pelta2::GetOptionVersion(QString& strValue) {
-    return raising("GetOptionVersion", [&] { return readInfoLastFour(InfoOptionVersion, strValue); });
-}
-
-ResultCode clsPL2Pelta2::GetOptionYSpec(QString& strValue) {
-    return raising("GetOptionYSpec", [&] { return readInfoYSpec(InfoOptionYSpec, strValue); });
-}
-
-ResultCode clsPL2Pelta2::GetServoType(QString& strValue) {
-    return raising("GetServoType", [&] { return readInfoText(InfoServoType, strValue); });
-}
-
-ResultCode clsPL2Pelta2::GetServoVersion(QString& strValue) {
-    return raising("GetServoVersion", [&] { return readInfoLastFour(InfoServoVersion, strValue); });
-}
-
-ResultCode clsPL2Pelta2::GetServoYSpec(QString& strValue) {
-    return raising("GetServoYSpec", [&] { return readInfoYSpec(InfoServoYSpec, strValue); });
-}
-
-ResultCode clsPL2Pelta2::GetMotorType(QString& strValue) {
-    return raising("GetMotorType", [&] { return readInfoText(InfoMotorType, strValue); });
-}
-
-ResultCode clsPL2Pelta2::GetMotorSize(QString& strValue) {
-    return raising("GetMotorSize", [&] {
-        QString value;
-        const ResultCode result = clsSerialComm->peltaReadInfo(InfoMotorSize, value);
-        if (result == Result::Success)
-            strValue = plainNumber(decimalValue(value, "GetMotorSize") * 10);
+// The reads that hand the caller's text to the link leave it empty after a failed exchange.
+ResultCode clsPL2Pelta2::readIdentityText(const char* procedure, int infoCode, QString& strValue,
+                                          bool lastFourOnly) {
+    return raising(procedure, [&] {
+        const ResultCode result = clsSerialComm->peltaReadInfo(infoCode, strValue);
+        if (lastFourOnly)
+            strValue = lastFour(strValue);
         return result;
     });
 }
 
+// The reads whose value is converted change the caller's argument only on success.
+template <typename T, typename Convert>
+ResultCode clsPL2Pelta2::readIdentityFact(const char* procedure, int infoCode, T& out, Convert convert) {
+    return raising(procedure, [&] {
+        QString value;
+        const ResultCode result = clsSerialComm->peltaReadInfo(infoCode, value);
+        if (result == Result::Success)
+            out = convert(value);
+        return result;
+    });
+}
+
+ResultCode clsPL2Pelta2::GetOptionType(QString& strValue) {
+    return readIdentityText("GetOptionType", InfoOptionType, strValue, false);
+}
+
+ResultCode clsPL2Pelta2::GetOptionVersion(QString& strValue) {
+    return readIdentityText("GetOptionVersion", InfoOptionVersion, strValue, true);
+}
+
+ResultCode clsPL2Pelta2::GetOptionYSpec(QString& strValue) {
+    return readIdentityFact("GetOptionYSpec", InfoOptionYSpec, strValue, ySpecText);
+}
+
+ResultCode clsPL2Pelta2::GetServoType(QString& strValue) {
+    return readIdentityText("GetServoType", InfoServoType, strValue, false);
+}
+
+ResultCode clsPL2Pelta2::GetServoVersion(QString& strValue) {
+    return readIdentityText("GetServoVersion", InfoServoVersion, strValue, true);
+}
+
+ResultCode clsPL2Pelta2::GetServoYSpec(QString& strValue) {
+    return readIdentityFact("GetServoYSpec", InfoServoYSpec, strValue, ySpecText);
+}
+
+ResultCode clsPL2Pelta2::GetMotorType(QString& strValue) {
+    return readIdentityText("GetMotorType", InfoMotorType, strValue, false);
+}
+
+ResultCode clsPL2Pelta2::GetMotorSize(QString& strValue) {
+    return readIdentityFact("GetMotorSize", InfoMotorSize, strValue, [](const QString& value) {
+        return plainNumber(decimalValue(value, "GetMotorSize") * 10);
+    });
+}
+
 ResultCode clsPL2Pelta2::GetEncoderInfo(QString& strValue) {
-    return raising("GetEncoderInfo", [&] { return readInfoText(InfoEncoderType, strValue); });
+    return readIdentityText("GetEncoderInfo", InfoEncoderType, strValue, false);
 }
 
 ResultCode clsPL2Pelta2::GetEncoderVersion(QString& strValue) {
-    return raising("GetEncoderVersion", [&] { return readInfoLastFour(InfoEncoderVersion, strValue); });
+    return readIdentityText("GetEncoderVersion", InfoEncoderVersion, strValue, true);
 }
 
 std::int32_t clsPL2Pelta2::EncoderResolutionOf(const QString& strEncoderInfo) {
@@ -465,33 +470,15 @@ QString clsPL2Pelta2::EncoderTypeOf(const QString& strEncoderInfo) {
 }
 
 ResultCode clsPL2Pelta2::GetEncoderResolution(std::int32_t& lngCount) {
-    return raising("GetEncoderResolution", [&] {
-        QString word;
-        const ResultCode result = readInfoText(InfoEncoderType, word);
-        if (result == Result::Success)
-            lngCount = EncoderResolutionOf(word);
-        return result;
-    });
+    return readIdentityFact("GetEncoderResolution", InfoEncoderType, lngCount, EncoderResolutionOf);
 }
 
 ResultCode clsPL2Pelta2::GetEncoderResolutionBits(QString& strResBits) {
-    return raising("GetEncoderResolutionBits", [&] {
-        QString word;
-        const ResultCode result = readInfoText(InfoEncoderType, word);
-        if (result == Result::Success)
-            strResBits = EncoderResolutionBitsOf(word);
-        return result;
-    });
+    return readIdentityFact("GetEncoderResolutionBits", InfoEncoderType, strResBits, EncoderResolutionBitsOf);
 }
 
 ResultCode clsPL2Pelta2::GetEncoderType(QString& strType) {
-    return raising("GetEncoderType", [&] {
-        QString word;
-        const ResultCode result = readInfoText(InfoEncoderType, word);
-        if (result == Result::Success)
-            strType = EncoderTypeOf(word);
-        return result;
-    });
+    return readIdentityFact("GetEncoderType", InfoEncoderType, strType, EncoderTypeOf);
 }
 
 // ---- model texts ---------------------------------------------------------------------------------

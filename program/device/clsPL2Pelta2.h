@@ -170,9 +170,9 @@ signals:
 
 private:
     ResultCode GetServoModel(QString& strModel);
-    ResultCode readInfoText(int infoCode, QString& strValue);
-    ResultCode readInfoLastFour(int infoCode, QString& strValue);
-    ResultCode readInfoYSpec(int infoCode, QString& strValue);
+    ResultCode readIdentityText(const char* procedure, int infoCode, QString& strValue, bool lastFourOnly);
+    template <typename T, typename Convert>
+    ResultCode readIdentityFact(const char* procedure, int infoCode, T& out, Convert convert);
     ResultCode reconnect(std::int32_t startBaud);
     QString replyLine(const QString& firstLine, const QString& secondLine) const;
 

@@ -255,11 +255,36 @@ TEST_F(Pelta2Device, IdentityReadsShapeTheDeviceValues) {
     EXPECT_EQ(pelta2->GetEncoderType(text), Result::Success);
     EXPECT_EQ(text, "Absolute");
 
-    // A failed read leaves derived values alone.
-    e.injectFault("MTSIZE", Fault{Fault::DeviceError, "E41A", 0}, 1);
-    text = "kept";
-    EXPECT_GT(pelta2->GetMotorSize(text), 0);
-    EXPECT_EQ(text, "kept");
+    // A failed read empties the texts handed straight to the link and leaves converted values alone.
+    const struct {
+        const char* word;
+        ResultCode (clsPL2Pelta2::*read)(QString&);
+        const char* after;
+    } failures[] = {
+        {"TYPE", &clsPL2Pelta2::GetOptionType, ""},
+        {"VER", &clsPL2Pelta2::GetOptionVersion, ""},
+        {"YSPEC", &clsPL2Pelta2::GetOptionYSpec, "kept"},
+        {"SVTYPE", &clsPL2Pelta2::GetServoType, ""},
+        {"SVVER", &clsPL2Pelta2::GetServoVersion, ""},
+        {"SVYSPEC", &clsPL2Pelta2::GetServoYSpec, "kept"},
+        {"MTTYPE", &clsPL2Pelta2::GetMotorType, ""},
+        {"MTSIZE", &clsPL2Pelta2::GetMotorSize, "kept"},
+        {"PGTYPE", &clsPL2Pelta2::GetEncoderInfo, ""},
+        {"PGVER", &clsPL2Pelta2::GetEncoderVersion, ""},
+        {"PGTYPE", &clsPL2Pelta2::GetEncoderType, "kept"},
+        {"PGTYPE", &clsPL2Pelta2::GetEncoderResolutionBits, "kept"},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.word);
+        e.injectFault(f.word, Fault{Fault::DeviceError, "E41A", 0}, 1);
+        text = "kept";
+        EXPECT_EQ((pelta2->*f.read)(text), 0xE41A);
+        EXPECT_EQ(text, f.after);
+    }
+    e.injectFault("PGTYPE", Fault{Fault::DeviceError, "E41A", 0}, 1);
+    counts = 7;
+    EXPECT_EQ(pelta2->GetEncoderResolution(counts), 0xE41A);
+    EXPECT_EQ(counts, 7);
 }
 
 TEST_F(Pelta2Device, OptionVersionNewFromThreeOnAndNeverAsksWhileOffline) {
