@@ -27,7 +27,7 @@ class QToolBar;
 /// through fMainForm (MainWindowState).
 ///
 /// Commands. Every menu item is a QAction whose objectName is its control name ("mnuFileNew"); its
-/// command is the member `<name>_Click()`, bound in one table (frmMain.cpp, kCommands). A toolbar
+/// command is the member `<name>_Click()`, bound in the menu table (frmMain.cpp, kMenuBar). A toolbar
 /// tool is a separate QAction found by its key ("New") and runs the menu command its table names
 /// (abMDIForm_ToolClick). A command whose procedure has not been built yet is listed in
 /// pendingCommands() (frmMain_Pending.cpp): its item and tool stay disabled whatever the rules
@@ -306,13 +306,6 @@ private:
     QByteArray m_pendingHandOver;
     bool m_handOverPending = false;
     QString m_dialogInitDir;
-
-    /// A command bound to its menu item by control name.
-    struct CommandBinding {
-        const char* name;
-        void (frmMain::*handler)();
-    };
-    static const CommandBinding kCommands[];
 
     void buildMenus();
     void buildToolbars();
