@@ -136,8 +136,10 @@ void frmTerminalOptions::setSampleFont(const QFont& font) {
 }
 
 void frmTerminalOptions::showSamples() {
-    m_lblForeColor->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(m_foreColor)));
-    m_lblBoldColor->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(m_boldColor)));
+    // The text samples stand on the screen's background, as the colours will be seen together.
+    const QString sample = QStringLiteral("color: %1; background-color: %2; padding: 2px;");
+    m_lblForeColor->setStyleSheet(sample.arg(cssColor(m_foreColor), cssColor(m_backColor)));
+    m_lblBoldColor->setStyleSheet(sample.arg(cssColor(m_boldColor), cssColor(m_backColor)));
     m_shpBackColor->setStyleSheet(
         QStringLiteral("QFrame#shpBackColor { background-color: %1; }").arg(cssColor(m_backColor)));
     m_shpFontBackColor->setStyleSheet(
