@@ -282,3 +282,26 @@ TEST_F(TerminalOnline, KeysTypedDuringAnExchangeStartANewLine) {
     EXPECT_EQ(host.engine().receivedLines(),
               (QStringList{QStringLiteral("1PRM800"), QStringLiteral("1PRM801")}));
 }
+
+// The file dialogs open in the project's folder; a script saved there loads back and runs.
+TEST_F(TerminalOnline, ScriptFilesLiveInTheProjectFolder) {
+    frmTerminal* frm = openTerminal();
+    ASSERT_NE(frm, nullptr);
+    frm->setScript({QStringLiteral("1SVON"), QStringLiteral("1SVOFF")});
+    const QString tsc = dir.filePath(QStringLiteral("servo.tsc"));
+    ScriptedMessages script;
+    script.choosePath(tsc);
+    frm->menuItem(QStringLiteral("mnuFileSaveScript"))->trigger();
+    ASSERT_EQ(script.dialogs().size(), 1);
+    EXPECT_EQ(QDir(script.dialogs()[0].directory), QDir(dir.path()));
+
+    frm->setScript({});
+    script.answer(vb::vbYes).choosePath(tsc);
+    frm->menuItem(QStringLiteral("mnuFileOpenScript"))->trigger();
+    EXPECT_EQ(QDir(script.dialogs()[1].directory), QDir(dir.path()));
+    ASSERT_TRUE(frm->ScriptMode());
+    host.engine().clearLog();
+    enter(frm, QStringLiteral("RUN"));
+    EXPECT_EQ(host.engine().receivedLines(),
+              (QStringList{QStringLiteral("1SVON"), QStringLiteral("1SVOFF")}));
+}
