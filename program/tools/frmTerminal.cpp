@@ -221,8 +221,15 @@ void frmTerminal::CheckHardwareEchoSetting() {
     clsPL2Pelta2* device = fMainForm ? fMainForm->Pelta2() : nullptr;
     QString value;
     ResultCode result = Result::PortNotOpened;
-    if (device)
-        result = device->GetParameter(QStringLiteral("800"), value);
+    if (device) {
+        try {
+            result = device->GetParameter(QStringLiteral("800"), value);
+        } catch (const std::exception& e) {
+            // A lost link is reported by the device object; here it is one more way of not answering.
+            qCWarning(lcSerial) << "terminal protocol setting:" << e.what();
+            result = Result::PortNotOpened;
+        }
+    }
     if (result != Result::Success) {
         MsgBox(QStringLiteral("Hardware is not ready, or communication") + QLatin1Char('\r') +
                    QStringLiteral("process settings are not set correctly."),

@@ -305,3 +305,41 @@ TEST_F(TerminalOnline, ScriptFilesLiveInTheProjectFolder) {
     EXPECT_EQ(host.engine().receivedLines(),
               (QStringList{QStringLiteral("1SVON"), QStringLiteral("1SVOFF")}));
 }
+
+// The window closed while a reply is awaited (its close box used meanwhile): the run stops after
+// that line and the window goes without further output.
+TEST_F(TerminalOnline, ClosingTheWindowDuringAScriptRunStopsTheRun) {
+    frmTerminal* frm = openTerminal();
+    ASSERT_NE(frm, nullptr);
+    frm->setScript({QStringLiteral("1SVON"), QStringLiteral("1SVOFF"), QStringLiteral("1ARES")});
+    enter(frm, QStringLiteral("SCRIPTON"));
+    host.engine().clearLog();
+    QPointer<frmTerminal> watched(frm);
+    Yield::setHook([&] {
+        if (watched && watched->IsLoaded())
+            w.mdiArea()->subWindowList().first()->close();
+        QCoreApplication::processEvents();
+    });
+    enter(frm, QStringLiteral("RUN"));
+    EXPECT_EQ(host.engine().receivedLines(), QStringList{QStringLiteral("1SVON")});
+    EXPECT_FALSE(w.Opened(ToolWindowFlag::Terminal));
+    QTRY_VERIFY(watched.isNull());
+}
+
+// Switching modules unloads every tool window: the terminal goes with its frame and its settings
+// are stored.
+TEST_F(TerminalOnline, SwitchingModulesUnloadsTheTerminalWithItsFrame) {
+    frmTerminal* frm = openTerminal();
+    ASSERT_NE(frm, nullptr);
+    QPointer<frmTerminal> watched(frm);
+    ScriptedMessages script;
+    script.answer(vb::vbOK);
+    w.menuItem(QStringLiteral("mnuModuleIndexer"))->trigger();
+    EXPECT_EQ(script.boxes().size(), 1);
+    EXPECT_FALSE(w.Opened(ToolWindowFlag::Terminal));
+    EXPECT_EQ(Registry::readOr(Registry::CurrentUser, Registry::programKey(),
+                               QStringLiteral("TerminalFontSize"), {}),
+              QStringLiteral("9"));
+    QTRY_VERIFY(watched.isNull());
+    EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());
+}
