@@ -31,7 +31,7 @@
 #include <cmath>
 
 namespace {
-int g_linkCheckInterval = 30000;
+constexpr int LinkCheckInterval = 30000;
 
 const QString kAxisError = QStringLiteral("> *** ERROR WITH AXIS ADDRESS! ***");
 const QString kSendError = QStringLiteral("> *** ERROR SENDING SERIAL RESPONSE! ***");
@@ -92,20 +92,13 @@ const MenuItem kMenuItems[] = {
 };
 } // namespace
 
-int frmTerminal::linkCheckInterval() {
-    return g_linkCheckInterval;
-}
-
-void frmTerminal::setLinkCheckInterval(int milliseconds) {
-    g_linkCheckInterval = milliseconds;
-}
-
 frmTerminal::frmTerminal(clsPL2Terminal* owner, QWidget* parent) : QWidget(parent), m_owner(owner) {
     setObjectName(QStringLiteral("frmTerminal"));
     setWindowTitle(QStringLiteral("Terminal Emulator"));
     m_vt1 = new TerminalScreen(this);
     m_timer1 = new QTimer(this);
     m_timer1->setObjectName(QStringLiteral("Timer1"));
+    m_timer1->setInterval(LinkCheckInterval);
     buildMenus();
 
     auto* layout = new QVBoxLayout(this);
@@ -213,7 +206,7 @@ void frmTerminal::Form_Load() {
     m_items.value(QStringLiteral("mnuViewStatusLine"))->setChecked(true);
     m_vt1->setStatusLine(true);
 
-    m_timer1->start(g_linkCheckInterval);
+    m_timer1->start();
     CheckHardwareEchoSetting();
 }
 
@@ -418,8 +411,9 @@ void frmTerminal::ExecuteSerialCommand(const QString& line) {
     if (!self)
         return;
     UpdateDisplay(reply.isEmpty() ? kSendError : QStringLiteral("> ") + reply.toUpper());
+    // A fresh full period from now.
     if (m_loaded)
-        m_timer1->start(g_linkCheckInterval);
+        m_timer1->start();
 }
 
 // ---- script memory ------------------------------------------------------------------------------

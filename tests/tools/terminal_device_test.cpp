@@ -241,7 +241,7 @@ TEST_F(TerminalOnline, TheLinkCheckTakesTheProgramOfflineWhenTheDeviceFallsSilen
 
     w.Pelta2()->SetTimeOut(200);
     host.engine().setSilenceAfter(0);
-    frm->Timer1()->start(10);
+    frm->Timer1()->setInterval(10);
     ASSERT_TRUE(down.wait(5000));
     EXPECT_FALSE(w.IsOnline());
     EXPECT_FALSE(w.Pelta2CommExists());
