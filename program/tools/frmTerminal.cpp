@@ -183,7 +183,6 @@ void frmTerminal::Load(QMdiArea* area) {
 }
 
 void frmTerminal::Form_Load() {
-    NoResizeRightNow = false;
     strBuffer.clear();
     strLog.clear();
     strScript.clear();
@@ -616,7 +615,6 @@ void frmTerminal::Vt1_Resize() {
     QWidget* f = frame();
     if (f->isMinimized() || f->isMaximized())
         f->showNormal();
-    NoResizeRightNow = true;
     if (layout())
         layout()->activate();
     f->adjustSize();
@@ -630,7 +628,6 @@ void frmTerminal::Vt1_Resize() {
         f->move(around.left() + std::max(0, (around.width() - f->width()) / 2),
                 around.top() + std::max(0, (around.height() - f->height()) / 2));
     }
-    NoResizeRightNow = false;
 }
 
 // ---- files --------------------------------------------------------------------------------------

@@ -157,7 +157,6 @@ private:
     std::unique_ptr<WindowList::Registration> m_registration;
     bool m_loaded = false;
 
-    bool NoResizeRightNow = false;
     QString strBuffer;
     QStringList strLog;
     QStringList strScript;
