@@ -89,6 +89,8 @@ public:
     /// Reloads the object's own members (unit texts, resolution, gear factors, measure) from its
     /// table, so that what the project copies next is current.
     virtual bool UpdateProjectMechanicalSystemValues() = 0;
+    /// Distance per motor revolution in user units (the lead or circumference of the system).
+    virtual double FeedConstant() const = 0;
 
     bool Show_MechanicalSystem() { return Show_(); }
 
