@@ -827,10 +827,10 @@ void frmMonitoring::ShowValue(int item, std::int32_t lngValue) {
 }
 
 void frmMonitoring::DisplayLEDs(int eOption, std::int32_t lngValue) {
-    QList<bool> blnValue;
+    QList<bool> blnValue(16, false);
     Utility::utility()->LongToBinArray16(lngValue, blnValue);
     const auto light = [&blnValue](LampShape* lamp, int bit) {
-        const bool lit = bit < blnValue.size() && blnValue.at(bit);
+        const bool lit = blnValue.at(bit);
         lamp->setFillColor(lit ? LampShape::litColor() : lamp->darkColor());
     };
     if (eOption == 10) {

@@ -124,6 +124,8 @@ public slots:
     void cmdExit_Click();
     void cmdHelp_Click();
     void cmdAlarm_Click(int index);
+    /// Runs the next pass and chains the one after it (the pass timer's handler).
+    void tmrMonitor_Timer();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -156,7 +158,6 @@ private:
     void startMonitoring();
     void stopMonitoring();
     void scheduleNextPass();
-    void tmrMonitor_Timer();
     void ShowValue(int item, std::int32_t lngValue);
     void DisplayLEDs(int eOption, std::int32_t lngValue);
 
