@@ -34,6 +34,15 @@ public:
     bool Show_Editor() { return Show_(); }
     void Unload_Editor() { Unload_(); }
 
+protected:
+    void raiseStatus(const QString& strStatus) override { emit EditorStatus(strStatus); }
+    void raiseDownloading(qint16 iCurrentRow, qint16 iTotalRows) override {
+        emit EditorDownloading(iCurrentRow, iTotalRows);
+    }
+    void raiseUploading(qint16 iCurrentRow, qint16 iTotalRows) override {
+        emit EditorUploading(iCurrentRow, iTotalRows);
+    }
+
 signals:
     void EditorClosed();
     void EditorStatus(const QString& strStatus);
@@ -58,6 +67,15 @@ public:
 
     bool Show_Tuning() { return Show_(); }
     void Unload_Tuning() { Unload_(); }
+
+protected:
+    void raiseStatus(const QString& strStatus) override { emit TuningStatus(strStatus); }
+    void raiseDownloading(qint16 iCurrentRow, qint16 iTotalRows) override {
+        emit TuningDownloading(iCurrentRow, iTotalRows);
+    }
+    void raiseUploading(qint16 iCurrentRow, qint16 iTotalRows) override {
+        emit TuningUploading(iCurrentRow, iTotalRows);
+    }
 
 signals:
     /// A tuning download changed the rigidity setting.
@@ -92,6 +110,15 @@ public:
 
     bool Show_MechanicalSystem() { return Show_(); }
 
+protected:
+    void raiseStatus(const QString& strStatus) override { emit MechanicalSystemStatus(strStatus); }
+    void raiseDownloading(qint16 iCurrentRow, qint16 iTotalRows) override {
+        emit MechanicalSystemDownloading(iCurrentRow, iTotalRows);
+    }
+    void raiseUploading(qint16 iCurrentRow, qint16 iTotalRows) override {
+        emit MechanicalSystemUploading(iCurrentRow, iTotalRows);
+    }
+
 signals:
     void MechanicalSystemClosed();
     void MechanicalSystemStatus(const QString& strStatus);
@@ -118,6 +145,15 @@ public:
     bool Show_FlexibleIO() { return Show_(); }
     void Unload_FlexibleIO() { Unload_(); }
 
+protected:
+    void raiseStatus(const QString& strStatus) override { emit FlexibleIOStatus(strStatus); }
+    void raiseDownloading(qint16 iCurrentRow, qint16 iTotalRows) override {
+        emit FlexibleIODownloading(iCurrentRow, iTotalRows);
+    }
+    void raiseUploading(qint16 iCurrentRow, qint16 iTotalRows) override {
+        emit FlexibleIOUploading(iCurrentRow, iTotalRows);
+    }
+
 signals:
     void FlexibleIOApplied();
     void FlexibleIOClosed();
@@ -134,6 +170,15 @@ public:
 
     bool Show_Interface() { return Show_(); }
     void Unload_Interface() { Unload_(); }
+
+protected:
+    void raiseStatus(const QString& strStatus) override { emit InterfaceStatus(strStatus); }
+    void raiseDownloading(qint16 iCurrentRow, qint16 iTotalRows) override {
+        emit InterfaceDownloading(iCurrentRow, iTotalRows);
+    }
+    void raiseUploading(qint16 iCurrentRow, qint16 iTotalRows) override {
+        emit InterfaceUploading(iCurrentRow, iTotalRows);
+    }
 
 signals:
     void InterfaceApplied();
@@ -165,6 +210,15 @@ public:
     bool Show_OverTravel() { return Show_(); }
     void Unload_OverTravel() { Unload_(); }
 
+protected:
+    void raiseStatus(const QString& strStatus) override { emit OverTravelStatus(strStatus); }
+    void raiseDownloading(qint16 iCurrentRow, qint16 iTotalRows) override {
+        emit OverTravelDownloading(iCurrentRow, iTotalRows);
+    }
+    void raiseUploading(qint16 iCurrentRow, qint16 iTotalRows) override {
+        emit OverTravelUploading(iCurrentRow, iTotalRows);
+    }
+
 signals:
     void OverTravelApplied();
     void OverTravelClosed();
@@ -190,6 +244,15 @@ public:
 
     bool Show_Homing() { return Show_(); }
     void Unload_Homing() { Unload_(); }
+
+protected:
+    void raiseStatus(const QString& strStatus) override { emit HomingStatus(strStatus); }
+    void raiseDownloading(qint16 iCurrentRow, qint16 iTotalRows) override {
+        emit HomingDownloading(iCurrentRow, iTotalRows);
+    }
+    void raiseUploading(qint16 iCurrentRow, qint16 iTotalRows) override {
+        emit HomingUploading(iCurrentRow, iTotalRows);
+    }
 
 signals:
     void HomingApplied();
@@ -224,6 +287,15 @@ public:
     bool Show_Jog() { return Show_(); }
     void Unload_Jog() { Unload_(); }
 
+protected:
+    void raiseStatus(const QString& strStatus) override { emit JogStatus(strStatus); }
+    void raiseDownloading(qint16 iCurrentRow, qint16 iTotalRows) override {
+        emit JogDownloading(iCurrentRow, iTotalRows);
+    }
+    void raiseUploading(qint16 iCurrentRow, qint16 iTotalRows) override {
+        emit JogUploading(iCurrentRow, iTotalRows);
+    }
+
 signals:
     void JogApplied();
     void JogClosed();
@@ -246,6 +318,15 @@ public:
     void CutRowContentsIntoBuffer() { CutContentsIntoBuffer(); }
     void PasteRowContentsIntoBuffer() { PasteContentsIntoBuffer(); }
 
+protected:
+    void raiseStatus(const QString& strStatus) override { emit PositionStatus(strStatus); }
+    void raiseDownloading(qint16 iCurrentRow, qint16 iTotalRows) override {
+        emit PositionDownloading(iCurrentRow, iTotalRows);
+    }
+    void raiseUploading(qint16 iCurrentRow, qint16 iTotalRows) override {
+        emit PositionUploading(iCurrentRow, iTotalRows);
+    }
+
 signals:
     void PositionApplied();
     void PositionClosed();
@@ -262,6 +343,15 @@ public:
 
     bool Show_Zone() { return Show_(); }
     void Unload_Zone() { Unload_(); }
+
+protected:
+    void raiseStatus(const QString& strStatus) override { emit ZoneStatus(strStatus); }
+    void raiseDownloading(qint16 iCurrentRow, qint16 iTotalRows) override {
+        emit ZoneDownloading(iCurrentRow, iTotalRows);
+    }
+    void raiseUploading(qint16 iCurrentRow, qint16 iTotalRows) override {
+        emit ZoneUploading(iCurrentRow, iTotalRows);
+    }
 
 signals:
     void ZoneApplied();
