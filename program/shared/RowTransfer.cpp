@@ -53,6 +53,11 @@ bool RowTransfer::end(Ending ending, int row) {
 }
 
 bool RowTransfer::run(int rows, const Plan& plan, const Exchange& exchange) {
+    // The yields run other commands nested inside the transfer; while it runs, none of them may
+    // replace the project and so free the item whose rows are going through.
+    std::optional<MainWindowState::BusyGuard> busy;
+    if (fMainForm)
+        busy.emplace(*fMainForm);
     m_ending = Ending::NotRun;
     m_stoppedAtRow = 0;
     m_failure = Result::Success;

@@ -24,7 +24,8 @@ class ProjectItem;
 /// - one status word at the end ("Download Complete", "Upload Failed", ...), raised through the
 ///   item's raiseStatus: Terminated when Stop was seen, Failed at the first exchange that does not
 ///   return 0 (later rows are not touched), Complete after the last row;
-/// - Yield::DoEvents after each accepted exchange (and where the options ask for more);
+/// - Yield::DoEvents after each accepted exchange (and where the options ask for more), with the
+///   main window marked Busy for the whole run so that nothing run from a yield frees the item;
 /// - for uploads that promise to leave the table as it was (restoreOnFailure), the copy of the
 ///   table taken before the first row, put back when the upload fails or is stopped.
 ///

@@ -250,6 +250,21 @@ TEST(RowTransfer, ErrorInAnExchangeLeavesWithoutStatus) {
     EXPECT_EQ(f.events.join(QLatin1Char(' ')), QStringLiteral("D1/2 D2/2"));
 }
 
+TEST(RowTransfer, TheMainWindowIsBusyWhileRowsGoThrough) {
+    Fixture f;
+    std::vector<bool> busy;
+    Yield::setHook([&] { busy.push_back(f.state.Busy()); });
+    RowTransfer transfer(f.zone, RowTransfer::Download, 2);
+    transfer.setBeforeComplete([&] {
+        busy.push_back(f.state.Busy());
+        return RowTransfer::Finish::Complete;
+    });
+    EXPECT_TRUE(transfer.run(
+        2, [](int) { return Row::send(); }, [](int) { return Result::Success; }));
+    EXPECT_EQ(busy, (std::vector<bool>{true, true, true}));
+    EXPECT_FALSE(f.state.Busy());
+}
+
 TEST(RowTransfer, RunsWithoutAMainWindow) {
     CallLog log;
     ZoneDouble zone{log, QStringLiteral("Zone")};
