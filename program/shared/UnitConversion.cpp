@@ -30,9 +30,6 @@ UnitScale UnitScale::of(const clsPL2Project& project) {
     return scale;
 }
 
-namespace {
-/// The text form of a double the utility library reads back: up to 15 significant digits and the
-/// locale's decimal separator, no grouping.
 QString numberText(double value) {
     if (value == 0.0)
         value = 0.0; // no "-0"
@@ -44,6 +41,7 @@ QString numberText(double value) {
     return s;
 }
 
+namespace {
 /// The locale's reading of a number the utility library accepted as a float.
 bool readNumber(const QString& text, double& value) {
     QLocale locale;

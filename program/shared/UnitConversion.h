@@ -48,6 +48,10 @@ struct CountsResult {
 /// or one the utility library's IsFloat refuses, gives NotANumber.
 CountsResult unitsToCounts(const QString& userText, UnitKind kind, const UnitScale& scale);
 
+/// The text form of a number that the utility library reads back: up to 15 significant digits,
+/// the locale's decimal separator, no grouping.
+QString numberText(double value);
+
 /// Counts to user text: counts / factor with the scale's number of decimals (the utility
 /// library's fixed-decimal form). A zero factor raises run-time error 11 "Division by zero".
 QString countsToUnits(qint32 counts, UnitKind kind, const UnitScale& scale);
