@@ -7,6 +7,7 @@
 
 #include "shared/ParameterGroup.h"
 #include "shared/ProjectTable.h"
+#include "shared/UnitKind.h"
 
 #include <QObject>
 #include <QString>
@@ -30,6 +31,15 @@ public:
     /// After a change of mechanical system and resolution, derives the over-travel limits
     /// (Pn81B, Pn81C) anew from `sngD_Length`.
     virtual void ResetDefaults(qint16 intDigits, float sngD_Length) = 0;
+
+    /// Replaces the whole table by a copy of `matrix` (a table of the size GetBlockMatrix gave);
+    /// the groups use the pair to write their own rows' Value cells back by Pn.
+    virtual void LetBlockMatrix(const BlockMatrix& matrix) = 0;
+    /// The Value cell of the first row whose Pn is exactly `strPn`; "" when no row has that id.
+    virtual QString GetParameterValue(const QString& strPn) const = 0;
+    /// Device counts of a user-unit parameter as the user sees them: the project's factor for
+    /// `eUnits`, formatted with the project's decimals.
+    virtual QString ConvertCountsToUnitsPublic(qint32 lngFloat, UnitKind eUnits) const = 0;
 
     bool Show_Editor() { return Show_(); }
     void Unload_Editor() { Unload_(); }
@@ -107,6 +117,9 @@ public:
     /// Reloads the object's own members (unit texts, resolution, gear factors, measure) from its
     /// table, so that what the project copies next is current.
     virtual bool UpdateProjectMechanicalSystemValues() = 0;
+    /// Machine type: 0 leadscrew, 1 tangential/belt drive, 2 material feeder, 3 rotary table,
+    /// 4 other.
+    virtual qint16 SelectedSystem() const = 0;
 
     bool Show_MechanicalSystem() { return Show_(); }
 
