@@ -181,7 +181,15 @@ bool frmEditor::ShowModal() {
         WindowList::remove(this);
         return false;
     }
+    // The main window is the parent only while the window shows (centred over it): the owner,
+    // not the main window, deletes the window object.
+    QWidget* mainWindow = dynamic_cast<QWidget*>(fMainForm);
+    const bool adopt = mainWindow && !parentWidget();
+    if (adopt)
+        setParent(mainWindow, windowFlags());
     exec();
+    if (adopt)
+        setParent(nullptr, windowFlags());
     return true;
 }
 

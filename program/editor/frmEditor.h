@@ -1,8 +1,8 @@
 #pragma once
 
 #include "editor/EditorEntryRules.h"
+#include "editor/EditorWindow.h"
 #include "shared/BlockMatrix.h"
-#include "shared/ToolWindow.h"
 #include "shared/UnitKind.h"
 
 #include <QDialog>
@@ -55,7 +55,7 @@ private:
 ///
 /// The window object lives as long as its owner; closing unloads only what is shown, so the flags
 /// keep their values from one showing to the next.
-class frmEditor : public QDialog, public ToolWindow {
+class frmEditor : public QDialog, public EditorWindow {
     Q_OBJECT
 public:
     explicit frmEditor(std::unique_ptr<EditorWindowOwner> owner, QWidget* parent = nullptr);
@@ -66,15 +66,12 @@ public:
     ~frmEditor() override;
 
     // ---- the owner's part of the contract ----------------------------------------------------
-    /// The window kind; the owner writes "Editor" once.
-    const QString& FormType() const { return m_formType; }
-    void setFormType(const QString& formType) { m_formType = formType; }
-    /// Loads the window and shows it modally; returns when it has closed. False, without showing,
-    /// when it could not be loaded.
-    bool ShowModal();
+    /// Loads the window and shows it modally, over the main window; returns when it has closed.
+    /// False, without showing, when it could not be loaded.
+    bool ShowModal() override;
     /// Unloads the shown window (raises WindowClosed); the object and its flags stay.
-    void Unload();
-    void BringToFront();
+    void Unload() override;
+    void BringToFront() override;
     bool isLoaded() const { return m_loaded; }
 
     /// After an upload into the owner's table: not dirty, not committed; a loaded window
@@ -137,7 +134,6 @@ private:
     double factorOf(UnitKind kind) const;
 
     std::unique_ptr<EditorWindowOwner> m_owner;
-    QString m_formType;
     bool m_loaded = false;
     EditorNibbleData m_nibbles;
     EditorEntryRules m_rules;

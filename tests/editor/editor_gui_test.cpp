@@ -91,7 +91,7 @@ public:
 
 /// A project with millimetres and three decimals (distance factor 1000) and the window over the
 /// owner double. show() runs the window modally as its owner does, with the test's steps inside.
-class EditorWindow : public ::testing::Test {
+class ParameterEditorWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         UtilityFixture::install();
@@ -140,7 +140,7 @@ const QString cancelQuestion =
 
 } // namespace
 
-TEST_F(EditorWindow, LoadsTheOwnersTableWithLockedHexAndUnitRows) {
+TEST_F(ParameterEditorWindow, LoadsTheOwnersTableWithLockedHexAndUnitRows) {
     bool seen = false;
     EXPECT_TRUE(show([&] {
         seen = true;
@@ -184,7 +184,7 @@ TEST_F(EditorWindow, LoadsTheOwnersTableWithLockedHexAndUnitRows) {
     EXPECT_TRUE(script.boxes().isEmpty());
 }
 
-TEST_F(EditorWindow, AcceptedEntriesAreRewrittenStoredAndMarkTheRow) {
+TEST_F(ParameterEditorWindow, AcceptedEntriesAreRewrittenStoredAndMarkTheRow) {
     show([&] {
         const struct {
             int row;
@@ -209,7 +209,7 @@ TEST_F(EditorWindow, AcceptedEntriesAreRewrittenStoredAndMarkTheRow) {
     EXPECT_TRUE(script.boxes().isEmpty());
 }
 
-TEST_F(EditorWindow, TheSameValueAgainChangesNoFlag) {
+TEST_F(ParameterEditorWindow, TheSameValueAgainChangesNoFlag) {
     show([&] {
         EXPECT_TRUE(grid()->enterText(Pn000, 3, "0"));
         EXPECT_TRUE(grid()->enterText(Pn81B, 3, "10")); // becomes 10.000, the text already there
@@ -222,7 +222,7 @@ TEST_F(EditorWindow, TheSameValueAgainChangesNoFlag) {
 
 // A refused entry keeps the previous value and every flag; each shows its message (exclamation),
 // an empty entry none.
-TEST_F(EditorWindow, RefusedEntriesKeepTheValueAndShowWhy) {
+TEST_F(ParameterEditorWindow, RefusedEntriesKeepTheValueAndShowWhy) {
     const struct {
         int row;
         const char* typed;
@@ -260,7 +260,7 @@ TEST_F(EditorWindow, RefusedEntriesKeepTheValueAndShowWhy) {
     });
 }
 
-TEST_F(EditorWindow, ListRowsEditWithADropDownAndTheTwoProtocolRowsTakeOnlyTheirSecondItem) {
+TEST_F(ParameterEditorWindow, ListRowsEditWithADropDownAndTheTwoProtocolRowsTakeOnlyTheirSecondItem) {
     show([&] {
         // The user picks "Auto" from the drop-down of a list row.
         grid()->setCurrentCell(Pn100, 3);
@@ -281,7 +281,7 @@ TEST_F(EditorWindow, ListRowsEditWithADropDownAndTheTwoProtocolRowsTakeOnlyTheir
     EXPECT_TRUE(script.boxes().isEmpty());
 }
 
-TEST_F(EditorWindow, LockedValueCellsShowTheirMessageOnEntryAndCannotBeEdited) {
+TEST_F(ParameterEditorWindow, LockedValueCellsShowTheirMessageOnEntryAndCannotBeEdited) {
     const struct {
         int row;
         QString message;
@@ -318,7 +318,7 @@ TEST_F(EditorWindow, LockedValueCellsShowTheirMessageOnEntryAndCannotBeEdited) {
     });
 }
 
-TEST_F(EditorWindow, ToolTipsShowTheLimitsOfEachKindOfRow) {
+TEST_F(ParameterEditorWindow, ToolTipsShowTheLimitsOfEachKindOfRow) {
     show([&] {
         EXPECT_EQ(frm->toolTipFor(Pn000), "Basic Function Select: Minimum value is 0; Maximum value is 100");
         EXPECT_EQ(frm->toolTipFor(Pn81B),
@@ -329,7 +329,7 @@ TEST_F(EditorWindow, ToolTipsShowTheLimitsOfEachKindOfRow) {
     });
 }
 
-TEST_F(EditorWindow, OnlyTheValueColumnTakesTheCurrentCellAndShiftTabGoesUpARow) {
+TEST_F(ParameterEditorWindow, OnlyTheValueColumnTakesTheCurrentCellAndShiftTabGoesUpARow) {
     show([&] {
         grid()->setCurrentCell(Pn000, 1);
         EXPECT_EQ(grid()->currentGridColumn(), 3);
@@ -350,7 +350,7 @@ TEST_F(EditorWindow, OnlyTheValueColumnTakesTheCurrentCellAndShiftTabGoesUpARow)
     });
 }
 
-TEST_F(EditorWindow, ApplyAndOkHandTheChangesToTheOwner) {
+TEST_F(ParameterEditorWindow, ApplyAndOkHandTheChangesToTheOwner) {
     show([&] {
         grid()->enterText(Pn000, 3, "5");
         frm->cmdApply()->click();
@@ -369,7 +369,7 @@ TEST_F(EditorWindow, ApplyAndOkHandTheChangesToTheOwner) {
     EXPECT_TRUE(frm->IsDirty());
 }
 
-TEST_F(EditorWindow, CancelAsksOnlyWhenChangesArePending) {
+TEST_F(ParameterEditorWindow, CancelAsksOnlyWhenChangesArePending) {
     show([&] {
         grid()->enterText(Pn000, 3, "5");
         script.answer(vb::vbNo);
@@ -395,7 +395,7 @@ TEST_F(EditorWindow, CancelAsksOnlyWhenChangesArePending) {
     EXPECT_EQ(canceled->size(), 2);
 }
 
-TEST_F(EditorWindow, CloseBoxKeepsChangesPendingForTheNextShowing) {
+TEST_F(ParameterEditorWindow, CloseBoxKeepsChangesPendingForTheNextShowing) {
     show([&] { grid()->enterText(Pn000, 3, "5"); });
     EXPECT_EQ(closed->size(), 1);
     EXPECT_EQ(accepted->size() + canceled->size(), 0);
@@ -404,7 +404,7 @@ TEST_F(EditorWindow, CloseBoxKeepsChangesPendingForTheNextShowing) {
     show([&] { EXPECT_TRUE(frm->cmdApply()->isEnabled()); });
 }
 
-TEST_F(EditorWindow, UploadCallsSetTheFlagsAndRedrawOnlyAnOpenWindow) {
+TEST_F(ParameterEditorWindow, UploadCallsSetTheFlagsAndRedrawOnlyAnOpenWindow) {
     // Closed: only the flags.
     frm->setIsDirty(true);
     frm->PostUpload();
@@ -426,7 +426,7 @@ TEST_F(EditorWindow, UploadCallsSetTheFlagsAndRedrawOnlyAnOpenWindow) {
     });
 }
 
-TEST_F(EditorWindow, HeightHasAFloorAndTheWidthIsFixed) {
+TEST_F(ParameterEditorWindow, HeightHasAFloorAndTheWidthIsFixed) {
     show([&] {
         const int width = frm->width();
         frm->resize(width + 200, 10);
@@ -441,14 +441,14 @@ TEST_F(EditorWindow, HeightHasAFloorAndTheWidthIsFixed) {
     });
 }
 
-TEST_F(EditorWindow, HelpOpensTopic13) {
+TEST_F(ParameterEditorWindow, HelpOpensTopic13) {
     UtilityFixture::install();
     show([&] { frm->cmdHelp()->click(); });
     ASSERT_EQ(UtilityFixture::openedUrls().size(), 1);
     EXPECT_TRUE(UtilityFixture::openedUrls()[0].path().endsWith("/topic13.html"));
 }
 
-TEST_F(EditorWindow, AnOwnerWithoutATableCannotBeShown) {
+TEST_F(ParameterEditorWindow, AnOwnerWithoutATableCannotBeShown) {
     struct NoTable : OwnerDouble {
         BlockMatrix* LoadFromProject() override { return nullptr; }
     };
