@@ -3,6 +3,7 @@
 #include "editor/clsPL2Editor.h"
 #include "editor/clsPL2InertiaRatio.h"
 #include "editor/frmEditor.h"
+#include "tools/clsPL2Monitoring.h"
 #include "tools/clsPL2Terminal.h"
 
 // Each child kind is registered here as its class lands: one line that sets the kind's creator
@@ -18,6 +19,7 @@ const ProjectChildFactory& ProjectChildFactory::standard() {
                                                   });
         };
         f.terminal = [](clsPL2Project&) { return std::make_unique<clsPL2Terminal>(); };
+        f.monitoring = [](clsPL2Project&) { return std::make_unique<clsPL2Monitoring>(); };
         return f;
     }();
     return factory;

@@ -120,6 +120,8 @@ public:
     /// Machine type: 0 leadscrew, 1 tangential/belt drive, 2 material feeder, 3 rotary table,
     /// 4 other.
     virtual qint16 SelectedSystem() const = 0;
+    /// Distance per motor revolution in user units (the lead or circumference of the system).
+    virtual double FeedConstant() const = 0;
 
     bool Show_MechanicalSystem() { return Show_(); }
 

@@ -154,6 +154,8 @@ public:
         log(QStringLiteral("UpdateProjectMechanicalSystemValues"));
         return true;
     }
+    double feedConstant = 1;
+    double FeedConstant() const override { return feedConstant; }
 };
 
 class FlexibleIODouble : public GroupDouble<FlexibleIOItem> {
