@@ -154,8 +154,8 @@ int FindRow(const BlockMatrix& m, const QString& pn) {
 }
 
 int GetMachineUnitsIndex(const QString& strUnits) {
-    static const QStringList units = {QStringLiteral("cm"),   QStringLiteral("mm"),  QStringLiteral("inch"),
-                                      QStringLiteral("ft"),   QStringLiteral("deg"), QStringLiteral("rad")};
+    static const QStringList units = {QStringLiteral("cm"), QStringLiteral("mm"),  QStringLiteral("inch"),
+                                      QStringLiteral("ft"), QStringLiteral("deg"), QStringLiteral("rad")};
     const int i = static_cast<int>(units.indexOf(strUnits));
     return i < 0 ? 0 : i;
 }
@@ -197,13 +197,15 @@ bool UpdateEncoder(BlockMatrix& m, int index, qint32& lngEncoderCount) {
     return marked;
 }
 
-bool UpdateSystem(BlockMatrix& m, int index, qint16& intOldIndex, bool blnNotFirstLoad, SystemChange& change) {
+bool UpdateSystem(BlockMatrix& m, int index, qint16& intOldIndex, bool blnNotFirstLoad,
+                  SystemChange& change) {
     const QString old = codeOf(m);
     bool marked = setCode(m, old.left(1) + QString::number(index) + old.right(2));
     setValue(m, QStringLiteral("Pn82E.2"), QString::number(index));
     for (int r = 1; r <= m.Rows(); ++r)
         if (m.cell(PnCol, r) == QLatin1String("Pn82F.0"))
-            m.setCell(ParameterColumn::Description, r, clsPL2MechanicalSystem::GetSystemMeasureDescription(index));
+            m.setCell(ParameterColumn::Description, r,
+                      clsPL2MechanicalSystem::GetSystemMeasureDescription(index));
     marked = UpdateCheckSum(m) || marked;
 
     change = SystemChange{};
@@ -234,11 +236,13 @@ bool UpdateTimeUnitsBit(BlockMatrix& m, const QString& strUnits) {
 }
 
 void UpdateValuesWithResolution(BlockMatrix& m, qint16 intResolution) {
-    static const QStringList shown = {QStringLiteral("Pn81E"), QStringLiteral("Pn81F"), QStringLiteral("Pn820"),
-                                      QStringLiteral("Pn821"), QStringLiteral("Pn822"), QStringLiteral("Pn82F.0")};
+    static const QStringList shown = {QStringLiteral("Pn81E"), QStringLiteral("Pn81F"),
+                                      QStringLiteral("Pn820"), QStringLiteral("Pn821"),
+                                      QStringLiteral("Pn822"), QStringLiteral("Pn82F.0")};
     for (int r = 1; r <= m.Rows(); ++r)
         if (shown.contains(m.cell(PnCol, r)))
-            m.setCell(ValueCol, r, Utility::utility()->ChangeIndividualResolution(m.cell(ValueCol, r), intResolution));
+            m.setCell(ValueCol, r,
+                      Utility::utility()->ChangeIndividualResolution(m.cell(ValueCol, r), intResolution));
 }
 
 bool AppendLeadingZeroIfRequired(BlockMatrix& m, int row, const QString& editText) {

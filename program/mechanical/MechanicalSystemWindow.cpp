@@ -14,4 +14,3 @@ void MechanicalSystemWindowMaker::set(Maker maker) {
 std::unique_ptr<MechanicalSystemWindow> MechanicalSystemWindowMaker::make(clsPL2MechanicalSystem& owner) {
     return windowMaker() ? windowMaker()(owner) : nullptr;
 }
-

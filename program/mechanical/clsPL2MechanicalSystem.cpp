@@ -64,13 +64,15 @@ float floatOrThrow(const QString& text) {
 /// Runs one store step: every error leaves it with the step's name in front of its text. The
 /// step's database closes as its object goes out of scope on the way out.
 template <class Work> bool storeStep(const char* name, Work work) {
-    const QString prefix = QStringLiteral("clsMechanicalSystem.") + QLatin1String(name) + QStringLiteral(": ");
+    const QString prefix =
+        QStringLiteral("clsMechanicalSystem.") + QLatin1String(name) + QStringLiteral(": ");
     try {
         return work();
     } catch (const RuntimeError& e) {
         throw RuntimeError(e.number(), e.source(), prefix + e.description());
     } catch (const std::exception& e) {
-        throw RuntimeError(3000, QStringLiteral("clsPL2MechanicalSystem"), prefix + QString::fromLocal8Bit(e.what()));
+        throw RuntimeError(3000, QStringLiteral("clsPL2MechanicalSystem"),
+                           prefix + QString::fromLocal8Bit(e.what()));
     }
 }
 
@@ -151,8 +153,8 @@ qint32 clsPL2MechanicalSystem::EncoderCountOf(qint32 iIndex) {
 }
 
 QString clsPL2MechanicalSystem::GetDistanceUnitsFromIndex(qint32 iIndex) {
-    static const QStringList units = {QStringLiteral("cm"),   QStringLiteral("mm"),  QStringLiteral("inch"),
-                                      QStringLiteral("ft"),   QStringLiteral("deg"), QStringLiteral("rad")};
+    static const QStringList units = {QStringLiteral("cm"), QStringLiteral("mm"),  QStringLiteral("inch"),
+                                      QStringLiteral("ft"), QStringLiteral("deg"), QStringLiteral("rad")};
     return units.value(iIndex);
 }
 
@@ -212,7 +214,8 @@ QString clsPL2MechanicalSystem::ConvertUnitsToCounts(const QString& strFloat, Un
     QString error;
     double value = 0;
     const double factor = factorOf(eUnits);
-    if (factor == 0 || !Utility::dataValidation()->IsFloat(strFloat, error) || !Rec::ToNumber(strFloat, value))
+    if (factor == 0 || !Utility::dataValidation()->IsFloat(strFloat, error) ||
+        !Rec::ToNumber(strFloat, value))
         return QStringLiteral("0");
     return QString::number(roundHalfEven(value * factor), 'f', 0);
 }
@@ -243,7 +246,8 @@ bool clsPL2MechanicalSystem::UpdateProjectMechanicalSystemValues() {
         sAccelerationUnits = GetAccelerationUnits();
         return true;
     } catch (const RuntimeError& e) {
-        MsgBox(QStringLiteral("clsPL2MechanicalSystem.UpdateProjectMechanicalSystemValues: ") + e.description(),
+        MsgBox(QStringLiteral("clsPL2MechanicalSystem.UpdateProjectMechanicalSystemValues: ") +
+                   e.description(),
                vb::vbOKOnly);
     }
     return false;
@@ -472,8 +476,8 @@ bool clsPL2MechanicalSystem::GetAllowableResolutionRange(float sngRatio, qint16 
     return iResHigh >= 0;
 }
 
-bool clsPL2MechanicalSystem::GetResolutionRange(float sD_Len, qint16 iN1, qint16 iN2, qint16 iRes, qint16& iLow,
-                                                qint16& iHigh, QString& strError) {
+bool clsPL2MechanicalSystem::GetResolutionRange(float sD_Len, qint16 iN1, qint16 iN2, qint16 iRes,
+                                                qint16& iLow, qint16& iHigh, QString& strError) {
     if (iRes > 22) {
         strError = QStringLiteral("Invalid resolution value.");
         return false;
@@ -485,9 +489,10 @@ bool clsPL2MechanicalSystem::GetResolutionRange(float sD_Len, qint16 iN1, qint16
     // A or B of 0 or below (a zero or negative measure, N1, N2 or encoder count) has no
     // resolution that brings the ratio into range.
     if (!(a > 0) || !(b > 0) || !(ratio > 0) || !std::isfinite(ratio)) {
-        MsgBox(QStringLiteral("Error!  One or more positive Mechanical System values (N1, N2, or measure value) "
-                              "may be zero!"),
-               vb::vbOKOnly | vb::vbCritical);
+        MsgBox(
+            QStringLiteral("Error!  One or more positive Mechanical System values (N1, N2, or measure value) "
+                           "may be zero!"),
+            vb::vbOKOnly | vb::vbCritical);
         return false;
     }
     if (ratio > 100.0f || ratio < 0.01f)
@@ -530,7 +535,8 @@ bool clsPL2MechanicalSystem::ReadFromDB() {
             return false;
         }
         if (!ReadOtherPnsFromDB()) {
-            MsgBox(QStringLiteral("Error reading Mechanical System parameters from project!"), vb::vbExclamation);
+            MsgBox(QStringLiteral("Error reading Mechanical System parameters from project!"),
+                   vb::vbExclamation);
             return false;
         }
         SetUnits();
@@ -539,7 +545,8 @@ bool clsPL2MechanicalSystem::ReadFromDB() {
     } catch (const RuntimeError& e) {
         MsgBox(QStringLiteral("clsMechanicalSystem.ReadFromDB: ") + e.description(), vb::vbOKOnly);
     } catch (const std::exception& e) {
-        MsgBox(QStringLiteral("clsMechanicalSystem.ReadFromDB: ") + QString::fromLocal8Bit(e.what()), vb::vbOKOnly);
+        MsgBox(QStringLiteral("clsMechanicalSystem.ReadFromDB: ") + QString::fromLocal8Bit(e.what()),
+               vb::vbOKOnly);
     }
     return false;
 }
@@ -548,9 +555,10 @@ bool clsPL2MechanicalSystem::ReadEditorPnsFromDB() {
     return storeStep("ReadEditorPnsFromDB", [this] {
         arBlockMatrix.resize(Col::Count, 0);
         {
-            Database db = Database::open(QString(), true, false,
-                                         QStringLiteral(";DATABASE=") + DatabasePath() + QStringLiteral(";PWD=") +
-                                             StartupDatabase::parameterDatabasePassword());
+            Database db =
+                Database::open(QString(), true, false,
+                               QStringLiteral(";DATABASE=") + DatabasePath() + QStringLiteral(";PWD=") +
+                                   StartupDatabase::parameterDatabasePassword());
             Recordset rs = db.OpenRecordset(ParametersTable());
             static const QMap<QString, QString> fixedDescriptions = {
                 {QStringLiteral("Pn202"), QStringLiteral("Electronic Gear Ratio (B)")},
@@ -590,7 +598,8 @@ bool clsPL2MechanicalSystem::ReadEditorPnsFromDB() {
                 if (fieldText(rs, QStringLiteral("pn")) != pn)
                     continue;
                 const QString value = fieldText(rs, QStringLiteral("value"));
-                SetBlockMatrix(Col::Value, row, value.isEmpty() ? arBlockMatrix.cell(Col::Default, row) : value);
+                SetBlockMatrix(Col::Value, row,
+                               value.isEmpty() ? arBlockMatrix.cell(Col::Default, row) : value);
                 break;
             }
         }
@@ -619,8 +628,9 @@ bool clsPL2MechanicalSystem::ReadOtherPnsFromDB() {
                 SetBlockMatrix(Col::Value, row, controllerValue);
                 SetBlockMatrix(Col::Max, row, QStringLiteral("99999999"));
                 if (pn == QLatin1String("Pn82B") || pn == QLatin1String("Pn82C")) {
-                    SetBlockMatrix(Col::Description, row, pn == QLatin1String("Pn82B") ? QStringLiteral("N1")
-                                                                                       : QStringLiteral("N2"));
+                    SetBlockMatrix(Col::Description, row,
+                                   pn == QLatin1String("Pn82B") ? QStringLiteral("N1")
+                                                                : QStringLiteral("N2"));
                     SetBlockMatrix(Col::Min, row, QStringLiteral("1"));
                 } else if (pn == QLatin1String("Pn82D")) {
                     SetBlockMatrix(Col::Description, row, QStringLiteral("Resolution"));
@@ -642,7 +652,8 @@ bool clsPL2MechanicalSystem::ReadOtherPnsFromDB() {
             rs.Close();
             db.Close();
         }
-        static const char* const descriptions[] = {"Machine Units Base", "Time Base", "System", "Encoder Count"};
+        static const char* const descriptions[] = {"Machine Units Base", "Time Base", "System",
+                                                   "Encoder Count"};
         static const char* const maxima[] = {"5", "1", "4", "2"};
         qint16 system = 0;
         for (int k = 0; k <= 3; ++k) {
@@ -735,7 +746,8 @@ bool clsPL2MechanicalSystem::SaveToDB() {
             return false;
         }
         if (!SaveOtherPnsToDB()) {
-            MsgBox(QStringLiteral("Error writing Mechanical System parameters to project file!"), vb::vbExclamation);
+            MsgBox(QStringLiteral("Error writing Mechanical System parameters to project file!"),
+                   vb::vbExclamation);
             return false;
         }
         return true;
@@ -889,7 +901,7 @@ bool clsPL2MechanicalSystem::Download(bool blnOverRide) {
             [&](int row) {
                 const Record& r = records.at(row - 1);
                 return Rec::isRecordPn(r.pn) && (r.dirty || blnOverRide) ? RowTransfer::Row::send()
-                                                                          : RowTransfer::Row::skip();
+                                                                         : RowTransfer::Row::skip();
             },
             [&](int row) {
                 const Record& r = records.at(row - 1);
@@ -909,7 +921,8 @@ bool clsPL2MechanicalSystem::Download(bool blnOverRide) {
     } catch (const RuntimeError& e) {
         MsgBox(QStringLiteral("clsMechanicalSystem.Download: ") + e.description(), vb::vbOKOnly);
     } catch (const std::exception& e) {
-        MsgBox(QStringLiteral("clsMechanicalSystem.Download: ") + QString::fromLocal8Bit(e.what()), vb::vbOKOnly);
+        MsgBox(QStringLiteral("clsMechanicalSystem.Download: ") + QString::fromLocal8Bit(e.what()),
+               vb::vbOKOnly);
     }
     return false;
 }
@@ -1008,12 +1021,15 @@ bool clsPL2MechanicalSystem::Upload() {
     RowTransfer transfer(*this, RowTransfer::Upload, intNumMechSystemPns);
     transfer.setRestoreOnFailure(&arBlockMatrix);
     transfer.setBeforeComplete([this, &transfer] {
-        const auto restore = [this, &transfer] { restoreAfterUpload([&transfer] { transfer.restoreTable(); }); };
+        const auto restore = [this, &transfer] {
+            restoreAfterUpload([&transfer] { transfer.restoreTable(); });
+        };
         UploadedRecord rec;
         if (!rec.decode(arBlockMatrix, iRowsInArray)) {
             // Nothing has been taken over yet: the table goes back as it was.
             transfer.restoreTable();
-            emit MechanicalSystemStatus(RowTransfer::statusText(RowTransfer::Upload, RowTransfer::Ending::Failed));
+            emit MechanicalSystemStatus(
+                RowTransfer::statusText(RowTransfer::Upload, RowTransfer::Ending::Failed));
             return RowTransfer::Finish::FailWithoutStatus;
         }
         // The record and the pseudo rows; the members that give the units.
@@ -1056,7 +1072,8 @@ bool clsPL2MechanicalSystem::Upload() {
             else if (pn == QLatin1String("Pn81E"))
                 SetBlockMatrix(Col::Value, r, ConvertCountsToUnits(rec.counts.value(pn), UnitKind::Speed));
             else if (pn == QLatin1String("Pn81F") || pn == QLatin1String("Pn820"))
-                SetBlockMatrix(Col::Value, r, ConvertCountsToUnits(rec.counts.value(pn), UnitKind::Acceleration));
+                SetBlockMatrix(Col::Value, r,
+                               ConvertCountsToUnits(rec.counts.value(pn), UnitKind::Acceleration));
             else if (pn == QLatin1String("Pn821") || pn == QLatin1String("Pn822"))
                 SetBlockMatrix(Col::Value, r, ConvertCountsToUnits(rec.counts.value(pn), UnitKind::Distance));
             else if (pn == QLatin1String("Pn829"))
@@ -1114,8 +1131,9 @@ bool clsPL2MechanicalSystem::Upload() {
         },
         [this, pelta2](int row) {
             QString value;
-            const ResultCode rc = pelta2 ? pelta2->GetParameter(arBlockMatrix.cell(Col::Pn, row).right(3), value)
-                                         : Result::PortNotOpened;
+            const ResultCode rc = pelta2
+                                      ? pelta2->GetParameter(arBlockMatrix.cell(Col::Pn, row).right(3), value)
+                                      : Result::PortNotOpened;
             if (rc == Result::Success)
                 SetBlockMatrix(Col::Value, row, value);
             return rc;

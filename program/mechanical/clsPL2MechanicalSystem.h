@@ -65,7 +65,7 @@ public:
     void setSystemDirty(bool v) { blnSystemDirty = v; }
     qint16 RowsInArray() const override { return iRowsInArray; }
     /// The system type code. Writing stores the code and, for codes 0 to 4 only, its name.
-    qint16 SelectedSystem() const { return static_cast<qint16>(enuSelectedSystem); }
+    qint16 SelectedSystem() const override { return static_cast<qint16>(enuSelectedSystem); }
     void setSelectedSystem(qint32 v);
     QString SelectedSystemName() const { return strSelectedSystem; }
     QString SpeedUnits() const override { return sSpeedUnits; }

@@ -10,6 +10,15 @@
 
 #include <QStringList>
 #include <functional>
+#include <ostream>
+
+/// Readable failure output for texts and lists of texts.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& list, std::ostream* os) {
+    *os << '[' << list.join(QStringLiteral(", ")).toStdString() << ']';
+}
 
 namespace MechanicalFixture {
 
@@ -108,7 +117,9 @@ public:
 
     void accept() { emit events().ChangeAccepted(); }
     void cancel() { emit events().ChangeCanceled(); }
-    void unitsChanged(bool machineUnits) { emit mechanicalEvents().MechanicalSystemUnitsChanged(machineUnits); }
+    void unitsChanged(bool machineUnits) {
+        emit mechanicalEvents().MechanicalSystemUnitsChanged(machineUnits);
+    }
 };
 
 /// Installs a maker of WindowDouble for the guard's lifetime; `last` is the window made last.

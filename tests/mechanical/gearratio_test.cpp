@@ -60,8 +60,9 @@ TEST_F(GearRatio, ValidDescriptionsGiveReducedAAndB) {
 }
 
 TEST_F(GearRatio, InvalidDescriptionsSayWhyAndKeepTheLastRatio) {
-    const QString outOfRange = QStringLiteral("Selected resolution is out of range for described system.\r"
-                                              "Resolution for described system must be within the range from ");
+    const QString outOfRange =
+        QStringLiteral("Selected resolution is out of range for described system.\r"
+                       "Resolution for described system must be within the range from ");
     struct Case {
         const char* name;
         Description d;
@@ -71,11 +72,14 @@ TEST_F(GearRatio, InvalidDescriptionsSayWhyAndKeepTheLastRatio) {
         {"ratio 819.2", {M::Leadscrew, 2048, 10, 1, 1, 0}, outOfRange + "1 to 4."},
         {"ratio 8192", {M::Leadscrew, 2048, 1, 1, 1, 0}, outOfRange + "2 to 5."},
         {"resolution 23", {M::Leadscrew, 2048, 10, 1, 1, 23}, "Invalid resolution value."},
-        {"zero measure", {M::Leadscrew, 2048, 0, 1, 1, 3},
+        {"zero measure",
+         {M::Leadscrew, 2048, 0, 1, 1, 3},
          "A is less than 1.  A must be within the range from 1 to 65535."},
-        {"N2 of 0", {M::Leadscrew, 2048, 10, 1, 0, 3},
+        {"N2 of 0",
+         {M::Leadscrew, 2048, 10, 1, 0, 3},
          "B is less than 1.  B must be within the range from 1 to 65535."},
-        {"unknown system type: multiplier 0", {7, 2048, 10, 1, 1, 3},
+        {"unknown system type: multiplier 0",
+         {7, 2048, 10, 1, 1, 3},
          "A is less than 1.  A must be within the range from 1 to 65535."},
     };
     for (const Case& c : cases) {
@@ -138,7 +142,8 @@ TEST_F(GearRatio, ResolutionRangeOfADescription) {
         qint16 low = -7;
         qint16 high = -7;
         QString error;
-        EXPECT_EQ(m.GetResolutionRange(c.d.measure, c.d.n1, c.d.n2, c.d.resolution, low, high, error), c.result);
+        EXPECT_EQ(m.GetResolutionRange(c.d.measure, c.d.n1, c.d.n2, c.d.resolution, low, high, error),
+                  c.result);
         EXPECT_EQ(low, c.low);
         EXPECT_EQ(high, c.high);
     }
@@ -161,9 +166,10 @@ TEST_F(GearRatio, ResolutionRangeRefusesDescriptionsWithoutARatio) {
         EXPECT_FALSE(m.GetResolutionRange(d.measure, d.n1, d.n2, d.resolution, low, high, error));
     }
     ASSERT_EQ(boxes.boxes().size(), 4);
-    EXPECT_EQ(boxes.boxes().first().text,
-              QStringLiteral("Error!  One or more positive Mechanical System values (N1, N2, or measure value) "
-                             "may be zero!"));
+    EXPECT_EQ(
+        boxes.boxes().first().text,
+        QStringLiteral("Error!  One or more positive Mechanical System values (N1, N2, or measure value) "
+                       "may be zero!"));
     EXPECT_EQ(boxes.boxes().first().icon(), vb::vbCritical);
 
     M& m = model({});
@@ -179,7 +185,8 @@ TEST_F(GearRatio, AnExtremeMeasureEndsTheSearchInsteadOfLooping) {
     M& m = model({M::TangentialBeltDrive, 2048, 3.4e38f, 1, 1, 22});
     QString error;
     EXPECT_FALSE(m.IsGearRatioValid(3.4e38f, 1, 1, 22, error));
-    EXPECT_TRUE(error.startsWith(QStringLiteral("Selected resolution is out of range"))) << error.toStdString();
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Selected resolution is out of range")))
+        << error.toStdString();
 }
 
 TEST(MechanicalCodes, NamesCountsAndUnitTexts) {

@@ -27,19 +27,33 @@ TEST(MechanicalRecord, TypeCodeDigitsAreRewrittenByPosition) {
     qint16 oldIndex = 2;
     Rec::SystemChange change;
     const Case cases[] = {
-        {"third encoder", [&](BlockMatrix& m) { Rec::UpdateEncoder(m, 2, count); }, "2213",
+        {"third encoder",
+         [&](BlockMatrix& m) { Rec::UpdateEncoder(m, 2, count); },
+         "2213",
          {"Pn829", "Pn82A", "Pn82E"}},
-        {"seconds", [](BlockMatrix& m) { Rec::UpdateTimeUnitsBit(m, "seconds"); }, "0203",
+        {"seconds",
+         [](BlockMatrix& m) { Rec::UpdateTimeUnitsBit(m, "seconds"); },
+         "0203",
          {"Pn829", "Pn82A", "Pn82E"}},
-        {"minutes again", [](BlockMatrix& m) { Rec::UpdateTimeUnitsBit(m, "minutes"); }, "0213",
+        {"minutes again",
+         [](BlockMatrix& m) { Rec::UpdateTimeUnitsBit(m, "minutes"); },
+         "0213",
          {"Pn829", "Pn82A", "Pn82E"}},
-        {"other system", [&](BlockMatrix& m) { Rec::UpdateSystem(m, 4, oldIndex, true, change); }, "0413",
+        {"other system",
+         [&](BlockMatrix& m) { Rec::UpdateSystem(m, 4, oldIndex, true, change); },
+         "0413",
          {"Pn829", "Pn82A", "Pn82E"}},
-        {"inch", [](BlockMatrix& m) { Rec::UpdateMachineUnitsBit(m, "inch"); }, "0212",
+        {"inch",
+         [](BlockMatrix& m) { Rec::UpdateMachineUnitsBit(m, "inch"); },
+         "0212",
          {"Pn829", "Pn82A", "Pn82E"}},
-        {"unknown machine units are cm", [](BlockMatrix& m) { Rec::UpdateMachineUnitsBit(m, "furlong"); },
-         "0210", {"Pn829", "Pn82A", "Pn82E"}},
-        {"unknown time base is seconds", [](BlockMatrix& m) { Rec::UpdateTimeUnitsBit(m, ""); }, "0203",
+        {"unknown machine units are cm",
+         [](BlockMatrix& m) { Rec::UpdateMachineUnitsBit(m, "furlong"); },
+         "0210",
+         {"Pn829", "Pn82A", "Pn82E"}},
+        {"unknown time base is seconds",
+         [](BlockMatrix& m) { Rec::UpdateTimeUnitsBit(m, ""); },
+         "0203",
          {"Pn829", "Pn82A", "Pn82E"}},
     };
     for (const Case& c : cases) {
@@ -153,7 +167,10 @@ TEST(MechanicalRecord, MeasureTextHasSevenSignificantDigits) {
     const struct {
         float measure;
         const char* text;
-    } cases[] = {{10.0f, "10"}, {0.8192f, "0.8192"}, {1.0f / 3.0f, "0.3333333"}, {1e16f, "1E+16"},
+    } cases[] = {{10.0f, "10"},
+                 {0.8192f, "0.8192"},
+                 {1.0f / 3.0f, "0.3333333"},
+                 {1e16f, "1E+16"},
                  {123456.789f, "123456.8"}};
     for (const auto& c : cases)
         EXPECT_EQ(Rec::MeasureText(c.measure), QLatin1String(c.text)) << c.measure;

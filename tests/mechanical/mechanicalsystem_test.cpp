@@ -8,18 +8,19 @@ using namespace MechanicalFixture;
 namespace {
 
 /// Writes the model's own events into the project's call log, so one list shows them between
-/// the calls the project makes on its other children.
+/// the calls the project makes on its other children. The project connected first, so an event
+/// appears after the calls the project made on it.
 void logEvents(TemplateProject& fx) {
     clsPL2MechanicalSystem* m = fx.mech;
     CallLog& log = fx.log;
     QObject::connect(m, &MechanicalSystemItem::MechanicalSystemOKed, [&log] { log.add("ev:OKed"); });
-    QObject::connect(m, &MechanicalSystemItem::ResolutionChanged, [&log] { log.add("ev:ResolutionChanged"); });
+    QObject::connect(m, &MechanicalSystemItem::ResolutionChanged,
+                     [&log] { log.add("ev:ResolutionChanged"); });
     QObject::connect(m, &MechanicalSystemItem::SystemAndResolutionChanged, [&log](float d) {
         log.add(QStringLiteral("ev:SystemAndResolutionChanged(%1)").arg(d));
     });
-    QObject::connect(m, &MechanicalSystemItem::MechanicalSystemUnitsChanged, [&log](bool machine) {
-        log.add(QStringLiteral("ev:UnitsChanged(%1)").arg(machine));
-    });
+    QObject::connect(m, &MechanicalSystemItem::MechanicalSystemUnitsChanged,
+                     [&log](bool machine) { log.add(QStringLiteral("ev:UnitsChanged(%1)").arg(machine)); });
     QObject::connect(m, &MechanicalSystemItem::MechanicalSystemClosed, [&log] { log.add("ev:Closed"); });
 }
 
@@ -45,10 +46,10 @@ TEST(MechanicalSystemWindowEvents, AcceptingRaisesItsEventsInOrder) {
              w.setSystemDirty(true);
              w.setNeedUpdateOverTravel(true);
          },
-         {"ev:UnitsChanged(0)", "ev:OKed", "ev:OKed", "ev:SystemAndResolutionChanged(10)", "Position.ClearData",
+         {"ev:UnitsChanged(0)", "ev:OKed", "Editor.LetBlockMatrix", "ev:OKed", "Position.ClearData",
           "Zone.ClearData", "Jog.ChangeResolution(2)", "Homing.ChangeResolution(2)",
-          "OverTravel.ResetDefaults(2,10)", "Editor.ResetDefaults(2,10)", "OverTravel.UpdateOverTravel(2,10)",
-          "ev:Closed"},
+          "OverTravel.ResetDefaults(2,10)", "Editor.ResetDefaults(2,10)", "ev:SystemAndResolutionChanged(10)",
+          "OverTravel.UpdateOverTravel(2,10)", "ev:Closed"},
          true},
         {"resolution alone",
          [](WindowDouble& w, BlockMatrix& m) {
@@ -58,9 +59,10 @@ TEST(MechanicalSystemWindowEvents, AcceptingRaisesItsEventsInOrder) {
              w.setIsDirty(true);
              w.setResolutionDirty(true);
          },
-         {"ev:UnitsChanged(0)", "ev:OKed", "ev:OKed", "ev:ResolutionChanged", "Position.ChangeResolution(4)",
+         {"ev:UnitsChanged(0)", "ev:OKed", "Editor.LetBlockMatrix", "ev:OKed", "Position.ChangeResolution(4)",
           "Jog.ChangeResolution(4)", "Zone.ChangeResolution(4)", "Homing.ChangeResolution(4)",
-          "OverTravel.ChangeResolution(4)", "Editor.ChangeResolution(4)", "ev:Closed"},
+          "OverTravel.ChangeResolution(4)", "Editor.ChangeResolution(4)", "ev:ResolutionChanged",
+          "ev:Closed"},
          true},
         {"leadscrew to rotary table without a new resolution",
          [](WindowDouble& w, BlockMatrix&) {
@@ -68,14 +70,14 @@ TEST(MechanicalSystemWindowEvents, AcceptingRaisesItsEventsInOrder) {
              w.setSystemDirty(true);
              w.setNeedUpdateOverTravel(true);
          },
-         {"ev:OKed", "ev:OKed", "OverTravel.UpdateOverTravel(3,10)", "ev:Closed"},
+         {"ev:OKed", "Editor.LetBlockMatrix", "ev:OKed", "OverTravel.UpdateOverTravel(3,10)", "ev:Closed"},
          true},
         {"between two linear types",
          [](WindowDouble& w, BlockMatrix&) {
              w.setIsDirty(true);
              w.setSystemDirty(true);
          },
-         {"ev:OKed", "ev:OKed", "ev:Closed"},
+         {"ev:OKed", "Editor.LetBlockMatrix", "ev:OKed", "ev:Closed"},
          true},
         {"distance unit alone",
          [](WindowDouble& w, BlockMatrix&) {
@@ -83,7 +85,7 @@ TEST(MechanicalSystemWindowEvents, AcceptingRaisesItsEventsInOrder) {
              w.unitsChanged(true);
              w.setIsDirty(true);
          },
-         {"ev:UnitsChanged(1)", "ev:OKed", "ev:OKed", "ev:Closed"},
+         {"ev:UnitsChanged(1)", "ev:OKed", "Editor.LetBlockMatrix", "ev:OKed", "ev:Closed"},
          true},
     };
     for (const Case& c : cases) {
