@@ -29,6 +29,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <cmath>
+#include <optional>
 
 namespace {
 constexpr int LinkCheckInterval = 30000;
@@ -397,16 +398,22 @@ void frmTerminal::ExecuteSerialCommand(const QString& line) {
     QPointer<frmTerminal> self(this);
     m_timer1->stop();
     QString reply;
-    if (clsPL2Pelta2* device = fMainForm ? fMainForm->Pelta2() : nullptr) {
-        try {
-            device->SendToSerial(line, reply);
-        } catch (const std::exception& e) {
-            reply.clear();
-            ErrorReporter::report(QStringLiteral("frmTerminal.ExecuteSerialCommand"),
-                                  QString::fromLocal8Bit(e.what()));
+    {
+        // The project (and with it this window) must outlive the exchange and the yield after it.
+        std::optional<MainWindowState::BusyGuard> busy;
+        if (fMainForm)
+            busy.emplace(*fMainForm);
+        if (clsPL2Pelta2* device = fMainForm ? fMainForm->Pelta2() : nullptr) {
+            try {
+                device->SendToSerial(line, reply);
+            } catch (const std::exception& e) {
+                reply.clear();
+                ErrorReporter::report(QStringLiteral("frmTerminal.ExecuteSerialCommand"),
+                                      QString::fromLocal8Bit(e.what()));
+            }
         }
+        Yield::DoEvents();
     }
-    Yield::DoEvents();
     if (!self)
         return;
     UpdateDisplay(reply.isEmpty() ? kSendError : QStringLiteral("> ") + reply.toUpper());

@@ -343,3 +343,29 @@ TEST_F(TerminalOnline, SwitchingModulesUnloadsTheTerminalWithItsFrame) {
     QTRY_VERIFY(watched.isNull());
     EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());
 }
+
+// The project cannot be released while a line is being sent (the window would go with it in the
+// middle of its own handler); afterwards releasing it takes the open window and its frame along.
+TEST_F(TerminalOnline, TheProjectStaysWhileALineIsSentAndTakesTheWindowWhenReleased) {
+    frmTerminal* frm = openTerminal();
+    ASSERT_NE(frm, nullptr);
+    QPointer<frmTerminal> window(frm);
+    QPointer<QMdiSubWindow> frame = w.mdiArea()->subWindowList().value(0);
+    ASSERT_TRUE(frame);
+    bool replacedDuringSend = true;
+    bool tried = false;
+    Yield::setHook([&] {
+        if (!std::exchange(tried, true))
+            replacedDuringSend = w.setCurrentProject(nullptr);
+    });
+    enter(frm, QStringLiteral("1PRM800"));
+    EXPECT_FALSE(replacedDuringSend);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(frm->Log().last(), QStringLiteral("> 1PRM800=0000"));
+
+    ASSERT_TRUE(w.setCurrentProject(nullptr));
+    EXPECT_FALSE(window);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(frame);
+    EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());
+}
