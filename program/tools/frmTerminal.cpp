@@ -500,8 +500,12 @@ void frmTerminal::RunCurrentScriptBuffer() {
 
 void frmTerminal::SaveAndUnload() {
     if (MsgBox(QStringLiteral("Do you wish to save session log before exiting?"),
-               vb::vbYesNo | vb::vbQuestion) == vb::vbYes)
-        SaveLog();
+               vb::vbYesNo | vb::vbQuestion) == vb::vbYes &&
+        !SaveLog()) {
+        // The log could not be written (and the reason was shown): the window stays, so the
+        // session is not lost and can be saved elsewhere.
+        return;
+    }
     Unload();
 }
 
@@ -644,11 +648,10 @@ QString frmTerminal::workingDirectory() const {
     return project ? project->WorkingDirectory() : QString();
 }
 
-void frmTerminal::SaveLog() {
+bool frmTerminal::SaveLog() {
     const QString path = FileDialogs::getSaveFileName(this, QStringLiteral("Save Log As"), workingDirectory(),
                                                       QString(), kLogFilter);
-    if (!path.isEmpty())
-        m_owner->SaveLogToFile(path);
+    return path.isEmpty() || m_owner->SaveLogToFile(path);
 }
 
 void frmTerminal::SaveScript() {

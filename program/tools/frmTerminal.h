@@ -142,7 +142,8 @@ private:
 
     void OpenLog();
     void OpenScript();
-    void SaveLog();
+    /// False only when the chosen file could not be written (a cancelled dialog is no failure).
+    bool SaveLog();
     void SaveScript();
     QString workingDirectory() const;
 
