@@ -230,6 +230,8 @@ void frmEditor::keyPressEvent(QKeyEvent* event) {
 void frmEditor::Form_Load() {
     m_nibbles = m_owner->NibbleData();
     resize(width(), twips(LoadHeight - NonClient));
+    // A hidden window gets its resize event only when shown; the layout must follow now.
+    layoutControls(height());
     LoadFlexGrid();
     InitFlexGrid();
     DisableCells();
@@ -261,6 +263,8 @@ void frmEditor::InitFlexGrid() {
         m_vsFG->setColumnWidth(col, qMax(m_vsFG->columnWidth(col), twips(widths[col])));
     }
     m_vsFG->horizontalHeader()->setStretchLastSection(false);
+    // The description takes what the grid has left, so long descriptions show as far as can be.
+    m_vsFG->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
 
     m_vsFG->gridModel()->clearCellColors();
     for (int row = 1; row <= m_vsFG->rows(); ++row)
@@ -303,6 +307,7 @@ void frmEditor::ResizeForm() {
     const int separatorTop = m_vsFG->y() + m_vsFG->height() + twips(150);
     const int buttonTop = separatorTop + twips(150);
     resize(width(), buttonTop + twips(ButtonHeight) + twips(450 - NonClient));
+    layoutControls(height());
 }
 
 void frmEditor::resizeEvent(QResizeEvent* event) {

@@ -1,6 +1,7 @@
 #include "shared/BlockMatrixGrid.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QScopeGuard>
 
@@ -206,6 +207,9 @@ void BlockMatrixDelegate::setModelData(QWidget* editor, QAbstractItemModel*, con
 BlockMatrixGrid::BlockMatrixGrid(QWidget* parent) : QTableView(parent), m_model(new BlockMatrixModel(this)) {
     setModel(m_model);
     setItemDelegate(new BlockMatrixDelegate(this));
+    // One text line per row, as table windows show them.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
