@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QFrame>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QPalette>
@@ -102,6 +103,7 @@ frmEditor::frmEditor(std::unique_ptr<EditorWindowOwner> owner, QWidget* parent)
     setMinimumHeight(twips(MinimumHeight - NonClient));
 
     m_vsFG->setEditable([this](int row, int col) { return col == ValueColumn && !isRowLocked(row); });
+    m_vsFG->setSelectable([](int, int col) { return col == ValueColumn; });
     m_vsFG->setListProvider([this](int row, int col) {
         return col == ValueColumn && isListRow(row)
                    ? cell(ParameterColumn::ListItem, row).split(QLatin1Char('|'))
@@ -124,6 +126,8 @@ frmEditor::frmEditor(std::unique_ptr<EditorWindowOwner> owner, QWidget* parent)
         // current cell was answered when it entered.
         if (m_vsFG->cellIndex(row, col) == m_currentBeforePress)
             SetGridProperties(row, col);
+        // A click beside the Value column moved the current cell there; it shows selected too.
+        m_vsFG->selectionModel()->select(m_vsFG->currentIndex(), QItemSelectionModel::ClearAndSelect);
     });
 
     connect(m_cmdOK, &QPushButton::clicked, this, &frmEditor::cmdOK_Click);

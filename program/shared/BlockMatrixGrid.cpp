@@ -152,7 +152,9 @@ bool BlockMatrixModel::setData(const QModelIndex& index, const QVariant& value, 
 Qt::ItemFlags BlockMatrixModel::flags(const QModelIndex& index) const {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    Qt::ItemFlags f = Qt::ItemIsEnabled;
+    if (!m_selectable || m_selectable(index.row() + 1, index.column()))
+        f |= Qt::ItemIsSelectable;
     if (isEditable(index.row() + 1, index.column()))
         f |= Qt::ItemIsEditable;
     return f;

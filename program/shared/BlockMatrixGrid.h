@@ -75,6 +75,8 @@ public:
     /// Which cells the user may edit; without a rule every cell but the row-number column.
     void setEditable(CellPredicate rule) { m_editable = std::move(rule); }
     bool isEditable(int row, int col) const;
+    /// Which cells the user may select (and so highlight); without a rule every cell.
+    void setSelectable(CellPredicate rule) { m_selectable = std::move(rule); }
     /// Tool tip shown over a cell; an empty text shows none.
     void setToolTipProvider(CellText provider) { m_toolTip = std::move(provider); }
 
@@ -97,6 +99,7 @@ private:
     QHash<quint64, QColor> m_fore;
     QHash<quint64, QColor> m_back;
     CellPredicate m_editable;
+    CellPredicate m_selectable;
     CellText m_toolTip;
 };
 
@@ -142,6 +145,7 @@ public:
     bool setCellText(int row, int col, const QString& text) { return m_model->setCellText(row, col, text); }
     void setHeaderTexts(const QStringList& texts) { m_model->setHeaderTexts(texts); }
     void setEditable(BlockMatrixModel::CellPredicate rule) { m_model->setEditable(std::move(rule)); }
+    void setSelectable(BlockMatrixModel::CellPredicate rule) { m_model->setSelectable(std::move(rule)); }
     void setToolTipProvider(BlockMatrixModel::CellText provider) {
         m_model->setToolTipProvider(std::move(provider));
     }

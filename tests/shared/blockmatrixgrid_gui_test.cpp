@@ -95,7 +95,7 @@ TEST_F(Grid, ValidatorRefusesRewritesOrAcceptsBeforeTheTableChanges) {
     EXPECT_EQ(changed.size(), 1); // only the one entry that changed the cell
 }
 
-TEST_F(Grid, EditableRuleHoldsForTheUserAndForEnterText) {
+TEST_F(Grid, EditableAndSelectableRulesHoldForTheUserAndForEnterText) {
     grid.setEditable([](int row, int col) { return col == 2 && row != 2; });
     int validated = 0;
     grid.setValidator([&](int, int, QString&, const QString&) { return ++validated, true; });
@@ -105,6 +105,10 @@ TEST_F(Grid, EditableRuleHoldsForTheUserAndForEnterText) {
     EXPECT_EQ(validated, 1); // read-only cells never reach the validator
     EXPECT_FALSE(grid.model()->flags(grid.cellIndex(2, 2)) & Qt::ItemIsEditable);
     EXPECT_TRUE(grid.model()->flags(grid.cellIndex(1, 2)) & Qt::ItemIsEditable);
+
+    grid.setSelectable([](int, int col) { return col != 0; });
+    EXPECT_FALSE(grid.model()->flags(grid.cellIndex(1, 0)) & Qt::ItemIsSelectable);
+    EXPECT_TRUE(grid.model()->flags(grid.cellIndex(1, 1)) & Qt::ItemIsSelectable);
 }
 
 TEST_F(Grid, InPlaceTextEditorGoesThroughTheValidator) {
