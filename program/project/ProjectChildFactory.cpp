@@ -3,6 +3,8 @@
 #include "editor/clsPL2Editor.h"
 #include "editor/clsPL2InertiaRatio.h"
 #include "editor/frmEditor.h"
+#include "tools/clsPL2Monitoring.h"
+#include "tools/clsPL2Terminal.h"
 
 // Each child kind is registered here as its class lands: one line that sets the kind's creator
 // to a function returning the new child (std::make_unique of its class).
@@ -16,6 +18,8 @@ const ProjectChildFactory& ProjectChildFactory::standard() {
                                                       return frmEditor::makeFor(editor);
                                                   });
         };
+        f.terminal = [](clsPL2Project&) { return std::make_unique<clsPL2Terminal>(); };
+        f.monitoring = [](clsPL2Project&) { return std::make_unique<clsPL2Monitoring>(); };
         return f;
     }();
     return factory;
