@@ -30,7 +30,12 @@
 //     grid->setEditable([](int row, int col) { return col == 3; });
 //     grid->setListProvider([this](int row, int col) { return itemsOf(row); });
 //     grid->setValidator([this](int row, int col, QString& text, const QString& old) { ... });
+//     grid->setToolTipProvider([this](int row, int col) { return limitsOf(row); });
+//     grid->gridModel()->setCellForeColor(row, 3, Qt::blue);
+//     grid->setGridRowHidden(row, true);
 //     connect(grid, &BlockMatrixGrid::CellChanged, this, &Window::markDirty);
+// A zone or jog window puts a fixed row-number column before matrix columns 1 to n:
+//     grid->setColumnMap({BlockMatrixModel::RowNumberColumn, 1, 2, 3, 4, 5});
 
 /// Reads and writes a bound BlockMatrix for a view. Colours, tool tips and editability are view
 /// matters kept here, never written into the table.
