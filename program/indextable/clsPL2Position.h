@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <memory>
+#include <vector>
 
 class clsPL2Project;
 class Database;
@@ -89,6 +90,12 @@ private:
     void onWindowClosed();
 
     bool saveToDB(bool clearEveryMark);
+    /// A record of the table as a download read it before its first step.
+    struct StoredStep;
+    static std::vector<StoredStep> readStoredSteps(const Database& db);
+    /// Clears the mark of a step the module accepted: in its record when the record still holds
+    /// what was sent, and in its matrix row when the row still shows it too.
+    void markDownloaded(const StoredStep& step, const IndexConversions& conv);
     Database openDatabase() const;
     IndexConversions conversions(qint16 resolution) const;
     void clearStepCells(int row);
