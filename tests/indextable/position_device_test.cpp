@@ -343,3 +343,49 @@ TEST_F(PositionTransfer, AnUploadThatFailsOrStopsLeavesTheTableAsItWas) {
     }
     state.setStopProcedure(false);
 }
+
+TEST_F(PositionTransfer, ADatabaseErrorDuringADownloadIsShownWithoutAStatus) {
+    storeSteps({1, 2});
+    QObject::connect(table, &PositionItem::PositionDownloading, table, [this](qint16 row, qint16) {
+        if (row == 1)
+            QFile::remove(databasePath);
+    });
+    QSignalSpy status(table, &PositionItem::PositionStatus);
+    messages.answer(vb::vbOK);
+    EXPECT_FALSE(table->Download(false));
+    EXPECT_EQ(status.count(), 0);
+    ASSERT_EQ(messages.boxes().size(), 1);
+    EXPECT_TRUE(messages.boxes().at(0).text.startsWith(QStringLiteral("clsPosition.Download: ")))
+        << s(messages.boxes().at(0).text);
+    EXPECT_EQ(stepsSent(), QList<int>{0});
+}
+
+TEST_F(PositionTransfer, AnOpenedProjectDownloadsItsIndexTableAndHasTheModuleStoreIt) {
+    const QString file = dir.filePath(QStringLiteral("Axis1.qdx"));
+    ASSERT_TRUE(QFile::copy(TestEnvironment::programDir() + QStringLiteral("/Quindalore.qdw"), file));
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    clsPL2Project opened(ProjectChildFactory::standard(),
+                         TestEnvironment::programDir() + QStringLiteral("/VexInfo.mdb"));
+    opened.setWorkingDirectory(dir.path());
+    opened.setResolution(3);
+    opened.setTimeUnits(QStringLiteral("seconds"));
+    opened.GetConversionFactors();
+    QString error;
+    ASSERT_TRUE(opened.OpenProject(file, QStringLiteral("Axis1.qdx"), error)) << s(error);
+    auto* index = dynamic_cast<clsPL2Position*>(opened.Position());
+    ASSERT_NE(index, nullptr);
+    BlockMatrix* steps = index->LoadFromProject();
+    const QStringList step = stepOf(3);
+    for (int i = 0; i < step.size(); ++i)
+        steps->setCell(IndexColumn::Label + i, 1, step.at(i));
+    steps->setCell(IndexColumn::Dirty, 1, QStringLiteral("1"));
+    ASSERT_TRUE(index->SaveToDB());
+    index->setIsDirty(true);
+    host.engine().clearLog();
+
+    EXPECT_TRUE(opened.Download());
+    EXPECT_EQ(stepsSent(), QList<int>{0});
+    EXPECT_EQ(sent().last(), QStringLiteral("0PGMSTORE"));
+    EXPECT_EQ(s(host.engine().storedIndexField(0, 1)), "A+3000");
+    EXPECT_FALSE(index->IsDirty());
+}
