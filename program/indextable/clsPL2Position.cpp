@@ -20,7 +20,7 @@
 namespace {
 const QString kTable = QStringLiteral("tblPosition");
 
-/// The user fields of a step, with their matrix columns, in the order a save writes them.
+/// A field of `tblPosition` and the matrix column it belongs to.
 struct Field {
     const char* name;
     int column;
@@ -602,22 +602,30 @@ bool clsPL2Position::Upload() {
             m_window->PostUpload();
         return RowTransfer::Finish::Complete;
     });
-    return transfer.run(
-        IndexColumn::Rows, [](int) { return RowTransfer::Row::sendUncounted(); },
-        [&](int row) {
-            IndexTableRow texts;
-            clsPL2Pelta2* pelta2 = device();
-            const ResultCode rc =
-                pelta2 ? pelta2->readIndexTable(static_cast<qint16>(row - 1), texts) : Result::PortNotOpened;
-            if (rc != Result::Success)
-                return rc;
-            if (!cellsFromDevice(texts, conv, m_matrix, row)) {
-                qCWarning(lcTransfer) << "Index step" << row - 1
-                                      << "cannot be read:" << QStringList(texts.begin() + 1, texts.end());
-                return Result::Unsuccessful;
-            }
-            return Result::Success;
-        });
+    try {
+        return transfer.run(
+            IndexColumn::Rows, [](int) { return RowTransfer::Row::sendUncounted(); },
+            [&](int row) { return uploadStep(row, conv); });
+    } catch (const std::exception& e) {
+        transfer.restoreTable();
+        showError("clsPosition.Upload: ", e);
+        return false;
+    }
+}
+
+ResultCode clsPL2Position::uploadStep(int row, const IndexConversions& conv) {
+    IndexTableRow texts;
+    clsPL2Pelta2* pelta2 = device();
+    const ResultCode rc =
+        pelta2 ? pelta2->readIndexTable(static_cast<qint16>(row - 1), texts) : Result::PortNotOpened;
+    if (rc != Result::Success)
+        return rc;
+    if (!cellsFromDevice(texts, conv, m_matrix, row)) {
+        qCWarning(lcTransfer) << "Index step" << row - 1
+                              << "cannot be read:" << QStringList(texts.begin() + 1, texts.end());
+        return Result::Unsuccessful;
+    }
+    return Result::Success;
 }
 
 void clsPL2Position::CommitUploadedData(bool bState) {
