@@ -117,9 +117,23 @@ public:
     /// Reloads the object's own members (unit texts, resolution, gear factors, measure) from its
     /// table, so that what the project copies next is current.
     virtual bool UpdateProjectMechanicalSystemValues() = 0;
+    /// Distance per motor revolution in user units (the lead or circumference of the system).
+    virtual double FeedConstant() const = 0;
     /// Machine type: 0 leadscrew, 1 tangential/belt drive, 2 material feeder, 3 rotary table,
     /// 4 other.
     virtual qint16 SelectedSystem() const = 0;
+    /// Parameters a single mechanical-system upload reads (the record and the seven parameters
+    /// shared with the editor): its progress total.
+    virtual qint16 NumPns() const = 0;
+    /// The record parameters Pn829..Pn830: this item's share of the progress totals of the
+    /// combined downloads and uploads.
+    virtual qint16 NumMechSystemPns() const = 0;
+    /// Name of a system type code: "Leadscrew", "Tangential/Belt Drive", "Material Feeder",
+    /// "Rotary Table", "Other"; "" for any other code.
+    virtual QString GetMechanicalSystemFromIndex(qint16 iIndex) const = 0;
+    /// Encoder counts per motor revolution of an encoder code: 2048, 16384, 32768; 2048 for any
+    /// other code.
+    virtual qint32 GetEncoderCountFromIndex(qint16 iIndex) const = 0;
 
     bool Show_MechanicalSystem() { return Show_(); }
 
@@ -219,6 +233,10 @@ public:
     /// Remembers the default software limits in user units; called once after the group read
     /// the project.
     virtual void InitOverTravelLimits() = 0;
+    /// Adapts the axis type and the software limits after an accepted change of the mechanical
+    /// system: rotary limits from `sngD_Length` for the rotary table, the remembered linear ones
+    /// otherwise.
+    virtual void UpdateOverTravel(qint16 intResolution, float sngD_Length) = 0;
 
     bool Show_OverTravel() { return Show_(); }
     void Unload_OverTravel() { Unload_(); }

@@ -364,8 +364,12 @@ TEST_F(PositionTransfer, AnOpenedProjectDownloadsItsIndexTableAndHasTheModuleSto
     const QString file = dir.filePath(QStringLiteral("Axis1.qdx"));
     ASSERT_TRUE(QFile::copy(TestEnvironment::programDir() + QStringLiteral("/Quindalore.qdw"), file));
     QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
-    clsPL2Project opened(ProjectChildFactory::standard(),
-                         TestEnvironment::programDir() + QStringLiteral("/VexInfo.mdb"));
+    // The program's own index table, without the other children (they need the main window's
+    // table names).
+    ProjectChildFactory onlyIndex;
+    onlyIndex.position = ProjectChildFactory::standard().position;
+    ASSERT_TRUE(onlyIndex.position);
+    clsPL2Project opened(onlyIndex, TestEnvironment::programDir() + QStringLiteral("/VexInfo.mdb"));
     opened.setWorkingDirectory(dir.path());
     opened.setResolution(3);
     opened.setTimeUnits(QStringLiteral("seconds"));

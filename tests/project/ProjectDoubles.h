@@ -71,7 +71,7 @@ public:
     using ItemDouble<Base>::ItemDouble;
     QStringList comboLists;
     qint16 RowsInArray() const override { return 0; }
-    void UpdateBlockMatrix() override {}
+    void UpdateBlockMatrix() override { this->log(QStringLiteral("UpdateBlockMatrix")); }
     void SetComboLists(const QStringList& lists) override {
         comboLists = lists;
         this->log(QStringLiteral("SetComboLists"));
@@ -154,6 +154,18 @@ public:
         log(QStringLiteral("UpdateProjectMechanicalSystemValues"));
         return true;
     }
+    double feedConstant = 10;
+    double FeedConstant() const override { return feedConstant; }
+    qint16 NumPns() const override { return 15; }
+    qint16 NumMechSystemPns() const override { return 8; }
+    QString GetMechanicalSystemFromIndex(qint16 iIndex) const override {
+        static const QStringList names = {"Leadscrew", "Tangential/Belt Drive", "Material Feeder",
+                                          "Rotary Table", "Other"};
+        return names.value(iIndex);
+    }
+    qint32 GetEncoderCountFromIndex(qint16 iIndex) const override {
+        return iIndex == 1 ? 16384 : iIndex == 2 ? 32768 : 2048;
+    }
 };
 
 class FlexibleIODouble : public GroupDouble<FlexibleIOItem> {
@@ -173,6 +185,9 @@ public:
     }
     void UpdateUnitsDisplayed() override { log(QStringLiteral("UpdateUnitsDisplayed")); }
     void InitOverTravelLimits() override { log(QStringLiteral("InitOverTravelLimits")); }
+    void UpdateOverTravel(qint16 intResolution, float sngD_Length) override {
+        log(QStringLiteral("UpdateOverTravel(%1,%2)").arg(intResolution).arg(sngD_Length));
+    }
 };
 
 class HomingDouble : public ResolutionDouble<GroupDouble<HomingItem>> {
