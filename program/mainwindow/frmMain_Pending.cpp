@@ -32,6 +32,8 @@ const QStringList& frmMain::pendingCommands() {
         QStringLiteral("mnuToolsResetTableIndex"),
         QStringLiteral("mnuToolsResetTableJog"),
         QStringLiteral("mnuToolsResetTableZone"),
+        // Tool windows whose project child is built but whose window is not yet
+        QStringLiteral("mnuToolsIndexerMechanicalSystem"),
     };
     // Tool windows whose project child or dialog is not part of the program yet.
     static const QStringList all = names + ToolWindowCommands::unavailable();

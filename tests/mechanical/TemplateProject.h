@@ -32,8 +32,11 @@ struct StoredRecord {
 class TemplateProject {
 public:
     QTemporaryDir dir;
-    MainWindowState state;
-    ScopedMainForm mainForm{&state};
+    std::unique_ptr<MainWindowState> ownState;
+    std::unique_ptr<ScopedMainForm> mainForm;
+    /// The main window state of the test: the fixture's own, or the one given (already in
+    /// fMainForm, such as a device fixture's).
+    MainWindowState& state;
     CallLog log;
     WindowDoubleMaker windows;
     QString za = dir.filePath(QStringLiteral("tempVexInfo.mdb"));
@@ -43,7 +46,10 @@ public:
     WindowDouble* window = nullptr;
 
     /// `openNow` false leaves the working copy to be prepared before open().
-    explicit TemplateProject(bool openNow = true) {
+    explicit TemplateProject(bool openNow = true, MainWindowState* external = nullptr)
+        : ownState(external ? nullptr : std::make_unique<MainWindowState>()),
+          mainForm(external ? nullptr : std::make_unique<ScopedMainForm>(ownState.get())),
+          state(external ? *external : *ownState) {
         UtilityFixture::install();
         const QDir program(TestEnvironment::programDir());
         Zadbase library(program.filePath(QStringLiteral("VexInfo.mdb")), za);
