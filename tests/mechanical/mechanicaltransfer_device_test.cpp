@@ -84,7 +84,7 @@ protected:
 };
 
 TEST_F(MechanicalTransfer, DownloadAllSendsTheEightRecordRowsInStoredOrder) {
-    for (const QString& pn : {"Pn82B", "Pn82E"})
+    for (const char* pn : {"Pn82B", "Pn82E"})
         fx->store(pn, "Dirty", "1");
     EXPECT_TRUE(mech->Download(true));
     QStringList expect;
@@ -141,6 +141,18 @@ TEST_F(MechanicalTransfer, ARejectedWriteOrStopEndsTheDownloadKeepingUnsentFlags
     EXPECT_EQ(events.last(), QStringLiteral("Download Terminated"));
     EXPECT_EQ(mech->GetNumberOfNewRows(), 2);
     state.setStopProcedure(false);
+}
+
+TEST_F(MechanicalTransfer, ADatabaseErrorEndsTheDownloadWithItsMessage) {
+    ScriptedMessages boxes;
+    boxes.answer(vb::vbOK);
+    QFile::remove(fx->project->ProjectDatabasePath());
+    EXPECT_FALSE(mech->Download(true));
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_TRUE(boxes.boxes().first().text.startsWith(QStringLiteral("clsMechanicalSystem.Download: ")))
+        << boxes.boxes().first().text.toStdString();
+    EXPECT_EQ(writes(), QStringList());
+    EXPECT_EQ(events, QStringList());
 }
 
 TEST_F(MechanicalTransfer, AnUploadReadsFifteenParametersAndCountsTheEightRecordRows) {
