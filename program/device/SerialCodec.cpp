@@ -57,9 +57,10 @@ ResultCode deviceCode(const QString& hexText) {
 }
 
 namespace {
-/// The position of an "E" directly followed by a decimal digit, searched in reply[0, end).
+/// The position of an "E" directly followed by a decimal digit, searched in reply[1, end). The
+/// leading character is the address and is skipped: on axis E (14) it is itself an "E".
 qsizetype errorMarker(const QString& reply, qsizetype end) {
-    const qsizetype e = reply.indexOf(QLatin1Char('E'));
+    const qsizetype e = reply.indexOf(QLatin1Char('E'), 1);
     if (e < 0 || e >= end || e + 1 >= reply.size())
         return -1;
     return IsNumeric(reply.mid(e + 1, 1)) ? e : -1;

@@ -5,6 +5,7 @@
 #include "mainwindow/WindowList.h"
 #include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
+#include "platform/TextFit.h"
 #include "platform/Twips.h"
 #include "platform/UtilityBinding.h"
 #include "project/MainModule.h"
@@ -62,6 +63,7 @@ frmCommunications::frmCommunications(QWidget* parent) : QDialog(parent) {
     setObjectName("frmCommunications");
     WindowList::add(this, "frmCommunications");
     buildControls();
+    TextFit::fitWindow(this);
     ErrorReporter::guarded("frmCommunications.Form_Load", [this] { Form_Load(); });
 }
 

@@ -1,5 +1,6 @@
 #include "device/frmInitialSettings.h"
 
+#include "platform/TextFit.h"
 #include "platform/Twips.h"
 
 #include <QLabel>
@@ -47,6 +48,7 @@ frmInitialSettings::frmInitialSettings(QWidget* parent) : QWidget(parent, Qt::Wi
     }
     lblBottom = makeLabel(this, "lblBottom", "Use the Communications Settings tool to modify settings.", 120,
                           1980, 5160, 255);
+    TextFit::fitWindow(this);
 }
 
 void frmInitialSettings::Form_Load() {

@@ -5,6 +5,7 @@
 #include "mainwindow/WindowList.h"
 #include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
+#include "platform/TextFit.h"
 #include "platform/Twips.h"
 #include "project/MainModule.h"
 
@@ -89,6 +90,7 @@ frmProductInfo::frmProductInfo(QWidget* parent) : QDialog(parent) {
     connect(m_cmdExit, &QPushButton::clicked, this, &frmProductInfo::cmdExit_Click);
 
     setFixedSize(twips(FrameLeft * 2 + FrameWidth), twips(top + 375 + 120));
+    TextFit::fitWindow(this);
 }
 
 void frmProductInfo::Load() {

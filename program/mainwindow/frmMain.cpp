@@ -296,9 +296,12 @@ void frmMain::buildMenus() {
         } else {
             action = parents[e.depth]->addAction(QString::fromLatin1(e.caption));
             if (e.shortcut) {
-                action->setShortcut(QKeySequence(QString::fromLatin1(e.shortcut)));
-                // The menu shows the key; the frame's own shortcut dispatches it (buildShortcuts).
-                action->setShortcutContext(Qt::WidgetShortcut);
+                // The key is written into the item's text (the menu shows it after the tab) and
+                // registered once, by the frame (buildShortcuts). A second registration on the
+                // item made the key ambiguous once a menu had been used, and then it did nothing.
+                const QKeySequence keys(QString::fromLatin1(e.shortcut));
+                action->setText(action->text() + u'\t' + keys.toString(QKeySequence::NativeText));
+                m_itemKeys.insert(name, keys);
             }
             if (e.flags & Checkable)
                 action->setCheckable(true);
@@ -354,13 +357,10 @@ void frmMain::buildToolbars() {
 }
 
 void frmMain::buildShortcuts() {
-    for (QAction* item : std::as_const(m_items)) {
-        if (item->shortcut().isEmpty())
-            continue;
-        auto* shortcut = new QShortcut(item->shortcut(), this);
+    for (auto it = m_itemKeys.cbegin(); it != m_itemKeys.cend(); ++it) {
+        auto* shortcut = new QShortcut(it.value(), this);
         shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this,
-                [this, keys = item->shortcut()] { dispatchShortcut(keys); });
+        connect(shortcut, &QShortcut::activated, this, [this, keys = it.value()] { dispatchShortcut(keys); });
         m_shortcuts << shortcut;
     }
 }
@@ -369,6 +369,10 @@ void frmMain::buildShortcuts() {
 
 QAction* frmMain::menuItem(const QString& name) const {
     return m_items.value(name);
+}
+
+QKeySequence frmMain::menuItemShortcut(const QString& name) const {
+    return m_itemKeys.value(name);
 }
 
 QMenu* frmMain::menu(const QString& name) const {
@@ -500,9 +504,9 @@ void frmMain::applyMenuRule(QMenu* topMenu) {
 
 bool frmMain::dispatchShortcut(const QKeySequence& keys) {
     QAction* item = nullptr;
-    for (QAction* a : std::as_const(m_items)) {
-        if (a->shortcut() == keys) {
-            item = a;
+    for (auto it = m_itemKeys.cbegin(); it != m_itemKeys.cend(); ++it) {
+        if (it.value() == keys) {
+            item = menuItem(it.key());
             break;
         }
     }

@@ -48,6 +48,9 @@ public:
     /// A menu item or a submenu's item by control name ("mnuToolsOnline", "mnuToolsUpload");
     /// a top-level menu's own action by its name ("mnuTools"). Null for an unknown name.
     QAction* menuItem(const QString& name) const;
+    /// The key of a menu item ("Ctrl+N" for "mnuFileNew"), shown after a tab in its text; empty
+    /// for an item without one.
+    QKeySequence menuItemShortcut(const QString& name) const;
     /// A menu or submenu by control name ("mnuFile", "mnuToolsIndexer"); null for unknown.
     QMenu* menu(const QString& name) const;
     /// The control names of every menu, item and named separator, in menu order.
@@ -348,5 +351,6 @@ private:
     QHash<QString, QToolBar*> m_bars;
     QStringList m_menuOrder;
     QList<QShortcut*> m_shortcuts;
+    QHash<QString, QKeySequence> m_itemKeys;
     QList<QAction*> m_windowListActions;
 };

@@ -134,6 +134,8 @@ void frmMain::setPanelPicture(int index) {
 
 void frmMain::setStatusPanel(const QString& fullText) {
     m_panels[0]->setText(fullText);
+    // The panel never cuts its text: a longer status widens the window if it must.
+    m_panels[0]->setMinimumWidth(std::max(kStatusMinimumWidth, m_panels[0]->sizeHint().width()));
     // The shared state keeps the status without its prefix for windows that read it back.
     MainWindowState::UpdateStatusText(fullText.startsWith(kStatusPrefix) ? fullText.mid(kStatusPrefix.size())
                                                                          : fullText);

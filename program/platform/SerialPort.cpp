@@ -1,6 +1,7 @@
 #include "platform/SerialPort.h"
 
 #include "platform/Logging.h"
+#include "platform/Yield.h"
 
 #include <QDeadlineTimer>
 #include <QRegularExpression>
@@ -206,6 +207,9 @@ bool SerialPort::writeLine(const QString& text) {
         loseLink(m_lossReason);
     if (!portOpen())
         return false;
+    // Every exchange starts here and blocks until its reply: what the program just said it is
+    // doing must be on the screen first.
+    Yield::Paint();
     qCDebug(lcSerial) << "->" << text;
     const QByteArray data = text.toLatin1() + '\r';
     m_inSyncCall = true;

@@ -1,6 +1,9 @@
 #include "platform/Yield.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QWidget>
+#include <QWindow>
 
 namespace {
 Yield::Hook g_hook;
@@ -16,4 +19,19 @@ void Yield::DoEvents() {
         return;
     }
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void Yield::Paint() {
+    // A changed text first asks for a new layout; the repaint it needs is posted after that.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+}
+
+void Yield::PaintShown(QWidget* window, int milliseconds) {
+    if (!window || !window->isVisible())
+        return;
+    const QDeadlineTimer deadline(milliseconds);
+    while (!(window->windowHandle() && window->windowHandle()->isExposed()) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+    Paint();
 }

@@ -2,10 +2,19 @@
 
 #include <functional>
 
+class QWidget;
+
 /// The one place the program yields to the event loop during long operations (after each row of a
 /// transfer, each monitoring pass). Tests may replace the hook to count or script yields.
 namespace Yield {
 using Hook = std::function<void()>;
 void setHook(Hook hook); ///< an empty hook restores the default (processEvents)
 void DoEvents();
+/// Paints what waits to be painted (a status text, a progress label or bar just set) without
+/// running any other event. Called before the program blocks in a device exchange, so the user
+/// sees what it is waiting for.
+void Paint();
+/// Lets the window system show `window` (waiting at most `milliseconds` for it to appear, running
+/// no user input), then paints it: for a window shown just before a long blocking step.
+void PaintShown(QWidget* window, int milliseconds);
 } // namespace Yield

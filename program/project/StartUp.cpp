@@ -1,6 +1,7 @@
 #include "project/StartUp.h"
 
 #include "device/clsPL2InitialSettings.h"
+#include "device/frmInitialSettings.h"
 #include "mainwindow/FileCommands.h"
 #include "mainwindow/HandOver.h"
 #include "mainwindow/StartupDatabase.h"
@@ -25,6 +26,8 @@
 namespace {
 SingleInstance* g_instance = nullptr;
 bool g_startingUp = false;
+/// How long the start-up waits at most for a window it has just shown to appear.
+constexpr int kShowWait = 1000;
 
 QString errorText(const std::exception& e) {
     if (const auto* runtime = dynamic_cast<const RuntimeError*>(&e))
@@ -58,6 +61,10 @@ bool StartUp::StartNewInstance(const QByteArray& commandLine, std::unique_ptr<fr
 
     auto initialSettings = std::make_unique<clsPL2InitialSettings>();
     initialSettings->Show_Settings(window->Axis(), window->BaudRate(), window->COM());
+    // The device probe below may block for the whole baud search: both windows are on the screen,
+    // painted, before it starts.
+    Yield::PaintShown(window, kShowWait);
+    Yield::PaintShown(initialSettings->form(), kShowWait);
 
     std::array<QDateTime, 2> dTime;
     dTime[0] = QDateTime::currentDateTime();

@@ -1,6 +1,7 @@
 #include "project/frmDialogStop.h"
 
 #include "mainwindow/MainWindowState.h"
+#include "platform/TextFit.h"
 #include "platform/Twips.h"
 #include "project/MainModule.h"
 #include "project/clsPL2Procedure.h"
@@ -79,6 +80,7 @@ frmDialogStop::frmDialogStop(QWidget* parent) : QDialog(parent) {
     m_tmrUpdate->setObjectName(QStringLiteral("tmrUpdate"));
     m_tmrUpdate->setInterval(100);
     connect(m_tmrUpdate, &QTimer::timeout, this, &frmDialogStop::UpdateProgress);
+    TextFit::fitWindow(this);
 }
 
 frmDialogStop::~frmDialogStop() = default;
@@ -88,9 +90,12 @@ void frmDialogStop::load() {
         return;
     m_loaded = true;
     if (!m_blnShowCurrent) {
+        // The item bar takes the place of the hidden one and the window loses the height between
+        // them, whatever the two bars' places became when the texts were fitted.
+        const int gap = m_pcbTotal->y() - m_pcbCurrent->y();
         m_pcbCurrent->hide();
-        m_pcbTotal->move(m_pcbTotal->x(), twips(kCurrentTop));
-        setFixedSize(twips(kWidth), twips(kOneBarHeight));
+        m_pcbTotal->move(m_pcbTotal->x(), m_pcbCurrent->y());
+        setFixedSize(width(), height() - gap);
     }
     m_lblTotal->setText(windowTitle() + QStringLiteral(": "));
     m_tmrUpdate->start();

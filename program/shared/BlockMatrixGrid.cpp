@@ -248,3 +248,16 @@ bool BlockMatrixGrid::enterText(int row, int col, const QString& text) {
     }
     return accepted;
 }
+
+void BlockMatrixGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    const bool tabbed =
+        hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem;
+    if (!tabbed || !m_editMove) {
+        QTableView::closeEditor(editor, hint);
+        return;
+    }
+    const QModelIndex at = currentIndex();
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    if (at.isValid())
+        m_editMove(at.row() + 1, at.column(), hint == QAbstractItemDelegate::EditPreviousItem);
+}

@@ -126,6 +126,9 @@ public:
     using Validator = std::function<bool(int row, int col, QString& text, const QString& oldText)>;
     /// The items a cell's drop-down offers; an empty list gives a plain text editor.
     using ListProvider = std::function<QStringList(int row, int col)>;
+    /// Moves the current cell when Tab (`backward` false) or Shift+Tab ends an in-place edit of
+    /// (row, col), in place of the view's own move to the next or previous cell.
+    using EditMove = std::function<void(int row, int col, bool backward)>;
 
     explicit BlockMatrixGrid(QWidget* parent = nullptr);
 
@@ -144,6 +147,7 @@ public:
     }
     void setValidator(Validator validator) { m_validator = std::move(validator); }
     void setListProvider(ListProvider provider) { m_lists = std::move(provider); }
+    void setEditMove(EditMove move) { m_editMove = std::move(move); }
     QStringList listFor(int row, int col) const { return m_lists ? m_lists(row, col) : QStringList(); }
 
     /// Number of rows (the bound table's rows).
@@ -171,8 +175,12 @@ signals:
     /// The user clicked a cell.
     void CellClicked(int row, int col);
 
+protected:
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+
 private:
     bool m_committing = false;
+    EditMove m_editMove;
     BlockMatrixModel* m_model;
     Validator m_validator;
     ListProvider m_lists;

@@ -55,6 +55,16 @@ class ProjectItem;
 ///           return rc;
 ///       });
 /// \endcode
+/// An upload that numbers every row, (1, n) to (n, n); its rows are not counted as well:
+/// \code
+///   RowTransfer transfer(*this, RowTransfer::Upload, iRowsInArray);
+///   transfer.setRowNumbering(RowTransfer::RowNumbering::AfterStopTest);
+///   transfer.setBeforeComplete([&] { PostUpload(); return RowTransfer::Finish::Complete; });
+///   return transfer.run(iRowsInArray, [](int) { return RowTransfer::Row::sendUncounted(); }, readRow);
+/// \endcode
+/// Rows are positions 1..n in whatever list the child walks (its table rows, or the records of
+/// its working copy's table).
+///
 /// An upload that must leave the table as it was on failure:
 /// \code
 ///   RowTransfer transfer(*this, RowTransfer::Upload, intNumMechSystemPns);

@@ -530,6 +530,8 @@ TEST_F(Pelta2Device, MotorSizeAtStartUpFallsBackToTheStoredCapacityAndClosesTheL
     EXPECT_EQ(size, "50");
 
     host.stop(); // no device at all
+    // The freed pty number may go at once to another test's fake device: point COM1 nowhere.
+    SerialPort::setPortPathResolver([](int) { return QStringLiteral("/nonexistent/quindalore-port"); });
     EXPECT_TRUE(pelta2->GetMotorSizeWhileOffline(size));
     EXPECT_EQ(size, "50");
     EXPECT_FALSE(state.Comm()->portOpen());

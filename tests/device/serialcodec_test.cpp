@@ -33,6 +33,11 @@ TEST(SerialCodec, JudgesReadReplies) {
         {"10000 ERR", "=", Result::Unsuccessful, nullptr},      // a zero code would read as success
         {"1E0G=5", "=", Result::Unsuccessful, nullptr},
         {"1ALM3=A.E1", "=", 0, "A.E1"},
+        // Axis E (14): the leading address letter is never the marker.
+        {"EE40A", "=", 58378, nullptr},
+        {"EE05", "=", 3589, nullptr},
+        {"EPRM800=0012", "=", 0, "0012"},
+        {"EALM A.10", " ", 0, "A.10"},
     };
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.reply);
@@ -56,6 +61,10 @@ TEST(SerialCodec, JudgesWriteReplies) {
         {"1C00F ERR OK", 0xC00F},
         {"1OKE", Result::Unsuccessful},
         {"", Result::NoResponse},
+        // Axis E (14): the leading address letter is never the marker.
+        {"EOK", 0},
+        {"EE40A", 58378},
+        {"EERROR", Result::Unsuccessful},
     };
     for (const auto& [reply, result] : cases) {
         SCOPED_TRACE(reply);

@@ -1,11 +1,8 @@
 #include "device/clsPL2Pelta2.h"
 #include "editor/clsPL2InertiaRatio.h"
 #include "editor/frmInertiaRatio.h"
-#include "fakedevice/FakeQx410Host.h"
-#include "mainwindow/MainWindowState.h"
-#include "platform/SerialPort.h"
 #include "platform/Yield.h"
-#include "project/MainModule.h"
+#include "support/DeviceFixture.h"
 #include "support/ScriptedMessages.h"
 #include "support/UtilityFixture.h"
 
@@ -22,21 +19,14 @@ const QString failedPoll = "Cannot identify or read inertia ratio!\rCheck commun
 
 /// The inertia ratio tool of a main window online with the fake module; the window is loaded as
 /// the owner loads it, and each test runs the poll itself instead of waiting for the timer.
-class InertiaRatio : public ::testing::Test {
+class InertiaRatio : public DeviceFixture<> {
 protected:
+    InertiaRatio() : DeviceFixture(9600) {}
     void SetUp() override {
-        ASSERT_TRUE(host.start()) << host.errorString().toStdString();
-        host.installAsPort(1);
-        host.engine().setBaud(9600);
+        ASSERT_NO_FATAL_FAILURE(DeviceFixture::SetUp());
         host.engine().setMonitorValue("INERTIA", "250");
         host.engine().setParameter("103", "0300");
-        state.setAxis("0");
-        state.setCOM(0);
-        state.setBaudRate(9600);
-        state.setEcho(1);
-        state.StartPelta2();
-        ASSERT_EQ(state.Pelta2()->GoOnline(true), Result::Success);
-        state.PostOnline();
+        ASSERT_NO_FATAL_FAILURE(goOnline());
         // A silent device is met within a short reply time-out rather than the usual 5 s.
         state.Pelta2()->SetTimeOut(150);
         frm()->Load();
@@ -44,20 +34,15 @@ protected:
     }
     void TearDown() override {
         Yield::setHook({});
-        state.Pelta2()->GoOffline();
-        SerialPort::setPortPathResolver({});
+        DeviceFixture::TearDown();
     }
     frmInertiaRatio* frm() { return tool.form(); }
-    QStringList sent() { return host.engine().receivedLines(); }
     void fail(const QString& key) {
         Fault f;
         f.kind = Fault::NoReply;
         host.engine().injectFault(key, f);
     }
 
-    FakeQx410Host host;
-    MainWindowState state;
-    ScopedMainForm mainForm{&state};
     clsPL2InertiaRatio tool;
     ScriptedMessages script;
 };

@@ -170,11 +170,12 @@ TEST(FrameMenus, EveryItemHasItsCaptionShortcutPlaceAndVisibility) {
         QAction* item = w.menuItem(name);
         ASSERT_NE(item, nullptr);
         if (c.caption) {
-            EXPECT_EQ(item->text(), QString::fromLatin1(c.caption));
+            // The menu shows an item's key after a tab in its text.
+            EXPECT_EQ(item->text().section(u'\t', 0, 0), QString::fromLatin1(c.caption));
         } else {
             EXPECT_TRUE(item->isSeparator());
         }
-        EXPECT_EQ(item->shortcut(), QKeySequence(QString::fromLatin1(c.shortcut)));
+        EXPECT_EQ(w.menuItemShortcut(name), QKeySequence(QString::fromLatin1(c.shortcut)));
         EXPECT_EQ(item->isVisible(), c.visible);
         if (c.parent)
             EXPECT_EQ(parentMenuName(w, item), QString::fromLatin1(c.parent));

@@ -65,7 +65,7 @@ TEST_F(ExitOnline, TheLinkClosesBeforeTheSaveQuestionAndACancelShowsOffline) {
         return int(vb::vbCancel);
     });
     EXPECT_FALSE(w.close());
-    MessageLayer::setHandler({});
+    ScriptedMessages::installGuard();
     EXPECT_FALSE(linkOpenAtQuestion);
     EXPECT_TRUE(w.isVisible());
     EXPECT_FALSE(w.IsOnline());

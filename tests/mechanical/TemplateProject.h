@@ -12,6 +12,7 @@
 #include "platform/Database.h"
 #include "project/MainModule.h"
 #include "project/Zadbase.h"
+#include "project/clsPL2ComboList.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestEnvironment.h"
 #include "support/UtilityFixture.h"
@@ -45,8 +46,10 @@ public:
     clsPL2MechanicalSystem* mech = nullptr;
     WindowDouble* window = nullptr;
 
-    /// `openNow` false leaves the working copy to be prepared before open().
-    explicit TemplateProject(bool openNow = true, MainWindowState* external = nullptr)
+    /// `openNow` false leaves the working copy to be prepared before open(). `children` replaces
+    /// the doubles (with the real mechanical system) by another factory.
+    explicit TemplateProject(bool openNow = true, MainWindowState* external = nullptr,
+                             const ProjectChildFactory* children = nullptr)
         : ownState(external ? nullptr : std::make_unique<MainWindowState>()),
           mainForm(external ? nullptr : std::make_unique<ScopedMainForm>(ownState.get())),
           state(external ? *external : *ownState) {
@@ -61,9 +64,13 @@ public:
         QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         state.setParametersTable(QStringLiteral("uparameter_RKTM_QX410"));
         state.setNibbleTable(QStringLiteral("nibble_data"));
+        auto lists = std::make_shared<clsPL2ComboList>();
+        lists->DatabasePath(za);
+        EXPECT_TRUE(lists->GetComboLists(QStringLiteral("dec_data")));
+        state.setComboList(lists);
         ProjectChildFactory f = doublesFactory(log);
         f.mechanicalSystem = [](clsPL2Project& p) { return std::make_unique<clsPL2MechanicalSystem>(&p); };
-        project = std::make_unique<clsPL2Project>(f, za);
+        project = std::make_unique<clsPL2Project>(children ? *children : f, za);
         mech = static_cast<clsPL2MechanicalSystem*>(project->MechanicalSystem());
         window = windows.last;
         if (openNow)

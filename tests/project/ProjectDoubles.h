@@ -71,7 +71,7 @@ public:
     using ItemDouble<Base>::ItemDouble;
     QStringList comboLists;
     qint16 RowsInArray() const override { return 0; }
-    void UpdateBlockMatrix() override {}
+    void UpdateBlockMatrix() override { this->log(QStringLiteral("UpdateBlockMatrix")); }
     void SetComboLists(const QStringList& lists) override {
         comboLists = lists;
         this->log(QStringLiteral("SetComboLists"));

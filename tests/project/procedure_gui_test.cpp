@@ -100,8 +100,11 @@ TEST(ProcedureWindow, OneBarShowsTheItemNeverTheTotal) {
     procedure.Show_Procedure(QStringLiteral("Upload Index Table"), false);
     frmDialogStop* w = procedure.window();
     EXPECT_FALSE(w->pcbCurrent()->isVisibleTo(w));
-    EXPECT_EQ(w->pcbTotal()->y(), 840 / 15);
-    EXPECT_EQ(w->height(), 1980 / 15);
+    // The item bar takes the hidden bar's place and the window loses the height between them.
+    frmDialogStop twoBars;
+    EXPECT_EQ(w->pcbTotal()->y(), twoBars.pcbCurrent()->y());
+    EXPECT_EQ(w->height(), twoBars.height() - (twoBars.pcbTotal()->y() - twoBars.pcbCurrent()->y()));
+    EXPECT_EQ(w->width(), twoBars.width());
 
     fill(procedure, {128, 12, 5, 2});
     w->UpdateProgress();

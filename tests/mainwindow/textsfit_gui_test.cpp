@@ -1,0 +1,112 @@
+#include "device/frmCommunications.h"
+#include "device/frmInitialSettings.h"
+#include "device/frmProductInfo.h"
+#include "mainwindow/frmMain.h"
+#include "project/MainModule.h"
+#include "project/frmAbout.h"
+#include "project/frmDialogStop.h"
+#include "project/frmSplash.h"
+#include "support/ScriptedMessages.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+/// Every text a user reads in `window` that does not show whole: a label, button or option whose
+/// size hint exceeds its size, or a control reaching past its parent's edge.
+QStringList clippedTexts(QWidget* window) {
+    QStringList clipped;
+    const auto note = [&](QWidget* w, const QString& text, const QString& why) {
+        clipped << QStringLiteral("%1 \"%2\": %3").arg(w->objectName(), text, why);
+    };
+    const auto check = [&](QWidget* w, const QString& text, QSize needed) {
+        if (!w->isVisibleTo(window) || text.isEmpty())
+            return;
+        if (needed.width() > w->width() || needed.height() > w->height())
+            note(w, text,
+                 QStringLiteral("needs %1x%2, has %3x%4")
+                     .arg(needed.width())
+                     .arg(needed.height())
+                     .arg(w->width())
+                     .arg(w->height()));
+        if (w->parentWidget() && !w->parentWidget()->rect().contains(w->geometry()))
+            note(w, text, QStringLiteral("reaches past its parent"));
+    };
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+        QSize needed = label->sizeHint();
+        if (label->wordWrap())
+            needed = QSize(label->minimumSizeHint().width(), label->heightForWidth(label->width()));
+        check(label, label->text(), needed);
+    }
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
+        check(button, button->text(), button->sizeHint());
+    for (QGroupBox* box : window->findChildren<QGroupBox*>())
+        check(box, box->title(), box->minimumSizeHint());
+    return clipped;
+}
+
+struct WindowCase {
+    const char* name;
+    std::function<std::unique_ptr<QWidget>()> make;
+};
+
+} // namespace
+
+TEST(TextsFit, EveryLabelButtonAndOptionShowsItsWholeText) {
+    frmMain main;
+    ScopedMainForm scoped(&main);
+    ScriptedMessages script;
+    script.acceptAll();
+    const WindowCase windows[] = {
+        {"frmCommunications", [] { return std::make_unique<frmCommunications>(); }},
+        {"frmInitialSettings",
+         [] {
+             auto w = std::make_unique<frmInitialSettings>();
+             w->setAxis(QStringLiteral("F"));
+             w->setBaud(38400);
+             w->setCOM(3);
+             w->Form_Load();
+             return std::unique_ptr<QWidget>(std::move(w));
+         }},
+        {"frmProductInfo", [] { return std::make_unique<frmProductInfo>(); }},
+        {"frmDialogStop",
+         [] {
+             auto w = std::make_unique<frmDialogStop>();
+             w->setShowCurrent(true);
+             w->load();
+             return std::unique_ptr<QWidget>(std::move(w));
+         }},
+        {"frmAbout", [] { return std::make_unique<frmAbout>(); }},
+        {"frmSplash", [] { return std::make_unique<frmSplash>(); }},
+    };
+    for (const WindowCase& c : windows) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QWidget> window = c.make();
+        window->show();
+        QApplication::processEvents();
+        const QStringList clipped = clippedTexts(window.get());
+        EXPECT_TRUE(clipped.isEmpty()) << clipped.join(u'\n').toStdString();
+        window->hide();
+    }
+}
+
+TEST(TextsFit, TheStatusPanelShowsTheWholeStatusAtTheDefaultSize) {
+    frmMain w;
+    ScopedMainForm scoped(&w);
+    w.show();
+    for (const char* status : {"Project 'Axis1' open", "Polling to Go Online...", "Offline"}) {
+        SCOPED_TRACE(status);
+        w.UpdateStatusText(QString::fromLatin1(status));
+        QApplication::processEvents();
+        const QStringList clipped = clippedTexts(w.statusBar());
+        EXPECT_TRUE(clipped.isEmpty()) << clipped.join(u'\n').toStdString();
+    }
+}

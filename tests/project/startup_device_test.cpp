@@ -1,0 +1,117 @@
+#include "fakedevice/FakeQx410Host.h"
+#include "mainwindow/FileCommands.h"
+#include "mainwindow/frmMain.h"
+#include "platform/MessageBox.h"
+#include "platform/Registry.h"
+#include "platform/UtilityBinding.h"
+#include "platform/Yield.h"
+#include "project/MainModule.h"
+#include "project/StartUp.h"
+#include "project/Zadbase.h"
+#include "support/ScriptedMessages.h"
+#include "support/TestEnvironment.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+bool splashShown() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == QLatin1String("frmSplash") && w->isVisible())
+            return true;
+    }
+    return false;
+}
+
+/// Calls `seen` for every paint of a widget in a top-level window of the given name.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(std::function<void(const QString& window)> seen) : m_seen(std::move(seen)) {
+        qApp->installEventFilter(this);
+    }
+    ~PaintWatch() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->isWidgetType())
+            m_seen(static_cast<QWidget*>(watched)->window()->objectName());
+        return false;
+    }
+
+private:
+    std::function<void(const QString&)> m_seen;
+};
+
+/// The program's start with the fake device on the line as COM1, ended as the program's end does.
+class StartWithDevice : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(host.start()) << host.errorString().toStdString();
+        host.installAsPort(1);
+        QString error;
+        ASSERT_TRUE(Utility::registerLibrary(
+            TestEnvironment::programDir() + QStringLiteral("/") + Utility::libraryFileName(), &error))
+            << error.toStdString();
+        Registry::setMachineDefaultsFile(TestEnvironment::programDir() + QStringLiteral("/") +
+                                         Registry::machineDefaultsFileName());
+        FileCommands::setProgramFolder(TestEnvironment::programDir());
+        setZadbase(&library);
+        script.acceptAll();
+        FileDialogs::setHandler([](const FileDialogs::Request&) { return QString(); });
+    }
+    void TearDown() override {
+        Yield::setHook({});
+        setZadbase(nullptr);
+        FileDialogs::setHandler({});
+        window.reset();
+        fMainForm = nullptr;
+        MessageLayer::setParentWindow(nullptr);
+        FileCommands::setProgramFolder(QString());
+        Registry::setMachineDefaultsFile(QString());
+    }
+
+    FakeQx410Host host;
+    Zadbase library{TestEnvironment::programDir() + QStringLiteral("/VexInfo.mdb")};
+    ScriptedMessages script;
+    std::unique_ptr<frmMain> window;
+};
+
+} // namespace
+
+TEST_F(StartWithDevice, TheWindowsArePaintedBeforeTheDeviceIsFirstAsked) {
+    QSet<QString> paintedBeforeFirstLine;
+    PaintWatch watch([&](const QString& name) {
+        if (host.receivedLines().isEmpty())
+            paintedBeforeFirstLine << name;
+    });
+    ASSERT_TRUE(StartUp::StartNewInstance(QByteArray(), window));
+    ASSERT_FALSE(host.receivedLines().isEmpty()); // the start-up did ask the device
+    EXPECT_TRUE(paintedBeforeFirstLine.contains(QStringLiteral("frmMain")));
+    EXPECT_TRUE(paintedBeforeFirstLine.contains(QStringLiteral("frmInitialSettings")));
+}
+
+TEST_F(StartWithDevice, FileViewAndHelpWaitUntilTheStartIsOver) {
+    // Every yield of the start-up while its splash shows (from building the database on) notes
+    // what the menus offer.
+    QStringList offered;
+    int yields = 0;
+    Yield::setHook([&] {
+        if (!fMainForm || !splashShown())
+            return;
+        ++yields;
+        auto* w = static_cast<frmMain*>(fMainForm);
+        for (const char* name : {"mnuFile", "mnuView", "mnuHelp"}) {
+            if (w->menuItem(QString::fromLatin1(name))->isEnabled())
+                offered << QString::fromLatin1(name);
+        }
+    });
+    ASSERT_TRUE(StartUp::StartNewInstance(QByteArray(), window));
+    EXPECT_GE(yields, 2);
+    EXPECT_TRUE(offered.isEmpty()) << offered.join(u' ').toStdString();
+    for (const char* name : {"mnuFile", "mnuView", "mnuHelp"})
+        EXPECT_TRUE(window->menuItem(QString::fromLatin1(name))->isEnabled()) << name;
+}
