@@ -1,5 +1,7 @@
 #include "project/ProjectFile.h"
 
+#include "platform/Database.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -57,6 +59,24 @@ bool copyReplacing(const QString& from, const QString& to, QString* error) {
     if (!target.commit())
         return fail(QStringLiteral("Cannot write %1: %2").arg(to, target.errorString()));
     return true;
+}
+
+bool holdsProjectTables(const QString& path) {
+    // The header is looked at first, so no database layer ever opens a file of another kind.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.read(16) != QByteArray("SQLite format 3", 16))
+        return false;
+    file.close();
+    try {
+        const Database db = Database::open(path, true);
+        for (const char* table : {"tblParameters", "tblPosition", "tblZone", "tblJog", "tblMisc"}) {
+            if (!db.hasTable(QString::fromLatin1(table)))
+                return false;
+        }
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 QString fileTitle(const QString& path) {

@@ -16,6 +16,10 @@ bool copyReplacing(const QString& from, const QString& to, QString* error);
 using ProgressHook = std::function<void(qint64 copied, qint64 total)>;
 void setProgressHook(ProgressHook hook);
 
+/// True when `path` is an SQLite database holding every table of a project (tblParameters,
+/// tblPosition, tblZone, tblJog, tblMisc). The file is only read.
+bool holdsProjectTables(const QString& path);
+
 /// The part of a path after its last "/" or "\" (the whole text when it has none).
 QString fileTitle(const QString& path);
 /// The part of a path before its last "/" or "\" (empty when it has none).

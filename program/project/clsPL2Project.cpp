@@ -335,6 +335,14 @@ bool clsPL2Project::OpenProject(const QString& strFileName, const QString& strFi
         strError = cannotCreate;
         return false;
     }
+    // A file that is not a project is refused once, here, before any child reads it and reports
+    // its own failure; only the copy goes, the file itself stays as it was.
+    if (!ProjectFile::holdsProjectTables(m_projectDatabasePath)) {
+        QFile::remove(m_projectDatabasePath);
+        m_projectDatabasePath.clear();
+        strError = QStringLiteral("Error reading databases!");
+        return false;
+    }
     SetDatabasePaths();
     SetDatabaseTables();
     if (ReadFile()) {

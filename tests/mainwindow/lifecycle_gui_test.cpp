@@ -37,8 +37,8 @@ protected:
         Registry::removeKey(Registry::CurrentUser, Registry::programKey());
         Registry::removeKey(Registry::LocalMachine, Registry::programKey());
         writeFile(za, "definitions");
-        writeFile(axis1, "axis one");
-        writeFile(axis2, "axis two");
+        writeFile(axis1, projectFileBytes("axis one"));
+        writeFile(axis2, projectFileBytes("axis two"));
         FileCommands::setProjectMaker(
             [this] { return std::make_shared<clsPL2Project>(doublesFactory(log), za); });
         previousFolder = QDir::currentPath();
