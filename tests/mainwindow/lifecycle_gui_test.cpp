@@ -200,3 +200,21 @@ TEST_F(LifecycleTest, HandOverDuringStartUpWaitsUntilStartUpHasFinished) {
     w->StartUpFinished();
     EXPECT_EQ(w->CurrentProject()->FileName(), axis2);
 }
+
+TEST(Lifecycle, RestoringAMinimisedWindowReturnsItToItsStateBefore) {
+    for (const bool maximised : {true, false}) {
+        SCOPED_TRACE(maximised);
+        frmMain w;
+        ScopedMainForm scoped(&w);
+        if (maximised)
+            w.showMaximized();
+        else
+            w.showNormal();
+        w.showMinimized();
+        ASSERT_TRUE(w.isMinimized());
+        w.RestoreAndActivate();
+        EXPECT_FALSE(w.isMinimized());
+        EXPECT_EQ(w.isMaximized(), maximised);
+        EXPECT_TRUE(w.isVisible());
+    }
+}
