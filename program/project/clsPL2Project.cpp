@@ -325,6 +325,8 @@ bool clsPL2Project::OpenProject(const QString& strFileName, const QString& strFi
         return false;
     }
     m_projectDatabasePath = workingCopy;
+    // A save of this project cut off by a kill left its partial copy beside it.
+    ProjectFile::removePartialCopy(m_fileName);
     QString copyError;
     if (!ProjectFile::copyReplacing(m_fileName, m_projectDatabasePath, &copyError)) {
         if (!QFileInfo(m_fileName).isFile())

@@ -510,7 +510,8 @@ TEST(ProjectFile, TitleAndBackup) {
 TEST(ProjectFile, ASaveKilledHalfwayLeavesTheOldProjectFile) {
     Fixture fx;
     auto p = fx.open();
-    const QByteArray edited = QByteArray("new version of the project\n").repeated(20000);
+    // Large enough for the copy to take several blocks.
+    const QByteArray edited = projectFileBytes(QByteArray("new version of the project\n").repeated(20000));
     writeFile(fx.workingCopy, edited);
 
     int toParent[2], toChild[2];
@@ -544,12 +545,30 @@ TEST(ProjectFile, ASaveKilledHalfwayLeavesTheOldProjectFile) {
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(readAll(fx.file), fx.original);
+    // What the killed save wrote is left under the one name the program knows.
+    const auto strays = [&] {
+        QStringList names = QDir(fx.work).entryList({QStringLiteral("Axis1.qdx*")}, QDir::Files);
+        names.removeAll(QStringLiteral("Axis1.qdx"));
+        return names;
+    };
+    EXPECT_EQ(strays(), QStringList{QStringLiteral("Axis1.qdx.saving")});
 
-    // The same save run to its end leaves the new file.
+    // The same save run to its end leaves the new file and nothing beside it.
     EXPECT_TRUE(p->Save());
     EXPECT_EQ(readAll(fx.file), edited);
+    EXPECT_TRUE(strays().isEmpty()) << strays().join(u' ').toStdString();
     close(toParent[0]);
     close(toChild[1]);
+
+    // Opening the project also clears a partial copy left by a killed save.
+    p.reset();
+    writeFile(ProjectFile::partialCopyPath(fx.file), edited.left(1000));
+    auto again = fx.make();
+    again->setWorkingDirectory(fx.work);
+    QString error;
+    EXPECT_TRUE(again->OpenProject(fx.file, QStringLiteral("Axis1.qdx"), error)) << error.toStdString();
+    EXPECT_TRUE(strays().isEmpty()) << strays().join(u' ').toStdString();
+    EXPECT_EQ(readAll(fx.file), edited);
 }
 
 // ---- units and conversion factors -----------------------------------------------------------------
