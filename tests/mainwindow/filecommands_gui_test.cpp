@@ -206,6 +206,23 @@ TEST_F(FileCommandsTest, AFailedSaveKeepsTheProjectOpen) {
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Axis1 - Quindalore"));
 }
 
+TEST_F(FileCommandsTest, AFailedSaveIsShownAndNeverCalledSaved) {
+    ScriptedMessages script;
+    open(script, axis1);
+    w.CurrentProject()->setNeedsSaving(true);
+    QFile::remove(work + QStringLiteral("/Axis1.tmp")); // the working copy is gone: Save fails
+    const QString before = w.panelText(1);
+    script.answer(vb::vbOK);
+    ASSERT_TRUE(w.dispatchShortcut(QKeySequence(QStringLiteral("Ctrl+S"))));
+    ASSERT_EQ(script.boxes().size(), 1);
+    EXPECT_TRUE(script.texts()[0].contains(QStringLiteral("The project was not saved.")))
+        << script.texts()[0].toStdString();
+    EXPECT_EQ(w.panelText(1), before);
+    EXPECT_FALSE(w.panelText(1).contains(QStringLiteral("saved")));
+    EXPECT_TRUE(w.CurrentProject()->NeedsSaving());
+    EXPECT_EQ(readAll(axis1), projectFileBytes("axis one"));
+}
+
 TEST_F(FileCommandsTest, ReopeningTheOpenFileAsksFirst) {
     ScriptedMessages script;
     open(script, axis1);
