@@ -3,6 +3,8 @@
 #include "editor/clsPL2Editor.h"
 #include "editor/clsPL2InertiaRatio.h"
 #include "editor/frmEditor.h"
+#include "tables/clsPL2Jog.h"
+#include "tables/clsPL2Zone.h"
 #include "tools/clsPL2Monitoring.h"
 #include "tools/clsPL2Terminal.h"
 
@@ -20,6 +22,8 @@ const ProjectChildFactory& ProjectChildFactory::standard() {
         };
         f.terminal = [](clsPL2Project&) { return std::make_unique<clsPL2Terminal>(); };
         f.monitoring = [](clsPL2Project&) { return std::make_unique<clsPL2Monitoring>(); };
+        f.jog = [](clsPL2Project& p) { return std::make_unique<clsPL2Jog>(p); };
+        f.zone = [](clsPL2Project& p) { return std::make_unique<clsPL2Zone>(p); };
         return f;
     }();
     return factory;
