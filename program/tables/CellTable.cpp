@@ -10,6 +10,7 @@
 #include "project/MainModule.h"
 #include "project/clsPL2Project.h"
 #include "shared/RowTransfer.h"
+#include "shared/TableRecords.h"
 #include "shared/UnitConversion.h"
 
 #include <QLocale>
@@ -56,33 +57,14 @@ ResultCode JogLayout::read(clsPL2Pelta2& device, std::int16_t row, QStringList& 
 
 namespace {
 const QString kID = QStringLiteral("ID");
-const QString kDirty = QStringLiteral("Dirty");
 const QString kMarked = QStringLiteral("1");
 const QString kInStep = QStringLiteral("0");
 
-QString field(const Recordset& rs, const char* name) {
-    const QVariant v = rs.Fields(QLatin1String(name));
-    return v.isNull() ? QString() : v.toString();
-}
-
-void setField(Recordset& rs, const char* name, const QVariant& value) {
-    rs.setField(QLatin1String(name), value);
-}
-
-bool isMarked(const Recordset& rs) {
-    const QVariant v = rs.Fields(kDirty);
-    return !v.isNull() && v.toString().trimmed() == kMarked;
-}
-
-void showError(const char* prefix, const std::exception& e) {
-    const auto* runtime = dynamic_cast<const RuntimeError*>(&e);
-    const QString description = runtime ? runtime->description() : QString::fromLocal8Bit(e.what());
-    MsgBox(QLatin1String(prefix) + description, vb::vbOKOnly);
-}
-
-clsPL2Pelta2* device() {
-    return fMainForm ? fMainForm->Pelta2() : nullptr;
-}
+using TableRecords::device;
+using TableRecords::field;
+using TableRecords::isMarked;
+using TableRecords::setField;
+using TableRecords::showError;
 
 /// A user number read back from the project file, in the current locale with `digits` decimals.
 QString storedToCell(const QString& stored, qint16 digits) {
