@@ -386,3 +386,21 @@ TEST_F(CellTableTest, WindowEvents) {
     emit t.jogWindow->events().WindowClosed();
     EXPECT_TRUE(t.jog->IsDirty());
 }
+
+TEST_F(CellTableTest, ACommaLocaleReadsAndWritesItsOwnSeparator) {
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    struct Restore {
+        ~Restore() { QLocale::setDefault(QLocale::c()); }
+    } restore;
+    // A project saved where the point is the separator.
+    t.storeZone(0, "1.5", "2.25", "1500", "2250", "0");
+    t.zone->ReadFromDB();
+    EXPECT_EQ(s(t.zoneCell(ZoneColumn::Lower, 1)), "1,500");
+    EXPECT_EQ(s(t.zoneCell(ZoneColumn::Upper, 1)), "2,250");
+
+    QString cell = QStringLiteral("12,3456");
+    EXPECT_EQ(s(t.zone->ConvertUnitsToCounts(cell)), "12346");
+    cell = QStringLiteral("100000");
+    EXPECT_EQ(s(t.zone->ConvertUnitsToCounts(cell)), "99999999");
+    EXPECT_EQ(s(cell), "99999,999");
+}
