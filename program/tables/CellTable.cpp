@@ -13,9 +13,7 @@
 #include "shared/TableRecords.h"
 #include "shared/UnitConversion.h"
 
-#include <QLocale>
 #include <algorithm>
-#include <cmath>
 #include <exception>
 
 // ---- layouts ----------------------------------------------------------------------------------------
@@ -182,11 +180,6 @@ template <class Layout> bool CellTable<Layout>::IsDataSetComplete(int iRow) cons
                        [&](const CellTableValue& v) { return !m_matrix.cell(v.column, iRow).isEmpty(); });
 }
 
-template <class Layout>
-void CellTable<Layout>::SetBlockMatrix(int intCol, int intRow, const QVariant& vntData) {
-    m_matrix.setCell(intCol, intRow, vntData.isNull() ? QString() : vntData.toString());
-}
-
 template <class Layout> void CellTable<Layout>::clearValueCells(int row) {
     for (const CellTableValue& v : Layout::Values)
         m_matrix.setCell(v.column, row, QString());
@@ -197,35 +190,15 @@ template <class Layout> QString CellTable<Layout>::ConvertCountsToUnits(std::int
 }
 
 template <class Layout> QString CellTable<Layout>::ConvertUnitsToCounts(QString& value) {
-    if (!Utility::dataValidation()->IsFloat(value))
+    const UnitConversion::CountsResult result = UnitConversion::unitsToCounts(
+        value, Layout::Kind, UnitConversion::UnitScale::of(m_project), Layout::MinimumCounts);
+    if (!result.ok())
         return kInStep;
-    QLocale locale;
-    locale.setNumberOptions(locale.numberOptions() | QLocale::RejectGroupSeparator);
-    bool ok = false;
-    const double number = locale.toDouble(value.trimmed(), &ok);
-    if (!ok || !std::isfinite(number))
-        return kInStep;
-    const double factor = UnitConversion::UnitScale::of(m_project).factor(Layout::Kind);
-    double counts = number * factor;
-    if (std::isnan(counts))
-        return kInStep;
-    // The limits are tested before rounding: 99999999.4 counts is limited and reported.
-    std::int32_t limit = 0;
-    bool limited = false;
-    if (counts > UnitConversion::CountLimit) {
-        limit = UnitConversion::CountLimit;
-        limited = true;
-    } else if (counts < Layout::MinimumCounts) {
-        limit = Layout::MinimumCounts;
-        limited = true;
-    }
-    if (limited) {
-        counts = limit;
-        value = ConvertCountsToUnits(limit);
+    if (result.clamped()) {
+        value = result.text;
         this->setInvalidated(true);
     }
-    // The default rounding mode sends an exact half to the even neighbour; + 0.0 turns -0 into 0.
-    return QString::number(static_cast<qint64>(std::nearbyint(counts) + 0.0));
+    return QString::number(result.counts);
 }
 
 // ---- storage ----------------------------------------------------------------------------------------

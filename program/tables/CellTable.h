@@ -182,8 +182,6 @@ public:
     /// "0" and stays as it is; a value beyond the device range is limited, `value` is rewritten
     /// with the limit in user units and Invalidated is set.
     QString ConvertUnitsToCounts(QString& value);
-    /// Stores `vntData` in a cell; an empty or null value stores the empty text.
-    void SetBlockMatrix(int intCol, int intRow, const QVariant& vntData);
 
 protected:
     CellTable(clsPL2Project& project, QObject* parent);
