@@ -11,6 +11,9 @@ const QStringList& frmMain::pendingCommands() {
     static const QStringList names = {
         // Printing
         QStringLiteral("mnuFilePrint"),
+        // Tool windows whose table exists but whose window is not built yet
+        QStringLiteral("mnuToolsIndexerJog"),
+        QStringLiteral("mnuToolsIndexerZone"),
         // Downloads, uploads and factory resets
         QStringLiteral("mnuToolsDownloadAll"),
         QStringLiteral("mnuToolsDownloadNew"),
