@@ -164,11 +164,13 @@ inline QList<Stored> standardRecords() {
     };
 }
 
-class GroupTest : public ::testing::Test {
+/// Databases, project and table helpers; the main-window state is the test's (mainState()).
+class GroupHelpers {
+public:
+    virtual ~GroupHelpers() = default;
+
 protected:
     QTemporaryDir dir;
-    MainWindowState ownState;
-    ScopedMainForm mainForm{&ownState};
     CallLog log;
     ScriptedMessages messages;
     QString za = dir.filePath(QStringLiteral("tempVexInfo.mdb"));
@@ -176,13 +178,12 @@ protected:
     std::shared_ptr<clsPL2Project> project;
     FakePropertiesWindow* window = nullptr;
 
-    /// The state the groups reach through fMainForm (a device test puts its own there).
-    virtual MainWindowState& state() { return ownState; }
+    /// The state the groups reach through fMainForm.
+    virtual MainWindowState& mainState() = 0;
 
-    void SetUp() override { UtilityFixture::install(); }
     /// The state holds the project too; both let it go while the call log still exists.
-    void TearDown() override {
-        state().setCurrentProject(nullptr);
+    void releaseProject() {
+        mainState().setCurrentProject(nullptr);
         project.reset();
     }
 
@@ -256,14 +257,14 @@ protected:
         project->setSpeedUnits(QStringLiteral("mm/sec"));
         project->setAccelerationUnits(QStringLiteral("mm/sec^2"));
         project->GetConversionFactors();
-        EXPECT_TRUE(state().setCurrentProject(project));
+        EXPECT_TRUE(mainState().setCurrentProject(project));
         made->setDatabasePath(za);
         made->setSaveDBPath(work);
         made->setParametersTable(QStringLiteral("uparameter"));
         auto comboList = std::make_shared<clsPL2ComboList>();
         comboList->DatabasePath(za);
         comboList->GetComboLists(QStringLiteral("decdata"));
-        state().setComboList(comboList);
+        mainState().setComboList(comboList);
         return *made;
     }
 
@@ -279,7 +280,7 @@ protected:
     /// Reads the group as the project does: the table, then the choice lists.
     void read(ParameterGroup& group) {
         ASSERT_TRUE(group.ReadFromDB());
-        group.SetComboLists(state().ComboList()->ComboList());
+        group.SetComboLists(mainState().ComboList()->ComboList());
     }
 
     EditorDouble& editor() { return *static_cast<EditorDouble*>(project->Editor()); }
@@ -333,6 +334,16 @@ protected:
                 rs.Update();
             }
     }
+};
+
+class GroupTest : public ::testing::Test, public GroupHelpers {
+protected:
+    MainWindowState ownState;
+    ScopedMainForm mainForm{&ownState};
+
+    MainWindowState& mainState() override { return ownState; }
+    void SetUp() override { UtilityFixture::install(); }
+    void TearDown() override { releaseProject(); }
 };
 
 using TestInterface = TestGroup<InterfaceItem>;
