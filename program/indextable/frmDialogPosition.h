@@ -48,8 +48,7 @@ public slots:
     /// The distance box's check when it loses the focus: a refused text is replaced by the last
     /// accepted one. True when the box holds an accepted text.
     bool txtDistance_Validate();
-
-protected:
+    /// Escape and the close box: as Cancel.
     void reject() override;
 
 private:
