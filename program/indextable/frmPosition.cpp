@@ -126,7 +126,8 @@ public:
 
     /// Closes an open editor without writing its text.
     void cancelEdit() {
-        if (m_editor)
+        // The view hides an editor it has closed; it goes later.
+        if (m_editor && !m_editor->isHidden())
             emit closeEditor(m_editor, QAbstractItemDelegate::RevertModelCache);
     }
 
@@ -138,9 +139,9 @@ private:
         m_refusedText = text;
         if (m_grid->currentIndex() != at)
             m_grid->setCurrentIndex(at);
-        if (!m_editor || m_grid->indexWidget(at) != m_editor)
+        if (!m_editor || m_editor->isHidden())
             m_grid->edit(at);
-        if (m_editor && m_refusedAt.isValid()) {
+        if (m_editor && !m_editor->isHidden() && m_refusedAt.isValid()) {
             // The editor was already open (the cell entry opened it): give it the refused text.
             setEditorData(m_editor, at);
         }
@@ -288,7 +289,9 @@ bool frmPosition::Show() {
     }
     layoutControls();
     frame()->show();
-    if (!area)
+    if (area)
+        area->setActiveSubWindow(m_subWindow);
+    else
         activateWindow();
     ErrorReporter::guarded(QStringLiteral("frmPosition.Form_Activate"), [this] { Form_Activate(); });
     m_vsFG->setFocus();
