@@ -333,6 +333,7 @@ void CellTableForm::LoadFlexGrid() {
     for (int c = 1; c < m_design.widths.size(); ++c)
         map << c;
     m_vsFG->setColumnMap(map);
+    m_vsFG->gridModel()->setFirstRowNumber(0);
 }
 
 void CellTableForm::InitFlexGrid() {
