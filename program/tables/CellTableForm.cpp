@@ -295,6 +295,7 @@ bool CellTableForm::Show() {
         sub->setWidget(this);
         sub->setWindowTitle(windowTitle());
         area->addSubWindow(sub);
+        sub->adjustSize();
         m_subWindow = sub;
         if (m_mdiArea != area) {
             m_mdiArea = area;
@@ -405,6 +406,10 @@ void CellTableForm::layoutControls() {
     m_frame1->setGeometry(0, separatorTop, clientWidth, twips(SeparatorHeight));
     m_pcbButtons->setGeometry(0, separatorTop + twips(SeparatorHeight) + twips(ButtonGap), clientWidth,
                               buttonHeight);
+}
+
+QSize CellTableForm::sizeHint() const {
+    return QSize(width(), twips(LoadHeight - NonClientHeight));
 }
 
 void CellTableForm::resizeEvent(QResizeEvent* event) {

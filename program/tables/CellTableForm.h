@@ -122,6 +122,8 @@ protected:
     /// The project's unit name for the window's values ("mm", "mm/sec"); empty without a project.
     QString unitName() const;
 
+    /// The designed size, which the document-area frame opens at.
+    QSize sizeHint() const override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;

@@ -106,6 +106,12 @@ TEST_F(ZoneThroughTheToolsMenu, OpensInTheDocumentAreaAndCopiesACellIntoAnotherR
     EXPECT_EQ(w.mdiArea()->subWindowList()[0]->widget(), frm);
     EXPECT_EQ(w.ActiveFormType(), 5);
     EXPECT_EQ(s(frm->frame()->windowTitle()), "Zone");
+    // The frame opens at the designed height and keeps the window within its limits.
+    EXPECT_EQ(frm->height(), (4215 - 405) / 15);
+    const int width = frm->width();
+    frm->frame()->resize(frm->frame()->width() + 200, 3000);
+    EXPECT_EQ(frm->height(), (9480 - 405) / 15);
+    EXPECT_EQ(frm->width(), width);
 
     BlockMatrixGrid* grid = frm->vsFG();
     ASSERT_TRUE(grid->enterText(1, ZoneColumn::Lower, QStringLiteral("1.25")));
