@@ -427,6 +427,13 @@ void frmPosition::Form_Unload() {
         hide();
     }
     emit events().WindowClosed();
+    // The frame's active child changes once this window is gone; its Edit tools follow then.
+    QTimer::singleShot(0, qApp, [] {
+        ErrorReporter::guarded(QStringLiteral("frmPosition.Form_Unload"), [] {
+            if (fMainForm)
+                fMainForm->UpdateEditIconToolButtons();
+        });
+    });
 }
 
 void frmPosition::BringToFront() {

@@ -155,6 +155,7 @@ TEST_F(IndexThroughTheToolsMenu, OpensInTheDocumentAreaAndCopiesAndPastesRowsThr
     EXPECT_FALSE(w.PositionOpened());
     QApplication::processEvents();
     EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());
+    EXPECT_FALSE(w.tool(QStringLiteral("Paste"))->isEnabled());
     EXPECT_TRUE(script.boxes().isEmpty());
 
     // The same window object comes back.

@@ -375,3 +375,21 @@ TEST_F(PositionWindowTest, TypedColumnsTakeKeysAtOnceAndARefusedEntryStaysInItsE
     EXPECT_EQ(openEditor(), nullptr);
     EXPECT_EQ(messages.boxes().size(), 1);
 }
+
+TEST_F(PositionWindowTest, AnUploadWaitsForItsCommitWithApplyEnabled) {
+    ASSERT_TRUE(grid->enterText(1, Col::Loop, QStringLiteral("3")));
+    frm->cmdApply()->click();
+    ASSERT_FALSE(frm->cmdApply()->isEnabled());
+    table->LoadFromProject()->setCell(IndexColumn::Label, 2, QStringLiteral("label2"));
+    frm->PostUpload();
+    EXPECT_EQ(s(grid->cellText(2, Col::Label)), "label2");
+    EXPECT_FALSE(frm->IsDirty());
+    EXPECT_TRUE(frm->cmdApply()->isEnabled());
+    frm->PostUploadCommitted();
+    EXPECT_FALSE(frm->cmdApply()->isEnabled());
+    // Unloaded, the window keeps the state for its next showing.
+    frm->Unload();
+    frm->PostUpload();
+    ASSERT_TRUE(table->Show_Position());
+    EXPECT_TRUE(frm->cmdApply()->isEnabled());
+}
