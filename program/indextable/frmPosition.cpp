@@ -124,6 +124,14 @@ public:
         QTimer::singleShot(0, m_window, [self, at, text] { self->reopen(at, text); });
     }
 
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override {
+        BlockMatrixDelegate::updateEditorGeometry(editor, option, index);
+        // The cell's dialog button stays visible beside the text being typed.
+        if (frmPosition::hasDialog(index.column()) && index.row() + 1 <= LastEditableRow)
+            editor->setGeometry(editor->geometry().adjusted(0, 0, -option.rect.height(), 0));
+    }
+
     /// Closes an open editor without writing its text.
     void cancelEdit() {
         // The view hides an editor it has closed; it goes later.
