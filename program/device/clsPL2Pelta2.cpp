@@ -633,7 +633,11 @@ ResultCode clsPL2Pelta2::IsQX410AndRKTM() {
 }
 
 bool clsPL2Pelta2::IsOptionVersionNew() {
-    if (!m_mainForm->IsOnline())
+    return m_mainForm->IsOnline() && IsOptionVersionNewOnLink();
+}
+
+bool clsPL2Pelta2::IsOptionVersionNewOnLink() {
+    if (!clsSerialComm->port() || !clsSerialComm->port()->portOpen())
         return false;
     try {
         QString version;

@@ -133,6 +133,9 @@ public:
     ResultCode IsQX410AndRKTM();
     /// True when online and the option firmware version is 3 or more; never fails.
     bool IsOptionVersionNew();
+    /// True when the link is open (online or a silent connection) and the option firmware
+    /// version is 3 or more; false without a link. Never fails.
+    bool IsOptionVersionNewOnLink();
     /// Probes one axis address on the line; true when a QX410 answers there.
     bool GetAxis(const QString& strThisAxis);
 

@@ -1,10 +1,29 @@
 #include "project/ProjectChildFactory.h"
 
+#include "editor/clsPL2Editor.h"
+#include "editor/clsPL2InertiaRatio.h"
+#include "editor/frmEditor.h"
+#include "indextable/clsPL2Position.h"
+#include "mechanical/clsPL2MechanicalSystem.h"
+#include "tools/clsPL2Monitoring.h"
+#include "tools/clsPL2Terminal.h"
+
 // Each child kind is registered here as its class lands: one line that sets the kind's creator
 // to a function returning the new child (std::make_unique of its class).
 const ProjectChildFactory& ProjectChildFactory::standard() {
     static const ProjectChildFactory factory = [] {
         ProjectChildFactory f;
+        f.inertiaRatio = [](clsPL2Project&) { return std::make_unique<clsPL2InertiaRatio>(); };
+        f.editor = [](clsPL2Project& project) {
+            return std::make_unique<clsPL2Editor>(project,
+                                                  [](clsPL2Editor& editor) -> std::unique_ptr<EditorWindow> {
+                                                      return frmEditor::makeFor(editor);
+                                                  });
+        };
+        f.terminal = [](clsPL2Project&) { return std::make_unique<clsPL2Terminal>(); };
+        f.monitoring = [](clsPL2Project&) { return std::make_unique<clsPL2Monitoring>(); };
+        f.position = [](clsPL2Project& p) { return std::make_unique<clsPL2Position>(p); };
+        f.mechanicalSystem = [](clsPL2Project& p) { return std::make_unique<clsPL2MechanicalSystem>(&p); };
         return f;
     }();
     return factory;

@@ -7,6 +7,7 @@
 
 #include "shared/ParameterGroup.h"
 #include "shared/ProjectTable.h"
+#include "shared/UnitKind.h"
 
 #include <QObject>
 #include <QString>
@@ -31,8 +32,26 @@ public:
     /// (Pn81B, Pn81C) anew from `sngD_Length`.
     virtual void ResetDefaults(qint16 intDigits, float sngD_Length) = 0;
 
+    /// Replaces the whole table by a copy of `matrix` (a table of the size GetBlockMatrix gave);
+    /// the groups use the pair to write their own rows' Value cells back by Pn.
+    virtual void LetBlockMatrix(const BlockMatrix& matrix) = 0;
+    /// The Value cell of the first row whose Pn is exactly `strPn`; "" when no row has that id.
+    virtual QString GetParameterValue(const QString& strPn) const = 0;
+    /// Device counts of a user-unit parameter as the user sees them: the project's factor for
+    /// `eUnits`, formatted with the project's decimals.
+    virtual QString ConvertCountsToUnitsPublic(qint32 lngFloat, UnitKind eUnits) const = 0;
+
     bool Show_Editor() { return Show_(); }
     void Unload_Editor() { Unload_(); }
+
+protected:
+    void raiseStatus(const QString& strStatus) override { emit EditorStatus(strStatus); }
+    void raiseDownloading(qint16 iCurrentRow, qint16 iTotalRows) override {
+        emit EditorDownloading(iCurrentRow, iTotalRows);
+    }
+    void raiseUploading(qint16 iCurrentRow, qint16 iTotalRows) override {
+        emit EditorUploading(iCurrentRow, iTotalRows);
+    }
 
 signals:
     void EditorClosed();
@@ -58,6 +77,15 @@ public:
 
     bool Show_Tuning() { return Show_(); }
     void Unload_Tuning() { Unload_(); }
+
+protected:
+    void raiseStatus(const QString& strStatus) override { emit TuningStatus(strStatus); }
+    void raiseDownloading(qint16 iCurrentRow, qint16 iTotalRows) override {
+        emit TuningDownloading(iCurrentRow, iTotalRows);
+    }
+    void raiseUploading(qint16 iCurrentRow, qint16 iTotalRows) override {
+        emit TuningUploading(iCurrentRow, iTotalRows);
+    }
 
 signals:
     /// A tuning download changed the rigidity setting.
@@ -89,8 +117,34 @@ public:
     /// Reloads the object's own members (unit texts, resolution, gear factors, measure) from its
     /// table, so that what the project copies next is current.
     virtual bool UpdateProjectMechanicalSystemValues() = 0;
+    /// Distance per motor revolution in user units (the lead or circumference of the system).
+    virtual double FeedConstant() const = 0;
+    /// Machine type: 0 leadscrew, 1 tangential/belt drive, 2 material feeder, 3 rotary table,
+    /// 4 other.
+    virtual qint16 SelectedSystem() const = 0;
+    /// Parameters a single mechanical-system upload reads (the record and the seven parameters
+    /// shared with the editor): its progress total.
+    virtual qint16 NumPns() const = 0;
+    /// The record parameters Pn829..Pn830: this item's share of the progress totals of the
+    /// combined downloads and uploads.
+    virtual qint16 NumMechSystemPns() const = 0;
+    /// Name of a system type code: "Leadscrew", "Tangential/Belt Drive", "Material Feeder",
+    /// "Rotary Table", "Other"; "" for any other code.
+    virtual QString GetMechanicalSystemFromIndex(qint16 iIndex) const = 0;
+    /// Encoder counts per motor revolution of an encoder code: 2048, 16384, 32768; 2048 for any
+    /// other code.
+    virtual qint32 GetEncoderCountFromIndex(qint16 iIndex) const = 0;
 
     bool Show_MechanicalSystem() { return Show_(); }
+
+protected:
+    void raiseStatus(const QString& strStatus) override { emit MechanicalSystemStatus(strStatus); }
+    void raiseDownloading(qint16 iCurrentRow, qint16 iTotalRows) override {
+        emit MechanicalSystemDownloading(iCurrentRow, iTotalRows);
+    }
+    void raiseUploading(qint16 iCurrentRow, qint16 iTotalRows) override {
+        emit MechanicalSystemUploading(iCurrentRow, iTotalRows);
+    }
 
 signals:
     void MechanicalSystemClosed();
@@ -118,6 +172,15 @@ public:
     bool Show_FlexibleIO() { return Show_(); }
     void Unload_FlexibleIO() { Unload_(); }
 
+protected:
+    void raiseStatus(const QString& strStatus) override { emit FlexibleIOStatus(strStatus); }
+    void raiseDownloading(qint16 iCurrentRow, qint16 iTotalRows) override {
+        emit FlexibleIODownloading(iCurrentRow, iTotalRows);
+    }
+    void raiseUploading(qint16 iCurrentRow, qint16 iTotalRows) override {
+        emit FlexibleIOUploading(iCurrentRow, iTotalRows);
+    }
+
 signals:
     void FlexibleIOApplied();
     void FlexibleIOClosed();
@@ -134,6 +197,15 @@ public:
 
     bool Show_Interface() { return Show_(); }
     void Unload_Interface() { Unload_(); }
+
+protected:
+    void raiseStatus(const QString& strStatus) override { emit InterfaceStatus(strStatus); }
+    void raiseDownloading(qint16 iCurrentRow, qint16 iTotalRows) override {
+        emit InterfaceDownloading(iCurrentRow, iTotalRows);
+    }
+    void raiseUploading(qint16 iCurrentRow, qint16 iTotalRows) override {
+        emit InterfaceUploading(iCurrentRow, iTotalRows);
+    }
 
 signals:
     void InterfaceApplied();
@@ -161,9 +233,22 @@ public:
     /// Remembers the default software limits in user units; called once after the group read
     /// the project.
     virtual void InitOverTravelLimits() = 0;
+    /// Adapts the axis type and the software limits after an accepted change of the mechanical
+    /// system: rotary limits from `sngD_Length` for the rotary table, the remembered linear ones
+    /// otherwise.
+    virtual void UpdateOverTravel(qint16 intResolution, float sngD_Length) = 0;
 
     bool Show_OverTravel() { return Show_(); }
     void Unload_OverTravel() { Unload_(); }
+
+protected:
+    void raiseStatus(const QString& strStatus) override { emit OverTravelStatus(strStatus); }
+    void raiseDownloading(qint16 iCurrentRow, qint16 iTotalRows) override {
+        emit OverTravelDownloading(iCurrentRow, iTotalRows);
+    }
+    void raiseUploading(qint16 iCurrentRow, qint16 iTotalRows) override {
+        emit OverTravelUploading(iCurrentRow, iTotalRows);
+    }
 
 signals:
     void OverTravelApplied();
@@ -190,6 +275,15 @@ public:
 
     bool Show_Homing() { return Show_(); }
     void Unload_Homing() { Unload_(); }
+
+protected:
+    void raiseStatus(const QString& strStatus) override { emit HomingStatus(strStatus); }
+    void raiseDownloading(qint16 iCurrentRow, qint16 iTotalRows) override {
+        emit HomingDownloading(iCurrentRow, iTotalRows);
+    }
+    void raiseUploading(qint16 iCurrentRow, qint16 iTotalRows) override {
+        emit HomingUploading(iCurrentRow, iTotalRows);
+    }
 
 signals:
     void HomingApplied();
@@ -224,6 +318,15 @@ public:
     bool Show_Jog() { return Show_(); }
     void Unload_Jog() { Unload_(); }
 
+protected:
+    void raiseStatus(const QString& strStatus) override { emit JogStatus(strStatus); }
+    void raiseDownloading(qint16 iCurrentRow, qint16 iTotalRows) override {
+        emit JogDownloading(iCurrentRow, iTotalRows);
+    }
+    void raiseUploading(qint16 iCurrentRow, qint16 iTotalRows) override {
+        emit JogUploading(iCurrentRow, iTotalRows);
+    }
+
 signals:
     void JogApplied();
     void JogClosed();
@@ -246,6 +349,15 @@ public:
     void CutRowContentsIntoBuffer() { CutContentsIntoBuffer(); }
     void PasteRowContentsIntoBuffer() { PasteContentsIntoBuffer(); }
 
+protected:
+    void raiseStatus(const QString& strStatus) override { emit PositionStatus(strStatus); }
+    void raiseDownloading(qint16 iCurrentRow, qint16 iTotalRows) override {
+        emit PositionDownloading(iCurrentRow, iTotalRows);
+    }
+    void raiseUploading(qint16 iCurrentRow, qint16 iTotalRows) override {
+        emit PositionUploading(iCurrentRow, iTotalRows);
+    }
+
 signals:
     void PositionApplied();
     void PositionClosed();
@@ -262,6 +374,15 @@ public:
 
     bool Show_Zone() { return Show_(); }
     void Unload_Zone() { Unload_(); }
+
+protected:
+    void raiseStatus(const QString& strStatus) override { emit ZoneStatus(strStatus); }
+    void raiseDownloading(qint16 iCurrentRow, qint16 iTotalRows) override {
+        emit ZoneDownloading(iCurrentRow, iTotalRows);
+    }
+    void raiseUploading(qint16 iCurrentRow, qint16 iTotalRows) override {
+        emit ZoneUploading(iCurrentRow, iTotalRows);
+    }
 
 signals:
     void ZoneApplied();

@@ -64,6 +64,21 @@ public:
     /// Brings the item's window in front of the other windows.
     virtual void BringToFront() = 0;
 
+protected:
+    friend class RowTransfer;
+    /// Raise the kind's own transfer events (`<Kind>Status`, `<Kind>Downloading`,
+    /// `<Kind>Uploading`), so the shared row loop (RowTransfer) reports under the kind's names.
+    /// Each kind interface in ProjectChildren.h implements them once; the defaults raise nothing.
+    virtual void raiseStatus(const QString& strStatus) { Q_UNUSED(strStatus); }
+    virtual void raiseDownloading(qint16 iCurrentRow, qint16 iTotalRows) {
+        Q_UNUSED(iCurrentRow);
+        Q_UNUSED(iTotalRows);
+    }
+    virtual void raiseUploading(qint16 iCurrentRow, qint16 iTotalRows) {
+        Q_UNUSED(iCurrentRow);
+        Q_UNUSED(iTotalRows);
+    }
+
 private:
     QString m_databasePath;
     bool m_isDirty = false;

@@ -1,10 +1,7 @@
 #include "device/ClassSerialComm.h"
 #include "device/clsPL2Pelta2.h"
 #include "device/frmCommunications.h"
-#include "fakedevice/FakeQx410Host.h"
-#include "mainwindow/MainWindowState.h"
-#include "platform/SerialPort.h"
-#include "project/MainModule.h"
+#include "support/DeviceFixture.h"
 #include "support/ScriptedMessages.h"
 #include "support/UtilityFixture.h"
 
@@ -172,37 +169,18 @@ const QString RetryLine = "\rPlease recheck connections and settings before retr
 
 /// The dialog against the fake module on a pseudo-terminal: COM1 is the fake's line, every other
 /// port a path that does not exist.
-class CommunicationsDevice : public ::testing::Test {
+class CommunicationsDevice : public DeviceFixture<RecordingState> {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(host.start()) << host.errorString().toStdString();
-        const QString line = host.slavePath();
-        SerialPort::setPortPathResolver(
-            [line](int n) { return n == 1 ? line : QString("/nonexistent/quindalore-port-%1").arg(n); });
-        state.setAxis("0");
-        state.setCOM(0);
-        // The link's search starts at 9600: a device there goes online without waiting out a probe.
-        host.engine().setBaud(9600);
-        state.setBaudRate(9600);
-        state.setEcho(1);
-        state.StartPelta2();
-    }
-    void TearDown() override {
-        state.Pelta2()->GoOffline();
-        SerialPort::setPortPathResolver({});
-    }
+    // The link's search starts at 9600: a device there goes online without waiting out a probe.
+    CommunicationsDevice() : DeviceFixture(9600, true) {}
     /// Online the way Tools > Online leaves the program, with the display calls forgotten.
     void goOnline() {
-        ASSERT_EQ(state.Pelta2()->GoOnline(true), Result::Success);
-        state.PostOnline();
+        ASSERT_NO_FATAL_FAILURE(DeviceFixture::goOnline());
         state.calls.clear();
     }
     /// Lines the line carried from `from` on.
     QStringList linesSince(int from) const { return host.receivedLines().mid(from); }
 
-    FakeQx410Host host;
-    RecordingState state;
-    ScopedMainForm mainForm{&state};
     ScriptedMessages script;
 };
 

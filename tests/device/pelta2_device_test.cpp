@@ -1,10 +1,10 @@
 #include "device/AlarmFixture.h"
 #include "device/clsPL2Alarm.h"
 #include "device/clsPL2Pelta2.h"
-#include "fakedevice/FakeQx410Host.h"
 #include "mainwindow/MainWindowState.h"
 #include "platform/ErrorReporter.h"
 #include "platform/SerialPort.h"
+#include "support/DeviceFixture.h"
 #include "support/ScriptedMessages.h"
 
 #include <QSignalSpy>
@@ -16,31 +16,7 @@ namespace {
 
 using Fault = FakeQx410Engine::Fault;
 
-class Pelta2Device : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(host.start()) << host.errorString().toStdString();
-        host.installAsPort(1);
-        state.setAxis("0");
-        state.setCOM(0);
-        state.setBaudRate(19200);
-        state.setEcho(1);
-        state.StartPelta2();
-        pelta2 = state.Pelta2();
-    }
-
-    void goOnline() {
-        ASSERT_EQ(pelta2->GoOnline(true), Result::Success);
-        state.PostOnline();
-        host.engine().clearLog();
-    }
-
-    QStringList sent() { return host.engine().receivedLines(); }
-
-    FakeQx410Host host;
-    MainWindowState state;
-    clsPL2Pelta2* pelta2 = nullptr;
-};
+class Pelta2Device : public DeviceFixture<> {};
 
 TEST_F(Pelta2Device, GoesOnlineWithTheDefaultIdentity) {
     ScriptedMessages messages; // any box fails the test
@@ -56,10 +32,9 @@ TEST_F(Pelta2Device, GoesOnlineWithTheDefaultIdentity) {
 }
 
 TEST(Pelta2DeviceAddress, GoingOnlineUsesTheHexAxisAndThePortAfterTheOption) {
-    FakeQx410Host host;
+    FakeDeviceLine host;
     host.engine().setAxis(10);
-    ASSERT_TRUE(host.start()) << host.errorString().toStdString();
-    host.installAsPort(2);
+    ASSERT_TRUE(host.startAsPort(2));
     MainWindowState state;
     state.setAxis("A");
     state.setCOM(1); // the second port: "COM2"
@@ -561,6 +536,8 @@ TEST_F(Pelta2Device, MotorSizeAtStartUpFallsBackToTheStoredCapacityAndClosesTheL
     EXPECT_EQ(size, "50");
 
     host.stop(); // no device at all
+    // The freed pty number may go at once to another test's fake device: point COM1 nowhere.
+    SerialPort::setPortPathResolver([](int) { return QStringLiteral("/nonexistent/quindalore-port"); });
     EXPECT_TRUE(pelta2->GetMotorSizeWhileOffline(size));
     EXPECT_EQ(size, "50");
     EXPECT_FALSE(state.Comm()->portOpen());

@@ -3,10 +3,7 @@
 #include "device/clsPL2Pelta2.h"
 #include "device/clsPL2ProductInfo.h"
 #include "device/frmProductInfo.h"
-#include "fakedevice/FakeQx410Host.h"
-#include "mainwindow/MainWindowState.h"
-#include "platform/SerialPort.h"
-#include "project/MainModule.h"
+#include "support/DeviceFixture.h"
 #include "support/ScriptedMessages.h"
 
 #include <QGroupBox>
@@ -28,26 +25,9 @@ Fault fault(Fault::Kind kind, const QString& text) {
 }
 
 /// The product information object of a main window online with the fake module.
-class ProductInfo : public ::testing::Test {
+class ProductInfo : public DeviceFixture<> {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(host.start()) << host.errorString().toStdString();
-        host.installAsPort(1);
-        host.engine().setBaud(9600);
-        state.setAxis("0");
-        state.setCOM(0);
-        state.setBaudRate(9600);
-        state.setEcho(1);
-        state.StartPelta2();
-    }
-    void TearDown() override {
-        state.Pelta2()->GoOffline();
-        SerialPort::setPortPathResolver({});
-    }
-    void goOnline() {
-        ASSERT_EQ(state.Pelta2()->GoOnline(true), Result::Success);
-        state.PostOnline();
-    }
+    ProductInfo() : DeviceFixture(9600) {}
     /// Shows the window as the Tools command does and returns the ten value labels as the user
     /// saw them, then presses Exit.
     QStringList show() {
@@ -67,9 +47,6 @@ protected:
         return shown;
     }
 
-    FakeQx410Host host;
-    MainWindowState state;
-    ScopedMainForm mainForm{&state};
     clsPL2ProductInfo info;
     ScriptedMessages script;
 };

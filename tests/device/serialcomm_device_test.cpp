@@ -1,6 +1,6 @@
 #include "device/ClassSerialComm.h"
-#include "fakedevice/FakeQx410Host.h"
 #include "platform/SerialPort.h"
+#include "support/DeviceFixture.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -10,10 +10,7 @@ using Fault = FakeQx410Engine::Fault;
 namespace {
 class SerialCommDevice : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(host.start()) << host.errorString().toStdString();
-        host.installAsPort(1);
-    }
+    void SetUp() override { ASSERT_TRUE(host.startAsPort(1)); }
 
     /// Opens the port at the module's own settings, as the settings window's manual connect does.
     void connectAt(int axis, int baud, bool echo, int timeout = 1000) {
@@ -23,7 +20,7 @@ protected:
 
     QStringList sent() const { return host.receivedLines(); }
 
-    FakeQx410Host host;
+    FakeDeviceLine host;
     SerialPort port;
     ClassSerialComm comm;
 };

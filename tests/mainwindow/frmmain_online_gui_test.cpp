@@ -1,12 +1,12 @@
 #include "device/clsPL2Pelta2.h"
 #include "device/frmCommunications.h"
-#include "fakedevice/FakeQx410Host.h"
 #include "mainwindow/WindowList.h"
 #include "mainwindow/frmMain.h"
 #include "platform/ErrorReporter.h"
 #include "platform/SerialPort.h"
 #include "project/MainModule.h"
 #include "project/clsPL2Project.h"
+#include "support/DeviceFixture.h"
 #include "support/ScriptedMessages.h"
 
 #include <QAction>
@@ -27,8 +27,7 @@ const QString kRefusal = QStringLiteral("Error communicating with hardware!  Che
 class FrameOnline : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(host.start()) << host.errorString().toStdString();
-        host.installAsPort(1);
+        ASSERT_TRUE(host.startAsPort(1));
         w.ReadFromRegistryCommunicationsSettings(); // no stored values: axis "0", COM1, 9600
         w.StartPelta2();
         ASSERT_NE(w.Pelta2(), nullptr);
@@ -51,7 +50,7 @@ protected:
         EXPECT_EQ(w.panelPictureKey(), QStringLiteral("Offline"));
     }
 
-    FakeQx410Host host;
+    FakeDeviceLine host;
     frmMain w;
     ScopedMainForm scoped{&w};
 };

@@ -1,11 +1,11 @@
 #include "../project/ProjectDoubles.h"
 
-#include "fakedevice/FakeQx410Host.h"
 #include "mainwindow/FileCommands.h"
 #include "mainwindow/frmMain.h"
 #include "platform/Registry.h"
 #include "platform/SingleInstance.h"
 #include "project/MainModule.h"
+#include "support/DeviceFixture.h"
 #include "support/ScriptedMessages.h"
 
 #include <QAction>
@@ -21,8 +21,7 @@ class ExitOnline : public ::testing::Test {
 protected:
     void SetUp() override {
         Registry::removeKey(Registry::LocalMachine, Registry::programKey());
-        ASSERT_TRUE(host.start()) << host.errorString().toStdString();
-        host.installAsPort(1);
+        ASSERT_TRUE(host.startAsPort(1));
         QFile(za).open(QIODevice::WriteOnly);
         QFile project(axis1);
         ASSERT_TRUE(project.open(QIODevice::WriteOnly));
@@ -46,7 +45,7 @@ protected:
         QDir::setCurrent(previousFolder);
     }
 
-    FakeQx410Host host;
+    FakeDeviceLine host;
     QTemporaryDir dir;
     CallLog log;
     QString za = dir.filePath(QStringLiteral("tempVexInfo.mdb"));
@@ -67,7 +66,7 @@ TEST_F(ExitOnline, TheLinkClosesBeforeTheSaveQuestionAndACancelShowsOffline) {
         return int(vb::vbCancel);
     });
     EXPECT_FALSE(w.close());
-    MessageLayer::setHandler({});
+    ScriptedMessages::installGuard();
     EXPECT_FALSE(linkOpenAtQuestion);
     EXPECT_TRUE(w.isVisible());
     EXPECT_FALSE(w.IsOnline());

@@ -130,7 +130,7 @@ TEST_F(LifecycleTest, CancelledExitLeavesTheHandOverToAnInstanceThatStartedMeanw
         return int(vb::vbCancel);
     });
     EXPECT_FALSE(w->close());
-    MessageLayer::setHandler({});
+    ScriptedMessages::installGuard();
     EXPECT_TRUE(w->isVisible());
     EXPECT_FALSE(instance.holdsLock());
     EXPECT_FALSE(instance.isListening());

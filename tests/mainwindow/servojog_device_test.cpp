@@ -1,10 +1,10 @@
 #include "../project/ProjectDoubles.h"
 
-#include "fakedevice/FakeQx410Host.h"
 #include "mainwindow/FileCommands.h"
 #include "mainwindow/frmMain.h"
 #include "platform/Registry.h"
 #include "project/MainModule.h"
+#include "support/DeviceFixture.h"
 #include "support/ScriptedMessages.h"
 
 #include <QAction>
@@ -30,8 +30,7 @@ class ServoJogCommand : public ::testing::Test {
 protected:
     void SetUp() override {
         Registry::removeKey(Registry::LocalMachine, Registry::programKey());
-        ASSERT_TRUE(host.start()) << host.errorString().toStdString();
-        host.installAsPort(1);
+        ASSERT_TRUE(host.startAsPort(1));
         QFile(za).open(QIODevice::WriteOnly);
         QFile project(axis1);
         ASSERT_TRUE(project.open(QIODevice::WriteOnly));
@@ -59,7 +58,7 @@ protected:
         QDir::setCurrent(previousFolder);
     }
 
-    FakeQx410Host host;
+    FakeDeviceLine host;
     QTemporaryDir dir;
     CallLog log;
     ProjectChildFactory factory;

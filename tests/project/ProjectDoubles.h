@@ -7,6 +7,7 @@
 #include "platform/Database.h"
 #include "project/ProjectChildFactory.h"
 #include "project/clsPL2Project.h"
+#include "shared/Columns.h"
 
 #include <QFile>
 #include <QHash>
@@ -74,7 +75,7 @@ public:
     using ItemDouble<Base>::ItemDouble;
     QStringList comboLists;
     qint16 RowsInArray() const override { return 0; }
-    void UpdateBlockMatrix() override {}
+    void UpdateBlockMatrix() override { this->log(QStringLiteral("UpdateBlockMatrix")); }
     void SetComboLists(const QStringList& lists) override {
         comboLists = lists;
         this->log(QStringLiteral("SetComboLists"));
@@ -117,6 +118,22 @@ public:
     void ResetDefaults(qint16 intDigits, float sngD_Length) override {
         log(QStringLiteral("ResetDefaults(%1,%2)").arg(intDigits).arg(sngD_Length));
     }
+    /// The table the doubles hand out and take back; a test fills it in the ParameterColumn layout.
+    BlockMatrix& matrix() { return m_matrix; }
+    void LetBlockMatrix(const BlockMatrix& matrix) override {
+        log(QStringLiteral("LetBlockMatrix"));
+        m_matrix = matrix;
+    }
+    QString GetParameterValue(const QString& strPn) const override {
+        for (int r = 1; r <= m_matrix.Rows(); ++r)
+            if (m_matrix.value(ParameterColumn::Pn, r) == strPn)
+                return m_matrix.value(ParameterColumn::Value, r);
+        return {};
+    }
+    /// Counts shown as "<counts>/<kind>", so a test sees what was asked for.
+    QString ConvertCountsToUnitsPublic(qint32 lngFloat, UnitKind eUnits) const override {
+        return QStringLiteral("%1/%2").arg(lngFloat).arg(int(eUnits));
+    }
 };
 
 class TuningDouble : public GroupDouble<TuningItem> {
@@ -128,6 +145,7 @@ class MechanicalSystemDouble : public GroupDouble<MechanicalSystemItem> {
 public:
     using GroupDouble::GroupDouble;
     qint16 resolution = 3;
+    qint16 selectedSystem = 0;
     QString distance = QStringLiteral("mm"), time = QStringLiteral("seconds"),
             speed = QStringLiteral("mm/sec"), acceleration = QStringLiteral("mm/sec^2");
     qint16 Resolution() const override { return resolution; }
@@ -135,9 +153,22 @@ public:
     QString TimeUnits() const override { return time; }
     QString SpeedUnits() const override { return speed; }
     QString AccelerationUnits() const override { return acceleration; }
+    qint16 SelectedSystem() const override { return selectedSystem; }
     bool UpdateProjectMechanicalSystemValues() override {
         log(QStringLiteral("UpdateProjectMechanicalSystemValues"));
         return true;
+    }
+    double feedConstant = 10;
+    double FeedConstant() const override { return feedConstant; }
+    qint16 NumPns() const override { return 15; }
+    qint16 NumMechSystemPns() const override { return 8; }
+    QString GetMechanicalSystemFromIndex(qint16 iIndex) const override {
+        static const QStringList names = {"Leadscrew", "Tangential/Belt Drive", "Material Feeder",
+                                          "Rotary Table", "Other"};
+        return names.value(iIndex);
+    }
+    qint32 GetEncoderCountFromIndex(qint16 iIndex) const override {
+        return iIndex == 1 ? 16384 : iIndex == 2 ? 32768 : 2048;
     }
 };
 
@@ -158,6 +189,9 @@ public:
     }
     void UpdateUnitsDisplayed() override { log(QStringLiteral("UpdateUnitsDisplayed")); }
     void InitOverTravelLimits() override { log(QStringLiteral("InitOverTravelLimits")); }
+    void UpdateOverTravel(qint16 intResolution, float sngD_Length) override {
+        log(QStringLiteral("UpdateOverTravel(%1,%2)").arg(intResolution).arg(sngD_Length));
+    }
 };
 
 class HomingDouble : public ResolutionDouble<GroupDouble<HomingItem>> {

@@ -1,9 +1,6 @@
 #include "project/ProjectDoubles.h"
 
-#include "device/clsPL2Pelta2.h"
-#include "fakedevice/FakeQx410Host.h"
-#include "mainwindow/MainWindowState.h"
-#include "project/MainModule.h"
+#include "support/DeviceFixture.h"
 #include "support/ScriptedMessages.h"
 
 #include <QSignalSpy>
@@ -16,25 +13,21 @@ using Fault = FakeQx410Engine::Fault;
 /// A project of child doubles with the real device object online with the fake module. The log
 /// interleaves the children's calls with the command lines the module received ("dev:<line>"),
 /// so one list shows the whole sequence.
-class ProjectDownload : public ::testing::Test {
+class ProjectDownload : public DeviceFixture<> {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(host.start()) << host.errorString().toStdString();
-        host.installAsPort(1);
-        state.setAxis(QStringLiteral("0"));
-        state.setCOM(0);
-        state.setBaudRate(19200);
-        state.setEcho(1);
-        state.StartPelta2();
-        ASSERT_EQ(state.Pelta2()->GoOnline(true), Result::Success);
-        host.engine().clearLog();
+        ASSERT_NO_FATAL_FAILURE(DeviceFixture::SetUp());
+        ASSERT_NO_FATAL_FAILURE(goOnline());
         log.beforeEach = [this] { syncDevice(); };
         project = std::make_unique<clsPL2Project>(doublesFactory(log), QStringLiteral("unused"));
         c = std::make_unique<Children>(*project);
         log.calls.clear();
     }
 
-    void TearDown() override { log.beforeEach = nullptr; }
+    void TearDown() override {
+        log.beforeEach = nullptr;
+        DeviceFixture::TearDown();
+    }
 
     void syncDevice() {
         const QStringList lines = host.engine().receivedLines();
@@ -62,9 +55,6 @@ protected:
         return out;
     }
 
-    FakeQx410Host host;
-    MainWindowState state;
-    ScopedMainForm mainForm{&state};
     CallLog log;
     qsizetype seenLines = 0;
     std::unique_ptr<clsPL2Project> project;

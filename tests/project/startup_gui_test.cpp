@@ -81,7 +81,7 @@ TEST(StartUp, WithoutACommandLineTheOpenDialogComesLastOverAReadyMainWindow) {
         return QString();
     });
     EXPECT_TRUE(StartUp::StartNewInstance(QByteArray(), started.window));
-    FileDialogs::setHandler({});
+    ScriptedMessages::installGuard();
     ASSERT_NE(started.window, nullptr);
     EXPECT_TRUE(seen.asked);
     EXPECT_TRUE(seen.mainVisible);

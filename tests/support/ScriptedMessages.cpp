@@ -28,8 +28,19 @@ ScriptedMessages::ScriptedMessages() {
 }
 
 ScriptedMessages::~ScriptedMessages() {
-    MessageLayer::setHandler({});
-    FileDialogs::setHandler({});
+    installGuard();
+}
+
+void ScriptedMessages::installGuard() {
+    MessageLayer::setHandler([](const MessageRecord& record) {
+        ADD_FAILURE() << "Unscripted message box [" << record.title.toStdString()
+                      << "]: " << record.text.toStdString();
+        return record.defaultButton();
+    });
+    FileDialogs::setHandler([](const FileDialogs::Request& request) {
+        ADD_FAILURE() << "Unscripted file dialog: " << request.title.toStdString();
+        return QString();
+    });
 }
 
 ScriptedMessages& ScriptedMessages::answer(int button) {

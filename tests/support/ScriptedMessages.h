@@ -29,6 +29,12 @@ public:
     int pendingAnswers() const { return static_cast<int>(m_answers.size()); }
     void clear();
 
+    /// Makes every box or file dialog that no script answers fail the test with its text and
+    /// get its default button (Cancel for a dialog), instead of opening a real window that
+    /// nobody closes. Installed for the whole run by the test main and again whenever a script
+    /// or a hand-set handler ends.
+    static void installGuard();
+
 private:
     std::deque<int> m_answers;
     std::deque<QString> m_paths;

@@ -1,3 +1,4 @@
+#include "support/ScriptedMessages.h"
 #include "support/TestEnvironment.h"
 
 #include "platform/MessageBox.h"
@@ -35,5 +36,6 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Quindalore"));
     QApplication::setOrganizationName(QStringLiteral("BORVENA Electric Corp."));
     ::testing::InitGoogleTest(&argc, argv);
+    ScriptedMessages::installGuard();
     return RUN_ALL_TESTS();
 }

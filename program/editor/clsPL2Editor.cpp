@@ -1,0 +1,636 @@
+#include "editor/clsPL2Editor.h"
+
+#include "mainwindow/MainWindowState.h"
+#include "mainwindow/StartupDatabase.h"
+#include "platform/Database.h"
+#include "platform/ErrorReporter.h"
+#include "platform/MessageBox.h"
+#include "platform/UtilityBinding.h"
+#include "project/MainModule.h"
+#include "project/clsPL2ComboList.h"
+#include "project/clsPL2Project.h"
+#include "shared/Columns.h"
+
+#include <QLocale>
+#include <cmath>
+
+namespace PC = ParameterColumn;
+
+namespace {
+
+const QString IndexerCategory = QStringLiteral("QX410");
+
+/// A definition text read as a 32-bit whole number: an integer text, or a decimal one rounded.
+bool readWhole(const QString& text, qint32& value) {
+    const QString t = text.trimmed();
+    bool ok = false;
+    const qlonglong whole = t.toLongLong(&ok);
+    if (ok && whole >= std::numeric_limits<qint32>::min() && whole <= std::numeric_limits<qint32>::max()) {
+        value = qint32(whole);
+        return true;
+    }
+    const double d = QLocale::c().toDouble(t, &ok);
+    if (!ok || !std::isfinite(d) || std::fabs(d) > 2147483647.0)
+        return false;
+    value = qint32(std::nearbyint(d));
+    return true;
+}
+
+/// A field that must hold a whole number: no value is error 94, any other text error 13.
+qint32 wholeField(const Recordset& rs, const QString& field) {
+    const QString text = rs.text(field);
+    qint32 value = 0;
+    if (!readWhole(text, value))
+        throw RuntimeError(13, QStringLiteral("clsEditor"),
+                           QStringLiteral("Type mismatch (field '%1' holds \"%2\")").arg(field, text));
+    return value;
+}
+
+/// Upper-case hexadecimal of a 32-bit number (negative numbers in their 32-bit form), at least
+/// four characters.
+QString hexText(qint32 value) {
+    QString hex = QString::number(quint32(value), 16).toUpper();
+    if (hex.size() < 4)
+        hex.prepend(QString(4 - hex.size(), QLatin1Char('0')));
+    return hex;
+}
+
+/// The items of a "|"-joined choice list; a trailing "|" ends the list without an empty item.
+QStringList splitItems(const QString& list) {
+    if (list.isEmpty())
+        return {};
+    QStringList items = list.split(QLatin1Char('|'));
+    if (list.endsWith(QLatin1Char('|')))
+        items.removeLast();
+    return items;
+}
+
+/// A text for a text field: stored as the empty text, never as no value.
+QVariant fieldText(const QString& text) {
+    return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
+}
+
+bool findRecord(Recordset& rs, const QString& pn) {
+    if (rs.RecordCount() == 0)
+        return false;
+    for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
+        const QVariant stored = rs.Fields(QStringLiteral("pn"));
+        if (!stored.isNull() && stored.toString() == pn)
+            return true;
+    }
+    return false;
+}
+
+void classify(EditorRowInfo& info) {
+    UnitKind kind;
+    if (!info.items.isEmpty())
+        info.kind = EditorRowInfo::Kind::List;
+    else if (info.indexer && unitKindOfParameter(info.pn, kind)) {
+        info.kind = EditorRowInfo::Kind::Unit;
+        info.unitKind = kind;
+    } else if (info.indexer)
+        info.kind = EditorRowInfo::Kind::Indexer;
+    else
+        info.kind = EditorRowInfo::Kind::Amplifier;
+}
+
+void showError(const QString& prefix, const QString& description) {
+    MsgBox(prefix + description, vb::vbOKOnly);
+}
+
+} // namespace
+
+clsPL2Editor::clsPL2Editor(clsPL2Project& project, const WindowFactory& makeWindow) : m_project(project) {
+    if (makeWindow)
+        m_window = makeWindow(*this);
+    if (m_window) {
+        m_window->setFormType(QStringLiteral("Editor"));
+        ToolWindowEvents* events = &m_window->events();
+        connect(events, &ToolWindowEvents::ChangeAccepted, this, &clsPL2Editor::frm_PropertiesChangeAccepted,
+                Qt::DirectConnection);
+        connect(events, &ToolWindowEvents::ChangeCanceled, this, &clsPL2Editor::frm_PropertiesChangeCanceled,
+                Qt::DirectConnection);
+        connect(events, &ToolWindowEvents::WindowClosed, this, &clsPL2Editor::frm_PropertiesClosed,
+                Qt::DirectConnection);
+    }
+}
+
+clsPL2Editor::~clsPL2Editor() {
+    // The window goes first, while the editor it reports to still exists; nothing it raises while
+    // going reaches the editor.
+    if (m_window)
+        disconnect(&m_window->events(), nullptr, this, nullptr);
+    m_window.reset();
+}
+
+// ---- reading -----------------------------------------------------------------------------------
+
+void clsPL2Editor::SetBlockMatrix(int intCol, int intRow, const QVariant& vntData) {
+    m_matrix.setCell(intCol, intRow, vntData.isNull() ? QString() : vntData.toString());
+}
+
+void clsPL2Editor::noteMalformed(const QString& description) {
+    if (m_malformed.isEmpty() && !m_malformedShown)
+        m_malformed = description;
+}
+
+void clsPL2Editor::showMalformed() {
+    if (m_malformed.isEmpty())
+        return;
+    m_malformedShown = true;
+    const QString text = std::exchange(m_malformed, QString());
+    showError(QStringLiteral("clsEditor.ReadToDB: "), text);
+}
+
+bool clsPL2Editor::ReadFromDB() {
+    m_malformed.clear();
+    m_malformedShown = false;
+    try {
+        Database db = Database::open(QString(), true, false,
+                                     QStringLiteral(";DATABASE=") + DatabasePath() + QStringLiteral(";PWD=") +
+                                         StartupDatabase::parameterDatabasePassword());
+        Recordset rs = db.OpenRecordset(ParametersTable());
+        m_matrix.clear();
+        m_rows.clear();
+        m_fromDefault.clear();
+        int r = 1;
+        for (; !rs.Eof(); rs.MoveNext()) {
+            const QString editType = rs.text(QStringLiteral("edit_type")).trimmed();
+            if (editType == QLatin1String("1001") || editType == QLatin1String("1002") ||
+                editType == QLatin1String("1003"))
+                continue;
+            m_matrix.resize(PC::Count, r);
+            m_rows.append(EditorRowInfo());
+            m_fromDefault.append(false);
+            EditorRowInfo& info = m_rows.last();
+
+            const QVariant nibble = rs.Fields(QStringLiteral("nibble_data_id"));
+            if (!nibble.isNull() && !nibble.toString().trimmed().isEmpty())
+                info.nibbleId = wholeField(rs, QStringLiteral("nibble_data_id"));
+            info.fixedMask = hexText(wholeField(rs, QStringLiteral("fixed_digit")));
+
+            SetBlockMatrix(PC::Pn, r, rs.Fields(QStringLiteral("user_constant")));
+            SetBlockMatrix(PC::Description, r, rs.Fields(QStringLiteral("parameter_name")));
+            SetBlockMatrix(PC::Min, r, rs.Fields(QStringLiteral("Min")));
+            SetBlockMatrix(PC::Max, r, rs.Fields(QStringLiteral("Max")));
+            SetBlockMatrix(PC::Default, r, rs.Fields(QStringLiteral("initial_value")));
+            SetBlockMatrix(PC::Units, r, rs.Fields(QStringLiteral("Unit")));
+            info.pn = cell(PC::Pn, r);
+            UnitKind kind;
+            if (unitKindOfParameter(info.pn, kind)) {
+                static const char* const words[] = {"distance", "speed", "acceleration"};
+                m_matrix.setCell(PC::Units, r, QLatin1String(words[int(kind)]));
+            }
+
+            QString category = rs.Fields(QStringLiteral("category_name")).toString();
+            if (category.isEmpty())
+                category = IndexerCategory;
+            qsizetype cut = category.indexOf(QLatin1Char('-'));
+            if (cut < 0)
+                cut = category.indexOf(QLatin1Char(' '));
+            if (cut >= 0)
+                category.truncate(cut);
+            m_matrix.setCell(PC::Category, r, category);
+            info.indexer = category == IndexerCategory || category.isEmpty();
+
+            SetBlockMatrix(PC::ListID, r, rs.Fields(QStringLiteral("dec_data_id")));
+            SetBlockMatrix(PC::Size, r, rs.Fields(QStringLiteral("Size")));
+
+            // The typed view: what cannot be read is 0 and is named once, the read goes on.
+            auto number = [&](int column, const char* what, qint32& out) {
+                const QString text = cell(column, r);
+                if (text.trimmed().isEmpty())
+                    noteMalformed(QStringLiteral("Parameter %1 has no %2; it is read as 0.")
+                                      .arg(info.pn, QLatin1String(what)));
+                else if (!readWhole(text, out))
+                    noteMalformed(QStringLiteral("Parameter %1 has a %2 that is not a number (\"%3\"); it is "
+                                                 "read as 0.")
+                                      .arg(info.pn, QLatin1String(what), text));
+            };
+            number(PC::Min, "minimum value", info.min);
+            if (!info.isHex())
+                number(PC::Max, "maximum value", info.max);
+            const QString listId = cell(PC::ListID, r);
+            qint32 list = 0;
+            if (!listId.trimmed().isEmpty() && (!readWhole(listId, list) || list < 0 || list > 32767)) {
+                noteMalformed(QStringLiteral("Parameter %1 has a choice list number that cannot be used "
+                                             "(\"%2\"); it is shown without a list.")
+                                  .arg(info.pn, listId));
+                list = 0;
+            }
+            info.listId = qint16(list);
+            classify(info);
+            if (info.listId != 0 || info.kind == EditorRowInfo::Kind::Unit)
+                number(PC::Default, "default value", info.defaultValue);
+            ++r;
+        }
+        m_rowsInArray = qint16(r - 1);
+
+        Recordset rules = db.OpenRecordset(NibbleTable());
+        m_nibbleId.clear();
+        m_nibbleAllowed.clear();
+        while (!rules.Eof()) {
+            m_nibbleId.append(wholeField(rules, QStringLiteral("nibble_data_id")));
+            std::array<qint32, 4> allowed{};
+            allowed[0] = wholeField(rules, QStringLiteral("use_bit"));
+            for (int digit = 1; digit < 4; ++digit) {
+                rules.MoveNext();
+                allowed[digit] = wholeField(rules, QStringLiteral("use_bit"));
+            }
+            m_nibbleAllowed.append(allowed);
+            rules.MoveNext();
+        }
+        db.Close();
+
+        Database project = Database::open(SaveDBPath());
+        Recordset values = project.OpenRecordset(QStringLiteral("tblParameters"));
+        const qint16 resolution = m_project.Resolution();
+        for (int row = 1; row <= m_rowsInArray; ++row) {
+            const EditorRowInfo& info = m_rows.at(row - 1);
+            if (!findRecord(values, info.pn))
+                continue;
+            const QString stored = values.Fields(QStringLiteral("value")).toString();
+            if (!stored.isEmpty()) {
+                m_matrix.setCell(PC::Value, row, Utility::utility()->ChangeDataLocale(stored, resolution));
+            } else if (info.kind == EditorRowInfo::Kind::Unit) {
+                // Shown as the user enters it, so the next save sends the default unchanged.
+                m_matrix.setCell(PC::Value, row,
+                                 ConvertCountsToUnitsPublic(info.defaultValue, info.unitKind));
+            } else {
+                m_matrix.setCell(PC::Value, row, cell(PC::Default, row));
+                m_fromDefault[row - 1] = true;
+            }
+        }
+        project.Close();
+
+        ReplaceNibbleLimits();
+    } catch (const RuntimeError& e) {
+        // One box for this read: a malformed row noted before the error is not named as well.
+        m_malformed.clear();
+        m_malformedShown = true;
+        showError(QStringLiteral("clsEditor.ReadToDB: "), e.description());
+        return false;
+    }
+    showMalformed();
+    return true;
+}
+
+void clsPL2Editor::ReplaceNibbleLimits() {
+    for (int row = 1; row <= m_rows.size(); ++row) {
+        EditorRowInfo& info = m_rows[row - 1];
+        if (!info.isHex())
+            continue;
+        info.ruleSet = qMax(0, int(m_nibbleId.indexOf(info.nibbleId)));
+        if (info.ruleSet < m_nibbleAllowed.size()) {
+            info.allowed = m_nibbleAllowed.at(info.ruleSet);
+        } else {
+            info.allowed = {};
+            noteMalformed(QStringLiteral("Parameter %1 is entered as hexadecimal digits, but the parameter "
+                                         "database holds no digit rules.")
+                              .arg(info.pn));
+        }
+        QString max;
+        for (int digit = 3; digit >= 0; --digit)
+            max += info.allowed[digit] > 0 ? QString::number(info.allowed[digit] - 1, 16).toUpper()
+                                           : QStringLiteral("0");
+        m_matrix.setCell(PC::Max, row, max);
+        m_matrix.setCell(PC::Min, row, hexText(info.min));
+    }
+}
+
+void clsPL2Editor::SetComboLists(const QStringList& colComboList) {
+    for (int row = 1; row <= m_rows.size() && row <= m_matrix.Rows(); ++row) {
+        EditorRowInfo& info = m_rows[row - 1];
+        if (info.listId == 0)
+            continue;
+        if (info.listId > colComboList.size()) {
+            noteMalformed(QStringLiteral("Parameter %1 names choice list %2, which the parameter database "
+                                         "does not hold; it is shown without a list.")
+                              .arg(info.pn)
+                              .arg(info.listId));
+            continue;
+        }
+        m_matrix.setCell(PC::ListItem, row, colComboList.at(info.listId - 1));
+        info.items = splitItems(colComboList.at(info.listId - 1));
+        classify(info);
+        if (info.kind == EditorRowInfo::Kind::List &&
+            (cell(PC::Value, row).isEmpty() || m_fromDefault.value(row - 1))) {
+            m_matrix.setCell(PC::Value, row, GetSelectedComboListItem(qint16(row), info.defaultValue));
+            m_fromDefault[row - 1] = false;
+        }
+    }
+    showMalformed();
+}
+
+QVector<qint32> clsPL2Editor::IsNibble() const {
+    QVector<qint32> out;
+    out.reserve(m_rows.size());
+    for (const EditorRowInfo& info : m_rows)
+        out.append(info.nibbleId);
+    return out;
+}
+
+QVector<qint32> clsPL2Editor::NibbleID() const {
+    return m_nibbleId;
+}
+
+QVector<std::array<qint32, 4>> clsPL2Editor::NibbleAllowed() const {
+    return m_nibbleAllowed;
+}
+
+QStringList clsPL2Editor::NibbleFixed() const {
+    QStringList out;
+    for (const EditorRowInfo& info : m_rows)
+        out.append(info.fixedMask);
+    return out;
+}
+
+const EditorRowInfo& clsPL2Editor::RowInfo(int row) const {
+    static const EditorRowInfo none;
+    return row >= 1 && row <= m_rows.size() ? m_rows.at(row - 1) : none;
+}
+
+QString clsPL2Editor::GetParameterValue(const QString& strPn) const {
+    const int row = rowOf(strPn);
+    return row > 0 ? cell(PC::Value, row) : QString();
+}
+
+int clsPL2Editor::rowOf(const QString& pn) const {
+    for (int row = 1; row <= m_rowsInArray && row <= m_matrix.Rows(); ++row)
+        if (m_matrix.cell(PC::Pn, row) == pn)
+            return row;
+    return 0;
+}
+
+// ---- conversion ----------------------------------------------------------------------------------
+
+UnitConversion::UnitScale clsPL2Editor::scale() const {
+    return UnitConversion::UnitScale::of(m_project);
+}
+
+QString clsPL2Editor::ConvertCountsToUnitsPublic(qint32 lngFloat, UnitKind eUnits) const {
+    return UnitConversion::countsToUnits(lngFloat, eUnits, scale());
+}
+
+clsPL2Editor::DeviceValue clsPL2Editor::deviceValue(int row) {
+    const EditorRowInfo& info = RowInfo(row);
+    const QString selected = cell(PC::Value, row);
+    switch (info.kind) {
+    case EditorRowInfo::Kind::List: {
+        const qsizetype position = info.items.indexOf(selected);
+        return {QString::number(position < 0 ? 0 : position)};
+    }
+    case EditorRowInfo::Kind::Unit: {
+        const UnitConversion::CountsResult counts =
+            UnitConversion::unitsToCounts(selected, info.unitKind, scale());
+        if (!counts.ok()) {
+            // Never a device value: the row keeps its text and stays marked for download.
+            MsgBox(QStringLiteral("Overflow error while converting ") + info.pn +
+                       QStringLiteral(" value to encoder counts!") + QLatin1Char('\r') +
+                       QStringLiteral("Please modify ") + info.pn + QStringLiteral(" until satisfactory."),
+                   vb::vbOKOnly | vb::vbExclamation);
+            return {QString(), true};
+        }
+        if (counts.clamped())
+            setInvalidated(true);
+        m_matrix.setCell(PC::Value, row, counts.text);
+        return {QString::number(counts.counts)};
+    }
+    case EditorRowInfo::Kind::Indexer:
+    case EditorRowInfo::Kind::Amplifier:
+        break;
+    }
+    return {selected};
+}
+
+QString clsPL2Editor::GetSelectedComboListIndex(qint16 iIndex) {
+    return deviceValue(iIndex).text;
+}
+
+QString clsPL2Editor::GetSelectedComboListItem(qint16 iIndex, qint32 lSelected) const {
+    const EditorRowInfo& info = RowInfo(iIndex);
+    switch (info.kind) {
+    case EditorRowInfo::Kind::List:
+        if (lSelected < 0)
+            return {};
+        return lSelected < info.items.size() ? info.items.at(lSelected) : info.items.last();
+    case EditorRowInfo::Kind::Unit:
+        return ConvertCountsToUnitsPublic(lSelected, info.unitKind);
+    case EditorRowInfo::Kind::Indexer:
+    case EditorRowInfo::Kind::Amplifier:
+        break;
+    }
+    return QString::number(lSelected);
+}
+
+QString clsPL2Editor::GetSelectedComboListItem(qint16 iIndex, const QString& strReply, bool* ok) const {
+    const EditorRowInfo& info = RowInfo(iIndex);
+    const QString reply = strReply.trimmed();
+    if (ok)
+        *ok = true;
+    if (info.isHex())
+        return reply.right(4);
+    if (info.kind == EditorRowInfo::Kind::Indexer)
+        return reply;
+    bool number = false;
+    const qint32 value = reply.toInt(&number);
+    if (!number) {
+        if (ok)
+            *ok = false;
+        return reply;
+    }
+    return GetSelectedComboListItem(iIndex, value);
+}
+
+// ---- saving ----------------------------------------------------------------------------------------
+
+void clsPL2Editor::writeRecord(Recordset& rs, int row, bool markDirty) {
+    // The device value first: a limited value rewrites the Value cell, and the stored value must
+    // be the one the device gets.
+    const DeviceValue device = deviceValue(row);
+    const QString pn = cell(PC::Pn, row);
+    if (findRecord(rs, pn)) {
+        rs.Edit();
+        rs.setField(QStringLiteral("value"), fieldText(cell(PC::Value, row)));
+        rs.setField(QStringLiteral("ControllerValue"), fieldText(device.text));
+        if (markDirty || device.failed)
+            rs.setField(QStringLiteral("Dirty"), QStringLiteral("1"));
+        rs.Update();
+    } else {
+        rs.AddNew();
+        rs.setField(QStringLiteral("pn"), fieldText(pn));
+        rs.setField(QStringLiteral("value"), fieldText(cell(PC::Value, row)));
+        rs.setField(QStringLiteral("ControllerValue"), fieldText(device.text));
+        rs.setField(QStringLiteral("Dirty"), QStringLiteral("1"));
+        rs.Update();
+    }
+}
+
+bool clsPL2Editor::SaveToDB() {
+    try {
+        Database db = Database::open(SaveDBPath());
+        Recordset rs = db.OpenRecordset(QStringLiteral("tblParameters"));
+        for (int row = 1; row <= m_rowsInArray; ++row)
+            writeRecord(rs, row, cell(PC::Dirty, row) == QLatin1String("1"));
+        db.Close();
+    } catch (const RuntimeError& e) {
+        showError(QStringLiteral("clsEditor.SaveToDB: "), e.description());
+        return false;
+    }
+    UpdateIndexerBlockMatrices();
+    return true;
+}
+
+bool clsPL2Editor::ChangeResolution(qint16 intDigits) {
+    if (m_window)
+        m_window->setResolution(intDigits);
+    try {
+        Database db = Database::open(SaveDBPath());
+        Recordset rs = db.OpenRecordset(QStringLiteral("tblParameters"));
+        for (int row = 1; row <= m_rowsInArray; ++row) {
+            if (RowInfo(row).kind != EditorRowInfo::Kind::Unit)
+                continue;
+            if (!cell(PC::Value, row).isEmpty()) {
+                m_matrix.setCell(
+                    PC::Value, row,
+                    Utility::utility()->ChangeIndividualResolution(cell(PC::Value, row), intDigits));
+                m_matrix.setCell(PC::Dirty, row, QStringLiteral("1"));
+            }
+            if (findRecord(rs, RowInfo(row).pn))
+                writeRecord(rs, row, true);
+        }
+        db.Close();
+    } catch (const RuntimeError& e) {
+        showError(QStringLiteral("clsPL2Editor.ChangeResolution: "), e.description());
+        return false;
+    }
+    if (m_window && fMainForm && fMainForm->EditorOpened())
+        m_window->RefreshGrid();
+    return true;
+}
+
+void clsPL2Editor::ResetDefaults(qint16 intDigits, float sngD_Length) {
+    try {
+        const bool rotary =
+            m_project.MechanicalSystem() && m_project.MechanicalSystem()->SelectedSystem() == 3;
+        Database db = Database::open(SaveDBPath());
+        Recordset rs = db.OpenRecordset(QStringLiteral("tblParameters"));
+        for (const char* pn : {"Pn81B", "Pn81C"}) {
+            const int row = rowOf(QLatin1String(pn));
+            if (row == 0)
+                continue;
+            if (rotary) {
+                // One revolution: up to the measure less one step at the resolution, down to 0.
+                const QString value =
+                    QLatin1String(pn) == QLatin1String("Pn81B")
+                        ? UnitConversion::numberText(double(sngD_Length) - std::pow(10.0, -intDigits))
+                        : QStringLiteral("0");
+                m_matrix.setCell(PC::Value, row,
+                                 Utility::utility()->ChangeIndividualResolution(value, intDigits));
+            } else if (!cell(PC::Value, row).isEmpty()) {
+                m_matrix.setCell(PC::Value, row,
+                                 ConvertCountsToUnitsPublic(RowInfo(row).defaultValue, UnitKind::Distance));
+            }
+            if (findRecord(rs, QLatin1String(pn)))
+                writeRecord(rs, row, true);
+        }
+        db.Close();
+    } catch (const RuntimeError& e) {
+        showError(QStringLiteral("clsEditor.ResetDefaults: "), e.description());
+        return;
+    }
+    if (m_window && fMainForm && fMainForm->EditorOpened())
+        m_window->RefreshGrid();
+}
+
+void clsPL2Editor::UpdateIndexerBlockMatrices() {
+    for (ParameterGroup* group :
+         {static_cast<ParameterGroup*>(m_project.Interface()),
+          static_cast<ParameterGroup*>(m_project.FlexibleIO()),
+          static_cast<ParameterGroup*>(m_project.OverTravel()),
+          static_cast<ParameterGroup*>(m_project.Homing()), static_cast<ParameterGroup*>(m_project.Tuning()),
+          static_cast<ParameterGroup*>(m_project.MechanicalSystem())})
+        if (group)
+            group->UpdateBlockMatrix();
+}
+
+void clsPL2Editor::CommitUploadedData(bool bState) {
+    if (m_window)
+        m_window->PostUploadCommitted();
+    if (!bState)
+        return;
+    setNeedsSaving(true);
+    setIsDirty(false);
+    SaveToDB();
+}
+
+// ---- transfers -------------------------------------------------------------------------------------
+
+bool clsPL2Editor::Download(bool blnOverRide) {
+    Q_UNUSED(blnOverRide);
+    // Parameter downloads are not built yet: nothing is sent and nothing is reported as sent.
+    return false;
+}
+
+qint16 clsPL2Editor::GetNumberOfNewRows() {
+    Database db = Database::open(SaveDBPath());
+    Recordset rs = db.OpenRecordset(QStringLiteral("tblParameters"));
+    qint16 count = 0;
+    for (int row = 1; row <= m_rowsInArray; ++row)
+        if (findRecord(rs, cell(PC::Pn, row)) &&
+            rs.Fields(QStringLiteral("Dirty")).toString() == QLatin1String("1"))
+            ++count;
+    db.Close();
+    return count;
+}
+
+bool clsPL2Editor::Upload() {
+    // Parameter uploads are not built yet: nothing is read and nothing is reported as read.
+    return false;
+}
+
+// ---- window ------------------------------------------------------------------------------------------
+
+bool clsPL2Editor::Show_() {
+    if (!m_window)
+        return false;
+    try {
+        return m_window->ShowModal();
+    } catch (...) {
+        return false;
+    }
+}
+
+void clsPL2Editor::Unload_() {
+    if (m_window)
+        m_window->Unload();
+}
+
+void clsPL2Editor::BringToFront() {
+    if (m_window)
+        m_window->BringToFront();
+}
+
+void clsPL2Editor::frm_PropertiesChangeAccepted() {
+    ErrorReporter::guarded(QStringLiteral("clsPL2Editor.frm_PropertiesChangeAccepted"), [this] {
+        if (!m_window || !m_window->IsDirty())
+            return;
+        setNeedsSaving(true);
+        setIsDirty(true);
+        SaveToDB();
+    });
+}
+
+void clsPL2Editor::frm_PropertiesChangeCanceled() {
+    ErrorReporter::guarded(QStringLiteral("clsPL2Editor.frm_PropertiesChangeCanceled"), [this] {
+        ReadFromDB();
+        QStringList lists;
+        if (fMainForm && fMainForm->ComboList())
+            lists = fMainForm->ComboList()->ComboList();
+        SetComboLists(lists);
+    });
+}
+
+void clsPL2Editor::frm_PropertiesClosed() {
+    emit EditorClosed();
+}

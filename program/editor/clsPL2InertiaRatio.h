@@ -1,0 +1,26 @@
+#pragma once
+
+#include "editor/frmInertiaRatio.h"
+#include "shared/ProjectChildren.h"
+
+#include <QPointer>
+
+/// The project's inertia ratio tool: owns its window, which reads everything it shows from the
+/// device while it is open. No table, no flags, no events.
+class clsPL2InertiaRatio : public InertiaRatioItem {
+    Q_OBJECT
+public:
+    explicit clsPL2InertiaRatio(QObject* parent = nullptr);
+    ~clsPL2InertiaRatio() override;
+
+    /// Loads the window and shows it modally; returns true once it has been closed.
+    bool Show_() override;
+    void Unload_() override;
+    void BringToFront() override;
+
+    frmInertiaRatio* form() const { return frm; }
+
+private:
+    // Guarded: the window is a child of the main window, which may delete it first at exit.
+    QPointer<frmInertiaRatio> frm;
+};

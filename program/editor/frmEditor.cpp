@@ -1,0 +1,518 @@
+#include "editor/frmEditor.h"
+
+#include "device/clsPL2Pelta2.h"
+#include "mainwindow/MainWindowState.h"
+#include "mainwindow/WindowList.h"
+#include "platform/ErrorReporter.h"
+#include "platform/MessageBox.h"
+#include "platform/Twips.h"
+#include "platform/UtilityBinding.h"
+#include "project/MainModule.h"
+#include "project/clsPL2Project.h"
+#include "shared/BlockMatrixGrid.h"
+#include "shared/Columns.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QPalette>
+#include <QPushButton>
+
+namespace {
+
+// Window geometry in the designer's twips. Heights follow the outer window height of the
+// design; the frame around the client area takes NonClient of it.
+constexpr int NonClient = 285;
+constexpr int ClientWidth = 9510;
+constexpr int MinimumHeight = 1875;
+constexpr int LoadHeight = 7305;
+constexpr int GridLeft = 120;
+constexpr int GridTop = 120;
+constexpr int GridWidth = 9255;
+constexpr int GridHeightAllowance = 1095;
+constexpr int ButtonHeight = 330;
+
+struct LockRule {
+    QStringList ids;
+    const char* toolTip;
+    const char* messageTail;
+};
+
+const LockRule& lockRule(const QString& pn) {
+    static const LockRule rules[] = {
+        {{"Pn202", "Pn203"},
+         ": Value can only be modified by changing values within the Mechanical System window",
+         " can only be modified by changing values within the 'Mechanical System' window!"},
+        {{"Pn408"},
+         ": Value can only be modified in Gain Tuning tool window",
+         " can only be modified with 'Gain Tuning' window!"},
+        {{"Pn104", "Pn200", "Pn207", "Pn50A", "Pn50B", "Pn50C", "Pn50D", "Pn50E", "Pn50F", "Pn510", "Pn511",
+          "Pn512"},
+         ": Value cannot be modified by Quindalore",
+         " cannot be modified by Quindalore!"},
+    };
+    static const LockRule none{{}, "", ""};
+    for (const LockRule& rule : rules)
+        if (rule.ids.contains(pn))
+            return rule;
+    return none;
+}
+
+bool isLockedId(const QString& pn) {
+    return !lockRule(pn).ids.isEmpty();
+}
+
+const QColor HexText(0, 0, 255);
+const QColor LockedText(255, 0, 0);
+
+} // namespace
+
+frmEditor::frmEditor(std::unique_ptr<EditorWindowOwner> owner, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_owner(std::move(owner)) {
+    setObjectName("frmEditor");
+    setWindowTitle("Parameters Editor");
+    setModal(true);
+
+    m_vsFG = new BlockMatrixGrid(this);
+    m_vsFG->setObjectName("vsFG");
+    m_vsFG->verticalHeader()->hide();
+    m_vsFG->setWordWrap(false);
+    m_vsFG->viewport()->installEventFilter(this);
+
+    m_frame1 = new QFrame(this);
+    m_frame1->setObjectName("Frame1");
+    m_frame1->setFrameShape(QFrame::HLine);
+    m_frame1->setFrameShadow(QFrame::Sunken);
+
+    const auto button = [this](const char* name, const char* text) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        return b;
+    };
+    m_cmdOK = button("cmdOK", "&OK");
+    m_cmdCancel = button("cmdCancel", "&Cancel");
+    m_cmdApply = button("cmdApply", "&Apply");
+    m_cmdHelp = button("cmdHelp", "&Help");
+
+    setFixedWidth(twips(ClientWidth));
+    setMinimumHeight(twips(MinimumHeight - NonClient));
+
+    m_vsFG->setEditable([this](int row, int col) { return col == ValueColumn && !isRowLocked(row); });
+    m_vsFG->setSelectable([](int, int col) { return col == ValueColumn; });
+    m_vsFG->setListProvider([this](int row, int col) {
+        return col == ValueColumn && isListRow(row)
+                   ? cell(ParameterColumn::ListItem, row).split(QLatin1Char('|'))
+                   : QStringList();
+    });
+    m_vsFG->setValidator([this](int row, int col, QString& entry, const QString& oldText) {
+        return ValidateEdit(row, col, entry, oldText);
+    });
+    m_vsFG->setToolTipProvider([this](int row, int) { return toolTipFor(row); });
+    m_vsFG->setEditMove([this](int row, int, bool backward) {
+        // Shift+Tab goes up one row (none from the first); Tab down one, always in the Value column.
+        const int target = backward ? row - 1 : row + 1;
+        if (target >= 1 && target <= m_vsFG->rows())
+            m_vsFG->setCurrentCell(target, ValueColumn);
+    });
+    connect(m_vsFG, &BlockMatrixGrid::CellChanged, this, [this](int row) { CellChanged(row); });
+    connect(m_vsFG, &BlockMatrixGrid::EnterCell, this, &frmEditor::SetGridProperties);
+    connect(m_vsFG, &BlockMatrixGrid::CellClicked, this, [this](int row, int col) {
+        // A click on the cell that was already current enters it again; a click that moved the
+        // current cell was answered when it entered.
+        if (m_vsFG->cellIndex(row, col) == m_currentBeforePress)
+            SetGridProperties(row, col);
+        // A click beside the Value column moved the current cell there; it shows selected too.
+        m_vsFG->selectionModel()->select(m_vsFG->currentIndex(), QItemSelectionModel::ClearAndSelect);
+    });
+
+    connect(m_cmdOK, &QPushButton::clicked, this, &frmEditor::cmdOK_Click);
+    connect(m_cmdCancel, &QPushButton::clicked, this, &frmEditor::cmdCancel_Click);
+    connect(m_cmdApply, &QPushButton::clicked, this, &frmEditor::cmdApply_Click);
+    connect(m_cmdHelp, &QPushButton::clicked, this, &frmEditor::cmdHelp_Click);
+
+    // Button row and separator as designed; their tops follow the height (layoutControls).
+    m_cmdOK->setGeometry(twips(120), 0, twips(1215), twips(ButtonHeight));
+    m_cmdCancel->setGeometry(twips(1440), 0, twips(1215), twips(ButtonHeight));
+    m_cmdApply->setGeometry(twips(2760), 0, twips(1215), twips(ButtonHeight));
+    m_cmdHelp->setGeometry(twips(8040), 0, twips(1335), twips(ButtonHeight));
+    for (QPushButton* b : {m_cmdOK, m_cmdCancel, m_cmdApply, m_cmdHelp})
+        b->resize(qMax(b->width(), b->sizeHint().width()), qMax(b->height(), b->sizeHint().height()));
+    resize(twips(ClientWidth), twips(LoadHeight - NonClient));
+}
+
+frmEditor::~frmEditor() {
+    WindowList::remove(this);
+}
+
+QString frmEditor::cell(int column, int row) const {
+    const BlockMatrix* table = m_vsFG->gridModel()->matrix();
+    return table ? table->value(column, row) : QString();
+}
+
+bool frmEditor::isListRow(int row) const {
+    bool ok = false;
+    const int listId = cell(ParameterColumn::ListID, row).trimmed().toInt(&ok);
+    return ok && listId != 0;
+}
+
+double frmEditor::factorOf(UnitKind kind) const {
+    const clsPL2Project* project = fMainForm ? fMainForm->CurrentProject() : nullptr;
+    if (!project)
+        return 1.0;
+    switch (kind) {
+    case UnitKind::Speed:
+        return project->ConversionForSpeed();
+    case UnitKind::Acceleration:
+        return project->ConversionForAcceleration();
+    case UnitKind::Distance:
+        break;
+    }
+    return project->ConversionForDistance();
+}
+
+// ---- loading and showing --------------------------------------------------------------------
+
+bool frmEditor::ShowModal() {
+    m_loaded = true;
+    WindowList::add(this, "frmEditor");
+    if (!ErrorReporter::guarded("frmEditor.Form_Load", [this] { Form_Load(); })) {
+        m_loaded = false;
+        WindowList::remove(this);
+        return false;
+    }
+    // The main window is the parent only while the window shows (centred over it): the owner,
+    // not the main window, deletes the window object.
+    QWidget* mainWindow = dynamic_cast<QWidget*>(fMainForm);
+    const bool adopt = mainWindow && !parentWidget();
+    if (adopt)
+        setParent(mainWindow, windowFlags());
+    exec();
+    if (adopt)
+        setParent(nullptr, windowFlags());
+    return true;
+}
+
+void frmEditor::Unload() {
+    if (m_loaded)
+        done(QDialog::Rejected);
+}
+
+void frmEditor::BringToFront() {
+    if (m_loaded) {
+        raise();
+        activateWindow();
+    }
+}
+
+void frmEditor::done(int result) {
+    const bool wasLoaded = m_loaded;
+    m_loaded = false;
+    WindowList::remove(this);
+    QDialog::done(result);
+    if (wasLoaded)
+        emit events().WindowClosed();
+}
+
+void frmEditor::reject() {
+    // The close box: unloads without a question; the changes stay in the owner's table.
+    Unload();
+}
+
+void frmEditor::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        cmdCancel_Click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void frmEditor::Form_Load() {
+    m_nibbles = m_owner->NibbleData();
+    resize(width(), twips(LoadHeight - NonClient));
+    // A hidden window gets its resize event only when shown; the layout must follow now.
+    layoutControls(height());
+    LoadFlexGrid();
+    InitFlexGrid();
+    DisableCells();
+    HideOptionRows();
+    ResizeForm();
+}
+
+void frmEditor::LoadFlexGrid() {
+    BlockMatrix* table = m_owner->LoadFromProject();
+    if (!table)
+        throw RuntimeError(91, "frmEditor.LoadFlexGrid", "The parameter table is not loaded.");
+    m_vsFG->bind(table);
+    m_rules = EditorEntryRules(
+        table, m_nibbles, [this](UnitKind kind) { return factorOf(kind); },
+        [this](qint32 counts, UnitKind kind) { return m_owner->ConvertCountsToUnitsPublic(counts, kind); });
+}
+
+void frmEditor::InitFlexGrid() {
+    static const int widths[] = {900, 600, 3900, 3000, 960, 960, 960, 960, 960, 960, 960, 450};
+    m_vsFG->setHeaderTexts({"Category", "Pn", "Description", "Value"});
+    for (int col = 0; col < ParameterColumn::Count; ++col) {
+        m_vsFG->setColumnHidden(col, col > ValueColumn);
+        m_vsFG->gridModel()->setColumnAlignment(col, Qt::AlignLeft | Qt::AlignVCenter);
+        m_vsFG->setColumnWidth(col, twips(widths[col]));
+    }
+    // Short design widths grow so that ids and categories show whole at the default font.
+    for (int col = 0; col <= 1; ++col) {
+        m_vsFG->resizeColumnToContents(col);
+        m_vsFG->setColumnWidth(col, qMax(m_vsFG->columnWidth(col), twips(widths[col])));
+    }
+    m_vsFG->horizontalHeader()->setStretchLastSection(false);
+    // The description takes what the grid has left, so long descriptions show as far as can be.
+    m_vsFG->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+
+    m_vsFG->gridModel()->clearCellColors();
+    for (int row = 1; row <= m_vsFG->rows(); ++row)
+        if (m_rules.isHexRow(row))
+            m_vsFG->gridModel()->setCellForeColor(row, ValueColumn, HexText);
+}
+
+void frmEditor::DisableCells() {
+    m_locked.fill(false, m_vsFG->rows());
+    const QColor lockedBack = QApplication::palette().color(QPalette::Light);
+    for (int row = 1; row <= m_vsFG->rows(); ++row) {
+        if (!isLockedId(cell(ParameterColumn::Pn, row)))
+            continue;
+        m_locked[row - 1] = true;
+        m_vsFG->gridModel()->setCellBackColor(row, ValueColumn, lockedBack);
+        m_vsFG->gridModel()->setCellForeColor(row, ValueColumn, LockedText);
+    }
+}
+
+void frmEditor::HideOptionRows() {
+    for (int row = 1; row <= m_vsFG->rows(); ++row)
+        m_vsFG->setGridRowHidden(row, false);
+    if (!fMainForm || !fMainForm->IsOnline())
+        return;
+    // One firmware question per loading; a version that cannot be read counts as old.
+    clsPL2Pelta2* device = fMainForm->Pelta2();
+    if (device && device->IsOptionVersionNew())
+        return;
+    int hidden = 0;
+    for (int row = m_vsFG->rows(); row >= 1 && hidden < 2; --row) {
+        const QString pn = cell(ParameterColumn::Pn, row);
+        if (pn == QLatin1String("Pn833") || pn == QLatin1String("Pn834")) {
+            m_vsFG->setGridRowHidden(row, true);
+            ++hidden;
+        }
+    }
+}
+
+void frmEditor::ResizeForm() {
+    const int separatorTop = m_vsFG->y() + m_vsFG->height() + twips(150);
+    const int buttonTop = separatorTop + twips(150);
+    resize(width(), buttonTop + twips(ButtonHeight) + twips(450 - NonClient));
+    layoutControls(height());
+}
+
+void frmEditor::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    layoutControls(height());
+}
+
+void frmEditor::layoutControls(int clientHeight) {
+    // The window keeps its width; the grid takes the height and the buttons follow it.
+    const int gridHeight = qMax(0, clientHeight - twips(GridHeightAllowance - NonClient));
+    m_vsFG->setGeometry(twips(GridLeft), twips(GridTop), twips(GridWidth), gridHeight);
+    const int separatorTop = m_vsFG->y() + gridHeight + twips(120);
+    m_frame1->setGeometry(0, separatorTop, twips(9600), twips(30));
+    const int buttonTop = separatorTop + twips(120);
+    for (QPushButton* b : {m_cmdOK, m_cmdCancel, m_cmdApply, m_cmdHelp})
+        b->move(b->x(), buttonTop);
+}
+
+void frmEditor::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (m_loaded)
+        ErrorReporter::guarded("frmEditor.Form_Activate", [this] { Form_Activate(); });
+}
+
+bool frmEditor::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate && m_loaded)
+        ErrorReporter::guarded("frmEditor.Form_Activate", [this] { Form_Activate(); });
+    return QDialog::event(event);
+}
+
+void frmEditor::Form_Activate() {
+    SetApplyButton();
+    UpdateUnitsInDescription();
+    if (const clsPL2Project* project = fMainForm ? fMainForm->CurrentProject() : nullptr)
+        setResolution(project->Resolution());
+}
+
+void frmEditor::SetApplyButton() {
+    m_cmdApply->setEnabled(NotCommitted());
+}
+
+void frmEditor::UpdateUnitsInDescription() {
+    const clsPL2Project* project = fMainForm ? fMainForm->CurrentProject() : nullptr;
+    if (!project)
+        return;
+    for (int row = 1; row <= m_vsFG->rows(); ++row) {
+        const QString kind = cell(ParameterColumn::Units, row).toLower();
+        QString units;
+        if (kind == QLatin1String("distance"))
+            units = project->DistanceUnits();
+        else if (kind == QLatin1String("speed"))
+            units = project->SpeedUnits();
+        else if (kind == QLatin1String("acceleration"))
+            units = project->AccelerationUnits();
+        else
+            continue;
+        QString description = cell(ParameterColumn::Description, row);
+        MainModule::TrimCurrentUnits(description);
+        m_vsFG->setCellText(row, ParameterColumn::Description - 1, description + " (" + units + ")");
+    }
+}
+
+// ---- the owner's calls ----------------------------------------------------------------------
+
+void frmEditor::PostUpload() {
+    setIsDirty(false);
+    setNotCommitted(true);
+    if (m_loaded) {
+        SetApplyButton();
+        m_vsFG->refresh();
+    }
+}
+
+void frmEditor::PostUploadCommitted() {
+    setNotCommitted(false);
+    if (m_loaded)
+        SetApplyButton();
+}
+
+void frmEditor::RefreshGrid() {
+    m_vsFG->refresh();
+}
+
+void frmEditor::ReplaceValueInCell(qint16 row, const QString& value) {
+    if (m_loaded)
+        m_vsFG->setCellText(row, ValueColumn, value);
+}
+
+// ---- the grid -------------------------------------------------------------------------------
+
+bool frmEditor::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_vsFG->viewport() && event->type() == QEvent::MouseButtonPress)
+        m_currentBeforePress = m_vsFG->currentIndex();
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmEditor::SetGridProperties(int row, int col) {
+    ErrorReporter::guarded("frmEditor.vsFG_EnterCell", [this, row, col] {
+        if (col != ValueColumn) {
+            // Only the Value column takes the current cell.
+            m_vsFG->setCurrentCell(row, ValueColumn);
+            return;
+        }
+        if (row > 0 && isRowLocked(row))
+            ShowLockMessage(row);
+    });
+}
+
+void frmEditor::ShowLockMessage(int row) {
+    const QString pn = cell(ParameterColumn::Pn, row);
+    MsgBox("Parameter " + pn + QString::fromLatin1(lockRule(pn).messageTail), vb::vbInformation);
+}
+
+QString frmEditor::toolTipFor(int row) const {
+    const QString description = cell(ParameterColumn::Description, row);
+    if (isRowLocked(row))
+        return description + QString::fromLatin1(lockRule(cell(ParameterColumn::Pn, row)).toolTip);
+    if (isListRow(row))
+        return description;
+    if (m_rules.isHexRow(row))
+        return description + ": Minimum value is " + cell(ParameterColumn::Min, row) + "; Maximum value is " +
+               cell(ParameterColumn::Max, row);
+    return description + ": Minimum value is " + m_rules.GetUserUnitValue(row, ParameterColumn::Min) +
+           "; Maximum value is " + m_rules.GetUserUnitValue(row, ParameterColumn::Max);
+}
+
+bool frmEditor::ValidateEdit(int row, int col, QString& entry, const QString& oldText) {
+    if (col != ValueColumn || entry.isEmpty())
+        return false;
+    bool valid = false;
+    ErrorReporter::guarded("frmEditor.vsFG_ValidateEdit", [&] {
+        const QString pn = cell(ParameterColumn::Pn, row);
+        const QStringList items = cell(ParameterColumn::ListItem, row).split(QLatin1Char('|'));
+        if (pn == QLatin1String("Pn800") && entry != items.value(1)) {
+            MsgBox("Existing version functions only with RS422+Echo Back!\rValue has been restored!",
+                   vb::vbExclamation);
+            return;
+        }
+        if (pn == QLatin1String("Pn802") && entry != items.value(1)) {
+            MsgBox("Existing version functions only with OK=Answer is back!\rValue has been restored!",
+                   vb::vbExclamation);
+            return;
+        }
+        if (!isListRow(row)) {
+            QString message;
+            UnitKind kind;
+            bool ok = false;
+            if (m_rules.isHexRow(row)) {
+                ok = m_rules.IsHexDataValid(row, entry, oldText, message);
+            } else if (EditorEntryRules::unitKindOf(pn, kind)) {
+                ok = m_rules.IsFloatDataValid(row, entry, message);
+                if (ok)
+                    entry = Utility::utility()->ChangeIndividualResolution(entry, Resolution());
+            } else {
+                ok = m_rules.IsLongDataValid(row, entry, message);
+                if (ok)
+                    entry = QString::number(qint32(QLocale().toDouble(entry.trimmed())));
+            }
+            if (!ok) {
+                MsgBox(message, vb::vbExclamation);
+                return;
+            }
+        }
+        valid = true;
+    });
+    return valid;
+}
+
+void frmEditor::CellChanged(int row) {
+    setIsDirty(true);
+    m_vsFG->gridModel()->setCellText(row, ParameterColumn::Dirty - 1, QStringLiteral("1"));
+    setNotCommitted(true);
+    SetApplyButton();
+}
+
+// ---- buttons --------------------------------------------------------------------------------
+
+void frmEditor::cmdOK_Click() {
+    emit events().ChangeAccepted();
+    setNotCommitted(false);
+    Unload();
+}
+
+void frmEditor::cmdApply_Click() {
+    emit events().ChangeAccepted();
+    setNotCommitted(false);
+    SetApplyButton();
+}
+
+void frmEditor::cmdCancel_Click() {
+    if (NotCommitted() &&
+        MsgBox("Modified values will be lost if changes are cancelled!\rDo you wish to discard changes?",
+               vb::vbQuestion | vb::vbYesNo) != vb::vbYes)
+        return;
+    emit events().ChangeCanceled();
+    setNotCommitted(false);
+    Unload();
+}
+
+void frmEditor::cmdHelp_Click() {
+    ErrorReporter::guarded("frmEditor.cmdHelp_Click", [this] {
+        Utility::help()->LaunchQX410HelpFile(HelpContextId, static_cast<qint32>(m_cmdHelp->effectiveWinId()));
+    });
+}

@@ -1,0 +1,201 @@
+#include "editor/frmInertiaRatio.h"
+
+#include "device/clsPL2Pelta2.h"
+#include "mainwindow/MainWindowState.h"
+#include "mainwindow/WindowList.h"
+#include "platform/ErrorReporter.h"
+#include "platform/MessageBox.h"
+#include "platform/Twips.h"
+#include "platform/UtilityBinding.h"
+#include "platform/Yield.h"
+#include "project/MainModule.h"
+
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+
+namespace {
+constexpr const char* IdentifiedText = "Identified";
+constexpr const char* ActualText = "Actual";
+constexpr const char* ErrorText = "ERROR";
+} // namespace
+
+frmInertiaRatio::frmInertiaRatio(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+    setObjectName("frmInertiaRatio");
+    setWindowTitle("Inertia Ratio Setting");
+    setModal(true);
+
+    m_fraIdentified = new QGroupBox("Identified Inertia Ratio", this);
+    m_fraIdentified->setObjectName("fraIdentified");
+    m_fraIdentified->setGeometry(twips(240), twips(240), twips(1935), twips(855));
+    m_lblIdentified = new QLabel(IdentifiedText, m_fraIdentified);
+    m_lblIdentified->setObjectName("lblIdentified");
+    m_lblIdentified->setAlignment(Qt::AlignCenter);
+    m_lblIdentified->setGeometry(twips(240), twips(360), twips(1455), twips(255));
+
+    m_cmdSet = new QPushButton("---->", this);
+    m_cmdSet->setObjectName("cmdSet");
+    m_cmdSet->setToolTip("Set");
+    m_cmdSet->setAutoDefault(false);
+    m_cmdSet->setGeometry(twips(2400), twips(540), twips(615), twips(330));
+
+    m_fraActual = new QGroupBox("Inertia Ratio (Pn103)", this);
+    m_fraActual->setObjectName("fraActual");
+    m_fraActual->setGeometry(twips(3240), twips(240), twips(1935), twips(855));
+    m_lblActual = new QLabel(ActualText, m_fraActual);
+    m_lblActual->setObjectName("lblActual");
+    m_lblActual->setAlignment(Qt::AlignCenter);
+    m_lblActual->setGeometry(twips(240), twips(360), twips(1455), twips(255));
+
+    m_separator = new QFrame(this);
+    m_separator->setObjectName("Frame1");
+    m_separator->setFrameShape(QFrame::HLine);
+    m_separator->setFrameShadow(QFrame::Sunken);
+    m_separator->setGeometry(0, twips(1290), twips(5505), twips(30));
+
+    m_pcbButtons = new QWidget(this);
+    m_pcbButtons->setObjectName("pcbButtons");
+    m_pcbButtons->setGeometry(0, twips(1470), twips(5505), twips(450));
+    m_cmdExit = new QPushButton("E&xit", m_pcbButtons);
+    m_cmdExit->setObjectName("cmdExit");
+    m_cmdExit->setAutoDefault(false);
+    m_cmdExit->setGeometry(twips(2640), 0, twips(1215), twips(330));
+    m_cmdHelp = new QPushButton("&Help", m_pcbButtons);
+    m_cmdHelp->setObjectName("cmdHelp");
+    m_cmdHelp->setAutoDefault(false);
+    m_cmdHelp->setGeometry(twips(3960), 0, twips(1215), twips(330));
+
+    // The frames grow so that their captions show whole at the default font; the button and the
+    // second frame move along, and the window keeps its design margins around them.
+    const int frameWidth =
+        std::max({twips(1935), m_fraIdentified->sizeHint().width(), m_fraActual->sizeHint().width(),
+                  m_fraIdentified->fontMetrics().horizontalAdvance(m_fraIdentified->title()) + twips(240),
+                  m_fraActual->fontMetrics().horizontalAdvance(m_fraActual->title()) + twips(240)});
+    const int grow = frameWidth - twips(1935);
+    m_fraIdentified->resize(frameWidth, m_fraIdentified->height());
+    m_fraActual->resize(frameWidth, m_fraActual->height());
+    m_cmdSet->move(m_cmdSet->x() + grow, m_cmdSet->y());
+    m_fraActual->move(m_fraActual->x() + 2 * grow, m_fraActual->y());
+    for (QLabel* label : {m_lblIdentified, m_lblActual})
+        label->setGeometry((frameWidth - label->width()) / 2, label->y(), label->width(), label->height());
+    const int width = twips(5505) + 2 * grow;
+    m_separator->resize(width, m_separator->height());
+    m_pcbButtons->resize(width, m_pcbButtons->height());
+    m_cmdExit->move(m_cmdExit->x() + 2 * grow, 0);
+    m_cmdHelp->move(m_cmdHelp->x() + 2 * grow, 0);
+    setFixedSize(width, twips(1470 + 450));
+
+    m_tmrTimer = new QTimer(this);
+    m_tmrTimer->setObjectName("tmrTimer");
+    m_tmrTimer->setInterval(PollInterval);
+
+    connect(m_tmrTimer, &QTimer::timeout, this, &frmInertiaRatio::tmrTimer_Timer);
+    connect(m_cmdSet, &QPushButton::clicked, this, &frmInertiaRatio::cmdSet_Click);
+    connect(m_cmdExit, &QPushButton::clicked, this, &frmInertiaRatio::cmdExit_Click);
+    connect(m_cmdHelp, &QPushButton::clicked, this, &frmInertiaRatio::cmdHelp_Click);
+}
+
+frmInertiaRatio::~frmInertiaRatio() {
+    m_tmrTimer->stop();
+    WindowList::remove(this);
+}
+
+void frmInertiaRatio::Load() {
+    m_lblIdentified->setText(IdentifiedText);
+    m_lblActual->setText(ActualText);
+    m_loaded = true;
+    WindowList::add(this, "frmInertiaRatio");
+    ErrorReporter::guarded("frmInertiaRatio.Form_Load", [this] { Form_Load(); });
+}
+
+void frmInertiaRatio::Unload() {
+    done(QDialog::Rejected);
+}
+
+void frmInertiaRatio::done(int result) {
+    Form_Unload();
+    QDialog::done(result);
+}
+
+void frmInertiaRatio::Form_Load() {
+    m_tmrTimer->start();
+}
+
+void frmInertiaRatio::Form_Unload() {
+    // Stopping the timer and dropping the loaded mark ends a poll that is waiting at a yield.
+    m_tmrTimer->stop();
+    m_loaded = false;
+    WindowList::remove(this);
+}
+
+void frmInertiaRatio::tmrTimer_Timer() {
+    ErrorReporter::guarded("frmInertiaRatio.tmrTimer_Timer", [this] {
+        if (!m_tmrTimer->isActive() || !m_loaded)
+            return;
+        clsPL2Pelta2* device = fMainForm ? fMainForm->Pelta2() : nullptr;
+        if (!device) {
+            m_lblIdentified->setText(ErrorText);
+            PollFailed();
+            return;
+        }
+        const QPointer<frmInertiaRatio> self(this);
+        const auto stillOpen = [&self] { return self && self->m_loaded; };
+
+        std::int32_t lngIdentified = 0;
+        if (device->GetInertiaRatio(lngIdentified) != Result::Success) {
+            m_lblIdentified->setText(ErrorText);
+            PollFailed();
+            return;
+        }
+        m_lblIdentified->setText(QString::number(lngIdentified));
+        Yield::DoEvents();
+        if (!stillOpen())
+            return;
+
+        QString strActual;
+        bool numeric = false;
+        std::int32_t lngActual = 0;
+        if (device->GetParameter("103", strActual) == Result::Success)
+            lngActual = strActual.trimmed().toInt(&numeric, 10);
+        // A reply that is not a whole number is a failed read too: showing it as 0 would be a
+        // value the drive never holds.
+        if (!numeric) {
+            m_lblActual->setText(ErrorText);
+            PollFailed();
+            return;
+        }
+        m_lblActual->setText(QString::number(lngActual));
+        Yield::DoEvents();
+    });
+}
+
+void frmInertiaRatio::PollFailed() {
+    m_tmrTimer->stop();
+    MsgBox("Cannot identify or read inertia ratio!\rCheck communications and retry!", vb::vbExclamation);
+    Unload();
+}
+
+void frmInertiaRatio::cmdSet_Click() {
+    ErrorReporter::guarded("frmInertiaRatio.cmdSet_Click", [] {
+        clsPL2Pelta2* device = fMainForm ? fMainForm->Pelta2() : nullptr;
+        if (device && device->SetInertiaRatio() == Result::Success)
+            MsgBox("Inertia Ratio was set successfully!", vb::vbInformation);
+        else
+            MsgBox("Inertia Ratio failed to set!", vb::vbExclamation);
+    });
+}
+
+void frmInertiaRatio::cmdExit_Click() {
+    Unload();
+}
+
+void frmInertiaRatio::cmdHelp_Click() {
+    ErrorReporter::guarded("frmInertiaRatio.cmdHelp_Click", [this] {
+        Utility::help()->LaunchQX410HelpFile(HelpContextId, static_cast<qint32>(m_cmdHelp->effectiveWinId()));
+    });
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QDialog>
+
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QTimer;
+
+/// "Inertia Ratio Setting": shows the load inertia ratio the drive has identified and the one
+/// stored in Pn103, read from the device every 2 s while the window is open, and stores the
+/// identified value into Pn103 on request. It keeps nothing in the project.
+class frmInertiaRatio : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmInertiaRatio(QWidget* parent = nullptr);
+    ~frmInertiaRatio() override;
+
+    /// Puts the design texts back, registers the window as loaded and starts the poll timer.
+    void Load();
+    /// Stops the timer (no further device command is sent) and closes the window.
+    void Unload();
+    /// True from Load until the window closes.
+    bool isLoaded() const { return m_loaded; }
+
+    QLabel* lblIdentified() const { return m_lblIdentified; }
+    QLabel* lblActual() const { return m_lblActual; }
+    QPushButton* cmdSet() const { return m_cmdSet; }
+    QPushButton* cmdExit() const { return m_cmdExit; }
+    QPushButton* cmdHelp() const { return m_cmdHelp; }
+    QTimer* tmrTimer() const { return m_tmrTimer; }
+
+    static constexpr int PollInterval = 2000;
+    static constexpr int HelpContextId = 0;
+
+public slots:
+    /// One poll: the identified ratio, then Pn103. A failed read stops polling, reports and closes.
+    void tmrTimer_Timer();
+    void cmdSet_Click();
+    void cmdExit_Click();
+    void cmdHelp_Click();
+
+protected:
+    void done(int result) override;
+
+private:
+    void Form_Load();
+    void Form_Unload();
+    void PollFailed();
+
+    bool m_loaded = false;
+    QGroupBox* m_fraIdentified = nullptr;
+    QGroupBox* m_fraActual = nullptr;
+    QLabel* m_lblIdentified = nullptr;
+    QLabel* m_lblActual = nullptr;
+    QPushButton* m_cmdSet = nullptr;
+    QFrame* m_separator = nullptr;
+    QWidget* m_pcbButtons = nullptr;
+    QPushButton* m_cmdExit = nullptr;
+    QPushButton* m_cmdHelp = nullptr;
+    QTimer* m_tmrTimer = nullptr;
+};

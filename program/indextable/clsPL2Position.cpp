@@ -1,0 +1,639 @@
+#include "indextable/clsPL2Position.h"
+
+#include "device/clsPL2Pelta2.h"
+#include "indextable/IndexConversions.h"
+#include "indextable/IndexStepText.h"
+#include "mainwindow/MainWindowState.h"
+#include "platform/Database.h"
+#include "platform/ErrorReporter.h"
+#include "platform/Logging.h"
+#include "platform/MessageBox.h"
+#include "project/MainModule.h"
+#include "project/clsPL2Project.h"
+#include "shared/Columns.h"
+#include "shared/RowTransfer.h"
+
+#include <algorithm>
+#include <exception>
+#include <vector>
+
+namespace {
+const QString kTable = QStringLiteral("tblPosition");
+
+/// A field of `tblPosition` and the matrix column it belongs to.
+struct Field {
+    const char* name;
+    int column;
+};
+
+/// The nine cells that make a step (all but Step and Dirty).
+constexpr int kStepColumns[] = {IndexColumn::Event, IndexColumn::Label,    IndexColumn::Loop,
+                                IndexColumn::Next,  IndexColumn::Position, IndexColumn::POut,
+                                IndexColumn::RDST,  IndexColumn::RSPD,     IndexColumn::Speed};
+
+/// Every text field of a record, in the order an emptied step gets Null.
+const char* const kStepFields[] = {
+    "Event", "Label", "Loop",           "Next", "ControllerNext", "Position", "ControllerPosition",
+    "POut",  "RDST",  "ControllerRDST", "RSPD", "ControllerRSPD", "Speed",    "ControllerSpeed"};
+
+QString field(const Recordset& rs, const char* name) {
+    const QVariant v = rs.Fields(QLatin1String(name));
+    return v.isNull() ? QString() : v.toString();
+}
+
+void setField(Recordset& rs, const char* name, const QVariant& value) {
+    rs.setField(QLatin1String(name), value);
+}
+
+void setNullFields(Recordset& rs) {
+    for (const char* name : kStepFields)
+        setField(rs, name, QVariant());
+}
+
+/// The record's mark as the matrix holds it: "1" or "0".
+QString markOf(const Recordset& rs) {
+    return field(rs, "Dirty").trimmed() == QLatin1String("1") ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+PositionWindows::Maker& registeredMaker() {
+    static PositionWindows::Maker maker;
+    return maker;
+}
+} // namespace
+
+void PositionWindows::setMaker(Maker maker) {
+    registeredMaker() = std::move(maker);
+}
+
+const PositionWindows::Maker& PositionWindows::maker() {
+    return registeredMaker();
+}
+
+clsPL2Position::clsPL2Position(clsPL2Project& project, const PositionWindows::Maker& windowMaker,
+                               QObject* parent)
+    : PositionItem(parent), m_project(project), m_matrix(IndexColumn::Count, IndexColumn::Rows) {
+    if (windowMaker)
+        m_window = windowMaker(*this);
+    if (m_window) {
+        m_window->setControllerLimits(IndexStep::MaximumControllerValue,
+                                      IndexStep::MinimumControllerValuePosition,
+                                      IndexStep::MinimumControllerValueSpeed);
+        ToolWindowEvents* events = &m_window->events();
+        connect(events, &ToolWindowEvents::ChangeAccepted, this, &clsPL2Position::onChangeAccepted,
+                Qt::DirectConnection);
+        connect(events, &ToolWindowEvents::ChangeCanceled, this, &clsPL2Position::onChangeCanceled,
+                Qt::DirectConnection);
+        connect(events, &ToolWindowEvents::WindowClosed, this, &clsPL2Position::onWindowClosed,
+                Qt::DirectConnection);
+    }
+}
+
+clsPL2Position::~clsPL2Position() = default;
+
+// ---- window -------------------------------------------------------------------------------------
+
+void clsPL2Position::setCanCopyRow(bool value) {
+    if (m_window)
+        m_window->setCanCopyRow(value);
+}
+
+void clsPL2Position::setCanPasteRow(bool value) {
+    if (m_window)
+        m_window->setCanPasteRow(value);
+}
+
+bool clsPL2Position::CanCopy() const {
+    return m_window && m_window->CanCopyRow();
+}
+
+bool clsPL2Position::CanPaste() const {
+    return m_window && m_window->CanPasteRow();
+}
+
+void clsPL2Position::CopyContentsIntoBuffer() {
+    if (m_window)
+        m_window->CopyRowContentsIntoBuffer(m_window->ActiveRow());
+}
+
+void clsPL2Position::CutContentsIntoBuffer() {
+    if (m_window)
+        m_window->CutRowContentsIntoBuffer(m_window->ActiveRow());
+}
+
+void clsPL2Position::PasteContentsIntoBuffer() {
+    if (m_window)
+        m_window->PasteRowContentsFromBuffer(m_window->ActiveRow());
+}
+
+bool clsPL2Position::Show_() {
+    if (!m_window)
+        return false;
+    try {
+        return m_window->Show();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void clsPL2Position::Unload_() {
+    if (m_window)
+        m_window->Unload();
+}
+
+void clsPL2Position::BringToFront() {
+    if (m_window)
+        m_window->BringToFront();
+}
+
+void clsPL2Position::UpdateUnitsDisplayed() {
+    if (m_window)
+        m_window->UpdateUnitsInHeader();
+}
+
+void clsPL2Position::onChangeAccepted() {
+    if (!m_window->IsDirty())
+        return;
+    setNeedsSaving(true);
+    setIsDirty(true);
+    SaveToDB();
+    emit PositionApplied();
+}
+
+void clsPL2Position::onChangeCanceled() {
+    ReadFromDB();
+}
+
+void clsPL2Position::onWindowClosed() {
+    emit PositionClosed();
+    // Closing a window with nothing left to take over must not forget a change that is still to
+    // be downloaded (a resolution change, an applied edit).
+    setIsDirty(IsDirty() || m_window->IsDirty());
+}
+
+// ---- table rules --------------------------------------------------------------------------------
+
+QString clsPL2Position::GetControllerNext(const QString& strNext) const {
+    if (strNext == IndexStep::endText())
+        return strNext;
+    for (int row = 1; row <= IndexColumn::Rows; ++row)
+        if (m_matrix.cell(IndexColumn::Label, row) == strNext)
+            return QString::number(row - 1);
+    return IndexStep::endText();
+}
+
+bool clsPL2Position::IsDataSetComplete(int iRow) const {
+    for (const int column : {IndexColumn::Event, IndexColumn::Loop, IndexColumn::Next, IndexColumn::Position,
+                             IndexColumn::POut, IndexColumn::RDST, IndexColumn::RSPD, IndexColumn::Speed})
+        if (m_matrix.cell(column, iRow).isEmpty())
+            return false;
+    return true;
+}
+
+bool clsPL2Position::TableHasSelEvents() const {
+    for (int row = 1; row <= IndexColumn::Rows; ++row)
+        if (IndexStep::needsNewFirmware(m_matrix.cell(IndexColumn::Event, row)))
+            return true;
+    return false;
+}
+
+void clsPL2Position::clearStepCells(int row) {
+    for (const int column : kStepColumns)
+        m_matrix.setCell(column, row, QString());
+}
+
+// ---- storage ------------------------------------------------------------------------------------
+
+Database clsPL2Position::openDatabase() const {
+    return Database::open(DatabasePath());
+}
+
+IndexConversions clsPL2Position::conversions(qint16 resolution) const {
+    return IndexConversions(resolution, m_project.ConversionForDistance(), m_project.ConversionForSpeed());
+}
+
+void clsPL2Position::showError(const char* prefix, const std::exception& e) {
+    const auto* runtime = dynamic_cast<const RuntimeError*>(&e);
+    const QString description = runtime ? runtime->description() : QString::fromLocal8Bit(e.what());
+    MsgBox(QLatin1String(prefix) + description, vb::vbOKOnly);
+}
+
+bool clsPL2Position::ReadFromDB() {
+    try {
+        Database db = openDatabase();
+        Recordset rs = db.OpenRecordset(kTable, QStringLiteral("ID"));
+        const IndexConversions conv = conversions(m_project.Resolution());
+        for (int row = 1; !rs.Eof() && row <= IndexColumn::Rows; ++row, rs.MoveNext()) {
+            m_matrix.setCell(IndexColumn::Step, row, QString::number(row - 1));
+            if (!field(rs, "Position").isEmpty()) {
+                for (const Field& f : {Field{"Event", IndexColumn::Event}, Field{"Label", IndexColumn::Label},
+                                       Field{"Loop", IndexColumn::Loop}, Field{"Next", IndexColumn::Next},
+                                       Field{"POut", IndexColumn::POut}})
+                    m_matrix.setCell(f.column, row, field(rs, f.name));
+                m_matrix.setCell(IndexColumn::Position, row,
+                                 conv.storedPositionToCell(field(rs, "Position")));
+                // A stored step that misses a number reads that cell as empty; the row then counts
+                // as incomplete and the read goes on with the next step.
+                for (const Field& f : {Field{"RDST", IndexColumn::RDST}, Field{"RSPD", IndexColumn::RSPD},
+                                       Field{"Speed", IndexColumn::Speed}}) {
+                    const QString stored = field(rs, f.name);
+                    m_matrix.setCell(f.column, row,
+                                     stored.isEmpty() ? QString() : conv.storedNumberToCell(stored));
+                }
+            } else {
+                clearStepCells(row);
+            }
+            m_matrix.setCell(IndexColumn::Dirty, row, markOf(rs));
+        }
+        return true;
+    } catch (const std::exception& e) {
+        showError("clsPosition.ReadToDB: ", e);
+        return false;
+    }
+}
+
+bool clsPL2Position::SaveToDB() {
+    return saveToDB(false);
+}
+
+bool clsPL2Position::saveToDB(bool clearEveryMark) {
+    IndexConversions conv = conversions(m_project.Resolution());
+    bool ok = true;
+    try {
+        Database db = openDatabase();
+        Recordset rs = db.OpenRecordset(kTable, QStringLiteral("ID"));
+        for (int row = 1; !rs.Eof() && row <= IndexColumn::Rows; ++row, rs.MoveNext()) {
+            rs.Edit();
+            if (IsDataSetComplete(row)) {
+                const QString next = m_matrix.cell(IndexColumn::Next, row);
+                const QString label = m_matrix.cell(IndexColumn::Label, row);
+                setField(rs, "Event", m_matrix.cell(IndexColumn::Event, row));
+                setField(rs, "Label", label.isEmpty() ? QVariant() : QVariant(label));
+                setField(rs, "Loop", m_matrix.cell(IndexColumn::Loop, row));
+                setField(rs, "Next", next);
+                setField(rs, "ControllerNext", GetControllerNext(next));
+                setField(rs, "POut", m_matrix.cell(IndexColumn::POut, row));
+                // The device values come first: a clamp rewrites the cell, and the user field then
+                // stores the clamped value too.
+                QString position = m_matrix.cell(IndexColumn::Position, row);
+                QString rdst = m_matrix.cell(IndexColumn::RDST, row);
+                QString rspd = m_matrix.cell(IndexColumn::RSPD, row);
+                QString speed = m_matrix.cell(IndexColumn::Speed, row);
+                setField(rs, "ControllerPosition", conv.positionToCounts(position));
+                setField(rs, "ControllerRDST", conv.unitsToCounts(rdst, UnitKind::Distance));
+                setField(rs, "ControllerRSPD", conv.unitsToCounts(rspd, UnitKind::Speed));
+                setField(rs, "ControllerSpeed", conv.unitsToCounts(speed, UnitKind::Speed));
+                m_matrix.setCell(IndexColumn::Position, row, position);
+                m_matrix.setCell(IndexColumn::RDST, row, rdst);
+                m_matrix.setCell(IndexColumn::RSPD, row, rspd);
+                m_matrix.setCell(IndexColumn::Speed, row, speed);
+                setField(rs, "Position", position);
+                setField(rs, "RDST", rdst);
+                setField(rs, "RSPD", rspd);
+                setField(rs, "Speed", speed);
+                const bool marked = m_matrix.cell(IndexColumn::Dirty, row) == QLatin1String("1");
+                setField(rs, "Dirty", marked && !clearEveryMark ? QStringLiteral("1") : QStringLiteral("0"));
+            } else {
+                clearStepCells(row);
+                setNullFields(rs);
+                if (clearEveryMark)
+                    setField(rs, "Dirty", QStringLiteral("0"));
+            }
+            rs.Update();
+        }
+    } catch (const std::exception& e) {
+        showError("clsPosition.SaveToDB: ", e);
+        ok = false;
+    }
+    if (conv.clamped())
+        setInvalidated(true);
+    return ok;
+}
+
+bool clsPL2Position::ChangeResolution(qint16 intDigits) {
+    IndexConversions conv = conversions(intDigits);
+    bool ok = true;
+    try {
+        Database db = openDatabase();
+        Recordset rs = db.OpenRecordset(kTable, QStringLiteral("ID"));
+        if (m_window)
+            m_window->setResolution(intDigits);
+        for (int row = 1; row <= IndexColumn::Rows; ++row) {
+            QString position = m_matrix.cell(IndexColumn::Position, row);
+            if (IndexStep::hasDistancePrefix(position)) {
+                position = position.left(2) + IndexConversions::withDecimals(position.mid(2), intDigits);
+                m_matrix.setCell(IndexColumn::Position, row, position);
+                m_matrix.setCell(IndexColumn::Dirty, row, QStringLiteral("1"));
+            }
+            for (const int column : {IndexColumn::Speed, IndexColumn::RDST, IndexColumn::RSPD}) {
+                const QString cell = m_matrix.cell(column, row);
+                if (cell.isEmpty() || cell == QLatin1String("-"))
+                    continue;
+                m_matrix.setCell(column, row, IndexConversions::withDecimals(cell, intDigits));
+                m_matrix.setCell(IndexColumn::Dirty, row, QStringLiteral("1"));
+            }
+            // Only a complete step has device values; rewriting part of one would store numbers
+            // beside a step the device never gets.
+            if (!IsDataSetComplete(row))
+                continue;
+            for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
+                bool isNumber = false;
+                if (rs.Fields(QStringLiteral("ID")).toInt(&isNumber) == row && isNumber)
+                    break;
+            }
+            if (rs.Eof())
+                continue;
+            QString rdst = m_matrix.cell(IndexColumn::RDST, row);
+            QString rspd = m_matrix.cell(IndexColumn::RSPD, row);
+            QString speed = m_matrix.cell(IndexColumn::Speed, row);
+            rs.Edit();
+            setField(rs, "Dirty", QStringLiteral("1"));
+            setField(rs, "ControllerPosition", conv.positionToCounts(position));
+            setField(rs, "ControllerRDST", conv.unitsToCounts(rdst, UnitKind::Distance));
+            setField(rs, "ControllerRSPD", conv.unitsToCounts(rspd, UnitKind::Speed));
+            setField(rs, "ControllerSpeed", conv.unitsToCounts(speed, UnitKind::Speed));
+            m_matrix.setCell(IndexColumn::Position, row, position);
+            m_matrix.setCell(IndexColumn::RDST, row, rdst);
+            m_matrix.setCell(IndexColumn::RSPD, row, rspd);
+            m_matrix.setCell(IndexColumn::Speed, row, speed);
+            setField(rs, "Position", position);
+            setField(rs, "RDST", rdst);
+            setField(rs, "RSPD", rspd);
+            setField(rs, "Speed", speed);
+            rs.Update();
+        }
+    } catch (const std::exception& e) {
+        showError("clsPosition.ChangeResolution: ", e);
+        ok = false;
+    }
+    if (conv.clamped())
+        setInvalidated(true);
+    if (!ok)
+        return false;
+    if (m_window && fMainForm && fMainForm->PositionOpened())
+        m_window->RefreshGrid();
+    setIsDirty(true);
+    setNeedsSaving(true);
+    return true;
+}
+
+bool clsPL2Position::ClearData() {
+    try {
+        Database db = openDatabase();
+        Recordset rs = db.OpenRecordset(kTable, QStringLiteral("ID"));
+        for (int row = 1; !rs.Eof(); ++row, rs.MoveNext()) {
+            if (row <= IndexColumn::Rows)
+                clearStepCells(row);
+            rs.Edit();
+            setField(rs, "Dirty", QStringLiteral("1"));
+            setNullFields(rs);
+            rs.Update();
+        }
+    } catch (const std::exception& e) {
+        showError("clsPosition.ClearData: ", e);
+        return false;
+    }
+    setIsDirty(true);
+    return true;
+}
+
+qint16 clsPL2Position::GetNumberOfNewRows() {
+    try {
+        Database db = openDatabase();
+        Recordset rs = db.OpenRecordset(kTable, QStringLiteral("ID"));
+        qint16 count = 0;
+        for (; !rs.Eof(); rs.MoveNext())
+            if (markOf(rs) == QLatin1String("1"))
+                ++count;
+        return count;
+    } catch (const std::exception& e) {
+        showError("clsPosition.GetNumberOfNewRows: ", e);
+        return 0;
+    }
+}
+
+// ---- transfers ------------------------------------------------------------------------------------
+
+namespace {
+/// The fields a download sends, in the module's field order (POST, SPDT, RDSTT, RSPDT, POUTT,
+/// EVENTT, LOOPT, NEXTT).
+const char* const kDeviceFields[] = {
+    "ControllerPosition", "ControllerSpeed", "ControllerRDST", "ControllerRSPD", "POut", "Event", "Loop",
+    "ControllerNext"};
+/// The user fields beside them, with the cells they are read into.
+const Field kUserFields[] = {
+    {"Label", IndexColumn::Label}, {"Position", IndexColumn::Position}, {"Speed", IndexColumn::Speed},
+    {"RDST", IndexColumn::RDST},   {"RSPD", IndexColumn::RSPD},         {"POut", IndexColumn::POut},
+    {"Event", IndexColumn::Event}, {"Loop", IndexColumn::Loop},         {"Next", IndexColumn::Next}};
+
+} // namespace
+
+struct clsPL2Position::StoredStep {
+    QVariant id;
+    qint16 index = 0;
+    bool marked = false;
+    IndexTableRow device;
+    std::array<QString, std::size(kUserFields)> user;
+
+    bool complete() const {
+        return std::all_of(device.begin() + 1, device.end(), [](const QString& t) { return !t.isEmpty(); });
+    }
+    /// The record still holds the step as it was read (a save in between changed nothing of it).
+    bool sameAs(const Recordset& rs) const {
+        for (int i = 1; i <= 8; ++i)
+            if (field(rs, kDeviceFields[i - 1]) != device[i])
+                return false;
+        for (std::size_t i = 0; i < user.size(); ++i)
+            if (field(rs, kUserFields[i].name) != user[i])
+                return false;
+        return true;
+    }
+    /// Matrix row `row` shows the step as it was stored.
+    bool shownIn(const BlockMatrix& m, int row, const IndexConversions& conv) const {
+        for (std::size_t i = 0; i < user.size(); ++i) {
+            const int column = kUserFields[i].column;
+            QString expected = user[i];
+            if (column == IndexColumn::Position)
+                expected = conv.storedPositionToCell(expected);
+            else if (!expected.isEmpty() && (column == IndexColumn::Speed || column == IndexColumn::RDST ||
+                                             column == IndexColumn::RSPD))
+                expected = conv.storedNumberToCell(expected);
+            if (m.cell(column, row) != expected)
+                return false;
+        }
+        return true;
+    }
+};
+
+std::vector<clsPL2Position::StoredStep> clsPL2Position::readStoredSteps(const Database& db) {
+    std::vector<StoredStep> records;
+    Recordset rs = db.OpenRecordset(kTable, QStringLiteral("ID"));
+    for (; !rs.Eof(); rs.MoveNext()) {
+        StoredStep r;
+        r.id = rs.Fields(QStringLiteral("ID"));
+        bool ok = false;
+        const int index = rs.Fields(QStringLiteral("Index")).toInt(&ok);
+        if (!ok || index < 0 || index >= IndexStep::Steps)
+            throw RuntimeError(
+                13, QStringLiteral("clsPL2Position"),
+                QStringLiteral("The step number of record %1 is not 0 to 127.").arg(r.id.toString()));
+        r.index = static_cast<qint16>(index);
+        r.marked = markOf(rs) == QLatin1String("1");
+        for (int i = 1; i <= 8; ++i)
+            r.device[i] = field(rs, kDeviceFields[i - 1]);
+        for (std::size_t i = 0; i < r.user.size(); ++i)
+            r.user[i] = field(rs, kUserFields[i].name);
+        records.push_back(std::move(r));
+    }
+    return records;
+}
+
+namespace {
+clsPL2Pelta2* device() {
+    return fMainForm ? fMainForm->Pelta2() : nullptr;
+}
+} // namespace
+
+bool clsPL2Position::Download(bool blnOverRide) {
+    // The firmware is asked whenever a link is open, so a download over a silent connection is
+    // judged by the module itself; without a link such a table cannot be judged and is refused.
+    if (TableHasSelEvents()) {
+        clsPL2Pelta2* pelta2 = device();
+        if (!pelta2 || !pelta2->IsOptionVersionNewOnLink()) {
+            MsgBox(QStringLiteral(
+                       "The firmware in controller does not support SEL5 or SEL6 events in Index table!"),
+                   vb::vbOKOnly | vb::vbExclamation);
+            return false;
+        }
+    }
+    try {
+        // The steps are read before the first one is sent and the database is closed again: a
+        // save or reload that the window asks for meanwhile works on a connection of its own.
+        std::vector<StoredStep> records = readStoredSteps(openDatabase());
+        qint16 total = IndexStep::Steps;
+        if (blnOverRide) {
+            for (int row = 1; row <= IndexColumn::Rows; ++row)
+                m_matrix.setCell(IndexColumn::Dirty, row, QStringLiteral("1"));
+        } else {
+            total = static_cast<qint16>(
+                std::count_if(records.begin(), records.end(), [](const StoredStep& r) { return r.marked; }));
+        }
+        const IndexConversions conv = conversions(m_project.Resolution());
+        RowTransfer transfer(*this, RowTransfer::Download, total);
+        transfer.setYieldAfterAnnounce(true);
+        return transfer.run(
+            static_cast<int>(records.size()),
+            [&](int row) {
+                const StoredStep& r = records[row - 1];
+                if (!r.marked && !blnOverRide)
+                    return RowTransfer::Row::skip();
+                return r.complete() ? RowTransfer::Row::send() : RowTransfer::Row::countOnly();
+            },
+            [&](int row) {
+                const StoredStep& r = records[row - 1];
+                clsPL2Pelta2* pelta2 = device();
+                const ResultCode rc =
+                    pelta2 ? pelta2->writeIndexTable(r.index, r.device) : Result::PortNotOpened;
+                if (rc == Result::Success)
+                    markDownloaded(r, conv);
+                return rc;
+            });
+    } catch (const std::exception& e) {
+        showError("clsPosition.Download: ", e);
+        return false;
+    }
+}
+
+void clsPL2Position::markDownloaded(const StoredStep& step, const IndexConversions& conv) {
+    Database db = openDatabase();
+    Recordset rs = db.OpenRecordset(kTable, QStringLiteral("ID"));
+    for (; !rs.Eof(); rs.MoveNext())
+        if (rs.Fields(QStringLiteral("ID")) == step.id)
+            break;
+    // A step changed and saved while it was on its way keeps its mark: the module holds the
+    // older version.
+    if (rs.Eof() || !step.sameAs(rs))
+        return;
+    rs.Edit();
+    setField(rs, "Dirty", QStringLiteral("0"));
+    rs.Update();
+    const int row = step.index + 1;
+    if (step.shownIn(m_matrix, row, conv))
+        m_matrix.setCell(IndexColumn::Dirty, row, QStringLiteral("0"));
+}
+
+namespace {
+/// The cells of one step as the module sent it; false when a text cannot be read.
+bool cellsFromDevice(const IndexTableRow& device, const IndexConversions& conv, BlockMatrix& into, int row) {
+    QString position, speed, rdst, rspd, event, loop, next;
+    const QString t1 = device[1].trimmed(), t3 = device[3].trimmed();
+    const bool ok =
+        (t1 == QLatin1String("-") ? (position = t1, true) : conv.countsToPosition(t1, position)) &&
+        conv.countsToUnits(device[2].trimmed(), UnitKind::Speed, speed) &&
+        (t3 == QLatin1String("-") ? (rdst = t3, true) : conv.countsToUnits(t3, UnitKind::Distance, rdst)) &&
+        conv.countsToUnits(device[4].trimmed(), UnitKind::Speed, rspd) &&
+        IndexStep::eventFromDevice(device[6].trimmed(), event) &&
+        IndexStep::loopFromDevice(device[7].trimmed(), loop) &&
+        IndexStep::nextFromDevice(device[8].trimmed(), next);
+    if (!ok)
+        return false;
+    into.setCell(IndexColumn::Dirty, row, QStringLiteral("0"));
+    into.setCell(IndexColumn::Label, row, IndexStep::uploadedLabel(row - 1));
+    into.setCell(IndexColumn::Position, row, position);
+    into.setCell(IndexColumn::Speed, row, speed);
+    into.setCell(IndexColumn::RDST, row, rdst);
+    into.setCell(IndexColumn::RSPD, row, rspd);
+    into.setCell(IndexColumn::POut, row, device[5].trimmed());
+    into.setCell(IndexColumn::Event, row, event);
+    into.setCell(IndexColumn::Loop, row, loop);
+    into.setCell(IndexColumn::Next, row, next);
+    return true;
+}
+} // namespace
+
+bool clsPL2Position::Upload() {
+    const IndexConversions conv = conversions(m_project.Resolution());
+    RowTransfer transfer(*this, RowTransfer::Upload, IndexStep::Steps);
+    transfer.setRowNumbering(RowTransfer::RowNumbering::AfterStopTest);
+    transfer.setYieldAfterAnnounce(true);
+    // A failed or stopped upload leaves the table as it was, not half the device's.
+    transfer.setRestoreOnFailure(&m_matrix);
+    transfer.setBeforeComplete([this] {
+        if (m_window)
+            m_window->PostUpload();
+        return RowTransfer::Finish::Complete;
+    });
+    try {
+        return transfer.run(
+            IndexColumn::Rows, [](int) { return RowTransfer::Row::sendUncounted(); },
+            [&](int row) { return uploadStep(row, conv); });
+    } catch (const std::exception& e) {
+        transfer.restoreTable();
+        showError("clsPosition.Upload: ", e);
+        return false;
+    }
+}
+
+ResultCode clsPL2Position::uploadStep(int row, const IndexConversions& conv) {
+    IndexTableRow texts;
+    clsPL2Pelta2* pelta2 = device();
+    const ResultCode rc =
+        pelta2 ? pelta2->readIndexTable(static_cast<qint16>(row - 1), texts) : Result::PortNotOpened;
+    if (rc != Result::Success)
+        return rc;
+    if (!cellsFromDevice(texts, conv, m_matrix, row)) {
+        qCWarning(lcTransfer) << "Index step" << row - 1
+                              << "cannot be read:" << QStringList(texts.begin() + 1, texts.end());
+        return Result::Unsuccessful;
+    }
+    return Result::Success;
+}
+
+void clsPL2Position::CommitUploadedData(bool bState) {
+    if (m_window)
+        m_window->PostUploadCommitted();
+    if (!bState)
+        return;
+    setNeedsSaving(true);
+    setIsDirty(false);
+    saveToDB(true);
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "indextable/PositionWindow.h"
+#include "shared/BlockMatrix.h"
+#include "shared/ProjectChildren.h"
+#include "shared/ResultCode.h"
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+class clsPL2Project;
+class Database;
+class IndexConversions;
+
+/// The index table: the positioning program of 128 steps that the QX410 module runs, held in user
+/// units in the IndexColumn layout (row r is device step r - 1), stored in the project's
+/// `tblPosition` beside the device values made from it, and transferred step by step.
+///
+/// The object owns its editor window (made by PositionWindows::maker() when the object is made)
+/// and answers the window's accepted, cancelled and closed events. Without a window Show_ returns
+/// false and the row buffer can neither copy nor paste.
+///
+/// Download marks: a row whose Dirty cell or field holds "1" has changed and is not yet in the
+/// device. Reading the table keeps each record's mark; only an accepted device write or a
+/// committed upload clears it.
+class clsPL2Position : public PositionItem {
+    Q_OBJECT
+public:
+    explicit clsPL2Position(clsPL2Project& project,
+                            const PositionWindows::Maker& windowMaker = PositionWindows::maker(),
+                            QObject* parent = nullptr);
+    ~clsPL2Position() override;
+
+    /// The editor window, or null when the program has none.
+    PositionWindow* window() const { return m_window.get(); }
+
+    /// Row buffer state, passed straight to the window (false without one).
+    void setCanCopyRow(bool value);
+    void setCanPasteRow(bool value);
+
+    /// Re-expresses the table at `intDigits` decimals, marks the changed rows not downloaded,
+    /// rewrites the device values of every complete step in the working copy (clamping sets
+    /// Invalidated) and redraws an open window. Marks the table dirty and needing saving.
+    bool ChangeResolution(qint16 intDigits) override;
+    /// Empties every step in memory and in the working copy; every record is marked not
+    /// downloaded and the table dirty.
+    bool ClearData() override;
+
+    /// Fills the table from `tblPosition`. A step without a Position reads as empty; a missing
+    /// field of a stored step reads as an empty cell. Errors are shown; false then.
+    bool ReadFromDB() override;
+    /// Writes every complete step with its device values into `tblPosition` and empties the
+    /// others in both places. Flags are left to the callers.
+    bool SaveToDB() override;
+
+    bool Download(bool blnOverRide) override;
+    /// Records of `tblPosition` marked "1".
+    qint16 GetNumberOfNewRows() override;
+    bool Upload() override;
+    /// The window takes the upload over; with `bState` the table is saved as the project's, every
+    /// record's mark cleared (the device holds it), NeedsSaving set and IsDirty cleared.
+    void CommitUploadedData(bool bState) override;
+
+    BlockMatrix GetBlockMatrix() const override { return m_matrix; }
+    BlockMatrix* LoadFromProject() override { return &m_matrix; }
+
+    bool Show_() override;
+    void Unload_() override;
+    void BringToFront() override;
+    void UpdateUnitsDisplayed() override;
+
+    bool CanCopy() const override;
+    bool CanPaste() const override;
+    void CopyContentsIntoBuffer() override;
+    void CutContentsIntoBuffer() override;
+    void PasteContentsIntoBuffer() override;
+
+    /// The device step of the first row (from the top) whose label is exactly `strNext`, as text;
+    /// "END" for "END" and for a label no row carries.
+    QString GetControllerNext(const QString& strNext) const;
+    /// All eight cells Position, Speed, RDST, RSPD, POut, Event, Loop and Next of row `iRow` hold
+    /// text (the label does not count).
+    bool IsDataSetComplete(int iRow) const;
+    /// Some step's Event uses SEL5 or SEL6.
+    bool TableHasSelEvents() const;
+
+private:
+    void onChangeAccepted();
+    void onChangeCanceled();
+    void onWindowClosed();
+
+    bool saveToDB(bool clearEveryMark);
+    /// A record of the table as a download read it before its first step.
+    struct StoredStep;
+    static std::vector<StoredStep> readStoredSteps(const Database& db);
+    /// Clears the mark of a step the module accepted: in its record when the record still holds
+    /// what was sent, and in its matrix row when the row still shows it too.
+    void markDownloaded(const StoredStep& step, const IndexConversions& conv);
+    /// Reads device step `row` - 1 into matrix row `row`; a text that cannot be read fails the
+    /// step.
+    ResultCode uploadStep(int row, const IndexConversions& conv);
+    Database openDatabase() const;
+    IndexConversions conversions(qint16 resolution) const;
+    void clearStepCells(int row);
+    /// Shows "<prefix><description>" for an error of a table operation.
+    static void showError(const char* prefix, const std::exception& e);
+
+    clsPL2Project& m_project;
+    BlockMatrix m_matrix;
+    std::unique_ptr<PositionWindow> m_window;
+};

@@ -1,0 +1,269 @@
+#include "shared/BlockMatrixGrid.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QScopeGuard>
+
+BlockMatrixModel::BlockMatrixModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void BlockMatrixModel::defaultMap() {
+    m_map.clear();
+    const int columns = m_matrix ? m_matrix->Columns() : 0;
+    for (int c = 1; c <= columns; ++c)
+        m_map << c;
+}
+
+void BlockMatrixModel::bind(BlockMatrix* matrix) {
+    beginResetModel();
+    m_matrix = matrix;
+    m_rows = m_matrix ? m_matrix->Rows() : 0;
+    defaultMap();
+    endResetModel();
+}
+
+void BlockMatrixModel::setColumnMap(const QVector<int>& map) {
+    beginResetModel();
+    m_map = map;
+    endResetModel();
+}
+
+void BlockMatrixModel::refresh() {
+    const int rows = m_matrix ? m_matrix->Rows() : 0;
+    // Rows are added or taken at the end rather than by a reset, so the view keeps its hidden
+    // rows and columns, widths and current cell across a refresh.
+    if (rows > m_rows) {
+        beginInsertRows(QModelIndex(), m_rows, rows - 1);
+        m_rows = rows;
+        endInsertRows();
+    } else if (rows < m_rows) {
+        beginRemoveRows(QModelIndex(), rows, m_rows - 1);
+        m_rows = rows;
+        endRemoveRows();
+    }
+    if (m_rows > 0 && !m_map.isEmpty())
+        emit dataChanged(index(0, 0), index(m_rows - 1, int(m_map.size()) - 1));
+}
+
+int BlockMatrixModel::matrixColumn(int col) const {
+    return col >= 0 && col < m_map.size() ? m_map.at(col) : -1;
+}
+
+QString BlockMatrixModel::cellText(int row, int col) const {
+    const int column = matrixColumn(col);
+    if (!m_matrix || row < 1 || row > m_rows)
+        return QString();
+    if (column == RowNumberColumn)
+        return QString::number(row);
+    return m_matrix->value(column, row);
+}
+
+bool BlockMatrixModel::setCellText(int row, int col, const QString& text) {
+    const int column = matrixColumn(col);
+    if (!m_matrix || column == RowNumberColumn || row < 1 || row > m_rows || !m_matrix->contains(column, row))
+        return false;
+    m_matrix->setCell(column, row, text);
+    const QModelIndex changed = index(row - 1, col);
+    emit dataChanged(changed, changed);
+    return true;
+}
+
+void BlockMatrixModel::setHeaderTexts(const QStringList& texts) {
+    m_headers = texts;
+    if (!m_map.isEmpty())
+        emit headerDataChanged(Qt::Horizontal, 0, int(m_map.size()) - 1);
+}
+
+void BlockMatrixModel::setColumnAlignment(int col, Qt::Alignment alignment) {
+    m_alignment.insert(col, alignment);
+}
+
+void BlockMatrixModel::setCellForeColor(int row, int col, const QColor& color) {
+    m_fore.insert(key(row, col), color);
+    const QModelIndex changed = index(row - 1, col);
+    emit dataChanged(changed, changed, {Qt::ForegroundRole});
+}
+
+void BlockMatrixModel::setCellBackColor(int row, int col, const QColor& color) {
+    m_back.insert(key(row, col), color);
+    const QModelIndex changed = index(row - 1, col);
+    emit dataChanged(changed, changed, {Qt::BackgroundRole});
+}
+
+void BlockMatrixModel::clearCellColors() {
+    m_fore.clear();
+    m_back.clear();
+    if (m_rows > 0 && !m_map.isEmpty())
+        emit dataChanged(index(0, 0), index(m_rows - 1, int(m_map.size()) - 1),
+                         {Qt::ForegroundRole, Qt::BackgroundRole});
+}
+
+bool BlockMatrixModel::isEditable(int row, int col) const {
+    const int column = matrixColumn(col);
+    if (!m_matrix || column == RowNumberColumn || !m_matrix->contains(column, row))
+        return false;
+    return m_editable ? m_editable(row, col) : true;
+}
+
+int BlockMatrixModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : m_rows;
+}
+
+int BlockMatrixModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_map.size());
+}
+
+QVariant BlockMatrixModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid())
+        return {};
+    const int row = index.row() + 1;
+    const int col = index.column();
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return cellText(row, col);
+    case Qt::ForegroundRole: {
+        const QColor color = m_fore.value(key(row, col));
+        return color.isValid() ? QVariant(color) : QVariant();
+    }
+    case Qt::BackgroundRole: {
+        const QColor color = m_back.value(key(row, col));
+        return color.isValid() ? QVariant(color) : QVariant();
+    }
+    case Qt::ToolTipRole: {
+        const QString tip = m_toolTip ? m_toolTip(row, col) : QString();
+        return tip.isEmpty() ? QVariant() : QVariant(tip);
+    }
+    case Qt::TextAlignmentRole: {
+        const auto it = m_alignment.constFind(col);
+        return it != m_alignment.cend() ? QVariant(int(it.value())) : QVariant();
+    }
+    default:
+        return {};
+    }
+}
+
+bool BlockMatrixModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || role != Qt::EditRole)
+        return false;
+    return setCellText(index.row() + 1, index.column(), value.toString());
+}
+
+Qt::ItemFlags BlockMatrixModel::flags(const QModelIndex& index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled;
+    if (!m_selectable || m_selectable(index.row() + 1, index.column()))
+        f |= Qt::ItemIsSelectable;
+    if (isEditable(index.row() + 1, index.column()))
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+QVariant BlockMatrixModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Vertical)
+        return section + 1;
+    return m_headers.value(section);
+}
+
+BlockMatrixDelegate::BlockMatrixDelegate(BlockMatrixGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+QWidget* BlockMatrixDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                           const QModelIndex& index) const {
+    const QStringList items = m_grid->listFor(index.row() + 1, index.column());
+    if (items.isEmpty())
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    auto* combo = new QComboBox(parent);
+    combo->setObjectName(QStringLiteral("gridList"));
+    combo->addItems(items);
+    // A choice from the list is an entry in itself, as Enter is in the text editor.
+    auto* self = const_cast<BlockMatrixDelegate*>(this);
+    connect(combo, &QComboBox::activated, self, [self, combo] {
+        emit self->commitData(combo);
+        emit self->closeEditor(combo);
+    });
+    return combo;
+}
+
+void BlockMatrixDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        combo->setCurrentIndex(combo->findText(index.data(Qt::EditRole).toString(), Qt::MatchExactly));
+        return;
+    }
+    QStyledItemDelegate::setEditorData(editor, index);
+}
+
+void BlockMatrixDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const {
+    QString text;
+    if (auto* combo = qobject_cast<QComboBox*>(editor))
+        text = combo->currentText();
+    else if (auto* line = qobject_cast<QLineEdit*>(editor))
+        text = line->text();
+    else
+        return;
+    m_grid->enterText(index.row() + 1, index.column(), text);
+}
+
+BlockMatrixGrid::BlockMatrixGrid(QWidget* parent) : QTableView(parent), m_model(new BlockMatrixModel(this)) {
+    setModel(m_model);
+    setItemDelegate(new BlockMatrixDelegate(this));
+    // One text line per row, as table windows show them.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    connect(this, &QTableView::clicked, this,
+            [this](const QModelIndex& index) { emit CellClicked(index.row() + 1, index.column()); });
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        if (current.isValid())
+            emit EnterCell(current.row() + 1, current.column());
+    });
+}
+
+int BlockMatrixGrid::currentGridRow() const {
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? current.row() + 1 : 0;
+}
+
+int BlockMatrixGrid::currentGridColumn() const {
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? current.column() : -1;
+}
+
+void BlockMatrixGrid::setCurrentCell(int row, int col) {
+    setCurrentIndex(cellIndex(row, col));
+}
+
+bool BlockMatrixGrid::enterText(int row, int col, const QString& text) {
+    // A message box shown by the validator takes the focus from the in-place editor, which
+    // commits it a second time; that second commit is the same entry and is dropped.
+    if (m_committing || !m_model->isEditable(row, col))
+        return false;
+    m_committing = true;
+    const auto release = qScopeGuard([this] { m_committing = false; });
+    const QString oldText = m_model->cellText(row, col);
+    QString entry = text;
+    const bool accepted = !m_validator || m_validator(row, col, entry, oldText);
+    if (accepted && entry != oldText) {
+        m_model->setCellText(row, col, entry);
+        emit CellChanged(row, col, oldText, entry);
+    }
+    return accepted;
+}
+
+void BlockMatrixGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    const bool tabbed =
+        hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem;
+    if (!tabbed || !m_editMove) {
+        QTableView::closeEditor(editor, hint);
+        return;
+    }
+    const QModelIndex at = currentIndex();
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    if (at.isValid())
+        m_editMove(at.row() + 1, at.column(), hint == QAbstractItemDelegate::EditPreviousItem);
+}

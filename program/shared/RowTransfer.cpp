@@ -1,0 +1,109 @@
+#include "shared/RowTransfer.h"
+
+#include "mainwindow/MainWindowState.h"
+#include "platform/Logging.h"
+#include "platform/Yield.h"
+#include "project/MainModule.h"
+#include "shared/ProjectItem.h"
+
+RowTransfer::RowTransfer(ProjectItem& item, Direction direction, qint16 total)
+    : m_item(item), m_direction(direction), m_total(total) {}
+
+QString RowTransfer::statusText(Direction direction, Ending ending) {
+    const QString verb = direction == Download ? QStringLiteral("Download") : QStringLiteral("Upload");
+    switch (ending) {
+    case Ending::Complete:
+        return verb + QStringLiteral(" Complete");
+    case Ending::Terminated:
+        return verb + QStringLiteral(" Terminated");
+    case Ending::Failed:
+        return verb + QStringLiteral(" Failed");
+    case Ending::NotRun:
+    case Ending::EndedByHook:
+        break;
+    }
+    return {};
+}
+
+bool RowTransfer::stopRequested() const {
+    return fMainForm && fMainForm->StopProcedure();
+}
+
+void RowTransfer::announce(qint16 current) {
+    if (m_direction == Download)
+        m_item.raiseDownloading(current, m_total);
+    else
+        m_item.raiseUploading(current, m_total);
+}
+
+void RowTransfer::restoreTable() {
+    if (m_restoreTable && m_saved)
+        *m_restoreTable = *m_saved;
+}
+
+bool RowTransfer::end(Ending ending, int row) {
+    m_ending = ending;
+    m_stoppedAtRow = row;
+    if (ending != Ending::Complete)
+        restoreTable();
+    qCInfo(lcTransfer) << statusText(m_direction, ending) << "at row" << row << "of" << m_total << "result"
+                       << m_failure;
+    m_item.raiseStatus(statusText(m_direction, ending));
+    return ending == Ending::Complete;
+}
+
+bool RowTransfer::run(int rows, const Plan& plan, const Exchange& exchange) {
+    // The yields run other commands nested inside the transfer; while it runs, none of them may
+    // replace the project and so free the item whose rows are going through.
+    std::optional<MainWindowState::BusyGuard> busy;
+    if (fMainForm)
+        busy.emplace(*fMainForm);
+    m_ending = Ending::NotRun;
+    m_stoppedAtRow = 0;
+    m_failure = Result::Success;
+    m_count = 0;
+    if (m_restoreTable)
+        m_saved = *m_restoreTable;
+
+    for (int row = 1; row <= rows; ++row) {
+        bool announced = false;
+        if (m_rowNumbering == RowNumbering::BeforeStopTest) {
+            announce(static_cast<qint16>(row));
+            announced = true;
+        }
+        if (stopRequested())
+            return end(Ending::Terminated, row);
+        if (m_rowNumbering == RowNumbering::AfterStopTest) {
+            announce(static_cast<qint16>(row));
+            announced = true;
+        }
+
+        const Row r = plan(row);
+        if (r.counted) {
+            ++m_count;
+            announce(m_count);
+            announced = true;
+        }
+        if (announced && m_yieldAfterAnnounce)
+            Yield::DoEvents();
+
+        if (!r.sent) {
+            if (r.yieldWhenPassed)
+                Yield::DoEvents();
+            continue;
+        }
+        const ResultCode rc = exchange(row);
+        if (rc != Result::Success) {
+            m_failure = rc;
+            return end(Ending::Failed, row);
+        }
+        Yield::DoEvents();
+    }
+
+    const Finish finish = m_beforeComplete ? m_beforeComplete() : Finish::Complete;
+    if (finish == Finish::Complete)
+        return end(Ending::Complete, 0);
+    // The hook has reported its own verdict (and restored what it meant to); no status word.
+    m_ending = Ending::EndedByHook;
+    return finish == Finish::SucceedWithoutStatus;
+}

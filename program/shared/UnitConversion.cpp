@@ -1,0 +1,86 @@
+#include "shared/UnitConversion.h"
+
+#include "platform/ErrorReporter.h"
+#include "platform/UtilityBinding.h"
+#include "project/clsPL2Project.h"
+
+#include <QLocale>
+#include <cmath>
+
+namespace UnitConversion {
+
+double UnitScale::factor(UnitKind kind) const {
+    switch (kind) {
+    case UnitKind::Speed:
+        return speed;
+    case UnitKind::Acceleration:
+        return acceleration;
+    case UnitKind::Distance:
+        break;
+    }
+    return distance;
+}
+
+UnitScale UnitScale::of(const clsPL2Project& project) {
+    UnitScale scale;
+    scale.distance = project.ConversionForDistance();
+    scale.speed = project.ConversionForSpeed();
+    scale.acceleration = project.ConversionForAcceleration();
+    scale.resolution = project.Resolution();
+    return scale;
+}
+
+QString numberText(double value) {
+    if (value == 0.0)
+        value = 0.0; // no "-0"
+    QString s = QString::number(value, 'g', 15);
+    s.replace(QLatin1Char('e'), QLatin1Char('E'));
+    const QString separator = QLocale().decimalPoint();
+    if (separator != QLatin1String("."))
+        s.replace(QLatin1Char('.'), separator);
+    return s;
+}
+
+namespace {
+/// The locale's reading of a number the utility library accepted as a float.
+bool readNumber(const QString& text, double& value) {
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::RejectGroupSeparator);
+    bool ok = false;
+    value = locale.toDouble(text.trimmed(), &ok);
+    return ok && std::isfinite(value);
+}
+} // namespace
+
+CountsResult unitsToCounts(const QString& userText, UnitKind kind, const UnitScale& scale) {
+    CountsResult result;
+    result.text = userText;
+    double value = 0;
+    if (userText.trimmed().isEmpty() || !Utility::dataValidation()->IsFloat(userText) ||
+        !readNumber(userText, value))
+        return result;
+    double counts = value * scale.factor(kind);
+    if (std::isnan(counts))
+        return result;
+    result.outcome = CountsResult::Converted;
+    // Compared before rounding: a value above the limit is limited and reported even when it
+    // would round down onto it.
+    if (counts > CountLimit || counts < -CountLimit) {
+        counts = counts > 0 ? CountLimit : -CountLimit;
+        result.outcome = CountsResult::Clamped;
+        result.text = countsToUnits(qint32(counts), kind, scale);
+    }
+    // The default rounding mode goes to the even neighbour on a half.
+    result.counts = qint32(std::nearbyint(counts));
+    return result;
+}
+
+QString countsToUnits(qint32 counts, UnitKind kind, const UnitScale& scale) {
+    const double factor = scale.factor(kind);
+    if (factor == 0.0 || !std::isfinite(factor))
+        throw RuntimeError(11, QStringLiteral("UnitConversion"), QStringLiteral("Division by zero"));
+    return Utility::utility()->ChangeIndividualResolution(numberText(double(counts) / factor),
+                                                          scale.resolution);
+}
+
+} // namespace UnitConversion

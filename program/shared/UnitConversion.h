@@ -1,0 +1,59 @@
+#pragma once
+
+#include "shared/UnitKind.h"
+
+#include <QString>
+
+class clsPL2Project;
+
+/// The one conversion pair between what the user types for a distance, speed or acceleration and
+/// the device counts the indexer keeps. Every window and group that shows a user-unit value goes
+/// through it; each caller decides what a failed or limited conversion means for it.
+namespace UnitConversion {
+
+/// Device counts of a user-unit value are limited to this, with either sign (eight nines, not the
+/// 32-bit range).
+constexpr qint32 CountLimit = 99999999;
+
+/// What a conversion needs of the project: device counts per user unit for each kind, and the
+/// number of decimals of user texts.
+struct UnitScale {
+    double distance = 1;
+    double speed = 1;
+    double acceleration = 1;
+    qint16 resolution = 0;
+
+    double factor(UnitKind kind) const;
+    /// The factors and resolution the project holds now.
+    static UnitScale of(const clsPL2Project& project);
+};
+
+/// The outcome of reading a user text as device counts. Limiting is reported apart from the
+/// counts so that a caller can tell the user the value it stored is not the one typed.
+struct CountsResult {
+    enum Outcome { Converted, Clamped, NotANumber };
+    Outcome outcome = NotANumber;
+    /// The counts; 0 and meaningless for NotANumber.
+    qint32 counts = 0;
+    /// The user text as it stands after the conversion: the input unchanged, or the limit in user
+    /// units when Clamped.
+    QString text;
+
+    bool ok() const { return outcome != NotANumber; }
+    bool clamped() const { return outcome == Clamped; }
+};
+
+/// User text (the locale's decimal separator) to counts: value x factor, limited to
+/// +-CountLimit, rounded to a whole number with a half going to the even neighbour. An empty text,
+/// or one the utility library's IsFloat refuses, gives NotANumber.
+CountsResult unitsToCounts(const QString& userText, UnitKind kind, const UnitScale& scale);
+
+/// The text form of a number that the utility library reads back: up to 15 significant digits,
+/// the locale's decimal separator, no grouping.
+QString numberText(double value);
+
+/// Counts to user text: counts / factor with the scale's number of decimals (the utility
+/// library's fixed-decimal form). A zero factor raises run-time error 11 "Division by zero".
+QString countsToUnits(qint32 counts, UnitKind kind, const UnitScale& scale);
+
+} // namespace UnitConversion

@@ -1,0 +1,38 @@
+#include "tools/clsPL2Monitoring.h"
+
+#include "tools/frmMonitoring.h"
+
+clsPL2Monitoring::clsPL2Monitoring(QObject* parent) : MonitoringItem(parent), frm(new frmMonitoring) {
+    connect(frm, &frmMonitoring::MonitoringClosed, this, &MonitoringItem::MonitoringClosed);
+}
+
+clsPL2Monitoring::~clsPL2Monitoring() {
+    if (frm) {
+        // Released with the project: the window goes without telling anyone.
+        frm->disconnect(this);
+        delete frm.data();
+    }
+}
+
+bool clsPL2Monitoring::Show_() {
+    frm->Load();
+    return true;
+}
+
+void clsPL2Monitoring::Unload_() {
+    if (frm)
+        frm->Unload();
+}
+
+void clsPL2Monitoring::BringToFront() {
+    if (frm)
+        frm->BringToFront();
+}
+
+bool clsPL2Monitoring::GetMonitoringNotDoneStatus() const {
+    return frm && frm->NotDone();
+}
+
+frmMonitoring* clsPL2Monitoring::window() const {
+    return frm;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "shared/ProjectChildren.h"
+
+#include <QPointer>
+
+class frmMonitoring;
+
+/// Owner of the monitoring window: the project holds one for as long as it is open. The window
+/// object is made with the owner and kept from one loading to the next; the main window shows,
+/// raises and unloads it through the owner, and learns from MonitoringClosed that it went.
+class clsPL2Monitoring : public MonitoringItem {
+    Q_OBJECT
+public:
+    explicit clsPL2Monitoring(QObject* parent = nullptr);
+    ~clsPL2Monitoring() override;
+
+    /// Loads the window and shows it modeless; returns at once.
+    bool Show_() override;
+    void Unload_() override;
+    void BringToFront() override;
+    /// A monitoring pass has started and not completed.
+    bool GetMonitoringNotDoneStatus() const override;
+
+    /// The window object (loaded or not).
+    frmMonitoring* window() const;
+
+private:
+    QPointer<frmMonitoring> frm;
+};

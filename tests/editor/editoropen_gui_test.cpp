@@ -1,0 +1,127 @@
+#include "../project/ProjectDoubles.h"
+
+#include "editor/clsPL2InertiaRatio.h"
+#include "editor/frmEditor.h"
+#include "mainwindow/FileCommands.h"
+#include "mainwindow/StartupDatabase.h"
+#include "mainwindow/ToolWindowCommands.h"
+#include "mainwindow/WindowList.h"
+#include "mainwindow/frmMain.h"
+#include "platform/Registry.h"
+#include "project/MainModule.h"
+#include "project/Zadbase.h"
+#include "project/clsPL2ComboList.h"
+#include "shared/BlockMatrixGrid.h"
+#include "shared/Columns.h"
+#include "support/ScriptedMessages.h"
+#include "support/TestEnvironment.h"
+#include "support/UtilityFixture.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+// The program's own editor and inertia ratio children, from the shipped template and parameter
+// database, opened by the user through the Tools menu.
+class EditorThroughTheToolsMenu : public ::testing::Test {
+protected:
+    void SetUp() override {
+        UtilityFixture::install();
+        WindowList::clear();
+        Registry::removeKey(Registry::CurrentUser, Registry::programKey());
+        const QString programDir = TestEnvironment::programDir();
+        {
+            Zadbase library(programDir + QStringLiteral("/VexInfo.mdb"), za);
+            ASSERT_EQ(library.ZadbCopy(2), 0);
+            ASSERT_EQ(library.ZadbOpen(), 0);
+            ASSERT_EQ(library.ZadbUparaCreate(2, 2, 0xFFFF, 0xFFFF, 30, 0x600, 0xFFFF, 0xFFFF, 1), 0);
+            ASSERT_EQ(library.ZadbClose(), 0);
+        }
+        ASSERT_TRUE(QFile::copy(programDir + QStringLiteral("/Quindalore.qdw"), axis1));
+        QFile::setPermissions(axis1, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        w.setZADatabasePath(za);
+        ASSERT_TRUE(StartupDatabase::GetTableNames(w));
+        auto comboList = std::make_shared<clsPL2ComboList>();
+        comboList->DatabasePath(za);
+        ASSERT_TRUE(comboList->GetComboLists(w.DecDataTable()));
+        w.setComboList(comboList);
+
+        // The program's editor and inertia ratio tool; the other children are doubles.
+        ProjectChildFactory f = doublesFactory(log);
+        f.editor = ProjectChildFactory::standard().editor;
+        f.inertiaRatio = ProjectChildFactory::standard().inertiaRatio;
+        factory = f;
+        FileCommands::setProjectMaker([this] { return std::make_shared<clsPL2Project>(factory, za); });
+        previousFolder = QDir::currentPath();
+        w.MDIForm_Load();
+        w.EnableInitialMenuOptions(true);
+        ASSERT_TRUE(w.CommandLineOpenProject(axis1));
+        script.clear();
+    }
+    void TearDown() override {
+        FileCommands::setProjectMaker({});
+        QDir::setCurrent(previousFolder);
+    }
+
+    QTemporaryDir dir;
+    CallLog log;
+    ProjectChildFactory factory;
+    QString za = dir.filePath(QStringLiteral("tempVexInfo.mdb"));
+    QString axis1 = dir.filePath(QStringLiteral("Axis1.qdx"));
+    QString previousFolder;
+    ScriptedMessages script;
+    frmMain w;
+    ScopedMainForm scoped{&w};
+};
+
+TEST_F(EditorThroughTheToolsMenu, ShowsEveryParameterOfTheProjectAndTakesAnEdit) {
+    EXPECT_FALSE(ToolWindowCommands::unavailable().contains(QStringLiteral("mnuToolsEditor")));
+    EXPECT_FALSE(ToolWindowCommands::unavailable().contains(QStringLiteral("mnuToolsInertiaRatio")));
+    EXPECT_NE(dynamic_cast<clsPL2InertiaRatio*>(w.CurrentProject()->InertiaRatio()), nullptr);
+    EditorItem* editor = w.CurrentProject()->Editor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_GT(editor->RowsInArray(), 0);
+
+    w.mnuModuleEditor_Click();
+    QAction* command = w.menuItem(QStringLiteral("mnuToolsEditor"));
+    ASSERT_TRUE(command->isEnabled());
+
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* frm = qobject_cast<frmEditor*>(WindowList::findByType(QStringLiteral("frmEditor")));
+        ASSERT_NE(frm, nullptr);
+        seen = true;
+        EXPECT_TRUE(frm->isVisible() && frm->isModal());
+        EXPECT_TRUE(w.EditorOpened());
+        EXPECT_EQ(frm->parentWidget(), &w);
+        BlockMatrixGrid* grid = frm->vsFG();
+        EXPECT_EQ(grid->rows(), editor->RowsInArray());
+        // Every row shows the editor's parameter id and value.
+        const BlockMatrix table = editor->GetBlockMatrix();
+        for (int row = 1; row <= grid->rows(); ++row) {
+            EXPECT_EQ(grid->cellText(row, 1), table.cell(ParameterColumn::Pn, row));
+            EXPECT_EQ(grid->cellText(row, 3), table.cell(ParameterColumn::Value, row));
+        }
+        // An edit of a whole-number amplifier parameter lands in the editor's table.
+        int row = 1;
+        while (row <= grid->rows() &&
+               (frm->isRowLocked(row) || frm->rules().isHexRow(row) ||
+                table.cell(ParameterColumn::ListID, row) != QLatin1String("0") ||
+                !table.cell(ParameterColumn::Pn, row).startsWith(QLatin1String("Pn1"))))
+            ++row;
+        ASSERT_LE(row, grid->rows());
+        const QString typed = table.cell(ParameterColumn::Value, row) == table.cell(ParameterColumn::Min, row)
+                                  ? table.cell(ParameterColumn::Max, row)
+                                  : table.cell(ParameterColumn::Min, row);
+        ASSERT_TRUE(grid->enterText(row, 3, typed));
+        EXPECT_EQ(editor->GetBlockMatrix().cell(ParameterColumn::Value, row), typed);
+        frm->close();
+    });
+    command->trigger();
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(w.EditorOpened());
+    EXPECT_TRUE(script.boxes().isEmpty()) << script.texts().join(" | ").toStdString();
+}

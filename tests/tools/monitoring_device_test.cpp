@@ -1,0 +1,583 @@
+#include "../project/ProjectDoubles.h"
+
+#include "device/AlarmFixture.h"
+#include "device/clsPL2Alarm.h"
+#include "device/clsPL2Pelta2.h"
+#include "fakedevice/FakeQx410Host.h"
+#include "mainwindow/FileCommands.h"
+#include "mainwindow/WindowList.h"
+#include "mainwindow/frmMain.h"
+#include "platform/Registry.h"
+#include "platform/Yield.h"
+#include "project/MainModule.h"
+#include "support/ScriptedMessages.h"
+#include "support/UtilityFixture.h"
+#include "tools/clsPL2Monitoring.h"
+#include "tools/frmMonitoring.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Alarm table rows: names by id, displays and codes linked to them.
+const std::vector<AlarmFixture::NameRow> kNames = {
+    {"Overcurrent", 1},
+    {"Encoder backup alarm", 2},
+    {"Command not understood", 3},
+    {"Drive fault", 4},
+};
+const std::vector<AlarmFixture::DisplayRow> kDisplays = {
+    {1, "A.10", 16},
+    {2, "A.9F", 159},
+    {3, "E.4A", 58378}, // E40A in hexadecimal
+    {4, "A.C2", 32},
+};
+
+int countOf(const QStringList& lines, const QString& line) {
+    return static_cast<int>(lines.count(line));
+}
+
+/// The main window online with the fake module, a project of doubles with the real monitoring
+/// child open (millimetres, seconds, one decimal, feed constant 5) and the alarm table loaded.
+/// Yields do nothing, so a pass runs exactly when the test runs it and no timer fires.
+class Monitoring : public ::testing::Test {
+protected:
+    void SetUp() override {
+        UtilityFixture::install();
+        Registry::removeKey(Registry::LocalMachine, Registry::programKey());
+        Yield::setHook([this] {
+            if (duringYield)
+                duringYield();
+        });
+        ASSERT_TRUE(host.start()) << host.errorString().toStdString();
+        host.installAsPort(1);
+        AlarmFixture::write(za, kNames, kDisplays);
+        QFile project(axis1);
+        ASSERT_TRUE(project.open(QIODevice::WriteOnly));
+        project.write(projectFileBytes("axis one"));
+        project.close();
+        ProjectChildFactory f = doublesFactory(log);
+        f.monitoring = [](clsPL2Project&) { return std::make_unique<clsPL2Monitoring>(); };
+        factory = f;
+        FileCommands::setProjectMaker([this] { return std::make_shared<clsPL2Project>(factory, za); });
+        previousFolder = QDir::currentPath();
+        w.MDIForm_Load();
+        w.StartPelta2();
+        auto alarm = std::make_unique<clsPL2Alarm>();
+        alarm->DatabasePath(za);
+        ASSERT_TRUE(alarm->ReadFromDB());
+        w.setAlarm(std::move(alarm));
+        w.EnableInitialMenuOptions(true);
+        {
+            ScriptedMessages quiet;
+            ASSERT_TRUE(w.CommandLineOpenProject(axis1));
+        }
+        clsPL2Project* p = w.CurrentProject();
+        p->setDistanceUnits(QStringLiteral("mm"));
+        p->setTimeUnits(QStringLiteral("seconds"));
+        p->setResolution(1);
+        p->GetConversionFactors();
+        static_cast<MechanicalSystemDouble*>(p->MechanicalSystem())->feedConstant = 5;
+        monitoring = static_cast<clsPL2Monitoring*>(p->Monitoring());
+        frm = monitoring->window();
+        m_script = std::make_unique<ScriptedMessages>();
+    }
+    void TearDown() override {
+        m_script.reset();
+        Yield::setHook({});
+        FileCommands::setProjectMaker({});
+        QDir::setCurrent(previousFolder);
+    }
+
+    void goOnline() {
+        w.menuItem(QStringLiteral("mnuToolsOnline"))->trigger();
+        ASSERT_TRUE(w.IsOnline());
+    }
+    /// Online, Tools > Monitoring, the given boxes checked and monitoring begun.
+    void openAndBegin(const std::function<void()>& select) {
+        goOnline();
+        w.mnuToolsMonitoring_Click();
+        ASSERT_TRUE(frm->isLoaded());
+        select();
+        frm->cmdMonitoring()->click();
+        ASSERT_TRUE(frm->isMonitoring());
+        host.engine().clearLog();
+    }
+    QStringList sent() { return host.engine().receivedLines(); }
+    /// Answers and records the boxes of the test; a box nobody expected fails it.
+    ScriptedMessages& script() { return *m_script; }
+
+    FakeQx410Host host;
+    QTemporaryDir dir;
+    CallLog log;
+    ProjectChildFactory factory;
+    QString za = dir.filePath(QStringLiteral("tempVexInfo.mdb"));
+    QString axis1 = dir.filePath(QStringLiteral("Axis1.qdx"));
+    QString previousFolder;
+    std::function<void()> duringYield;
+    frmMain w;
+    ScopedMainForm scoped{&w};
+    clsPL2Monitoring* monitoring = nullptr;
+    frmMonitoring* frm = nullptr;
+    std::unique_ptr<ScriptedMessages> m_script;
+};
+
+TEST_F(Monitoring, OnePassShowsEachSelectedValueInTheChosenUnits) {
+    const struct {
+        const char* word;
+        const char* reply;
+        int item;
+        const char* machine;   // Machine Units: mm and mm/sec
+        const char* reference; // Reference Units: the device's number
+    } cases[] = {
+        {"PUN", "987", 0, "98.7", "987"},
+        {"PER", "-15", 1, "-1.5", "-15"},
+        {"POS", "20000", 2, "2000.0", "20000"},
+        {"DST", "5", 3, "0.5", "5"},
+        {"RPOS", "0", 4, "0.0", "0"},
+        {"RDST", "-1", 5, "-0.1", "-1"},
+        {"PFB", "123456", 6, "12345.6", "123456"},
+        {"NFB", "600", 7, "50.0", "600"}, // 600 rpm / 60 x 5 mm per revolution
+        {"NREF", "-30", 8, "-2.5", "-30"},
+        {"TREF", "-42", 9, "-42", "-42"}, // torque is never converted
+    };
+    for (const auto& c : cases)
+        host.engine().setMonitorValue(QString::fromLatin1(c.word), QString::fromLatin1(c.reply));
+    openAndBegin([this] {
+        for (int i = 0; i < 10; ++i)
+            frm->chkOption(i)->click();
+    });
+
+    EXPECT_TRUE(frm->optUnits(1)->isChecked());
+    ASSERT_TRUE(frm->UpdateData());
+    for (const auto& c : cases)
+        EXPECT_EQ(frm->lblValue(c.item)->text(), QString::fromLatin1(c.machine)) << c.word;
+    EXPECT_EQ(frm->lblUnits(0)->text(), QStringLiteral("mm"));
+    EXPECT_EQ(frm->lblUnits(7)->text(), QStringLiteral("mm/sec"));
+    EXPECT_EQ(frm->lblUnits(9)->text(), QStringLiteral("% of rated torque"));
+    EXPECT_EQ(sent().size(), 10) << "one exchange per selected item";
+
+    // The captions change at once, the values at the next pass.
+    frm->optUnits(0)->click();
+    EXPECT_EQ(frm->lblUnits(0)->text(), QStringLiteral("reference units"));
+    EXPECT_EQ(frm->lblUnits(8)->text(), QStringLiteral("rpm"));
+    EXPECT_EQ(frm->lblUnits(9)->text(), QStringLiteral("% of rated torque"));
+    EXPECT_EQ(frm->lblValue(0)->text(), QStringLiteral("98.7"));
+    ASSERT_TRUE(frm->UpdateData());
+    for (const auto& c : cases)
+        EXPECT_EQ(frm->lblValue(c.item)->text(), QString::fromLatin1(c.reference)) << c.word;
+    EXPECT_FALSE(frm->NotDone());
+}
+
+TEST_F(Monitoring, LampsFollowTheBitsOfTheirReplyRightmostFirst) {
+    host.engine().setMonitorValue(QStringLiteral("IN1"), QStringLiteral("101"));
+    host.engine().setMonitorValue(QStringLiteral("IN2"), QStringLiteral("10000000"));
+    host.engine().setMonitorValue(QStringLiteral("OUT1"), QStringLiteral("0"));
+    host.engine().setMonitorValue(QStringLiteral("OUT2"), QStringLiteral("110"));
+    host.engine().setMonitorValue(QStringLiteral("STS"), QStringLiteral("111000001"));
+    openAndBegin([this] {
+        frm->chkOption(10)->click();
+        for (int hw = 0; hw < 2; ++hw) {
+            frm->chkInput(hw)->click();
+            frm->chkOutput(hw)->click();
+        }
+    });
+    ASSERT_TRUE(frm->UpdateData());
+
+    const auto lit = [](auto lampOf, int count) {
+        QString bits;
+        for (int k = 0; k < count; ++k)
+            bits += lampOf(k)->isLit() ? QLatin1Char('1') : QLatin1Char('0');
+        return bits;
+    };
+    // Written lamp 0 first.
+    EXPECT_EQ(lit([this](int k) { return frm->shpInput(0, k); }, 8), QStringLiteral("10100000"));
+    EXPECT_EQ(lit([this](int k) { return frm->shpInput(1, k); }, 8), QStringLiteral("00000001"));
+    EXPECT_EQ(lit([this](int k) { return frm->shpOutput(0, k); }, 8), QStringLiteral("00000000"));
+    EXPECT_EQ(lit([this](int k) { return frm->shpOutput(1, k); }, 8), QStringLiteral("01100000"));
+    // Bits 7 and 8 of the status word have no lamp.
+    EXPECT_EQ(lit([this](int k) { return frm->shpStatusFlag(k); }, 7), QStringLiteral("1000001"));
+
+    // Unchecking a group greys its labels and leaves its lamps as they were.
+    frm->chkInput(0)->click();
+    EXPECT_FALSE(frm->lblInput(0, 0)->isEnabled());
+    EXPECT_TRUE(frm->lblInput(1, 0)->isEnabled());
+    host.engine().setMonitorValue(QStringLiteral("IN1"), QStringLiteral("0"));
+    host.engine().clearLog();
+    ASSERT_TRUE(frm->UpdateData());
+    EXPECT_FALSE(sent().contains(QStringLiteral("0IN1")));
+    EXPECT_EQ(lit([this](int k) { return frm->shpInput(0, k); }, 8), QStringLiteral("10100000"));
+}
+
+TEST_F(Monitoring, AmplifierInputsOneAndFiveNeedNewerOptionFirmware) {
+    const struct {
+        bool online;
+        const char* version;
+        const char* pin41;
+        const char* pin45;
+    } cases[] = {
+        {false, "00000003", "Unavailable, Pin 41", "Unavailable, Pin 45"},
+        {true, "00000002", "Unavailable, Pin 41", "Unavailable, Pin 45"},
+        {true, "00000003", "/SEL5, Pin 41", "/SEL6, Pin 45"},
+        {true, "0000000A", "/SEL5, Pin 41", "/SEL6, Pin 45"}, // read as hexadecimal
+    };
+    for (const auto& c : cases) {
+        if (c.online && !w.IsOnline())
+            goOnline();
+        host.engine().setIdentity(QStringLiteral("VER"), QString::fromLatin1(c.version));
+        monitoring->Show_Monitoring();
+        EXPECT_EQ(frm->lblInput(0, 1)->text(), QString::fromLatin1(c.pin41)) << c.version << c.online;
+        EXPECT_EQ(frm->lblInput(0, 5)->text(), QString::fromLatin1(c.pin45)) << c.version << c.online;
+        monitoring->Unload_Monitoring();
+    }
+}
+
+TEST_F(Monitoring, AlarmTabNamesTheAlarmAndTheCommandErrorAndReadsTheHistory) {
+    host.engine().setAlarm(QStringLiteral("A.10"));
+    host.engine().setCommandError(QStringLiteral("E40A"));
+    host.engine().setAlarmHistory(0, QStringLiteral("A.10"));
+    host.engine().setAlarmHistory(1, QStringLiteral("A.9F"));
+    openAndBegin([this] { frm->chkAlarm()->click(); });
+
+    ASSERT_TRUE(frm->UpdateData());
+    EXPECT_EQ(frm->lblAlarm()->text(), QStringLiteral("A.10"));
+    EXPECT_EQ(frm->lblStatus()->text(), QStringLiteral("A.10"));
+    EXPECT_EQ(frm->txtAlarm(0)->text(), QStringLiteral("Overcurrent"));
+    EXPECT_EQ(frm->lblError()->text(), QStringLiteral("E40A"));
+    EXPECT_EQ(frm->lblError()->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    EXPECT_EQ(frm->txtAlarm(2)->text(), QStringLiteral("Command not understood"));
+    ASSERT_EQ(frm->historyRows(), 11);
+    EXPECT_EQ(frm->historyText(1, 0), QStringLiteral("1"));
+    EXPECT_EQ(frm->historyText(1, 2), QStringLiteral("A.10"));
+    EXPECT_EQ(frm->historyText(2, 1), QStringLiteral("9F")) << "A.9F shows its row's code";
+    EXPECT_EQ(frm->historyText(2, 3), QStringLiteral("Encoder backup alarm"));
+    EXPECT_EQ(frm->historyText(10, 0), QStringLiteral("10"));
+    EXPECT_TRUE(frm->vsFG()->isColumnHidden(3));
+    // The history is read at the first alarm step and again while an alarm shows.
+    EXPECT_EQ(countOf(sent(), QStringLiteral("0ALM0")), 2);
+    EXPECT_EQ(countOf(sent(), QStringLiteral("0ERR")), 1);
+
+    // No alarm: "RUN", and the history is not read again.
+    host.engine().setAlarm(QStringLiteral("INPOS"));
+    host.engine().setCommandError(QStringLiteral("0000"));
+    host.engine().clearLog();
+    ASSERT_TRUE(frm->UpdateData());
+    EXPECT_EQ(frm->lblAlarm()->text(), QStringLiteral("RUN"));
+    EXPECT_EQ(frm->lblStatus()->text(), QStringLiteral("RUN"));
+    EXPECT_EQ(frm->lblError()->text(), QStringLiteral("0000"));
+    EXPECT_EQ(frm->lblError()->palette().color(QPalette::WindowText), QColor(255, 255, 255));
+    EXPECT_EQ(sent(), (QStringList{QStringLiteral("0ALM"), QStringLiteral("0ERR")}));
+    EXPECT_EQ(frm->historyRows(), 11) << "rows are updated in place";
+
+    // Selecting a history row shows its name.
+    frm->vsFG()->setCurrentCell(1, 0);
+    EXPECT_EQ(frm->txtAlarm(1)->text(), QStringLiteral("Encoder backup alarm"));
+
+    // Clear History works while monitoring runs; the next alarm step refills the grid.
+    EXPECT_TRUE(frm->cmdAlarm(2)->isEnabled());
+    frm->cmdAlarm(2)->click();
+    EXPECT_TRUE(sent().contains(QStringLiteral("0ALMTRCCLR")));
+    EXPECT_EQ(frm->historyRows(), 1);
+    ASSERT_TRUE(frm->UpdateData());
+    EXPECT_EQ(frm->historyRows(), 11);
+    EXPECT_EQ(frm->historyText(1, 2), QStringLiteral("A.--"));
+}
+
+TEST_F(Monitoring, ADeviceErrorCodeIsNamedAndMonitoringGoesOn) {
+    // "E020" from the device is error code 0xE020, which no row of the table carries.
+    host.engine().injectFault(QStringLiteral("ALM"),
+                              {FakeQx410Engine::Fault::DeviceError, QStringLiteral("E020"), 0});
+    openAndBegin([this] { frm->chkAlarm()->click(); });
+    ScriptedMessages& script = this->script();
+    frm->tmrMonitor_Timer();
+    EXPECT_TRUE(script.boxes().isEmpty());
+    EXPECT_EQ(frm->lblStatus()->text(), QStringLiteral("E020"));
+    EXPECT_TRUE(frm->isMonitoring());
+    EXPECT_EQ(frm->cmdMonitoring()->text(), QStringLiteral("Stop &Monitor"));
+    EXPECT_FALSE(sent().contains(QStringLiteral("0ERR"))) << "no error read after a device code";
+
+    // A failed value read shows the device's last command error and keeps the old value.
+    host.engine().clearFaults();
+    host.engine().injectFault(QStringLiteral("PUN"),
+                              {FakeQx410Engine::Fault::DeviceError, QStringLiteral("E41A"), 0});
+    frm->chkOption(0)->click();
+    frm->tmrMonitor_Timer();
+    EXPECT_TRUE(script.boxes().isEmpty());
+    EXPECT_EQ(frm->lblValue(0)->text(), QStringLiteral("0"));
+    EXPECT_EQ(frm->lblError()->text(), QStringLiteral("E41A"));
+    EXPECT_TRUE(frm->isMonitoring());
+}
+
+TEST_F(Monitoring, ADeviceErrorCodeOfTheAlarmReadShowsItsTableRow) {
+    host.engine().injectFault(QStringLiteral("ALM"),
+                              {FakeQx410Engine::Fault::DeviceError, QStringLiteral("E020"), 0});
+    openAndBegin([this] { frm->chkAlarm()->click(); });
+    // Replace the table with one whose row carries the code the device reports.
+    auto alarm = std::make_unique<clsPL2Alarm>();
+    const QString path = dir.filePath(QStringLiteral("codes.mdb"));
+    AlarmFixture::write(path, {{"Main circuit fault", 7}}, {{7, "A.C2", 57376}});
+    alarm->DatabasePath(path);
+    ASSERT_TRUE(alarm->ReadFromDB());
+    w.setAlarm(std::move(alarm));
+    ASSERT_TRUE(frm->UpdateData());
+    EXPECT_EQ(frm->lblStatus()->text(), QStringLiteral("E020"));
+    EXPECT_EQ(frm->lblAlarm()->text(), QStringLiteral("A.C2"));
+    EXPECT_EQ(frm->txtAlarm(0)->text(), QStringLiteral("Main circuit fault"));
+}
+
+TEST_F(Monitoring, ASilentDeviceStopsMonitoringAfterOnePassWithOneMessage) {
+    const struct {
+        const char* name;
+        std::function<void(frmMonitoring*)> select;
+        bool historyRead; // a pass with the alarm step already ran
+        const char* message;
+    } cases[] = {
+        {"value", [](frmMonitoring* f) { f->chkOption(0)->click(); }, false,
+         "Cannot retrieve current error from hardware!\rNo response error."},
+        {"first alarm step", [](frmMonitoring* f) { f->chkAlarm()->click(); }, false,
+         "Error getting alarm history!"},
+        {"later alarm step", [](frmMonitoring* f) { f->chkAlarm()->click(); }, true,
+         "Cannot retrieve current alarm from hardware!\rNo response error."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!w.IsOnline())
+            goOnline();
+        monitoring->Show_Monitoring();
+        c.select(frm);
+        frm->cmdMonitoring()->click();
+        if (c.historyRead)
+            ASSERT_TRUE(frm->UpdateData());
+        w.Pelta2()->SetTimeOut(150);
+        host.engine().setSilenceAfter(0);
+
+        ScriptedMessages& script = this->script();
+        script.clear();
+        script.answer(vb::vbOK);
+        frm->tmrMonitor_Timer();
+        EXPECT_EQ(script.texts(), QStringList{QString::fromLatin1(c.message)});
+        EXPECT_FALSE(frm->isMonitoring());
+        EXPECT_FALSE(frm->NotDone());
+        EXPECT_FALSE(w.Busy());
+        EXPECT_EQ(frm->cmdMonitoring()->text(), QStringLiteral("Begin &Monitor"));
+        EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Monitoring Stand By"));
+        EXPECT_TRUE(frm->cmdAlarm(0)->isEnabled());
+        // A tick still queued finds monitoring stopped and reads nothing.
+        host.engine().clearLog();
+        frm->tmrMonitor_Timer();
+        EXPECT_TRUE(sent().isEmpty());
+
+        host.engine().setSilenceAfter(-1);
+        w.Pelta2()->SetTimeOut(5000);
+        monitoring->Unload_Monitoring();
+    }
+}
+
+TEST_F(Monitoring, BeginAndStopSwitchCaptionStatusAndResetButtons) {
+    ScriptedMessages& script = this->script();
+    goOnline();
+    w.mnuToolsMonitoring_Click();
+    frm->cmdMonitoring()->click();
+    EXPECT_EQ(frm->cmdMonitoring()->text(), QStringLiteral("Stop &Monitor"));
+    EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Monitoring In Progress"));
+    EXPECT_FALSE(frm->cmdAlarm(0)->isEnabled());
+    EXPECT_FALSE(frm->cmdAlarm(1)->isEnabled());
+    EXPECT_TRUE(frm->cmdAlarm(2)->isEnabled());
+
+    // A pass holds the main window busy: the project cannot be replaced meanwhile.
+    frm->chkOption(0)->click();
+    bool busyDuringPass = false;
+    duringYield = [&] { busyDuringPass = w.Busy(); };
+    frm->tmrMonitor_Timer();
+    duringYield = nullptr;
+    EXPECT_TRUE(busyDuringPass);
+    EXPECT_FALSE(w.Busy());
+
+    frm->cmdMonitoring()->click();
+    EXPECT_EQ(frm->cmdMonitoring()->text(), QStringLiteral("Begin &Monitor"));
+    EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Monitoring Stand By"));
+    EXPECT_TRUE(frm->cmdAlarm(0)->isEnabled());
+    EXPECT_TRUE(frm->cmdAlarm(1)->isEnabled());
+    EXPECT_TRUE(script.boxes().isEmpty());
+}
+
+TEST_F(Monitoring, StopDuringAPassEndsItAndItNoLongerCountsAsRunning) {
+    openAndBegin([this] {
+        frm->chkOption(0)->click();
+        frm->chkOption(7)->click();
+    });
+    bool notDoneDuringPass = false;
+    duringYield = [&] {
+        notDoneDuringPass = monitoring->GetMonitoringNotDoneStatus();
+        duringYield = nullptr;
+        frm->cmdMonitoring()->click();
+    };
+    EXPECT_FALSE(frm->UpdateData());
+    EXPECT_TRUE(notDoneDuringPass);
+    EXPECT_FALSE(monitoring->GetMonitoringNotDoneStatus());
+    EXPECT_EQ(sent(), QStringList{QStringLiteral("0PUN")}) << "the second item is not read";
+}
+
+TEST_F(Monitoring, OfflineTheButtonOnlySaysSoAndPassesReadNothing) {
+    ScriptedMessages& script = this->script();
+    monitoring->Show_Monitoring();
+    script.answer(vb::vbOK);
+    frm->cmdMonitoring()->click();
+    ASSERT_EQ(script.boxes().size(), 1);
+    EXPECT_EQ(script.texts()[0], QStringLiteral("System is offline."));
+    EXPECT_EQ(script.boxes()[0].icon(), vb::vbInformation);
+    EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Offline"));
+    EXPECT_FALSE(frm->isMonitoring());
+    EXPECT_EQ(frm->cmdMonitoring()->text(), QStringLiteral("Begin &Monitor"));
+
+    // Monitoring that runs when the link goes: passes return at once, values stay.
+    monitoring->Unload_Monitoring();
+    goOnline();
+    host.engine().setMonitorValue(QStringLiteral("PUN"), QStringLiteral("50"));
+    monitoring->Show_Monitoring();
+    frm->chkOption(0)->click();
+    frm->cmdMonitoring()->click();
+    ASSERT_TRUE(frm->UpdateData());
+    w.menuItem(QStringLiteral("mnuToolsOffline"))->trigger();
+    ASSERT_FALSE(w.IsOnline());
+    host.engine().clearLog();
+    EXPECT_FALSE(frm->UpdateData());
+    frm->tmrMonitor_Timer();
+    EXPECT_TRUE(sent().isEmpty());
+    EXPECT_TRUE(frm->isMonitoring());
+    EXPECT_EQ(frm->lblValue(0)->text(), QStringLiteral("5.0"));
+}
+
+TEST_F(Monitoring, ToolsMonitoringOpensOneDocumentWindowAndExitClosesIt) {
+    goOnline();
+    w.mnuToolsMonitoring_Click();
+    ASSERT_TRUE(w.Opened(ToolWindowFlag::Monitoring));
+    EXPECT_TRUE(w.menuItem(QStringLiteral("mnuToolsMonitoring"))->isChecked());
+    EXPECT_EQ(WindowList::findByType(QStringLiteral("frmMonitoring")), frm);
+    ASSERT_EQ(w.mdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(w.mdiArea()->subWindowList()[0]->widget(), frm);
+    EXPECT_EQ(w.mdiArea()->subWindowList()[0]->windowTitle(), QStringLiteral("Monitoring"));
+    EXPECT_EQ(w.ActiveFormType(), 7);
+
+    // Asked again: brought to the front, not opened twice.
+    w.mnuToolsMonitoring_Click();
+    EXPECT_EQ(w.mdiArea()->subWindowList().size(), 1);
+
+    // Every loading starts afresh.
+    frm->chkOption(3)->click();
+    frm->optUnits(0)->click();
+    frm->sstMonitoring()->setCurrentIndex(1);
+
+    frm->cmdExit()->click();
+    EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Monitoring Exited"));
+    EXPECT_FALSE(frm->isLoaded());
+    EXPECT_FALSE(w.Opened(ToolWindowFlag::Monitoring));
+    EXPECT_FALSE(w.menuItem(QStringLiteral("mnuToolsMonitoring"))->isChecked());
+    EXPECT_EQ(WindowList::findByType(QStringLiteral("frmMonitoring")), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());
+
+    w.mnuToolsMonitoring_Click();
+    EXPECT_FALSE(frm->chkOption(3)->isChecked());
+    EXPECT_FALSE(frm->lblValue(3)->isEnabled());
+    EXPECT_TRUE(frm->optUnits(1)->isChecked());
+    EXPECT_EQ(frm->sstMonitoring()->currentIndex(), 0);
+
+    // The frame's close button unloads it the same way.
+    w.mdiArea()->subWindowList()[0]->close();
+    EXPECT_FALSE(frm->isLoaded());
+    EXPECT_FALSE(w.Opened(ToolWindowFlag::Monitoring));
+}
+
+TEST_F(Monitoring, ReleasingTheProjectTakesAnOpenWindowWithIt) {
+    goOnline();
+    w.mnuToolsMonitoring_Click();
+    frm->chkOption(0)->click();
+    frm->cmdMonitoring()->click();
+    QPointer<frmMonitoring> window = frm;
+    QPointer<QMdiSubWindow> frame = w.mdiArea()->subWindowList().value(0);
+    ASSERT_TRUE(frame);
+
+    // Refused while a pass runs: the pass goes on with the project it started with.
+    bool replacedDuringPass = true;
+    duringYield = [&] {
+        duringYield = nullptr;
+        replacedDuringPass = w.setCurrentProject(nullptr);
+    };
+    frm->tmrMonitor_Timer();
+    EXPECT_FALSE(replacedDuringPass);
+    ASSERT_TRUE(w.CurrentProject());
+
+    ASSERT_TRUE(w.setCurrentProject(nullptr));
+    EXPECT_FALSE(window);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(frame);
+    EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());
+}
+
+TEST_F(Monitoring, HelpOpensTheTopicOfTheShowingTab) {
+    monitoring->Show_Monitoring();
+    frm->cmdHelp()->click();
+    frm->sstMonitoring()->setCurrentIndex(1);
+    frm->cmdHelp()->click();
+    ASSERT_EQ(UtilityFixture::openedUrls().size(), 2);
+    EXPECT_TRUE(UtilityFixture::openedUrls()[0].path().endsWith(QStringLiteral("/topic11.html")));
+    EXPECT_TRUE(UtilityFixture::openedUrls()[1].path().endsWith(QStringLiteral("/topic12.html")));
+}
+
+TEST_F(Monitoring, ResetButtonsReportAFailureWithTheCodesText) {
+    const struct {
+        int button;
+        const char* key;
+        const char* message;
+    } cases[] = {
+        {0, "RES", "Error resetting system!"},
+        {1, "ARES", "Error resetting current alarm!"},
+        {2, "ALMTRCCLR", "Error resetting alarm history!"},
+    };
+    goOnline();
+    monitoring->Show_Monitoring();
+    for (const auto& c : cases) {
+        host.engine().clearFaults();
+        host.engine().injectFault(QString::fromLatin1(c.key),
+                                  {FakeQx410Engine::Fault::DeviceError, QStringLiteral("E41A"), 0});
+        ScriptedMessages& script = this->script();
+        script.clear();
+        script.answer(vb::vbOK);
+        frm->cmdAlarm(c.button)->click();
+        ASSERT_EQ(script.boxes().size(), 1) << c.key;
+        EXPECT_TRUE(script.texts()[0].startsWith(QString::fromLatin1(c.message) + QLatin1Char('\r')))
+            << c.key;
+        EXPECT_EQ(script.boxes()[0].icon(), vb::vbExclamation);
+    }
+    // A failed Clear History keeps the grid.
+    host.engine().clearFaults();
+    frm->chkAlarm()->click();
+    frm->cmdMonitoring()->click();
+    ASSERT_TRUE(frm->UpdateData());
+    host.engine().injectFault(QStringLiteral("ALMTRCCLR"),
+                              {FakeQx410Engine::Fault::DeviceError, QStringLiteral("E41A"), 0});
+    ScriptedMessages& script = this->script();
+    script.clear();
+    script.answer(vb::vbOK);
+    frm->cmdAlarm(2)->click();
+    EXPECT_EQ(frm->historyRows(), 11);
+}
+
+} // namespace

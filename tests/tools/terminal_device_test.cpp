@@ -1,0 +1,308 @@
+#include "../project/ProjectDoubles.h"
+
+#include "device/clsPL2Pelta2.h"
+#include "fakedevice/FakeQx410Host.h"
+#include "mainwindow/FileCommands.h"
+#include "mainwindow/WindowList.h"
+#include "mainwindow/frmMain.h"
+#include "platform/Registry.h"
+#include "platform/Yield.h"
+#include "project/MainModule.h"
+#include "support/ScriptedMessages.h"
+#include "tools/TerminalScreen.h"
+#include "tools/clsPL2Terminal.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+// Readable failures: texts as texts, not as bytes.
+void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+const QString kWarning = QStringLiteral("Warning!  Careless usage of Terminal Emulator may\r"
+                                        "result in bodily harm and/or machinery damage!");
+
+/// The main window online with the fake module (axis 1) on a pty, a project of doubles open whose
+/// terminal is the real one, and the Monitoring module chosen so that Tools > Terminal is offered.
+class TerminalOnline : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Registry::removeKey(Registry::LocalMachine, Registry::programKey());
+        Registry::removeKey(Registry::CurrentUser, Registry::programKey());
+        host.engine().setAxis(1);
+        ASSERT_TRUE(host.start()) << host.errorString().toStdString();
+        host.installAsPort(1);
+        QFile(za).open(QIODevice::WriteOnly);
+        QFile project(axis1);
+        ASSERT_TRUE(project.open(QIODevice::WriteOnly));
+        project.write(projectFileBytes("axis one"));
+        project.close();
+        ProjectChildFactory f = doublesFactory(log);
+        f.terminal = [](clsPL2Project&) { return std::make_unique<clsPL2Terminal>(); };
+        factory = f;
+        FileCommands::setProjectMaker([this] { return std::make_shared<clsPL2Project>(factory, za); });
+        previousFolder = QDir::currentPath();
+        w.MDIForm_Load();
+        w.StartPelta2();
+        w.EnableInitialMenuOptions(true);
+        w.show();
+        ScriptedMessages quiet;
+        ASSERT_TRUE(w.CommandLineOpenProject(axis1));
+        w.setAxis(QStringLiteral("1"));
+        w.menuItem(QStringLiteral("mnuToolsOnline"))->trigger();
+        ASSERT_TRUE(w.IsOnline());
+        w.menuItem(QStringLiteral("mnuModuleMonitoring"))->trigger();
+    }
+    void TearDown() override {
+        FileCommands::setProjectMaker({});
+        QDir::setCurrent(previousFolder);
+        Yield::setHook({});
+    }
+
+    clsPL2Terminal* terminal() { return static_cast<clsPL2Terminal*>(w.CurrentProject()->Terminal()); }
+
+    /// Tools > Terminal, answering its warning; the window must open without a message.
+    frmTerminal* openTerminal() {
+        ScriptedMessages script;
+        script.answer(vb::vbOK);
+        emit w.menu(QStringLiteral("mnuTools"))->aboutToShow();
+        QAction* item = w.menuItem(QStringLiteral("mnuToolsTerminal"));
+        EXPECT_TRUE(item->isEnabled());
+        item->trigger();
+        EXPECT_EQ(script.texts(), QStringList{kWarning});
+        return terminal()->frm();
+    }
+
+    static void type(frmTerminal* frm, const QString& keys) {
+        for (const QChar ch : keys)
+            QTest::keyClick(frm->Vt1(), ch.toLatin1());
+    }
+    static void enter(frmTerminal* frm, const QString& line) {
+        type(frm, line);
+        QTest::keyClick(frm->Vt1(), Qt::Key_Return);
+    }
+    /// The screen's rows that hold text.
+    static QStringList shown(frmTerminal* frm) {
+        QStringList rows;
+        for (int r = 1; r <= TerminalScreen::Rows; ++r) {
+            if (!frm->Vt1()->rowText(r).isEmpty())
+                rows << frm->Vt1()->rowText(r);
+        }
+        return rows;
+    }
+
+    FakeQx410Host host;
+    QTemporaryDir dir;
+    CallLog log;
+    ProjectChildFactory factory;
+    QString za = dir.filePath(QStringLiteral("tempVexInfo.mdb"));
+    QString axis1 = dir.filePath(QStringLiteral("Axis1.qdx"));
+    QString previousFolder;
+    frmMain w;
+    ScopedMainForm scoped{&w};
+};
+
+} // namespace
+
+// Opening from the Tools menu: the link is asked for its protocol setting (no message when it
+// answers), the window becomes a document window of the main window, listed as "frmTerminal",
+// and the Tools item is checked until the window is closed by its close box.
+TEST_F(TerminalOnline, OpensAsADocumentWindowAndClosesFromItsCloseBox) {
+    host.engine().clearLog();
+    frmTerminal* frm = openTerminal();
+    ASSERT_NE(frm, nullptr);
+    EXPECT_EQ(host.engine().receivedLines(), QStringList{QStringLiteral("1PRM800")});
+    EXPECT_EQ(frm->windowTitle(), QStringLiteral("Terminal Emulator"));
+    ASSERT_EQ(w.mdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(w.mdiArea()->subWindowList().first()->widget(), frm);
+    EXPECT_EQ(WindowList::findByType(QStringLiteral("frmTerminal")), frm);
+    w.mdiArea()->setActiveSubWindow(w.mdiArea()->subWindowList().first());
+    EXPECT_EQ(w.ActiveFormType(), 8);
+    EXPECT_TRUE(w.Opened(ToolWindowFlag::Terminal));
+    EXPECT_TRUE(w.menuItem(QStringLiteral("mnuToolsTerminal"))->isChecked());
+
+    // Asked again, the open window comes to the front and no warning is shown.
+    {
+        ScriptedMessages none;
+        w.mnuToolsTerminal_Click();
+        EXPECT_TRUE(none.boxes().isEmpty());
+        EXPECT_EQ(terminal()->frm(), frm);
+    }
+
+    QPointer<frmTerminal> watched(frm);
+    ScriptedMessages none;
+    w.mdiArea()->subWindowList().first()->close();
+    EXPECT_TRUE(none.boxes().isEmpty());
+    EXPECT_FALSE(w.Opened(ToolWindowFlag::Terminal));
+    EXPECT_FALSE(w.menuItem(QStringLiteral("mnuToolsTerminal"))->isChecked());
+    EXPECT_EQ(WindowList::findByType(QStringLiteral("frmTerminal")), nullptr);
+    QTRY_VERIFY(watched.isNull());
+    EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());
+}
+
+TEST_F(TerminalOnline, ANotAnsweringDeviceIsReportedAtOpeningAndTheWindowStillOpens) {
+    host.engine().injectFault(QStringLiteral("PRM800"),
+                              {FakeQx410Engine::Fault::DeviceError, QStringLiteral("E40A"), 0});
+    ScriptedMessages script;
+    script.answer(vb::vbOK).answer(vb::vbOK);
+    w.mnuToolsTerminal_Click();
+    ASSERT_EQ(script.boxes().size(), 2);
+    EXPECT_EQ(script.texts()[1], QStringLiteral("Hardware is not ready, or communication\r"
+                                                "process settings are not set correctly."));
+    EXPECT_EQ(script.boxes()[1].icon(), vb::vbExclamation);
+    ASSERT_NE(terminal()->frm(), nullptr);
+    EXPECT_TRUE(terminal()->frm()->isVisible());
+}
+
+// A typed line goes out in upper case as typed and its reply comes back behind "> "; a wrong axis
+// digit and a line the device does not answer show their error lines, and nothing goes out for the
+// wrong axis.
+TEST_F(TerminalOnline, TypedLinesAreSentAndAnswered) {
+    frmTerminal* frm = openTerminal();
+    ASSERT_NE(frm, nullptr);
+    host.engine().setParameter(QStringLiteral("800"), QStringLiteral("0020"));
+    host.engine().clearLog();
+
+    enter(frm, QStringLiteral("1prm800"));
+    EXPECT_EQ(host.engine().receivedLines(), QStringList{QStringLiteral("1PRM800")});
+    EXPECT_EQ(shown(frm), (QStringList{QStringLiteral("1PRM800"), QStringLiteral("> 1PRM800=0020")}));
+
+    const qsizetype linesBefore = host.receivedLines().size();
+    enter(frm, QStringLiteral("2PRM800"));
+    EXPECT_EQ(host.receivedLines().size(), linesBefore);
+    EXPECT_EQ(shown(frm).mid(2),
+              (QStringList{QStringLiteral("2PRM800"), QStringLiteral("> *** ERROR WITH AXIS ADDRESS! ***")}));
+
+    w.Pelta2()->SetTimeOut(200);
+    host.engine().injectFault(QStringLiteral("PRM801"), {FakeQx410Engine::Fault::NoReply, {}, 0});
+    enter(frm, QStringLiteral("1PRM801"));
+    EXPECT_EQ(shown(frm).mid(4), (QStringList{QStringLiteral("1PRM801"),
+                                              QStringLiteral("> *** ERROR SENDING SERIAL RESPONSE! ***")}));
+
+    EXPECT_EQ(
+        frm->Log(),
+        (QStringList{QStringLiteral("1PRM800"), QStringLiteral("> 1PRM800=0020"), QStringLiteral("2PRM800"),
+                     QStringLiteral("> *** ERROR WITH AXIS ADDRESS! ***"), QStringLiteral("1PRM801"),
+                     QStringLiteral("> *** ERROR SENDING SERIAL RESPONSE! ***")}));
+}
+
+// In script mode lines are kept, not sent; RUN sends them in order, without the axis check, with
+// each line and its reply on the screen; control characters of a loaded entry never go out.
+TEST_F(TerminalOnline, AScriptRunsItsEntriesInOrder) {
+    frmTerminal* frm = openTerminal();
+    ASSERT_NE(frm, nullptr);
+    enter(frm, QStringLiteral("scripton"));
+    ASSERT_TRUE(frm->ScriptMode());
+    host.engine().clearLog();
+    enter(frm, QStringLiteral("1SVON"));
+    enter(frm, QStringLiteral("1PRM800"));
+    EXPECT_TRUE(host.engine().receivedLines().isEmpty());
+    frm->setScript(frm->Script() << QStringLiteral("1PRM\t802"));
+
+    enter(frm, QStringLiteral("RUN"));
+    EXPECT_EQ(host.engine().receivedLines(),
+              (QStringList{QStringLiteral("1SVON"), QStringLiteral("1PRM800"), QStringLiteral("1PRM802")}));
+    EXPECT_TRUE(host.engine().servoOn());
+    const QStringList log = frm->Log();
+    const qsizetype run = log.indexOf(QStringLiteral("RUN"));
+    ASSERT_GE(run, 0);
+    EXPECT_EQ(log.mid(run + 1),
+              (QStringList{QStringLiteral("1SVON"), QStringLiteral("> 1OK"), QStringLiteral("1PRM800"),
+                           QStringLiteral("> 1PRM800=0000"), QStringLiteral("1PRM802"),
+                           QStringLiteral("> 1PRM802=") + host.engine().parameter(QStringLiteral("802"))}));
+}
+
+// The link check while the device answers changes nothing; on a silent device it shows its error
+// line, raises CommunicationDown through the project and the main window goes offline. The check
+// also fires from its timer.
+TEST_F(TerminalOnline, TheLinkCheckTakesTheProgramOfflineWhenTheDeviceFallsSilent) {
+    frmTerminal* frm = openTerminal();
+    ASSERT_NE(frm, nullptr);
+    EXPECT_EQ(frm->Timer1()->interval(), 30000);
+    EXPECT_TRUE(frm->Timer1()->isActive());
+    QSignalSpy down(terminal(), &TerminalItem::CommunicationDown);
+
+    host.engine().clearLog();
+    frm->Timer1_Timer();
+    EXPECT_EQ(host.engine().receivedLines(), QStringList{QStringLiteral("1SVTYPE")});
+    EXPECT_EQ(down.count(), 0);
+    EXPECT_TRUE(w.IsOnline());
+
+    w.Pelta2()->SetTimeOut(200);
+    host.engine().setSilenceAfter(0);
+    frm->Timer1()->start(10);
+    ASSERT_TRUE(down.wait(5000));
+    EXPECT_FALSE(w.IsOnline());
+    EXPECT_FALSE(w.Pelta2CommExists());
+    EXPECT_TRUE(shown(frm).contains(
+        QStringLiteral("> *** COMMUNICATIONS ERROR!  CANNOT COMMUNICATE WITH HARDWARE! ***")));
+    EXPECT_FALSE(frm->Log().contains(
+        QStringLiteral("> *** COMMUNICATIONS ERROR!  CANNOT COMMUNICATE WITH HARDWARE! ***")));
+    EXPECT_TRUE(frm->Timer1()->isActive());
+}
+
+// While a line is sent the link check is stopped: it cannot fire inside the exchange or while the
+// program yields after it; it runs again afterwards.
+TEST_F(TerminalOnline, TheLinkCheckPausesWhileALineIsSent) {
+    frmTerminal* frm = openTerminal();
+    ASSERT_NE(frm, nullptr);
+    QList<bool> activeDuringYield;
+    Yield::setHook([&] { activeDuringYield << frm->Timer1()->isActive(); });
+    enter(frm, QStringLiteral("1PRM800"));
+    EXPECT_EQ(activeDuringYield, QList<bool>{false});
+    EXPECT_TRUE(frm->Timer1()->isActive());
+    EXPECT_EQ(frm->Timer1()->interval(), 30000);
+}
+
+// Keys typed while a reply is awaited start the next line: a nested Enter sends only what was
+// typed after the first line.
+TEST_F(TerminalOnline, KeysTypedDuringAnExchangeStartANewLine) {
+    frmTerminal* frm = openTerminal();
+    ASSERT_NE(frm, nullptr);
+    host.engine().clearLog();
+    bool nested = false;
+    Yield::setHook([&] {
+        if (nested)
+            return;
+        nested = true;
+        enter(frm, QStringLiteral("1PRM801"));
+    });
+    enter(frm, QStringLiteral("1PRM800"));
+    EXPECT_EQ(host.engine().receivedLines(),
+              (QStringList{QStringLiteral("1PRM800"), QStringLiteral("1PRM801")}));
+}
+
+// The file dialogs open in the project's folder; a script saved there loads back and runs.
+TEST_F(TerminalOnline, ScriptFilesLiveInTheProjectFolder) {
+    frmTerminal* frm = openTerminal();
+    ASSERT_NE(frm, nullptr);
+    frm->setScript({QStringLiteral("1SVON"), QStringLiteral("1SVOFF")});
+    const QString tsc = dir.filePath(QStringLiteral("servo.tsc"));
+    ScriptedMessages script;
+    script.choosePath(tsc);
+    frm->menuItem(QStringLiteral("mnuFileSaveScript"))->trigger();
+    ASSERT_EQ(script.dialogs().size(), 1);
+    EXPECT_EQ(QDir(script.dialogs()[0].directory), QDir(dir.path()));
+
+    frm->setScript({});
+    script.answer(vb::vbYes).choosePath(tsc);
+    frm->menuItem(QStringLiteral("mnuFileOpenScript"))->trigger();
+    EXPECT_EQ(QDir(script.dialogs()[1].directory), QDir(dir.path()));
+    ASSERT_TRUE(frm->ScriptMode());
+    host.engine().clearLog();
+    enter(frm, QStringLiteral("RUN"));
+    EXPECT_EQ(host.engine().receivedLines(),
+              (QStringList{QStringLiteral("1SVON"), QStringLiteral("1SVOFF")}));
+}
