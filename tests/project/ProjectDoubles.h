@@ -139,6 +139,8 @@ public:
 class TuningDouble : public GroupDouble<TuningItem> {
 public:
     using GroupDouble::GroupDouble;
+    qint16 rigidity = 5;
+    qint16 GetRigidity() const override { return rigidity; }
 };
 
 class MechanicalSystemDouble : public GroupDouble<MechanicalSystemItem> {
