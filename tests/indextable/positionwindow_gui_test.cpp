@@ -3,6 +3,7 @@
 #include "indextable/frmDialogPOut.h"
 #include "indextable/frmDialogPosition.h"
 
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -338,7 +339,7 @@ TEST_F(PositionWindowTest, TypedColumnsTakeKeysAtOnceAndARefusedEntryStaysInItsE
     const auto openEditor = [this]() -> QLineEdit* {
         QApplication::processEvents();
         for (QLineEdit* e : grid->findChildren<QLineEdit*>())
-            if (!e->isHidden())
+            if (e->isVisible())
                 return e;
         return nullptr;
     };
@@ -369,6 +370,20 @@ TEST_F(PositionWindowTest, TypedColumnsTakeKeysAtOnceAndARefusedEntryStaysInItsE
     EXPECT_EQ(grid->currentGridColumn(), int(Col::Loop));
     QTest::keyClick(editor, Qt::Key_Escape);
     EXPECT_EQ(s(cell(Col::Loop, 3)), "");
+
+    // After an accepted entry the Next cells offer "END" and the labels, and still take typing.
+    ASSERT_TRUE(grid->enterText(4, Col::Label, QStringLiteral("Back")));
+    grid->setCurrentCell(3, Col::Next);
+    QApplication::processEvents();
+    auto* list = grid->findChild<QComboBox*>(QStringLiteral("gridList"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->isEditable());
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(s(list->itemText(1)), "Back");
+    list->setCurrentIndex(1);
+    emit list->activated(1);
+    QApplication::processEvents();
+    EXPECT_EQ(s(cell(Col::Next, 3)), "Back");
 
     // The dialog columns do not open an editor on entry.
     grid->setCurrentCell(3, Col::Event);
