@@ -373,7 +373,12 @@ void frmProperties::ResizeForm() {
     applySizeLimits();
     const int below = twips(ControlGap) * 2 + m_cmdOK->height() + twips(BottomMargin);
     resize(twips(ClientWidth), m_vsFG->y() + m_vsFG->height() + below);
+    m_loadedSize = size();
     layoutControls();
+}
+
+QSize frmProperties::sizeHint() const {
+    return m_loadedSize.isValid() ? m_loadedSize : QWidget::sizeHint();
 }
 
 void frmProperties::applySizeLimits() {

@@ -94,7 +94,10 @@ class TestHoming : public TestGroup<HomingItem> {
 public:
     using TestGroup::TestGroup;
     bool ChangeResolution(qint16) override { return true; }
-    void UpdateUnitsDisplayed() override {}
+    void UpdateUnitsDisplayed() override {
+        if (Window())
+            Window()->UpdateUnitsInDescription();
+    }
 };
 
 class TestOverTravel : public TestGroup<OverTravelItem> {
