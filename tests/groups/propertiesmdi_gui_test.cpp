@@ -109,4 +109,18 @@ TEST_F(PropertiesInMainWindow, ToolsMenuOpensModelessChildrenFoundByTypeAndCapti
     EXPECT_TRUE(w.HomingOpened());
 }
 
+TEST_F(PropertiesInMainWindow, ReleasingTheProjectTakesTheOpenWindowsAndTheirFramesWithIt) {
+    w.mnuToolsIndexerInterface_Click();
+    w.mnuToolsIndexerFlexibleIO_Click();
+    ASSERT_EQ(w.mdiArea()->subWindowList().size(), 2);
+
+    ASSERT_TRUE(w.setCurrentProject(nullptr));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());
+    EXPECT_FALSE(MainModule::IsToolWindowOpened("Interface"));
+    EXPECT_FALSE(MainModule::IsToolWindowOpened("FlexibleIO"));
+    EXPECT_EQ(WindowList::findByType("frmProperties"), nullptr);
+}
+
 } // namespace
