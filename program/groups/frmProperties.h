@@ -100,7 +100,7 @@ private:
     void DisableBlankEntries();
     void ResizeForm();
     void SetApplyButton();
-    void SetGridProperties(int row, int col);
+    void SetGridProperties(int row, int col, bool clicked);
     bool ValidateEdit(int row, int col, QString& entry);
     void AfterEdit(int row);
     QString GetPnValueFromGrid(const QString& strPn) const;
