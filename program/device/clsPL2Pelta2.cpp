@@ -633,8 +633,16 @@ ResultCode clsPL2Pelta2::IsQX410AndRKTM() {
 }
 
 bool clsPL2Pelta2::IsOptionVersionNew() {
-    if (!m_mainForm->IsOnline())
+    return m_mainForm->IsOnline() && IsOptionVersionNewOnLink();
+}
+
+bool clsPL2Pelta2::IsOptionVersionNewOnLink() {
+    if (!m_mainForm->Pelta2CommExists())
         return false;
+    return optionVersionIsNew();
+}
+
+bool clsPL2Pelta2::optionVersionIsNew() {
     try {
         QString version;
         if (GetOptionVersion(version) != Result::Success)

@@ -1,6 +1,7 @@
 #include "shared/BlockMatrixGrid.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QScopeGuard>
 
@@ -151,7 +152,9 @@ bool BlockMatrixModel::setData(const QModelIndex& index, const QVariant& value, 
 Qt::ItemFlags BlockMatrixModel::flags(const QModelIndex& index) const {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    Qt::ItemFlags f = Qt::ItemIsEnabled;
+    if (!m_selectable || m_selectable(index.row() + 1, index.column()))
+        f |= Qt::ItemIsSelectable;
     if (isEditable(index.row() + 1, index.column()))
         f |= Qt::ItemIsEditable;
     return f;
@@ -216,6 +219,9 @@ void BlockMatrixDelegate::setModelData(QWidget* editor, QAbstractItemModel*, con
 BlockMatrixGrid::BlockMatrixGrid(QWidget* parent) : QTableView(parent), m_model(new BlockMatrixModel(this)) {
     setModel(m_model);
     setItemDelegate(new BlockMatrixDelegate(this));
+    // One text line per row, as table windows show them.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
