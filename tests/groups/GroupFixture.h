@@ -224,6 +224,10 @@ protected:
                                                          {QStringLiteral("value"), FieldType::Text},
                                                          {QStringLiteral("ControllerValue"), FieldType::Text},
                                                          {QStringLiteral("Dirty"), FieldType::Text}});
+        // The other tables of a project file, so that the working copy is a whole project.
+        for (const char* table : {"tblMisc", "tblPosition", "tblZone", "tblJog"})
+            db.createTable(QLatin1String(table), {{QStringLiteral("PropertyName"), FieldType::Text},
+                                                  {QStringLiteral("value"), FieldType::Text}});
         Recordset rs = db.OpenRecordset(QStringLiteral("tblParameters"));
         for (const Stored& s : records) {
             rs.AddNew();
