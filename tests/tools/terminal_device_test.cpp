@@ -9,6 +9,7 @@
 #include "platform/Yield.h"
 #include "project/MainModule.h"
 #include "support/ScriptedMessages.h"
+#include "support/TestEnvironment.h"
 #include "tools/TerminalScreen.h"
 #include "tools/clsPL2Terminal.h"
 
@@ -45,9 +46,7 @@ protected:
         ASSERT_TRUE(host.start()) << host.errorString().toStdString();
         host.installAsPort(1);
         QFile(za).open(QIODevice::WriteOnly);
-        QFile project(axis1);
-        ASSERT_TRUE(project.open(QIODevice::WriteOnly));
-        project.close();
+        ASSERT_TRUE(QFile::copy(TestEnvironment::programDir() + QStringLiteral("/Quindalore.qdw"), axis1));
         ProjectChildFactory f = doublesFactory(log);
         f.terminal = [](clsPL2Project&) { return std::make_unique<clsPL2Terminal>(); };
         factory = f;
