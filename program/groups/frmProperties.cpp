@@ -5,6 +5,7 @@
 #include "mainwindow/WindowList.h"
 #include "mainwindow/frmMain.h"
 #include "platform/ErrorReporter.h"
+#include "platform/Logging.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
 #include "platform/UtilityBinding.h"
@@ -205,12 +206,16 @@ bool frmProperties::Load() {
         return true;
     m_loaded = true;
     WindowList::add(this, QStringLiteral("frmProperties"));
-    if (!ErrorReporter::guarded(QStringLiteral("frmProperties.Form_Load"), [this] { Form_Load(); })) {
-        m_loaded = false;
-        WindowList::remove(this);
-        return false;
+    try {
+        Form_Load();
+        return true;
+    } catch (const std::exception& e) {
+        // The owner's Show_ answers false; the opener decides what the user is told.
+        qCWarning(lcApp) << "frmProperties.Form_Load:" << e.what();
     }
-    return true;
+    m_loaded = false;
+    WindowList::remove(this);
+    return false;
 }
 
 void frmProperties::Show() {

@@ -75,6 +75,12 @@ public:
     bool wholeNumbers = false;
     int transfersStarted = 0;
     QStringList writes;
+    /// The group hands its window no table (a window that cannot be loaded).
+    bool withoutTable = false;
+
+    BlockMatrix* LoadFromProject() override {
+        return withoutTable ? nullptr : PropertyGroup<Kind>::LoadFromProject();
+    }
 
     using PropertyGroupFrame::GetSelectedComboListIndex;
     using PropertyGroupFrame::GetSelectedComboListItem;

@@ -455,6 +455,20 @@ TEST_F(PropertiesWindowTest, ActivationHelpAndTheWindowList) {
     EXPECT_FALSE(w.IsDirty());
 }
 
+TEST_F(PropertiesWindowTest, AWindowThatCannotBeLoadedIsNotShownAndSaysNothing) {
+    TestInterface& group = makeInterface();
+    group.withoutTable = true;
+    EXPECT_FALSE(group.Show_Interface());
+    EXPECT_FALSE(windowOf(group).isLoaded());
+    EXPECT_FALSE(windowOf(group).isVisible());
+    EXPECT_FALSE(MainModule::IsToolWindowOpened("Interface"));
+    EXPECT_TRUE(messages.boxes().isEmpty());
+
+    group.withoutTable = false;
+    EXPECT_TRUE(group.Show_Interface());
+    EXPECT_TRUE(MainModule::IsToolWindowOpened("Interface"));
+}
+
 TEST_F(PropertiesWindowTest, AnEditOfASharedOverTravelRowIsReported) {
     TestFlexibleIO& group = makeFlexible();
     ASSERT_TRUE(group.Show_FlexibleIO());
