@@ -633,9 +633,7 @@ ResultCode clsPL2Pelta2::IsQX410AndRKTM() {
 }
 
 bool clsPL2Pelta2::IsOptionVersionNew() {
-    if (!m_mainForm->IsOnline())
-        return false;
-    return optionVersionIsNew();
+    return m_mainForm->IsOnline() && IsOptionVersionNewOnLink();
 }
 
 bool clsPL2Pelta2::IsOptionVersionNewOnLink() {

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QFrame>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QPalette>
@@ -102,6 +103,7 @@ frmEditor::frmEditor(std::unique_ptr<EditorWindowOwner> owner, QWidget* parent)
     setMinimumHeight(twips(MinimumHeight - NonClient));
 
     m_vsFG->setEditable([this](int row, int col) { return col == ValueColumn && !isRowLocked(row); });
+    m_vsFG->setSelectable([](int, int col) { return col == ValueColumn; });
     m_vsFG->setListProvider([this](int row, int col) {
         return col == ValueColumn && isListRow(row)
                    ? cell(ParameterColumn::ListItem, row).split(QLatin1Char('|'))
@@ -124,6 +126,8 @@ frmEditor::frmEditor(std::unique_ptr<EditorWindowOwner> owner, QWidget* parent)
         // current cell was answered when it entered.
         if (m_vsFG->cellIndex(row, col) == m_currentBeforePress)
             SetGridProperties(row, col);
+        // A click beside the Value column moved the current cell there; it shows selected too.
+        m_vsFG->selectionModel()->select(m_vsFG->currentIndex(), QItemSelectionModel::ClearAndSelect);
     });
 
     connect(m_cmdOK, &QPushButton::clicked, this, &frmEditor::cmdOK_Click);
@@ -230,6 +234,8 @@ void frmEditor::keyPressEvent(QKeyEvent* event) {
 void frmEditor::Form_Load() {
     m_nibbles = m_owner->NibbleData();
     resize(width(), twips(LoadHeight - NonClient));
+    // A hidden window gets its resize event only when shown; the layout must follow now.
+    layoutControls(height());
     LoadFlexGrid();
     InitFlexGrid();
     DisableCells();
@@ -261,6 +267,8 @@ void frmEditor::InitFlexGrid() {
         m_vsFG->setColumnWidth(col, qMax(m_vsFG->columnWidth(col), twips(widths[col])));
     }
     m_vsFG->horizontalHeader()->setStretchLastSection(false);
+    // The description takes what the grid has left, so long descriptions show as far as can be.
+    m_vsFG->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
 
     m_vsFG->gridModel()->clearCellColors();
     for (int row = 1; row <= m_vsFG->rows(); ++row)
@@ -303,6 +311,7 @@ void frmEditor::ResizeForm() {
     const int separatorTop = m_vsFG->y() + m_vsFG->height() + twips(150);
     const int buttonTop = separatorTop + twips(150);
     resize(width(), buttonTop + twips(ButtonHeight) + twips(450 - NonClient));
+    layoutControls(height());
 }
 
 void frmEditor::resizeEvent(QResizeEvent* event) {

@@ -1,21 +1,27 @@
 #include "indextable/clsPL2Position.h"
 
+#include "device/clsPL2Pelta2.h"
 #include "indextable/IndexConversions.h"
 #include "indextable/IndexStepText.h"
 #include "mainwindow/MainWindowState.h"
 #include "platform/Database.h"
 #include "platform/ErrorReporter.h"
+#include "platform/Logging.h"
 #include "platform/MessageBox.h"
 #include "project/MainModule.h"
 #include "project/clsPL2Project.h"
 #include "shared/Columns.h"
+#include "shared/RowTransfer.h"
+#include "shared/TableRecords.h"
 
+#include <algorithm>
 #include <exception>
+#include <vector>
 
 namespace {
 const QString kTable = QStringLiteral("tblPosition");
 
-/// The user fields of a step, with their matrix columns, in the order a save writes them.
+/// A field of `tblPosition` and the matrix column it belongs to.
 struct Field {
     const char* name;
     int column;
@@ -31,14 +37,8 @@ const char* const kStepFields[] = {
     "Event", "Label", "Loop",           "Next", "ControllerNext", "Position", "ControllerPosition",
     "POut",  "RDST",  "ControllerRDST", "RSPD", "ControllerRSPD", "Speed",    "ControllerSpeed"};
 
-QString field(const Recordset& rs, const char* name) {
-    const QVariant v = rs.Fields(QLatin1String(name));
-    return v.isNull() ? QString() : v.toString();
-}
-
-void setField(Recordset& rs, const char* name, const QVariant& value) {
-    rs.setField(QLatin1String(name), value);
-}
+using TableRecords::field;
+using TableRecords::setField;
 
 void setNullFields(Recordset& rs) {
     for (const char* name : kStepFields)
@@ -47,7 +47,7 @@ void setNullFields(Recordset& rs) {
 
 /// The record's mark as the matrix holds it: "1" or "0".
 QString markOf(const Recordset& rs) {
-    return field(rs, "Dirty").trimmed() == QLatin1String("1") ? QStringLiteral("1") : QStringLiteral("0");
+    return TableRecords::isMarked(rs) ? QStringLiteral("1") : QStringLiteral("0");
 }
 
 PositionWindows::Maker& registeredMaker() {
@@ -207,9 +207,7 @@ IndexConversions clsPL2Position::conversions(qint16 resolution) const {
 }
 
 void clsPL2Position::showError(const char* prefix, const std::exception& e) {
-    const auto* runtime = dynamic_cast<const RuntimeError*>(&e);
-    const QString description = runtime ? runtime->description() : QString::fromLocal8Bit(e.what());
-    MsgBox(QLatin1String(prefix) + description, vb::vbOKOnly);
+    TableRecords::showError(prefix, e);
 }
 
 bool clsPL2Position::ReadFromDB() {
@@ -408,12 +406,217 @@ qint16 clsPL2Position::GetNumberOfNewRows() {
 
 // ---- transfers ------------------------------------------------------------------------------------
 
-bool clsPL2Position::Download(bool) {
-    return false;
+namespace {
+/// The fields a download sends, in the module's field order (POST, SPDT, RDSTT, RSPDT, POUTT,
+/// EVENTT, LOOPT, NEXTT).
+const char* const kDeviceFields[] = {
+    "ControllerPosition", "ControllerSpeed", "ControllerRDST", "ControllerRSPD", "POut", "Event", "Loop",
+    "ControllerNext"};
+/// The user fields beside them, with the cells they are read into.
+const Field kUserFields[] = {
+    {"Label", IndexColumn::Label}, {"Position", IndexColumn::Position}, {"Speed", IndexColumn::Speed},
+    {"RDST", IndexColumn::RDST},   {"RSPD", IndexColumn::RSPD},         {"POut", IndexColumn::POut},
+    {"Event", IndexColumn::Event}, {"Loop", IndexColumn::Loop},         {"Next", IndexColumn::Next}};
+
+} // namespace
+
+struct clsPL2Position::StoredStep {
+    QVariant id;
+    qint16 index = 0;
+    bool marked = false;
+    IndexTableRow device;
+    std::array<QString, std::size(kUserFields)> user;
+
+    bool complete() const {
+        return std::all_of(device.begin() + 1, device.end(), [](const QString& t) { return !t.isEmpty(); });
+    }
+    /// The record still holds the step as it was read (a save in between changed nothing of it).
+    bool sameAs(const Recordset& rs) const {
+        for (int i = 1; i <= 8; ++i)
+            if (field(rs, kDeviceFields[i - 1]) != device[i])
+                return false;
+        for (std::size_t i = 0; i < user.size(); ++i)
+            if (field(rs, kUserFields[i].name) != user[i])
+                return false;
+        return true;
+    }
+    /// Matrix row `row` shows the step as it was stored.
+    bool shownIn(const BlockMatrix& m, int row, const IndexConversions& conv) const {
+        for (std::size_t i = 0; i < user.size(); ++i) {
+            const int column = kUserFields[i].column;
+            QString expected = user[i];
+            if (column == IndexColumn::Position)
+                expected = conv.storedPositionToCell(expected);
+            else if (!expected.isEmpty() && (column == IndexColumn::Speed || column == IndexColumn::RDST ||
+                                             column == IndexColumn::RSPD))
+                expected = conv.storedNumberToCell(expected);
+            if (m.cell(column, row) != expected)
+                return false;
+        }
+        return true;
+    }
+};
+
+std::vector<clsPL2Position::StoredStep> clsPL2Position::readStoredSteps(const Database& db) {
+    std::vector<StoredStep> records;
+    Recordset rs = db.OpenRecordset(kTable, QStringLiteral("ID"));
+    for (; !rs.Eof(); rs.MoveNext()) {
+        StoredStep r;
+        r.id = rs.Fields(QStringLiteral("ID"));
+        bool ok = false;
+        const int index = rs.Fields(QStringLiteral("Index")).toInt(&ok);
+        if (!ok || index < 0 || index >= IndexStep::Steps)
+            throw RuntimeError(
+                13, QStringLiteral("clsPL2Position"),
+                QStringLiteral("The step number of record %1 is not 0 to 127.").arg(r.id.toString()));
+        r.index = static_cast<qint16>(index);
+        r.marked = markOf(rs) == QLatin1String("1");
+        for (int i = 1; i <= 8; ++i)
+            r.device[i] = field(rs, kDeviceFields[i - 1]);
+        for (std::size_t i = 0; i < r.user.size(); ++i)
+            r.user[i] = field(rs, kUserFields[i].name);
+        records.push_back(std::move(r));
+    }
+    return records;
 }
 
+namespace {
+using TableRecords::device;
+} // namespace
+
+bool clsPL2Position::Download(bool blnOverRide) {
+    // The firmware is asked whenever a link is open, so a download over a silent connection is
+    // judged by the module itself; without a link such a table cannot be judged and is refused.
+    if (TableHasSelEvents()) {
+        clsPL2Pelta2* pelta2 = device();
+        if (!pelta2 || !pelta2->IsOptionVersionNewOnLink()) {
+            MsgBox(QStringLiteral(
+                       "The firmware in controller does not support SEL5 or SEL6 events in Index table!"),
+                   vb::vbOKOnly | vb::vbExclamation);
+            return false;
+        }
+    }
+    try {
+        // The steps are read before the first one is sent and the database is closed again: a
+        // save or reload that the window asks for meanwhile works on a connection of its own.
+        std::vector<StoredStep> records = readStoredSteps(openDatabase());
+        qint16 total = IndexStep::Steps;
+        if (blnOverRide) {
+            for (int row = 1; row <= IndexColumn::Rows; ++row)
+                m_matrix.setCell(IndexColumn::Dirty, row, QStringLiteral("1"));
+        } else {
+            total = static_cast<qint16>(
+                std::count_if(records.begin(), records.end(), [](const StoredStep& r) { return r.marked; }));
+        }
+        const IndexConversions conv = conversions(m_project.Resolution());
+        RowTransfer transfer(*this, RowTransfer::Download, total);
+        transfer.setYieldAfterAnnounce(true);
+        return transfer.run(
+            static_cast<int>(records.size()),
+            [&](int row) {
+                const StoredStep& r = records[row - 1];
+                if (!r.marked && !blnOverRide)
+                    return RowTransfer::Row::skip();
+                return r.complete() ? RowTransfer::Row::send() : RowTransfer::Row::countOnly();
+            },
+            [&](int row) {
+                const StoredStep& r = records[row - 1];
+                clsPL2Pelta2* pelta2 = device();
+                const ResultCode rc =
+                    pelta2 ? pelta2->writeIndexTable(r.index, r.device) : Result::PortNotOpened;
+                if (rc == Result::Success)
+                    markDownloaded(r, conv);
+                return rc;
+            });
+    } catch (const std::exception& e) {
+        showError("clsPosition.Download: ", e);
+        return false;
+    }
+}
+
+void clsPL2Position::markDownloaded(const StoredStep& step, const IndexConversions& conv) {
+    Database db = openDatabase();
+    Recordset rs = db.OpenRecordset(kTable, QStringLiteral("ID"));
+    for (; !rs.Eof(); rs.MoveNext())
+        if (rs.Fields(QStringLiteral("ID")) == step.id)
+            break;
+    // A step changed and saved while it was on its way keeps its mark: the module holds the
+    // older version.
+    if (rs.Eof() || !step.sameAs(rs))
+        return;
+    rs.Edit();
+    setField(rs, "Dirty", QStringLiteral("0"));
+    rs.Update();
+    const int row = step.index + 1;
+    if (step.shownIn(m_matrix, row, conv))
+        m_matrix.setCell(IndexColumn::Dirty, row, QStringLiteral("0"));
+}
+
+namespace {
+/// The cells of one step as the module sent it; false when a text cannot be read.
+bool cellsFromDevice(const IndexTableRow& device, const IndexConversions& conv, BlockMatrix& into, int row) {
+    QString position, speed, rdst, rspd, event, loop, next;
+    const QString t1 = device[1].trimmed(), t3 = device[3].trimmed();
+    const bool ok =
+        (t1 == QLatin1String("-") ? (position = t1, true) : conv.countsToPosition(t1, position)) &&
+        conv.countsToUnits(device[2].trimmed(), UnitKind::Speed, speed) &&
+        (t3 == QLatin1String("-") ? (rdst = t3, true) : conv.countsToUnits(t3, UnitKind::Distance, rdst)) &&
+        conv.countsToUnits(device[4].trimmed(), UnitKind::Speed, rspd) &&
+        IndexStep::eventFromDevice(device[6].trimmed(), event) &&
+        IndexStep::loopFromDevice(device[7].trimmed(), loop) &&
+        IndexStep::nextFromDevice(device[8].trimmed(), next);
+    if (!ok)
+        return false;
+    into.setCell(IndexColumn::Dirty, row, QStringLiteral("0"));
+    into.setCell(IndexColumn::Label, row, IndexStep::uploadedLabel(row - 1));
+    into.setCell(IndexColumn::Position, row, position);
+    into.setCell(IndexColumn::Speed, row, speed);
+    into.setCell(IndexColumn::RDST, row, rdst);
+    into.setCell(IndexColumn::RSPD, row, rspd);
+    into.setCell(IndexColumn::POut, row, device[5].trimmed());
+    into.setCell(IndexColumn::Event, row, event);
+    into.setCell(IndexColumn::Loop, row, loop);
+    into.setCell(IndexColumn::Next, row, next);
+    return true;
+}
+} // namespace
+
 bool clsPL2Position::Upload() {
-    return false;
+    const IndexConversions conv = conversions(m_project.Resolution());
+    RowTransfer transfer(*this, RowTransfer::Upload, IndexStep::Steps);
+    transfer.setRowNumbering(RowTransfer::RowNumbering::AfterStopTest);
+    transfer.setYieldAfterAnnounce(true);
+    // A failed or stopped upload leaves the table as it was, not half the device's.
+    transfer.setRestoreOnFailure(&m_matrix);
+    transfer.setBeforeComplete([this] {
+        if (m_window)
+            m_window->PostUpload();
+        return RowTransfer::Finish::Complete;
+    });
+    try {
+        return transfer.run(
+            IndexColumn::Rows, [](int) { return RowTransfer::Row::sendUncounted(); },
+            [&](int row) { return uploadStep(row, conv); });
+    } catch (const std::exception& e) {
+        transfer.restoreTable();
+        showError("clsPosition.Upload: ", e);
+        return false;
+    }
+}
+
+ResultCode clsPL2Position::uploadStep(int row, const IndexConversions& conv) {
+    IndexTableRow texts;
+    clsPL2Pelta2* pelta2 = device();
+    const ResultCode rc =
+        pelta2 ? pelta2->readIndexTable(static_cast<qint16>(row - 1), texts) : Result::PortNotOpened;
+    if (rc != Result::Success)
+        return rc;
+    if (!cellsFromDevice(texts, conv, m_matrix, row)) {
+        qCWarning(lcTransfer) << "Index step" << row - 1
+                              << "cannot be read:" << QStringList(texts.begin() + 1, texts.end());
+        return Result::Unsuccessful;
+    }
+    return Result::Success;
 }
 
 void clsPL2Position::CommitUploadedData(bool bState) {

@@ -3,9 +3,11 @@
 #include "indextable/PositionWindow.h"
 #include "shared/BlockMatrix.h"
 #include "shared/ProjectChildren.h"
+#include "shared/ResultCode.h"
 
 #include <QString>
 #include <memory>
+#include <vector>
 
 class clsPL2Project;
 class Database;
@@ -89,6 +91,15 @@ private:
     void onWindowClosed();
 
     bool saveToDB(bool clearEveryMark);
+    /// A record of the table as a download read it before its first step.
+    struct StoredStep;
+    static std::vector<StoredStep> readStoredSteps(const Database& db);
+    /// Clears the mark of a step the module accepted: in its record when the record still holds
+    /// what was sent, and in its matrix row when the row still shows it too.
+    void markDownloaded(const StoredStep& step, const IndexConversions& conv);
+    /// Reads device step `row` - 1 into matrix row `row`; a text that cannot be read fails the
+    /// step.
+    ResultCode uploadStep(int row, const IndexConversions& conv);
     Database openDatabase() const;
     IndexConversions conversions(qint16 resolution) const;
     void clearStepCells(int row);

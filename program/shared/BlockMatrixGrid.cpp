@@ -1,6 +1,7 @@
 #include "shared/BlockMatrixGrid.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QScopeGuard>
 
@@ -151,7 +152,9 @@ bool BlockMatrixModel::setData(const QModelIndex& index, const QVariant& value, 
 Qt::ItemFlags BlockMatrixModel::flags(const QModelIndex& index) const {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    Qt::ItemFlags f = Qt::ItemIsEnabled;
+    if (!m_selectable || m_selectable(index.row() + 1, index.column()))
+        f |= Qt::ItemIsSelectable;
     if (isEditable(index.row() + 1, index.column()))
         f |= Qt::ItemIsEditable;
     return f;
@@ -169,14 +172,24 @@ BlockMatrixDelegate::BlockMatrixDelegate(BlockMatrixGrid* grid) : QStyledItemDel
 
 QWidget* BlockMatrixDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                            const QModelIndex& index) const {
-    const QStringList items = m_grid->listFor(index.row() + 1, index.column());
-    if (items.isEmpty())
-        return QStyledItemDelegate::createEditor(parent, option, index);
+    const int row = index.row() + 1;
+    const int col = index.column();
+    BlockMatrixGrid* grid = m_grid;
+    const QStringList items = grid->listFor(row, col);
+    if (items.isEmpty()) {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* line = qobject_cast<QLineEdit*>(editor))
+            connect(line, &QLineEdit::textEdited, grid,
+                    [grid, row, col](const QString& text) { emit grid->EditTextChanged(row, col, text); });
+        return editor;
+    }
     auto* combo = new QComboBox(parent);
     combo->setObjectName(QStringLiteral("gridList"));
     combo->addItems(items);
     // A choice from the list is an entry in itself, as Enter is in the text editor.
     auto* self = const_cast<BlockMatrixDelegate*>(this);
+    connect(combo, &QComboBox::currentTextChanged, grid,
+            [grid, row, col](const QString& text) { emit grid->EditTextChanged(row, col, text); });
     connect(combo, &QComboBox::activated, self, [self, combo] {
         emit self->commitData(combo);
         emit self->closeEditor(combo);
@@ -206,6 +219,9 @@ void BlockMatrixDelegate::setModelData(QWidget* editor, QAbstractItemModel*, con
 BlockMatrixGrid::BlockMatrixGrid(QWidget* parent) : QTableView(parent), m_model(new BlockMatrixModel(this)) {
     setModel(m_model);
     setItemDelegate(new BlockMatrixDelegate(this));
+    // One text line per row, as table windows show them.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |

@@ -30,7 +30,12 @@
 //     grid->setEditable([](int row, int col) { return col == 3; });
 //     grid->setListProvider([this](int row, int col) { return itemsOf(row); });
 //     grid->setValidator([this](int row, int col, QString& text, const QString& old) { ... });
+//     grid->setToolTipProvider([this](int row, int col) { return limitsOf(row); });
+//     grid->gridModel()->setCellForeColor(row, 3, Qt::blue);
+//     grid->setGridRowHidden(row, true);
 //     connect(grid, &BlockMatrixGrid::CellChanged, this, &Window::markDirty);
+// A zone or jog window puts a fixed row-number column before matrix columns 1 to n:
+//     grid->setColumnMap({BlockMatrixModel::RowNumberColumn, 1, 2, 3, 4, 5});
 
 /// Reads and writes a bound BlockMatrix for a view. Colours, tool tips and editability are view
 /// matters kept here, never written into the table.
@@ -75,6 +80,8 @@ public:
     /// Which cells the user may edit; without a rule every cell but the row-number column.
     void setEditable(CellPredicate rule) { m_editable = std::move(rule); }
     bool isEditable(int row, int col) const;
+    /// Which cells the user may select (and so highlight); without a rule every cell.
+    void setSelectable(CellPredicate rule) { m_selectable = std::move(rule); }
     /// Tool tip shown over a cell; an empty text shows none.
     void setToolTipProvider(CellText provider) { m_toolTip = std::move(provider); }
 
@@ -97,6 +104,7 @@ private:
     QHash<quint64, QColor> m_fore;
     QHash<quint64, QColor> m_back;
     CellPredicate m_editable;
+    CellPredicate m_selectable;
     CellText m_toolTip;
 };
 
@@ -142,6 +150,7 @@ public:
     bool setCellText(int row, int col, const QString& text) { return m_model->setCellText(row, col, text); }
     void setHeaderTexts(const QStringList& texts) { m_model->setHeaderTexts(texts); }
     void setEditable(BlockMatrixModel::CellPredicate rule) { m_model->setEditable(std::move(rule)); }
+    void setSelectable(BlockMatrixModel::CellPredicate rule) { m_model->setSelectable(std::move(rule)); }
     void setToolTipProvider(BlockMatrixModel::CellText provider) {
         m_model->setToolTipProvider(std::move(provider));
     }
@@ -174,6 +183,9 @@ signals:
     void EnterCell(int row, int col);
     /// The user clicked a cell.
     void CellClicked(int row, int col);
+    /// The text of an open in-place editor changed (typing, or a choice in its drop-down), before
+    /// the entry is checked or stored.
+    void EditTextChanged(int row, int col, const QString& text);
 
 protected:
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;

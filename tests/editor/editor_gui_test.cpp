@@ -267,6 +267,11 @@ TEST_F(ParameterEditorWindow, OnlyTheValueColumnTakesTheCurrentCellAndShiftTabGo
         grid()->setCurrentCell(Pn000, 1);
         EXPECT_EQ(grid()->currentGridColumn(), 3);
         EXPECT_EQ(grid()->currentGridRow(), Pn000);
+        // A click on a description selects the row's value.
+        const QRect description = grid()->visualRect(grid()->cellIndex(Pn100, 2));
+        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, description.center());
+        EXPECT_EQ(grid()->currentIndex(), grid()->cellIndex(Pn100, 3));
+        EXPECT_EQ(grid()->selectionModel()->selectedIndexes(), QModelIndexList{grid()->cellIndex(Pn100, 3)});
 
         for (const auto& [from, to] : {std::pair{Pn100, int(Pn10B)}, std::pair{Pn000, int(Pn000)}}) {
             grid()->setCurrentCell(from, 3);

@@ -46,15 +46,17 @@ public:
     int activeRow = 1;
 };
 
-/// An open project whose only child is the real index table with a window double, over a fresh
-/// copy of the project template; resolution 3, times in seconds (distance factor 1000, speed
-/// factor 60). Message boxes are scripted.
-class PositionTest : public ::testing::Test {
+/// A project whose only child is the real index table with a window double, over a fresh copy of
+/// the project template; resolution 3, times in seconds (distance factor 1000, speed factor 60).
+/// Message boxes are scripted. The test's fixture provides the main-window state.
+class PositionProject {
 protected:
-    void SetUp() override {
+    void openProject() {
         UtilityFixture::install();
         ASSERT_TRUE(dir.isValid());
         databasePath = dir.filePath(QStringLiteral("axis.tmp"));
+        QFile::remove(databasePath);
+        project.reset();
         ASSERT_TRUE(
             QFile::copy(TestEnvironment::programDir() + QStringLiteral("/Quindalore.qdw"), databasePath));
         QFile::setPermissions(databasePath, QFile::ReadOwner | QFile::WriteOwner);
@@ -121,9 +123,16 @@ protected:
     QTemporaryDir dir;
     QString databasePath;
     ScriptedMessages messages;
-    MainWindowState state;
-    ScopedMainForm mainForm{&state};
     std::unique_ptr<clsPL2Project> project;
     clsPL2Position* table = nullptr;
     PositionWindowDouble* window = nullptr;
+};
+
+/// The index table of a project, with a main-window state of its own (no device).
+class PositionTest : public ::testing::Test, protected PositionProject {
+protected:
+    void SetUp() override { openProject(); }
+
+    MainWindowState state;
+    ScopedMainForm mainForm{&state};
 };

@@ -95,7 +95,26 @@ TEST_F(Grid, ValidatorRefusesRewritesOrAcceptsBeforeTheTableChanges) {
     EXPECT_EQ(changed.size(), 1); // only the one entry that changed the cell
 }
 
-TEST_F(Grid, EditableRuleHoldsForTheUserAndForEnterText) {
+TEST_F(Grid, ACommitArrivingWhileAnEntryIsCheckedIsDropped) {
+    // A message box of the validator takes the focus from the in-place editor, which commits the
+    // same entry again; that commit must neither be checked nor stored a second time.
+    int checks = 0;
+    bool nested = true;
+    grid.setValidator([&](int row, int col, QString&, const QString&) {
+        ++checks;
+        nested = grid.enterText(row, col, "again");
+        return false;
+    });
+    EXPECT_FALSE(grid.enterText(1, 1, "typed"));
+    EXPECT_EQ(checks, 1);
+    EXPECT_FALSE(nested);
+    EXPECT_EQ(table.cell(2, 1), "c2r1");
+    // The next entry is checked again.
+    grid.enterText(1, 1, "later");
+    EXPECT_EQ(checks, 2);
+}
+
+TEST_F(Grid, EditableAndSelectableRulesHoldForTheUserAndForEnterText) {
     grid.setEditable([](int row, int col) { return col == 2 && row != 2; });
     int validated = 0;
     grid.setValidator([&](int, int, QString&, const QString&) { return ++validated, true; });
@@ -105,6 +124,10 @@ TEST_F(Grid, EditableRuleHoldsForTheUserAndForEnterText) {
     EXPECT_EQ(validated, 1); // read-only cells never reach the validator
     EXPECT_FALSE(grid.model()->flags(grid.cellIndex(2, 2)) & Qt::ItemIsEditable);
     EXPECT_TRUE(grid.model()->flags(grid.cellIndex(1, 2)) & Qt::ItemIsEditable);
+
+    grid.setSelectable([](int, int col) { return col != 0; });
+    EXPECT_FALSE(grid.model()->flags(grid.cellIndex(1, 0)) & Qt::ItemIsSelectable);
+    EXPECT_TRUE(grid.model()->flags(grid.cellIndex(1, 1)) & Qt::ItemIsSelectable);
 }
 
 TEST_F(Grid, InPlaceTextEditorGoesThroughTheValidator) {

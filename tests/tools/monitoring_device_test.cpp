@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -501,6 +502,32 @@ TEST_F(Monitoring, ToolsMonitoringOpensOneDocumentWindowAndExitClosesIt) {
     w.mdiArea()->subWindowList()[0]->close();
     EXPECT_FALSE(frm->isLoaded());
     EXPECT_FALSE(w.Opened(ToolWindowFlag::Monitoring));
+}
+
+TEST_F(Monitoring, ReleasingTheProjectTakesAnOpenWindowWithIt) {
+    goOnline();
+    w.mnuToolsMonitoring_Click();
+    frm->chkOption(0)->click();
+    frm->cmdMonitoring()->click();
+    QPointer<frmMonitoring> window = frm;
+    QPointer<QMdiSubWindow> frame = w.mdiArea()->subWindowList().value(0);
+    ASSERT_TRUE(frame);
+
+    // Refused while a pass runs: the pass goes on with the project it started with.
+    bool replacedDuringPass = true;
+    duringYield = [&] {
+        duringYield = nullptr;
+        replacedDuringPass = w.setCurrentProject(nullptr);
+    };
+    frm->tmrMonitor_Timer();
+    EXPECT_FALSE(replacedDuringPass);
+    ASSERT_TRUE(w.CurrentProject());
+
+    ASSERT_TRUE(w.setCurrentProject(nullptr));
+    EXPECT_FALSE(window);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(frame);
+    EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());
 }
 
 TEST_F(Monitoring, HelpOpensTheTopicOfTheShowingTab) {
