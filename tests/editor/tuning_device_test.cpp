@@ -60,6 +60,19 @@ TEST_F(Tuning, ReadsItsRowsFromTheDefinitionsAndTheProject) {
     EXPECT_EQ(tuningWindow->FormType(), "Tuning");
 }
 
+// An error while reading is shown once and leaves the rows read before it.
+TEST_F(Tuning, AReadErrorIsShownAndKeepsTheRowsReadSoFar) {
+    open();
+    tuning().setNibbleTable(QStringLiteral("nibbles"));
+    messages.answer(vb::vbOK);
+    EXPECT_FALSE(tuning().ReadFromDB());
+    ASSERT_EQ(messages.boxes().size(), 1);
+    EXPECT_TRUE(messages.boxes().first().text.startsWith("clsTuning.ReadToDB: "));
+    EXPECT_EQ(messages.boxes().first().icon(), 0);
+    EXPECT_EQ(tuning().RowsInArray(), 3);
+    EXPECT_EQ(tuningCell(PC::Pn, "Pn408"), "Pn408");
+}
+
 // Download New sends a row marked in its cell or in its record, when it has a stored value; each
 // sent row is in step in both places, a row without a stored value stays marked.
 TEST_F(Tuning, DownloadSendsRowsMarkedInTheirCellOrTheirRecord) {
