@@ -9,6 +9,7 @@
 #include "platform/Yield.h"
 #include "project/MainModule.h"
 #include "support/ScriptedMessages.h"
+#include "support/TestEnvironment.h"
 #include "tools/TerminalScreen.h"
 #include "tools/clsPL2Terminal.h"
 
@@ -47,6 +48,7 @@ protected:
         QFile(za).open(QIODevice::WriteOnly);
         QFile project(axis1);
         ASSERT_TRUE(project.open(QIODevice::WriteOnly));
+        project.write(projectFileBytes("axis one"));
         project.close();
         ProjectChildFactory f = doublesFactory(log);
         f.terminal = [](clsPL2Project&) { return std::make_unique<clsPL2Terminal>(); };
