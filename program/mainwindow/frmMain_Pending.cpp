@@ -11,6 +11,9 @@ const QStringList& frmMain::pendingCommands() {
     static const QStringList names = {
         // Printing
         QStringLiteral("mnuFilePrint"),
+        // Tool windows whose table exists but whose window is not built yet
+        QStringLiteral("mnuToolsIndexerJog"),
+        QStringLiteral("mnuToolsIndexerZone"),
         // Downloads, uploads and factory resets
         QStringLiteral("mnuToolsUploadAll"),
         QStringLiteral("mnuToolsUploadParameterAll"),
@@ -25,7 +28,7 @@ const QStringList& frmMain::pendingCommands() {
         QStringLiteral("mnuToolsUploadTableJog"),
         QStringLiteral("mnuToolsUploadTableZone"),
         // Tool windows whose project child exists but whose window is not built yet
-        QStringLiteral("mnuToolsIndexerPosition"),
+        QStringLiteral("mnuToolsIndexerMechanicalSystem"),
     };
     // Tool windows whose project child or dialog is not part of the program yet.
     static const QStringList all = names + ToolWindowCommands::unavailable();

@@ -299,7 +299,17 @@ frmMain::TransferEnding frmMain::EndTransfer(bool blnSucceeded) {
 }
 
 void frmMain::AskRigidityChange() {
-    // RIGIDITY-PENDING
+    TuningItem* tuning = CurrentProject() ? CurrentProject()->Tuning() : nullptr;
+    if (!tuning || !tuning->ChangedRigidity())
+        return;
+    const int answer = MsgBox(
+        QStringLiteral("Rigidity setting will be changed to ") + QString::number(tuning->GetRigidity()) +
+            QStringLiteral(".") + CR +
+            QStringLiteral("(Note: Parameters 100, 101, 102, and 401 will be changed based on rigidity.)") +
+            CR + QStringLiteral("Do you wish to change rigidity setting?"),
+        vb::vbOKCancel | vb::vbQuestion);
+    if (answer != vb::vbOK)
+        tuning->setChangedRigidity(false);
 }
 
 void frmMain::ChangePCBaudRate(qint32 lngIndex) {

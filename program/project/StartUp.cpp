@@ -2,6 +2,7 @@
 
 #include "device/clsPL2InitialSettings.h"
 #include "device/frmInitialSettings.h"
+#include "indextable/frmPosition.h"
 #include "mainwindow/FileCommands.h"
 #include "mainwindow/HandOver.h"
 #include "mainwindow/StartupDatabase.h"
@@ -178,6 +179,8 @@ int StartUp::Main(int argc, char** argv) {
     if (!Utility::hasValidRecord() && !Utility::registerBesideExecutable(&error))
         qCWarning(lcApp) << "utility library not registered:" << error;
     SerialPort::setPortPathResolver(&Registry::serialPortPath);
+    // Every index table a project makes from now on gets the program's own window.
+    PositionWindows::setMaker(frmPosition::maker());
 
     std::unique_ptr<frmMain> mainWindow;
     bool started = false;

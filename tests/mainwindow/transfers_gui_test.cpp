@@ -575,6 +575,49 @@ TEST_F(Transfers, AnAcceptedRigidityChangeOffersToReadTheTuningParametersBack) {
     }
 }
 
+TEST_F(Transfers, APendingRigidityChangeIsAskedAboutBeforeTheDownloadsThatMaySendIt) {
+    ASSERT_NO_FATAL_FAILURE(online());
+    const QString question = QStringLiteral("Rigidity setting will be changed to 7.\r(Note: Parameters 100, "
+                                            "101, 102, and 401 will be changed based on "
+                                            "rigidity.)\rDo you wish to change rigidity setting?");
+    c->tuning->rigidity = 7;
+    struct Case {
+        void (frmMain::*command)();
+        bool tuningDirty;
+        bool pending;
+        int answer; // 0: not asked
+        int boxesBefore;
+    };
+    const Case cases[] = {
+        {&frmMain::mnuToolsDownloadAll_Click, false, true, vb::vbOK, 1},
+        {&frmMain::mnuToolsDownloadAll_Click, false, true, vb::vbCancel, 1},
+        {&frmMain::mnuToolsDownloadAll_Click, false, false, 0, 1},
+        {&frmMain::mnuToolsDownloadNew_Click, true, true, vb::vbCancel, 1},
+        {&frmMain::mnuToolsDownloadNew_Click, true, false, 0, 1},
+        {&frmMain::TuningDownload, false, true, vb::vbOK, 0},
+        {&frmMain::TuningDownload, false, true, vb::vbCancel, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "answer " << k.answer << " boxes before " << k.boxesBefore);
+        c->tuning->setIsDirty(k.tuningDirty);
+        c->tuning->setChangedRigidity(k.pending);
+        log.calls.clear();
+        ScriptedMessages script;
+        for (int i = 0; i < k.boxesBefore; ++i)
+            script.answer(vb::vbOK);
+        if (k.answer)
+            script.answer(k.answer);
+        script.answer(vb::vbOK);
+        (w.*k.command)();
+        EXPECT_EQ(script.pendingAnswers(), 0);
+        EXPECT_EQ(script.texts().contains(question), k.answer != 0);
+        if (k.boxesBefore && k.command == &frmMain::mnuToolsDownloadNew_Click)
+            EXPECT_TRUE(script.texts().first().contains(QStringLiteral("\rGain and Tuning parameters\r")));
+        EXPECT_EQ(c->tuning->ChangedRigidity(), k.pending && k.answer == vb::vbOK);
+        EXPECT_FALSE(downloads().isEmpty()); // either answer goes on
+    }
+}
+
 // ---- factory resets ----------------------------------------------------------------------------
 
 TEST_F(Transfers, EachResetSendsItsCommandsInOrder) {

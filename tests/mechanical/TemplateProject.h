@@ -12,6 +12,7 @@
 #include "platform/Database.h"
 #include "project/MainModule.h"
 #include "project/Zadbase.h"
+#include "project/clsPL2ComboList.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestEnvironment.h"
 #include "support/UtilityFixture.h"
@@ -32,8 +33,11 @@ struct StoredRecord {
 class TemplateProject {
 public:
     QTemporaryDir dir;
-    MainWindowState state;
-    ScopedMainForm mainForm{&state};
+    std::unique_ptr<MainWindowState> ownState;
+    std::unique_ptr<ScopedMainForm> mainForm;
+    /// The main window state of the test: the fixture's own, or the one given (already in
+    /// fMainForm, such as a device fixture's).
+    MainWindowState& state;
     CallLog log;
     WindowDoubleMaker windows;
     QString za = dir.filePath(QStringLiteral("tempVexInfo.mdb"));
@@ -42,8 +46,13 @@ public:
     clsPL2MechanicalSystem* mech = nullptr;
     WindowDouble* window = nullptr;
 
-    /// `openNow` false leaves the working copy to be prepared before open().
-    explicit TemplateProject(bool openNow = true) {
+    /// `openNow` false leaves the working copy to be prepared before open(). `children` replaces
+    /// the doubles (with the real mechanical system) by another factory.
+    explicit TemplateProject(bool openNow = true, MainWindowState* external = nullptr,
+                             const ProjectChildFactory* children = nullptr)
+        : ownState(external ? nullptr : std::make_unique<MainWindowState>()),
+          mainForm(external ? nullptr : std::make_unique<ScopedMainForm>(ownState.get())),
+          state(external ? *external : *ownState) {
         UtilityFixture::install();
         const QDir program(TestEnvironment::programDir());
         Zadbase library(program.filePath(QStringLiteral("VexInfo.mdb")), za);
@@ -55,9 +64,13 @@ public:
         QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         state.setParametersTable(QStringLiteral("uparameter_RKTM_QX410"));
         state.setNibbleTable(QStringLiteral("nibble_data"));
+        auto lists = std::make_shared<clsPL2ComboList>();
+        lists->DatabasePath(za);
+        EXPECT_TRUE(lists->GetComboLists(QStringLiteral("dec_data")));
+        state.setComboList(lists);
         ProjectChildFactory f = doublesFactory(log);
         f.mechanicalSystem = [](clsPL2Project& p) { return std::make_unique<clsPL2MechanicalSystem>(&p); };
-        project = std::make_unique<clsPL2Project>(f, za);
+        project = std::make_unique<clsPL2Project>(children ? *children : f, za);
         mech = static_cast<clsPL2MechanicalSystem*>(project->MechanicalSystem());
         window = windows.last;
         if (openNow)

@@ -64,6 +64,25 @@ TEST(MechanicalStorage, ShippedTemplateOpensWithItsMechanicalSystem) {
     EXPECT_EQ(mech.SelectedSystem(), 0);
 }
 
+TEST(MechanicalStorage, TheProgramsOwnChildrenShareTheGearRatioWithTheEditor) {
+    ScriptedMessages boxes; // any box fails the test
+    TemplateProject fx(true, nullptr, &ProjectChildFactory::standard());
+    EXPECT_EQ(fx.project->Resolution(), 3);
+    EXPECT_EQ(valueOf(fx.table(), "Pn203"), QStringLiteral("10000"));
+    EditorItem* editor = fx.project->Editor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->GetParameterValue(QStringLiteral("Pn202")), QStringLiteral("8192"));
+
+    // An accepted change reaches the editor's table and the project file's record.
+    setValue(fx.table(), "Pn203", "5000");
+    setCell(fx.table(), "Pn203", ParameterColumn::Dirty, "1");
+    fx.mech->Window()->setIsDirty(true);
+    static_cast<WindowDouble*>(fx.mech->Window())->accept();
+    EXPECT_EQ(editor->GetParameterValue(QStringLiteral("Pn203")), QStringLiteral("5000"));
+    EXPECT_TRUE(editor->IsDirty());
+    EXPECT_EQ(fx.stored(QStringLiteral("Pn203")).controllerValue, QStringLiteral("5000"));
+}
+
 TEST(MechanicalStorage, TypeCodeDigitsAreDecodedByPosition) {
     struct Case {
         const char* stored;

@@ -11,6 +11,7 @@
 #include "platform/Yield.h"
 #include "project/MainModule.h"
 #include "support/ScriptedMessages.h"
+#include "support/TestEnvironment.h"
 #include "support/UtilityFixture.h"
 #include "tools/clsPL2Monitoring.h"
 #include "tools/frmMonitoring.h"
@@ -68,9 +69,7 @@ protected:
         ASSERT_TRUE(host.start()) << host.errorString().toStdString();
         host.installAsPort(1);
         AlarmFixture::write(za, kNames, kDisplays);
-        QFile project(axis1);
-        ASSERT_TRUE(project.open(QIODevice::WriteOnly));
-        project.close();
+        ASSERT_TRUE(QFile::copy(TestEnvironment::programDir() + QStringLiteral("/Quindalore.qdw"), axis1));
         ProjectChildFactory f = doublesFactory(log);
         f.monitoring = [](clsPL2Project&) { return std::make_unique<clsPL2Monitoring>(); };
         factory = f;
