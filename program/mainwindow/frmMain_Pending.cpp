@@ -34,7 +34,6 @@ const QStringList& frmMain::pendingCommands() {
         QStringLiteral("mnuToolsResetTableZone"),
         // Tool windows whose project child exists but whose window is not built yet
         QStringLiteral("mnuToolsIndexerPosition"),
-        QStringLiteral("mnuToolsIndexerMechanicalSystem"),
     };
     // Tool windows whose project child or dialog is not part of the program yet.
     static const QStringList all = names + ToolWindowCommands::unavailable();
