@@ -274,14 +274,23 @@ void frmMechanicalSystem::layoutControls() {
     for (int col : {DescriptionColumn, ValueColumn, UnitsColumn})
         gridWidth += m_vsFG->columnWidth(col);
 
-    // Frame1: the grid, and the encoder frame below it while it is shown.
-    const int frame1Height = twips(blnEncoderSetup ? Frame1HeightWithEncoder : Frame1Height);
+    // Frame1: the grid, and the encoder frame below it while it is shown. The grid is as high as
+    // designed, or higher when its visible rows would not show whole at the font in use.
+    int visibleRows = 0;
+    for (int row = 1; row <= m_vsFG->rows(); ++row)
+        visibleRows += m_vsFG->isGridRowHidden(row) ? 0 : 1;
+    if (!table())
+        visibleRows = 13;
+    const int neededGrid = m_vsFG->horizontalHeader()->sizeHint().height() +
+                           visibleRows * m_vsFG->verticalHeader()->defaultSectionSize() +
+                           2 * m_vsFG->frameWidth();
+    const int gridHeight = qMax(twips(Frame1Height) - 2 * m - twips(60), neededGrid);
     const int encoderFrameHeight = twips(Frame1HeightWithEncoder - Frame1Height);
+    const int frame1Height = gridHeight + 2 * m + twips(60) + (blnEncoderSetup ? encoderFrameHeight : 0);
     const int getWidth = m_cmdGetEncoder->sizeHint().width();
     const int encoderRowWidth = m_cmbEncoder->sizeHint().width() + gap + getWidth + 2 * m;
     const int frame1Width = qMax(gridWidth, encoderRowWidth) + 2 * m;
     m_frame1->setGeometry(m, twips(60), frame1Width, frame1Height);
-    const int gridHeight = twips(Frame1Height) - 2 * m - twips(60);
     m_vsFG->setGeometry(m, m, frame1Width - 2 * m, gridHeight);
     m_fraEncoder->setGeometry(m, m + gridHeight + gap / 2, frame1Width - 2 * m, encoderFrameHeight - gap);
     const int encoderTop = qMax(m_fraEncoder->height() - rowHeight - gap, 0);
@@ -428,8 +437,15 @@ void frmMechanicalSystem::Form_Load() {
     setUploaded(false);
     setResolutionDirty(m_loadCorrected);
     SetEGRCommitted(true);
-    if (!blnNotFirstLoad)
+    if (!blnNotFirstLoad) {
         PostFirstLoadCleanUp();
+        // A resolution this load had to correct is a change still to be saved and downloaded.
+        if (m_loadCorrected) {
+            for (const char* pn : {"Pn82D", "Pn829", "Pn82A", "Pn82F", "Pn830", "Pn202", "Pn203"})
+                markRow(rowOf(QLatin1String(pn)));
+            setIsDirty(true);
+        }
+    }
     m_vsFG->refresh();
     m_loading = false;
 }
@@ -581,8 +597,9 @@ void frmMechanicalSystem::SelectValuesColumn(int row, int col) {
 
 void frmMechanicalSystem::SetEditable(int row, int col) {
     // Which cells may be edited, and with which list, is the grid's rule (setEditable and the list
-    // provider); here an editable Value cell opens its editor at once.
-    if (row < 1 || col != ValueColumn || isLocked(row) || !m_loaded || m_vsFG->isGridRowHidden(row))
+    // provider); here an editable Value cell without a list opens its editor at once.
+    if (row < 1 || col != ValueColumn || isLocked(row) || !m_loaded || m_vsFG->isGridRowHidden(row) ||
+        !m_vsFG->listFor(row, col).isEmpty())
         return;
     if (!isVisible())
         return;

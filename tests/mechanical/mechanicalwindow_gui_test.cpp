@@ -132,7 +132,9 @@ TEST_F(MechanicalWindow, LoadsTheTemplateSystemWithItsGearRatioAndRanges) {
         // The first showing clears every download flag and the dirty flag.
         EXPECT_TRUE(dirtyPns(fx->table()).isEmpty());
         EXPECT_FALSE(frm->IsDirty());
-        EXPECT_EQ(frm->Frame1()->height(), twips(4440));
+        // Frame1 is as high as designed, or higher where the visible rows need it.
+        EXPECT_GE(frm->Frame1()->height(), twips(4440));
+        EXPECT_GE(grid->viewport()->height(), 13 * grid->rowHeight(1));
         EXPECT_FALSE(frm->fraEncoder()->isVisible());
         EXPECT_EQ(frm->cmdOK()->y(), frm->Frame1()->height() + twips(210));
     }));
@@ -155,10 +157,11 @@ TEST_F(MechanicalWindow, EncoderFrameShowsForACountBelow2048AndTheButtonTogglesI
                                               "mechanical system properties to obtain valid values."});
         EXPECT_EQ(frm->EncoderCount(), 2048);
         EXPECT_TRUE(frm->fraEncoder()->isVisible());
-        EXPECT_EQ(frm->Frame1()->height(), twips(5400));
+        const int withEncoder = frm->Frame1()->height();
+        EXPECT_GE(withEncoder, twips(5400));
         frm->cmdEncoder()->click();
         EXPECT_FALSE(frm->fraEncoder()->isVisible());
-        EXPECT_EQ(frm->Frame1()->height(), twips(4440));
+        EXPECT_EQ(frm->Frame1()->height(), withEncoder - twips(5400 - 4440));
         EXPECT_EQ(frm->cmdHelp()->y(), frm->Frame1()->height() + twips(210));
         frm->cmdEncoder()->click();
         EXPECT_TRUE(frm->fraEncoder()->isVisible());
@@ -488,4 +491,45 @@ TEST_F(MechanicalWindow, HelpOpensTopic2) {
     show([&] { frm->cmdHelp()->click(); });
     ASSERT_EQ(UtilityFixture::openedUrls().size(), 1);
     EXPECT_TRUE(UtilityFixture::openedUrls()[0].path().endsWith("/topic2.html"));
+}
+
+TEST_F(MechanicalWindow, AStoredResolutionOutOfRangeIsCorrectedAtLoadAndStaysPending) {
+    // A record (from a device, say) with resolution 6, which lead 10 cannot have (1 to 4).
+    const QString sum = qx410_utils::Mech_System_Checksum(1, 1, 6, 10.0f, "0001");
+    fx->store("Pn82D", "ControllerValue", "6");
+    fx->store("Pn829", "ControllerValue", sum.left(8));
+    fx->store("Pn82A", "ControllerValue", sum.mid(8));
+    ASSERT_TRUE(fx->mech->ReadFromDB());
+    ASSERT_TRUE(fx->mech->UpdateProjectMechanicalSystemValues());
+    script.answer(vb::vbOK); // the system's ratio at resolution 6 is invalid
+    show([&] {
+        EXPECT_EQ(value("Pn82D"), "4");
+        EXPECT_EQ(frm->Resolution(), 4);
+        EXPECT_EQ(fx->project->Resolution(), 4);
+        EXPECT_EQ(value("Pn82F.0"), "10.0000");
+        EXPECT_EQ(dirty("Pn82D"), "1");
+        EXPECT_EQ(dirty("Pn829"), "1");
+        EXPECT_TRUE(frm->IsDirty());
+        EXPECT_TRUE(frm->cmdApply()->isEnabled());
+        EXPECT_EQ(checksumOfRecord(fx->table()), value("Pn829") + value("Pn82A"));
+        frm->cmdOK()->click();
+    });
+    EXPECT_EQ(accepted->size(), 1);
+    EXPECT_EQ(fx->stored("Pn82D").value, "4");
+    EXPECT_EQ(fx->stored("Pn82D").dirty, "1");
+    expectStoredRecordVerifies();
+    EXPECT_TRUE(fx->log.calls.contains("Position.ChangeResolution(4)"))
+        << fx->log.calls.join("|").toStdString();
+}
+
+TEST_F(MechanicalWindow, ConfirmingACellWithItsOwnTextChangesNothing) {
+    show([&] {
+        const QString sum = value("Pn829");
+        EXPECT_TRUE(enter("Pn82B", "1"));
+        EXPECT_TRUE(enter("Pn82F.0", "10.000"));
+        EXPECT_TRUE(dirtyPns(fx->table()).isEmpty());
+        EXPECT_FALSE(frm->NotCommitted());
+        EXPECT_EQ(value("Pn829"), sum);
+    });
+    EXPECT_TRUE(script.boxes().isEmpty());
 }
