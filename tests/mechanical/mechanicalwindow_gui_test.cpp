@@ -224,6 +224,15 @@ TEST_F(MechanicalWindow, EntriesAreCheckedByRow) {
          "The value 0.001 is out of the allowable range!\rValue must range from 0.0166666666666667 to "
          "1666666.65." +
              kRestore},
+        // Kept after the question: as typed, with a leading zero before the separator.
+        {"Pn81E",
+         ".001",
+         {vb::vbNo},
+         true,
+         "0.001",
+         "The value .001 is out of the allowable range!\rValue must range from 0.0166666666666667 to "
+         "1666666.65." +
+             kRestore},
     };
     for (const Case& c : cases) {
         TearDown();
