@@ -17,18 +17,22 @@ QString helpPage(const QString& page) {
     return Utility::libraryFolder() + QStringLiteral("/help/") + page;
 }
 
+void showLaunchError(const QString& text) {
+    MsgBox(text, vb::vbCritical | vb::vbOKOnly, QStringLiteral("Utility"));
+}
+
 // Like the help viewer, nothing is reported for a missing page; the trace says what was asked.
+// A page that is there but that nothing on this machine will show is told once, by name: without
+// it Help would simply do nothing.
 void openHelpPage(const QString& page) {
     const QString path = helpPage(page);
     if (!QFileInfo(path).isFile()) {
         qCInfo(lcUtility) << "help page missing:" << path;
         return;
     }
-    Utility::Desktop::openUrl(QUrl::fromLocalFile(path));
-}
-
-void showLaunchError(const QString& text) {
-    MsgBox(text, vb::vbCritical | vb::vbOKOnly, QStringLiteral("Utility"));
+    if (!Utility::Desktop::openUrl(QUrl::fromLocalFile(path)))
+        showLaunchError(QStringLiteral("Help cannot be opened!  The page\r\n") + path +
+                        QStringLiteral("\r\ncannot be shown: no program for HTML pages was found."));
 }
 
 } // namespace

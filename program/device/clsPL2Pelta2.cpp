@@ -637,8 +637,12 @@ bool clsPL2Pelta2::IsOptionVersionNew() {
 }
 
 bool clsPL2Pelta2::IsOptionVersionNewOnLink() {
-    if (!clsSerialComm->port() || !clsSerialComm->port()->portOpen())
+    if (!m_mainForm->Pelta2CommExists())
         return false;
+    return optionVersionIsNew();
+}
+
+bool clsPL2Pelta2::optionVersionIsNew() {
     try {
         QString version;
         if (GetOptionVersion(version) != Result::Success)

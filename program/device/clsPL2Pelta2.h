@@ -133,8 +133,10 @@ public:
     ResultCode IsQX410AndRKTM();
     /// True when online and the option firmware version is 3 or more; never fails.
     bool IsOptionVersionNew();
-    /// True when the link is open (online or a silent connection) and the option firmware
-    /// version is 3 or more; false without a link. Never fails.
+    /// True when the link is up (online, or a silent connection with the program shown offline:
+    /// Pelta2CommExists) and the option firmware version is 3 or more; false without a link or
+    /// when the version cannot be read. Every call asks the device again. Transfers use it to
+    /// decide whether the module has the parameters that only new firmware holds.
     bool IsOptionVersionNewOnLink();
     /// Probes one axis address on the line; true when a QX410 answers there.
     bool GetAxis(const QString& strThisAxis);
@@ -178,6 +180,7 @@ private:
     ResultCode readIdentityFact(const char* procedure, int infoCode, T& out, Convert convert);
     ResultCode reconnect(std::int32_t startBaud);
     QString replyLine(const QString& firstLine, const QString& secondLine) const;
+    bool optionVersionIsNew();
 
     template <typename F> ResultCode raising(const char* procedure, F&& work);
 

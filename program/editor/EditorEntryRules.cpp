@@ -97,9 +97,10 @@ bool EditorEntryRules::IsFloatDataValid(int row, const QString& entry, QString& 
 }
 
 bool EditorEntryRules::IsFloatValueWithinUnitsRange(int row, const QString& entry, QString& message) const {
+    // Rows outside the twelve user-unit parameters keep their limits as they are (factor 1).
     UnitKind kind = UnitKind::Distance;
-    unitKindOf(cell(ParameterColumn::Pn, row), kind);
-    const double factor = m_factor ? m_factor(kind) : 1.0;
+    const bool userUnits = unitKindOf(cell(ParameterColumn::Pn, row), kind);
+    const double factor = userUnits && m_factor ? m_factor(kind) : 1.0;
     const double dblMin = double(limitOf(cell(ParameterColumn::Min, row))) / factor;
     const double dblMax = double(limitOf(cell(ParameterColumn::Max, row))) / factor;
     const double value = entryOf(entry);

@@ -10,10 +10,6 @@
 /// WindowClosed (every unload).
 class EditorWindow : public ToolWindow {
 public:
-    /// The window kind; the editor writes "Editor" once, when it makes the window.
-    const QString& FormType() const { return m_formType; }
-    void setFormType(const QString& formType) { m_formType = formType; }
-
     /// Loads the window (it binds its grid through the editor's LoadFromProject) and shows it
     /// modally, returning when it has closed. False when it could not be loaded or shown.
     virtual bool ShowModal() = 0;
@@ -21,7 +17,4 @@ public:
     virtual void Unload() = 0;
     /// Puts a loaded window in front of the others.
     virtual void BringToFront() = 0;
-
-private:
-    QString m_formType;
 };

@@ -1,15 +1,18 @@
 #include "editor/clsPL2Editor.h"
 
+#include "device/clsPL2Pelta2.h"
 #include "mainwindow/MainWindowState.h"
 #include "mainwindow/StartupDatabase.h"
 #include "platform/Database.h"
 #include "platform/ErrorReporter.h"
+#include "platform/Logging.h"
 #include "platform/MessageBox.h"
 #include "platform/UtilityBinding.h"
 #include "project/MainModule.h"
 #include "project/clsPL2ComboList.h"
 #include "project/clsPL2Project.h"
 #include "shared/Columns.h"
+#include "shared/RowTransfer.h"
 
 #include <QLocale>
 #include <cmath>
@@ -566,9 +569,112 @@ void clsPL2Editor::CommitUploadedData(bool bState) {
 
 // ---- transfers -------------------------------------------------------------------------------------
 
+bool clsPL2Editor::NotNonDownloadPns(const QString& strPn) {
+    static const QStringList neverDownloaded = {
+        QStringLiteral("Pn207"), QStringLiteral("Pn50A"), QStringLiteral("Pn50B"), QStringLiteral("Pn50C"),
+        QStringLiteral("Pn50D"), QStringLiteral("Pn50E"), QStringLiteral("Pn50F"), QStringLiteral("Pn510"),
+        QStringLiteral("Pn511"), QStringLiteral("Pn512")};
+    return !neverDownloaded.contains(strPn);
+}
+
+QString clsPL2Editor::GetCurrentPn000Value(const QString& strValue, const QString& axis) {
+    // A stored value that lost its leading zeros still has its axis digit in the same place.
+    const QString value = Utility::utility()->PadHEX(strValue);
+    return value.left(1) + axis + value.right(2);
+}
+
+namespace {
+
+bool isNewFirmwareOnly(const QString& pn) {
+    return pn == QLatin1String("Pn833") || pn == QLatin1String("Pn834");
+}
+
+/// The firmware question of a transfer, asked once: true when the module holds Pn833 and Pn834.
+bool firmwareHasNewParameters() {
+    clsPL2Pelta2* pelta2 = fMainForm ? fMainForm->Pelta2() : nullptr;
+    return pelta2 && pelta2->IsOptionVersionNewOnLink();
+}
+
+} // namespace
+
 bool clsPL2Editor::Download(bool blnOverRide) {
-    Q_UNUSED(blnOverRide);
-    // Parameter downloads are not built yet: nothing is sent and nothing is reported as sent.
+    try {
+        const bool newFirmware = firmwareHasNewParameters();
+        qint16 intCount = 0;
+        if (blnOverRide) {
+            for (int row = 1; row <= m_rowsInArray; ++row)
+                m_matrix.setCell(PC::Dirty, row,
+                                 NotNonDownloadPns(cell(PC::Pn, row)) ? QStringLiteral("1")
+                                                                      : QStringLiteral("0"));
+            intCount = m_rowsInArray;
+        } else {
+            intCount = GetNumberOfNewRows();
+        }
+
+        Database db = Database::open(SaveDBPath());
+        Recordset rs = db.OpenRecordset(QStringLiteral("tblParameters"));
+        clsPL2Pelta2* pelta2 = fMainForm ? fMainForm->Pelta2() : nullptr;
+        const QString axis = fMainForm ? fMainForm->Axis() : QStringLiteral("0");
+
+        RowTransfer transfer(*this, RowTransfer::Download, intCount);
+        if (blnOverRide)
+            transfer.setRowNumbering(RowTransfer::RowNumbering::BeforeStopTest);
+        const bool sent = transfer.run(
+            m_rowsInArray,
+            [&](int row) {
+                const QString pn = cell(PC::Pn, row);
+                if (!NotNonDownloadPns(pn))
+                    return RowTransfer::Row::skip();
+                // Reported in the progress whatever its flag, so the user sees that the module
+                // could not take it.
+                if (isNewFirmwareOnly(pn) && !newFirmware)
+                    return RowTransfer::Row::countOnly();
+                if (!findRecord(rs, pn))
+                    return RowTransfer::Row::skip();
+                if (!blnOverRide && rs.Fields(QStringLiteral("Dirty")).toString() != QLatin1String("1"))
+                    return RowTransfer::Row::skip();
+                // A row without a device value (a value that could not be converted when it was
+                // saved) is never sent as an empty write; it stays marked.
+                if (rs.Fields(QStringLiteral("ControllerValue")).toString().isEmpty())
+                    return RowTransfer::Row::skip();
+                return blnOverRide ? RowTransfer::Row::sendUncounted() : RowTransfer::Row::send();
+            },
+            [&](int row) {
+                const QString pn = cell(PC::Pn, row);
+                // The progress handler ran since the plan found the record: find it again.
+                if (!findRecord(rs, pn))
+                    throw RuntimeError(3021, QStringLiteral("clsEditor"),
+                                       QStringLiteral("No current record for %1.").arg(pn));
+                QString value = rs.Fields(QStringLiteral("ControllerValue")).toString();
+                if (pn == QLatin1String("Pn000"))
+                    value = GetCurrentPn000Value(value, axis);
+                if (pn == QLatin1String("Pn801")) {
+                    bool ok = false;
+                    const qint32 baudIndex = value.trimmed().toInt(&ok);
+                    if (!ok)
+                        throw RuntimeError(13, QStringLiteral("clsEditor"),
+                                           QStringLiteral("Type mismatch (Pn801 holds \"%1\")").arg(value));
+                    emit EditorDownloadPn801(baudIndex);
+                }
+                const ResultCode rc =
+                    pelta2 ? pelta2->SetParameter(pn.right(3), value) : Result::PortNotOpened;
+                if (rc != Result::Success)
+                    return rc;
+                if (!findRecord(rs, pn))
+                    throw RuntimeError(3021, QStringLiteral("clsEditor"),
+                                       QStringLiteral("No current record for %1.").arg(pn));
+                rs.Edit();
+                rs.setField(QStringLiteral("Dirty"), QStringLiteral("0"));
+                rs.Update();
+                m_matrix.setCell(PC::Dirty, row, QStringLiteral("0"));
+                return rc;
+            });
+        rs.Close();
+        db.Close();
+        return sent;
+    } catch (const RuntimeError& e) {
+        showError(QStringLiteral("clsEditor.Download: "), e.description());
+    }
     return false;
 }
 
@@ -585,8 +691,43 @@ qint16 clsPL2Editor::GetNumberOfNewRows() {
 }
 
 bool clsPL2Editor::Upload() {
-    // Parameter uploads are not built yet: nothing is read and nothing is reported as read.
-    return false;
+    const bool newFirmware = firmwareHasNewParameters();
+    clsPL2Pelta2* pelta2 = fMainForm ? fMainForm->Pelta2() : nullptr;
+
+    RowTransfer transfer(*this, RowTransfer::Upload, m_rowsInArray);
+    transfer.setRowNumbering(RowTransfer::RowNumbering::AfterStopTest);
+    // A stopped or failed upload leaves the table as it was, not half the device's values.
+    transfer.setRestoreOnFailure(&m_matrix);
+    transfer.setBeforeComplete([this] {
+        if (m_window)
+            m_window->PostUpload();
+        UpdateIndexerBlockMatrices();
+        return RowTransfer::Finish::Complete;
+    });
+    return transfer.run(
+        m_rowsInArray,
+        [&](int row) {
+            // Rows the firmware lacks keep their value and flag.
+            if (isNewFirmwareOnly(cell(PC::Pn, row)) && !newFirmware)
+                return RowTransfer::Row::skip().yielding();
+            return RowTransfer::Row::sendUncounted();
+        },
+        [&](int row) {
+            const QString pn = cell(PC::Pn, row);
+            QString reply;
+            const ResultCode rc = pelta2 ? pelta2->GetParameter(pn.right(3), reply) : Result::PortNotOpened;
+            if (rc != Result::Success)
+                return rc;
+            bool ok = false;
+            const QString shown = GetSelectedComboListItem(qint16(row), reply, &ok);
+            if (!ok) {
+                qCWarning(lcTransfer) << "Upload:" << pn << "replied" << reply << "where a number belongs";
+                return Result::ValueNotFound;
+            }
+            m_matrix.setCell(PC::Value, row, shown);
+            m_matrix.setCell(PC::Dirty, row, QStringLiteral("0"));
+            return rc;
+        });
 }
 
 // ---- window ------------------------------------------------------------------------------------------

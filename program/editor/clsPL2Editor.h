@@ -132,9 +132,24 @@ public:
     void CommitUploadedData(bool bState) override;
 
     // ---- transfers ------------------------------------------------------------------------
+    /// Writes the rows whose stored flag is "1" (every row with `blnOverRide`) in table order and
+    /// clears the flag of each row the device accepted. Never writes the parameters the device
+    /// keeps for itself (NotNonDownloadPns), nor Pn833/Pn834 when the option firmware lacks them;
+    /// Pn000 goes with the main window's axis digit; EditorDownloadPn801 comes before Pn801 is
+    /// written. Reports through EditorStatus; an unexpected error is shown as
+    /// "clsEditor.Download: ..." without a status.
     bool Download(bool blnOverRide) override;
+    /// Rows whose stored flag is "1" (also those Download does not write).
     qint16 GetNumberOfNewRows() override;
+    /// Reads every row into the table (in memory only) and hands the values to the window and the
+    /// groups. A reply that is not a number where one belongs fails the upload; a failed or
+    /// stopped upload leaves the table as it was.
     bool Upload() override;
+    /// False for the parameters that are read but never downloaded.
+    static bool NotNonDownloadPns(const QString& strPn);
+    /// The stored Pn000 value with the axis digit (second from the left) replaced by `axis`;
+    /// a value shorter than four characters is padded with zeros first.
+    static QString GetCurrentPn000Value(const QString& strValue, const QString& axis);
 
     // ---- window ---------------------------------------------------------------------------
     bool Show_() override;

@@ -80,7 +80,7 @@ public:
     void PostUploadCommitted() override;
     void RefreshGrid() override;
     /// Writes a value into the row's Value cell of a loaded window.
-    void ReplaceValueInCell(qint16 row, const QString& value);
+    void ReplaceValueInCell(qint16 row, const QString& value) override;
 
     // ---- controls and checks, for the owner's tests ------------------------------------------
     BlockMatrixGrid* vsFG() const { return m_vsFG; }

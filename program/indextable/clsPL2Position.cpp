@@ -12,6 +12,7 @@
 #include "project/clsPL2Project.h"
 #include "shared/Columns.h"
 #include "shared/RowTransfer.h"
+#include "shared/TableRecords.h"
 
 #include <algorithm>
 #include <exception>
@@ -36,14 +37,8 @@ const char* const kStepFields[] = {
     "Event", "Label", "Loop",           "Next", "ControllerNext", "Position", "ControllerPosition",
     "POut",  "RDST",  "ControllerRDST", "RSPD", "ControllerRSPD", "Speed",    "ControllerSpeed"};
 
-QString field(const Recordset& rs, const char* name) {
-    const QVariant v = rs.Fields(QLatin1String(name));
-    return v.isNull() ? QString() : v.toString();
-}
-
-void setField(Recordset& rs, const char* name, const QVariant& value) {
-    rs.setField(QLatin1String(name), value);
-}
+using TableRecords::field;
+using TableRecords::setField;
 
 void setNullFields(Recordset& rs) {
     for (const char* name : kStepFields)
@@ -52,7 +47,7 @@ void setNullFields(Recordset& rs) {
 
 /// The record's mark as the matrix holds it: "1" or "0".
 QString markOf(const Recordset& rs) {
-    return field(rs, "Dirty").trimmed() == QLatin1String("1") ? QStringLiteral("1") : QStringLiteral("0");
+    return TableRecords::isMarked(rs) ? QStringLiteral("1") : QStringLiteral("0");
 }
 
 PositionWindows::Maker& registeredMaker() {
@@ -212,9 +207,7 @@ IndexConversions clsPL2Position::conversions(qint16 resolution) const {
 }
 
 void clsPL2Position::showError(const char* prefix, const std::exception& e) {
-    const auto* runtime = dynamic_cast<const RuntimeError*>(&e);
-    const QString description = runtime ? runtime->description() : QString::fromLocal8Bit(e.what());
-    MsgBox(QLatin1String(prefix) + description, vb::vbOKOnly);
+    TableRecords::showError(prefix, e);
 }
 
 bool clsPL2Position::ReadFromDB() {
@@ -488,9 +481,7 @@ std::vector<clsPL2Position::StoredStep> clsPL2Position::readStoredSteps(const Da
 }
 
 namespace {
-clsPL2Pelta2* device() {
-    return fMainForm ? fMainForm->Pelta2() : nullptr;
-}
+using TableRecords::device;
 } // namespace
 
 bool clsPL2Position::Download(bool blnOverRide) {

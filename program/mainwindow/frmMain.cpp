@@ -647,7 +647,7 @@ void frmMain::mnuToolsCommunicationsSettings_Click() {
 void frmMain::mnuToolsProductInformation_Click() {
     if (Opened(ToolWindowFlag::Monitoring) || Opened(ToolWindowFlag::Terminal)) {
         MsgBox(QStringLiteral(
-                   "Product Information can only be viewed when\nMonitoring and Terminal Emulator are "
+                   "Product Information can only be viewed when\rMonitoring and Terminal Emulator are "
                    "closed."),
                vb::vbExclamation | vb::vbOKOnly);
         return;

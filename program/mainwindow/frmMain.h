@@ -11,6 +11,7 @@
 #include <functional>
 
 class QAction;
+class frmCommunications;
 class QCloseEvent;
 class SingleInstance;
 class QLabel;
@@ -278,6 +279,8 @@ protected:
     /// The close request and the unload (frmMain_Lifecycle.cpp).
     void closeEvent(QCloseEvent* event) override;
     void clsPelta2_CommunicationDown() override;
+    /// Shows the communication settings window modally and returns when it has closed.
+    virtual void showCommunicationsModal(frmCommunications& window);
 
 private:
     // File commands and recent files (frmMain_File.cpp)

@@ -59,8 +59,10 @@ void frmMain::attachHandOver() {
 }
 
 void frmMain::RestoreAndActivate() {
+    // Back to the state before it was minimised: a maximised window comes back maximised.
     if (isMinimized())
-        showNormal();
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
     raise();
     activateWindow();
 }

@@ -87,7 +87,7 @@ bool frmMain::UnloadModuleTools(ModuleKind eNotThisModule, bool& Cancel) {
         if (loaded.size() > 1) {
             const int answer =
                 MsgBox(QStringLiteral("All opened tool windows will be unloaded prior to switching "
-                                      "modules.\nUncommitted data will lost.  Do you wish to proceed?"),
+                                      "modules.\rUncommitted data will lost.  Do you wish to proceed?"),
                        vb::vbQuestion | vb::vbOKCancel);
             if (answer != vb::vbOK) {
                 Cancel = true;

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMetaObject>
+#include <QScopeGuard>
 
 namespace {
 /// The hourglass over the main window for the length of a device call; restored before any box.
@@ -124,15 +125,24 @@ bool frmMain::RefreshFlexibleIOWindows() {
 
 void frmMain::CommunicationsSettingsOpen() {
     auto* window = new frmCommunications(this);
-    setOpened(ToolWindowFlag::CommunicationsSettings, true);
-    if (QAction* item = menuItem(QStringLiteral("mnuToolsCommunicationsSettings")))
-        item->setChecked(true);
     const QPointer<frmCommunications> guard = window;
-    window->exec();
-    setOpened(ToolWindowFlag::CommunicationsSettings, false);
-    if (QAction* item = menuItem(QStringLiteral("mnuToolsCommunicationsSettings")))
-        item->setChecked(false);
-    delete guard.data();
+    const auto setOpen = [this](bool open) {
+        setOpened(ToolWindowFlag::CommunicationsSettings, open);
+        if (QAction* item = menuItem(QStringLiteral("mnuToolsCommunicationsSettings")))
+            item->setChecked(open);
+    };
+    setOpen(true);
+    // However the window ends, an error included, the flag and the check mark come back: a flag
+    // left set would keep the command from ever opening the window again.
+    const auto closed = qScopeGuard([&] {
+        setOpen(false);
+        delete guard.data();
+    });
+    showCommunicationsModal(*window);
+}
+
+void frmMain::showCommunicationsModal(frmCommunications& window) {
+    window.exec();
 }
 
 bool frmMain::setCurrentProject(std::shared_ptr<clsPL2Project> project) {

@@ -11,6 +11,9 @@ const QStringList& frmMain::pendingCommands() {
     static const QStringList names = {
         // Printing
         QStringLiteral("mnuFilePrint"),
+        // Tool windows whose table exists but whose window is not built yet
+        QStringLiteral("mnuToolsIndexerJog"),
+        QStringLiteral("mnuToolsIndexerZone"),
         // Downloads, uploads and factory resets
         QStringLiteral("mnuToolsDownloadAll"),
         QStringLiteral("mnuToolsDownloadNew"),
@@ -32,8 +35,6 @@ const QStringList& frmMain::pendingCommands() {
         QStringLiteral("mnuToolsResetTableIndex"),
         QStringLiteral("mnuToolsResetTableJog"),
         QStringLiteral("mnuToolsResetTableZone"),
-        // Tool windows whose project child exists but whose window is not built yet
-        QStringLiteral("mnuToolsIndexerPosition"),
     };
     // Tool windows whose project child or dialog is not part of the program yet.
     static const QStringList all = names + ToolWindowCommands::unavailable();

@@ -29,8 +29,12 @@ public:
     explicit SingleInstance(QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    /// The folder of the lock file and the socket: the user's private runtime folder.
+    /// The folder of the lock file and the socket: the user's private runtime folder, or
+    /// privateFolder() where there is none.
     static QString runtimeFolder();
+    /// "run" in the per-user data folder, made and kept accessible to its owner alone (0700):
+    /// never a folder all users share, where another user could take the lock or the socket first.
+    static QString privateFolder();
     static QString lockFilePath();
     static QString serverName();
 

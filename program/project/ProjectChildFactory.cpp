@@ -5,6 +5,8 @@
 #include "editor/frmEditor.h"
 #include "indextable/clsPL2Position.h"
 #include "mechanical/clsPL2MechanicalSystem.h"
+#include "tables/clsPL2Jog.h"
+#include "tables/clsPL2Zone.h"
 #include "tools/clsPL2Monitoring.h"
 #include "tools/clsPL2Terminal.h"
 
@@ -24,6 +26,8 @@ const ProjectChildFactory& ProjectChildFactory::standard() {
         f.monitoring = [](clsPL2Project&) { return std::make_unique<clsPL2Monitoring>(); };
         f.position = [](clsPL2Project& p) { return std::make_unique<clsPL2Position>(p); };
         f.mechanicalSystem = [](clsPL2Project& p) { return std::make_unique<clsPL2MechanicalSystem>(&p); };
+        f.jog = [](clsPL2Project& p) { return std::make_unique<clsPL2Jog>(p); };
+        f.zone = [](clsPL2Project& p) { return std::make_unique<clsPL2Zone>(p); };
         return f;
     }();
     return factory;

@@ -1,11 +1,68 @@
 #include "project/ProjectFile.h"
 
+#include "platform/Database.h"
+
+#include "platform/Logging.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
 
 namespace ProjectFile {
 namespace {
+
+/// A file written under partialCopyPath(to) and put in place of `to` by commit(): flushed to
+/// disk, given `to`'s permissions and renamed over it in one step. Destroyed without commit(), it
+/// removes what it wrote.
+class PartialCopy {
+public:
+    explicit PartialCopy(QString to) : m_to(std::move(to)), m_file(partialCopyPath(m_to)) {}
+    ~PartialCopy() { cancelWriting(); }
+    PartialCopy(const PartialCopy&) = delete;
+    PartialCopy& operator=(const PartialCopy&) = delete;
+
+    bool open() {
+        m_opened = m_file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        return m_opened;
+    }
+    qint64 write(const QByteArray& block) { return m_file.write(block); }
+    QString errorString() const { return m_error.isEmpty() ? m_file.errorString() : m_error; }
+    void cancelWriting() {
+        if (m_opened && !m_committed) {
+            m_file.close();
+            m_file.remove();
+            m_opened = false;
+        }
+    }
+
+    bool commit() {
+        if (!m_file.flush() || ::fsync(m_file.handle()) != 0) {
+            m_error = QStringLiteral("the copy could not be written to disk");
+            return false;
+        }
+        m_file.close();
+        if (QFileInfo::exists(m_to))
+            QFile::setPermissions(m_file.fileName(), QFile::permissions(m_to));
+        if (::rename(QFile::encodeName(m_file.fileName()).constData(), QFile::encodeName(m_to).constData()) !=
+            0) {
+            m_error = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        m_committed = true;
+        return true;
+    }
+
+private:
+    QString m_to;
+    QFile m_file;
+    QString m_error;
+    bool m_opened = false;
+    bool m_committed = false;
+};
+
 ProgressHook& hook() {
     static ProgressHook h;
     return h;
@@ -20,17 +77,30 @@ void setProgressHook(ProgressHook h) {
     hook() = std::move(h);
 }
 
+QString partialCopyPath(const QString& to) {
+    return to + QStringLiteral(".saving");
+}
+
+void removePartialCopy(const QString& to) {
+    const QString partial = partialCopyPath(to);
+    if (QFileInfo::exists(partial) && QFile::remove(partial))
+        qCInfo(lcDatabase) << "unfinished copy removed:" << partial;
+}
+
 bool copyReplacing(const QString& from, const QString& to, QString* error) {
     auto fail = [error](const QString& text) {
         if (error)
             *error = text;
         return false;
     };
+    removePartialCopy(to);
     QFile source(from);
     if (!source.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("Cannot read %1: %2").arg(from, source.errorString()));
-    QSaveFile target(to);
-    if (!target.open(QIODevice::WriteOnly))
+    // The copy is made under a name of its own beside `to` and renamed over it when whole. A copy
+    // cut off by a kill keeps that name, so the next copy to `to` finds it and starts afresh.
+    PartialCopy target(to);
+    if (!target.open())
         return fail(QStringLiteral("Cannot write %1: %2").arg(to, target.errorString()));
 
     const qint64 total = source.size();
@@ -57,6 +127,24 @@ bool copyReplacing(const QString& from, const QString& to, QString* error) {
     if (!target.commit())
         return fail(QStringLiteral("Cannot write %1: %2").arg(to, target.errorString()));
     return true;
+}
+
+bool holdsProjectTables(const QString& path) {
+    // The header is looked at first, so no database layer ever opens a file of another kind.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.read(16) != QByteArray("SQLite format 3", 16))
+        return false;
+    file.close();
+    try {
+        const Database db = Database::open(path, true);
+        for (const char* table : {"tblParameters", "tblPosition", "tblZone", "tblJog", "tblMisc"}) {
+            if (!db.hasTable(QString::fromLatin1(table)))
+                return false;
+        }
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 QString fileTitle(const QString& path) {

@@ -6,15 +6,25 @@
 /// File operations on a project file and its working copy.
 namespace ProjectFile {
 
-/// Copies `from` over `to` through a temporary file beside `to` that is renamed over it when
-/// complete and flushed to disk, so that `to` is at every moment either its old content or the
-/// whole new one, never a part. On failure `to` is untouched and `error` says why.
+/// Copies `from` over `to` through partialCopyPath(to), which is flushed to disk and renamed over
+/// `to` when complete, so that `to` is at every moment either its old content or the whole new
+/// one, never a part. On failure `to` is untouched and `error` says why. A partial copy that a
+/// killed run left behind is removed first.
 bool copyReplacing(const QString& from, const QString& to, QString* error);
+
+/// The name a copy to `to` is written under until it is whole: `to` followed by ".saving".
+QString partialCopyPath(const QString& to);
+/// Removes the partial copy to `to` that a run killed while copying left behind, if there is one.
+void removePartialCopy(const QString& to);
 
 /// Called after each block written by copyReplacing with the bytes copied so far and the total.
 /// Tests use it to interrupt a copy at a known point; empty by default.
 using ProgressHook = std::function<void(qint64 copied, qint64 total)>;
 void setProgressHook(ProgressHook hook);
+
+/// True when `path` is an SQLite database holding every table of a project (tblParameters,
+/// tblPosition, tblZone, tblJog, tblMisc). The file is only read.
+bool holdsProjectTables(const QString& path);
 
 /// The part of a path after its last "/" or "\" (the whole text when it has none).
 QString fileTitle(const QString& path);

@@ -2,6 +2,7 @@
 
 #include "device/clsPL2InitialSettings.h"
 #include "device/frmInitialSettings.h"
+#include "indextable/frmPosition.h"
 #include "mainwindow/FileCommands.h"
 #include "mainwindow/HandOver.h"
 #include "mainwindow/StartupDatabase.h"
@@ -180,6 +181,8 @@ int StartUp::Main(int argc, char** argv) {
         qCWarning(lcApp) << "utility library not registered:" << error;
     SerialPort::setPortPathResolver(&Registry::serialPortPath);
     MechanicalSystemWindowMaker::set(&frmMechanicalSystem::make);
+    // Every index table a project makes from now on gets the program's own window.
+    PositionWindows::setMaker(frmPosition::maker());
 
     std::unique_ptr<frmMain> mainWindow;
     bool started = false;

@@ -10,10 +10,41 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <cerrno>
+#include <signal.h>
 
 namespace {
 ZadbLibrary* g_override = nullptr;
 
+QString dataFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+}
+
+/// Each running copy keeps its working copy in a folder named by its process id, so a second copy
+/// of the program never replaces or deletes the first one's.
+QString processFolder(qint64 pid) {
+    return QDir(dataFolder()).filePath(QString::number(pid));
+}
+
+bool processRunning(qint64 pid) {
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+/// Folders left by copies that ended without removing their working copy (a crash, a kill).
+void removeFoldersOfEndedCopies() {
+    const QDir data(dataFolder());
+    const QStringList folders = data.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& name : folders) {
+        bool ok = false;
+        const qint64 pid = name.toLongLong(&ok);
+        if (!ok || pid <= 0 || processRunning(pid))
+            continue;
+        QDir folder(data.filePath(name));
+        folder.remove(QStringLiteral("tempVexInfo.mdb"));
+        if (data.rmdir(name))
+            qCDebug(lcDatabase) << "working copy of ended process" << pid << "removed";
+    }
+}
 } // namespace
 
 ZadbLibrary& zadbase() {
@@ -76,7 +107,7 @@ QString Zadbase::defaultSourcePath() {
 }
 
 QString Zadbase::defaultWorkingCopyPath() {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
+    return QDir(processFolder(QCoreApplication::applicationPid()))
         .filePath(QStringLiteral("tempVexInfo.mdb"));
 }
 
@@ -89,6 +120,8 @@ qint32 Zadbase::ZadbCopy(qint16 language) {
         qCWarning(lcDatabase) << "servo parameter database missing:" << m_source;
         return FileNotFound;
     }
+    if (m_copy == defaultWorkingCopyPath())
+        removeFoldersOfEndedCopies();
     if (!QDir().mkpath(QFileInfo(m_copy).absolutePath())) {
         return PathNotFound;
     }
@@ -205,6 +238,8 @@ qint32 Zadbase::ZadbRemove() {
     if (!QFile::remove(m_copy)) {
         return InUse;
     }
+    if (m_copy == defaultWorkingCopyPath())
+        QDir().rmdir(QFileInfo(m_copy).absolutePath());
     qCDebug(lcDatabase) << "working copy removed:" << m_copy;
     return Ok;
 }

@@ -58,7 +58,9 @@ public:
 
     /// "VexInfo.mdb" in the program folder.
     static QString defaultSourcePath();
-    /// "tempVexInfo.mdb" in the per-user application data folder.
+    /// "tempVexInfo.mdb" in this process's own folder (named by its process id) of the per-user
+    /// application data folder. Making it removes the folders of copies of the program that have
+    /// ended; removing it removes the folder.
     static QString defaultWorkingCopyPath();
     QString workingCopyPath() const override { return m_copy; }
 

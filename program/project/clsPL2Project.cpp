@@ -325,6 +325,8 @@ bool clsPL2Project::OpenProject(const QString& strFileName, const QString& strFi
         return false;
     }
     m_projectDatabasePath = workingCopy;
+    // A save of this project cut off by a kill left its partial copy beside it.
+    ProjectFile::removePartialCopy(m_fileName);
     QString copyError;
     if (!ProjectFile::copyReplacing(m_fileName, m_projectDatabasePath, &copyError)) {
         if (!QFileInfo(m_fileName).isFile())
@@ -333,6 +335,14 @@ bool clsPL2Project::OpenProject(const QString& strFileName, const QString& strFi
     }
     if (!QFileInfo(m_projectDatabasePath).isFile()) {
         strError = cannotCreate;
+        return false;
+    }
+    // A file that is not a project is refused once, here, before any child reads it and reports
+    // its own failure; only the copy goes, the file itself stays as it was.
+    if (!ProjectFile::holdsProjectTables(m_projectDatabasePath)) {
+        QFile::remove(m_projectDatabasePath);
+        m_projectDatabasePath.clear();
+        strError = QStringLiteral("Error reading databases!");
         return false;
     }
     SetDatabasePaths();

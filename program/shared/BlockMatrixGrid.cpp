@@ -172,14 +172,24 @@ BlockMatrixDelegate::BlockMatrixDelegate(BlockMatrixGrid* grid) : QStyledItemDel
 
 QWidget* BlockMatrixDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                            const QModelIndex& index) const {
-    const QStringList items = m_grid->listFor(index.row() + 1, index.column());
-    if (items.isEmpty())
-        return QStyledItemDelegate::createEditor(parent, option, index);
+    const int row = index.row() + 1;
+    const int col = index.column();
+    BlockMatrixGrid* grid = m_grid;
+    const QStringList items = grid->listFor(row, col);
+    if (items.isEmpty()) {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* line = qobject_cast<QLineEdit*>(editor))
+            connect(line, &QLineEdit::textEdited, grid,
+                    [grid, row, col](const QString& text) { emit grid->EditTextChanged(row, col, text); });
+        return editor;
+    }
     auto* combo = new QComboBox(parent);
     combo->setObjectName(QStringLiteral("gridList"));
     combo->addItems(items);
     // A choice from the list is an entry in itself, as Enter is in the text editor.
     auto* self = const_cast<BlockMatrixDelegate*>(this);
+    connect(combo, &QComboBox::currentTextChanged, grid,
+            [grid, row, col](const QString& text) { emit grid->EditTextChanged(row, col, text); });
     connect(combo, &QComboBox::activated, self, [self, combo] {
         emit self->commitData(combo);
         emit self->closeEditor(combo);

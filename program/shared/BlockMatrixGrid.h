@@ -183,6 +183,9 @@ signals:
     void EnterCell(int row, int col);
     /// The user clicked a cell.
     void CellClicked(int row, int col);
+    /// The text of an open in-place editor changed (typing, or a choice in its drop-down), before
+    /// the entry is checked or stored.
+    void EditTextChanged(int row, int col, const QString& text);
 
 protected:
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;

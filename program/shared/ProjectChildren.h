@@ -75,6 +75,13 @@ public:
     void setNibbleTable(const QString& name) { m_nibbleTable = name; }
     const QString& NibbleTable() const { return m_nibbleTable; }
 
+    /// A rigidity level was chosen in the window and has not been sent to the device (the main
+    /// window asks about it before a download and clears it when the user declines).
+    virtual bool ChangedRigidity() const { return m_changedRigidity; }
+    virtual void setChangedRigidity(bool value) { m_changedRigidity = value; }
+    /// The rigidity level the tuning window shows.
+    virtual qint16 GetRigidity() const = 0;
+
     bool Show_Tuning() { return Show_(); }
     void Unload_Tuning() { Unload_(); }
 
@@ -97,6 +104,7 @@ signals:
 
 private:
     QString m_nibbleTable;
+    bool m_changedRigidity = false;
 };
 
 /// The mechanical system: machine, gear ratio, encoder, units and resolution. Its window is

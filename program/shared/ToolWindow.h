@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 /// The three events a tool window raises to its owning project item. A window cannot derive
 /// from a second QObject, so each ToolWindow holds one of these and its owner connects to it:
@@ -16,6 +17,9 @@ signals:
     void ChangeAccepted();
     /// Cancel discarded the changes.
     void ChangeCanceled();
+    /// The property-grid window's user changed Pn80C or Pn80D, which the flexible I/O and
+    /// over-travel groups both hold (only that window raises it).
+    void PropertiesOverTravelChanged();
 };
 
 /// The contract of a project item's grid or property window (a QWidget that also derives from
@@ -25,6 +29,11 @@ public:
     virtual ~ToolWindow() = default;
 
     ToolWindowEvents& events() { return m_events; }
+
+    /// The window kind ("Editor", "FlexibleIO", "Interface", ...); the owner writes it once, when
+    /// it makes the window, before the window is loaded.
+    const QString& FormType() const { return m_formType; }
+    void setFormType(const QString& formType) { m_formType = formType; }
 
     /// Edits accepted in the window that the owner has not yet taken over.
     virtual bool IsDirty() const { return m_isDirty; }
@@ -42,9 +51,16 @@ public:
     virtual void PostUploadCommitted() = 0;
     /// Redraws the grid from the owner's table.
     virtual void RefreshGrid() = 0;
+    /// Writes `strValue` into the Value cell of grid row `iRow` while the window is loaded; a
+    /// window that is not loaded, or has no value cells, changes nothing.
+    virtual void ReplaceValueInCell(qint16 iRow, const QString& strValue) {
+        Q_UNUSED(iRow);
+        Q_UNUSED(strValue);
+    }
 
 private:
     ToolWindowEvents m_events;
+    QString m_formType;
     bool m_isDirty = false;
     bool m_notCommitted = false;
     qint16 m_resolution = 0;

@@ -52,7 +52,7 @@ bool readNumber(const QString& text, double& value) {
 }
 } // namespace
 
-CountsResult unitsToCounts(const QString& userText, UnitKind kind, const UnitScale& scale) {
+CountsResult unitsToCounts(const QString& userText, UnitKind kind, const UnitScale& scale, qint32 lowest) {
     CountsResult result;
     result.text = userText;
     double value = 0;
@@ -65,8 +65,8 @@ CountsResult unitsToCounts(const QString& userText, UnitKind kind, const UnitSca
     result.outcome = CountsResult::Converted;
     // Compared before rounding: a value above the limit is limited and reported even when it
     // would round down onto it.
-    if (counts > CountLimit || counts < -CountLimit) {
-        counts = counts > 0 ? CountLimit : -CountLimit;
+    if (counts > CountLimit || counts < lowest) {
+        counts = counts > CountLimit ? CountLimit : lowest;
         result.outcome = CountsResult::Clamped;
         result.text = countsToUnits(qint32(counts), kind, scale);
     }

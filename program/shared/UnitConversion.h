@@ -44,9 +44,11 @@ struct CountsResult {
 };
 
 /// User text (the locale's decimal separator) to counts: value x factor, limited to
-/// +-CountLimit, rounded to a whole number with a half going to the even neighbour. An empty text,
-/// or one the utility library's IsFloat refuses, gives NotANumber.
-CountsResult unitsToCounts(const QString& userText, UnitKind kind, const UnitScale& scale);
+/// `lowest`..CountLimit (speeds of the index and jog tables start at 1), rounded to a whole number
+/// with a half going to the even neighbour. An empty text, or one the utility library's IsFloat
+/// refuses, gives NotANumber.
+CountsResult unitsToCounts(const QString& userText, UnitKind kind, const UnitScale& scale,
+                           qint32 lowest = -CountLimit);
 
 /// The text form of a number that the utility library reads back: up to 15 significant digits,
 /// the locale's decimal separator, no grouping.

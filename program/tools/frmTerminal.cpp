@@ -29,9 +29,10 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <cmath>
+#include <optional>
 
 namespace {
-int g_linkCheckInterval = 30000;
+constexpr int LinkCheckInterval = 30000;
 
 const QString kAxisError = QStringLiteral("> *** ERROR WITH AXIS ADDRESS! ***");
 const QString kSendError = QStringLiteral("> *** ERROR SENDING SERIAL RESPONSE! ***");
@@ -92,20 +93,13 @@ const MenuItem kMenuItems[] = {
 };
 } // namespace
 
-int frmTerminal::linkCheckInterval() {
-    return g_linkCheckInterval;
-}
-
-void frmTerminal::setLinkCheckInterval(int milliseconds) {
-    g_linkCheckInterval = milliseconds;
-}
-
 frmTerminal::frmTerminal(clsPL2Terminal* owner, QWidget* parent) : QWidget(parent), m_owner(owner) {
     setObjectName(QStringLiteral("frmTerminal"));
     setWindowTitle(QStringLiteral("Terminal Emulator"));
     m_vt1 = new TerminalScreen(this);
     m_timer1 = new QTimer(this);
     m_timer1->setObjectName(QStringLiteral("Timer1"));
+    m_timer1->setInterval(LinkCheckInterval);
     buildMenus();
 
     auto* layout = new QVBoxLayout(this);
@@ -190,7 +184,6 @@ void frmTerminal::Load(QMdiArea* area) {
 }
 
 void frmTerminal::Form_Load() {
-    NoResizeRightNow = false;
     strBuffer.clear();
     strLog.clear();
     strScript.clear();
@@ -213,7 +206,7 @@ void frmTerminal::Form_Load() {
     m_items.value(QStringLiteral("mnuViewStatusLine"))->setChecked(true);
     m_vt1->setStatusLine(true);
 
-    m_timer1->start(g_linkCheckInterval);
+    m_timer1->start();
     CheckHardwareEchoSetting();
 }
 
@@ -221,8 +214,15 @@ void frmTerminal::CheckHardwareEchoSetting() {
     clsPL2Pelta2* device = fMainForm ? fMainForm->Pelta2() : nullptr;
     QString value;
     ResultCode result = Result::PortNotOpened;
-    if (device)
-        result = device->GetParameter(QStringLiteral("800"), value);
+    if (device) {
+        try {
+            result = device->GetParameter(QStringLiteral("800"), value);
+        } catch (const std::exception& e) {
+            // A lost link is reported by the device object; here it is one more way of not answering.
+            qCWarning(lcSerial) << "terminal protocol setting:" << e.what();
+            result = Result::PortNotOpened;
+        }
+    }
     if (result != Result::Success) {
         MsgBox(QStringLiteral("Hardware is not ready, or communication") + QLatin1Char('\r') +
                    QStringLiteral("process settings are not set correctly."),
@@ -398,21 +398,28 @@ void frmTerminal::ExecuteSerialCommand(const QString& line) {
     QPointer<frmTerminal> self(this);
     m_timer1->stop();
     QString reply;
-    if (clsPL2Pelta2* device = fMainForm ? fMainForm->Pelta2() : nullptr) {
-        try {
-            device->SendToSerial(line, reply);
-        } catch (const std::exception& e) {
-            reply.clear();
-            ErrorReporter::report(QStringLiteral("frmTerminal.ExecuteSerialCommand"),
-                                  QString::fromLocal8Bit(e.what()));
+    {
+        // The project (and with it this window) must outlive the exchange and the yield after it.
+        std::optional<MainWindowState::BusyGuard> busy;
+        if (fMainForm)
+            busy.emplace(*fMainForm);
+        if (clsPL2Pelta2* device = fMainForm ? fMainForm->Pelta2() : nullptr) {
+            try {
+                device->SendToSerial(line, reply);
+            } catch (const std::exception& e) {
+                reply.clear();
+                ErrorReporter::report(QStringLiteral("frmTerminal.ExecuteSerialCommand"),
+                                      QString::fromLocal8Bit(e.what()));
+            }
         }
+        Yield::DoEvents();
     }
-    Yield::DoEvents();
     if (!self)
         return;
     UpdateDisplay(reply.isEmpty() ? kSendError : QStringLiteral("> ") + reply.toUpper());
+    // A fresh full period from now.
     if (m_loaded)
-        m_timer1->start(g_linkCheckInterval);
+        m_timer1->start();
 }
 
 // ---- script memory ------------------------------------------------------------------------------
@@ -493,8 +500,12 @@ void frmTerminal::RunCurrentScriptBuffer() {
 
 void frmTerminal::SaveAndUnload() {
     if (MsgBox(QStringLiteral("Do you wish to save session log before exiting?"),
-               vb::vbYesNo | vb::vbQuestion) == vb::vbYes)
-        SaveLog();
+               vb::vbYesNo | vb::vbQuestion) == vb::vbYes &&
+        !SaveLog()) {
+        // The log could not be written (and the reason was shown): the window stays, so the
+        // session is not lost and can be saved elsewhere.
+        return;
+    }
     Unload();
 }
 
@@ -615,7 +626,6 @@ void frmTerminal::Vt1_Resize() {
     QWidget* f = frame();
     if (f->isMinimized() || f->isMaximized())
         f->showNormal();
-    NoResizeRightNow = true;
     if (layout())
         layout()->activate();
     f->adjustSize();
@@ -629,7 +639,6 @@ void frmTerminal::Vt1_Resize() {
         f->move(around.left() + std::max(0, (around.width() - f->width()) / 2),
                 around.top() + std::max(0, (around.height() - f->height()) / 2));
     }
-    NoResizeRightNow = false;
 }
 
 // ---- files --------------------------------------------------------------------------------------
@@ -639,11 +648,10 @@ QString frmTerminal::workingDirectory() const {
     return project ? project->WorkingDirectory() : QString();
 }
 
-void frmTerminal::SaveLog() {
+bool frmTerminal::SaveLog() {
     const QString path = FileDialogs::getSaveFileName(this, QStringLiteral("Save Log As"), workingDirectory(),
                                                       QString(), kLogFilter);
-    if (!path.isEmpty())
-        m_owner->SaveLogToFile(path);
+    return path.isEmpty() || m_owner->SaveLogToFile(path);
 }
 
 void frmTerminal::SaveScript() {

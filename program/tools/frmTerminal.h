@@ -75,16 +75,13 @@ public:
     void BringToFront();
 
     TerminalScreen* Vt1() const { return m_vt1; }
+    /// The link check's timer (every 30 s); tests may give it another interval.
     QTimer* Timer1() const { return m_timer1; }
     /// A menu or menu item by its control name ("mnuScriptOn"); null for unknown.
     QAction* menuItem(const QString& name) const { return m_items.value(name); }
     QMenu* menu(const QString& name) const { return m_menus.value(name); }
     /// The frame the window is shown in: its document-area frame, or itself.
     QWidget* frame() const;
-
-    /// The link check's period (30 s unless changed).
-    static int linkCheckInterval();
-    static void setLinkCheckInterval(int milliseconds);
 
 public slots:
     void mnuFileOpenLog_Click();
@@ -145,7 +142,8 @@ private:
 
     void OpenLog();
     void OpenScript();
-    void SaveLog();
+    /// False only when the chosen file could not be written (a cancelled dialog is no failure).
+    bool SaveLog();
     void SaveScript();
     QString workingDirectory() const;
 
@@ -160,7 +158,6 @@ private:
     std::unique_ptr<WindowList::Registration> m_registration;
     bool m_loaded = false;
 
-    bool NoResizeRightNow = false;
     QString strBuffer;
     QStringList strLog;
     QStringList strScript;

@@ -80,7 +80,14 @@ TEST_F(Pelta2Device, ACapacityThatIsNoNumberIsAnErrorNeverAModelText) {
 TEST_F(Pelta2Device, GoingOnlineStoresTheRateTheDeviceAnsweredAt) {
     host.engine().setBaud(38400);
     state.setBaudRate(9600);
+    // The search waits 500 ms for each reply, not the normal 5000 ms: noted whenever bytes arrive.
+    QList<std::int32_t> timeOuts;
+    QObject::connect(state.Comm(), &SerialPort::readyRead,
+                     [&] { timeOuts << pelta2->SerialComm()->timeOut(); });
     ASSERT_EQ(pelta2->GoOnline(true), Result::Success);
+    ASSERT_FALSE(timeOuts.isEmpty());
+    for (const std::int32_t t : std::as_const(timeOuts))
+        EXPECT_EQ(t, 500);
     EXPECT_EQ(state.BaudRate(), 38400);
     EXPECT_EQ(state.Echo(), 1);
     EXPECT_EQ(pelta2->ServoModel(), "RKTM-02AE");
@@ -170,9 +177,8 @@ TEST_F(Pelta2Device, AnUnreadableAmplifierTypeIsItsOwnCodeAndAnUncertainPair) {
     ASSERT_EQ(messages.boxes().size(), 1);
     EXPECT_EQ(messages.boxes()[0].text, "Unable to determine if hardware is a QX410+RKTM set!\n"
                                         "Check hardware and communications before proceeding.");
-    const ResultCode check = pelta2->IsQX410AndRKTM();
-    EXPECT_NE(check, Result::Success);
-    EXPECT_NE(check, Result::WrongAmplifier);
+    // The check gives the failed read's own device code.
+    EXPECT_EQ(pelta2->IsQX410AndRKTM(), 0xE41A);
 }
 
 TEST_F(Pelta2Device, ModelTextsFollowMotorTypeCapacityAndEncoder) {

@@ -108,6 +108,73 @@ inline QStringList standardLists() {
     return {QStringLiteral("Off|On|Auto"), QStringLiteral("A|B")};
 }
 
+/// Writes the servo parameter database `za` (tables "uparameter" and "nibble") and the
+/// project working copy `work` (tblParameters).
+inline void writeEditorDatabases(const QString& za, const QString& work, const QList<Definition>& definitions,
+                                 const QList<QVariantList>& rules, const QList<Stored>& records) {
+    {
+        Database db = Database::create(za);
+        QList<FieldDef> fields;
+        for (const QString& f : definitionFields)
+            fields.append({f, FieldType::Text});
+        db.createTable(QStringLiteral("uparameter"), fields);
+        Recordset rs = db.OpenRecordset(QStringLiteral("uparameter"));
+        db.inTransaction([&] {
+            for (const Definition& d : definitions) {
+                rs.AddNew();
+                for (int i = 0; i < definitionFields.size(); ++i)
+                    rs.setField(definitionFields[i], d.value(i));
+                rs.Update();
+            }
+        });
+        db.createTable(QStringLiteral("nibble"), {{QStringLiteral("nibble_data_id"), FieldType::Integer},
+                                                  {QStringLiteral("use_bit"), FieldType::Integer}});
+        Recordset nr = db.OpenRecordset(QStringLiteral("nibble"));
+        db.inTransaction([&] {
+            for (const QVariantList& rule : rules) {
+                nr.AddNew();
+                nr.setField(QStringLiteral("nibble_data_id"), rule.value(0));
+                nr.setField(QStringLiteral("use_bit"), rule.value(1));
+                nr.Update();
+            }
+        });
+    }
+    Database db = Database::create(work);
+    db.createTable(QStringLiteral("tblParameters"), {{QStringLiteral("pn"), FieldType::Text},
+                                                     {QStringLiteral("value"), FieldType::Text},
+                                                     {QStringLiteral("ControllerValue"), FieldType::Text},
+                                                     {QStringLiteral("Dirty"), FieldType::Text},
+                                                     {QStringLiteral("Description"), FieldType::Text}});
+    Recordset rs = db.OpenRecordset(QStringLiteral("tblParameters"));
+    db.inTransaction([&] {
+        for (const Stored& s : records) {
+            rs.AddNew();
+            rs.setField(QStringLiteral("pn"), s.value(0));
+            rs.setField(QStringLiteral("value"), s.value(1));
+            rs.setField(QStringLiteral("ControllerValue"), s.value(2));
+            rs.setField(QStringLiteral("Dirty"), s.value(3));
+            rs.Update();
+        }
+    });
+}
+
+/// The first record of `pn` in the tblParameters of `work`: field -> text ("<null>" for no value);
+/// empty when there is none.
+inline QMap<QString, QString> storedRecord(const QString& work, const QString& pn) {
+    Database db = Database::open(work);
+    Recordset rs = db.OpenRecordset(QStringLiteral("tblParameters"));
+    for (; !rs.Eof(); rs.MoveNext())
+        if (rs.Fields(QStringLiteral("pn")).toString() == pn) {
+            QMap<QString, QString> out;
+            for (const char* f : {"value", "ControllerValue", "Dirty"}) {
+                const QVariant v = rs.Fields(QLatin1String(f));
+                out[QLatin1String(f)] = v.isNull() ? QStringLiteral("<null>") : v.toString();
+            }
+            return out;
+        }
+    return {};
+}
+
 class EditorTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
@@ -127,50 +194,7 @@ protected:
     void writeDatabases(const QList<Definition>& definitions = standardDefinitions(),
                         const QList<QVariantList>& rules = standardRules(),
                         const QList<Stored>& records = standardRecords()) {
-        {
-            Database db = Database::create(za);
-            QList<FieldDef> fields;
-            for (const QString& f : definitionFields)
-                fields.append({f, FieldType::Text});
-            db.createTable(QStringLiteral("uparameter"), fields);
-            Recordset rs = db.OpenRecordset(QStringLiteral("uparameter"));
-            db.inTransaction([&] {
-                for (const Definition& d : definitions) {
-                    rs.AddNew();
-                    for (int i = 0; i < definitionFields.size(); ++i)
-                        rs.setField(definitionFields[i], d.value(i));
-                    rs.Update();
-                }
-            });
-            db.createTable(QStringLiteral("nibble"), {{QStringLiteral("nibble_data_id"), FieldType::Integer},
-                                                      {QStringLiteral("use_bit"), FieldType::Integer}});
-            Recordset nr = db.OpenRecordset(QStringLiteral("nibble"));
-            db.inTransaction([&] {
-                for (const QVariantList& rule : rules) {
-                    nr.AddNew();
-                    nr.setField(QStringLiteral("nibble_data_id"), rule.value(0));
-                    nr.setField(QStringLiteral("use_bit"), rule.value(1));
-                    nr.Update();
-                }
-            });
-        }
-        Database db = Database::create(work);
-        db.createTable(QStringLiteral("tblParameters"), {{QStringLiteral("pn"), FieldType::Text},
-                                                         {QStringLiteral("value"), FieldType::Text},
-                                                         {QStringLiteral("ControllerValue"), FieldType::Text},
-                                                         {QStringLiteral("Dirty"), FieldType::Text},
-                                                         {QStringLiteral("Description"), FieldType::Text}});
-        Recordset rs = db.OpenRecordset(QStringLiteral("tblParameters"));
-        db.inTransaction([&] {
-            for (const Stored& s : records) {
-                rs.AddNew();
-                rs.setField(QStringLiteral("pn"), s.value(0));
-                rs.setField(QStringLiteral("value"), s.value(1));
-                rs.setField(QStringLiteral("ControllerValue"), s.value(2));
-                rs.setField(QStringLiteral("Dirty"), s.value(3));
-                rs.Update();
-            }
-        });
+        writeEditorDatabases(za, work, definitions, rules, records);
     }
 
     /// A project with the real editor (and a fake window) at three decimals and seconds: 1000
@@ -236,20 +260,7 @@ protected:
 
     /// The first record of `pn` in tblParameters: field -> text ("<null>" for no value); empty
     /// when there is none.
-    QMap<QString, QString> record(const QString& pn) {
-        Database db = Database::open(work);
-        Recordset rs = db.OpenRecordset(QStringLiteral("tblParameters"));
-        for (; !rs.Eof(); rs.MoveNext())
-            if (rs.Fields(QStringLiteral("pn")).toString() == pn) {
-                QMap<QString, QString> out;
-                for (const char* f : {"value", "ControllerValue", "Dirty"}) {
-                    const QVariant v = rs.Fields(QLatin1String(f));
-                    out[QLatin1String(f)] = v.isNull() ? QStringLiteral("<null>") : v.toString();
-                }
-                return out;
-            }
-        return {};
-    }
+    QMap<QString, QString> record(const QString& pn) { return storedRecord(work, pn); }
     int recordCount(const QString& pn) {
         Database db = Database::open(work);
         Recordset rs = db.OpenRecordset(QStringLiteral("tblParameters"));

@@ -8,6 +8,7 @@ constexpr int IndexRows = 128;
 constexpr int ZoneRows = 32;
 constexpr int JogRows = 16;
 constexpr int HistoryEntries = 10;
+constexpr int RigidityLevels = FakeQx410Engine::RigidityLevels;
 
 const QStringList& indexWords() {
     static const QStringList words = {
@@ -55,6 +56,15 @@ bool decimalRow(const QString& text, int limit, int& row) {
         return false;
     row = text.toInt();
     return row >= 0 && row < limit;
+}
+
+const FakeQx410Engine::RigidityGains& rigidityGains(int level) {
+    // Our own table, not the amplifier's: gains that rise and filter times that fall with the level.
+    static const FakeQx410Engine::RigidityGains table[RigidityLevels] = {
+        {15, 6000, 15, 250}, {20, 4500, 20, 200}, {30, 3000, 30, 130}, {40, 2000, 40, 100},
+        {60, 1500, 60, 70},  {85, 1000, 85, 50},  {120, 800, 120, 30}, {160, 600, 160, 20},
+        {200, 500, 200, 15}, {250, 400, 250, 10}};
+    return table[level - 1];
 }
 
 bool wholeNumber(const QString& text) {
@@ -519,9 +529,20 @@ FakeQx410Engine::Response FakeQx410Engine::answerLocked(const QString& line) {
         }
         if (word == QLatin1String("ZSET"))
             m_homeOffset = target;
-        else if (word == QLatin1String("STIFF"))
-            m_monitor[QStringLiteral("STIFF")] = target;
-        else if (word == QLatin1String("JOGP") || word == QLatin1String("JOGN"))
+        else if (word == QLatin1String("STIFF")) {
+            const int level = target.toInt();
+            if (level < 1 || level > RigidityLevels) {
+                r.lines << outOfRange();
+                return r;
+            }
+            m_monitor[QStringLiteral("STIFF")] = QString::number(level);
+            // The amplifier derives its loop gains and torque filter from the level.
+            const RigidityGains& gains = rigidityGains(level);
+            m_params[QStringLiteral("100")] = QString::number(gains.pn100);
+            m_params[QStringLiteral("101")] = QString::number(gains.pn101);
+            m_params[QStringLiteral("102")] = QString::number(gains.pn102);
+            m_params[QStringLiteral("401")] = QString::number(gains.pn401);
+        } else if (word == QLatin1String("JOGP") || word == QLatin1String("JOGN"))
             m_jog = word + target;
         else {
             r.lines << outOfRange();
@@ -530,4 +551,8 @@ FakeQx410Engine::Response FakeQx410Engine::answerLocked(const QString& line) {
     }
     r.lines << ok;
     return r;
+}
+
+FakeQx410Engine::RigidityGains FakeQx410Engine::gainsOfRigidity(int level) {
+    return rigidityGains(std::clamp(level, 1, RigidityLevels));
 }

@@ -32,6 +32,10 @@
 /// - write: "<axis>OK";
 /// - error: "<axis><code>", code four hexadecimal digits beginning "E" and a digit, e.g. "E40A".
 ///
+/// Rigidity: "STIFF<n>" accepts levels 1 to RigidityLevels (any other answers OutOfRange); an
+/// accepted level rewrites Pn100, Pn101, Pn102 and Pn401 from rigidityGains(n), as the amplifier
+/// recomputes its gains, and is read back by "STIFF".
+///
 /// All public functions are thread-safe: the host calls handleLine from its own thread.
 class FakeQx410Engine {
 public:
@@ -63,6 +67,17 @@ public:
     // Codes the module answers with.
     static constexpr const char* UnknownCommand = "E40A";
     static constexpr const char* OutOfRange = "E41A";
+
+    static constexpr int RigidityLevels = 10;
+    /// What an accepted rigidity level writes into Pn100, Pn101, Pn102 and Pn401 (decimal).
+    struct RigidityGains {
+        int pn100;
+        int pn101;
+        int pn102;
+        int pn401;
+    };
+    /// The gains of level 1..RigidityLevels.
+    static RigidityGains gainsOfRigidity(int level);
 
     explicit FakeQx410Engine(int axis = 0);
 

@@ -37,10 +37,10 @@ protected:
     void SetUp() override {
         Registry::removeKey(Registry::CurrentUser, Registry::programKey());
         QDir().mkpath(work);
-        writeFile(dir.filePath(QStringLiteral("Quindalore.qdw")), "project template");
+        writeFile(dir.filePath(QStringLiteral("Quindalore.qdw")), projectFileBytes("project template"));
         writeFile(za, "definitions");
-        writeFile(axis1, "axis one");
-        writeFile(axis2, "axis two");
+        writeFile(axis1, projectFileBytes("axis one"));
+        writeFile(axis2, projectFileBytes("axis two"));
         FileCommands::setProgramFolder(dir.path());
         FileCommands::setProjectMaker(
             [this] { return std::make_shared<clsPL2Project>(doublesFactory(log), za); });
@@ -126,7 +126,7 @@ TEST_F(FileCommandsTest, SaveWritesOnlyWhenNeeded) {
     w.UpdateStatusText(QStringLiteral("Before"));
     w.mnuFileSave_Click();
     EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Before"));
-    EXPECT_EQ(readAll(axis1), QByteArray("axis one"));
+    EXPECT_EQ(readAll(axis1), projectFileBytes("axis one"));
 
     writeFile(work + QStringLiteral("/Axis1.tmp"), "edited");
     w.CurrentProject()->setNeedsSaving(true);
@@ -146,7 +146,7 @@ TEST_F(FileCommandsTest, NewCopiesTheTemplateAndAddsTheExtension) {
     // The dialog never offers to replace a file: an existing name gets the message below.
     EXPECT_FALSE(script.dialogs()[0].confirmOverwrite);
     const QString created = work + QStringLiteral("/Axis3.qdx");
-    EXPECT_EQ(readAll(created), QByteArray("project template"));
+    EXPECT_EQ(readAll(created), projectFileBytes("project template"));
     EXPECT_EQ(w.CurrentProject()->FileName(), created);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Axis3 - Quindalore"));
 
@@ -157,7 +157,7 @@ TEST_F(FileCommandsTest, NewCopiesTheTemplateAndAddsTheExtension) {
               QStringLiteral("Project name already exists!  Cannot create new project!"));
     EXPECT_EQ(script.boxes().last().icon(), vb::vbExclamation);
     EXPECT_EQ(w.CurrentProject()->FileName(), created);
-    EXPECT_EQ(readAll(axis1), QByteArray("axis one"));
+    EXPECT_EQ(readAll(axis1), projectFileBytes("axis one"));
 }
 
 TEST_F(FileCommandsTest, SaveQuestionDecidesWhetherTheOpenProjectIsReplaced) {
@@ -180,7 +180,7 @@ TEST_F(FileCommandsTest, SaveQuestionDecidesWhetherTheOpenProjectIsReplaced) {
     script.answer(vb::vbNo);
     open(script, axis2);
     EXPECT_EQ(w.CurrentProject()->FileName(), axis2);
-    EXPECT_EQ(readAll(axis1), QByteArray("axis one"));
+    EXPECT_EQ(readAll(axis1), projectFileBytes("axis one"));
     EXPECT_EQ(w.RecentFile()[0], axis2);
     EXPECT_EQ(w.RecentFile()[1], axis1);
 
@@ -204,6 +204,23 @@ TEST_F(FileCommandsTest, AFailedSaveKeepsTheProjectOpen) {
     EXPECT_EQ(w.CurrentProject(), first);
     EXPECT_TRUE(first->NeedsSaving());
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Axis1 - Quindalore"));
+}
+
+TEST_F(FileCommandsTest, AFailedSaveIsShownAndNeverCalledSaved) {
+    ScriptedMessages script;
+    open(script, axis1);
+    w.CurrentProject()->setNeedsSaving(true);
+    QFile::remove(work + QStringLiteral("/Axis1.tmp")); // the working copy is gone: Save fails
+    const QString before = w.panelText(1);
+    script.answer(vb::vbOK);
+    ASSERT_TRUE(w.dispatchShortcut(QKeySequence(QStringLiteral("Ctrl+S"))));
+    ASSERT_EQ(script.boxes().size(), 1);
+    EXPECT_TRUE(script.texts()[0].contains(QStringLiteral("The project was not saved.")))
+        << script.texts()[0].toStdString();
+    EXPECT_EQ(w.panelText(1), before);
+    EXPECT_FALSE(w.panelText(1).contains(QStringLiteral("saved")));
+    EXPECT_TRUE(w.CurrentProject()->NeedsSaving());
+    EXPECT_EQ(readAll(axis1), projectFileBytes("axis one"));
 }
 
 TEST_F(FileCommandsTest, ReopeningTheOpenFileAsksFirst) {
@@ -247,6 +264,21 @@ TEST_F(FileCommandsTest, AFailedOpenIsShownAndLeavesAProjectObject) {
     EXPECT_EQ(w.CurrentProject()->FileName(), axis1);
 }
 
+TEST_F(FileCommandsTest, AFileThatIsNotAProjectIsRefusedOnce) {
+    ScriptedMessages script;
+    const QString bogus = work + QStringLiteral("/bogus.qdx");
+    writeFile(bogus, "not a project at all");
+    script.answer(vb::vbOK);
+    open(script, bogus);
+    ASSERT_EQ(script.boxes().size(), 1) << script.texts().join(u'|').toStdString();
+    EXPECT_TRUE(script.texts()[0].startsWith(QStringLiteral("Error reading databases!")))
+        << script.texts()[0].toStdString();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Quindalore"));
+    EXPECT_TRUE(w.panelText(1).endsWith(QStringLiteral("cannot be opened.")));
+    EXPECT_FALSE(QFile::exists(work + QStringLiteral("/bogus.tmp")));
+    EXPECT_EQ(readAll(bogus), QByteArray("not a project at all"));
+}
+
 TEST_F(FileCommandsTest, CommandLineOpenReportsItsResult) {
     ScriptedMessages script;
     EXPECT_TRUE(w.CommandLineOpenProject(axis1));
@@ -276,7 +308,7 @@ TEST_F(FileCommandsTest, SaveAsFollowsTheNewFile) {
     // The name with the extension added exists: asked here, since the dialog saw another name.
     script.choosePath(work + QStringLiteral("/Axis2")).answer(vb::vbNo);
     w.menuItem(QStringLiteral("mnuFileSaveAs"))->trigger();
-    EXPECT_EQ(readAll(axis2), QByteArray("axis two"));
+    EXPECT_EQ(readAll(axis2), projectFileBytes("axis two"));
     EXPECT_EQ(w.CurrentProject()->FileName(), target + QStringLiteral(".qdx"));
 }
 

@@ -402,7 +402,7 @@ TEST(FrameCommands, ProductInformationIsRefusedWhileMonitoringOrTerminalIsOpen) 
         ASSERT_EQ(script.boxes().size(), 1);
         EXPECT_EQ(script.boxes()[0].text,
                   QStringLiteral(
-                      "Product Information can only be viewed when\nMonitoring and Terminal Emulator are "
+                      "Product Information can only be viewed when\rMonitoring and Terminal Emulator are "
                       "closed."));
         EXPECT_EQ(script.boxes()[0].title, QStringLiteral("Quindalore"));
         EXPECT_EQ(script.boxes()[0].icon(), vb::vbExclamation);

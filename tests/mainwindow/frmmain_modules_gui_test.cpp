@@ -237,7 +237,7 @@ TEST(FrameModules, SwitchingAsksBeforeClosingOtherWindowsAndCancelKeepsEverythin
     QPointer<QWidget> guard = tool;
     tool->show();
     const QString question =
-        QStringLiteral("All opened tool windows will be unloaded prior to switching modules.\n"
+        QStringLiteral("All opened tool windows will be unloaded prior to switching modules.\r"
                        "Uncommitted data will lost.  Do you wish to proceed?");
     {
         ScriptedMessages script;

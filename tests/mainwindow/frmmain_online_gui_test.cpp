@@ -2,6 +2,7 @@
 #include "device/frmCommunications.h"
 #include "mainwindow/WindowList.h"
 #include "mainwindow/frmMain.h"
+#include "platform/ErrorReporter.h"
 #include "platform/SerialPort.h"
 #include "project/MainModule.h"
 #include "project/clsPL2Project.h"
@@ -261,3 +262,38 @@ TEST_F(FrameOnline, EveryFlexibleIOWindowIsRefreshedOnEachChangeButNotAfterAFail
 }
 
 #include "frmmain_online_gui_test.moc"
+
+namespace {
+/// A frame whose communication settings window fails while it is shown, once.
+class FailingSettingsFrame : public frmMain {
+public:
+    int shown = 0;
+    bool fail = true;
+
+protected:
+    void showCommunicationsModal(frmCommunications&) override {
+        ++shown;
+        if (fail)
+            throw RuntimeError(5, QStringLiteral("frmCommunications"),
+                               QStringLiteral("Invalid procedure call"));
+    }
+};
+} // namespace
+
+TEST(CommunicationsCommand, AWindowThatFailsLeavesTheCommandUsable) {
+    FailingSettingsFrame w;
+    ScopedMainForm scoped(&w);
+    ScriptedMessages script;
+    script.acceptAll(); // the error's report
+    QAction* item = w.menuItem(QStringLiteral("mnuToolsCommunicationsSettings"));
+    item->trigger();
+    EXPECT_EQ(w.shown, 1);
+    EXPECT_EQ(script.boxes().size(), 1);
+    EXPECT_FALSE(w.Opened(ToolWindowFlag::CommunicationsSettings));
+    EXPECT_FALSE(item->isChecked());
+
+    w.fail = false;
+    item->trigger();
+    EXPECT_EQ(w.shown, 2);
+    EXPECT_FALSE(w.Opened(ToolWindowFlag::CommunicationsSettings));
+}

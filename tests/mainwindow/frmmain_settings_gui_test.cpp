@@ -1,8 +1,11 @@
 #include "mainwindow/frmMain.h"
 #include "platform/Registry.h"
 #include "project/MainModule.h"
+#include "support/TestEnvironment.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace {
@@ -106,4 +109,39 @@ TEST_F(FrameSettings, CommunicationSettingsAndMotorSizeAreWrittenAsTheStateHolds
     EXPECT_EQ(stored(Registry::LocalMachine, "Port"), QStringLiteral("1"));
     EXPECT_EQ(stored(Registry::LocalMachine, "Rate"), QStringLiteral("38400"));
     EXPECT_EQ(stored(Registry::LocalMachine, "LastMotorSize"), QStringLiteral("75"));
+}
+
+// The port mapping as the README tells users to write it is the form the program writes itself,
+// so the settings written at exit leave it exactly as the user wrote it.
+TEST_F(FrameSettings, APortMappingWrittenAsTheReadmeShowsSurvivesTheExitUnchanged) {
+    QFile readme(TestEnvironment::sourceDir() + QStringLiteral("/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    const qsizetype start =
+        text.indexOf(QStringLiteral("```ini\n"), text.indexOf(QStringLiteral("## Serial ports")));
+    ASSERT_GE(start, 0);
+    const qsizetype end = text.indexOf(QStringLiteral("```"), start + 7);
+    const QStringList mapping = text.mid(start + 7, end - start - 7).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(mapping.size(), 2);
+
+    const QString machine = Registry::userFile(Registry::LocalMachine);
+    QDir().mkpath(QFileInfo(machine).absolutePath());
+    {
+        QFile f(machine);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(mapping.join(u'\n').toUtf8() + '\n');
+    }
+    EXPECT_EQ(Registry::serialPortPath(1), QStringLiteral("/dev/ttyUSB0"));
+
+    frmMain w;
+    ScopedMainForm scoped(&w);
+    w.WriteToRegistryCommunicationsSettings();
+    w.WriteToRegistryMotorSize();
+
+    QFile f(machine);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_TRUE(lines.contains(mapping[0])) << lines.join(u'|').toStdString();
+    EXPECT_TRUE(lines.contains(mapping[1])) << lines.join(u'|').toStdString();
+    EXPECT_EQ(Registry::serialPortPath(1), QStringLiteral("/dev/ttyUSB0"));
 }

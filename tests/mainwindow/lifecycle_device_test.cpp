@@ -25,6 +25,7 @@ protected:
         QFile(za).open(QIODevice::WriteOnly);
         QFile project(axis1);
         ASSERT_TRUE(project.open(QIODevice::WriteOnly));
+        project.write(projectFileBytes("axis one"));
         project.close();
         FileCommands::setProjectMaker(
             [this] { return std::make_shared<clsPL2Project>(doublesFactory(log), za); });

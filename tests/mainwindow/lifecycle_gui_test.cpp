@@ -37,8 +37,8 @@ protected:
         Registry::removeKey(Registry::CurrentUser, Registry::programKey());
         Registry::removeKey(Registry::LocalMachine, Registry::programKey());
         writeFile(za, "definitions");
-        writeFile(axis1, "axis one");
-        writeFile(axis2, "axis two");
+        writeFile(axis1, projectFileBytes("axis one"));
+        writeFile(axis2, projectFileBytes("axis two"));
         FileCommands::setProjectMaker(
             [this] { return std::make_shared<clsPL2Project>(doublesFactory(log), za); });
         previousFolder = QDir::currentPath();
@@ -199,4 +199,22 @@ TEST_F(LifecycleTest, HandOverDuringStartUpWaitsUntilStartUpHasFinished) {
     }
     w->StartUpFinished();
     EXPECT_EQ(w->CurrentProject()->FileName(), axis2);
+}
+
+TEST(Lifecycle, RestoringAMinimisedWindowReturnsItToItsStateBefore) {
+    for (const bool maximised : {true, false}) {
+        SCOPED_TRACE(maximised);
+        frmMain w;
+        ScopedMainForm scoped(&w);
+        if (maximised)
+            w.showMaximized();
+        else
+            w.showNormal();
+        w.showMinimized();
+        ASSERT_TRUE(w.isMinimized());
+        w.RestoreAndActivate();
+        EXPECT_FALSE(w.isMinimized());
+        EXPECT_EQ(w.isMaximized(), maximised);
+        EXPECT_TRUE(w.isVisible());
+    }
 }

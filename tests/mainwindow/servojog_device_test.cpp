@@ -34,6 +34,7 @@ protected:
         QFile(za).open(QIODevice::WriteOnly);
         QFile project(axis1);
         ASSERT_TRUE(project.open(QIODevice::WriteOnly));
+        project.write(projectFileBytes("axis one"));
         project.close();
         ProjectChildFactory f = doublesFactory(log);
         f.servoJog = [this](clsPL2Project&) {

@@ -94,7 +94,7 @@ protected:
         ASSERT_TRUE(za.open(QIODevice::WriteOnly));
         QFile project(axis1);
         ASSERT_TRUE(project.open(QIODevice::WriteOnly));
-        project.write("axis one");
+        project.write(projectFileBytes("axis one"));
         project.close();
         ProjectChildFactory f = doublesFactory(log);
         f.flexibleIO = make<FlexibleIOW, FlexibleIOItem>(log, "FlexibleIO");

@@ -4,11 +4,15 @@
 // written to one shared log as "<Kind>.<Call>", so a test can check the order of calls across
 // children; a test can script results and hook code into Download and ChangeResolution.
 
+#include "platform/Database.h"
 #include "project/ProjectChildFactory.h"
 #include "project/clsPL2Project.h"
 #include "shared/Columns.h"
 
+#include <QFile>
+#include <QHash>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <functional>
 #include <map>
 
@@ -135,6 +139,8 @@ public:
 class TuningDouble : public GroupDouble<TuningItem> {
 public:
     using GroupDouble::GroupDouble;
+    qint16 rigidity = 5;
+    qint16 GetRigidity() const override { return rigidity; }
 };
 
 class MechanicalSystemDouble : public GroupDouble<MechanicalSystemItem> {
@@ -289,3 +295,26 @@ struct Children {
     MonitoringDouble* monitoring;
     TerminalDouble* terminal;
 };
+
+/// The bytes of a smallest project file: an SQLite database holding the project's tables, told
+/// apart from others by `marker` (a row of tblMisc). The same marker gives the same bytes.
+inline QByteArray projectFileBytes(const QByteArray& marker) {
+    static QHash<QByteArray, QByteArray> made;
+    if (made.contains(marker))
+        return made.value(marker);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("project.qdx"));
+    {
+        Database db = Database::create(path);
+        for (const char* table : {"tblParameters", "tblPosition", "tblZone", "tblJog", "tblMisc"})
+            db.createTable(QString::fromLatin1(table), {{QStringLiteral("Marker"), FieldType::Text}});
+        Recordset misc = db.OpenRecordset(QStringLiteral("tblMisc"));
+        misc.AddNew();
+        misc.setField(QStringLiteral("Marker"), QString::fromLatin1(marker));
+        misc.Update();
+    }
+    QFile file(path);
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    made.insert(marker, bytes);
+    return bytes;
+}

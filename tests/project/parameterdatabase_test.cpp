@@ -5,13 +5,17 @@
 #include "support/ScriptedMessages.h"
 #include "support/TestEnvironment.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -199,6 +203,43 @@ TEST_F(LibraryTest, MakesTheUserTableForTheMotorCapacityAndRemovesTheCopy) {
         EXPECT_FALSE(QFileInfo::exists(copy()));
         EXPECT_EQ(library.ZadbRemove(), Zadbase::FileNotFound);
     }
+}
+
+// Two copies of the program may run side by side: each has its own working copy and removes only
+// its own; the copy of one that ended without removing it goes when the next copy makes its own.
+TEST_F(LibraryTest, EachRunningCopyOfTheProgramHasItsOwnWorkingCopy) {
+    const QDir data(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
+    const QString own = Zadbase::defaultWorkingCopyPath();
+    EXPECT_EQ(own,
+              data.filePath(QStringLiteral("%1/tempVexInfo.mdb").arg(QCoreApplication::applicationPid())));
+
+    const auto plant = [&](qint64 pid) {
+        const QString folder = data.filePath(QString::number(pid));
+        QDir().mkpath(folder);
+        QFile f(folder + QStringLiteral("/tempVexInfo.mdb"));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("another copy's working copy");
+        return f.fileName();
+    };
+    const QString running = plant(getppid()); // the process that started this test runs on
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    ASSERT_GT(child, 0);
+    waitpid(child, nullptr, 0);
+    const QString ended = plant(child);
+
+    Zadbase library(source);
+    ASSERT_EQ(library.workingCopyPath(), own);
+    ASSERT_EQ(library.ZadbCopy(2), 0);
+    EXPECT_TRUE(QFileInfo::exists(own));
+    EXPECT_TRUE(QFileInfo::exists(running));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(ended).absolutePath()));
+
+    ASSERT_EQ(library.ZadbRemove(), 0);
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(own).absolutePath()));
+    EXPECT_TRUE(QFileInfo::exists(running));
+    QDir(QFileInfo(running).absolutePath()).removeRecursively();
 }
 
 TEST_F(LibraryTest, RefusesWhatTheDatabaseDoesNotDescribeOrCallsOutOfOrder) {

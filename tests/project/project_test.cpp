@@ -43,7 +43,7 @@ struct Fixture {
     QString work = dir.filePath(QStringLiteral("Work"));
     QString file = work + QStringLiteral("/Axis1.qdx");
     QString workingCopy = work + QStringLiteral("/Axis1.tmp");
-    QByteArray original = QByteArray("project file, first version\n").repeated(100);
+    QByteArray original = projectFileBytes("project file, first version");
 
     Fixture() {
         QDir().mkpath(work);
@@ -132,6 +132,52 @@ TEST(ProjectFile, OpenMakesTheWorkingCopyReadsTheChildrenAndReleaseDeletesIt) {
                            "OverTravel.released", "Jog.released", "Position.released", "Zone.released"}));
     EXPECT_FALSE(QFile::exists(fx.workingCopy));
     EXPECT_EQ(readAll(fx.file), fx.original);
+}
+
+// A file that is not a project is refused before any child reads it; the file stays as it was and
+// no working copy is left.
+TEST(ProjectFile, AFileThatIsNotAProjectIsRefusedBeforeAnyChildReads) {
+    const auto withoutTable = [](const char* missing) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("x.qdx"));
+        {
+            Database db = Database::create(path);
+            for (const char* table : {"tblParameters", "tblPosition", "tblZone", "tblJog", "tblMisc"})
+                if (qstrcmp(table, missing) != 0)
+                    db.createTable(QString::fromLatin1(table), {{QStringLiteral("Marker"), FieldType::Text}});
+        }
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"a text file", QByteArray("just some text\n").repeated(50)},
+        {"an empty file", QByteArray()},
+        {"a damaged database", projectFileBytes("damaged").left(100)},
+        {"a database without tblJog", withoutTable("tblJog")},
+        {"a database without tblParameters", withoutTable("tblParameters")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture fx;
+        writeFile(fx.file, c.bytes);
+        auto p = fx.make();
+        fx.log.calls.clear();
+        QSignalSpy opened(p.get(), &clsPL2Project::ProjectOpened);
+        ScriptedMessages script; // no child's own failure box
+        p->setWorkingDirectory(fx.work);
+        QString error;
+        EXPECT_FALSE(p->OpenProject(fx.file, QStringLiteral("Axis1.qdx"), error));
+        EXPECT_EQ(error, QStringLiteral("Error reading databases!"));
+        EXPECT_EQ(opened.count(), 0);
+        EXPECT_TRUE(fx.log.only(QStringLiteral("ReadFromDB")).isEmpty())
+            << fx.log.calls.join(u' ').toStdString();
+        EXPECT_FALSE(QFile::exists(fx.workingCopy));
+        EXPECT_EQ(readAll(fx.file), c.bytes);
+        EXPECT_TRUE(script.boxes().isEmpty());
+    }
 }
 
 TEST(ProjectFile, OpenFailuresComeInTheirOrderWithTheirTexts) {
@@ -464,7 +510,8 @@ TEST(ProjectFile, TitleAndBackup) {
 TEST(ProjectFile, ASaveKilledHalfwayLeavesTheOldProjectFile) {
     Fixture fx;
     auto p = fx.open();
-    const QByteArray edited = QByteArray("new version of the project\n").repeated(20000);
+    // Large enough for the copy to take several blocks.
+    const QByteArray edited = projectFileBytes(QByteArray("new version of the project\n").repeated(20000));
     writeFile(fx.workingCopy, edited);
 
     int toParent[2], toChild[2];
@@ -498,12 +545,30 @@ TEST(ProjectFile, ASaveKilledHalfwayLeavesTheOldProjectFile) {
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(readAll(fx.file), fx.original);
+    // What the killed save wrote is left under the one name the program knows.
+    const auto strays = [&] {
+        QStringList names = QDir(fx.work).entryList({QStringLiteral("Axis1.qdx*")}, QDir::Files);
+        names.removeAll(QStringLiteral("Axis1.qdx"));
+        return names;
+    };
+    EXPECT_EQ(strays(), QStringList{QStringLiteral("Axis1.qdx.saving")});
 
-    // The same save run to its end leaves the new file.
+    // The same save run to its end leaves the new file and nothing beside it.
     EXPECT_TRUE(p->Save());
     EXPECT_EQ(readAll(fx.file), edited);
+    EXPECT_TRUE(strays().isEmpty()) << strays().join(u' ').toStdString();
     close(toParent[0]);
     close(toChild[1]);
+
+    // Opening the project also clears a partial copy left by a killed save.
+    p.reset();
+    writeFile(ProjectFile::partialCopyPath(fx.file), edited.left(1000));
+    auto again = fx.make();
+    again->setWorkingDirectory(fx.work);
+    QString error;
+    EXPECT_TRUE(again->OpenProject(fx.file, QStringLiteral("Axis1.qdx"), error)) << error.toStdString();
+    EXPECT_TRUE(strays().isEmpty()) << strays().join(u' ').toStdString();
+    EXPECT_EQ(readAll(fx.file), edited);
 }
 
 // ---- units and conversion factors -----------------------------------------------------------------

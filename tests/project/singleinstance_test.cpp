@@ -8,8 +8,10 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
@@ -77,6 +79,24 @@ struct FirstInstance {
     }
 };
 } // namespace
+
+TEST(SingleInstance, WithoutARuntimeFolderTheLockLivesInAFolderOfTheUserAlone) {
+    const QString folder = SingleInstance::privateFolder();
+    EXPECT_TRUE(folder.startsWith(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)));
+    EXPECT_NE(QDir(folder).canonicalPath(), QDir(QDir::tempPath()).canonicalPath());
+    ASSERT_TRUE(QFileInfo(folder).isDir());
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                            QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_TRUE(QFileInfo(folder).permissions().testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                          QFileDevice::ExeOwner));
+    EXPECT_FALSE(QFileInfo(folder).permissions() & others);
+    // A folder that was opened to others is closed again.
+    QFile::setPermissions(folder,
+                          QFile::permissions(folder) | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    SingleInstance::privateFolder();
+    EXPECT_FALSE(QFileInfo(folder).permissions() & others);
+}
 
 TEST(SingleInstance, LockIsHeldForTheRunAndFreeAfterEndApp) {
     SingleInstance first;

@@ -11,6 +11,7 @@
 #include "platform/Yield.h"
 #include "project/MainModule.h"
 #include "support/ScriptedMessages.h"
+#include "support/TestEnvironment.h"
 #include "support/UtilityFixture.h"
 #include "tools/clsPL2Monitoring.h"
 #include "tools/frmMonitoring.h"
@@ -70,6 +71,7 @@ protected:
         AlarmFixture::write(za, kNames, kDisplays);
         QFile project(axis1);
         ASSERT_TRUE(project.open(QIODevice::WriteOnly));
+        project.write(projectFileBytes("axis one"));
         project.close();
         ProjectChildFactory f = doublesFactory(log);
         f.monitoring = [](clsPL2Project&) { return std::make_unique<clsPL2Monitoring>(); };

@@ -9,6 +9,7 @@
 #include "platform/Yield.h"
 #include "project/MainModule.h"
 #include "support/ScriptedMessages.h"
+#include "support/TestEnvironment.h"
 #include "tools/TerminalScreen.h"
 #include "tools/clsPL2Terminal.h"
 
@@ -47,6 +48,7 @@ protected:
         QFile(za).open(QIODevice::WriteOnly);
         QFile project(axis1);
         ASSERT_TRUE(project.open(QIODevice::WriteOnly));
+        project.write(projectFileBytes("axis one"));
         project.close();
         ProjectChildFactory f = doublesFactory(log);
         f.terminal = [](clsPL2Project&) { return std::make_unique<clsPL2Terminal>(); };
@@ -241,7 +243,7 @@ TEST_F(TerminalOnline, TheLinkCheckTakesTheProgramOfflineWhenTheDeviceFallsSilen
 
     w.Pelta2()->SetTimeOut(200);
     host.engine().setSilenceAfter(0);
-    frm->Timer1()->start(10);
+    frm->Timer1()->setInterval(10);
     ASSERT_TRUE(down.wait(5000));
     EXPECT_FALSE(w.IsOnline());
     EXPECT_FALSE(w.Pelta2CommExists());
@@ -304,4 +306,68 @@ TEST_F(TerminalOnline, ScriptFilesLiveInTheProjectFolder) {
     enter(frm, QStringLiteral("RUN"));
     EXPECT_EQ(host.engine().receivedLines(),
               (QStringList{QStringLiteral("1SVON"), QStringLiteral("1SVOFF")}));
+}
+
+// The window closed while a reply is awaited (its close box used meanwhile): the run stops after
+// that line and the window goes without further output.
+TEST_F(TerminalOnline, ClosingTheWindowDuringAScriptRunStopsTheRun) {
+    frmTerminal* frm = openTerminal();
+    ASSERT_NE(frm, nullptr);
+    frm->setScript({QStringLiteral("1SVON"), QStringLiteral("1SVOFF"), QStringLiteral("1ARES")});
+    enter(frm, QStringLiteral("SCRIPTON"));
+    host.engine().clearLog();
+    QPointer<frmTerminal> watched(frm);
+    Yield::setHook([&] {
+        if (watched && watched->IsLoaded())
+            w.mdiArea()->subWindowList().first()->close();
+        QCoreApplication::processEvents();
+    });
+    enter(frm, QStringLiteral("RUN"));
+    EXPECT_EQ(host.engine().receivedLines(), QStringList{QStringLiteral("1SVON")});
+    EXPECT_FALSE(w.Opened(ToolWindowFlag::Terminal));
+    QTRY_VERIFY(watched.isNull());
+}
+
+// Switching modules unloads every tool window: the terminal goes with its frame and its settings
+// are stored.
+TEST_F(TerminalOnline, SwitchingModulesUnloadsTheTerminalWithItsFrame) {
+    frmTerminal* frm = openTerminal();
+    ASSERT_NE(frm, nullptr);
+    QPointer<frmTerminal> watched(frm);
+    ScriptedMessages script;
+    script.answer(vb::vbOK);
+    w.menuItem(QStringLiteral("mnuModuleIndexer"))->trigger();
+    EXPECT_EQ(script.boxes().size(), 1);
+    EXPECT_FALSE(w.Opened(ToolWindowFlag::Terminal));
+    EXPECT_EQ(Registry::readOr(Registry::CurrentUser, Registry::programKey(),
+                               QStringLiteral("TerminalFontSize"), {}),
+              QStringLiteral("9"));
+    QTRY_VERIFY(watched.isNull());
+    EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());
+}
+
+// The project cannot be released while a line is being sent (the window would go with it in the
+// middle of its own handler); afterwards releasing it takes the open window and its frame along.
+TEST_F(TerminalOnline, TheProjectStaysWhileALineIsSentAndTakesTheWindowWhenReleased) {
+    frmTerminal* frm = openTerminal();
+    ASSERT_NE(frm, nullptr);
+    QPointer<frmTerminal> window(frm);
+    QPointer<QMdiSubWindow> frame = w.mdiArea()->subWindowList().value(0);
+    ASSERT_TRUE(frame);
+    bool replacedDuringSend = true;
+    bool tried = false;
+    Yield::setHook([&] {
+        if (!std::exchange(tried, true))
+            replacedDuringSend = w.setCurrentProject(nullptr);
+    });
+    enter(frm, QStringLiteral("1PRM800"));
+    EXPECT_FALSE(replacedDuringSend);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(frm->Log().last(), QStringLiteral("> 1PRM800=0000"));
+
+    ASSERT_TRUE(w.setCurrentProject(nullptr));
+    EXPECT_FALSE(window);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(frame);
+    EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());
 }

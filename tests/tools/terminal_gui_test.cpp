@@ -631,3 +631,24 @@ TEST_F(TerminalWindow, OpenLogStartsTheEditorWithTheFileAsOneArgument) {
     EXPECT_EQ(opened.size(), 2);
     EXPECT_EQ(script.boxes().size(), 2);
 }
+
+// Leaving with Yes: a cancelled save dialog still leaves; a log that cannot be written keeps the
+// window (and its session) open after the reason was shown.
+TEST_F(TerminalWindow, LeavingKeepsTheWindowWhenTheLogCannotBeWritten) {
+    enter(QStringLiteral("2A"));
+    ScriptedMessages script;
+    script.answer(vb::vbYes)
+        .choosePath(dir.filePath(QStringLiteral("no/such/folder/a.log")))
+        .answer(vb::vbOK);
+    enter(QStringLiteral("EXIT"));
+    ASSERT_EQ(script.boxes().size(), 2);
+    EXPECT_TRUE(script.texts()[1].startsWith(QStringLiteral("clsPL2Terminal.SaveLogToFile: ")));
+    EXPECT_TRUE(frm->IsLoaded());
+    EXPECT_EQ(frm->Log().size(), 3);
+
+    QSignalSpy closed(terminal.get(), &TerminalItem::TerminalClosed);
+    script.answer(vb::vbYes).choosePath(QString());
+    enter(QStringLiteral("END"));
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_FALSE(frm->IsLoaded());
+}

@@ -293,3 +293,214 @@ TEST_F(ComponentServer, LateBoundCallsWriteOutputsBack) {
     EXPECT_TRUE(registry()->Invoke(0x60030000, read).toBool());
     EXPECT_EQ(read[3].toString(), QStringLiteral("text"));
 }
+
+namespace {
+
+/// What a call gave: its result and its arguments afterwards, or the error it raised.
+QVariantList outcome(const std::function<QVariant(QVariantList&)>& call, QVariantList args) {
+    try {
+        const QVariant result = call(args);
+        return QVariantList{result} + args;
+    } catch (const RuntimeError& e) {
+        return {QStringLiteral("error %1").arg(e.number())};
+    }
+}
+
+struct SlotCase {
+    int slot;
+    QVariantList args;
+    /// The typed call of the method the interface has at `slot`, on the same arguments.
+    std::function<QVariant(QVariantList&)> typed;
+};
+
+void expectSlotsMatchTypedCalls(ClassKind kind, const std::vector<SlotCase>& cases) {
+    Ref<IDispatchObject> o = createDispatch(kind);
+    EXPECT_EQ(o->MethodCount(), int(cases.size())) << className(kind).toStdString();
+    for (const SlotCase& c : cases) {
+        SCOPED_TRACE(className(kind).toStdString() + " slot " + std::to_string(c.slot));
+        const QVariantList late = outcome([&](QVariantList& a) { return o->InvokeSlot(c.slot, a); }, c.args);
+        EXPECT_EQ(late, outcome(c.typed, c.args));
+    }
+}
+
+} // namespace
+
+// Each slot of a dispatch table runs the method the interface has at that place: two entries
+// swapped give another method's result for at least one of the arguments below.
+TEST_F(ComponentServer, EverySlotRunsTheMethodAtItsPlaceInTheInterface) {
+    using Check = bool (_clsDataValidation::*)(const QString&, QString&);
+    const Check checks[] = {&_clsDataValidation::IsInteger,       &_clsDataValidation::IsFloat,
+                            &_clsDataValidation::IsLong,          &_clsDataValidation::IsPositiveInteger,
+                            &_clsDataValidation::IsPositiveFloat, &_clsDataValidation::IsPositiveLong,
+                            &_clsDataValidation::IsScaledInteger, &_clsDataValidation::IsScaledLong};
+    for (const char* input : {"-1.5", "70000", "-3", "1.25", "abc", "3000000000", "0"}) {
+        std::vector<SlotCase> cases;
+        for (int i = 0; i < int(std::size(checks)); ++i) {
+            cases.push_back({i + 1, {QString::fromLatin1(input), QString()}, [&, i](QVariantList& a) {
+                                 QString error;
+                                 const bool ok = (dataValidation()->*checks[i])(a[0].toString(), error);
+                                 a[1] = error;
+                                 return QVariant(ok);
+                             }});
+        }
+        expectSlotsMatchTypedCalls(ClassKind::DataValidation, cases);
+    }
+
+    _clsUtility* u = utility();
+    const QList<bool> five = {true,  false, true,  false, false, false, false, false,
+                              false, false, false, false, false, false, false, false};
+    expectSlotsMatchTypedCalls(
+        ClassKind::Utility,
+        {
+            {1,
+             {QStringLiteral("A-1")},
+             [u](QVariantList& a) { return QVariant(u->IsAlphabetic(a[0].toString())); }},
+            {2,
+             {QStringLiteral("1.5"), 3},
+             [u](QVariantList& a) {
+                 return QVariant(u->ChangeDataLocale(a[0].toString(), qint16(a[1].toInt())));
+             }},
+            {3,
+             {QStringLiteral("0.125"), 2},
+             [u](QVariantList& a) {
+                 return QVariant(u->ChangeIndividualResolution(a[0].toString(), qint16(a[1].toInt())));
+             }},
+            {4, {-2}, [u](QVariantList& a) { return QVariant(u->LongToUnsigned(a[0].toInt())); }},
+            {5, {40000.0}, [u](QVariantList& a) { return QVariant(u->UnsignedToLong(a[0].toDouble())); }},
+            {6,
+             {5, QVariant::fromValue(QList<bool>(16, false))},
+             [u](QVariantList& a) {
+                 QList<bool> bits(16, false);
+                 u->LongToBinArray16(a[0].toInt(), bits);
+                 a[1] = QVariant::fromValue(bits);
+                 return QVariant();
+             }},
+            {7, {-5}, [u](QVariantList& a) { return QVariant(u->LongToBin(a[0].toInt())); }},
+            {8, {-5}, [u](QVariantList& a) { return QVariant(u->LongToBin32(a[0].toInt())); }},
+            {9,
+             {QStringLiteral("1101")},
+             [u](QVariantList& a) { return QVariant(u->BinToLong(a[0].toString())); }},
+            {10,
+             {QVariant::fromValue(five)},
+             [u](QVariantList& a) {
+                 return QVariant(u->BinArray16ToLong(qvariant_cast<QList<bool>>(a[0])));
+             }},
+            {11, {}, [u](QVariantList&) { return QVariant(u->UNDEFINEVARIABLEWARNING()); }},
+            {12,
+             {QStringLiteral("0012")},
+             [u](QVariantList& a) { return QVariant(u->ConvertIOToHEX(a[0].toString())); }},
+            {13,
+             {QStringLiteral("C:\\Work/Axis1.qdx")},
+             [u](QVariantList& a) { return QVariant(u->GetFileTitle(a[0].toString())); }},
+            {14,
+             {QStringLiteral("/work/Axis1.qdx")},
+             [u](QVariantList& a) { return QVariant(u->GetProjectName(a[0].toString())); }},
+            {15,
+             {QStringLiteral("1F")},
+             [u](QVariantList& a) { return QVariant(u->IsHEX(a[0].toString())); }},
+            {16,
+             {QStringLiteral("G")},
+             [u](QVariantList& a) { return QVariant(u->IsHEXChar(a[0].toString())); }},
+            {17,
+             {QStringLiteral("B")},
+             [u](QVariantList& a) { return QVariant(u->HEXToInt(a[0].toString())); }},
+            {18,
+             {QStringLiteral("B")},
+             [u](QVariantList& a) { return QVariant(u->PadHEX(a[0].toString())); }},
+            {19, {}, [u](QVariantList&) { return QVariant(u->GetDecimalSeparator()); }},
+        });
+
+    _clsConstants* k = constants();
+    expectSlotsMatchTypedCalls(ClassKind::Constants,
+                               {
+                                   {1, {}, [k](QVariantList&) { return QVariant(k->HKEY_CLASSES_ROOT()); }},
+                                   {2, {}, [k](QVariantList&) { return QVariant(k->HKEY_LOCAL_MACHINE()); }},
+                                   {3, {}, [k](QVariantList&) { return QVariant(k->Pi()); }},
+                                   {4, {}, [k](QVariantList&) { return QVariant(k->RegRootBorvena()); }},
+                                   {5, {}, [k](QVariantList&) { return QVariant(k->MsgTitle()); }},
+                                   {6, {}, [k](QVariantList&) { return QVariant(k->PeltaIIKey()); }},
+                               });
+
+    // Help: what each slot opens.
+    {
+        Ref<IDispatchObject> o = createDispatch(ClassKind::Help);
+        _clsHelp* h = help();
+        const std::function<void()> typed[] = {[h] { h->LaunchHelpFile(); },
+                                               [h] { h->LaunchQX410HelpFile(7, 0); },
+                                               [h] { h->LaunchHomePage(); }, [h] { h->SearchHelpFile(); }};
+        ASSERT_EQ(o->MethodCount(), int(std::size(typed)));
+        for (int slot = 1; slot <= int(std::size(typed)); ++slot) {
+            SCOPED_TRACE("clsHelp slot " + std::to_string(slot));
+            UtilityFixture::install();
+            QVariantList args{7, 0};
+            o->InvokeSlot(slot, args);
+            const QList<QUrl> late = UtilityFixture::openedUrls();
+            UtilityFixture::install();
+            typed[slot - 1]();
+            EXPECT_EQ(late, UtilityFixture::openedUrls());
+        }
+    }
+
+    // The registry's readers on a value that is there, short and as long as only the long reader
+    // takes; the writers on a key of their own.
+    _clsRegistry* r = registry();
+    const qint32 root = Registry::CurrentUser;
+    const QString key = QStringLiteral("Software\\SlotCheck");
+    for (const QString& value : {QStringLiteral("12"), QString(255, QLatin1Char('x'))}) {
+        ASSERT_TRUE(r->WriteStringToRegistry(root, key, QStringLiteral("V"), value));
+        expectSlotsMatchTypedCalls(
+            ClassKind::Registry,
+            {
+                {1,
+                 {root, key, QStringLiteral("V"), QString()},
+                 [r](QVariantList& a) {
+                     QString out;
+                     const bool ok =
+                         r->GetStringKeyValue(a[0].toInt(), a[1].toString(), a[2].toString(), out);
+                     a[3] = out;
+                     return QVariant(ok);
+                 }},
+                {2,
+                 {root, key, QStringLiteral("V"), QVariant()},
+                 [r](QVariantList& a) {
+                     QVariant out;
+                     const bool ok =
+                         r->GetStringKeyValueVariant(a[0].toInt(), a[1].toString(), a[2].toString(), out);
+                     a[3] = out;
+                     return QVariant(ok);
+                 }},
+                {3,
+                 {root, key, QStringLiteral("V"), QString()},
+                 [r](QVariantList& a) {
+                     QString out;
+                     const bool ok =
+                         r->GetStringKeyValueLong(a[0].toInt(), a[1].toString(), a[2].toString(), out);
+                     a[3] = out;
+                     return QVariant(ok);
+                 }},
+                {4,
+                 {root, key, QStringLiteral("W"), QStringLiteral("34")},
+                 [r](QVariantList& a) {
+                     return QVariant(r->WriteStringToRegistry(a[0].toInt(), a[1].toString(), a[2].toString(),
+                                                              a[3].toString()));
+                 }},
+                {5,
+                 {key + QStringLiteral("\\Sub"), root},
+                 [r](QVariantList& a) { return QVariant(r->CreateKey(a[0].toString(), a[1].toInt())); }},
+                {6,
+                 {root, key, QStringLiteral("V")},
+                 [r](QVariantList& a) {
+                     return r->QueryValue(a[0].toInt(), a[1].toString(), a[2].toString());
+                 }},
+                {7,
+                 {0, QStringLiteral("x"), QVariant()},
+                 [r](QVariantList& a) {
+                     QVariant out;
+                     const qint32 status = r->QueryValueEx(a[0].toInt(), a[1].toString(), out);
+                     a[2] = out;
+                     return QVariant(status);
+                 }},
+            });
+    }
+    Registry::removeKey(root, key);
+}

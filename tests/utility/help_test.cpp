@@ -5,6 +5,7 @@
 #include "support/UtilityFixture.h"
 
 #include <QFileInfo>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace Utility;
@@ -65,6 +66,31 @@ TEST_F(HelpLaunching, MissingHelpIsNotReported) {
     help()->LaunchHelpFile();            // the second help file is not shipped
     EXPECT_TRUE(UtilityFixture::openedUrls().isEmpty());
     EXPECT_TRUE(script.boxes().isEmpty());
+}
+
+TEST_F(HelpLaunching, AHelpPageNothingCanShowIsNamedOnce) {
+    UtilityFixture::setOpenAccepted(false);
+    const struct {
+        const char* name;
+        std::function<void()> open;
+        const char* page;
+    } cases[] = {
+        {"contents", [] { help()->LaunchQX410HelpFile(0, 0); }, "index.html"},
+        {"a window's topic", [] { help()->LaunchQX410HelpFile(1, 0); }, "topic1.html"},
+        {"search", [] { help()->SearchHelpFile(); }, "search.html"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        script.clear();
+        script.answer(vb::vbOK);
+        c.open();
+        ASSERT_EQ(script.boxes().size(), 1);
+        const QStringList lines = script.boxes()[0].text.split(QStringLiteral("\r\n"));
+        ASSERT_EQ(lines.size(), 3);
+        EXPECT_EQ(lines[1], helpFolder() + QString::fromLatin1(c.page));
+        EXPECT_EQ(script.boxes()[0].title, QStringLiteral("Utility"));
+        EXPECT_EQ(script.boxes()[0].icon(), vb::vbCritical);
+    }
 }
 
 TEST_F(HelpLaunching, HomePageNeedsABrowser) {

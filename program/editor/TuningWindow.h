@@ -1,0 +1,49 @@
+#pragma once
+
+#include "shared/ToolWindow.h"
+
+#include <QObject>
+#include <QString>
+
+/// The gain tuning window's own event, beside the three every tool window raises
+/// (ToolWindowEvents: closed, change accepted, change canceled).
+class TuningWindowEvents : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+signals:
+    /// The user picked another rigidity level; the window's ChangedRigidity tells whether one
+    /// is pending.
+    void RigidityChanged();
+};
+
+/// What the gain tuning group needs of its modal window beyond the ToolWindow contract. The
+/// group owns the window object for its whole life and connects to events() and tuningEvents().
+/// The flags are plain stored values kept here, so a window implements only its behaviour.
+class TuningWindow : public ToolWindow {
+public:
+    TuningWindowEvents& tuningEvents() { return m_tuningEvents; }
+
+    /// The window kind; the group writes "Tuning" once, when it makes the window.
+    const QString& FormType() const { return m_formType; }
+    void setFormType(const QString& formType) { m_formType = formType; }
+
+    /// A rigidity level was chosen in the window and has not been sent to the device.
+    virtual bool ChangedRigidity() const { return m_changedRigidity; }
+    virtual void setChangedRigidity(bool value) { m_changedRigidity = value; }
+    /// The rigidity level the window shows (1 to 10).
+    virtual qint16 Rigidity() const = 0;
+
+    /// Loads the window (it binds its grid through the group's LoadFromProject) and shows it
+    /// modally, returning when it has closed. False when it could not be loaded or shown.
+    virtual bool ShowModal() = 0;
+    /// Unloads the visible window; the object and its flags stay.
+    virtual void Unload() = 0;
+    /// Puts a loaded window in front of the others.
+    virtual void BringToFront() = 0;
+
+private:
+    TuningWindowEvents m_tuningEvents;
+    QString m_formType;
+    bool m_changedRigidity = false;
+};

@@ -1,0 +1,441 @@
+#include "editor/clsPL2Tuning.h"
+
+#include "device/clsPL2Pelta2.h"
+#include "mainwindow/MainWindowState.h"
+#include "mainwindow/StartupDatabase.h"
+#include "platform/Database.h"
+#include "platform/ErrorReporter.h"
+#include "platform/Logging.h"
+#include "platform/MessageBox.h"
+#include "project/MainModule.h"
+#include "project/clsPL2Project.h"
+#include "shared/Columns.h"
+#include "shared/RowTransfer.h"
+
+#include <limits>
+#include <optional>
+
+namespace PC = ParameterColumn;
+
+namespace {
+
+/// A field that must hold a whole number; no value reads as `ifNull`.
+qint32 wholeField(const Recordset& rs, const QString& field, std::optional<qint32> ifNull = std::nullopt) {
+    const QVariant value = rs.Fields(field);
+    if (value.isNull() && ifNull)
+        return *ifNull;
+    const QString text = value.isNull() ? QString() : value.toString().trimmed();
+    if (text.isEmpty() && ifNull)
+        return *ifNull;
+    bool ok = false;
+    const qint32 number = text.toInt(&ok);
+    if (!ok)
+        throw RuntimeError(value.isNull() ? 94 : 13, QStringLiteral("clsTuning"),
+                           QStringLiteral("Type mismatch (field '%1' holds \"%2\")").arg(field, text));
+    return number;
+}
+
+/// The first record of `pn` (exact, case-sensitive), scanning from the first record.
+bool findRecord(Recordset& rs, const QString& pn) {
+    if (rs.RecordCount() == 0)
+        return false;
+    for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
+        const QVariant stored = rs.Fields(QStringLiteral("pn"));
+        if (!stored.isNull() && stored.toString() == pn)
+            return true;
+    }
+    return false;
+}
+
+QString fieldString(const Recordset& rs, const QString& field) {
+    return rs.Fields(field).toString();
+}
+
+/// The first row of `matrix` whose Pn is exactly `pn`; 0 when none.
+int rowOf(const BlockMatrix& matrix, const QString& pn) {
+    for (int row = 1; row <= matrix.Rows(); ++row)
+        if (matrix.value(PC::Pn, row) == pn)
+            return row;
+    return 0;
+}
+
+void showError(const QString& prefix, const QString& description) {
+    MsgBox(prefix + description, vb::vbOKOnly);
+}
+
+} // namespace
+
+const QStringList& clsPL2Tuning::TuningParameters() {
+    static const QStringList pns = {
+        QStringLiteral("Pn100"), QStringLiteral("Pn101"), QStringLiteral("Pn102"), QStringLiteral("Pn103"),
+        QStringLiteral("Pn107"), QStringLiteral("Pn108"), QStringLiteral("Pn109"), QStringLiteral("Pn10A"),
+        QStringLiteral("Pn110"), QStringLiteral("Pn401"), QStringLiteral("Pn408"), QStringLiteral("Pn409")};
+    return pns;
+}
+
+clsPL2Tuning::clsPL2Tuning(clsPL2Project& project, const WindowFactory& makeWindow) : m_project(project) {
+    if (makeWindow)
+        m_window = makeWindow(*this);
+    if (m_window) {
+        m_window->setFormType(QStringLiteral("Tuning"));
+        ToolWindowEvents* events = &m_window->events();
+        connect(events, &ToolWindowEvents::ChangeAccepted, this, &clsPL2Tuning::frm_PropertiesChangeAccepted,
+                Qt::DirectConnection);
+        connect(events, &ToolWindowEvents::ChangeCanceled, this, &clsPL2Tuning::frm_PropertiesChangeCanceled,
+                Qt::DirectConnection);
+        connect(events, &ToolWindowEvents::WindowClosed, this, &clsPL2Tuning::frm_PropertiesClosed,
+                Qt::DirectConnection);
+        connect(&m_window->tuningEvents(), &TuningWindowEvents::RigidityChanged, this,
+                &clsPL2Tuning::frm_RigidityChanged, Qt::DirectConnection);
+    }
+}
+
+clsPL2Tuning::~clsPL2Tuning() {
+    // The window goes first, while the group it reports to still exists; nothing it raises while
+    // going reaches the group.
+    if (m_window) {
+        disconnect(&m_window->events(), nullptr, this, nullptr);
+        disconnect(&m_window->tuningEvents(), nullptr, this, nullptr);
+    }
+    m_window.reset();
+}
+
+// ---- properties ----------------------------------------------------------------------------------
+
+void clsPL2Tuning::setNotchFilterDirty(int index, bool value) {
+    if (index < 0 || index > 1)
+        throw RuntimeError(9, QStringLiteral("clsTuning"), QStringLiteral("Subscript out of range"));
+    m_notchFilterDirty[size_t(index)] = value;
+}
+
+void clsPL2Tuning::setNotchFilterFrequency(qint32 value) {
+    if (value < std::numeric_limits<qint16>::min() || value > std::numeric_limits<qint16>::max())
+        throw RuntimeError(6, QStringLiteral("clsTuning"), QStringLiteral("Overflow"));
+    m_notchFilterFrequency = qint16(value);
+}
+
+// ---- the table --------------------------------------------------------------------------------------
+
+void clsPL2Tuning::SetBlockMatrix(int intCol, int intRow, const QVariant& vntData) {
+    m_matrix.setCell(intCol, intRow, vntData.isNull() ? QString() : vntData.toString());
+}
+
+bool clsPL2Tuning::ReadFromDB() {
+    m_matrix.clear();
+    m_isNibble.clear();
+    m_rowsInArray = 0;
+    try {
+        Database db = Database::open(QString(), true, false,
+                                     QStringLiteral(";DATABASE=") + DatabasePath() + QStringLiteral(";PWD=") +
+                                         StartupDatabase::parameterDatabasePassword());
+        Recordset rs = db.OpenRecordset(ParametersTable());
+        int counter = 1;
+        for (; !rs.Eof(); rs.MoveNext()) {
+            const QVariant pn = rs.Fields(QStringLiteral("user_constant"));
+            if (pn.isNull() || !TuningParameters().contains(pn.toString()))
+                continue;
+            m_matrix.resize(PC::Count, counter);
+            m_isNibble.append(0);
+            m_isNibble[counter - 1] = wholeField(rs, QStringLiteral("nibble_data_id"), 0);
+            SetBlockMatrix(PC::Pn, counter, pn);
+            SetBlockMatrix(PC::Description, counter, rs.Fields(QStringLiteral("parameter_name")));
+            SetBlockMatrix(PC::Min, counter, rs.Fields(QStringLiteral("Min")));
+            SetBlockMatrix(PC::Max, counter, rs.Fields(QStringLiteral("Max")));
+            SetBlockMatrix(PC::Default, counter, rs.Fields(QStringLiteral("initial_value")));
+            SetBlockMatrix(PC::Units, counter, rs.Fields(QStringLiteral("Unit")));
+            SetBlockMatrix(PC::ListID, counter, rs.Fields(QStringLiteral("dec_data_id")));
+            SetBlockMatrix(PC::Size, counter, rs.Fields(QStringLiteral("Size")));
+            m_rowsInArray = qint16(counter);
+            ++counter;
+        }
+
+        // Rule set k is records 4k+1 to 4k+4, digit d from record 4k+d+1; every set of the table
+        // is read, whether or not one of the group's rows uses it.
+        Recordset rules = db.OpenRecordset(NibbleTable());
+        m_nibbleId.clear();
+        m_nibbleAllowed.clear();
+        while (!rules.Eof()) {
+            m_nibbleId.append(wholeField(rules, QStringLiteral("nibble_data_id")));
+            m_nibbleAllowed.append(std::array<qint32, 4>{});
+            std::array<qint32, 4>& allowed = m_nibbleAllowed.last();
+            allowed[0] = wholeField(rules, QStringLiteral("use_bit"));
+            for (int digit = 1; digit < 4; ++digit) {
+                rules.MoveNext();
+                allowed[size_t(digit)] = wholeField(rules, QStringLiteral("use_bit"));
+            }
+            if (!rules.Eof())
+                rules.MoveNext();
+        }
+        db.Close();
+
+        Database project = Database::open(SaveDBPath());
+        Recordset values = project.OpenRecordset(QStringLiteral("tblParameters"));
+        for (int row = 1; row <= m_rowsInArray; ++row) {
+            if (!findRecord(values, cell(PC::Pn, row)))
+                continue;
+            const QString stored = fieldString(values, QStringLiteral("value"));
+            m_matrix.setCell(PC::Value, row, stored.isEmpty() ? cell(PC::Default, row) : stored);
+        }
+        project.Close();
+    } catch (const RuntimeError& e) {
+        showError(QStringLiteral("clsTuning.ReadToDB: "), e.description());
+        return false;
+    }
+    return true;
+}
+
+QString clsPL2Tuning::GetSelectedComboListIndex(int row) const {
+    const QString list = cell(PC::ListItem, row);
+    if (list.isEmpty())
+        return cell(PC::Value, row);
+    const qsizetype position = list.split(QLatin1Char('|')).indexOf(cell(PC::Value, row));
+    return QString::number(position < 0 ? 0 : position);
+}
+
+bool clsPL2Tuning::SaveToDB() {
+    try {
+        Database db = Database::open(SaveDBPath());
+        Recordset rs = db.OpenRecordset(QStringLiteral("tblParameters"));
+        for (int row = 1; row <= m_rowsInArray; ++row) {
+            if (!findRecord(rs, cell(PC::Pn, row)))
+                continue;
+            rs.Edit();
+            rs.setField(QStringLiteral("value"), cell(PC::Value, row));
+            rs.setField(QStringLiteral("ControllerValue"), GetSelectedComboListIndex(row));
+            // Only a download clears the mark.
+            if (cell(PC::Dirty, row) == QLatin1String("1"))
+                rs.setField(QStringLiteral("Dirty"), QStringLiteral("1"));
+            rs.Update();
+        }
+        db.Close();
+    } catch (const RuntimeError& e) {
+        showError(QStringLiteral("clsTuning.SaveToDB: "), e.description());
+        return false;
+    }
+    UpdateEditorBlockMatrix();
+    return true;
+}
+
+void clsPL2Tuning::UpdateBlockMatrix() {
+    EditorItem* editor = m_project.Editor();
+    if (!editor)
+        return;
+    const BlockMatrix theirs = editor->GetBlockMatrix();
+    for (int row = 1; row <= m_rowsInArray; ++row)
+        if (const int match = rowOf(theirs, cell(PC::Pn, row)))
+            m_matrix.setCell(PC::Value, row, theirs.value(PC::Value, match));
+}
+
+void clsPL2Tuning::UpdateEditorBlockMatrix() {
+    EditorItem* editor = m_project.Editor();
+    if (!editor)
+        return;
+    BlockMatrix theirs = editor->GetBlockMatrix();
+    for (int row = 1; row <= m_rowsInArray; ++row)
+        if (const int match = rowOf(theirs, cell(PC::Pn, row)))
+            theirs.setCell(PC::Value, match, cell(PC::Value, row));
+    editor->LetBlockMatrix(theirs);
+}
+
+// ---- transfers -----------------------------------------------------------------------------------------
+
+qint16 clsPL2Tuning::GetNumberOfNewRows() {
+    Database db = Database::open(SaveDBPath());
+    Recordset rs = db.OpenRecordset(QStringLiteral("tblParameters"));
+    qint16 count = 0;
+    for (int row = 1; row <= m_rowsInArray; ++row)
+        if (findRecord(rs, cell(PC::Pn, row)) &&
+            fieldString(rs, QStringLiteral("Dirty")) == QLatin1String("1"))
+            ++count;
+    db.Close();
+    return count;
+}
+
+ResultCode clsPL2Tuning::PerformRigidityChange(bool& sent) {
+    sent = false;
+    ResultCode rc = Result::Success;
+    if (ChangedRigidity()) {
+        clsPL2Pelta2* pelta2 = fMainForm ? fMainForm->Pelta2() : nullptr;
+        rc = pelta2 ? pelta2->SetRigidity(GetRigidity()) : Result::PortNotOpened;
+        if (rc != Result::Success)
+            return rc; // still pending
+        sent = true;
+    }
+    setChangedRigidity(false);
+    if (m_window)
+        m_window->setChangedRigidity(false);
+    return rc;
+}
+
+bool clsPL2Tuning::Download(bool blnOverRide) {
+    try {
+        const qint16 intDirty = GetNumberOfNewRows();
+        Database db = Database::open(SaveDBPath());
+        Recordset rs = db.OpenRecordset(QStringLiteral("tblParameters"));
+        if (blnOverRide)
+            for (int row = 1; row <= m_rowsInArray; ++row)
+                m_matrix.setCell(PC::Dirty, row, QStringLiteral("1"));
+        clsPL2Pelta2* pelta2 = fMainForm ? fMainForm->Pelta2() : nullptr;
+
+        bool rigiditySent = false;
+        RowTransfer transfer(*this, RowTransfer::Download, intDirty);
+        transfer.setBeforeComplete([&] {
+            rs.Close();
+            db.Close();
+            // The level goes after the rows (the device derives some of them from it) and before
+            // the download is called complete, so a refused level stops Download New here.
+            const ResultCode rc = PerformRigidityChange(rigiditySent);
+            if (rc == Result::Success)
+                return RowTransfer::Finish::Complete;
+            qCWarning(lcTransfer) << "Rigidity level" << GetRigidity() << "refused, result" << rc;
+            raiseStatus(RowTransfer::statusText(RowTransfer::Download, RowTransfer::Ending::Failed));
+            return RowTransfer::Finish::FailWithoutStatus;
+        });
+        const bool sent = transfer.run(
+            m_rowsInArray,
+            [&](int row) {
+                // A row saved before the project was reopened has lost its cell mark but keeps its
+                // record's; either sends it. A row without a stored value is never sent empty.
+                if (!findRecord(rs, cell(PC::Pn, row)))
+                    return RowTransfer::Row::skip();
+                const bool marked = cell(PC::Dirty, row) == QLatin1String("1") ||
+                                    fieldString(rs, QStringLiteral("Dirty")) == QLatin1String("1");
+                if (!marked || fieldString(rs, QStringLiteral("value")).isEmpty() ||
+                    fieldString(rs, QStringLiteral("ControllerValue")).isEmpty())
+                    return RowTransfer::Row::skip();
+                return RowTransfer::Row::send();
+            },
+            [&](int row) {
+                const QString pn = cell(PC::Pn, row);
+                // The progress handler ran since the plan found the record: find it again.
+                if (!findRecord(rs, pn))
+                    throw RuntimeError(3021, QStringLiteral("clsTuning"),
+                                       QStringLiteral("No current record for %1.").arg(pn));
+                const QString strParmVal = fieldString(rs, QStringLiteral("ControllerValue"));
+                const ResultCode rc =
+                    pelta2 ? pelta2->SetParameter(pn.right(3), strParmVal) : Result::PortNotOpened;
+                if (rc != Result::Success)
+                    return rc;
+                if (!findRecord(rs, pn))
+                    throw RuntimeError(3021, QStringLiteral("clsTuning"),
+                                       QStringLiteral("No current record for %1.").arg(pn));
+                rs.Edit();
+                rs.setField(QStringLiteral("Dirty"), QStringLiteral("0"));
+                rs.Update();
+                m_matrix.setCell(PC::Dirty, row, QStringLiteral("0"));
+                return rc;
+            });
+        rs.Close();
+        db.Close();
+        // Last, after the database is closed: the main window may upload this group from here.
+        if (sent && rigiditySent)
+            emit RigidityChanged();
+        return sent;
+    } catch (const RuntimeError& e) {
+        showError(QStringLiteral("clsTuning.Download: "), e.description());
+    }
+    return false;
+}
+
+bool clsPL2Tuning::Upload() {
+    clsPL2Pelta2* pelta2 = fMainForm ? fMainForm->Pelta2() : nullptr;
+    RowTransfer transfer(*this, RowTransfer::Upload, m_rowsInArray);
+    transfer.setRowNumbering(RowTransfer::RowNumbering::AfterStopTest);
+    // A stopped or failed upload leaves the table as it was, not half the device's values.
+    transfer.setRestoreOnFailure(&m_matrix);
+    transfer.setBeforeComplete([this] {
+        if (m_window)
+            m_window->PostUpload();
+        UpdateEditorBlockMatrix();
+        return RowTransfer::Finish::Complete;
+    });
+    return transfer.run(
+        m_rowsInArray, [](int) { return RowTransfer::Row::sendUncounted(); },
+        [&](int row) {
+            const QString pn = cell(PC::Pn, row);
+            QString reply;
+            const ResultCode rc = pelta2 ? pelta2->GetParameter(pn.right(3), reply) : Result::PortNotOpened;
+            if (rc != Result::Success)
+                return rc;
+            reply = reply.trimmed();
+            QString value;
+            if (m_isNibble.value(row - 1) != 0) {
+                value = reply.right(4);
+            } else {
+                bool ok = false;
+                const qint32 number = reply.toInt(&ok);
+                if (!ok) {
+                    qCWarning(lcTransfer)
+                        << "Upload:" << pn << "replied" << reply << "where a number belongs";
+                    return Result::ValueNotFound;
+                }
+                value = QString::number(number);
+            }
+            m_matrix.setCell(PC::Value, row, value);
+            m_matrix.setCell(PC::Dirty, row, QStringLiteral("0"));
+            return rc;
+        });
+}
+
+void clsPL2Tuning::CommitUploadedData(bool bState) {
+    if (m_window)
+        m_window->PostUploadCommitted();
+    if (!bState)
+        return;
+    setNeedsSaving(true);
+    setIsDirty(false);
+    SaveToDB();
+}
+
+// ---- rigidity and window ---------------------------------------------------------------------------------
+
+qint16 clsPL2Tuning::GetRigidity() const {
+    return m_window ? m_window->Rigidity() : 0;
+}
+
+bool clsPL2Tuning::Show_() {
+    if (!m_window)
+        return false;
+    try {
+        return m_window->ShowModal();
+    } catch (...) {
+        return false;
+    }
+}
+
+void clsPL2Tuning::Unload_() {
+    if (m_window)
+        m_window->Unload();
+}
+
+void clsPL2Tuning::BringToFront() {
+    if (m_window)
+        m_window->BringToFront();
+}
+
+void clsPL2Tuning::frm_PropertiesChangeAccepted() {
+    ErrorReporter::guarded(QStringLiteral("clsPL2Tuning.frm_PropertiesChangeAccepted"), [this] {
+        if (!m_window)
+            return;
+        setChangedRigidity(m_window->ChangedRigidity());
+        if (!m_window->IsDirty())
+            return;
+        setNeedsSaving(true);
+        setIsDirty(true);
+        SaveToDB();
+    });
+}
+
+void clsPL2Tuning::frm_PropertiesChangeCanceled() {
+    ErrorReporter::guarded(QStringLiteral("clsPL2Tuning.frm_PropertiesChangeCanceled"),
+                           [this] { ReadFromDB(); });
+}
+
+void clsPL2Tuning::frm_PropertiesClosed() {
+    emit TuningClosed();
+}
+
+void clsPL2Tuning::frm_RigidityChanged() {
+    if (m_window)
+        setChangedRigidity(m_window->ChangedRigidity());
+}

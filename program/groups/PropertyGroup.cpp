@@ -1,0 +1,465 @@
+#include "groups/PropertyGroup.h"
+
+#include "device/clsPL2Pelta2.h"
+#include "groups/frmProperties.h"
+#include "mainwindow/MainWindowState.h"
+#include "mainwindow/StartupDatabase.h"
+#include "platform/Database.h"
+#include "platform/ErrorReporter.h"
+#include "platform/Logging.h"
+#include "platform/MessageBox.h"
+#include "project/MainModule.h"
+#include "project/clsPL2ComboList.h"
+#include "project/clsPL2Project.h"
+#include "shared/RowTransfer.h"
+
+#include <QHash>
+
+namespace PC = ParameterColumn;
+
+namespace {
+
+const QString ProjectTableName = QStringLiteral("tblParameters");
+
+/// Moves to the first record whose `pn` is exactly `pn`; false (no current record) when none is.
+bool findRecord(Recordset& rs, const QString& pn) {
+    if (rs.RecordCount() == 0)
+        return false;
+    for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
+        const QVariant stored = rs.Fields(QStringLiteral("pn"));
+        if (!stored.isNull() && stored.toString() == pn)
+            return true;
+    }
+    return false;
+}
+
+/// A field as text; a field holding no value gives the empty text.
+QString fieldText(const Recordset& rs, const QString& field) {
+    const QVariant v = rs.Fields(field);
+    return v.isNull() ? QString() : v.toString();
+}
+
+/// A text for a text field: stored as the empty text, never as no value.
+QVariant storedText(const QString& text) {
+    return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
+}
+
+/// The items of a "|"-joined choice list; a trailing "|" ends the list without an empty item.
+QStringList splitItems(const QString& list) {
+    if (list.isEmpty())
+        return {};
+    QStringList items = list.split(QLatin1Char('|'));
+    if (list.endsWith(QLatin1Char('|')))
+        items.removeLast();
+    return items;
+}
+
+/// A whole number as a cell or device reply holds it (blanks around it allowed).
+bool wholeNumber(const QString& text, qint32& value) {
+    bool ok = false;
+    value = text.trimmed().toInt(&ok);
+    return ok;
+}
+
+} // namespace
+
+PropertyGroupFrame::PropertyGroupFrame(ParameterGroup& item, clsPL2Project& project, Identity identity,
+                                       const WindowFactory& makeWindow)
+    : m_item(item), m_project(project), m_identity(std::move(identity)) {
+    m_window = makeWindow ? makeWindow(item) : std::make_unique<frmProperties>(item);
+    if (!m_window)
+        return;
+    m_window->setFormType(m_identity.word);
+    ToolWindowEvents* events = &m_window->events();
+    QObject::connect(
+        events, &ToolWindowEvents::ChangeAccepted, &m_item, [this] { frm_PropertiesChangeAccepted(); },
+        Qt::DirectConnection);
+    QObject::connect(
+        events, &ToolWindowEvents::ChangeCanceled, &m_item, [this] { frm_PropertiesChangeCanceled(); },
+        Qt::DirectConnection);
+    QObject::connect(
+        events, &ToolWindowEvents::WindowClosed, &m_item, [this] { frm_PropertiesClosed(); },
+        Qt::DirectConnection);
+    QObject::connect(
+        events, &ToolWindowEvents::PropertiesOverTravelChanged, &m_item,
+        [this] { frm_PropertiesOverTravelChanged(); }, Qt::DirectConnection);
+}
+
+PropertyGroupFrame::~PropertyGroupFrame() {
+    // The window goes first, while the group it reports to still exists; nothing it raises while
+    // going reaches the group.
+    if (m_window)
+        QObject::disconnect(&m_window->events(), nullptr, &m_item, nullptr);
+    m_window.reset();
+}
+
+QString PropertyGroupFrame::errorPrefix(const char* procedure) const {
+    return QStringLiteral("cls") + m_identity.word + QLatin1Char('.') + QLatin1String(procedure) +
+           QStringLiteral(": ");
+}
+
+void PropertyGroupFrame::SetBlockMatrix(int intCol, int intRow, const QVariant& vntData) {
+    arBlockMatrix.setCell(intCol, intRow, vntData.isNull() ? QString() : vntData.toString());
+}
+
+// ---- reading -----------------------------------------------------------------------------------
+
+bool PropertyGroupFrame::readFromDB() {
+    try {
+        Database db =
+            Database::open(QString(), true, false,
+                           QStringLiteral(";DATABASE=") + m_item.DatabasePath() + QStringLiteral(";PWD=") +
+                               StartupDatabase::parameterDatabasePassword());
+        Recordset rs = db.OpenRecordset(m_item.ParametersTable());
+        arBlockMatrix.clear();
+        iRowsInArray = 0;
+        m_fromDefault.clear();
+        // Rows follow the definition table's own order, not the order of the parameter list.
+        for (; !rs.Eof(); rs.MoveNext()) {
+            const QVariant id = rs.Fields(QStringLiteral("user_constant"));
+            if (id.isNull() || !m_identity.parameters.contains(id.toString()))
+                continue;
+            const int r = iRowsInArray + 1;
+            arBlockMatrix.resize(PC::Count, r);
+            iRowsInArray = qint16(r);
+            m_fromDefault.append(false);
+            SetBlockMatrix(PC::Pn, r, id);
+            SetBlockMatrix(PC::Description, r, rs.Fields(QStringLiteral("parameter_name")));
+            SetBlockMatrix(PC::Min, r, rs.Fields(QStringLiteral("Min")));
+            SetBlockMatrix(PC::Max, r, rs.Fields(QStringLiteral("Max")));
+            SetBlockMatrix(PC::Default, r, rs.Fields(QStringLiteral("initial_value")));
+            SetBlockMatrix(PC::Units, r, rs.Fields(QStringLiteral("Unit")));
+            SetBlockMatrix(PC::ListID, r, rs.Fields(QStringLiteral("dec_data_id")));
+            definitionRead(r);
+        }
+        db.Close();
+
+        Database project = Database::open(m_item.SaveDBPath());
+        Recordset values = project.OpenRecordset(ProjectTableName);
+        for (int row = 1; row <= iRowsInArray; ++row) {
+            if (!findRecord(values, cell(PC::Pn, row)))
+                continue;
+            const QString stored = fieldText(values, QStringLiteral("value"));
+            if (!stored.isEmpty()) {
+                arBlockMatrix.setCell(PC::Value, row, storedToShown(row, stored));
+            } else {
+                arBlockMatrix.setCell(PC::Value, row, cell(PC::Default, row));
+                m_fromDefault[row - 1] = true;
+            }
+        }
+        project.Close();
+        return true;
+    } catch (const RuntimeError& e) {
+        MsgBox(errorPrefix("ReadToDB") + e.description(), vb::vbOKOnly);
+    }
+    return false;
+}
+
+void PropertyGroupFrame::setComboLists(const QStringList& colComboList) {
+    for (int row = 1; row <= iRowsInArray; ++row) {
+        qint32 listId = 0;
+        if (!wholeNumber(cell(PC::ListID, row), listId) || listId == 0)
+            continue;
+        if (listId < 1 || listId > colComboList.size()) {
+            qCWarning(lcDatabase) << "parameter" << cell(PC::Pn, row) << "names choice list" << listId << "of"
+                                  << colComboList.size();
+            continue;
+        }
+        arBlockMatrix.setCell(PC::ListItem, row, colComboList.at(listId - 1));
+        // A row the project holds no value for shows its default's item, so that saving it does
+        // not change what the device holds.
+        const bool withoutRecord = cell(PC::Value, row).isEmpty() && fillsRowsWithoutRecord();
+        qint32 defaultValue = 0;
+        if ((m_fromDefault.value(row - 1) || withoutRecord) &&
+            wholeNumber(cell(PC::Default, row), defaultValue)) {
+            arBlockMatrix.setCell(PC::Value, row, GetSelectedComboListItem(qint16(row), defaultValue));
+            m_fromDefault[row - 1] = false;
+        }
+    }
+}
+
+// ---- values ------------------------------------------------------------------------------------
+
+QString PropertyGroupFrame::GetSelectedComboListIndex(qint16 iIndex) {
+    const QString list = cell(PC::ListItem, iIndex);
+    if (list.isEmpty())
+        return numericDeviceValue(iIndex);
+    const qsizetype position = splitItems(list).indexOf(cell(PC::Value, iIndex));
+    return QString::number(position < 0 ? 0 : position);
+}
+
+QString PropertyGroupFrame::GetSelectedComboListItem(qint16 iIndex, qint32 lSelected) {
+    const QString list = cell(PC::ListItem, iIndex);
+    if (list.isEmpty())
+        return numericShownValue(iIndex, lSelected);
+    const QStringList items = splitItems(list);
+    if (lSelected < 0 || items.isEmpty())
+        return QString();
+    return lSelected < items.size() ? items.at(lSelected) : items.last();
+}
+
+// ---- saving ------------------------------------------------------------------------------------
+
+bool PropertyGroupFrame::SaveToDB() {
+    try {
+        Database db = Database::open(m_item.SaveDBPath());
+        Recordset rs = db.OpenRecordset(ProjectTableName);
+        for (int row = 1; row <= iRowsInArray; ++row) {
+            const QString pn = cell(PC::Pn, row);
+            const bool found = findRecord(rs, pn);
+            if (!found && !addsMissingRecords())
+                continue;
+            // The device value first: a value limited to the device range rewrites the Value
+            // cell, and the stored value is then the one the device gets.
+            const QString device = GetSelectedComboListIndex(qint16(row));
+            if (found) {
+                rs.Edit();
+                rs.setField(QStringLiteral("value"), storedText(cell(PC::Value, row)));
+                rs.setField(QStringLiteral("ControllerValue"), storedText(device));
+                if (cell(PC::Dirty, row) == QLatin1String("1"))
+                    rs.setField(QStringLiteral("Dirty"), QStringLiteral("1"));
+            } else {
+                rs.AddNew();
+                rs.setField(QStringLiteral("pn"), storedText(pn));
+                rs.setField(QStringLiteral("value"), storedText(cell(PC::Value, row)));
+                rs.setField(QStringLiteral("ControllerValue"), storedText(device));
+                rs.setField(QStringLiteral("Dirty"), QStringLiteral("1"));
+            }
+            rs.Update();
+        }
+        db.Close();
+    } catch (const RuntimeError& e) {
+        MsgBox(errorPrefix("SaveToDB") + e.description(), vb::vbOKOnly);
+        return false;
+    }
+    UpdateEditorBlockMatrix();
+    return true;
+}
+
+qint16 PropertyGroupFrame::numberOfNewRows() {
+    Database db = Database::open(m_item.SaveDBPath());
+    Recordset rs = db.OpenRecordset(ProjectTableName);
+    qint16 count = 0;
+    for (int row = 1; row <= iRowsInArray; ++row)
+        if (findRecord(rs, cell(PC::Pn, row)) && fieldText(rs, QStringLiteral("Dirty")) == QLatin1String("1"))
+            ++count;
+    db.Close();
+    return count;
+}
+
+// ---- transfers ---------------------------------------------------------------------------------
+
+bool PropertyGroupFrame::download() {
+    try {
+        beforeTransfer();
+        // The total counts the marked records; the running count only the rows sent, so the last
+        // progress event need not reach the total.
+        const qint16 intDirty = numberOfNewRows();
+        Database db = Database::open(m_item.SaveDBPath());
+        Recordset rs = db.OpenRecordset(ProjectTableName);
+        clsPL2Pelta2* pelta2 = fMainForm ? fMainForm->Pelta2() : nullptr;
+        QString controllerValue;
+
+        RowTransfer transfer(m_item, RowTransfer::Download, intDirty);
+        const bool complete = transfer.run(
+            iRowsInArray,
+            [&](int row) {
+                if (cell(PC::Dirty, row) != QLatin1String("1"))
+                    return RowTransfer::Row::skip();
+                if (heldBack(row))
+                    return RowTransfer::Row::countOnly();
+                // A marked row without a record, or whose record holds no value, is not sent and
+                // stays marked.
+                if (!findRecord(rs, cell(PC::Pn, row)) || fieldText(rs, QStringLiteral("value")).isEmpty())
+                    return RowTransfer::Row::skip();
+                controllerValue = fieldText(rs, QStringLiteral("ControllerValue"));
+                qint32 whole = 0;
+                if (sendsWholeNumbers() && !wholeNumber(controllerValue, whole))
+                    throw RuntimeError(13, QStringLiteral("cls") + m_identity.word,
+                                       QStringLiteral("Type mismatch (%1 holds the device value \"%2\")")
+                                           .arg(cell(PC::Pn, row), controllerValue));
+                return RowTransfer::Row::send();
+            },
+            [&](int row) {
+                beforeWrite(row, controllerValue);
+                const ResultCode rc = pelta2
+                                          ? pelta2->SetParameter(cell(PC::Pn, row).right(3), controllerValue)
+                                          : Result::PortNotOpened;
+                if (rc == Result::Success) {
+                    rs.Edit();
+                    rs.setField(QStringLiteral("Dirty"), QStringLiteral("0"));
+                    rs.Update();
+                    arBlockMatrix.setCell(PC::Dirty, row, QStringLiteral("0"));
+                }
+                return rc;
+            });
+        db.Close();
+        return complete;
+    } catch (const RuntimeError& e) {
+        MsgBox(errorPrefix("Download") + e.description(), vb::vbOKOnly);
+    }
+    return false;
+}
+
+bool PropertyGroupFrame::upload() {
+    beforeTransfer();
+    clsPL2Pelta2* pelta2 = fMainForm ? fMainForm->Pelta2() : nullptr;
+    RowTransfer transfer(m_item, RowTransfer::Upload, iRowsInArray);
+    transfer.setRowNumbering(RowTransfer::RowNumbering::AfterStopTest);
+    // A failed or stopped upload leaves the rows as they were before it began.
+    transfer.setRestoreOnFailure(&arBlockMatrix);
+    transfer.setBeforeComplete([this] {
+        afterUpload();
+        return RowTransfer::Finish::Complete;
+    });
+    return transfer.run(
+        iRowsInArray,
+        [this](int row) {
+            return heldBack(row) ? RowTransfer::Row::skip().yielding() : RowTransfer::Row::sendUncounted();
+        },
+        [&](int row) {
+            const QString pn = cell(PC::Pn, row);
+            QString reply;
+            const ResultCode rc = pelta2 ? pelta2->GetParameter(pn.right(3), reply) : Result::PortNotOpened;
+            if (rc != Result::Success)
+                return rc;
+            qint32 value = 0;
+            if (!wholeNumber(reply, value)) {
+                // A reply that is no whole number is a failed read, never a value.
+                qCWarning(lcTransfer)
+                    << "cls" + m_identity.word << pn << "reply is not a whole number:" << reply;
+                return Result::ValueNotFound;
+            }
+            arBlockMatrix.setCell(PC::Value, row, GetSelectedComboListItem(qint16(row), value));
+            arBlockMatrix.setCell(PC::Dirty, row, QStringLiteral("0"));
+            return Result::Success;
+        });
+}
+
+void PropertyGroupFrame::afterUpload() {
+    PostUpload();
+    UpdateEditorBlockMatrix();
+}
+
+void PropertyGroupFrame::commitUploadedData(bool bState) {
+    if (m_window)
+        m_window->PostUploadCommitted();
+    if (!bState)
+        return;
+    m_item.setNeedsSaving(true);
+    m_item.setIsDirty(false);
+    SaveToDB();
+}
+
+// ---- the parameter editor's table -----------------------------------------------------------------
+
+namespace {
+/// Row of the first occurrence of each Pn in a ParameterColumn table.
+QHash<QString, int> firstRows(const BlockMatrix& table) {
+    QHash<QString, int> rows;
+    for (int r = table.Rows(); r >= 1; --r)
+        rows.insert(table.value(PC::Pn, r), r);
+    return rows;
+}
+} // namespace
+
+void PropertyGroupFrame::updateBlockMatrix() {
+    EditorItem* editor = m_project.Editor();
+    if (!editor)
+        return;
+    const BlockMatrix table = editor->GetBlockMatrix();
+    const QHash<QString, int> rows = firstRows(table);
+    for (int row = 1; row <= iRowsInArray; ++row) {
+        const auto it = rows.constFind(cell(PC::Pn, row));
+        if (it != rows.cend())
+            arBlockMatrix.setCell(PC::Value, row, table.value(PC::Value, it.value()));
+    }
+}
+
+void PropertyGroupFrame::UpdateEditorBlockMatrix() {
+    EditorItem* editor = m_project.Editor();
+    if (!editor)
+        return;
+    BlockMatrix table = editor->GetBlockMatrix();
+    const QHash<QString, int> rows = firstRows(table);
+    for (int row = 1; row <= iRowsInArray; ++row) {
+        const auto it = rows.constFind(cell(PC::Pn, row));
+        if (it != rows.cend() && table.contains(PC::Value, it.value()))
+            table.setCell(PC::Value, it.value(), cell(PC::Value, row));
+    }
+    editor->LetBlockMatrix(table);
+}
+
+void PropertyGroupFrame::LetBlockMatrix(const BlockMatrix& matrix) {
+    arBlockMatrix = matrix;
+    iRowsInArray = qint16(arBlockMatrix.Rows());
+    m_fromDefault.resize(iRowsInArray);
+}
+
+// ---- the window ------------------------------------------------------------------------------------
+
+void PropertyGroupFrame::PostUpload() {
+    if (m_window)
+        m_window->PostUpload();
+}
+
+bool PropertyGroupFrame::show() {
+    if (!m_window)
+        return false;
+    try {
+        if (!m_window->isLoaded() && !m_window->Load())
+            return false;
+        m_window->setCaption(m_identity.caption);
+        beforeShow();
+        m_window->Show();
+        return true;
+    } catch (const std::exception& e) {
+        qCWarning(lcApp) << "cls" + m_identity.word << "window could not be shown:" << e.what();
+    }
+    return false;
+}
+
+void PropertyGroupFrame::unload() {
+    if (m_window)
+        m_window->Unload();
+}
+
+void PropertyGroupFrame::bringToFront() {
+    if (m_window)
+        m_window->BringToFront();
+}
+
+void PropertyGroupFrame::frm_PropertiesChangeAccepted() {
+    ErrorReporter::guarded(
+        QStringLiteral("cls") + m_identity.word + QStringLiteral(".frm_PropertiesChangeAccepted"), [this] {
+            if (!m_window || !m_window->IsDirty())
+                return;
+            m_item.setNeedsSaving(true);
+            m_item.setIsDirty(true);
+            SaveToDB();
+            emitApplied();
+        });
+}
+
+void PropertyGroupFrame::frm_PropertiesChangeCanceled() {
+    ErrorReporter::guarded(
+        QStringLiteral("cls") + m_identity.word + QStringLiteral(".frm_PropertiesChangeCanceled"), [this] {
+            readFromDB();
+            QStringList lists;
+            if (fMainForm && fMainForm->ComboList())
+                lists = fMainForm->ComboList()->ComboList();
+            setComboLists(lists);
+        });
+}
+
+void PropertyGroupFrame::frm_PropertiesClosed() {
+    emitClosed();
+    if (m_window)
+        m_item.setIsDirty(m_window->IsDirty());
+}
+
+void PropertyGroupFrame::frm_PropertiesOverTravelChanged() {
+    ErrorReporter::guarded(QStringLiteral("cls") + m_identity.word +
+                               QStringLiteral(".frm_PropertiesOverTravelChanged"),
+                           [this] { overTravelChanged(); });
+}

@@ -1,0 +1,235 @@
+#pragma once
+
+#include "groups/PropertiesWindow.h"
+#include "shared/BlockMatrix.h"
+#include "shared/Columns.h"
+#include "shared/ProjectChildren.h"
+
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+#include <memory>
+#include <type_traits>
+
+class clsPL2Project;
+
+/// What the four property-grid groups (flexible I/O, interface, over-travel, homing) share: a
+/// ParameterColumn table of a fixed list of indexer parameters, read from the servo parameter
+/// database's definitions and the project's `tblParameters`, saved back into `tblParameters`,
+/// downloaded (rows marked "1") and uploaded (every row) on the shared row-transfer loop, kept in
+/// step with the parameter editor's table by Pn, and shown on one property-grid window that the
+/// group owns.
+///
+/// A group is a PropertyGroup<Kind> (below) over its kind interface; what one group does
+/// differently it does in the hooks, whose defaults are the common behaviour:
+/// - rows: the parameter list of its Identity; Units cells and stored texts (definitionRead,
+///   storedToShown);
+/// - values: the device value and shown text of rows without a choice list (numericDeviceValue,
+///   numericShownValue), where over-travel and homing convert user units;
+/// - records: whether a save adds the records `tblParameters` lacks (addsMissingRecords), whether
+///   rows without a record show their default's item (fillsRowsWithoutRecord);
+/// - transfers: a firmware question before the first row (beforeTransfer), rows passed over
+///   without an exchange (heldBack), stored device values that must be whole numbers
+///   (sendsWholeNumbers), a word just before a row is written (beforeWrite), the steps after the
+///   last uploaded row (afterUpload);
+/// - the window: before it shows (beforeShow) and after an edit of Pn80C or Pn80D
+///   (overTravelChanged).
+///
+/// Error texts start with "cls" and the group's word ("clsFlexibleIO.SaveToDB: ").
+class PropertyGroupFrame {
+public:
+    using WindowFactory = std::function<std::unique_ptr<PropertiesWindow>(ParameterGroup& group)>;
+
+    struct Identity {
+        /// "FlexibleIO", "Interface", "OverTravel" or "Homing": the window's FormType and the word
+        /// of the error texts.
+        QString word;
+        /// The window caption, whose first word names the group ("Flexible I/O Configuration").
+        QString caption;
+        /// The parameter ids whose definitions become rows (exact text).
+        QStringList parameters;
+    };
+
+    PropertyGroupFrame(const PropertyGroupFrame&) = delete;
+    PropertyGroupFrame& operator=(const PropertyGroupFrame&) = delete;
+    virtual ~PropertyGroupFrame();
+
+    const Identity& identity() const { return m_identity; }
+    clsPL2Project& Project() const { return m_project; }
+    /// The group's window object (it lives as long as the group).
+    PropertiesWindow* Window() const { return m_window.get(); }
+
+    /// Replaces the table by a copy of `matrix` (a sibling group writing its shared rows back).
+    void LetBlockMatrix(const BlockMatrix& matrix);
+    /// Tells the window the table holds uploaded (or sibling-written) values: it redraws when open.
+    void PostUpload();
+    /// Writes every row into its `tblParameters` record: the shown value, the device value and,
+    /// for rows edited in the window, the download flag "1". Then the parameter editor takes the
+    /// shown values. False after a database error (shown as "cls<Word>.SaveToDB: ...").
+    bool SaveToDB();
+    /// The device value text of row `iIndex`: a list row's 0-based position of its shown text
+    /// ("0" for a text that is no item), any other row's numericDeviceValue.
+    QString GetSelectedComboListIndex(qint16 iIndex);
+    /// The shown text of device value `lSelected` of row `iIndex`: the list item at that position
+    /// (the last one past the end, "" below 0), or numericShownValue for a row without a list.
+    QString GetSelectedComboListItem(qint16 iIndex, qint32 lSelected);
+    /// Writes the shown values into the parameter editor's rows with the same Pn (the first
+    /// match each).
+    void UpdateEditorBlockMatrix();
+
+protected:
+    /// `item` is the group itself (its kind interface); the window is made here and connected.
+    PropertyGroupFrame(ParameterGroup& item, clsPL2Project& project, Identity identity,
+                       const WindowFactory& makeWindow);
+
+    // ---- raised by PropertyGroup<Kind> under the kind's names ---------------------------------
+    virtual void emitApplied() = 0;
+    virtual void emitClosed() = 0;
+
+    // ---- hooks: the common behaviour, which a group changes where it differs -------------------
+    /// After the definition cells of row `row` were filled.
+    virtual void definitionRead(int row) { Q_UNUSED(row); }
+    /// The shown text of a row whose record holds the non-empty `stored` value.
+    virtual QString storedToShown(int row, const QString& stored) {
+        Q_UNUSED(row);
+        return stored;
+    }
+    /// SetComboLists also gives a list row without a record its default's item.
+    virtual bool fillsRowsWithoutRecord() const { return false; }
+    /// SaveToDB adds a record, marked "1", for a row that `tblParameters` lacks.
+    virtual bool addsMissingRecords() const { return false; }
+    /// Device value of a row without a choice list (the shown text; may rewrite the Value cell).
+    virtual QString numericDeviceValue(int row) { return cell(ParameterColumn::Value, row); }
+    /// Shown text of a device value of a row without a choice list.
+    virtual QString numericShownValue(int row, qint32 value) {
+        Q_UNUSED(row);
+        return QString::number(value);
+    }
+    /// Runs once before the first row of a download or upload.
+    virtual void beforeTransfer() {}
+    /// A row that the transfers pass over: a download counts and reports it without sending it
+    /// (it stays marked), an upload reports it without reading it (it keeps its cells).
+    virtual bool heldBack(int row) const {
+        Q_UNUSED(row);
+        return false;
+    }
+    /// A download reads each stored device value as a whole number before it reports and sends
+    /// the row; a value that is not one ends the download with the group's error text.
+    virtual bool sendsWholeNumbers() const { return false; }
+    /// Right before row `row` is written with `controllerValue` (after its progress event).
+    virtual void beforeWrite(int row, const QString& controllerValue) {
+        Q_UNUSED(row);
+        Q_UNUSED(controllerValue);
+    }
+    /// After the last uploaded row, before "Upload Complete": the window takes the values and the
+    /// parameter editor the shown values.
+    virtual void afterUpload();
+    /// After the caption is set and before the window shows.
+    virtual void beforeShow() {}
+    /// The window's user changed Pn80C or Pn80D.
+    virtual void overTravelChanged() {}
+
+    // ---- the item's members, mapped to these by PropertyGroup<Kind> ----------------------------
+    bool readFromDB();
+    void setComboLists(const QStringList& colComboList);
+    qint16 numberOfNewRows();
+    bool download();
+    bool upload();
+    void commitUploadedData(bool bState);
+    bool show();
+    void unload();
+    void bringToFront();
+    void updateBlockMatrix();
+
+    QString cell(int column, int row) const { return arBlockMatrix.value(column, row); }
+    /// Sets one cell from a field's value; no value gives the empty text.
+    void SetBlockMatrix(int intCol, int intRow, const QVariant& vntData);
+    /// "cls<Word>.<procedure>: "
+    QString errorPrefix(const char* procedure) const;
+    ParameterGroup& item() const { return m_item; }
+
+    BlockMatrix arBlockMatrix;
+    qint16 iRowsInArray = 0;
+
+private:
+    void frm_PropertiesChangeAccepted();
+    void frm_PropertiesChangeCanceled();
+    void frm_PropertiesClosed();
+    void frm_PropertiesOverTravelChanged();
+
+    ParameterGroup& m_item;
+    clsPL2Project& m_project;
+    Identity m_identity;
+    std::unique_ptr<PropertiesWindow> m_window;
+    /// Rows whose record holds no value: they show their default, a list row its default's item.
+    QVector<bool> m_fromDefault;
+};
+
+/// One property-grid group over its kind interface (FlexibleIOItem, InterfaceItem,
+/// OverTravelItem or HomingItem): the kind's members and events, the frame's behaviour.
+///
+/// @code
+///   class clsPL2Interface : public PropertyGroup<InterfaceItem> {
+///   public:
+///       explicit clsPL2Interface(clsPL2Project& project, const WindowFactory& makeWindow = {})
+///           : PropertyGroup(project, {"Interface", "Interface Configuration",
+///                                     {"Pn800", "Pn801", "Pn802"}}, makeWindow) {}
+///   protected:
+///       bool sendsWholeNumbers() const override { return true; }
+///       void beforeWrite(int row, const QString& value) override { ... InterfaceDownloadPn801 ... }
+///   };
+/// @endcode
+/// Without a window factory the group makes the program's property-grid window (frmProperties).
+/// The groups take Download's override argument and ignore it: they always send their marked rows.
+template <class Kind> class PropertyGroup : public Kind, public PropertyGroupFrame {
+    static_assert(std::is_same_v<Kind, FlexibleIOItem> || std::is_same_v<Kind, InterfaceItem> ||
+                      std::is_same_v<Kind, OverTravelItem> || std::is_same_v<Kind, HomingItem>,
+                  "a property-grid group is one of the four kinds");
+
+public:
+    PropertyGroup(clsPL2Project& project, Identity identity, const WindowFactory& makeWindow = {})
+        : Kind(), PropertyGroupFrame(*this, project, std::move(identity), makeWindow) {}
+
+    bool ReadFromDB() override { return readFromDB(); }
+    void SetComboLists(const QStringList& colComboList) override { setComboLists(colComboList); }
+    qint16 RowsInArray() const override { return iRowsInArray; }
+    void UpdateBlockMatrix() override { updateBlockMatrix(); }
+
+    bool Download(bool blnOverRide) override {
+        Q_UNUSED(blnOverRide);
+        return download();
+    }
+    qint16 GetNumberOfNewRows() override { return numberOfNewRows(); }
+    bool Upload() override { return upload(); }
+    void CommitUploadedData(bool bState) override { commitUploadedData(bState); }
+
+    BlockMatrix GetBlockMatrix() const override { return arBlockMatrix; }
+    BlockMatrix* LoadFromProject() override { return &arBlockMatrix; }
+
+    bool Show_() override { return show(); }
+    void Unload_() override { unload(); }
+    void BringToFront() override { bringToFront(); }
+
+protected:
+    void emitApplied() override {
+        if constexpr (std::is_same_v<Kind, FlexibleIOItem>)
+            emit this->FlexibleIOApplied();
+        else if constexpr (std::is_same_v<Kind, InterfaceItem>)
+            emit this->InterfaceApplied();
+        else if constexpr (std::is_same_v<Kind, OverTravelItem>)
+            emit this->OverTravelApplied();
+        else
+            emit this->HomingApplied();
+    }
+    void emitClosed() override {
+        if constexpr (std::is_same_v<Kind, FlexibleIOItem>)
+            emit this->FlexibleIOClosed();
+        else if constexpr (std::is_same_v<Kind, InterfaceItem>)
+            emit this->InterfaceClosed();
+        else if constexpr (std::is_same_v<Kind, OverTravelItem>)
+            emit this->OverTravelClosed();
+        else
+            emit this->HomingClosed();
+    }
+};

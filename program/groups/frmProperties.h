@@ -1,0 +1,127 @@
+#pragma once
+
+#include "editor/EditorEntryRules.h"
+#include "groups/PropertiesWindow.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class BlockMatrixGrid;
+class ParameterGroup;
+class QFrame;
+class QMdiSubWindow;
+class QPushButton;
+
+/// The property-grid window of the flexible I/O, interface, over-travel and homing groups: the
+/// owner's table as a sheet of parameter id, description and value, bound to the owner's table so
+/// that an accepted entry is in it at once. Only the Value column can be edited; every entry is
+/// checked (numbers against the row's limits in user units, the serial settings Pn800 and Pn802
+/// against the one choice the module works with), and an accepted change marks its row "1" for
+/// download. What differs between the groups (column widths, grid and window heights, help topic,
+/// the homing-method rule) follows FormType; the rules for single parameters follow the row's id.
+///
+/// A modeless child of the main window's MDI area (a top-level window when there is none),
+/// registered in WindowList as "frmProperties" from its load to its unload. The window object
+/// lives as long as its owner; its flags keep their values from one showing to the next.
+class frmProperties : public QWidget, public PropertiesWindow {
+    Q_OBJECT
+public:
+    explicit frmProperties(ParameterGroup& owner, QWidget* parent = nullptr);
+    ~frmProperties() override;
+
+    // ---- the owner's part of the contract ----------------------------------------------------
+    bool Load() override;
+    void Show() override;
+    void Unload() override;
+    bool isLoaded() const override { return m_loaded; }
+    void BringToFront() override;
+    void setCaption(const QString& caption) override { setWindowTitle(caption); }
+    QString caption() const override { return windowTitle(); }
+
+    void PostUpload() override;
+    void PostUploadCommitted() override;
+    void RefreshGrid() override;
+    void ReplaceValueInCell(qint16 iRow, const QString& strValue) override;
+    void UpdateHomingGrid(const QString& strMode) override;
+    void UpdateUnitsInDescription() override;
+
+    // ---- controls and layout, for the window's tests -----------------------------------------
+    BlockMatrixGrid* vsFG() const { return m_vsFG; }
+    QPushButton* cmdOK() const { return m_cmdOK; }
+    QPushButton* cmdCancel() const { return m_cmdCancel; }
+    QPushButton* cmdApply() const { return m_cmdApply; }
+    QPushButton* cmdHelp() const { return m_cmdHelp; }
+    QFrame* Frame1() const { return m_frame1; }
+    /// The tool tip over a grid row (empty for a blank row).
+    QString toolTipFor(int row) const;
+    /// The value cell of the row is read-only (red on a disabled row or a blank row).
+    bool isValueLocked(int row) const;
+    /// Help topic of a group type: interface 3, flexible I/O 4, over-travel 5, homing 6; 0 else.
+    static qint32 helpTopic(const QString& formType);
+
+    /// Grid column of the Value cells, the only one that can be edited.
+    static constexpr int ValueColumn = 3;
+
+public slots:
+    /// The main window calls it by name on every "Flexible I/O Configuration" window after going
+    /// online or offline.
+    void UpdateFlexibleIOGrid() override;
+
+    void cmdOK_Click();
+    void cmdCancel_Click();
+    void cmdApply_Click();
+    void cmdHelp_Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct TypeLayout {
+        int descriptionWidth = 2100;
+        int valueWidth = 3300;
+        /// Grid height after loading in twips; 0: rows x 240 + 60.
+        int gridHeight = 2715;
+        int maximumFormHeight = 0;
+    };
+    TypeLayout layoutOf() const;
+
+    void Form_Load();
+    void Form_Activate();
+    void Form_Unload();
+    void InitFlexGrid();
+    void LoadFlexGrid();
+    void DisableBlankEntries();
+    void ResizeForm();
+    void SetApplyButton();
+    void SetGridProperties(int row, int col);
+    bool ValidateEdit(int row, int col, QString& entry);
+    void AfterEdit(int row);
+    QString GetPnValueFromGrid(const QString& strPn) const;
+    bool isListRow(int row) const;
+    QString cell(int column, int row) const;
+    double factorOf(UnitKind kind) const;
+    void setValueColors(int row, bool enabled);
+    void applySizeLimits();
+    void layoutControls();
+    /// Pixels of a vertical measure of the grid in twips, grown with the rows to the font.
+    int gridPixels(int twipsValue) const;
+    void attachToMainWindow();
+    void detachFromMainWindow();
+
+    ParameterGroup& m_owner;
+    bool m_loaded = false;
+    EditorEntryRules m_rules;
+    double m_rowScale = 1.0;
+    QPointer<QMdiSubWindow> m_subWindow;
+
+    BlockMatrixGrid* m_vsFG = nullptr;
+    QFrame* m_frame1 = nullptr;
+    QPushButton* m_cmdOK = nullptr;
+    QPushButton* m_cmdCancel = nullptr;
+    QPushButton* m_cmdApply = nullptr;
+    QPushButton* m_cmdHelp = nullptr;
+};

@@ -1,0 +1,759 @@
+#include "indextable/frmPosition.h"
+
+#include "indextable/clsPL2Position.h"
+#include "indextable/frmDialogEvent.h"
+#include "indextable/frmDialogPOut.h"
+#include "indextable/frmDialogPosition.h"
+#include "mainwindow/WindowList.h"
+#include "mainwindow/frmMain.h"
+#include "platform/ErrorReporter.h"
+#include "platform/MessageBox.h"
+#include "platform/Twips.h"
+#include "platform/UtilityBinding.h"
+#include "project/MainModule.h"
+#include "project/clsPL2Project.h"
+#include "shared/BlockMatrixGrid.h"
+#include "shared/Columns.h"
+#include "shared/ProjectChildren.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPersistentModelIndex>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+
+using Col = IndexRowRules::GridColumn;
+
+namespace {
+// Window geometry in the designer's twips. The designer's window sizes include the frame; the
+// client area is that much smaller.
+constexpr int NonClientWidth = 120;
+constexpr int NonClientHeight = 405;
+constexpr int DesignWidth = 11550;
+constexpr int MinimumHeight = 1875;
+constexpr int LoadHeight = 3810;
+constexpr int GridLeft = 120;
+constexpr int GridTop = 120;
+constexpr int GridHeightAllowance = 1095;
+constexpr int ButtonWidth = 1215;
+constexpr int ButtonHeight = 330;
+/// Grid rows 127 and 128 (steps 126 and 127) are kept by the module; they are neither typed into
+/// nor copied.
+constexpr int LastEditableRow = 126;
+
+const QString F9Tip = QStringLiteral("Press [F9] key to invoke dialog box.");
+const char* const kOpenedWith = "openedWith";
+
+const clsPL2Project* project() {
+    return fMainForm ? fMainForm->CurrentProject() : nullptr;
+}
+
+QString editorText(const QWidget* editor) {
+    if (const auto* combo = qobject_cast<const QComboBox*>(editor))
+        return combo->currentText();
+    if (const auto* line = qobject_cast<const QLineEdit*>(editor))
+        return line->text();
+    return {};
+}
+} // namespace
+
+/// The grid's in-place editor for the index table: the editable Next list, F9 inside an open
+/// editor, an editor the user left untouched writing nothing, and a refused entry keeping the
+/// editor on its cell with the refused text.
+class PositionGridDelegate : public BlockMatrixDelegate {
+public:
+    PositionGridDelegate(BlockMatrixGrid* grid, frmPosition* window)
+        : BlockMatrixDelegate(grid), m_grid(grid), m_window(window) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        QWidget* editor = nullptr;
+        if (index.column() == Col::Next && !m_window->m_nextList.isEmpty()) {
+            auto* combo = new QComboBox(parent);
+            combo->setObjectName(QStringLiteral("gridList"));
+            combo->setEditable(true);
+            combo->setInsertPolicy(QComboBox::NoInsert);
+            combo->addItems(m_window->m_nextList);
+            auto* self = const_cast<PositionGridDelegate*>(this);
+            connect(combo, &QComboBox::activated, self, [self, combo] {
+                emit self->commitData(combo);
+                emit self->closeEditor(combo);
+            });
+            editor = combo;
+        } else {
+            editor = BlockMatrixDelegate::createEditor(parent, option, index);
+        }
+        editor->installEventFilter(m_window);
+        const_cast<PositionGridDelegate*>(this)->m_editor = editor;
+        return editor;
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        const QString stored = index.data(Qt::EditRole).toString();
+        QString text = stored;
+        if (m_refusedAt.isValid() && QModelIndex(m_refusedAt) == index) {
+            text = m_refusedText;
+            const_cast<PositionGridDelegate*>(this)->m_refusedAt = QPersistentModelIndex();
+        }
+        editor->setProperty(kOpenedWith, stored);
+        if (auto* combo = qobject_cast<QComboBox*>(editor))
+            combo->setEditText(text);
+        else if (auto* line = qobject_cast<QLineEdit*>(editor))
+            line->setText(text);
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
+        const QString text = editorText(editor);
+        // An editor the user did not change writes nothing: the cell may have been set meanwhile
+        // (a dialog, a paste), and its old text must not come back.
+        if (text == editor->property(kOpenedWith).toString())
+            return;
+        if (m_grid->enterText(index.row() + 1, index.column(), text))
+            return;
+        auto* self = const_cast<PositionGridDelegate*>(this);
+        const QPersistentModelIndex at(index);
+        QTimer::singleShot(0, m_window, [self, at, text] { self->reopen(at, text); });
+    }
+
+    /// Closes an open editor without writing its text.
+    void cancelEdit() {
+        // The view hides an editor it has closed; it goes later.
+        if (m_editor && !m_editor->isHidden())
+            emit closeEditor(m_editor, QAbstractItemDelegate::RevertModelCache);
+    }
+
+private:
+    void reopen(const QPersistentModelIndex& at, const QString& text) {
+        if (!at.isValid() || !m_window->isLoaded() || !m_grid->isVisible())
+            return;
+        m_refusedAt = at;
+        m_refusedText = text;
+        if (m_grid->currentIndex() != at)
+            m_grid->setCurrentIndex(at);
+        if (!m_editor || m_editor->isHidden())
+            m_grid->edit(at);
+        if (m_editor && !m_editor->isHidden() && m_refusedAt.isValid()) {
+            // The editor was already open (the cell entry opened it): give it the refused text.
+            setEditorData(m_editor, at);
+        }
+        m_refusedAt = QPersistentModelIndex();
+    }
+
+    BlockMatrixGrid* m_grid;
+    frmPosition* m_window;
+    QPointer<QWidget> m_editor;
+    QPersistentModelIndex m_refusedAt;
+    QString m_refusedText;
+};
+
+PositionWindows::Maker frmPosition::maker() {
+    return [](clsPL2Position& owner) -> std::unique_ptr<PositionWindow> {
+        return std::make_unique<frmPosition>(owner);
+    };
+}
+
+frmPosition::frmPosition(clsPL2Position& owner, QWidget* parent) : QWidget(parent), m_owner(owner) {
+    setObjectName(QStringLiteral("frmPosition"));
+    setWindowTitle(QStringLiteral("Index"));
+
+    m_vsFG = new BlockMatrixGrid(this);
+    m_vsFG->setObjectName(QStringLiteral("vsFG"));
+    m_vsFG->verticalHeader()->hide();
+    m_vsFG->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    m_vsFG->setWordWrap(false);
+    m_vsFG->horizontalHeader()->setStretchLastSection(false);
+    m_vsFG->horizontalHeader()->setSectionsClickable(false);
+    m_delegate = new PositionGridDelegate(m_vsFG, this);
+    m_vsFG->setItemDelegate(m_delegate);
+    m_vsFG->installEventFilter(this);
+    m_vsFG->viewport()->installEventFilter(this);
+
+    m_cellButton = new QToolButton(m_vsFG->viewport());
+    m_cellButton->setObjectName(QStringLiteral("cellButton"));
+    m_cellButton->setText(QStringLiteral("..."));
+    m_cellButton->setFocusPolicy(Qt::NoFocus);
+    m_cellButton->hide();
+    connect(m_cellButton, &QToolButton::clicked, this, [this] {
+        ErrorReporter::guarded(QStringLiteral("frmPosition.vsFG_CellButtonClick"), [this] { LaunchPopUp(ActiveCol()); });
+    });
+
+    m_frame1 = new QFrame(this);
+    m_frame1->setObjectName(QStringLiteral("Frame1"));
+    m_frame1->setFrameShape(QFrame::HLine);
+    m_frame1->setFrameShadow(QFrame::Sunken);
+
+    const auto button = [this](const char* name, const char* text, int left) {
+        auto* b = new QPushButton(QLatin1String(text), this);
+        b->setObjectName(QLatin1String(name));
+        b->setAutoDefault(false);
+        b->setGeometry(twips(left), 0, twips(ButtonWidth), twips(ButtonHeight));
+        b->resize(qMax(b->width(), b->sizeHint().width()), qMax(b->height(), b->sizeHint().height()));
+        return b;
+    };
+    m_cmdOK = button("cmdOK", "&OK", 120);
+    m_cmdCancel = button("cmdCancel", "&Cancel", 1440);
+    m_cmdApply = button("cmdApply", "&Apply", 2760);
+    m_cmdHelp = button("cmdHelp", "&Help", 10140);
+    connect(m_cmdOK, &QPushButton::clicked, this, &frmPosition::cmdOK_Click);
+    connect(m_cmdCancel, &QPushButton::clicked, this, &frmPosition::cmdCancel_Click);
+    connect(m_cmdApply, &QPushButton::clicked, this, &frmPosition::cmdApply_Click);
+    connect(m_cmdHelp, &QPushButton::clicked, this, &frmPosition::cmdHelp_Click);
+
+    m_vsFG->setEditable([](int row, int col) { return row >= 1 && row <= LastEditableRow && col >= Col::Label && col <= Col::Next; });
+    m_vsFG->setValidator([this](int row, int col, QString& text, const QString&) { return ValidateEdit(row, col, text); });
+    m_vsFG->setToolTipProvider([this](int, int) { return hasDialog(ActiveCol()) ? F9Tip : QString(); });
+    connect(m_vsFG, &BlockMatrixGrid::CellChanged, this,
+            [this](int row, int col, const QString& oldText) { AfterEdit(row, col, oldText); });
+    connect(m_vsFG, &BlockMatrixGrid::EnterCell, this, [this](int row, int col) {
+        ErrorReporter::guarded(QStringLiteral("frmPosition.vsFG_EnterCell"), [=, this] { SetColumnProperties(row, col); });
+    });
+    connect(m_vsFG, &BlockMatrixGrid::CellClicked, this, [this](int row, int col) {
+        // A click on the cell that was already current enters it again; a click that moved the
+        // current cell was answered when it entered.
+        if (m_vsFG->cellIndex(row, col) == m_currentBeforePress)
+            ErrorReporter::guarded(QStringLiteral("frmPosition.vsFG_Click"), [=, this] { SetColumnProperties(row, col); });
+    });
+    connect(m_vsFG->horizontalScrollBar(), &QScrollBar::valueChanged, this, &frmPosition::placeCellButton);
+    connect(m_vsFG->verticalScrollBar(), &QScrollBar::valueChanged, this, &frmPosition::placeCellButton);
+    connect(m_vsFG->horizontalHeader(), &QHeaderView::sectionResized, this, &frmPosition::placeCellButton);
+
+    resize(twips(DesignWidth - NonClientWidth), twips(LoadHeight - NonClientHeight));
+}
+
+frmPosition::~frmPosition() {
+    WindowList::remove(this);
+    if (m_subWindow) {
+        // The owner ends the window object while it is still shown: its frame goes with it.
+        QMdiSubWindow* sub = m_subWindow;
+        setParent(nullptr);
+        sub->deleteLater();
+    }
+}
+
+bool frmPosition::hasDialog(int col) {
+    return col == Col::Position || col == Col::POut || col == Col::Event;
+}
+
+QString frmPosition::cell(int col, int row) const {
+    const BlockMatrix* table = m_vsFG->gridModel()->matrix();
+    return table ? table->value(col + 1, row) : QString();
+}
+
+void frmPosition::setCell(int col, int row, const QString& text) {
+    m_vsFG->setCellText(row, col, text);
+}
+
+QWidget* frmPosition::frame() const {
+    return m_subWindow ? static_cast<QWidget*>(m_subWindow.data()) : const_cast<frmPosition*>(this);
+}
+
+// ---- loading, showing, unloading --------------------------------------------------------------
+
+bool frmPosition::Show() {
+    if (m_loaded) {
+        BringToFront();
+        return true;
+    }
+    m_loaded = true;
+    WindowList::add(this, QStringLiteral("frmPosition"));
+    if (!ErrorReporter::guarded(QStringLiteral("frmPosition.Form_Load"), [this] { Form_Load(); })) {
+        m_loaded = false;
+        WindowList::remove(this);
+        return false;
+    }
+    auto* main = dynamic_cast<frmMain*>(fMainForm);
+    QMdiArea* area = main ? main->mdiArea() : nullptr;
+    if (area) {
+        auto* sub = new QMdiSubWindow;
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->setWidget(this);
+        sub->setWindowTitle(windowTitle());
+        area->addSubWindow(sub);
+        m_subWindow = sub;
+        if (m_mdiArea != area) {
+            m_mdiArea = area;
+            connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* activated) {
+                if (activated && activated == m_subWindow && m_loaded)
+                    ErrorReporter::guarded(QStringLiteral("frmPosition.Form_Activate"), [this] { Form_Activate(); });
+            });
+        }
+    }
+    layoutControls();
+    frame()->show();
+    if (area)
+        area->setActiveSubWindow(m_subWindow);
+    else
+        activateWindow();
+    ErrorReporter::guarded(QStringLiteral("frmPosition.Form_Activate"), [this] { Form_Activate(); });
+    m_vsFG->setFocus();
+    return true;
+}
+
+void frmPosition::Form_Load() {
+    m_rules.resetLabels();
+    m_nextList.clear();
+    LoadFlexGrid();
+    InitFlexGrid();
+    resize(width(), twips(LoadHeight - NonClientHeight));
+}
+
+void frmPosition::LoadFlexGrid() {
+    BlockMatrix* table = m_owner.LoadFromProject();
+    if (!table)
+        throw RuntimeError(91, QStringLiteral("frmPosition.LoadFlexGrid"), QStringLiteral("The index table is not loaded."));
+    m_vsFG->bind(table);
+    m_rules.setTable(table);
+}
+
+void frmPosition::InitFlexGrid() {
+    m_vsFG->setHeaderTexts({"Step", "Label", "Position", "Speed", "RDST", "RSPD", "POut", "Event", "Loop", "Next", "Dirty"});
+    m_vsFG->gridModel()->clearCellColors();
+    const QColor stepBack = QApplication::palette().color(QPalette::Light);
+    for (int row = 1; row <= m_vsFG->rows(); ++row)
+        m_vsFG->gridModel()->setCellBackColor(row, Col::Step, stepBack);
+    m_vsFG->setColumnHidden(Col::Dirty, true);
+    if (m_vsFG->currentGridRow() == 0 && m_vsFG->rows() > 0)
+        m_vsFG->setCurrentCell(1, Col::Label);
+    UpdateUnitsInHeader();
+}
+
+void frmPosition::fitColumns() {
+    // The designed widths, grown where a caption (with its units) needs more at the font in use.
+    static const int widths[] = {450, 1320, 1320, 1320, 1320, 1320, 900, 1200, 600, 1200, 30};
+    QHeaderView* header = m_vsFG->horizontalHeader();
+    for (int col = 0; col < int(std::size(widths)); ++col) {
+        if (col == Col::Dirty)
+            continue;
+        const int needed = header->fontMetrics().horizontalAdvance(
+                               m_vsFG->model()->headerData(col, Qt::Horizontal).toString()) +
+                           2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 8;
+        m_vsFG->setColumnWidth(col, qMax(twips(widths[col]), needed));
+    }
+}
+
+void frmPosition::layoutControls() {
+    int columns = 0;
+    for (int col = 0; col < m_vsFG->model()->columnCount(); ++col)
+        if (!m_vsFG->isColumnHidden(col))
+            columns += m_vsFG->columnWidth(col);
+    const int gridNeeds = columns + m_vsFG->verticalScrollBar()->sizeHint().width() + 2 * m_vsFG->frameWidth();
+    const int clientWidth = qMax(twips(DesignWidth - NonClientWidth), gridNeeds + 2 * twips(GridLeft));
+    // The window keeps its width; only its height changes, and not below the minimum.
+    setFixedWidth(clientWidth);
+    setMinimumHeight(twips(MinimumHeight - NonClientHeight));
+    const int gridHeight = qMax(0, height() - twips(GridHeightAllowance - NonClientHeight));
+    m_vsFG->setGeometry(twips(GridLeft), twips(GridTop), clientWidth - 2 * twips(GridLeft), gridHeight);
+    const int separatorTop = m_vsFG->y() + gridHeight + twips(120);
+    m_frame1->setGeometry(0, separatorTop, clientWidth, twips(30));
+    const int buttonTop = separatorTop + twips(120);
+    for (QPushButton* b : {m_cmdOK, m_cmdCancel, m_cmdApply})
+        b->move(b->x(), buttonTop);
+    m_cmdHelp->move(clientWidth - twips(DesignWidth - NonClientWidth - 10140 - ButtonWidth) - m_cmdHelp->width(), buttonTop);
+    placeCellButton();
+}
+
+void frmPosition::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutControls();
+}
+
+bool frmPosition::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate && m_loaded && !m_subWindow)
+        ErrorReporter::guarded(QStringLiteral("frmPosition.Form_Activate"), [this] { Form_Activate(); });
+    return QWidget::event(event);
+}
+
+void frmPosition::Form_Activate() {
+    SetApplyButton();
+    UpdateUnitsInHeader();
+    UpdateEditTools();
+    if (const clsPL2Project* p = project())
+        setResolution(p->Resolution());
+}
+
+void frmPosition::Unload() {
+    if (m_loaded)
+        frame()->close();
+}
+
+void frmPosition::closeEvent(QCloseEvent* event) {
+    // The frame's close box and Unload end here; nothing is asked, whatever is pending.
+    if (m_loaded)
+        Form_Unload();
+    event->accept();
+}
+
+void frmPosition::Form_Unload() {
+    m_delegate->cancelEdit();
+    m_loaded = false;
+    m_cellButton->hide();
+    m_rules.resetLabels();
+    WindowList::remove(this);
+    if (m_subWindow) {
+        // The frame goes (it deletes itself once closed); the window object stays with its owner.
+        QMdiSubWindow* sub = m_subWindow;
+        m_subWindow = nullptr;
+        sub->setWidget(nullptr);
+        setParent(nullptr);
+        if (!sub->isHidden())
+            sub->close();
+    } else {
+        hide();
+    }
+    emit events().WindowClosed();
+}
+
+void frmPosition::BringToFront() {
+    if (!m_loaded)
+        return;
+    if (m_subWindow && m_subWindow->mdiArea())
+        m_subWindow->mdiArea()->setActiveSubWindow(m_subWindow);
+    frame()->raise();
+    if (!m_subWindow)
+        activateWindow();
+}
+
+// ---- the owner's calls ------------------------------------------------------------------------
+
+void frmPosition::UpdateUnitsInHeader() {
+    const clsPL2Project* p = project();
+    const QString distance = p ? p->DistanceUnits() : QString();
+    const QString speed = p ? p->SpeedUnits() : QString();
+    m_vsFG->setHeaderTexts({"Step", "Label", "Position (" + distance + ")", "Speed (" + speed + ")",
+                            "RDST (" + distance + ")", "RSPD (" + speed + ")", "POut", "Event", "Loop", "Next",
+                            "Dirty"});
+    fitColumns();
+    if (m_loaded)
+        layoutControls();
+}
+
+void frmPosition::PostUpload() {
+    setIsDirty(false);
+    setNotCommitted(true);
+    if (m_loaded && WindowList::findByType(QStringLiteral("frmPosition"))) {
+        SetApplyButton();
+        m_delegate->cancelEdit();
+        m_vsFG->refresh();
+    }
+}
+
+void frmPosition::PostUploadCommitted() {
+    setNotCommitted(false);
+    if (m_loaded && WindowList::findByType(QStringLiteral("frmPosition")))
+        SetApplyButton();
+}
+
+void frmPosition::RefreshGrid() {
+    if (m_vsFG->gridModel()->matrix())
+        m_vsFG->refresh();
+}
+
+// ---- the grid ---------------------------------------------------------------------------------
+
+int frmPosition::ActiveRow() const {
+    return m_vsFG->currentGridRow();
+}
+
+int frmPosition::ActiveCol() const {
+    return m_vsFG->currentGridColumn();
+}
+
+void frmPosition::UpdateEditTools() {
+    if (fMainForm)
+        fMainForm->UpdateEditIconToolButtons();
+}
+
+void frmPosition::SetColumnProperties(int row, int col) {
+    m_cellButton->hide();
+    m_vsFG->setToolTip(QString());
+    if (row < 1 || row > LastEditableRow) {
+        m_vsFG->setSelectionBehavior(QAbstractItemView::SelectItems);
+        setCanCopyRow(false);
+        UpdateEditTools();
+        return;
+    }
+    if (col == Col::Step) {
+        m_vsFG->setSelectionBehavior(QAbstractItemView::SelectRows);
+        m_vsFG->selectionModel()->select(m_vsFG->cellIndex(row, col),
+                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        setCanCopyRow(true);
+        UpdateEditTools();
+        return;
+    }
+    m_vsFG->setSelectionBehavior(QAbstractItemView::SelectItems);
+    setCanCopyRow(false);
+    UpdateEditTools();
+    if (hasDialog(col)) {
+        placeCellButton();
+        return;
+    }
+    // Typed columns take the entry at once, as soon as the user moves onto them.
+    if (m_loaded && m_vsFG->hasFocus())
+        m_vsFG->edit(m_vsFG->cellIndex(row, col));
+}
+
+void frmPosition::placeCellButton() {
+    const int row = ActiveRow();
+    const int col = ActiveCol();
+    if (!m_loaded || !hasDialog(col) || row < 1 || row > LastEditableRow) {
+        m_cellButton->hide();
+        return;
+    }
+    const QRect rect = m_vsFG->visualRect(m_vsFG->cellIndex(row, col));
+    if (!rect.isValid() || !m_vsFG->viewport()->rect().intersects(rect)) {
+        m_cellButton->hide();
+        return;
+    }
+    const int side = rect.height();
+    m_cellButton->setGeometry(rect.right() - side + 1, rect.top(), side, side);
+    m_cellButton->show();
+    m_cellButton->raise();
+}
+
+bool frmPosition::ValidateEdit(int row, int col, QString& text) {
+    bool accepted = false;
+    ErrorReporter::guarded(QStringLiteral("frmPosition.vsFG_ValidateEdit"), [&] {
+        IndexRowRules::Units units;
+        units.maximum = MaximumControllerValue();
+        units.minimumPosition = MinimumControllerValuePosition();
+        units.minimumSpeed = MinimumControllerValueSpeed();
+        if (const clsPL2Project* p = project()) {
+            units.distanceFactor = p->ConversionForDistance();
+            units.speedFactor = p->ConversionForSpeed();
+        }
+        units.resolution = Resolution();
+        m_rules.setUnits(units);
+        QString message;
+        accepted = m_rules.ValidateEdit(row, col, text, message);
+        if (!accepted)
+            MsgBox(message, vb::vbExclamation | vb::vbOKOnly);
+    });
+    return accepted;
+}
+
+void frmPosition::AfterEdit(int row, int col, const QString& oldText) {
+    ErrorReporter::guarded(QStringLiteral("frmPosition.vsFG_AfterEdit"), [&] {
+        MarkRowChanged(row);
+        m_nextList = m_rules.GetNewNextComboList(row);
+        if (col == Col::Label) {
+            for (const int changed : m_rules.ChangeExistingLabelReferences(row, oldText))
+                m_vsFG->setCellText(changed, Col::Next, cell(Col::Next, changed));
+        }
+    });
+}
+
+void frmPosition::MarkRowChanged(int row) {
+    setIsDirty(true);
+    setCell(Col::Dirty, row, QStringLiteral("1"));
+    setNotCommitted(true);
+    SetApplyButton();
+}
+
+void frmPosition::SetApplyButton() {
+    m_cmdApply->setEnabled(NotCommitted());
+}
+
+bool frmPosition::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_vsFG->viewport() && event->type() == QEvent::MouseButtonPress)
+        m_currentBeforePress = m_vsFG->currentIndex();
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (watched == m_vsFG)
+            return vsFG_KeyDown(key, false) || QWidget::eventFilter(watched, event);
+        if (auto* editor = qobject_cast<QWidget*>(watched); editor && m_vsFG->viewport()->isAncestorOf(editor))
+            return vsFG_KeyDown(key, true) || QWidget::eventFilter(watched, event);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool frmPosition::vsFG_KeyDown(QKeyEvent* event, bool editing) {
+    if (event->key() == Qt::Key_F9) {
+        const int col = ActiveCol();
+        if (hasDialog(col))
+            ErrorReporter::guarded(QStringLiteral("frmPosition.vsFG_KeyDown"), [this, col] { LaunchPopUp(col); });
+        return true;
+    }
+    if (editing)
+        return false;
+    const int key = event->key();
+    if (key != Qt::Key_C && key != Qt::Key_X && key != Qt::Key_V)
+        return false;
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (!(modifiers & Qt::ControlModifier))
+        return false;
+    // Only Ctrl alone copies, cuts or pastes; with another modifier the keys do nothing here.
+    if (modifiers != Qt::ControlModifier)
+        return true;
+    ErrorReporter::guarded(QStringLiteral("frmPosition.vsFG_KeyDown"), [this, key] {
+        const int row = ActiveRow();
+        if (key == Qt::Key_C && CanCopyRow())
+            CopyRowContentsIntoBuffer(row);
+        else if (key == Qt::Key_V && CanPasteRow())
+            PasteRowContentsFromBuffer(row);
+        else if (key == Qt::Key_X && CanCopyRow())
+            CutRowContentsIntoBuffer(row);
+    });
+    return true;
+}
+
+// ---- the row buffer ---------------------------------------------------------------------------
+
+void frmPosition::CopyRowContentsIntoBuffer(int row) {
+    for (int i = 0; i < 9; ++i)
+        arTempBuffer[i] = cell(Col::Label + i, row);
+    setCanPasteRow(true);
+    UpdateEditTools();
+}
+
+void frmPosition::CutRowContentsIntoBuffer(int row) {
+    m_delegate->cancelEdit();
+    CopyRowContentsIntoBuffer(row);
+    for (int i = 0; i < 9; ++i)
+        setCell(Col::Label + i, row, QString());
+    MarkRowChanged(row);
+    m_nextList = m_rules.GetNewNextComboList(row);
+}
+
+void frmPosition::PasteRowContentsFromBuffer(int row) {
+    if (row < 1 || row > m_vsFG->rows())
+        return;
+    m_delegate->cancelEdit();
+    // The buffer keeps its row for further pastes; the download mark is the target row's own.
+    for (int i = 0; i < 9; ++i)
+        setCell(Col::Label + i, row, arTempBuffer[i]);
+    MarkRowChanged(row);
+    m_nextList = m_rules.GetNewNextComboList(row);
+}
+
+// ---- the cell dialogs -------------------------------------------------------------------------
+
+void frmPosition::LaunchPopUp(int col) {
+    if (col == Col::Position)
+        LaunchPopUpForPosition();
+    else if (col == Col::POut)
+        LaunchPopUpForPOut();
+    else if (col == Col::Event)
+        LaunchPopUpForEvent();
+}
+
+void frmPosition::LaunchPopUpForPosition() {
+    const int row = ActiveRow();
+    if (row < 1)
+        return;
+    m_delegate->cancelEdit();
+    const QString strPositionCell = cell(Col::Position, row);
+    QString strDistance;
+    qint16 intPosition = -1;
+    {
+        frmDialogPosition dialog(this);
+        dialog.setPositionCell(strPositionCell);
+        dialog.setResolution(Resolution());
+        dialog.Load();
+        dialog.exec();
+        strDistance = dialog.Distance();
+        intPosition = dialog.Position();
+    }
+    const QString text = IndexRowRules::UpdateCellPosition(intPosition, strDistance, strPositionCell);
+    setCell(Col::Position, row, text);
+    if (text != strPositionCell)
+        MarkRowChanged(row);
+}
+
+void frmPosition::LaunchPopUpForPOut() {
+    const int row = ActiveRow();
+    if (row < 1)
+        return;
+    m_delegate->cancelEdit();
+    const QString old = cell(Col::POut, row);
+    QString state = old;
+    {
+        frmDialogPOut dialog(this);
+        dialog.setPOutState(old);
+        dialog.Load();
+        dialog.exec();
+        state = dialog.POutState();
+    }
+    if (state != old)
+        MarkRowChanged(row);
+    setCell(Col::POut, row, state);
+}
+
+void frmPosition::LaunchPopUpForEvent() {
+    const int row = ActiveRow();
+    if (row < 1)
+        return;
+    m_delegate->cancelEdit();
+    const QString old = cell(Col::Event, row);
+    QString event = old;
+    {
+        frmDialogEvent dialog(this);
+        dialog.setEventCell(old);
+        dialog.Load();
+        dialog.exec();
+        event = dialog.EventCell();
+    }
+    if (event != old)
+        MarkRowChanged(row);
+    setCell(Col::Event, row, event);
+}
+
+// ---- buttons ----------------------------------------------------------------------------------
+
+bool frmPosition::AcceptChanges() {
+    const clsPL2Project* p = project();
+    const MechanicalSystemItem* mech = p ? p->MechanicalSystem() : nullptr;
+    const qint16 digits = mech ? mech->Resolution() : p ? p->Resolution() : Resolution();
+    QString message;
+    const bool complete = m_rules.AreRowsComplete(message, digits);
+    // Steps completed on the way stay completed, also when a later step fails.
+    m_vsFG->refresh();
+    if (!complete || !m_rules.AreNextsValid(message)) {
+        MsgBox(message, vb::vbExclamation | vb::vbOKOnly);
+        return false;
+    }
+    emit events().ChangeAccepted();
+    setNotCommitted(false);
+    return true;
+}
+
+void frmPosition::cmdApply_Click() {
+    ErrorReporter::guarded(QStringLiteral("frmPosition.cmdApply_Click"), [this] {
+        if (AcceptChanges())
+            SetApplyButton();
+    });
+}
+
+void frmPosition::cmdOK_Click() {
+    ErrorReporter::guarded(QStringLiteral("frmPosition.cmdOK_Click"), [this] {
+        if (AcceptChanges())
+            Unload();
+    });
+}
+
+void frmPosition::cmdCancel_Click() {
+    ErrorReporter::guarded(QStringLiteral("frmPosition.cmdCancel_Click"), [this] {
+        if (NotCommitted() &&
+            MsgBox(QStringLiteral("Modified values will be lost if changes are cancelled!\rDo you wish to discard changes?"),
+                   vb::vbQuestion | vb::vbYesNo) != vb::vbYes)
+            return;
+        m_delegate->cancelEdit();
+        emit events().ChangeCanceled();
+        setNotCommitted(false);
+        Unload();
+    });
+}
+
+void frmPosition::cmdHelp_Click() {
+    ErrorReporter::guarded(QStringLiteral("frmPosition.cmdHelp_Click"), [this] {
+        Utility::help()->LaunchQX410HelpFile(HelpContextId, static_cast<qint32>(m_cmdHelp->effectiveWinId()));
+    });
+}

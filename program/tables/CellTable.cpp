@@ -1,0 +1,504 @@
+#include "tables/CellTable.h"
+
+#include "device/clsPL2Pelta2.h"
+#include "mainwindow/MainWindowState.h"
+#include "platform/Database.h"
+#include "platform/ErrorReporter.h"
+#include "platform/Logging.h"
+#include "platform/MessageBox.h"
+#include "platform/UtilityBinding.h"
+#include "project/MainModule.h"
+#include "project/clsPL2Project.h"
+#include "shared/RowTransfer.h"
+#include "shared/TableRecords.h"
+#include "shared/UnitConversion.h"
+
+#include <algorithm>
+#include <exception>
+
+// ---- layouts ----------------------------------------------------------------------------------------
+
+bool ZoneLayout::windowOpened(const MainWindowState& state) {
+    return state.ZoneOpened();
+}
+
+ResultCode ZoneLayout::write(clsPL2Pelta2& device, std::int16_t row, const QStringList& counts) {
+    ZoneTableRow limits;
+    limits[1] = counts.value(0);
+    limits[2] = counts.value(1);
+    return device.writeZoneTable(row, limits);
+}
+
+ResultCode ZoneLayout::read(clsPL2Pelta2& device, std::int16_t row, QStringList& counts) {
+    ZoneTableRow limits;
+    const ResultCode rc = device.readZoneTable(row, limits);
+    counts = {limits[1], limits[2]};
+    return rc;
+}
+
+bool JogLayout::windowOpened(const MainWindowState& state) {
+    return state.JogOpened();
+}
+
+ResultCode JogLayout::write(clsPL2Pelta2& device, std::int16_t row, const QStringList& counts) {
+    return device.writeJogTable(row, counts.value(0));
+}
+
+ResultCode JogLayout::read(clsPL2Pelta2& device, std::int16_t row, QStringList& counts) {
+    QString speed;
+    const ResultCode rc = device.readJogTable(row, speed);
+    counts = {speed};
+    return rc;
+}
+
+// ---- helpers ----------------------------------------------------------------------------------------
+
+namespace {
+const QString kID = QStringLiteral("ID");
+const QString kMarked = QStringLiteral("1");
+const QString kInStep = QStringLiteral("0");
+
+using TableRecords::device;
+using TableRecords::field;
+using TableRecords::isMarked;
+using TableRecords::setField;
+using TableRecords::showError;
+
+/// A user number read back from the project file, in the current locale with `digits` decimals.
+QString storedToCell(const QString& stored, qint16 digits) {
+    return Utility::utility()->ChangeDataLocale(stored, digits);
+}
+} // namespace
+
+// ---- construction and window ----------------------------------------------------------------------
+
+template <class Layout>
+CellTable<Layout>::CellTable(clsPL2Project& project, QObject* parent)
+    : Layout::Item(parent), m_project(project), m_matrix(Layout::Columns, Layout::Rows) {}
+
+template <class Layout> CellTable<Layout>::~CellTable() = default;
+
+template <class Layout> void CellTable<Layout>::adoptWindow(std::unique_ptr<CellTableWindow> window) {
+    m_window = std::move(window);
+    if (!m_window)
+        return;
+    m_window->setMaximumControllerValue(UnitConversion::CountLimit);
+    m_window->setMinimumControllerValue(Layout::MinimumCounts);
+    ToolWindowEvents* events = &m_window->events();
+    QObject::connect(
+        events, &ToolWindowEvents::ChangeAccepted, this, [this] { onChangeAccepted(); },
+        Qt::DirectConnection);
+    QObject::connect(
+        events, &ToolWindowEvents::ChangeCanceled, this, [this] { onChangeCanceled(); },
+        Qt::DirectConnection);
+    QObject::connect(
+        events, &ToolWindowEvents::WindowClosed, this, [this] { onWindowClosed(); }, Qt::DirectConnection);
+}
+
+template <class Layout> void CellTable<Layout>::setCanCopyCell(bool vNewValue) {
+    if (m_window)
+        m_window->setCanCopyCell(vNewValue);
+}
+
+template <class Layout> void CellTable<Layout>::setCanPasteCell(bool vNewValue) {
+    if (m_window)
+        m_window->setCanPasteCell(vNewValue);
+}
+
+template <class Layout> bool CellTable<Layout>::CanCopy() const {
+    return m_window && m_window->CanCopyCell();
+}
+
+template <class Layout> bool CellTable<Layout>::CanPaste() const {
+    return m_window && m_window->CanPasteCell();
+}
+
+template <class Layout> void CellTable<Layout>::CopyContentsIntoBuffer() {
+    if (m_window)
+        m_window->CopyCellContentsIntoBuffer(m_window->ActiveRow(), m_window->ActiveCol());
+}
+
+template <class Layout> void CellTable<Layout>::CutContentsIntoBuffer() {
+    if (m_window)
+        m_window->CutCellContentsIntoBuffer(m_window->ActiveRow(), m_window->ActiveCol());
+}
+
+template <class Layout> void CellTable<Layout>::PasteContentsIntoBuffer() {
+    if (m_window)
+        m_window->PasteCellContentsFromBuffer(m_window->ActiveRow(), m_window->ActiveCol());
+}
+
+template <class Layout> bool CellTable<Layout>::Show_() {
+    if (!m_window)
+        return false;
+    try {
+        return m_window->Show();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+template <class Layout> void CellTable<Layout>::Unload_() {
+    if (m_window)
+        m_window->Unload();
+}
+
+template <class Layout> void CellTable<Layout>::BringToFront() {
+    if (m_window)
+        m_window->BringToFront();
+}
+
+template <class Layout> void CellTable<Layout>::UpdateUnitsDisplayed() {
+    if (m_window)
+        m_window->UpdateUnitsInHeader();
+}
+
+template <class Layout> void CellTable<Layout>::onChangeAccepted() {
+    if (!m_window->IsDirty())
+        return;
+    this->setNeedsSaving(true);
+    this->setIsDirty(true);
+    SaveToDB();
+    Layout::emitApplied(*this);
+}
+
+template <class Layout> void CellTable<Layout>::onChangeCanceled() {
+    ReadFromDB();
+}
+
+template <class Layout> void CellTable<Layout>::onWindowClosed() {
+    Layout::emitClosed(*this);
+    // Closing a window with nothing left to take over must not forget a change that is still to
+    // be downloaded (a resolution change, an applied edit).
+    this->setIsDirty(this->IsDirty() || m_window->IsDirty());
+}
+
+// ---- cells and conversions ------------------------------------------------------------------------
+
+template <class Layout> bool CellTable<Layout>::IsDataSetComplete(int iRow) const {
+    return std::all_of(std::begin(Layout::Values), std::end(Layout::Values),
+                       [&](const CellTableValue& v) { return !m_matrix.cell(v.column, iRow).isEmpty(); });
+}
+
+template <class Layout> void CellTable<Layout>::clearValueCells(int row) {
+    for (const CellTableValue& v : Layout::Values)
+        m_matrix.setCell(v.column, row, QString());
+}
+
+template <class Layout> QString CellTable<Layout>::ConvertCountsToUnits(std::int32_t lngFloat) const {
+    return UnitConversion::countsToUnits(lngFloat, Layout::Kind, UnitConversion::UnitScale::of(m_project));
+}
+
+template <class Layout> QString CellTable<Layout>::ConvertUnitsToCounts(QString& value) {
+    const UnitConversion::CountsResult result = UnitConversion::unitsToCounts(
+        value, Layout::Kind, UnitConversion::UnitScale::of(m_project), Layout::MinimumCounts);
+    if (!result.ok())
+        return kInStep;
+    if (result.clamped()) {
+        value = result.text;
+        this->setInvalidated(true);
+    }
+    return QString::number(result.counts);
+}
+
+// ---- storage ----------------------------------------------------------------------------------------
+
+template <class Layout> Database CellTable<Layout>::openDatabase() const {
+    return Database::open(this->DatabasePath());
+}
+
+template <class Layout> bool CellTable<Layout>::ReadFromDB() {
+    try {
+        Database db = openDatabase();
+        Recordset rs = db.OpenRecordset(QLatin1String(Layout::Table), kID);
+        const qint16 resolution = m_project.Resolution();
+        for (int row = 1; !rs.Eof() && row <= Layout::Rows; ++row, rs.MoveNext()) {
+            // A record that lacks one of its values loads as an empty row.
+            const bool complete =
+                std::all_of(std::begin(Layout::Values), std::end(Layout::Values),
+                            [&](const CellTableValue& v) { return !field(rs, v.userField).isEmpty(); });
+            for (const CellTableValue& v : Layout::Values)
+                m_matrix.setCell(v.column, row,
+                                 complete ? storedToCell(field(rs, v.userField), resolution) : QString());
+            for (const CellTablePicture& p : Layout::Pictures)
+                m_matrix.setCell(p.column, row, field(rs, p.field));
+            // A stored mark is kept: a project saved before its download must still send the row.
+            // A mark the window set since the last save is kept as well.
+            if (isMarked(rs))
+                m_matrix.setCell(Layout::DirtyColumn, row, kMarked);
+            else if (m_matrix.cell(Layout::DirtyColumn, row).isEmpty())
+                m_matrix.setCell(Layout::DirtyColumn, row, kInStep);
+        }
+        return true;
+    } catch (const std::exception& e) {
+        showError(Layout::ReadPrefix, e);
+        return false;
+    }
+}
+
+template <class Layout> void CellTable<Layout>::writeValues(Recordset& rs, int row) {
+    QString cells[ValueCount];
+    for (int i = 0; i < ValueCount; ++i) {
+        const CellTableValue& v = Layout::Values[i];
+        cells[i] = m_matrix.cell(v.column, row);
+        setField(rs, v.controllerField, ConvertUnitsToCounts(cells[i]));
+        m_matrix.setCell(v.column, row, cells[i]);
+    }
+    for (int i = 0; i < ValueCount; ++i)
+        setField(rs, Layout::Values[i].userField, cells[i]);
+}
+
+template <class Layout> bool CellTable<Layout>::SaveToDB() {
+    try {
+        Database db = openDatabase();
+        Recordset rs = db.OpenRecordset(QLatin1String(Layout::Table), kID);
+        for (int row = 1; !rs.Eof() && row <= Layout::Rows; ++row, rs.MoveNext()) {
+            rs.Edit();
+            if (IsDataSetComplete(row)) {
+                writeValues(rs, row);
+                setField(rs, "Dirty", m_matrix.cell(Layout::DirtyColumn, row) == kMarked ? kMarked : kInStep);
+            } else {
+                // A half-filled row is emptied; its mark stays as it was.
+                clearValueCells(row);
+                for (const CellTableValue& v : Layout::Values) {
+                    setField(rs, v.controllerField, QVariant());
+                    setField(rs, v.userField, QVariant());
+                }
+            }
+            rs.Update();
+        }
+        return true;
+    } catch (const std::exception& e) {
+        showError(Layout::SavePrefix, e);
+        return false;
+    }
+}
+
+template <class Layout> bool CellTable<Layout>::ChangeResolution(qint16 intDigits) {
+    try {
+        Database db = openDatabase();
+        Recordset rs = db.OpenRecordset(QLatin1String(Layout::Table), kID);
+        if (m_window)
+            m_window->setResolution(intDigits);
+        for (int row = 1; row <= Layout::Rows; ++row) {
+            for (const CellTableValue& v : Layout::Values) {
+                const QString cell = m_matrix.cell(v.column, row);
+                if (cell.isEmpty())
+                    continue;
+                m_matrix.setCell(v.column, row,
+                                 Utility::utility()->ChangeIndividualResolution(cell, intDigits));
+                m_matrix.setCell(Layout::DirtyColumn, row, kMarked);
+            }
+            // Only a complete row has device values: a zone with one limit must not reach the
+            // working copy as a limit of 0 counts the user never entered.
+            if (!IsDataSetComplete(row))
+                continue;
+            for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
+                bool isNumber = false;
+                if (rs.Fields(kID).toInt(&isNumber) == row && isNumber)
+                    break;
+            }
+            if (rs.Eof())
+                continue;
+            rs.Edit();
+            setField(rs, "Dirty", kMarked);
+            writeValues(rs, row);
+            rs.Update();
+        }
+    } catch (const std::exception& e) {
+        showError(Layout::ChangeResolutionPrefix, e);
+        return false;
+    }
+    if (m_window && fMainForm && Layout::windowOpened(*fMainForm))
+        m_window->RefreshGrid();
+    this->setIsDirty(true);
+    this->setNeedsSaving(true);
+    return true;
+}
+
+template <class Layout> bool CellTable<Layout>::ClearData() {
+    try {
+        Database db = openDatabase();
+        Recordset rs = db.OpenRecordset(QLatin1String(Layout::Table), kID);
+        for (int row = 1; !rs.Eof(); ++row, rs.MoveNext()) {
+            if (row <= Layout::Rows)
+                clearValueCells(row);
+            rs.Edit();
+            setField(rs, "Dirty", kMarked);
+            for (const CellTableValue& v : Layout::Values) {
+                setField(rs, v.controllerField, QVariant());
+                setField(rs, v.userField, QVariant());
+            }
+            rs.Update();
+        }
+    } catch (const std::exception& e) {
+        showError(Layout::ClearDataPrefix, e);
+        return false;
+    }
+    this->setIsDirty(true);
+    return true;
+}
+
+// ---- transfers ----------------------------------------------------------------------------------------
+
+template <class Layout> bool CellTable<Layout>::StoredRow::complete() const {
+    return std::none_of(counts.begin(), counts.end(), [](const QString& c) { return c.isEmpty(); });
+}
+
+template <class Layout> qint16 CellTable<Layout>::GetNumberOfNewRows() {
+    // Errors reach the caller's error report.
+    Database db = openDatabase();
+    Recordset rs = db.OpenRecordset(QLatin1String(Layout::Table), kID);
+    qint16 count = 0;
+    for (; !rs.Eof(); rs.MoveNext())
+        if (isMarked(rs))
+            ++count;
+    return count;
+}
+
+template <class Layout>
+std::vector<typename CellTable<Layout>::StoredRow> CellTable<Layout>::readStoredRows() const {
+    std::vector<StoredRow> rows;
+    Database db = openDatabase();
+    Recordset rs = db.OpenRecordset(QLatin1String(Layout::Table), kID);
+    for (; !rs.Eof(); rs.MoveNext()) {
+        StoredRow r;
+        r.id = rs.Fields(kID);
+        bool ok = false;
+        const int deviceRow = field(rs, Layout::DeviceRowField).toInt(&ok);
+        if (!ok || deviceRow < 0 || deviceRow >= Layout::Rows)
+            throw RuntimeError(13, QLatin1String(Layout::Table),
+                               QStringLiteral("The %1 number of record %2 is not 0 to %3.")
+                                   .arg(QLatin1String(Layout::DeviceRowField), r.id.toString())
+                                   .arg(Layout::Rows - 1));
+        r.deviceRow = static_cast<std::int16_t>(deviceRow);
+        r.marked = isMarked(rs);
+        for (const CellTableValue& v : Layout::Values) {
+            r.counts << field(rs, v.controllerField);
+            r.user << field(rs, v.userField);
+        }
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+template <class Layout> bool CellTable<Layout>::Download(bool blnOverRide) {
+    try {
+        // The rows are read before the first one is sent and the database is closed again: a save
+        // or reload that the window asks for meanwhile works on a connection of its own.
+        const std::vector<StoredRow> rows = readStoredRows();
+        qint16 total = Layout::Rows;
+        if (blnOverRide) {
+            for (int row = 1; row <= Layout::Rows; ++row)
+                m_matrix.setCell(Layout::DirtyColumn, row, kMarked);
+        } else {
+            total = static_cast<qint16>(
+                std::count_if(rows.begin(), rows.end(), [](const StoredRow& r) { return r.marked; }));
+        }
+        RowTransfer transfer(*this, RowTransfer::Download, total);
+        transfer.setYieldAfterAnnounce(true);
+        return transfer.run(
+            static_cast<int>(rows.size()),
+            [&](int row) {
+                const StoredRow& r = rows[row - 1];
+                if (!r.marked && !blnOverRide)
+                    return RowTransfer::Row::skip();
+                return r.complete() ? RowTransfer::Row::send() : RowTransfer::Row::countOnly();
+            },
+            [&](int row) {
+                const StoredRow& r = rows[row - 1];
+                clsPL2Pelta2* pelta2 = device();
+                const ResultCode rc =
+                    pelta2 ? Layout::write(*pelta2, r.deviceRow, r.counts) : Result::PortNotOpened;
+                if (rc == Result::Success)
+                    markDownloaded(r);
+                return rc;
+            });
+    } catch (const std::exception& e) {
+        showError(Layout::DownloadPrefix, e);
+        return false;
+    }
+}
+
+template <class Layout> void CellTable<Layout>::markDownloaded(const StoredRow& sent) {
+    Database db = openDatabase();
+    Recordset rs = db.OpenRecordset(QLatin1String(Layout::Table), kID);
+    for (; !rs.Eof(); rs.MoveNext())
+        if (rs.Fields(kID) == sent.id)
+            break;
+    if (rs.Eof())
+        return;
+    // A row changed and saved while it was on its way keeps its mark: the module holds the older
+    // version.
+    for (int i = 0; i < ValueCount; ++i) {
+        const CellTableValue& v = Layout::Values[i];
+        if (field(rs, v.controllerField) != sent.counts.at(i) || field(rs, v.userField) != sent.user.at(i))
+            return;
+    }
+    rs.Edit();
+    setField(rs, "Dirty", kInStep);
+    rs.Update();
+    const int row = sent.deviceRow + 1;
+    const qint16 resolution = m_project.Resolution();
+    for (int i = 0; i < ValueCount; ++i)
+        if (m_matrix.cell(Layout::Values[i].column, row) != storedToCell(sent.user.at(i), resolution))
+            return;
+    m_matrix.setCell(Layout::DirtyColumn, row, kInStep);
+}
+
+template <class Layout> ResultCode CellTable<Layout>::uploadRow(int row) {
+    clsPL2Pelta2* pelta2 = device();
+    if (!pelta2)
+        return Result::PortNotOpened;
+    QStringList counts;
+    const ResultCode rc = Layout::read(*pelta2, static_cast<std::int16_t>(row - 1), counts);
+    if (rc != Result::Success)
+        return rc;
+    std::int32_t values[ValueCount];
+    for (int i = 0; i < ValueCount; ++i) {
+        bool ok = false;
+        values[i] = counts.value(i).trimmed().toInt(&ok);
+        if (!ok) {
+            qCWarning(lcTransfer) << Layout::Table << "row" << row - 1 << "cannot be read:" << counts;
+            return Result::Unsuccessful;
+        }
+    }
+    for (int i = 0; i < ValueCount; ++i)
+        m_matrix.setCell(Layout::Values[i].column, row, ConvertCountsToUnits(values[i]));
+    m_matrix.setCell(Layout::DirtyColumn, row, kInStep);
+    return Result::Success;
+}
+
+template <class Layout> bool CellTable<Layout>::Upload() {
+    RowTransfer transfer(*this, RowTransfer::Upload, Layout::Rows);
+    transfer.setRowNumbering(RowTransfer::RowNumbering::AfterStopTest);
+    // A failed or stopped upload leaves the table as it was, not half the device's.
+    transfer.setRestoreOnFailure(&m_matrix);
+    transfer.setBeforeComplete([this] {
+        if (m_window)
+            m_window->PostUpload();
+        return RowTransfer::Finish::Complete;
+    });
+    try {
+        return transfer.run(
+            Layout::Rows, [](int) { return RowTransfer::Row::sendUncounted(); },
+            [this](int row) { return uploadRow(row); });
+    } catch (...) {
+        // Unexpected errors go on to the caller's error report, with the table as it was.
+        transfer.restoreTable();
+        throw;
+    }
+}
+
+template <class Layout> void CellTable<Layout>::CommitUploadedData(bool bState) {
+    if (m_window)
+        m_window->PostUploadCommitted();
+    if (!bState)
+        return;
+    this->setNeedsSaving(true);
+    this->setIsDirty(false);
+    SaveToDB();
+}
+
+template class CellTable<ZoneLayout>;
+template class CellTable<JogLayout>;

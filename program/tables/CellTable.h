@@ -1,0 +1,221 @@
+#pragma once
+
+#include "shared/BlockMatrix.h"
+#include "shared/Columns.h"
+#include "shared/ProjectChildren.h"
+#include "shared/ResultCode.h"
+#include "shared/UnitKind.h"
+#include "tables/CellTableWindow.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <cstdint>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+class clsPL2Pelta2;
+class clsPL2Project;
+class Database;
+class MainWindowState;
+class Recordset;
+
+/// One user value of a row: its matrix column, the field that keeps the text the user saw and the
+/// field that keeps its device counts.
+struct CellTableValue {
+    int column;
+    const char* userField;
+    const char* controllerField;
+};
+
+/// A picture-state column and the template field it is loaded from (never written).
+struct CellTablePicture {
+    int column;
+    const char* field;
+};
+
+/// The zone table: 32 zones of a lower and an upper limit in user distance units.
+struct ZoneLayout {
+    using Item = ZoneItem;
+    static constexpr int Columns = ZoneColumn::Count;
+    static constexpr int Rows = ZoneColumn::Rows;
+    static constexpr int DirtyColumn = ZoneColumn::Dirty;
+    static constexpr UnitKind Kind = UnitKind::Distance;
+    /// Counts of a zone limit run from -99999999 to 99999999.
+    static constexpr std::int32_t MinimumCounts = -99999999;
+    static constexpr const char* Table = "tblZone";
+    /// The field holding the device's number of a record's row (0..31).
+    static constexpr const char* DeviceRowField = "Zone";
+    static constexpr CellTableValue Values[] = {
+        {ZoneColumn::Lower, "LowerLimit", "ControllerLowerLimit"},
+        {ZoneColumn::Upper, "UpperLimit", "ControllerUpperLimit"},
+    };
+    static constexpr CellTablePicture Pictures[] = {
+        {ZoneColumn::P4, "POut4"}, {ZoneColumn::P3, "POut3"}, {ZoneColumn::P2, "POut2"},
+        {ZoneColumn::P1, "POut1"}, {ZoneColumn::P0, "POut0"},
+    };
+    static constexpr const char* ReadPrefix = "clsZone.ReadToDB: ";
+    static constexpr const char* SavePrefix = "clsZone.SaveToDB: ";
+    static constexpr const char* ChangeResolutionPrefix = "clsZone.ChangeResolution: ";
+    static constexpr const char* ClearDataPrefix = "clsZone.ClearData: ";
+    static constexpr const char* DownloadPrefix = "clsZone.Download: ";
+
+    static bool windowOpened(const MainWindowState& state);
+    static void emitApplied(Item& item) { emit item.ZoneApplied(); }
+    static void emitClosed(Item& item) { emit item.ZoneClosed(); }
+    /// Sends one zone: `counts` holds the lower and the upper limit.
+    static ResultCode write(clsPL2Pelta2& device, std::int16_t row, const QStringList& counts);
+    /// Reads one zone into `counts` (lower, upper).
+    static ResultCode read(clsPL2Pelta2& device, std::int16_t row, QStringList& counts);
+};
+
+/// The jog speed table: 16 speeds in user speed units.
+struct JogLayout {
+    using Item = JogItem;
+    static constexpr int Columns = JogColumn::Count;
+    static constexpr int Rows = JogColumn::Rows;
+    static constexpr int DirtyColumn = JogColumn::Dirty;
+    static constexpr UnitKind Kind = UnitKind::Speed;
+    /// A jog speed of the device is at least 1.
+    static constexpr std::int32_t MinimumCounts = 1;
+    static constexpr const char* Table = "tblJog";
+    static constexpr const char* DeviceRowField = "Jog";
+    static constexpr CellTableValue Values[] = {
+        {JogColumn::Speed, "Speed", "ControllerValue"},
+    };
+    static constexpr CellTablePicture Pictures[] = {
+        {JogColumn::J3, "Jog3"},
+        {JogColumn::J2, "Jog2"},
+        {JogColumn::J1, "Jog1"},
+        {JogColumn::J0, "Jog0"},
+    };
+    static constexpr const char* ReadPrefix = "clsJog.ReadToDB: ";
+    static constexpr const char* SavePrefix = "clsJog.SaveToDB: ";
+    static constexpr const char* ChangeResolutionPrefix = "clsPL2Jog.ChangeResolution: ";
+    static constexpr const char* ClearDataPrefix = "clsJog.ClearData: ";
+    static constexpr const char* DownloadPrefix = "clsJog.Download: ";
+
+    static bool windowOpened(const MainWindowState& state);
+    static void emitApplied(Item& item) { emit item.JogApplied(); }
+    static void emitClosed(Item& item) { emit item.JogClosed(); }
+    static ResultCode write(clsPL2Pelta2& device, std::int16_t row, const QStringList& counts);
+    static ResultCode read(clsPL2Pelta2& device, std::int16_t row, QStringList& counts);
+};
+
+/// A small device table held in user units (the zone and the jog speed table), one row per device
+/// row, stored in the project's working copy beside the device counts made from it and transferred
+/// row by row. `Layout` (ZoneLayout, JogLayout) names its columns, fields, limits and events.
+///
+/// The object owns its editor window (made by the kind's registered maker when the object is made)
+/// and answers the window's accepted, cancelled and closed events. Without a window Show_ returns
+/// false and the cell buffer can neither copy nor paste.
+///
+/// Download marks: a row whose Dirty cell or field holds "1" has changed and is not yet in the
+/// device. Reading the table keeps a record's mark; only an accepted device write or a committed
+/// upload clears it. A row is complete when every value cell holds text; only complete rows are
+/// stored with counts and sent.
+///
+/// Every database operation opens the working copy for itself and closes it before it returns, so
+/// a save or reload during a download of the same table works on a connection of its own.
+template <class Layout> class CellTable : public Layout::Item {
+public:
+    static constexpr int ValueCount = static_cast<int>(std::size(Layout::Values));
+
+    ~CellTable() override;
+
+    /// The editor window, or null when the program has none.
+    CellTableWindow* window() const { return m_window.get(); }
+
+    /// Cell buffer state, passed straight to the window (false without one).
+    void setCanCopyCell(bool vNewValue);
+    void setCanPasteCell(bool vNewValue);
+
+    /// Re-expresses every value at `intDigits` decimals and marks its row not downloaded; the
+    /// record of every complete row gets its counts at the project's (already changed) factor.
+    /// A value that had to be limited sets Invalidated. Marks the table dirty and needing saving.
+    bool ChangeResolution(qint16 intDigits) override;
+    /// Empties every row's values in memory and in the working copy and marks every record not
+    /// downloaded; the table becomes dirty. The device keeps its rows until they are complete
+    /// again.
+    bool ClearData() override;
+
+    /// Fills the values and picture cells from the working copy. A record missing a value reads as
+    /// an empty row. Errors are shown; false then.
+    bool ReadFromDB() override;
+    /// Writes every complete row with its counts and empties the others in both places. A row's
+    /// stored mark follows its Dirty cell. Flags are left to the callers.
+    bool SaveToDB() override;
+
+    /// Sends the marked rows (every row with `blnOverRide`); a marked row that is not complete is
+    /// counted in the progress but not sent.
+    bool Download(bool blnOverRide) override;
+    /// Records of the working copy marked "1".
+    qint16 GetNumberOfNewRows() override;
+    /// Reads every device row into the table in memory; a failed or stopped upload leaves the
+    /// table as it was.
+    bool Upload() override;
+    /// The window takes the upload over; with `bState` the table is saved as the project's,
+    /// NeedsSaving set and IsDirty cleared.
+    void CommitUploadedData(bool bState) override;
+
+    BlockMatrix GetBlockMatrix() const override { return m_matrix; }
+    BlockMatrix* LoadFromProject() override { return &m_matrix; }
+
+    bool Show_() override;
+    void Unload_() override;
+    void BringToFront() override;
+    void UpdateUnitsDisplayed() override;
+
+    bool CanCopy() const override;
+    bool CanPaste() const override;
+    void CopyContentsIntoBuffer() override;
+    void CutContentsIntoBuffer() override;
+    void PasteContentsIntoBuffer() override;
+
+    /// Every value cell of row `iRow` (1..Rows) holds text.
+    bool IsDataSetComplete(int iRow) const;
+    /// Device counts as the user sees them: counts / the project's factor with the project's
+    /// decimals.
+    QString ConvertCountsToUnits(std::int32_t lngFloat) const;
+    /// A cell's user text as device counts (plain whole number). A text that is no number gives
+    /// "0" and stays as it is; a value beyond the device range is limited, `value` is rewritten
+    /// with the limit in user units and Invalidated is set.
+    QString ConvertUnitsToCounts(QString& value);
+
+protected:
+    CellTable(clsPL2Project& project, QObject* parent);
+    /// Takes the editor window over and hands it the device limits.
+    void adoptWindow(std::unique_ptr<CellTableWindow> window);
+
+private:
+    /// A record of the working copy as a download reads it before the first row is sent.
+    struct StoredRow {
+        QVariant id;
+        std::int16_t deviceRow = 0;
+        bool marked = false;
+        QStringList counts;
+        QStringList user;
+        bool complete() const;
+    };
+
+    void onChangeAccepted();
+    void onChangeCanceled();
+    void onWindowClosed();
+
+    Database openDatabase() const;
+    std::vector<StoredRow> readStoredRows() const;
+    void markDownloaded(const StoredRow& row);
+    ResultCode uploadRow(int row);
+    /// Writes the counts and texts of complete row `row` into the current record (being edited),
+    /// the counts first so that a limited value is stored limited in both fields.
+    void writeValues(Recordset& rs, int row);
+    void clearValueCells(int row);
+
+    clsPL2Project& m_project;
+    BlockMatrix m_matrix;
+    std::unique_ptr<CellTableWindow> m_window;
+};
+
+extern template class CellTable<ZoneLayout>;
+extern template class CellTable<JogLayout>;

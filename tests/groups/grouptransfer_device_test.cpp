@@ -1,0 +1,250 @@
+// Downloads and uploads of a property-grid group against the fake module: the exact parameter
+// lines, progress and status events, Stop between rows, failures at a row, held-back rows and
+// replies that are not numbers.
+
+#include "groups/GroupFixture.h"
+#include "support/DeviceFixture.h"
+
+#include <QSignalSpy>
+
+namespace {
+
+class GroupTransferTest : public DeviceFixture<>, public GroupHelpers {
+protected:
+    TestInterface* group = nullptr;
+    QStringList events;
+
+    MainWindowState& mainState() override { return state; }
+
+    void SetUp() override {
+        DeviceFixture<>::SetUp();
+        UtilityFixture::install();
+        writeDatabases();
+        group = &makeProject<TestInterface>([this](clsPL2Project& p) {
+            return std::make_unique<TestInterface>(p, interfaceIdentity(), fakeWindow());
+        });
+        read(*group);
+        QObject::connect(group, &InterfaceItem::InterfaceDownloading, [this](qint16 current, qint16 total) {
+            events << QStringLiteral("Downloading %1/%2").arg(current).arg(total);
+        });
+        QObject::connect(group, &InterfaceItem::InterfaceUploading, [this](qint16 current, qint16 total) {
+            events << QStringLiteral("Uploading %1/%2").arg(current).arg(total);
+        });
+        QObject::connect(group, &InterfaceItem::InterfaceStatus,
+                         [this](const QString& status) { events << status; });
+        goOnline();
+    }
+    void TearDown() override {
+        releaseProject();
+        DeviceFixture<>::TearDown();
+    }
+
+    /// Marks a row changed in the window and in its record.
+    void mark(const QString& pn) {
+        setCell(*group, PC::Dirty, pn, "1");
+        setRecordDirty(pn, "1");
+    }
+    QStringList dirtyCells() { return column(*group, PC::Dirty); }
+};
+
+// ---- download --------------------------------------------------------------------------------
+
+TEST_F(GroupTransferTest, DownloadSendsTheMarkedRowsInTableOrderAndClearsTheirMarks) {
+    mark("Pn800");
+    mark("Pn802");
+
+    EXPECT_TRUE(group->Download(false));
+
+    EXPECT_EQ(sent(), (QStringList{"0PRM802=1", "0PRM800=1"}));
+    EXPECT_EQ(group->writes, (QStringList{"Pn802=1", "Pn800=1"}));
+    EXPECT_EQ(events, (QStringList{"Downloading 1/2", "Downloading 2/2", "Download Complete"}));
+    EXPECT_EQ(dirtyCells(), (QStringList{"0", "0", ""}));
+    EXPECT_EQ(record("Pn802"), "OK=Answer is back|1|0");
+    EXPECT_EQ(record("Pn800"), "RS422 + Echoback|1|0");
+    EXPECT_EQ(host.engine().parameter("802"), "1");
+    EXPECT_EQ(group->transfersStarted, 1);
+    EXPECT_FALSE(group->IsDirty());
+    EXPECT_FALSE(group->NeedsSaving());
+}
+
+TEST_F(GroupTransferTest, DownloadPassesOverRowsThatCannotBeSent) {
+    // Nothing marked in the window: only the status word, though a record is marked.
+    EXPECT_TRUE(group->Download(false));
+    EXPECT_TRUE(sent().isEmpty());
+    EXPECT_EQ(events, QStringList{"Download Complete"});
+
+    // A marked row whose record holds no value is neither counted nor sent, and stays marked; the
+    // total still counts its record.
+    events.clear();
+    mark("Pn801");
+    mark("Pn800");
+    EXPECT_TRUE(group->Download(false));
+    EXPECT_EQ(sent(), QStringList{"0PRM800=1"});
+    EXPECT_EQ(events, (QStringList{"Downloading 1/3", "Download Complete"}));
+    EXPECT_EQ(cell(*group, PC::Dirty, "Pn801"), "1");
+    EXPECT_EQ(record("Pn801"), "||1");
+}
+
+TEST_F(GroupTransferTest, StopEndsTheDownloadBeforeTheNextRow) {
+    mark("Pn802");
+    mark("Pn800");
+    state.setStopProcedure(true);
+    EXPECT_FALSE(group->Download(false));
+    EXPECT_TRUE(sent().isEmpty());
+    EXPECT_EQ(events, QStringList{"Download Terminated"});
+
+    events.clear();
+    state.setStopProcedure(false);
+    QObject::connect(group, &InterfaceItem::InterfaceDownloading, [this](qint16 current) {
+        if (current == 1)
+            state.setStopProcedure(true);
+    });
+    EXPECT_FALSE(group->Download(false));
+    EXPECT_EQ(sent(), QStringList{"0PRM802=1"});
+    EXPECT_EQ(events, (QStringList{"Downloading 1/2", "Download Terminated"}));
+    EXPECT_EQ(dirtyCells(), (QStringList{"0", "1", ""}));
+    EXPECT_EQ(record("Pn800").section('|', 2), "1");
+}
+
+TEST_F(GroupTransferTest, AFailureAtARowLeavesThatRowAndTheLaterOnesMarked) {
+    mark("Pn802");
+    mark("Pn800");
+    mark("Pn801");
+    setCell(*group, PC::Value, "Pn801", "19200");
+    ASSERT_TRUE(group->SaveToDB());
+    host.engine().injectFault("PRM800*", {FakeQx410Engine::Fault::DeviceError, "E41A"});
+
+    EXPECT_FALSE(group->Download(false));
+
+    EXPECT_EQ(sent(), (QStringList{"0PRM802=1", "0PRM800=1"}));
+    EXPECT_EQ(events, (QStringList{"Downloading 1/3", "Downloading 2/3", "Download Failed"}));
+    EXPECT_EQ(dirtyCells(), (QStringList{"0", "1", "1"}));
+    EXPECT_EQ(record("Pn802").section('|', 2), "0");
+    EXPECT_EQ(record("Pn800").section('|', 2), "1");
+    EXPECT_EQ(record("Pn801").section('|', 2), "1");
+    EXPECT_TRUE(messages.boxes().isEmpty());
+}
+
+TEST_F(GroupTransferTest, AHeldBackRowIsCountedButNotSentAndStaysMarked) {
+    mark("Pn802");
+    mark("Pn800");
+    group->heldIds = {QStringLiteral("Pn802")};
+
+    EXPECT_TRUE(group->Download(false));
+
+    EXPECT_EQ(sent(), QStringList{"0PRM800=1"});
+    EXPECT_EQ(events, (QStringList{"Downloading 1/2", "Downloading 2/2", "Download Complete"}));
+    EXPECT_EQ(dirtyCells(), (QStringList{"1", "0", ""}));
+    EXPECT_EQ(record("Pn802").section('|', 2), "1");
+}
+
+TEST_F(GroupTransferTest, AStoredDeviceValueThatIsNoWholeNumberEndsTheDownloadWithTheGroupsMessage) {
+    group->wholeNumbers = true;
+    mark("Pn802");
+    mark("Pn800");
+    {
+        Database db = Database::open(work);
+        Recordset rs = db.OpenRecordset("tblParameters");
+        for (; !rs.Eof(); rs.MoveNext())
+            if (rs.Fields("pn").toString() == "Pn800") {
+                rs.Edit();
+                rs.setField("ControllerValue", "one");
+                rs.Update();
+            }
+    }
+    messages.answer(vb::vbOK);
+
+    EXPECT_FALSE(group->Download(false));
+
+    EXPECT_EQ(sent(), QStringList{"0PRM802=1"});
+    EXPECT_EQ(events, QStringList{"Downloading 1/2"});
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts()[0].startsWith("clsInterface.Download: "))
+        << messages.texts()[0].toStdString();
+    EXPECT_EQ(dirtyCells(), (QStringList{"0", "1", ""}));
+}
+
+// ---- upload ----------------------------------------------------------------------------------
+
+TEST_F(GroupTransferTest, UploadReadsEveryRowIntoTheTableAndHandsTheValuesOn) {
+    host.engine().setParameter("802", "0");
+    host.engine().setParameter("800", "2");
+    host.engine().setParameter("801", "7"); // past the end of its list: the last item
+    setCell(*group, PC::Dirty, "Pn800", "1");
+    editor().matrix() = BlockMatrix(PC::Count, 1);
+    editor().matrix().setCell(PC::Pn, 1, "Pn800");
+    const QString stored = record("Pn800");
+
+    EXPECT_TRUE(group->Upload());
+
+    EXPECT_EQ(sent(), (QStringList{"0PRM802", "0PRM800", "0PRM801"}));
+    EXPECT_EQ(events, (QStringList{"Uploading 1/3", "Uploading 2/3", "Uploading 3/3", "Upload Complete"}));
+    EXPECT_EQ(column(*group, PC::Value), (QStringList{"No answer", "RS232", "38400"}));
+    EXPECT_EQ(dirtyCells(), (QStringList{"0", "0", "0"}));
+    EXPECT_EQ(window->calls, QStringList{"PostUpload"});
+    EXPECT_EQ(editor().matrix().value(PC::Value, 1), "RS232");
+    // Nothing is written and no flag changes until the upload is committed.
+    EXPECT_EQ(record("Pn800"), stored);
+    EXPECT_FALSE(group->NeedsSaving());
+}
+
+TEST_F(GroupTransferTest, AFailedOrStoppedUploadLeavesTheRowsAsTheyWere) {
+    host.engine().setParameter("802", "0");
+    host.engine().setParameter("800", "12x");
+    setCell(*group, PC::Dirty, "Pn802", "1");
+    const BlockMatrix before = group->GetBlockMatrix();
+
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        QStringList lines;
+        QStringList events;
+    } cases[] = {
+        {"reply is no whole number",
+         [] {},
+         {"0PRM802", "0PRM800"},
+         {"Uploading 1/3", "Uploading 2/3", "Upload Failed"}},
+        {"the device refuses the read",
+         [this] {
+             host.engine().injectFault("PRM800", {FakeQx410Engine::Fault::DeviceError, "E40A"});
+         },
+         {"0PRM802", "0PRM800"},
+         {"Uploading 1/3", "Uploading 2/3", "Upload Failed"}},
+        {"stop after the first row",
+         [this] {
+             QObject::connect(group, &InterfaceItem::InterfaceUploading, [this](qint16 current) {
+                 if (current == 1)
+                     state.setStopProcedure(true);
+             });
+         },
+         {"0PRM802"},
+         {"Uploading 1/3", "Upload Terminated"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.engine().clearLog();
+        events.clear();
+        c.arrange();
+        EXPECT_FALSE(group->Upload());
+        EXPECT_EQ(sent(), c.lines);
+        EXPECT_EQ(events, c.events);
+        EXPECT_EQ(group->GetBlockMatrix(), before);
+        EXPECT_TRUE(window->calls.isEmpty());
+    }
+    EXPECT_TRUE(messages.boxes().isEmpty());
+}
+
+TEST_F(GroupTransferTest, AHeldBackRowIsReportedButNotRead) {
+    host.engine().setParameter("802", "0");
+    host.engine().setParameter("800", "2");
+    group->heldIds = {QStringLiteral("Pn801")};
+
+    EXPECT_TRUE(group->Upload());
+
+    EXPECT_EQ(sent(), (QStringList{"0PRM802", "0PRM800"}));
+    EXPECT_EQ(events, (QStringList{"Uploading 1/3", "Uploading 2/3", "Uploading 3/3", "Upload Complete"}));
+    EXPECT_EQ(column(*group, PC::Value), (QStringList{"No answer", "RS232", "9600"}));
+    EXPECT_EQ(dirtyCells(), (QStringList{"0", "0", ""}));
+}
+
+} // namespace

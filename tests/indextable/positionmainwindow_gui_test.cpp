@@ -1,0 +1,164 @@
+#include "../project/ProjectDoubles.h"
+
+#include "indextable/clsPL2Position.h"
+#include "indextable/frmPosition.h"
+#include "mainwindow/FileCommands.h"
+#include "mainwindow/WindowList.h"
+#include "mainwindow/frmMain.h"
+#include "platform/Registry.h"
+#include "project/MainModule.h"
+#include "project/ProjectChildFactory.h"
+#include "shared/BlockMatrixGrid.h"
+#include "shared/Columns.h"
+#include "support/ScriptedMessages.h"
+#include "support/TestEnvironment.h"
+#include "support/UtilityFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+using Col = IndexRowRules::GridColumn;
+
+std::string s(const QString& text) {
+    return text.toStdString();
+}
+
+const QStringList kFeed = {"Feed", "I+12.500", "10.000", "-", "1.000", "ANNNN", "IT100", "7", "END"};
+
+/// The program's frame on a project made from the shipped template, whose index table gets the
+/// program's window the way the start-up installs it; the other children are doubles. The frame
+/// is shown and active, so keys go through its shortcuts.
+class IndexThroughTheToolsMenu : public ::testing::Test {
+protected:
+    void SetUp() override {
+        UtilityFixture::install();
+        Registry::removeKey(Registry::CurrentUser, Registry::programKey());
+        ASSERT_TRUE(QFile::copy(TestEnvironment::programDir() + QStringLiteral("/Quindalore.qdw"), axis1));
+        QFile::setPermissions(axis1, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        // The project only needs the parameter database's working copy to be there.
+        ASSERT_TRUE(QFile::copy(TestEnvironment::programDir() + QStringLiteral("/VexInfo.mdb"), za));
+        PositionWindows::setMaker(frmPosition::maker());
+        factory = doublesFactory(log);
+        factory.position = ProjectChildFactory::standard().position;
+        FileCommands::setProjectMaker([this] { return std::make_shared<clsPL2Project>(factory, za); });
+        previousFolder = QDir::currentPath();
+        w.MDIForm_Load();
+        w.EnableInitialMenuOptions(true);
+        ASSERT_TRUE(w.CommandLineOpenProject(axis1));
+        w.mnuModuleIndexer_Click();
+        w.show();
+        QApplication::setActiveWindow(&w);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        script.clear();
+    }
+    void TearDown() override {
+        PositionWindows::setMaker({});
+        FileCommands::setProjectMaker({});
+        QDir::setCurrent(previousFolder);
+    }
+
+    /// Chooses an Edit command the way the menu does: its rule runs as it drops down.
+    void edit(const char* item) {
+        emit w.menu(QStringLiteral("mnuEdit"))->aboutToShow();
+        QAction* action = w.menuItem(QLatin1String(item));
+        ASSERT_TRUE(action->isEnabled()) << item;
+        action->trigger();
+    }
+    QString cell(int col, int row) const {
+        return w.CurrentProject()->Position()->GetBlockMatrix().value(col + 1, row);
+    }
+
+    QTemporaryDir dir;
+    CallLog log;
+    ProjectChildFactory factory;
+    QString za = dir.filePath(QStringLiteral("tempVexInfo.mdb"));
+    QString axis1 = dir.filePath(QStringLiteral("Axis1.qdx"));
+    QString previousFolder;
+    ScriptedMessages script;
+    frmMain w;
+    ScopedMainForm scoped{&w};
+};
+} // namespace
+
+TEST_F(IndexThroughTheToolsMenu, OpensInTheDocumentAreaAndCopiesAndPastesRowsThroughTheEditMenu) {
+    QAction* command = w.menuItem(QStringLiteral("mnuToolsIndexerPosition"));
+    ASSERT_TRUE(command->isEnabled());
+    command->trigger();
+    auto* frm = qobject_cast<frmPosition*>(WindowList::findByType(QStringLiteral("frmPosition")));
+    ASSERT_NE(frm, nullptr);
+    EXPECT_TRUE(command->isChecked());
+    EXPECT_TRUE(w.PositionOpened());
+    ASSERT_EQ(w.mdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(w.mdiArea()->subWindowList()[0]->widget(), frm);
+    EXPECT_EQ(w.ActiveFormType(), 3);
+    EXPECT_EQ(s(frm->frame()->windowTitle()), "Index");
+
+    BlockMatrixGrid* grid = frm->vsFG();
+    for (int i = 0; i < kFeed.size(); ++i)
+        ASSERT_TRUE(grid->enterText(1, Col::Label + i, kFeed[i])) << i;
+    grid->setFocus();
+    grid->setCurrentCell(1, Col::Step);
+    EXPECT_TRUE(w.tool(QStringLiteral("Copy"))->isEnabled());
+    EXPECT_FALSE(w.tool(QStringLiteral("Paste"))->isEnabled());
+    edit("mnuEditCopy");
+    EXPECT_TRUE(w.tool(QStringLiteral("Paste"))->isEnabled());
+    grid->setCurrentCell(5, Col::Step);
+    edit("mnuEditPaste");
+    for (int i = 0; i < kFeed.size(); ++i)
+        EXPECT_EQ(cell(Col::Label + i, 5), kFeed[i]);
+    EXPECT_EQ(s(cell(Col::Dirty, 5)), "1");
+    EXPECT_TRUE(frm->cmdApply()->isEnabled());
+    // Off the Step column nothing can be copied or cut.
+    grid->setCurrentCell(5, Col::Speed);
+    EXPECT_FALSE(w.tool(QStringLiteral("Cut"))->isEnabled());
+
+    // The same through the keys: the frame's shortcut takes them, and they act once (a second cut
+    // would have put the emptied row into the buffer).
+    grid->setCurrentCell(1, Col::Step);
+    QTest::keyClick(grid, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(s(cell(Col::Label, 1)), "");
+    grid->setCurrentCell(7, Col::Step);
+    QTest::keyClick(grid, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(s(cell(Col::Label, 7)), "Feed");
+    EXPECT_EQ(s(cell(Col::Position, 7)), "I+12.500");
+
+    // An open cell editor keeps the keys for its own text.
+    grid->setCurrentCell(9, Col::Label);
+    QApplication::processEvents();
+    auto* editor = grid->findChild<QLineEdit*>();
+    if (!editor) {
+        grid->edit(grid->cellIndex(9, Col::Label));
+        editor = grid->findChild<QLineEdit*>();
+    }
+    ASSERT_NE(editor, nullptr);
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(s(cell(Col::Position, 9)), "");
+    QTest::keyClick(editor, Qt::Key_Escape);
+
+    // Apply stores the pasted rows; closing the frame clears the check mark and the flag.
+    frm->cmdApply()->click();
+    EXPECT_TRUE(w.CurrentProject()->NeedsSaving());
+    frm->frame()->close();
+    EXPECT_FALSE(command->isChecked());
+    EXPECT_FALSE(w.PositionOpened());
+    QApplication::processEvents();
+    EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());
+    EXPECT_TRUE(script.boxes().isEmpty());
+
+    // The same window object comes back.
+    command->trigger();
+    EXPECT_EQ(WindowList::findByType(QStringLiteral("frmPosition")), frm);
+    EXPECT_EQ(s(frm->vsFG()->cellText(7, Col::Label)), "Feed");
+}

@@ -1,0 +1,151 @@
+#pragma once
+
+#include "platform/Database.h"
+#include "project/clsPL2Project.h"
+#include "shared/Columns.h"
+#include "support/TestEnvironment.h"
+#include "support/UtilityFixture.h"
+#include "tables/clsPL2Jog.h"
+#include "tables/clsPL2Zone.h"
+
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+/// A zone or jog table's editor window as its owner sees it: flags to set, and a log of the calls.
+class CellWindowDouble : public CellTableWindow {
+public:
+    bool Show() override {
+        calls << QStringLiteral("Show");
+        if (showThrows)
+            throw std::runtime_error("cannot load");
+        return true;
+    }
+    void Unload() override { calls << QStringLiteral("Unload"); }
+    void BringToFront() override { calls << QStringLiteral("BringToFront"); }
+    void UpdateUnitsInHeader() override { calls << QStringLiteral("UpdateUnitsInHeader"); }
+    int ActiveRow() const override { return activeRow; }
+    int ActiveCol() const override { return activeCol; }
+    void CopyCellContentsIntoBuffer(int r, int c) override {
+        calls << QStringLiteral("Copy %1,%2").arg(r).arg(c);
+    }
+    void CutCellContentsIntoBuffer(int r, int c) override {
+        calls << QStringLiteral("Cut %1,%2").arg(r).arg(c);
+    }
+    void PasteCellContentsFromBuffer(int r, int c) override {
+        calls << QStringLiteral("Paste %1,%2").arg(r).arg(c);
+    }
+    void PostUpload() override {
+        calls << QStringLiteral("PostUpload");
+        setNotCommitted(true);
+    }
+    void PostUploadCommitted() override {
+        calls << QStringLiteral("PostUploadCommitted");
+        setNotCommitted(false);
+    }
+    void RefreshGrid() override { calls << QStringLiteral("RefreshGrid"); }
+
+    QStringList calls;
+    bool showThrows = false;
+    int activeRow = 1;
+    int activeCol = 1;
+};
+
+/// An open project whose only children are the real zone and jog tables with window doubles, over
+/// a fresh copy of the project template; resolution 3, times in seconds (distance factor 1000,
+/// speed factor 60). Needs fMainForm set by the test.
+class TableProject {
+public:
+    TableProject() {
+        UtilityFixture::install();
+        EXPECT_TRUE(dir.isValid());
+        databasePath = dir.filePath(QStringLiteral("axis.tmp"));
+        EXPECT_TRUE(
+            QFile::copy(TestEnvironment::programDir() + QStringLiteral("/Quindalore.qdw"), databasePath));
+        QFile::setPermissions(databasePath, QFile::ReadOwner | QFile::WriteOwner);
+        ProjectChildFactory factory;
+        factory.zone = [this](clsPL2Project& p) {
+            return std::make_unique<clsPL2Zone>(p, [this](clsPL2Zone&) {
+                auto w = std::make_unique<CellWindowDouble>();
+                zoneWindow = w.get();
+                return w;
+            });
+        };
+        factory.jog = [this](clsPL2Project& p) {
+            return std::make_unique<clsPL2Jog>(p, [this](clsPL2Jog&) {
+                auto w = std::make_unique<CellWindowDouble>();
+                jogWindow = w.get();
+                return w;
+            });
+        };
+        project = std::make_unique<clsPL2Project>(factory, QStringLiteral("unused"));
+        setResolution(3);
+        zone = static_cast<clsPL2Zone*>(project->Zone());
+        jog = static_cast<clsPL2Jog*>(project->Jog());
+        zone->setDatabasePath(databasePath);
+        jog->setDatabasePath(databasePath);
+    }
+
+    void setResolution(qint16 digits, const char* time = "seconds") {
+        project->setResolution(digits);
+        project->setTimeUnits(QLatin1String(time));
+        project->GetConversionFactors();
+    }
+
+    /// A field of the record of device row `deviceRow` of `table` ("tblZone", "tblJog"); a field
+    /// holding no value reads as "<null>".
+    QString stored(const char* table, int deviceRow, const char* field) const {
+        Database db = Database::open(databasePath);
+        Recordset rs = db.OpenRecordset(QLatin1String(table), QStringLiteral("ID"));
+        for (; !rs.Eof(); rs.MoveNext())
+            if (rs.Fields(QStringLiteral("ID")).toInt() == deviceRow + 1)
+                return rs.isNull(QLatin1String(field)) ? QStringLiteral("<null>")
+                                                       : rs.text(QLatin1String(field));
+        return QStringLiteral("<no record>");
+    }
+
+    /// Writes fields of the record of device row `deviceRow` directly.
+    void store(const char* table, int deviceRow, const QList<std::pair<const char*, QVariant>>& fields) {
+        Database db = Database::open(databasePath);
+        Recordset rs = db.OpenRecordset(QLatin1String(table), QStringLiteral("ID"));
+        for (; !rs.Eof(); rs.MoveNext()) {
+            if (rs.Fields(QStringLiteral("ID")).toInt() != deviceRow + 1)
+                continue;
+            rs.Edit();
+            for (const auto& [name, value] : fields)
+                rs.setField(QLatin1String(name), value);
+            rs.Update();
+            return;
+        }
+    }
+
+    /// Stores a complete zone (user texts and counts) with its mark.
+    void storeZone(int deviceRow, const char* lower, const char* upper, const char* lowerCounts,
+                   const char* upperCounts, const char* dirty) {
+        store("tblZone", deviceRow,
+              {{"LowerLimit", QLatin1String(lower)},
+               {"UpperLimit", QLatin1String(upper)},
+               {"ControllerLowerLimit", QLatin1String(lowerCounts)},
+               {"ControllerUpperLimit", QLatin1String(upperCounts)},
+               {"Dirty", QLatin1String(dirty)}});
+    }
+
+    QString zoneCell(int column, int row) const { return zone->GetBlockMatrix().cell(column, row); }
+    void setZoneCell(int column, int row, const QString& text) {
+        zone->LoadFromProject()->setCell(column, row, text);
+    }
+    QString jogCell(int column, int row) const { return jog->GetBlockMatrix().cell(column, row); }
+    void setJogCell(int column, int row, const QString& text) {
+        jog->LoadFromProject()->setCell(column, row, text);
+    }
+
+    QTemporaryDir dir;
+    QString databasePath;
+    std::unique_ptr<clsPL2Project> project;
+    clsPL2Zone* zone = nullptr;
+    clsPL2Jog* jog = nullptr;
+    CellWindowDouble* zoneWindow = nullptr;
+    CellWindowDouble* jogWindow = nullptr;
+};
