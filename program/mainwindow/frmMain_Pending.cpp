@@ -27,8 +27,6 @@ const QStringList& frmMain::pendingCommands() {
         QStringLiteral("mnuToolsUploadTableIndex"),
         QStringLiteral("mnuToolsUploadTableJog"),
         QStringLiteral("mnuToolsUploadTableZone"),
-        // Tool windows whose project child exists but whose window is not built yet
-        QStringLiteral("mnuToolsIndexerMechanicalSystem"),
     };
     // Tool windows whose project child or dialog is not part of the program yet.
     static const QStringList all = names + ToolWindowCommands::unavailable();
