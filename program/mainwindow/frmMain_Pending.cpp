@@ -11,9 +11,6 @@ const QStringList& frmMain::pendingCommands() {
     static const QStringList names = {
         // Printing
         QStringLiteral("mnuFilePrint"),
-        // Tool windows whose table exists but whose window is not built yet
-        QStringLiteral("mnuToolsIndexerJog"),
-        QStringLiteral("mnuToolsIndexerZone"),
         // Downloads, uploads and factory resets
         QStringLiteral("mnuToolsUploadAll"),
         QStringLiteral("mnuToolsUploadParameterAll"),
