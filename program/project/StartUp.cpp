@@ -7,6 +7,7 @@
 #include "mainwindow/HandOver.h"
 #include "mainwindow/StartupDatabase.h"
 #include "mainwindow/frmMain.h"
+#include "mechanical/frmMechanicalSystem.h"
 #include "platform/Application.h"
 #include "platform/ErrorReporter.h"
 #include "platform/Logging.h"
@@ -181,6 +182,7 @@ int StartUp::Main(int argc, char** argv) {
     if (!Utility::hasValidRecord() && !Utility::registerBesideExecutable(&error))
         qCWarning(lcApp) << "utility library not registered:" << error;
     SerialPort::setPortPathResolver(&Registry::serialPortPath);
+    MechanicalSystemWindowMaker::set(&frmMechanicalSystem::make);
     // Every index, zone and jog table a project makes from now on gets the program's own window.
     PositionWindows::setMaker(frmPosition::maker());
     ZoneWindows::setMaker(frmZone::maker());
