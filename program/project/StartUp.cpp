@@ -19,6 +19,8 @@
 #include "platform/Yield.h"
 #include "project/MainModule.h"
 #include "project/frmSplash.h"
+#include "tables/frmJog.h"
+#include "tables/frmZone.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -181,8 +183,10 @@ int StartUp::Main(int argc, char** argv) {
         qCWarning(lcApp) << "utility library not registered:" << error;
     SerialPort::setPortPathResolver(&Registry::serialPortPath);
     MechanicalSystemWindowMaker::set(&frmMechanicalSystem::make);
-    // Every index table a project makes from now on gets the program's own window.
+    // Every index, zone and jog table a project makes from now on gets the program's own window.
     PositionWindows::setMaker(frmPosition::maker());
+    ZoneWindows::setMaker(frmZone::maker());
+    JogWindows::setMaker(frmJog::maker());
 
     std::unique_ptr<frmMain> mainWindow;
     bool started = false;
