@@ -114,6 +114,16 @@ public:
         painter->drawPixmap(option.rect.left() + 1, top, picture);
     }
 
+    /// Enters the text of an open editor and closes it.
+    void commitEdit() {
+        if (!editing())
+            return;
+        QWidget* editor = m_editor;
+        emit commitData(editor);
+        if (m_editor && !m_editor->isHidden())
+            emit closeEditor(m_editor, QAbstractItemDelegate::NoHint);
+    }
+
     /// Closes an open editor without writing its text.
     void cancelEdit() {
         // The view hides an editor it has closed; it goes later.
@@ -694,8 +704,18 @@ void CellTableForm::PasteCellContentsFromBuffer(int iRow, int iCol) {
 
 // ---- buttons ----------------------------------------------------------------------------------
 
+bool CellTableForm::commitOpenEditor() {
+    m_refused = false;
+    m_delegate->commitEdit();
+    return !std::exchange(m_refused, false);
+}
+
 void CellTableForm::cmdApply_Click() {
     ErrorReporter::guarded(typeName() + QStringLiteral(".cmdApply_Click"), [this] {
+        // A value still in the editor (a button pressed by its key) is entered first; a refused
+        // one keeps the window as it is.
+        if (!commitOpenEditor())
+            return;
         emit events().ChangeAccepted();
         setNotCommitted(false);
         SetApplyButton();
@@ -704,6 +724,8 @@ void CellTableForm::cmdApply_Click() {
 
 void CellTableForm::cmdOK_Click() {
     ErrorReporter::guarded(typeName() + QStringLiteral(".cmdOK_Click"), [this] {
+        if (!commitOpenEditor())
+            return;
         emit events().ChangeAccepted();
         setNotCommitted(false);
         Unload();

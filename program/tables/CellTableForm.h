@@ -139,6 +139,8 @@ private:
     void LoadFlexGrid();
     void SetEditable(int row, int col);
     void SetApplyButton();
+    /// Enters the text of an open cell editor; false when the entry was refused.
+    bool commitOpenEditor();
     bool ValidateEdit(int col, QString& text);
     bool WithinAllowableRange(const QString& strValue, QString& strError) const;
     void AfterEdit(int row, int col, const QString& newText);

@@ -571,3 +571,29 @@ TEST_F(CellTableWindowTest, EachWindowKeepsItsWidthAndHeightLimitsAndShowsUnitsP
     zone->UpdateUnitsDisplayed();
     EXPECT_EQ(s(zoneForm->vsFG()->model()->headerData(2, Qt::Horizontal).toString()), "Upper (inch)");
 }
+
+TEST_F(CellTableWindowTest, OkEntersTheValueStillInTheEditorAndARefusedOneKeepsTheWindow) {
+    BlockMatrixGrid* grid = showJog();
+    grid->setFocus();
+    grid->setCurrentCell(2, JogColumn::Speed);
+    grid->setCurrentCell(1, JogColumn::Speed);
+    QLineEdit* editor = openEditor(grid);
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("0.001"));
+    messages.answer(vb::vbOK);
+    jogForm->cmdOK()->click();
+    ASSERT_EQ(messages.boxes().size(), 1);
+    EXPECT_TRUE(messages.boxes()[0].text.startsWith(QLatin1String("0.001 is out of range!")));
+    EXPECT_TRUE(jogForm->isLoaded());
+
+    grid->setCurrentCell(2, JogColumn::Speed);
+    grid->setCurrentCell(1, JogColumn::Speed);
+    editor = openEditor(grid);
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("2"));
+    QSignalSpy applied(jog, &clsPL2Jog::JogApplied);
+    jogForm->cmdOK()->click();
+    EXPECT_EQ(applied.count(), 1);
+    EXPECT_FALSE(jogForm->isLoaded());
+    EXPECT_EQ(s(stored("tblJog", 0, "Speed")), "2.000");
+}

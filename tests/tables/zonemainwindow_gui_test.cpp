@@ -166,4 +166,12 @@ TEST_F(ZoneThroughTheToolsMenu, OpensInTheDocumentAreaAndCopiesACellIntoAnotherR
     command->trigger();
     EXPECT_EQ(WindowList::findByType(QStringLiteral("frmZone")), frm);
     EXPECT_EQ(s(frm->vsFG()->cellText(2, ZoneColumn::Lower)), "1.250");
+
+    // Another project replaces this one with the window open: the window and its frame go.
+    script.acceptAll();
+    ASSERT_TRUE(w.CommandLineOpenProject(axis1));
+    QApplication::processEvents();
+    EXPECT_EQ(WindowList::findByType(QStringLiteral("frmZone")), nullptr);
+    EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());
+    EXPECT_FALSE(w.ZoneOpened());
 }
