@@ -134,7 +134,7 @@ TEST_F(DownloadsAt19200, DownloadAllSendsEverythingInOrderAndFollowsTheNewRate) 
                            QStringLiteral("Download All complete!")}));
     const QStringList lines = sent();
     // tables each with its store, the editor's parameters, the mechanical record, the restart
-    const QStringList order = {"0POST1=",    "0PGMSTORE", "0JSPDT0=", "0JSPDSTORE", "0ZONENT0=",
+    const QStringList order = {"0POST0=",    "0PGMSTORE", "0JSPDT0=", "0JSPDSTORE", "0ZONENT0=",
                                "0ZONESTORE", "0PRM000=",  "0PRM829=", "0RES"};
     qsizetype previous = -1;
     for (const QString& start : order) {
@@ -179,7 +179,7 @@ TEST_F(DownloadsOnTheDevice, StopInTheMiddleEndsTerminatedAndLeavesUnsentRowsMar
     EXPECT_EQ(index().value(IndexColumn::Dirty, 1), QStringLiteral("0"));
     for (int row = 3; row <= 5; ++row)
         EXPECT_EQ(index().value(IndexColumn::Dirty, row), QStringLiteral("1")) << row;
-    EXPECT_EQ(firstLine(sent(), QStringLiteral("0POST3=")), -1);
+    EXPECT_EQ(firstLine(sent(), QStringLiteral("0POST2=")), -1); // step 3
     EXPECT_EQ(firstLine(sent(), QStringLiteral("0PGMSTORE")), -1);
     EXPECT_EQ(firstLine(sent(), QStringLiteral("0RES")), -1);
     EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Index Table Download Terminated"));
