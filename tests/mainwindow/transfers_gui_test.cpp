@@ -12,6 +12,7 @@
 #include "support/DeviceFixture.h"
 #include "support/ScriptedMessages.h"
 
+#include <QAction>
 #include <QFrame>
 #include <QProgressBar>
 #include <QPushButton>
@@ -436,6 +437,34 @@ TEST_F(Transfers, DownloadNewListsTheModifiedItemsAndSendsThem) {
     EXPECT_EQ(downloads(), (QStringList{"Position.Download(0)", "Jog.Download(0)"}));
     EXPECT_EQ(sent(), (QStringList{"0PGMSTORE", "0JSPDSTORE"}));
     expectFrameReleased();
+}
+
+TEST_F(Transfers, TheMenuItemsAndTheDownloadToolRunTheCommandsOnline) {
+    ASSERT_NO_FATAL_FAILURE(online());
+    w.DisplayFullMenuBar(true);
+    w.DisplayFullModuleToolBar(true);
+    w.DisplayStatusModuleToolBar(true);
+    w.mnuTools_Click();
+    for (const char* name : {"mnuToolsDownloadAll", "mnuToolsDownloadNew", "mnuToolsResetDefaultsAll",
+                             "mnuToolsResetParametersAll", "mnuToolsResetTablesAll",
+                             "mnuToolsResetTableIndex", "mnuToolsResetTableJog", "mnuToolsResetTableZone"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(frmMain::isPendingCommand(QLatin1String(name)));
+        ASSERT_NE(w.menuItem(QLatin1String(name)), nullptr);
+        EXPECT_TRUE(w.menuItem(QLatin1String(name))->isEnabled());
+    }
+    ASSERT_NE(w.tool(QStringLiteral("Download")), nullptr);
+    EXPECT_TRUE(w.tool(QStringLiteral("Download"))->isEnabled());
+    ScriptedMessages script;
+    script.answer(vb::vbOK);
+    w.abMDIForm_ToolClick(QStringLiteral("Download"));
+    EXPECT_EQ(script.texts(),
+              QStringList{QStringLiteral("No new changes have been committed!\rNew items must be "
+                                         "changed and committed before download!")});
+    script.clear();
+    script.answer(vb::vbNo);
+    w.menuItem(QStringLiteral("mnuToolsResetTableJog"))->trigger();
+    EXPECT_EQ(script.boxes().size(), 1);
 }
 
 // ---- baud-rate change --------------------------------------------------------------------------
