@@ -5,6 +5,7 @@
 
 #include "device/clsPL2Pelta2.h"
 #include "mainwindow/frmMain.h"
+#include "platform/ErrorReporter.h"
 #include "platform/Yield.h"
 #include "project/MainModule.h"
 #include "project/clsPL2Procedure.h"
@@ -13,6 +14,7 @@
 #include "support/ScriptedMessages.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFrame>
 #include <QProgressBar>
 #include <QPushButton>
@@ -373,6 +375,39 @@ TEST_F(Transfers, AStepCountBeyondSixteenBitsIsTheCommandsFailure) {
     EXPECT_EQ(script.texts().last(), QStringLiteral("Download New failed!\rOverflow"));
     EXPECT_TRUE(downloads().isEmpty());
     expectFrameReleased();
+}
+
+TEST_F(Transfers, AnErrorInsideACommandNamesTheCommandAndReleasesTheFrame) {
+    ASSERT_NO_FATAL_FAILURE(online());
+    const auto fail = [] {
+        throw RuntimeError(3021, QStringLiteral("clsZone"), QStringLiteral("No current record."));
+    };
+    c->position->setIsDirty(true);
+    c->tuning->setIsDirty(true);
+    c->position->onDownload = fail;
+    c->tuning->onDownload = fail;
+    struct Case {
+        void (frmMain::*command)();
+        int questions;
+        const char* text;
+    };
+    const Case cases[] = {
+        {&frmMain::mnuToolsDownloadAll_Click, 1, "Download All failed!\rNo current record."},
+        {&frmMain::mnuToolsDownloadNew_Click, 1, "Download New failed!\rNo current record."},
+        {&frmMain::TuningDownload, 0, "Download Tuning Parameters failed!\rNo current record."},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text);
+        ScriptedMessages script;
+        for (int i = 0; i < k.questions; ++i)
+            script.answer(vb::vbOK);
+        script.answer(vb::vbOK);
+        (w.*k.command)();
+        EXPECT_EQ(script.texts().last(), QLatin1String(k.text));
+        EXPECT_EQ(script.boxes().last().icon(), vb::vbExclamation);
+        expectFrameReleased();
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
 }
 
 TEST_F(Transfers, CommandsStartedWhileATransferRunsAreRefusedWithoutDeviceTraffic) {
