@@ -11,9 +11,6 @@ const QStringList& frmMain::pendingCommands() {
     static const QStringList names = {
         // Printing
         QStringLiteral("mnuFilePrint"),
-        // Tool windows whose table exists but whose window is not built yet
-        QStringLiteral("mnuToolsIndexerJog"),
-        QStringLiteral("mnuToolsIndexerZone"),
         // Downloads, uploads and factory resets
         QStringLiteral("mnuToolsUploadAll"),
         QStringLiteral("mnuToolsUploadParameterAll"),
@@ -27,8 +24,6 @@ const QStringList& frmMain::pendingCommands() {
         QStringLiteral("mnuToolsUploadTableIndex"),
         QStringLiteral("mnuToolsUploadTableJog"),
         QStringLiteral("mnuToolsUploadTableZone"),
-        // Tool windows whose project child exists but whose window is not built yet
-        QStringLiteral("mnuToolsIndexerMechanicalSystem"),
     };
     // Tool windows whose project child or dialog is not part of the program yet.
     static const QStringList all = names + ToolWindowCommands::unavailable();
