@@ -246,10 +246,28 @@ TEST_F(Transfers, MechanicalVerdictsAndTheResolutionReportShowTheirBoxes) {
     }
 }
 
-TEST_F(Transfers, AToolWindowClosedThroughTheProjectIsClosedByTheFrame) {
-    w.setOpened(ToolWindowFlag::Position, true);
-    emit c->position->PositionClosed();
-    EXPECT_FALSE(w.PositionOpened());
+TEST_F(Transfers, EveryToolWindowClosedThroughTheProjectIsClosedByTheFrame) {
+    struct Case {
+        std::function<void(Children&)> raise;
+        ToolWindowFlag flag;
+    };
+    const Case cases[] = {
+        {[](Children& c) { emit c.flexibleIO->FlexibleIOClosed(); }, ToolWindowFlag::FlexibleIO},
+        {[](Children& c) { emit c.homing->HomingClosed(); }, ToolWindowFlag::Homing},
+        {[](Children& c) { emit c.interfaceGroup->InterfaceClosed(); }, ToolWindowFlag::Interface},
+        {[](Children& c) { emit c.overTravel->OverTravelClosed(); }, ToolWindowFlag::OverTravel},
+        {[](Children& c) { emit c.position->PositionClosed(); }, ToolWindowFlag::Position},
+        {[](Children& c) { emit c.jog->JogClosed(); }, ToolWindowFlag::Jog},
+        {[](Children& c) { emit c.zone->ZoneClosed(); }, ToolWindowFlag::Zone},
+        {[](Children& c) { emit c.monitoring->MonitoringClosed(); }, ToolWindowFlag::Monitoring},
+        {[](Children& c) { emit c.terminal->TerminalClosed(); }, ToolWindowFlag::Terminal},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(int(k.flag));
+        w.setOpened(k.flag, true);
+        k.raise(*c);
+        EXPECT_FALSE(w.Opened(k.flag));
+    }
 }
 
 // ---- Download All ------------------------------------------------------------------------------
