@@ -143,7 +143,7 @@ bool PropertyGroupFrame::readFromDB() {
             if (!stored.isEmpty()) {
                 arBlockMatrix.setCell(PC::Value, row, storedToShown(row, stored));
             } else {
-                arBlockMatrix.setCell(PC::Value, row, cell(PC::Default, row));
+                arBlockMatrix.setCell(PC::Value, row, shownDefault(row));
                 m_fromDefault[row - 1] = true;
             }
         }
@@ -388,6 +388,16 @@ void PropertyGroupFrame::UpdateEditorBlockMatrix() {
             table.setCell(PC::Value, it.value(), cell(PC::Value, row));
     }
     editor->LetBlockMatrix(table);
+}
+
+BlockMatrix PropertyGroupFrame::withOwnValues(BlockMatrix table) const {
+    const QHash<QString, int> rows = firstRows(table);
+    for (int row = 1; row <= iRowsInArray; ++row) {
+        const auto it = rows.constFind(cell(PC::Pn, row));
+        if (it != rows.cend())
+            table.setCell(PC::Value, it.value(), cell(PC::Value, row));
+    }
+    return table;
 }
 
 void PropertyGroupFrame::LetBlockMatrix(const BlockMatrix& matrix) {

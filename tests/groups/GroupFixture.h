@@ -101,10 +101,12 @@ class TestOverTravel : public TestGroup<OverTravelItem> {
 public:
     using TestGroup::TestGroup;
     bool ChangeResolution(qint16) override { return true; }
-    void ResetDefaults(qint16, float) override {}
+    bool ResetDefaults(qint16, float) override { return true; }
     void UpdateUnitsDisplayed() override {}
     void InitOverTravelLimits() override {}
     void UpdateOverTravel(qint16, float) override {}
+    void LetBlockMatrix(const BlockMatrix& matrix) override { PropertyGroupFrame::LetBlockMatrix(matrix); }
+    void PostUpload() override { PropertyGroupFrame::PostUpload(); }
 };
 
 /// One definition record: user_constant, parameter_name, Min, Max, initial_value, Unit,
@@ -347,7 +349,12 @@ protected:
 };
 
 using TestInterface = TestGroup<InterfaceItem>;
-using TestFlexibleIO = TestGroup<FlexibleIOItem>;
+class TestFlexibleIO : public TestGroup<FlexibleIOItem> {
+public:
+    using TestGroup::TestGroup;
+    void LetBlockMatrix(const BlockMatrix& matrix) override { PropertyGroupFrame::LetBlockMatrix(matrix); }
+    void PostUpload() override { PropertyGroupFrame::PostUpload(); }
+};
 
 inline PropertyGroupFrame::Identity interfaceIdentity() {
     return {QStringLiteral("Interface"),
