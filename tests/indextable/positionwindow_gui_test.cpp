@@ -29,11 +29,9 @@ TEST_F(PositionWindowTest, ATypedStepIsCheckedMarkedAndStoredAtApply) {
         const char* typed;
         const char* shown;
     } entries[] = {
-        {Col::Label, " Feed ", "Feed"}, {Col::Position, "I+12.5", "I+12.500"},
-        {Col::Speed, "10", "10.000"},   {Col::RDST, "-", "-"},
-        {Col::RSPD, "1", "1.000"},      {Col::POut, "ANNNN", "ANNNN"},
-        {Col::Event, "IT100", "IT100"}, {Col::Loop, "007", "7"},
-        {Col::Next, "END", "END"},
+        {Col::Label, " Feed ", "Feed"}, {Col::Position, "I+12.5", "I+12.500"}, {Col::Speed, "10", "10.000"},
+        {Col::RDST, "-", "-"},          {Col::RSPD, "1", "1.000"},             {Col::POut, "ANNNN", "ANNNN"},
+        {Col::Event, "IT100", "IT100"}, {Col::Loop, "007", "7"},               {Col::Next, "END", "END"},
     };
     for (const auto& e : entries) {
         EXPECT_TRUE(grid->enterText(1, e.col, QLatin1String(e.typed))) << e.typed;
@@ -78,8 +76,7 @@ TEST_F(PositionWindowTest, ARefusedEntryShowsOneMessageAndChangesNothing) {
         const QString before = flags(c.row);
         EXPECT_FALSE(grid->enterText(c.row, c.col, QLatin1String(c.typed))) << c.typed;
         ASSERT_EQ(messages.boxes().size(), 1) << c.typed;
-        EXPECT_TRUE(messages.boxes()[0].text.startsWith(QLatin1String(c.message)))
-            << s(messages.boxes()[0].text);
+        EXPECT_TRUE(messages.boxes()[0].text.startsWith(QLatin1String(c.message))) << s(messages.boxes()[0].text);
         EXPECT_EQ(messages.boxes()[0].icon(), vb::vbExclamation);
         EXPECT_EQ(s(cell(c.col, c.row)), c.row == 3 && c.col == Col::Label ? "Feed" : "");
         EXPECT_EQ(flags(c.row), before);
@@ -192,8 +189,7 @@ TEST_F(PositionWindowTest, RowsAreCopiedCutAndPastedWithTheirKeysAndMarkedAsEdit
     messages.answer(vb::vbOK);
     frm->cmdApply()->click();
     ASSERT_EQ(messages.boxes().size(), 1);
-    EXPECT_EQ(s(messages.boxes()[0].text),
-              "Next block 'Feed' for definition 'Step 1' is undefined!\rPlease edit definition.");
+    EXPECT_EQ(s(messages.boxes()[0].text), "Next block 'Feed' for definition 'Step 1' is undefined!\rPlease edit definition.");
     EXPECT_EQ(applied.count(), 0);
 
     // The last two steps cannot be copied but take a paste; the buffer stays for another paste.
@@ -312,8 +308,7 @@ TEST_F(PositionWindowTest, TheWindowKeepsItsWidthAndShowsTheUnitsAndItsHelp) {
     EXPECT_EQ(frm->height(), (1875 - 405) / 15);
     EXPECT_TRUE(grid->isColumnHidden(Col::Dirty));
     QHeaderView* header = grid->horizontalHeader();
-    const QStringList captions = {"Step",           "Label",     "Position (mm)",
-                                  "Speed (mm/sec)", "RDST (mm)", "RSPD (mm/sec)"};
+    const QStringList captions = {"Step", "Label", "Position (mm)", "Speed (mm/sec)", "RDST (mm)", "RSPD (mm/sec)"};
     for (int col = 0; col < captions.size(); ++col) {
         EXPECT_EQ(grid->model()->headerData(col, Qt::Horizontal).toString(), captions[col]);
         EXPECT_GE(grid->columnWidth(col), header->fontMetrics().horizontalAdvance(captions[col])) << col;
