@@ -120,13 +120,15 @@ inline const QStringList definitionFields = {
     QStringLiteral("Max"),           QStringLiteral("initial_value"),  QStringLiteral("Unit"),
     QStringLiteral("dec_data_id")};
 
-/// Choice lists 1 to 5 (serial protocol, baud rate, answer mode, homing method, off/on).
+/// Choice lists 1 to 6 (serial protocol, baud rate, answer mode, homing method, off/on, axis
+/// type).
 inline const QList<QStringList> choiceLists = {
     {"RS422", "RS422 + Echoback", "RS232"},
     {"9600", "19200", "38400"},
     {"No answer", "OK=Answer is back"},
     {"No zero point return", "DEC and C-phase", "DEC only", "C-phase only"},
     {"Off", "On"},
+    {"Linear", "Rotary(Shortest Path)", "Rotary(Forward Only)"},
 };
 
 /// Definitions in a stored order that is not the order of any group's list.
@@ -236,8 +238,13 @@ protected:
 
     /// A project at three decimals, seconds and millimetres (1000 counts a distance unit, 60 a
     /// speed unit) whose `Kind` group is made by `make`; the project is the state's current one.
-    template <class Group> Group& makeProject(std::function<std::unique_ptr<Group>(clsPL2Project&)> make) {
+    /// `more` changes the factory further (another real group beside the one under test).
+    template <class Group>
+    Group& makeProject(std::function<std::unique_ptr<Group>(clsPL2Project&)> make,
+                       const std::function<void(ProjectChildFactory&)>& more = {}) {
         ProjectChildFactory f = doublesFactory(log);
+        if (more)
+            more(f);
         Group* made = nullptr;
         auto wrap = [&made, make](clsPL2Project& p) {
             auto g = make(p);
