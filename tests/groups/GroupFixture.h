@@ -168,6 +168,31 @@ inline QList<Stored> standardRecords() {
     };
 }
 
+/// The standard definitions and the rest of the over-travel rows (Pn81A a list, the limits numbers).
+inline QList<Definition> overTravelDefinitions() {
+    QList<Definition> d = standardDefinitions();
+    d.append({
+        {"Pn80D", "Reverse Over Travel", "0", "1", "0", "", 5},
+        {"Pn819", "Over Travel Stop", "0", "1", "1", "", 5},
+        {"Pn81A", "Axis Type", "0", "2", "0", "", 6},
+        {"Pn81B", "Forward Software Limit", "-99999999", "99999999", "50000", "", 0},
+        {"Pn81C", "Reverse Software Limit", "-99999999", "99999999", "0", "", 0},
+    });
+    return d;
+}
+
+inline QList<Stored> overTravelRecords() {
+    QList<Stored> r = standardRecords();
+    r.append({
+        {"Pn80D", "Off", "0", "0"},
+        {"Pn819", "On", "1", "0"},
+        {"Pn81A", "Linear", "0", "0"},
+        {"Pn81B", "12.345", "12345", "0"},
+        {"Pn81C", "-2.500", "-2500", "0"},
+    });
+    return r;
+}
+
 /// Databases, project and table helpers; the main-window state is the test's (mainState()).
 class GroupHelpers {
 public:
