@@ -160,24 +160,16 @@ protected:
         read(*flexible);
         read(*overTravel);
         overTravel->InitOverTravelLimits();
-        for (ProjectItem* item :
-             {static_cast<ProjectItem*>(flexible), static_cast<ProjectItem*>(overTravel)}) {
-            const QString name = item == flexible ? QStringLiteral("F ") : QStringLiteral("O ");
-            if (item == flexible) {
-                QObject::connect(flexible, &FlexibleIOItem::FlexibleIODownloading,
-                                 [this](qint16 c, qint16 t) {
-                                     events << QStringLiteral("F Downloading %1/%2").arg(c).arg(t);
-                                 });
-                QObject::connect(flexible, &FlexibleIOItem::FlexibleIOUploading, [this](qint16 c, qint16 t) {
-                    events << QStringLiteral("F Uploading %1/%2").arg(c).arg(t);
-                });
-                QObject::connect(flexible, &FlexibleIOItem::FlexibleIOStatus,
-                                 [this, name](const QString& s) { events << name + s; });
-            } else {
-                QObject::connect(overTravel, &OverTravelItem::OverTravelStatus,
-                                 [this, name](const QString& s) { events << name + s; });
-            }
-        }
+        QObject::connect(flexible, &FlexibleIOItem::FlexibleIODownloading, [this](qint16 c, qint16 t) {
+            events << QStringLiteral("F Downloading %1/%2").arg(c).arg(t);
+        });
+        QObject::connect(flexible, &FlexibleIOItem::FlexibleIOUploading, [this](qint16 c, qint16 t) {
+            events << QStringLiteral("F Uploading %1/%2").arg(c).arg(t);
+        });
+        QObject::connect(flexible, &FlexibleIOItem::FlexibleIOStatus,
+                         [this](const QString& s) { events << QStringLiteral("F ") + s; });
+        QObject::connect(overTravel, &OverTravelItem::OverTravelStatus,
+                         [this](const QString& s) { events << QStringLiteral("O ") + s; });
         goOnline();
     }
 };
