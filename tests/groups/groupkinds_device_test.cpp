@@ -98,6 +98,27 @@ TEST_F(InterfaceTransfer, ARefusedRateIsStillAnnounced) {
     EXPECT_EQ(cell(*group, PC::Dirty, "Pn801"), "1");
 }
 
+TEST_F(InterfaceTransfer, APn801ThatIsNotWrittenIsNotAnnounced) {
+    // Marked, but its record holds no value: neither sent nor announced.
+    mark(*group, "Pn801");
+    EXPECT_TRUE(group->Download(false));
+    EXPECT_TRUE(sent().isEmpty());
+    EXPECT_TRUE(events.filter("Pn801").isEmpty());
+
+    // A stop seen at its row ends the download before the announcement.
+    events.clear();
+    setCell(*group, PC::Value, "Pn801", "38400");
+    ASSERT_TRUE(group->SaveToDB());
+    mark(*group, "Pn800");
+    QObject::connect(group, &InterfaceItem::InterfaceDownloading, [this](qint16 current) {
+        if (current == 1)
+            state.setStopProcedure(true);
+    });
+    EXPECT_FALSE(group->Download(false));
+    EXPECT_EQ(events, (QStringList{"Downloading 1/3", "Download Terminated"}));
+    EXPECT_EQ(sent(), QStringList{"0PRM800=1"});
+}
+
 TEST_F(InterfaceTransfer, AStoredDeviceValueThatIsNoNumberEndsTheDownloadWithItsMessage) {
     setCell(*group, PC::Value, "Pn801", "19200");
     ASSERT_TRUE(group->SaveToDB());
