@@ -1,5 +1,6 @@
 #include "mechanical/qx410_utils.h"
 #include "platform/Database.h"
+#include "project/ProjectFile.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -40,6 +41,11 @@ protected:
         return out;
     }
 };
+
+// A new project passes the check every open makes before its children read.
+TEST_F(TemplateTest, ANewProjectIsRecognisedAsAProject) {
+    EXPECT_TRUE(ProjectFile::holdsProjectTables(project));
+}
 
 TEST_F(TemplateTest, HoldsTheFixedRowsOfEveryTable) {
     Database db = Database::open(project);

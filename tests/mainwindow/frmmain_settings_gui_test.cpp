@@ -118,7 +118,7 @@ TEST_F(FrameSettings, APortMappingWrittenAsTheReadmeShowsSurvivesTheExitUnchange
     ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(readme.readAll());
     const qsizetype start =
-        text.indexOf(QStringLiteral("```ini\n[Software]\nBORVENA%20Electric%20Corp.\\Quindalore\\COM1="));
+        text.indexOf(QStringLiteral("```ini\n"), text.indexOf(QStringLiteral("## Serial ports")));
     ASSERT_GE(start, 0);
     const qsizetype end = text.indexOf(QStringLiteral("```"), start + 7);
     const QStringList mapping = text.mid(start + 7, end - start - 7).split(u'\n', Qt::SkipEmptyParts);

@@ -46,7 +46,10 @@ protected:
         ASSERT_TRUE(host.start()) << host.errorString().toStdString();
         host.installAsPort(1);
         QFile(za).open(QIODevice::WriteOnly);
-        ASSERT_TRUE(QFile::copy(TestEnvironment::programDir() + QStringLiteral("/Quindalore.qdw"), axis1));
+        QFile project(axis1);
+        ASSERT_TRUE(project.open(QIODevice::WriteOnly));
+        project.write(projectFileBytes("axis one"));
+        project.close();
         ProjectChildFactory f = doublesFactory(log);
         f.terminal = [](clsPL2Project&) { return std::make_unique<clsPL2Terminal>(); };
         factory = f;
