@@ -9,8 +9,6 @@
 
 const QStringList& frmMain::pendingCommands() {
     static const QStringList names = {
-        // Printing
-        QStringLiteral("mnuFilePrint"),
         // Tool windows whose table exists but whose window is not built yet
         QStringLiteral("mnuToolsIndexerJog"),
         QStringLiteral("mnuToolsIndexerZone"),
@@ -42,8 +40,6 @@ const QStringList& frmMain::pendingCommands() {
     static const QStringList all = names + ToolWindowCommands::unavailable();
     return all;
 }
-
-void frmMain::mnuFilePrint_Click() {}
 
 void frmMain::mnuToolsDownloadAll_Click() {}
 void frmMain::mnuToolsDownloadNew_Click() {}
