@@ -7,7 +7,7 @@
 
 namespace {
 constexpr int TwipsPerPoint = 20;
-// Texts keep a little space from the rules drawn on their column boundaries.
+// Table texts keep a little space from the rules drawn on their column boundaries.
 constexpr int TextInset = 45;
 } // namespace
 
@@ -32,7 +32,7 @@ void ReportPainter::paintPage(QPainter& painter, const ReportPage& page, const Q
         painter.setFont(font);
         painter.setPen(Qt::black);
         QRect area = t.rect;
-        if (!(t.alignment & Qt::AlignHCenter))
+        if (!t.section.isEmpty() && !(t.alignment & Qt::AlignHCenter))
             area.adjust(TextInset, 0, -TextInset, 0);
         int flags = int(t.alignment) | Qt::TextSingleLine;
         if (!t.clip)

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QColor>
-#include <QList>
 #include <QLine>
+#include <QList>
 #include <QRect>
 #include <QSize>
 #include <QString>

@@ -11,18 +11,20 @@ namespace {
 namespace P = ParameterColumn;
 
 QList<ReportColumn> parameterColumns() {
-    return {{QStringLiteral("Label3"), QStringLiteral("Number"), 90, 990, QStringLiteral("Field1"), P::Pn},
-            {QStringLiteral("Label4"), QStringLiteral("Description"), 1080, 4320, QStringLiteral("Field2"),
-             P::Description},
-            {QStringLiteral("lblValue"), QStringLiteral("Value"), 5400, 2430, QStringLiteral("Field3"), P::Value},
-            {QStringLiteral("Label5"), QStringLiteral("Units"), 7830, 1530, QStringLiteral("Field4"), P::Units}};
+    return {
+        {QStringLiteral("Label3"), QStringLiteral("Number"), 90, 990, QStringLiteral("Field1"), P::Pn},
+        {QStringLiteral("Label4"), QStringLiteral("Description"), 1080, 4320, QStringLiteral("Field2"),
+         P::Description},
+        {QStringLiteral("lblValue"), QStringLiteral("Value"), 5400, 2430, QStringLiteral("Field3"), P::Value},
+        {QStringLiteral("Label5"), QStringLiteral("Units"), 7830, 1530, QStringLiteral("Field4"), P::Units}};
 }
 
 QList<ReportColumn> groupColumns() {
     return {{QStringLiteral("Label3"), QStringLiteral("Number"), 90, 990, QStringLiteral("Field1"), P::Pn},
             {QStringLiteral("Label4"), QStringLiteral("Description"), 1080, 4320, QStringLiteral("Field2"),
              P::Description},
-            {QStringLiteral("lblValue"), QStringLiteral("Value"), 5400, 3960, QStringLiteral("Field3"), P::Value}};
+            {QStringLiteral("lblValue"), QStringLiteral("Value"), 5400, 3960, QStringLiteral("Field3"),
+             P::Value}};
 }
 
 const QStringList kParameterValueFields = {QStringLiteral("Field2"), QStringLiteral("Field3"),
@@ -80,8 +82,8 @@ public:
         : SectionReport(QStringLiteral("rptPL2Communications"), QStringLiteral("Communications Settings"),
                         {{QStringLiteral("Label3"), QStringLiteral("Description"), 90, 4500,
                           QStringLiteral("Field1"), P::Description},
-                         {QStringLiteral("Label4"), QStringLiteral("Value"), 4590, 4770, QStringLiteral("Field2"),
-                          P::Value}},
+                         {QStringLiteral("Label4"), QStringLiteral("Value"), 4590, 4770,
+                          QStringLiteral("Field2"), P::Value}},
                         {QStringLiteral("Field1"), QStringLiteral("Field2")}) {}
 
 private:
@@ -103,11 +105,12 @@ private:
 class rptPL2Jog : public SectionReport {
 public:
     rptPL2Jog()
-        : SectionReport(QStringLiteral("rptPL2Jog"), QStringLiteral("Jog Table"),
-                        {{QStringLiteral("Label3"), QStringLiteral("Row ID"), 90, 990, QStringLiteral("Field1"), 0},
-                         {QStringLiteral("lblSpeed"), QStringLiteral("Speed"), 1080, 8325, QStringLiteral("Field2"),
-                          JogColumn::Speed}},
-                        {}) {}
+        : SectionReport(
+              QStringLiteral("rptPL2Jog"), QStringLiteral("Jog Table"),
+              {{QStringLiteral("Label3"), QStringLiteral("Row ID"), 90, 990, QStringLiteral("Field1"), 0},
+               {QStringLiteral("lblSpeed"), QStringLiteral("Speed"), 1080, 8325, QStringLiteral("Field2"),
+                JogColumn::Speed}},
+              {}) {}
 
 private:
     void readRows(const ReportContext& context) override {
@@ -120,13 +123,14 @@ private:
 class rptPL2Zone : public SectionReport {
 public:
     rptPL2Zone()
-        : SectionReport(QStringLiteral("rptPL2Zone"), QStringLiteral("Zone Table"),
-                        {{QStringLiteral("Label3"), QStringLiteral("Row ID"), 90, 990, QStringLiteral("Field1"), 0},
-                         {QStringLiteral("lblLower"), QStringLiteral("Lower Limit"), 1080, 4185,
-                          QStringLiteral("Field2"), ZoneColumn::Lower},
-                         {QStringLiteral("lblUpper"), QStringLiteral("Upper Limit"), 5220, 4140,
-                          QStringLiteral("Field3"), ZoneColumn::Upper}},
-                        kGroupValueFields) {}
+        : SectionReport(
+              QStringLiteral("rptPL2Zone"), QStringLiteral("Zone Table"),
+              {{QStringLiteral("Label3"), QStringLiteral("Row ID"), 90, 990, QStringLiteral("Field1"), 0},
+               {QStringLiteral("lblLower"), QStringLiteral("Lower Limit"), 1080, 4185,
+                QStringLiteral("Field2"), ZoneColumn::Lower},
+               {QStringLiteral("lblUpper"), QStringLiteral("Upper Limit"), 5220, 4140,
+                QStringLiteral("Field3"), ZoneColumn::Upper}},
+              kGroupValueFields) {}
 
 private:
     void readRows(const ReportContext& context) override {
@@ -145,8 +149,8 @@ public:
               {{QStringLiteral("Label3"), QStringLiteral("Step"), 90, 360, QStringLiteral("Field1"), 0},
                {QStringLiteral("Label4"), QStringLiteral("Label"), 450, 1350, QStringLiteral("Field2"),
                 IndexColumn::Label},
-               {QStringLiteral("lblPosition"), QStringLiteral("Position"), 1800, 1080, QStringLiteral("Field3"),
-                IndexColumn::Position},
+               {QStringLiteral("lblPosition"), QStringLiteral("Position"), 1800, 1080,
+                QStringLiteral("Field3"), IndexColumn::Position},
                {QStringLiteral("lblSpeed"), QStringLiteral("Speed"), 2880, 1080, QStringLiteral("Field4"),
                 IndexColumn::Speed},
                {QStringLiteral("lblRDST"), QStringLiteral("RDST"), 3960, 1080, QStringLiteral("Field5"),
@@ -161,7 +165,8 @@ public:
                 IndexColumn::Loop},
                {QStringLiteral("Label11"), QStringLiteral("Next"), 8010, 1350, QStringLiteral("Field10"),
                 IndexColumn::Next}},
-              {QStringLiteral("Field2"), QStringLiteral("Field10")}, {2880, 3960, 5040, 6120, 6750, 7560, 8010}) {}
+              {QStringLiteral("Field2"), QStringLiteral("Field10")},
+              {2880, 3960, 5040, 6120, 6750, 7560, 8010}) {}
 
 private:
     void readRows(const ReportContext& context) override {
@@ -170,7 +175,8 @@ private:
         // The time word is cut to its first letter ("mm/sec" prints as "mm/s").
         const QString speed = context.project->SpeedUnits();
         const QString s = speed.size() < 2 ? QString() : speed.left(speed.size() - 2);
-        setColumnCaption(QStringLiteral("lblPosition"), QStringLiteral("Position(") + d + QStringLiteral(")"));
+        setColumnCaption(QStringLiteral("lblPosition"),
+                         QStringLiteral("Position(") + d + QStringLiteral(")"));
         setColumnCaption(QStringLiteral("lblSpeed"), QStringLiteral("Speed(") + s + QStringLiteral(")"));
         setColumnCaption(QStringLiteral("lblRDST"), QStringLiteral("RDST(") + d + QStringLiteral(")"));
         setColumnCaption(QStringLiteral("lblRSPD"), QStringLiteral("RSPD(") + s + QStringLiteral(")"));
@@ -180,8 +186,9 @@ private:
 class rptPL2MechanicalSystem : public SectionReport {
 public:
     rptPL2MechanicalSystem()
-        : SectionReport(QStringLiteral("rptPL2MechanicalSystem"), QStringLiteral("Mechanical System Settings"),
-                        parameterColumns(), kParameterValueFields, {7830}) {}
+        : SectionReport(QStringLiteral("rptPL2MechanicalSystem"),
+                        QStringLiteral("Mechanical System Settings"), parameterColumns(),
+                        kParameterValueFields, {7830}) {}
 
 private:
     void readRows(const ReportContext& context) override {
@@ -267,8 +274,8 @@ const ProjectItem* homingOf(const clsPL2Project& p) {
 
 } // namespace
 
-SectionReport::SectionReport(QString name, QString title, QList<ReportColumn> columns, QStringList valueFields,
-                             QList<int> mediumBoundaries)
+SectionReport::SectionReport(QString name, QString title, QList<ReportColumn> columns,
+                             QStringList valueFields, QList<int> mediumBoundaries)
     : m_name(std::move(name)), m_title(std::move(title)), m_columns(std::move(columns)),
       m_valueFields(std::move(valueFields)), m_mediumBoundaries(std::move(mediumBoundaries)) {}
 
@@ -336,25 +343,25 @@ std::unique_ptr<SectionReport> makeSectionReport(int slot) {
     case 1:
         return std::make_unique<rptPL2MechanicalSystem>();
     case 2:
-        return std::make_unique<ParameterTableSection>(QStringLiteral("rptPL2Params"),
-                                                       QStringLiteral("All Parameters"), editorOf, true, true);
+        return std::make_unique<ParameterTableSection>(
+            QStringLiteral("rptPL2Params"), QStringLiteral("All Parameters"), editorOf, true, true);
     case 3:
         return std::make_unique<rptPL2Tuning>();
     case 4:
         return std::make_unique<ParameterTableSection>(QStringLiteral("rptPL2Interface"),
-                                                       QStringLiteral("Interface Parameters"), interfaceOf, false,
-                                                       false);
+                                                       QStringLiteral("Interface Parameters"), interfaceOf,
+                                                       false, false);
     case 5:
         return std::make_unique<ParameterTableSection>(QStringLiteral("rptPL2FlexibleIO"),
-                                                       QStringLiteral("Flexible I/O Parameters"), flexibleIOOf,
-                                                       false, false);
+                                                       QStringLiteral("Flexible I/O Parameters"),
+                                                       flexibleIOOf, false, false);
     case 6:
         return std::make_unique<ParameterTableSection>(QStringLiteral("rptPL2OverTravel"),
-                                                       QStringLiteral("Over Travel Parameters"), overTravelOf, true,
-                                                       true);
+                                                       QStringLiteral("Over Travel Parameters"), overTravelOf,
+                                                       true, true);
     case 7:
-        return std::make_unique<ParameterTableSection>(QStringLiteral("rptPL2Homing"),
-                                                       QStringLiteral("Homing Parameters"), homingOf, true, true);
+        return std::make_unique<ParameterTableSection>(
+            QStringLiteral("rptPL2Homing"), QStringLiteral("Homing Parameters"), homingOf, true, true);
     case 8:
         return std::make_unique<rptPL2Index>();
     case 9:

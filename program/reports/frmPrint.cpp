@@ -20,9 +20,17 @@
 
 namespace {
 constexpr const char* kCategories[frmPrint::CategoryCount] = {
-    "Communications Settings", "Mechanical System Settings", "All Parameters", "Gain Tuning Parameters",
-    "Interface Parameters",    "Flexible I/O Parameters",    "Over Travel Parameters", "Homing Parameters",
-    "Index Table",             "Jog Table",                  "Zone Table",
+    "Communications Settings",
+    "Mechanical System Settings",
+    "All Parameters",
+    "Gain Tuning Parameters",
+    "Interface Parameters",
+    "Flexible I/O Parameters",
+    "Over Travel Parameters",
+    "Homing Parameters",
+    "Index Table",
+    "Jog Table",
+    "Zone Table",
 };
 
 // The list's entries, top to bottom, with the printer's quality codes.
@@ -81,25 +89,27 @@ void frmPrint::buildControls() {
             left = 600;
             top = 1800 + (k - 8) * 360;
         }
-        auto* box = place(new QCheckBox(categoryCaption(k), m_frame), QStringLiteral("chkPrint_%1").arg(k), left,
-                          top, width, 255);
+        auto* box = place(new QCheckBox(categoryCaption(k), m_frame), QStringLiteral("chkPrint_%1").arg(k),
+                          left, top, width, 255);
         connect(box, &QCheckBox::clicked, this, [this, k] { chkPrint_Click(k); });
         m_chkPrint << box;
     }
 
-    m_lblQualityLabel =
-        place(new QLabel(QStringLiteral("Print Quality:"), this), QStringLiteral("lblQualityLabel"), 240, 3780, 975, 255);
+    m_lblQualityLabel = place(new QLabel(QStringLiteral("Print Quality:"), this),
+                              QStringLiteral("lblQualityLabel"), 240, 3780, 975, 255);
     m_cmbPrintQuality = place(new QComboBox(this), QStringLiteral("cmbPrintQuality"), 1200, 3720, 1200, 315);
     for (const Quality& q : kQualities)
         m_cmbPrintQuality->addItem(QLatin1String(q.entry));
     connect(m_cmbPrintQuality, &QComboBox::activated, this, [this] { cmbPrintQuality_Click(); });
 
-    m_cmdPrint = place(new QPushButton(QStringLiteral("&Print"), this), QStringLiteral("cmdPrint"), 5880, 120, 1095, 330);
-    m_cmdPreview =
-        place(new QPushButton(QStringLiteral("Pre&view"), this), QStringLiteral("cmdPreview"), 5880, 480, 1095, 330);
-    m_cmdCancel =
-        place(new QPushButton(QStringLiteral("&Cancel"), this), QStringLiteral("cmdCancel"), 5880, 840, 1095, 330);
-    m_cmdHelp = place(new QPushButton(QStringLiteral("&Help"), this), QStringLiteral("cmdHelp"), 5880, 3720, 1095, 330);
+    m_cmdPrint = place(new QPushButton(QStringLiteral("&Print"), this), QStringLiteral("cmdPrint"), 5880, 120,
+                       1095, 330);
+    m_cmdPreview = place(new QPushButton(QStringLiteral("Pre&view"), this), QStringLiteral("cmdPreview"),
+                         5880, 480, 1095, 330);
+    m_cmdCancel = place(new QPushButton(QStringLiteral("&Cancel"), this), QStringLiteral("cmdCancel"), 5880,
+                        840, 1095, 330);
+    m_cmdHelp = place(new QPushButton(QStringLiteral("&Help"), this), QStringLiteral("cmdHelp"), 5880, 3720,
+                      1095, 330);
     for (QPushButton* b : {m_cmdPrint, m_cmdPreview, m_cmdHelp})
         b->setAutoDefault(false);
     m_cmdCancel->setDefault(true);
@@ -223,7 +233,8 @@ bool frmPrint::runReport(bool preview) {
         return false;
     } catch (const std::exception& e) {
         report->setProject(nullptr);
-        MsgBox(QStringLiteral("frmPrint.PrintInformation: ") + QString::fromLocal8Bit(e.what()), vb::vbOKOnly);
+        MsgBox(QStringLiteral("frmPrint.PrintInformation: ") + QString::fromLocal8Bit(e.what()),
+               vb::vbOKOnly);
         return false;
     }
     report->setProject(nullptr);

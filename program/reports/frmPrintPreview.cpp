@@ -7,6 +7,7 @@
 #include "reports/rptPL2Main.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
@@ -85,6 +86,7 @@ frmPrintPreview::frmPrintPreview(rptPL2Main& report, ReportDocument document, QW
     layout->setSpacing(0);
     layout->addWidget(bar);
     layout->addWidget(m_scroll, 1);
+    m_scroll->viewport()->installEventFilter(this);
     m_view->fitTo(twips(15240) - m_scroll->verticalScrollBar()->sizeHint().width() - 4);
     updatePaging();
 }
@@ -98,9 +100,11 @@ void frmPrintPreview::showPage(int page) {
     updatePaging();
 }
 
-void frmPrintPreview::resizeEvent(QResizeEvent* event) {
-    QDialog::resizeEvent(event);
-    m_view->fitTo(m_scroll->viewport()->width());
+bool frmPrintPreview::eventFilter(QObject* watched, QEvent* event) {
+    // The page follows the width of the view it is shown in.
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        m_view->fitTo(m_scroll->viewport()->width());
+    return QDialog::eventFilter(watched, event);
 }
 
 void frmPrintPreview::updatePaging() {
@@ -116,6 +120,7 @@ void frmPrintPreview::printClicked() {
     } catch (const RuntimeError& e) {
         MsgBox(QStringLiteral("frmPrint.PrintInformation: ") + e.description(), vb::vbOKOnly);
     } catch (const std::exception& e) {
-        MsgBox(QStringLiteral("frmPrint.PrintInformation: ") + QString::fromLocal8Bit(e.what()), vb::vbOKOnly);
+        MsgBox(QStringLiteral("frmPrint.PrintInformation: ") + QString::fromLocal8Bit(e.what()),
+               vb::vbOKOnly);
     }
 }

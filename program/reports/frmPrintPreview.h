@@ -23,7 +23,7 @@ public:
     QAction* printTool() const { return m_print; }
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     class PageView;

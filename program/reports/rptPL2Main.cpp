@@ -21,9 +21,12 @@ struct SlotDesign {
 };
 // The detail band's section controls in category order, at their design places.
 constexpr SlotDesign kSlots[] = {
-    {"srptCommunications", 90}, {"srptMechanicalSystem", 540}, {"srptParams", 990}, {"srptTuning", 1440},
-    {"srptInterface", 1890},    {"srptFlexibleIO", 2340},      {"srptOverTravel", 2790}, {"srptHoming", 3240},
-    {"srptIndex", 3690},        {"srptJog", 4140},             {"srptZone", 4590},
+    {"srptCommunications", 90}, {"srptMechanicalSystem", 540},
+    {"srptParams", 990},        {"srptTuning", 1440},
+    {"srptInterface", 1890},    {"srptFlexibleIO", 2340},
+    {"srptOverTravel", 2790},   {"srptHoming", 3240},
+    {"srptIndex", 3690},        {"srptJog", 4140},
+    {"srptZone", 4590},
 };
 constexpr int SlotCount = 11;
 constexpr int SlotLeft = 90;
@@ -70,8 +73,9 @@ public:
         const QList<ReportColumn>& columns = s.Columns();
         for (int c = 0; c < columns.size(); ++c) {
             const ReportColumn& col = columns[c];
-            ReportText t = make(s, col.field, QRect(col.left, y, col.width, RowHeight), cells.value(c),
-                                SectionReport::FieldPointSize(col.field), false, Qt::AlignLeft | Qt::AlignVCenter);
+            ReportText t =
+                make(s, col.field, QRect(col.left, y, col.width, RowHeight), cells.value(c),
+                     SectionReport::FieldPointSize(col.field), false, Qt::AlignLeft | Qt::AlignVCenter);
             t.fontName = s.FieldFont(col.field);
             page().texts << t;
         }
@@ -319,19 +323,22 @@ void rptPL2Main::render(const ReportDocument& document, QPrinter& printer) {
         const QString target = printer.outputFileName().isEmpty()
                                    ? QStringLiteral("The printer ") + printer.printerName()
                                    : QStringLiteral("The file ") + printer.outputFileName();
-        throw RuntimeError(482, QStringLiteral("rptPL2Main"), target + QStringLiteral(" cannot be printed to."));
+        throw RuntimeError(482, QStringLiteral("rptPL2Main"),
+                           target + QStringLiteral(" cannot be printed to."));
     }
     const QRectF sheet = printer.paperRect(QPrinter::DevicePixel);
     for (int p = 0; p < document.pages.size(); ++p) {
         if (p > 0 && !printer.newPage()) {
             painter.end();
-            throw RuntimeError(482, QStringLiteral("rptPL2Main"), QStringLiteral("The printer refused a new page."));
+            throw RuntimeError(482, QStringLiteral("rptPL2Main"),
+                               QStringLiteral("The printer refused a new page."));
         }
         ReportPainter::paintPage(painter, document.pages[p], document.pageSize,
                                  QRectF(0, 0, sheet.width(), sheet.height()));
     }
     if (!painter.end())
-        throw RuntimeError(482, QStringLiteral("rptPL2Main"), QStringLiteral("The printout could not be finished."));
+        throw RuntimeError(482, QStringLiteral("rptPL2Main"),
+                           QStringLiteral("The printout could not be finished."));
 }
 
 void rptPL2Main::Preview(QWidget* parent) {

@@ -9,10 +9,17 @@ using namespace ReportFixture;
 
 namespace {
 
-const QStringList kAllSections = {"rptPL2Communications", "rptPL2MechanicalSystem", "rptPL2Params",
-                                  "rptPL2Tuning",         "rptPL2Interface",        "rptPL2FlexibleIO",
-                                  "rptPL2OverTravel",     "rptPL2Homing",           "rptPL2Index",
-                                  "rptPL2Jog",            "rptPL2Zone"};
+const QStringList kAllSections = {"rptPL2Communications",
+                                  "rptPL2MechanicalSystem",
+                                  "rptPL2Params",
+                                  "rptPL2Tuning",
+                                  "rptPL2Interface",
+                                  "rptPL2FlexibleIO",
+                                  "rptPL2OverTravel",
+                                  "rptPL2Homing",
+                                  "rptPL2Index",
+                                  "rptPL2Jog",
+                                  "rptPL2Zone"};
 
 QList<int> allSlots() {
     QList<int> s;
@@ -117,8 +124,9 @@ TEST_F(ProjectReport, TablesPrintEveryRowWithTheirUnitHeadings) {
     const ReportDocument doc = run(sample.project, {0, 8, 9, 10});
     const QMap<QString, int> pages = titlePages(doc);
 
-    EXPECT_EQ(rowsOf(doc, "rptPL2Communications"),
-              (QList<QStringList>{{"Echo", "Yes"}, {"Baud Rate", "19200"}, {"COM Port", "1"}, {"Axis", "3"}}));
+    EXPECT_EQ(
+        rowsOf(doc, "rptPL2Communications"),
+        (QList<QStringList>{{"Echo", "Yes"}, {"Baud Rate", "19200"}, {"COM Port", "1"}, {"Axis", "3"}}));
     EXPECT_EQ(headingsOn(doc, pages.value("rptPL2Communications"), "rptPL2Communications"),
               (QStringList{"Description", "Value"}));
 
@@ -128,13 +136,14 @@ TEST_F(ProjectReport, TablesPrintEveryRowWithTheirUnitHeadings) {
     EXPECT_EQ(index.last().first(), "127");
     EXPECT_EQ(index.last().last(), "End");
     EXPECT_EQ(headingsOn(doc, pages.value("rptPL2Index"), "rptPL2Index"),
-              (QStringList{"Step", "Label", "Position(deg)", "Speed(deg/m)", "RDST(deg)", "RSPD(deg/m)", "POut",
-                           "Event", "Loop", "Next"}));
+              (QStringList{"Step", "Label", "Position(deg)", "Speed(deg/m)", "RDST(deg)", "RSPD(deg/m)",
+                           "POut", "Event", "Loop", "Next"}));
 
     const QList<QStringList> jog = rowsOf(doc, "rptPL2Jog");
     ASSERT_EQ(jog.size(), 16);
     EXPECT_EQ(jog.last(), (QStringList{"15", "7.000"}));
-    EXPECT_EQ(headingsOn(doc, pages.value("rptPL2Jog"), "rptPL2Jog"), (QStringList{"Row ID", "Speed (deg/min)"}));
+    EXPECT_EQ(headingsOn(doc, pages.value("rptPL2Jog"), "rptPL2Jog"),
+              (QStringList{"Row ID", "Speed (deg/min)"}));
 
     const QList<QStringList> zone = rowsOf(doc, "rptPL2Zone");
     ASSERT_EQ(zone.size(), 32);
@@ -174,15 +183,17 @@ TEST_F(ProjectReport, ParameterSectionsNameTheProjectUnitsAndTuningKeepsItsRows)
                                                {"Pn821", "Acceleration", "5.000", "mm/sec^2"},
                                            }));
     // The tuning rows in the editor's order, their unit cells as the editor holds them.
-    EXPECT_EQ(rowsOf(doc, "rptPL2Tuning"), (QList<QStringList>{{"Pn100", "Speed Loop Gain", "40.0", "Hz"},
-                                                               {"Pn101", "Speed Loop Integral Time", "20.00", "ms"},
-                                                               {"Pn409", "Torque Filter", "100", "Hz"}}));
+    EXPECT_EQ(rowsOf(doc, "rptPL2Tuning"),
+              (QList<QStringList>{{"Pn100", "Speed Loop Gain", "40.0", "Hz"},
+                                  {"Pn101", "Speed Loop Integral Time", "20.00", "ms"},
+                                  {"Pn409", "Torque Filter", "100", "Hz"}}));
     EXPECT_EQ(rowsOf(doc, "rptPL2Interface"),
               (QList<QStringList>{{"Pn800", "Serial Settings", "RS422"}, {"Pn801", "Baud Rate", "19200"}}));
     EXPECT_EQ(rowsOf(doc, "rptPL2FlexibleIO"), (QList<QStringList>{{"Pn80A", "Input 1", "START"}}));
     EXPECT_EQ(rowsOf(doc, "rptPL2OverTravel"),
               (QList<QStringList>{{"Pn81B", "Forward Software Limit", "100.000", "mm"}}));
-    EXPECT_EQ(rowsOf(doc, "rptPL2Homing"), (QList<QStringList>{{"Pn81E", "Homing Speed", "2.000", "mm/sec"}}));
+    EXPECT_EQ(rowsOf(doc, "rptPL2Homing"),
+              (QList<QStringList>{{"Pn81E", "Homing Speed", "2.000", "mm/sec"}}));
     const QMap<QString, int> pages = titlePages(doc);
     EXPECT_EQ(headingsOn(doc, pages.value("rptPL2Params"), "rptPL2Params"),
               (QStringList{"Number", "Description", "Value", "Units"}));
@@ -191,7 +202,8 @@ TEST_F(ProjectReport, ParameterSectionsNameTheProjectUnitsAndTuningKeepsItsRows)
 }
 
 TEST_F(ProjectReport, AnEditorWithoutTuningRowsGivesTitleAndHeadingsOnly) {
-    *Children(sample.project).editor->LoadFromProject() = parameterRows({{"Pn000", "Function Selection", "0", ""}});
+    *Children(sample.project).editor->LoadFromProject() =
+        parameterRows({{"Pn000", "Function Selection", "0", ""}});
     const ReportDocument doc = run(sample.project, {3});
     EXPECT_EQ(textsOn(doc, 0, "Label2"), QStringList{"Gain Tuning Parameters"});
     EXPECT_EQ(headingsOn(doc, 0, "rptPL2Tuning").size(), 4);
@@ -225,8 +237,8 @@ TEST_F(ProjectReport, MechanicalIndexCellsThatAreNoKnownIndexPrintNoValue) {
     };
     const Case cases[] = {
         {"0", "2", "Leadscrew", "32768"},
-        {"7", "9", "", "2048"},   // outside the lists: no type, the basic encoder
-        {"", "x", "", ""},        // damaged cells name nothing
+        {"7", "9", "", "2048"}, // outside the lists: no type, the basic encoder
+        {"", "x", "", ""},      // damaged cells name nothing
         {" 4 ", "1", "Other", "16384"},
     };
     for (const Case& c : cases) {
