@@ -6,6 +6,7 @@
 #include "project/frmAbout.h"
 #include "project/frmDialogStop.h"
 #include "project/frmSplash.h"
+#include "reports/frmPrint.h"
 #include "support/ScriptedMessages.h"
 
 #include <QAbstractButton>
@@ -86,6 +87,13 @@ TEST(TextsFit, EveryLabelButtonAndOptionShowsItsWholeText) {
          }},
         {"frmAbout", [] { return std::make_unique<frmAbout>(); }},
         {"frmSplash", [] { return std::make_unique<frmSplash>(); }},
+        {"frmPrint",
+         [] {
+             auto w = std::make_unique<frmPrint>();
+             w->setCanPrint(true);
+             w->Form_Load();
+             return std::unique_ptr<QWidget>(std::move(w));
+         }},
     };
     for (const WindowCase& c : windows) {
         SCOPED_TRACE(c.name);
