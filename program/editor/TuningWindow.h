@@ -17,16 +17,13 @@ signals:
     void RigidityChanged();
 };
 
-/// What the gain tuning group needs of its modal window beyond the ToolWindow contract. The
-/// group owns the window object for its whole life and connects to events() and tuningEvents().
+/// What the gain tuning group needs of its modal window beyond the ToolWindow contract (whose
+/// FormType the group sets to "Tuning"). The group owns the window object for its whole life and
+/// connects to events() and tuningEvents().
 /// The flags are plain stored values kept here, so a window implements only its behaviour.
 class TuningWindow : public ToolWindow {
 public:
     TuningWindowEvents& tuningEvents() { return m_tuningEvents; }
-
-    /// The window kind; the group writes "Tuning" once, when it makes the window.
-    const QString& FormType() const { return m_formType; }
-    void setFormType(const QString& formType) { m_formType = formType; }
 
     /// A rigidity level was chosen in the window and has not been sent to the device.
     virtual bool ChangedRigidity() const { return m_changedRigidity; }
@@ -44,6 +41,5 @@ public:
 
 private:
     TuningWindowEvents m_tuningEvents;
-    QString m_formType;
     bool m_changedRigidity = false;
 };

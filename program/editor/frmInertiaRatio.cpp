@@ -70,24 +70,24 @@ frmInertiaRatio::frmInertiaRatio(QWidget* parent)
     m_cmdHelp->setAutoDefault(false);
     m_cmdHelp->setGeometry(twips(3960), 0, twips(1215), twips(330));
 
-    // The frames grow so that their captions show whole at the default font; the button and the
-    // second frame move along, and the window keeps its design margins around them.
-    const int frameWidth =
-        std::max({twips(1935), m_fraIdentified->sizeHint().width(), m_fraActual->sizeHint().width(),
-                  m_fraIdentified->fontMetrics().horizontalAdvance(m_fraIdentified->title()) + twips(240),
-                  m_fraActual->fontMetrics().horizontalAdvance(m_fraActual->title()) + twips(240)});
-    const int grow = frameWidth - twips(1935);
+    // The frames and the Set button grow so that their texts show whole at the font in use; the
+    // designer's gaps between them are kept, and the Exit and Help buttons stay at the right edge.
+    const int frameWidth = std::max(
+        {twips(1935), m_fraIdentified->minimumSizeHint().width(), m_fraActual->minimumSizeHint().width()});
+    const int setWidth = std::max(twips(615), m_cmdSet->sizeHint().width());
     m_fraIdentified->resize(frameWidth, m_fraIdentified->height());
-    m_fraActual->resize(frameWidth, m_fraActual->height());
-    m_cmdSet->move(m_cmdSet->x() + grow, m_cmdSet->y());
-    m_fraActual->move(m_fraActual->x() + 2 * grow, m_fraActual->y());
+    m_cmdSet->setGeometry(m_fraIdentified->geometry().right() + 1 + twips(2400 - 2175), m_cmdSet->y(),
+                          setWidth, m_cmdSet->height());
+    m_fraActual->setGeometry(m_cmdSet->geometry().right() + 1 + twips(3240 - 3015), m_fraActual->y(),
+                             frameWidth, m_fraActual->height());
     for (QLabel* label : {m_lblIdentified, m_lblActual})
         label->setGeometry((frameWidth - label->width()) / 2, label->y(), label->width(), label->height());
-    const int width = twips(5505) + 2 * grow;
+    const int width = m_fraActual->geometry().right() + 1 + twips(5505 - 5175);
+    const int grow = width - twips(5505);
     m_separator->resize(width, m_separator->height());
     m_pcbButtons->resize(width, m_pcbButtons->height());
-    m_cmdExit->move(m_cmdExit->x() + 2 * grow, 0);
-    m_cmdHelp->move(m_cmdHelp->x() + 2 * grow, 0);
+    m_cmdExit->move(m_cmdExit->x() + grow, 0);
+    m_cmdHelp->move(m_cmdHelp->x() + grow, 0);
     setFixedSize(width, twips(1470 + 450));
 
     m_tmrTimer = new QTimer(this);

@@ -13,8 +13,8 @@
 /// (LoadFromProject) when it loads, so an accepted entry is in the group's table at once.
 class PropertiesWindow : public ToolWindow {
 public:
-    /// Loads the window (binds and lays out its grid) without showing it. False when it could
-    /// not be loaded; the error has been reported.
+    /// Loads the window (binds and lays out its grid) without showing it. False, without a
+    /// message (the error is logged), when it could not be loaded.
     virtual bool Load() = 0;
     /// Shows a loaded window, modeless, as a child of the main window.
     virtual void Show() = 0;

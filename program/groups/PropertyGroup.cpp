@@ -376,18 +376,30 @@ void PropertyGroupFrame::updateBlockMatrix() {
     }
 }
 
-void PropertyGroupFrame::UpdateEditorBlockMatrix() {
-    EditorItem* editor = m_project.Editor();
-    if (!editor)
-        return;
-    BlockMatrix table = editor->GetBlockMatrix();
+void PropertyGroupFrame::copyValuesInto(BlockMatrix& table) const {
     const QHash<QString, int> rows = firstRows(table);
     for (int row = 1; row <= iRowsInArray; ++row) {
         const auto it = rows.constFind(cell(PC::Pn, row));
         if (it != rows.cend() && table.contains(PC::Value, it.value()))
             table.setCell(PC::Value, it.value(), cell(PC::Value, row));
     }
+}
+
+void PropertyGroupFrame::UpdateEditorBlockMatrix() {
+    EditorItem* editor = m_project.Editor();
+    if (!editor)
+        return;
+    BlockMatrix table = editor->GetBlockMatrix();
+    copyValuesInto(table);
     editor->LetBlockMatrix(table);
+}
+
+void PropertyGroupFrame::UpdateSiblingBlockMatrix(PropertyGroupFrame& sibling) const {
+    if (&sibling == this)
+        return;
+    BlockMatrix table = sibling.arBlockMatrix;
+    copyValuesInto(table);
+    sibling.LetBlockMatrix(table);
 }
 
 void PropertyGroupFrame::LetBlockMatrix(const BlockMatrix& matrix) {

@@ -77,6 +77,14 @@ public:
     /// Writes the shown values into the parameter editor's rows with the same Pn (the first
     /// match each).
     void UpdateEditorBlockMatrix();
+    /// Writes the shown values into the rows of a sibling group that carry the same Pn (the
+    /// first match each): only Value cells travel, no mark, flag or record changes (flexible I/O
+    /// and over-travel share Pn80C and Pn80D). The sibling's window is not told.
+    void UpdateSiblingBlockMatrix(PropertyGroupFrame& sibling) const;
+
+    /// The frame of a project child that is a property-grid group; null for any other child
+    /// (a test double).
+    static PropertyGroupFrame* of(ProjectItem* item) { return dynamic_cast<PropertyGroupFrame*>(item); }
 
 protected:
     /// `item` is the group itself (its kind interface); the window is made here and connected.
@@ -153,6 +161,9 @@ protected:
     qint16 iRowsInArray = 0;
 
 private:
+    /// Writes the Value cells into the first rows of `table` with the same Pn.
+    void copyValuesInto(BlockMatrix& table) const;
+
     void frm_PropertiesChangeAccepted();
     void frm_PropertiesChangeCanceled();
     void frm_PropertiesClosed();

@@ -5,6 +5,7 @@
 #include "mainwindow/WindowList.h"
 #include "mainwindow/frmMain.h"
 #include "platform/ErrorReporter.h"
+#include "platform/Logging.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
 #include "platform/UtilityBinding.h"
@@ -116,8 +117,10 @@ frmProperties::frmProperties(ParameterGroup& owner, QWidget* parent) : QWidget(p
             AfterEdit(row);
         });
     });
-    connect(m_vsFG, &BlockMatrixGrid::EnterCell, this, &frmProperties::SetGridProperties);
-    connect(m_vsFG, &BlockMatrixGrid::CellClicked, this, &frmProperties::SetGridProperties);
+    connect(m_vsFG, &BlockMatrixGrid::EnterCell, this,
+            [this](int row, int col) { SetGridProperties(row, col, false); });
+    connect(m_vsFG, &BlockMatrixGrid::CellClicked, this,
+            [this](int row, int col) { SetGridProperties(row, col, true); });
     connect(m_vsFG, &BlockMatrixGrid::EditTextChanged, this, [this](int row, int, const QString& text) {
         // The homing rows follow the method while it is being chosen.
         if (FormType().toLower() == QLatin1String("homing") && cell(PC::Pn, row) == QLatin1String("Pn823"))
@@ -203,12 +206,16 @@ bool frmProperties::Load() {
         return true;
     m_loaded = true;
     WindowList::add(this, QStringLiteral("frmProperties"));
-    if (!ErrorReporter::guarded(QStringLiteral("frmProperties.Form_Load"), [this] { Form_Load(); })) {
-        m_loaded = false;
-        WindowList::remove(this);
-        return false;
+    try {
+        Form_Load();
+        return true;
+    } catch (const std::exception& e) {
+        // The owner's Show_ answers false; the opener decides what the user is told.
+        qCWarning(lcApp) << "frmProperties.Form_Load:" << e.what();
     }
-    return true;
+    m_loaded = false;
+    WindowList::remove(this);
+    return false;
 }
 
 void frmProperties::Show() {
@@ -373,7 +380,12 @@ void frmProperties::ResizeForm() {
     applySizeLimits();
     const int below = twips(ControlGap) * 2 + m_cmdOK->height() + twips(BottomMargin);
     resize(twips(ClientWidth), m_vsFG->y() + m_vsFG->height() + below);
+    m_loadedSize = size();
     layoutControls();
+}
+
+QSize frmProperties::sizeHint() const {
+    return m_loadedSize.isValid() ? m_loadedSize : QWidget::sizeHint();
 }
 
 void frmProperties::applySizeLimits() {
@@ -548,17 +560,18 @@ bool frmProperties::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void frmProperties::SetGridProperties(int row, int col) {
-    ErrorReporter::guarded(QStringLiteral("frmProperties.vsFG_EnterCell"), [this, row, col] {
+void frmProperties::SetGridProperties(int row, int col, bool clicked) {
+    ErrorReporter::guarded(QStringLiteral("frmProperties.vsFG_EnterCell"), [this, row, col, clicked] {
         if (col != ValueColumn) {
             // The cursor always stands in the Value column.
             if (row >= 1)
                 m_vsFG->setCurrentCell(row, ValueColumn);
             return;
         }
-        // A numeric value opens its editor at once when the user enters it; a list row offers its
-        // drop-down when edited.
-        if (row >= 1 && !isValueLocked(row) && !isListRow(row) && m_vsFG->hasFocus())
+        // A click on a numeric value opens its editor at once; a list row offers its drop-down
+        // when edited. Moving with the keyboard leaves the editor closed, so the arrow keys keep
+        // moving between rows (typing opens it).
+        if (clicked && row >= 1 && !isValueLocked(row) && !isListRow(row))
             m_vsFG->edit(m_vsFG->cellIndex(row, ValueColumn));
     });
 }

@@ -62,6 +62,9 @@ public:
     /// Grid column of the Value cells, the only one that can be edited.
     static constexpr int ValueColumn = 3;
 
+    /// The size the loading gave the window (its frame in the main window starts at it).
+    QSize sizeHint() const override;
+
 public slots:
     /// The main window calls it by name on every "Flexible I/O Configuration" window after going
     /// online or offline.
@@ -97,7 +100,7 @@ private:
     void DisableBlankEntries();
     void ResizeForm();
     void SetApplyButton();
-    void SetGridProperties(int row, int col);
+    void SetGridProperties(int row, int col, bool clicked);
     bool ValidateEdit(int row, int col, QString& entry);
     void AfterEdit(int row);
     QString GetPnValueFromGrid(const QString& strPn) const;
@@ -116,6 +119,7 @@ private:
     bool m_loaded = false;
     EditorEntryRules m_rules;
     double m_rowScale = 1.0;
+    QSize m_loadedSize;
     QPointer<QMdiSubWindow> m_subWindow;
 
     BlockMatrixGrid* m_vsFG = nullptr;

@@ -143,7 +143,8 @@ bool IndexRowRules::WithinAllowableRange(const QString& value, QString& error, i
 
 QString IndexRowRules::rangeMessage(const QString& value, double lower, double upper, qint16 digits) {
     auto* utility = Utility::utility();
-    return value + QStringLiteral(" is out of range!") + CR + QStringLiteral("Value must be within the range from ") +
+    return value + QStringLiteral(" is out of range!") + CR +
+           QStringLiteral("Value must be within the range from ") +
            utility->ChangeIndividualResolution(generalText(lower), digits) + QStringLiteral(" and ") +
            utility->ChangeIndividualResolution(generalText(upper), digits) + QLatin1Char('!');
 }

@@ -25,7 +25,8 @@
 
 namespace {
 const QChar CR = QLatin1Char('\r');
-const char* const kNewFirmwareOnly = "Events SEL5 and SEL6 are only functional with firmware version 3 or newer!";
+const char* const kNewFirmwareOnly =
+    "Events SEL5 and SEL6 are only functional with firmware version 3 or newer!";
 
 template <typename W> W* place(W* widget, const char* name, int left, int top, int width, int height) {
     widget->setObjectName(QLatin1String(name));
@@ -46,7 +47,8 @@ frmDialogEvent::frmDialogEvent(QWidget* parent)
     m_txtTime = place(new QLineEdit(QStringLiteral("0"), this), "txtTime", 750, 255, 975, 315);
     m_label2 = place(new QLabel(QStringLiteral("msec"), this), "Label2", 1800, 300, 495, 255);
     connect(m_txtTime, &QLineEdit::editingFinished, this, [this] {
-        ErrorReporter::guarded(QStringLiteral("frmDialogEvent.txtTime_Validate"), [this] { txtTime_Validate(); });
+        ErrorReporter::guarded(QStringLiteral("frmDialogEvent.txtTime_Validate"),
+                               [this] { txtTime_Validate(); });
     });
 
     // Three columns of four options, in the order the columns are read.
@@ -56,23 +58,31 @@ frmDialogEvent::frmDialogEvent(QWidget* parent)
         int left;
         int top;
     } options[Conditions] = {
-        {InPosition, "In Position", 240, 720}, {Near, "Near", 240, 1080},
-        {DistributionEnd, "Distribution End", 240, 1440}, {Sel0, "SEL0", 240, 1800},
-        {Sel0 + 1, "SEL1", 2280, 720},     {Sel0 + 2, "SEL2", 2280, 1080},
-        {Sel0 + 3, "SEL3", 2280, 1440},    {Sel0 + 4, "SEL4", 2280, 1800},
-        {Sel5, "SEL5", 3840, 720},         {Sel6, "SEL6", 3840, 1080},
-        {TimeOnly, "Time Only", 3840, 1440}, {Previous, "Previous", 3840, 1800},
+        {InPosition, "In Position", 240, 720},
+        {Near, "Near", 240, 1080},
+        {DistributionEnd, "Distribution End", 240, 1440},
+        {Sel0, "SEL0", 240, 1800},
+        {Sel0 + 1, "SEL1", 2280, 720},
+        {Sel0 + 2, "SEL2", 2280, 1080},
+        {Sel0 + 3, "SEL3", 2280, 1440},
+        {Sel0 + 4, "SEL4", 2280, 1800},
+        {Sel5, "SEL5", 3840, 720},
+        {Sel6, "SEL6", 3840, 1080},
+        {TimeOnly, "Time Only", 3840, 1440},
+        {Previous, "Previous", 3840, 1800},
     };
     auto* group = new QButtonGroup(this);
     for (const auto& o : options) {
         const int width = o.left == 240 ? 1815 : o.left == 2280 ? 1335 : 1215;
-        m_optEvent[o.index] = place(new QRadioButton(QLatin1String(o.caption), this), "optEvent", o.left, o.top, width, 300);
+        m_optEvent[o.index] =
+            place(new QRadioButton(QLatin1String(o.caption), this), "optEvent", o.left, o.top, width, 300);
         m_optEvent[o.index]->setProperty("index", o.index);
         group->addButton(m_optEvent[o.index], o.index);
     }
     m_optEvent[InPosition]->setChecked(true);
     connect(group, &QButtonGroup::idClicked, this, [this](int id) {
-        ErrorReporter::guarded(QStringLiteral("frmDialogEvent.optEvent_Click"), [this, id] { optEvent_Click(id); });
+        ErrorReporter::guarded(QStringLiteral("frmDialogEvent.optEvent_Click"),
+                               [this, id] { optEvent_Click(id); });
     });
 
     m_pcbBox = place(new QWidget(this), "pcbBox", 0, 2400, 5190, 690);
@@ -136,9 +146,10 @@ void frmDialogEvent::optEvent_Click(int index) {
     }
     EnableTime(true);
     if (!blnNewOptionVersion && (index == Sel5 || index == Sel6)) {
-        const QString first = blnIsOnline
-                                  ? QStringLiteral("Current QX410 firmware version does not support SEL5 and SEL6 events!")
-                                  : QStringLiteral("Quindalore was unable to retrieve firmware version while offline!");
+        const QString first =
+            blnIsOnline
+                ? QStringLiteral("Current QX410 firmware version does not support SEL5 and SEL6 events!")
+                : QStringLiteral("Quindalore was unable to retrieve firmware version while offline!");
         MsgBox(first + CR + QLatin1String(kNewFirmwareOnly), vb::vbExclamation | vb::vbOKOnly);
     }
 }
@@ -208,8 +219,8 @@ void frmDialogEvent::cmdOK_Click() {
         if (m_txtTime->isEnabled() && !txtTime_Validate())
             return;
         if (IsUnsupportedEventSelected()) {
-            MsgBox(QStringLiteral("Current QX410 firmware version does not support SEL5 and SEL6 events!") + CR +
-                       QLatin1String(kNewFirmwareOnly),
+            MsgBox(QStringLiteral("Current QX410 firmware version does not support SEL5 and SEL6 events!") +
+                       CR + QLatin1String(kNewFirmwareOnly),
                    vb::vbExclamation | vb::vbOKOnly);
             return;
         }

@@ -26,7 +26,16 @@ public:
 
     static constexpr int HelpContextId = 7;
     static constexpr int Conditions = 12;
-    enum Choice : int { InPosition = 0, Near = 1, DistributionEnd = 2, Sel0 = 3, Sel5 = 8, Sel6 = 9, Previous = 10, TimeOnly = 11 };
+    enum Choice : int {
+        InPosition = 0,
+        Near = 1,
+        DistributionEnd = 2,
+        Sel0 = 3,
+        Sel5 = 8,
+        Sel6 = 9,
+        Previous = 10,
+        TimeOnly = 11
+    };
 
     const QString& EventCell() const { return strEventCell; }
     void setEventCell(const QString& text) { strEventCell = text; }

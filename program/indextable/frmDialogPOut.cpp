@@ -36,7 +36,9 @@ frmDialogPOut::frmDialogPOut(QWidget* parent)
         const char* name;
         const char* caption;
         int left;
-    } headings[4] = {{"Label6", "Active", 1320}, {"Label7", "Inactive", 2520}, {"Label8", "Previous", 3720},
+    } headings[4] = {{"Label6", "Active", 1320},
+                     {"Label7", "Inactive", 2520},
+                     {"Label8", "Previous", 3720},
                      {"Label9", "Zone", 4920}};
     for (const auto& h : headings)
         place(new QLabel(QLatin1String(h.caption), this), QLatin1String(h.name), h.left, 240, 1095, 255);
@@ -46,14 +48,15 @@ frmDialogPOut::frmDialogPOut(QWidget* parent)
         const int top = 480 + (4 - output) * 360;
         auto* frame = place(new QFrame(this), QStringLiteral("Frame%1").arg(output), 120, top, 5895, 375);
         frame->setFrameShape(QFrame::StyledPanel);
-        place(new QLabel(QStringLiteral("POut%1").arg(output), frame), QStringLiteral("lblPOut%1").arg(output), 120, 60,
-              855, 255);
+        place(new QLabel(QStringLiteral("POut%1").arg(output), frame),
+              QStringLiteral("lblPOut%1").arg(output), 120, 60, 855, 255);
         m_groups[output] = new QButtonGroup(this);
         for (int state = 0; state < 4; ++state) {
             auto* option = place(new QRadioButton(frame), QStringLiteral("optPOut%1").arg(output),
                                  1440 + state * 1200 - 120, 45, 285, 285);
             option->setProperty("index", state);
-            option->setAccessibleName(QStringLiteral("POut%1 %2").arg(output).arg(QLatin1String(headings[state].caption)));
+            option->setAccessibleName(
+                QStringLiteral("POut%1 %2").arg(output).arg(QLatin1String(headings[state].caption)));
             m_groups[output]->addButton(option, state);
             m_options[output][state] = option;
         }
@@ -64,7 +67,8 @@ frmDialogPOut::frmDialogPOut(QWidget* parent)
     separator->setFrameShape(QFrame::HLine);
     separator->setFrameShadow(QFrame::Sunken);
     const auto button = [this](const char* name, const char* text, int left) {
-        auto* b = place(new QPushButton(QLatin1String(text), this), QLatin1String(name), left, 2760, 1215, 330);
+        auto* b =
+            place(new QPushButton(QLatin1String(text), this), QLatin1String(name), left, 2760, 1215, 330);
         b->setAutoDefault(false);
         return b;
     };

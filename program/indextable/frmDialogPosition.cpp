@@ -51,19 +51,21 @@ frmDialogPosition::frmDialogPosition(QWidget* parent)
         int top;
         int width;
     } moves[6] = {
-        {"Relative", 240, 240, 1335},          {"Absolute", 1680, 240, 1335}, {"Infinite Positive", 240, 840, 1695},
-        {"Infinite Negative", 2040, 840, 1815}, {"No Move", 5040, 840, 1155},  {"Stop", 3960, 840, 975},
+        {"Relative", 240, 240, 1335},          {"Absolute", 1680, 240, 1335},
+        {"Infinite Positive", 240, 840, 1695}, {"Infinite Negative", 2040, 840, 1815},
+        {"No Move", 5040, 840, 1155},          {"Stop", 3960, 840, 975},
     };
     auto* group = new QButtonGroup(this);
     for (int i = 0; i < 6; ++i) {
-        m_optMove[i] = place(new QRadioButton(QLatin1String(moves[i].caption), this), "optMove", moves[i].left,
-                             moves[i].top, moves[i].width, 300);
+        m_optMove[i] = place(new QRadioButton(QLatin1String(moves[i].caption), this), "optMove",
+                             moves[i].left, moves[i].top, moves[i].width, 300);
         m_optMove[i]->setProperty("index", i);
         group->addButton(m_optMove[i], i);
     }
     m_optMove[NoMove]->setChecked(true);
     connect(group, &QButtonGroup::idClicked, this, [this](int id) {
-        ErrorReporter::guarded(QStringLiteral("frmDialogPosition.optMove_Click"), [this, id] { optMove_Click(id); });
+        ErrorReporter::guarded(QStringLiteral("frmDialogPosition.optMove_Click"),
+                               [this, id] { optMove_Click(id); });
     });
 
     m_lblDistance = place(new QLabel(QStringLiteral("Distance:"), this), "lblDistance", 3240, 315, 795, 255);
@@ -118,7 +120,8 @@ void frmDialogPosition::Load() {
     SetSelectedPosition();
     if (const clsPL2Project* p = project())
         iResolution = p->Resolution();
-    m_txtDistance->setText(Utility::utility()->ChangeIndividualResolution(m_txtDistance->text(), iResolution));
+    m_txtDistance->setText(
+        Utility::utility()->ChangeIndividualResolution(m_txtDistance->text(), iResolution));
     strOldValue = m_txtDistance->text();
 }
 
@@ -190,7 +193,8 @@ void frmDialogPosition::cmdOK_Click() {
         if (m_txtDistance->isEnabled() && !txtDistance_Validate())
             return;
         SetSelectedPosition();
-        if ((intPosition == Relative || intPosition == Absolute) && m_txtDistance->text().trimmed().isEmpty()) {
+        if ((intPosition == Relative || intPosition == Absolute) &&
+            m_txtDistance->text().trimmed().isEmpty()) {
             MsgBox(QStringLiteral("Distance is required for relative or absolute moves!"),
                    vb::vbExclamation | vb::vbOKOnly);
             intPosition = -1;

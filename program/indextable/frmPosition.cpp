@@ -124,6 +124,14 @@ public:
         QTimer::singleShot(0, m_window, [self, at, text] { self->reopen(at, text); });
     }
 
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override {
+        BlockMatrixDelegate::updateEditorGeometry(editor, option, index);
+        // The cell's dialog button stays visible beside the text being typed.
+        if (frmPosition::hasDialog(index.column()) && index.row() + 1 <= LastEditableRow)
+            editor->setGeometry(editor->geometry().adjusted(0, 0, -option.rect.height(), 0));
+    }
+
     /// Closes an open editor without writing its text.
     void cancelEdit() {
         // The view hides an editor it has closed; it goes later.
@@ -183,7 +191,8 @@ frmPosition::frmPosition(clsPL2Position& owner, QWidget* parent) : QWidget(paren
     m_cellButton->setFocusPolicy(Qt::NoFocus);
     m_cellButton->hide();
     connect(m_cellButton, &QToolButton::clicked, this, [this] {
-        ErrorReporter::guarded(QStringLiteral("frmPosition.vsFG_CellButtonClick"), [this] { LaunchPopUp(ActiveCol()); });
+        ErrorReporter::guarded(QStringLiteral("frmPosition.vsFG_CellButtonClick"),
+                               [this] { LaunchPopUp(ActiveCol()); });
     });
 
     m_frame1 = new QFrame(this);
@@ -208,19 +217,24 @@ frmPosition::frmPosition(clsPL2Position& owner, QWidget* parent) : QWidget(paren
     connect(m_cmdApply, &QPushButton::clicked, this, &frmPosition::cmdApply_Click);
     connect(m_cmdHelp, &QPushButton::clicked, this, &frmPosition::cmdHelp_Click);
 
-    m_vsFG->setEditable([](int row, int col) { return row >= 1 && row <= LastEditableRow && col >= Col::Label && col <= Col::Next; });
-    m_vsFG->setValidator([this](int row, int col, QString& text, const QString&) { return ValidateEdit(row, col, text); });
+    m_vsFG->setEditable([](int row, int col) {
+        return row >= 1 && row <= LastEditableRow && col >= Col::Label && col <= Col::Next;
+    });
+    m_vsFG->setValidator(
+        [this](int row, int col, QString& text, const QString&) { return ValidateEdit(row, col, text); });
     m_vsFG->setToolTipProvider([this](int, int) { return hasDialog(ActiveCol()) ? F9Tip : QString(); });
     connect(m_vsFG, &BlockMatrixGrid::CellChanged, this,
             [this](int row, int col, const QString& oldText) { AfterEdit(row, col, oldText); });
     connect(m_vsFG, &BlockMatrixGrid::EnterCell, this, [this](int row, int col) {
-        ErrorReporter::guarded(QStringLiteral("frmPosition.vsFG_EnterCell"), [=, this] { SetColumnProperties(row, col); });
+        ErrorReporter::guarded(QStringLiteral("frmPosition.vsFG_EnterCell"),
+                               [=, this] { SetColumnProperties(row, col); });
     });
     connect(m_vsFG, &BlockMatrixGrid::CellClicked, this, [this](int row, int col) {
         // A click on the cell that was already current enters it again; a click that moved the
         // current cell was answered when it entered.
         if (m_vsFG->cellIndex(row, col) == m_currentBeforePress)
-            ErrorReporter::guarded(QStringLiteral("frmPosition.vsFG_Click"), [=, this] { SetColumnProperties(row, col); });
+            ErrorReporter::guarded(QStringLiteral("frmPosition.vsFG_Click"),
+                                   [=, this] { SetColumnProperties(row, col); });
     });
     connect(m_vsFG->horizontalScrollBar(), &QScrollBar::valueChanged, this, &frmPosition::placeCellButton);
     connect(m_vsFG->verticalScrollBar(), &QScrollBar::valueChanged, this, &frmPosition::placeCellButton);
@@ -279,11 +293,13 @@ bool frmPosition::Show() {
         sub->setWindowTitle(windowTitle());
         area->addSubWindow(sub);
         m_subWindow = sub;
+        sub->resize(sub->sizeHint());
         if (m_mdiArea != area) {
             m_mdiArea = area;
             connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* activated) {
                 if (activated && activated == m_subWindow && m_loaded)
-                    ErrorReporter::guarded(QStringLiteral("frmPosition.Form_Activate"), [this] { Form_Activate(); });
+                    ErrorReporter::guarded(QStringLiteral("frmPosition.Form_Activate"),
+                                           [this] { Form_Activate(); });
             });
         }
     }
@@ -309,13 +325,15 @@ void frmPosition::Form_Load() {
 void frmPosition::LoadFlexGrid() {
     BlockMatrix* table = m_owner.LoadFromProject();
     if (!table)
-        throw RuntimeError(91, QStringLiteral("frmPosition.LoadFlexGrid"), QStringLiteral("The index table is not loaded."));
+        throw RuntimeError(91, QStringLiteral("frmPosition.LoadFlexGrid"),
+                           QStringLiteral("The index table is not loaded."));
     m_vsFG->bind(table);
     m_rules.setTable(table);
 }
 
 void frmPosition::InitFlexGrid() {
-    m_vsFG->setHeaderTexts({"Step", "Label", "Position", "Speed", "RDST", "RSPD", "POut", "Event", "Loop", "Next", "Dirty"});
+    m_vsFG->setHeaderTexts(
+        {"Step", "Label", "Position", "Speed", "RDST", "RSPD", "POut", "Event", "Loop", "Next", "Dirty"});
     m_vsFG->gridModel()->clearCellColors();
     const QColor stepBack = QApplication::palette().color(QPalette::Light);
     for (int row = 1; row <= m_vsFG->rows(); ++row)
@@ -345,7 +363,8 @@ void frmPosition::layoutControls() {
     for (int col = 0; col < m_vsFG->model()->columnCount(); ++col)
         if (!m_vsFG->isColumnHidden(col))
             columns += m_vsFG->columnWidth(col);
-    const int gridNeeds = columns + m_vsFG->verticalScrollBar()->sizeHint().width() + 2 * m_vsFG->frameWidth();
+    const int gridNeeds =
+        columns + m_vsFG->verticalScrollBar()->sizeHint().width() + 2 * m_vsFG->frameWidth();
     const int clientWidth = qMax(twips(DesignWidth - NonClientWidth), gridNeeds + 2 * twips(GridLeft));
     // The window keeps its width; only its height changes, and not below the minimum.
     setFixedWidth(clientWidth);
@@ -357,8 +376,14 @@ void frmPosition::layoutControls() {
     const int buttonTop = separatorTop + twips(120);
     for (QPushButton* b : {m_cmdOK, m_cmdCancel, m_cmdApply})
         b->move(b->x(), buttonTop);
-    m_cmdHelp->move(clientWidth - twips(DesignWidth - NonClientWidth - 10140 - ButtonWidth) - m_cmdHelp->width(), buttonTop);
+    m_cmdHelp->move(clientWidth - twips(DesignWidth - NonClientWidth - 10140 - ButtonWidth) -
+                        m_cmdHelp->width(),
+                    buttonTop);
     placeCellButton();
+}
+
+QSize frmPosition::sizeHint() const {
+    return {width(), twips(LoadHeight - NonClientHeight)};
 }
 
 void frmPosition::resizeEvent(QResizeEvent* event) {
@@ -410,6 +435,13 @@ void frmPosition::Form_Unload() {
         hide();
     }
     emit events().WindowClosed();
+    // The frame's active child changes once this window is gone; its Edit tools follow then.
+    QTimer::singleShot(0, qApp, [] {
+        ErrorReporter::guarded(QStringLiteral("frmPosition.Form_Unload"), [] {
+            if (fMainForm)
+                fMainForm->UpdateEditIconToolButtons();
+        });
+    });
 }
 
 void frmPosition::BringToFront() {
@@ -429,8 +461,8 @@ void frmPosition::UpdateUnitsInHeader() {
     const QString distance = p ? p->DistanceUnits() : QString();
     const QString speed = p ? p->SpeedUnits() : QString();
     m_vsFG->setHeaderTexts({"Step", "Label", "Position (" + distance + ")", "Speed (" + speed + ")",
-                            "RDST (" + distance + ")", "RSPD (" + speed + ")", "POut", "Event", "Loop", "Next",
-                            "Dirty"});
+                            "RDST (" + distance + ")", "RSPD (" + speed + ")", "POut", "Event", "Loop",
+                            "Next", "Dirty"});
     fitColumns();
     if (m_loaded)
         layoutControls();
@@ -439,7 +471,7 @@ void frmPosition::UpdateUnitsInHeader() {
 void frmPosition::PostUpload() {
     setIsDirty(false);
     setNotCommitted(true);
-    if (m_loaded && WindowList::findByType(QStringLiteral("frmPosition"))) {
+    if (m_loaded && MainModule::IsToolWindowOpened(QStringLiteral("frmPosition"))) {
         SetApplyButton();
         m_delegate->cancelEdit();
         m_vsFG->refresh();
@@ -448,7 +480,7 @@ void frmPosition::PostUpload() {
 
 void frmPosition::PostUploadCommitted() {
     setNotCommitted(false);
-    if (m_loaded && WindowList::findByType(QStringLiteral("frmPosition")))
+    if (m_loaded && MainModule::IsToolWindowOpened(QStringLiteral("frmPosition")))
         SetApplyButton();
 }
 
@@ -490,6 +522,15 @@ void frmPosition::SetColumnProperties(int row, int col) {
         return;
     }
     m_vsFG->setSelectionBehavior(QAbstractItemView::SelectItems);
+    // A click that leaves a Step cell selects with the row behaviour it found; the cell alone is
+    // selected once the click is through.
+    const QPersistentModelIndex entered(m_vsFG->cellIndex(row, col));
+    m_vsFG->selectionModel()->select(entered, QItemSelectionModel::ClearAndSelect);
+    QTimer::singleShot(0, this, [this, entered] {
+        if (entered.isValid() && m_vsFG->currentIndex() == entered &&
+            m_vsFG->selectionBehavior() == QAbstractItemView::SelectItems)
+            m_vsFG->selectionModel()->select(entered, QItemSelectionModel::ClearAndSelect);
+    });
     setCanCopyRow(false);
     UpdateEditTools();
     if (hasDialog(col)) {
@@ -569,7 +610,8 @@ bool frmPosition::eventFilter(QObject* watched, QEvent* event) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (watched == m_vsFG)
             return vsFG_KeyDown(key, false) || QWidget::eventFilter(watched, event);
-        if (auto* editor = qobject_cast<QWidget*>(watched); editor && m_vsFG->viewport()->isAncestorOf(editor))
+        if (auto* editor = qobject_cast<QWidget*>(watched);
+            editor && m_vsFG->viewport()->isAncestorOf(editor))
             return vsFG_KeyDown(key, true) || QWidget::eventFilter(watched, event);
     }
     return QWidget::eventFilter(watched, event);
@@ -579,7 +621,8 @@ bool frmPosition::vsFG_KeyDown(QKeyEvent* event, bool editing) {
     if (event->key() == Qt::Key_F9) {
         const int col = ActiveCol();
         if (hasDialog(col))
-            ErrorReporter::guarded(QStringLiteral("frmPosition.vsFG_KeyDown"), [this, col] { LaunchPopUp(col); });
+            ErrorReporter::guarded(QStringLiteral("frmPosition.vsFG_KeyDown"),
+                                   [this, col] { LaunchPopUp(col); });
         return true;
     }
     if (editing)
@@ -741,9 +784,9 @@ void frmPosition::cmdOK_Click() {
 
 void frmPosition::cmdCancel_Click() {
     ErrorReporter::guarded(QStringLiteral("frmPosition.cmdCancel_Click"), [this] {
-        if (NotCommitted() &&
-            MsgBox(QStringLiteral("Modified values will be lost if changes are cancelled!\rDo you wish to discard changes?"),
-                   vb::vbQuestion | vb::vbYesNo) != vb::vbYes)
+        if (NotCommitted() && MsgBox(QStringLiteral("Modified values will be lost if changes are "
+                                                    "cancelled!\rDo you wish to discard changes?"),
+                                     vb::vbQuestion | vb::vbYesNo) != vb::vbYes)
             return;
         m_delegate->cancelEdit();
         emit events().ChangeCanceled();

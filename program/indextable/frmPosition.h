@@ -60,6 +60,8 @@ public:
     void PasteRowContentsFromBuffer(int row) override;
 
     bool isLoaded() const { return m_loaded; }
+    /// The designed size, which the document-area frame takes when the window loads.
+    QSize sizeHint() const override;
     /// The window as the user sees it: its document-area frame, or the window itself.
     QWidget* frame() const;
 

@@ -181,6 +181,43 @@ public:
     void clsProject_MonitoringClosed();
     void clsProject_TerminalClosed();
 
+    // ---- transfers: downloads, progress and status display, resets (frmMain_Transfers.cpp) ------
+    /// The project children whose transfers the status bar and the progress model follow.
+    enum class TransferItem {
+        Editor,
+        FlexibleIO,
+        Homing,
+        Interface,
+        MechanicalSystem,
+        OverTravel,
+        Tuning,
+        Position,
+        Jog,
+        Zone
+    };
+    /// The gain tuning window's Download: the tuning group's changed rows and a pending rigidity
+    /// change, with a progress model but no progress window.
+    void TuningDownload() override;
+    /// A child's Downloading or Uploading event: the status text and, while a transfer holds a
+    /// progress model, the model's item and overall counters and texts.
+    void clsProject_ItemTransferring(TransferItem item, bool blnUpload, qint16 iCurrentRow,
+                                     qint16 iTotalRows);
+    /// A child's Status event: the item's label and `strStatus` as status text.
+    void clsProject_ItemStatus(TransferItem item, const QString& strStatus);
+    void clsProject_DownloadComplete();
+    void clsProject_UploadComplete();
+    void clsProject_InvalidatedResolutionUpdate(const QString& strList);
+    void clsProject_MechanicalSystemCheckSumFailed();
+    void clsProject_MechanicalSystemNoCheckSum();
+    void clsProject_MechanicalSystemZeroSystem();
+    /// A tuning download had its rigidity change accepted: offers to read the tuning parameters
+    /// back into the running transfer's progress model.
+    void clsProject_RigidityChanged();
+    void clsProject_BaudRateChanged(qint32 lngValue);
+    /// Download New's step count: the changed rows of the three tables, the editor and the
+    /// mechanical system; an error (overflow) when the sum leaves 16 bits.
+    qint16 GetNumberOfNewDownloads();
+
     // ---- edit commands (frmMain_Edit.cpp) -----------------------------------------------------
     std::int32_t ActiveFormType() override;
     void UpdateEditIconToolButtons() override;
@@ -336,6 +373,37 @@ private:
     bool UnloadModuleTools(ModuleKind eNotThisModule, bool& Cancel);
     void ClearMode();
     void setFileAndModuleTools(bool bState, bool setupModules);
+
+    // The transfer frame shared by the download, upload and reset commands (frmMain_Transfers.cpp).
+    // A command refuses to start while another runs (refuseWhileTransferRuns), holds a BusyGuard
+    // while it runs, clears the Stop request once the user confirmed, creates its progress model
+    // (NewProcedure), shows it (ShowProcedure), runs the work under the hourglass and ends with
+    // EndTransfer, which unloads the model and tells the three endings apart.
+    enum class TransferEnding { Complete, Terminated, Failed };
+    /// Connects the device while offline without changing the online display; on failure shows
+    /// "Cannot go online!  <strFailed>" and returns false.
+    bool SilentConnect(const QString& strFailed);
+    /// A new progress model with `iSteps` steps as the main window's Procedure; Finished = 0.
+    clsPL2Procedure* NewProcedure(qint16 iSteps);
+    /// Yields, shows the progress window with its caption and one or two bars, yields again.
+    void ShowProcedure(const QString& strCaption, bool blnShowCurrent);
+    /// Closes the progress window and releases the model; Finished = 0.
+    void UnloadProcedureDialog();
+    /// Unloads the model; a failed transfer while the Stop request is set is Terminated, and the
+    /// request is cleared.
+    TransferEnding EndTransfer(bool blnSucceeded);
+    /// The rigidity question, asked while the tuning group has a pending rigidity change.
+    void AskRigidityChange();
+    void ChangePCBaudRate(qint32 lngIndex);
+    /// The baud switch after a successful Download All or Download New.
+    void FollowBaudRateChange();
+    /// The multi-part resets: `codes` in order with the one-bar progress window and Stop between
+    /// parts. Returns the ending; `lngResult` holds the failing part's result.
+    TransferEnding ResetParts(const QString& strCaption, const QList<qint32>& codes, qint32& lngResult);
+    /// "Do you wish to turn servo back on?" and the servo-on command.
+    void OfferServoOn();
+    /// Index Table, Jog Table and Zone Table: the question and one reset (`strTable` "Index", ...).
+    void ResetOneTable(qint32 lngCode, const QString& strTable);
 
     // Online state
     void FailedOnline();

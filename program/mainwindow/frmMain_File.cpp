@@ -98,15 +98,6 @@ clsPL2Project* frmMain::replaceProject() {
     clsPL2Project* project = CurrentProject();
     connect(project, &clsPL2Project::ProjectOpened, this, &frmMain::clsProject_ProjectOpened);
     connect(project, &clsPL2Project::ProjectSavedAs, this, &frmMain::clsProject_ProjectSavedAs);
-    connect(project, &clsPL2Project::FlexibleIOClosed, this, &frmMain::clsProject_FlexibleIOClosed);
-    connect(project, &clsPL2Project::HomingClosed, this, &frmMain::clsProject_HomingClosed);
-    connect(project, &clsPL2Project::InterfaceClosed, this, &frmMain::clsProject_InterfaceClosed);
-    connect(project, &clsPL2Project::OverTravelClosed, this, &frmMain::clsProject_OverTravelClosed);
-    connect(project, &clsPL2Project::PositionClosed, this, &frmMain::clsProject_PositionClosed);
-    connect(project, &clsPL2Project::JogClosed, this, &frmMain::clsProject_JogClosed);
-    connect(project, &clsPL2Project::ZoneClosed, this, &frmMain::clsProject_ZoneClosed);
-    connect(project, &clsPL2Project::MonitoringClosed, this, &frmMain::clsProject_MonitoringClosed);
-    connect(project, &clsPL2Project::TerminalClosed, this, &frmMain::clsProject_TerminalClosed);
     return project;
 }
 

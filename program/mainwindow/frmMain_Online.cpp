@@ -3,6 +3,7 @@
 #include "device/clsPL2Pelta2.h"
 #include "device/clsPL2ProductInfo.h"
 #include "device/frmCommunications.h"
+#include "mainwindow/WaitCursor.h"
 #include "mainwindow/WindowList.h"
 #include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
@@ -12,25 +13,6 @@
 #include <QApplication>
 #include <QMetaObject>
 #include <QScopeGuard>
-
-namespace {
-/// The hourglass over the main window for the length of a device call; restored before any box.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { restore(); }
-    void restore() {
-        if (m_active)
-            QApplication::restoreOverrideCursor();
-        m_active = false;
-    }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    bool m_active = true;
-};
-} // namespace
 
 void frmMain::StartPelta2() {
     MainWindowState::StartPelta2();
@@ -152,10 +134,6 @@ bool frmMain::setCurrentProject(std::shared_ptr<clsPL2Project> project) {
     if (CurrentProject() && CurrentProject() != previous)
         connectProjectEvents(CurrentProject());
     return true;
-}
-
-void frmMain::connectProjectEvents(clsPL2Project* project) {
-    connect(project, &clsPL2Project::CommunicationDown, this, &frmMain::clsProject_CommunicationDown);
 }
 
 void frmMain::clsProject_CommunicationDown() {

@@ -9,12 +9,7 @@
 
 const QStringList& frmMain::pendingCommands() {
     static const QStringList names = {
-        // Tool windows whose table exists but whose window is not built yet
-        QStringLiteral("mnuToolsIndexerJog"),
-        QStringLiteral("mnuToolsIndexerZone"),
         // Downloads, uploads and factory resets
-        QStringLiteral("mnuToolsDownloadAll"),
-        QStringLiteral("mnuToolsDownloadNew"),
         QStringLiteral("mnuToolsUploadAll"),
         QStringLiteral("mnuToolsUploadParameterAll"),
         QStringLiteral("mnuToolsUploadParameterTuning"),
@@ -27,22 +22,12 @@ const QStringList& frmMain::pendingCommands() {
         QStringLiteral("mnuToolsUploadTableIndex"),
         QStringLiteral("mnuToolsUploadTableJog"),
         QStringLiteral("mnuToolsUploadTableZone"),
-        QStringLiteral("mnuToolsResetDefaultsAll"),
-        QStringLiteral("mnuToolsResetParametersAll"),
-        QStringLiteral("mnuToolsResetTablesAll"),
-        QStringLiteral("mnuToolsResetTableIndex"),
-        QStringLiteral("mnuToolsResetTableJog"),
-        QStringLiteral("mnuToolsResetTableZone"),
-        // Tool windows whose project child exists but whose window is not built yet
-        QStringLiteral("mnuToolsIndexerMechanicalSystem"),
     };
     // Tool windows whose project child or dialog is not part of the program yet.
     static const QStringList all = names + ToolWindowCommands::unavailable();
     return all;
 }
 
-void frmMain::mnuToolsDownloadAll_Click() {}
-void frmMain::mnuToolsDownloadNew_Click() {}
 void frmMain::mnuToolsUploadAll_Click() {}
 void frmMain::mnuToolsUploadParameterAll_Click() {}
 void frmMain::mnuToolsUploadParameterTuning_Click() {}
@@ -55,9 +40,3 @@ void frmMain::mnuToolsUploadTableAll_Click() {}
 void frmMain::mnuToolsUploadTableIndex_Click() {}
 void frmMain::mnuToolsUploadTableJog_Click() {}
 void frmMain::mnuToolsUploadTableZone_Click() {}
-void frmMain::mnuToolsResetDefaultsAll_Click() {}
-void frmMain::mnuToolsResetParametersAll_Click() {}
-void frmMain::mnuToolsResetTablesAll_Click() {}
-void frmMain::mnuToolsResetTableIndex_Click() {}
-void frmMain::mnuToolsResetTableJog_Click() {}
-void frmMain::mnuToolsResetTableZone_Click() {}

@@ -117,6 +117,8 @@ public:
     bool GetResolutionRange(float sD_Len, qint16 iN1, qint16 iN2, qint16 iRes, qint16& iLow, qint16& iHigh,
                             QString& strError);
 
+    /// The project that owns this item; its factors convert the user values the window shows.
+    clsPL2Project* Project() const { return m_project; }
     /// The window of this model; null when no maker is installed.
     MechanicalSystemWindow* Window() const { return frm.get(); }
 

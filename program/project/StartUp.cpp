@@ -7,6 +7,7 @@
 #include "mainwindow/HandOver.h"
 #include "mainwindow/StartupDatabase.h"
 #include "mainwindow/frmMain.h"
+#include "mechanical/frmMechanicalSystem.h"
 #include "platform/Application.h"
 #include "platform/ErrorReporter.h"
 #include "platform/Logging.h"
@@ -18,6 +19,8 @@
 #include "platform/Yield.h"
 #include "project/MainModule.h"
 #include "project/frmSplash.h"
+#include "tables/frmJog.h"
+#include "tables/frmZone.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -179,8 +182,11 @@ int StartUp::Main(int argc, char** argv) {
     if (!Utility::hasValidRecord() && !Utility::registerBesideExecutable(&error))
         qCWarning(lcApp) << "utility library not registered:" << error;
     SerialPort::setPortPathResolver(&Registry::serialPortPath);
-    // Every index table a project makes from now on gets the program's own window.
+    MechanicalSystemWindowMaker::set(&frmMechanicalSystem::make);
+    // Every index, zone and jog table a project makes from now on gets the program's own window.
     PositionWindows::setMaker(frmPosition::maker());
+    ZoneWindows::setMaker(frmZone::maker());
+    JogWindows::setMaker(frmJog::maker());
 
     std::unique_ptr<frmMain> mainWindow;
     bool started = false;

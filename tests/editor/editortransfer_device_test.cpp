@@ -236,12 +236,20 @@ TEST_F(EditorTransfer, SilentConnectionStillTransfersTheNewFirmwareRows) {
     ASSERT_EQ(pelta2->GoOnline(true), Result::Success);
     ASSERT_FALSE(state.IsOnline());
     host.engine().clearLog();
+    EXPECT_FALSE(pelta2->IsOptionVersionNew()); // the windows' question needs the program online
+    EXPECT_TRUE(sent().isEmpty());
     ASSERT_TRUE(editor().Download(false));
     EXPECT_EQ(sent(), (QStringList{"0VER", "0PRM833=7"}));
 
     host.engine().setParameter("834", "6");
     ASSERT_TRUE(editor().Upload());
     EXPECT_EQ(editorCell(PC::Value, "Pn834"), "6");
+
+    // Without a link the question is not put to the line at all.
+    pelta2->GoOffline();
+    host.engine().clearLog();
+    EXPECT_FALSE(pelta2->IsOptionVersionNewOnLink());
+    EXPECT_TRUE(sent().isEmpty());
 }
 
 // An upload shows each reply as the row wants it (hex digits, list item, user units, decimal),

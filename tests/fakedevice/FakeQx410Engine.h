@@ -33,7 +33,7 @@
 /// - error: "<axis><code>", code four hexadecimal digits beginning "E" and a digit, e.g. "E40A".
 ///
 /// Rigidity: "STIFF<n>" accepts levels 1 to RigidityLevels (any other answers OutOfRange); an
-/// accepted level rewrites Pn100, Pn101, Pn102 and Pn401 from rigidityGains(n), as the amplifier
+/// accepted level rewrites Pn100, Pn101, Pn102 and Pn401 from gainsOfRigidity(n), as the amplifier
 /// recomputes its gains, and is read back by "STIFF".
 ///
 /// All public functions are thread-safe: the host calls handleLine from its own thread.

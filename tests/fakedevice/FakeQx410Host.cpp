@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -183,11 +184,33 @@ bool FakeQx410Host::waitOrStop(int milliseconds) {
     return ::poll(&fd, 1, milliseconds) > 0;
 }
 
+bool FakeQx410Host::paceCharacters(qsizetype characters) {
+    if (!m_pacing)
+        return false;
+    const int baud = lineBaud();
+    if (baud <= 0)
+        return false;
+    // 11 bits a character: start bit, 7 data bits, parity and two stop bits.
+    const qint64 micros = qint64(characters) * 11 * 1000000 / baud;
+    m_wireMicroseconds += micros;
+    timespec wait{static_cast<time_t>(micros / 1000000), static_cast<long>((micros % 1000000) * 1000)};
+    pollfd fd{m_wake[0], POLLIN, 0};
+    return ::ppoll(&fd, 1, &wait, nullptr) > 0;
+}
+
 void FakeQx410Host::writeLines(const QStringList& lines) {
     const QByteArray ending = lineEnding();
+    if (m_pacing && lines.size() > 1) {
+        // Each reply line leaves only after its own wire time.
+        for (const QString& line : lines)
+            writeLines({line});
+        return;
+    }
     QByteArray data;
     for (const QString& line : lines)
         data += line.toLatin1() + ending;
+    if (paceCharacters(data.size()))
+        return;
     qsizetype done = 0;
     while (done < data.size()) {
         const ssize_t n = ::write(m_master, data.constData() + done, static_cast<size_t>(data.size() - done));
@@ -237,6 +260,8 @@ void FakeQx410Host::serve() {
                 break;
             const QString line = QString::fromLatin1(pending.constData(), end);
             pending.remove(0, end + 1);
+            if (!line.isEmpty() && paceCharacters(line.size() + 1))
+                return;
             if (!line.isEmpty())
                 handle(line);
             if (m_unplugged || m_stopping)

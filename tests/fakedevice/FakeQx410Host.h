@@ -36,6 +36,11 @@
 /// time-out.
 ///
 /// An Unplug fault (or unplug()) closes the pty: the program sees the adapter go away.
+///
+/// Wire pacing (off by default): a pty moves bytes at once, a serial line does not. With pacing on,
+/// a received line and each reply line take 11 bits a character (line end included) at the line's
+/// rate before the line is handled or the reply sent, so that a transfer takes about as long as on
+/// the wire. wireTime() adds up what the pacing waited.
 class FakeQx410Host {
 public:
     FakeQx410Host();
@@ -72,6 +77,12 @@ public:
     bool sendRaw(const QByteArray& bytes);
     /// Closes the line now, as if the adapter were pulled.
     void unplug();
+
+    void setWirePacing(bool on) { m_pacing = on; }
+    bool wirePacing() const { return m_pacing; }
+    /// Microseconds that the received and sent lines took on the wire since the last reset.
+    qint64 wireTime() const { return m_wireMicroseconds; }
+    void resetWireTime() { m_wireMicroseconds = 0; }
     bool unplugged() const { return m_unplugged; }
 
 private:
@@ -79,6 +90,8 @@ private:
     void handle(const QString& line);
     void writeLines(const QStringList& lines);
     bool waitOrStop(int milliseconds);
+    /// Waits the wire time of `characters` at the line's rate when pacing; true when asked to stop.
+    bool paceCharacters(qsizetype characters);
     void closeLine();
 
     mutable std::mutex m_mutex;
@@ -96,5 +109,7 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_unplugged{false};
+    std::atomic<bool> m_pacing{false};
+    std::atomic<qint64> m_wireMicroseconds{0};
     bool m_resolverInstalled = false;
 };

@@ -32,6 +32,30 @@ TEST(FakeQx410Host, ReconnectsAfterARestartAtTheStoredRate) {
     EXPECT_EQ(host.engine().restarts(), 1);
 }
 
+// Paced, each line costs its characters at 11 bits on the line's rate, counted per line.
+TEST(FakeQx410Host, WirePacingChargesEveryLineAtTheLinesRate) {
+    FakeQx410Host host;
+    host.engine().setAxis(1);
+    host.engine().setBaud(9600);
+    ASSERT_TRUE(host.start()) << host.errorString().toStdString();
+    host.installAsPort(1);
+    SerialPort port;
+    ClassSerialComm comm;
+    comm.setupClass(&port, 1, 9600, true, 1, 2000);
+    ASSERT_TRUE(comm.manualConnect());
+    ASSERT_EQ(comm.writeParameter("802", "1"), 0);
+    EXPECT_EQ(host.wireTime(), 0); // off by default
+
+    host.setWirePacing(true);
+    ASSERT_EQ(comm.writeParameter("802", "0"), 0);
+    const QString command = host.receivedLines().last();
+    const auto lineTime = [](qsizetype characters) { return qint64(characters) * 11 * 1000000 / 9600; };
+    // the command and its echo, each with CR; the reply "1OK" with CR
+    EXPECT_EQ(host.wireTime(), lineTime(command.size() + 1) * 2 + lineTime(4));
+    EXPECT_EQ(host.engine().parameter("802"), "0");
+    comm.disconnect();
+}
+
 TEST(FakeQx410Host, StandaloneProgramServesUntilStopped) {
     const QString program = QStringLiteral(FAKEQX410_PROGRAM);
     if (!QFileInfo::exists(program))

@@ -26,7 +26,9 @@ int main(int argc, char** argv) {
                                   QStringLiteral("digit"));
     const QCommandLineOption others(QStringLiteral("others"),
                                     QStringLiteral("Other addresses answer at once as another module."));
-    parser.addOptions({axis, baud, noEcho, valueOnly, crlf, more, others});
+    const QCommandLineOption paced(QStringLiteral("paced"),
+                                   QStringLiteral("Take as long as a serial line at the set rate would."));
+    parser.addOptions({axis, baud, noEcho, valueOnly, crlf, more, others, paced});
     parser.process(app);
 
     bool ok = false;
@@ -51,6 +53,7 @@ int main(int argc, char** argv) {
     host.setOtherAddressesAnswer(parser.isSet(others));
     if (parser.isSet(crlf))
         host.setLineEnding("\r\n");
+    host.setWirePacing(parser.isSet(paced));
     // Blocked before the serving thread starts, so that only sigwait below receives them.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);

@@ -75,6 +75,12 @@ public:
     bool wholeNumbers = false;
     int transfersStarted = 0;
     QStringList writes;
+    /// The group hands its window no table (a window that cannot be loaded).
+    bool withoutTable = false;
+
+    BlockMatrix* LoadFromProject() override {
+        return withoutTable ? nullptr : PropertyGroup<Kind>::LoadFromProject();
+    }
 
     using PropertyGroupFrame::GetSelectedComboListIndex;
     using PropertyGroupFrame::GetSelectedComboListItem;
@@ -94,7 +100,10 @@ class TestHoming : public TestGroup<HomingItem> {
 public:
     using TestGroup::TestGroup;
     bool ChangeResolution(qint16) override { return true; }
-    void UpdateUnitsDisplayed() override {}
+    void UpdateUnitsDisplayed() override {
+        if (Window())
+            Window()->UpdateUnitsInDescription();
+    }
 };
 
 class TestOverTravel : public TestGroup<OverTravelItem> {
@@ -221,6 +230,10 @@ protected:
                                                          {QStringLiteral("value"), FieldType::Text},
                                                          {QStringLiteral("ControllerValue"), FieldType::Text},
                                                          {QStringLiteral("Dirty"), FieldType::Text}});
+        // The other tables of a project file, so that the working copy is a whole project.
+        for (const char* table : {"tblMisc", "tblPosition", "tblZone", "tblJog"})
+            db.createTable(QLatin1String(table), {{QStringLiteral("PropertyName"), FieldType::Text},
+                                                  {QStringLiteral("value"), FieldType::Text}});
         Recordset rs = db.OpenRecordset(QStringLiteral("tblParameters"));
         for (const Stored& s : records) {
             rs.AddNew();

@@ -3,6 +3,7 @@
 // replies that are not numbers.
 
 #include "groups/GroupFixture.h"
+#include "shared/BlockMatrixGrid.h"
 #include "support/DeviceFixture.h"
 
 #include <QSignalSpy>
@@ -245,6 +246,35 @@ TEST_F(GroupTransferTest, AHeldBackRowIsReportedButNotRead) {
     EXPECT_EQ(events, (QStringList{"Uploading 1/3", "Uploading 2/3", "Uploading 3/3", "Upload Complete"}));
     EXPECT_EQ(column(*group, PC::Value), (QStringList{"No answer", "RS232", "9600"}));
     EXPECT_EQ(dirtyCells(), (QStringList{"0", "0", ""}));
+}
+
+// ---- the window's firmware rows ---------------------------------------------------------------
+
+TEST_F(GroupTransferTest, TheFirmwareRowsFollowTheModulesVersionOnlineAndShowOffline) {
+    TestFlexibleIO flexible(*project, flexibleIdentity());
+    flexible.setDatabasePath(za);
+    flexible.setSaveDBPath(work);
+    flexible.setParametersTable("uparameter");
+    read(flexible);
+    ASSERT_TRUE(flexible.Show_FlexibleIO());
+    auto& w = *static_cast<frmProperties*>(flexible.Window());
+    const int selection = row(flexible, "Pn833");
+    const int output = row(flexible, "Pn834");
+
+    for (const auto& [version, hidden] : {std::pair{"00000002", true}, std::pair{"00000003", false}}) {
+        SCOPED_TRACE(version);
+        host.engine().setIdentity("VER", version);
+        w.UpdateFlexibleIOGrid();
+        EXPECT_EQ(w.vsFG()->isGridRowHidden(selection), hidden);
+        EXPECT_EQ(w.vsFG()->isGridRowHidden(output), hidden);
+        EXPECT_FALSE(w.vsFG()->isGridRowHidden(row(flexible, "Pn803")));
+    }
+    host.engine().setIdentity("VER", "00000002");
+    w.UpdateFlexibleIOGrid();
+    state.PostOffline();
+    w.UpdateFlexibleIOGrid();
+    EXPECT_FALSE(w.vsFG()->isGridRowHidden(selection));
+    EXPECT_FALSE(w.vsFG()->isGridRowHidden(output));
 }
 
 } // namespace

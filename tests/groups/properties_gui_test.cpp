@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -409,6 +410,18 @@ TEST_F(PropertiesWindowTest, ShiftTabMovesUpOneRowAndStaysOnTheFirst) {
     // The cursor stays in the Value column.
     grid->setCurrentCell(2, 1);
     EXPECT_EQ(grid->currentGridColumn(), 3);
+
+    // A click on a numeric value opens its editor at once; a click on a list value does not.
+    const auto clickValue = [grid](int r) {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->cellIndex(r, 3)).center());
+    };
+    clickValue(valueRow(group, "Pn823"));
+    EXPECT_EQ(grid->findChild<QLineEdit*>(), nullptr);
+    clickValue(valueRow(group, "Pn81D"));
+    auto* editor = grid->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), "1.500");
 }
 
 TEST_F(PropertiesWindowTest, ActivationHelpAndTheWindowList) {
@@ -440,6 +453,20 @@ TEST_F(PropertiesWindowTest, ActivationHelpAndTheWindowList) {
     w.PostUpload();
     EXPECT_TRUE(w.NotCommitted());
     EXPECT_FALSE(w.IsDirty());
+}
+
+TEST_F(PropertiesWindowTest, AWindowThatCannotBeLoadedIsNotShownAndSaysNothing) {
+    TestInterface& group = makeInterface();
+    group.withoutTable = true;
+    EXPECT_FALSE(group.Show_Interface());
+    EXPECT_FALSE(windowOf(group).isLoaded());
+    EXPECT_FALSE(windowOf(group).isVisible());
+    EXPECT_FALSE(MainModule::IsToolWindowOpened("Interface"));
+    EXPECT_TRUE(messages.boxes().isEmpty());
+
+    group.withoutTable = false;
+    EXPECT_TRUE(group.Show_Interface());
+    EXPECT_TRUE(MainModule::IsToolWindowOpened("Interface"));
 }
 
 TEST_F(PropertiesWindowTest, AnEditOfASharedOverTravelRowIsReported) {

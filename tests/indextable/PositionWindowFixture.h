@@ -109,7 +109,8 @@ protected:
         Recordset rs = db.OpenRecordset(QStringLiteral("tblPosition"), QStringLiteral("ID"));
         for (; !rs.Eof(); rs.MoveNext())
             if (rs.Fields(QStringLiteral("Index")).toInt() == index)
-                return rs.isNull(QLatin1String(field)) ? QStringLiteral("<null>") : rs.text(QLatin1String(field));
+                return rs.isNull(QLatin1String(field)) ? QStringLiteral("<null>")
+                                                       : rs.text(QLatin1String(field));
         return QStringLiteral("<no record>");
     }
     /// The window's flags and the row's download mark, for comparing before and after.

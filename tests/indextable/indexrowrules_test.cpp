@@ -56,13 +56,15 @@ TEST_F(IndexRowRulesTest, TypedCellsAreCheckedAndBroughtToTheirStoredForm) {
         // Labels: 16 characters at most, unique with letter case counting.
         {1, Col::Label, "SixteenCharsLong", true, "SixteenCharsLong", ""},
         {1, Col::Label, "SeventeenCharsLng", false, "", "Label cannot exceed 16 characters in length!"},
-        {1, Col::Label, "Feed", false, "", "Label is already defined!  Please change label to an unique name!"},
+        {1, Col::Label, "Feed", false, "",
+         "Label is already defined!  Please change label to an unique name!"},
         {1, Col::Label, "feed", true, "feed", ""},
         {3, Col::Label, "Feed", true, "Feed", ""},
         // Speed and RSPD from one device unit to the largest; RDST also "-".
         {1, Col::Speed, "12.5", true, "12.500", ""},
         {1, Col::Speed, "1666666.65", true, "1666666.650", ""},
-        {1, Col::Speed, "abc", false, "", "Entered value is not a float number!\rSpeed value must be numeric!"},
+        {1, Col::Speed, "abc", false, "",
+         "Entered value is not a float number!\rSpeed value must be numeric!"},
         {1, Col::Speed, "0", false, "",
          "0 is out of range!\rValue must be within the range from 0.017 and 1666666.650!\r"
          "Previous value has been restored!"},
@@ -79,9 +81,11 @@ TEST_F(IndexRowRulesTest, TypedCellsAreCheckedAndBroughtToTheirStoredForm) {
         {1, Col::Loop, "007", true, "7", ""},
         {1, Col::Loop, "99999", true, "99999", ""},
         {1, Col::Loop, "0", false, "",
-         "Expecting a postion long in the range of [1 To 2147483647].\rLoop value must be a positive integer!"},
+         "Expecting a postion long in the range of [1 To 2147483647].\rLoop value must be a positive "
+         "integer!"},
         {1, Col::Loop, "1.5", false, "",
-         "Expecting a postion long in the range of [1 To 2147483647].\rLoop value must be a positive integer!"},
+         "Expecting a postion long in the range of [1 To 2147483647].\rLoop value must be a positive "
+         "integer!"},
         {1, Col::Loop, "100000", false, "",
          "100000 exceeds maximum allowable value!\rMaximum loop count is 99999!"},
         // Next: any text but the row's own label (references are checked at Apply).
@@ -158,14 +162,16 @@ TEST_F(IndexRowRulesTest, NextMustNameEndOrALabelThatAStepStillCarries) {
     QString message;
     // A label typed in a Next is refused until its step is complete and has been registered.
     EXPECT_FALSE(rules.AreNextsValid(message));
-    EXPECT_EQ(s(message), "Next block 'Return' for definition 'Step 0' is undefined!\rPlease edit definition.");
+    EXPECT_EQ(s(message),
+              "Next block 'Return' for definition 'Step 0' is undefined!\rPlease edit definition.");
     ASSERT_TRUE(rules.AreRowsComplete(message, 3));
     EXPECT_TRUE(rules.AreNextsValid(message));
     // A step cut away leaves its label known but carried by no step.
     for (int col = Col::Label; col <= Col::Next; ++col)
         setCell(col, 2, "");
     EXPECT_FALSE(rules.AreNextsValid(message));
-    EXPECT_EQ(s(message), "Next block 'Return' for definition 'Step 0' is undefined!\rPlease edit definition.");
+    EXPECT_EQ(s(message),
+              "Next block 'Return' for definition 'Step 0' is undefined!\rPlease edit definition.");
     // Letter case counts.
     setCell(Col::Next, 1, "feed");
     EXPECT_FALSE(rules.AreNextsValid(message));
@@ -201,12 +207,21 @@ TEST(IndexRowRulesPosition, DialogResultMakesThePositionCell) {
         const char* distance;
         const char* cell;
     } const cases[] = {
-        {0, "12.500", "I+12.500"}, {0, "-3.000", "I-3.000"}, {0, "0.000", "I+0.000"},  {1, "7.250", "A+7.250"},
-        {1, "-3.000", "A-3.000"},  {2, "5.000", "+INFINITE"}, {3, "", "-INFINITE"},     {4, "1.000", "-"},
-        {5, "", "STOP"},           {-1, "9.000", "A+1.000"},  {0, "", "I"},
+        {0, "12.500", "I+12.500"},
+        {0, "-3.000", "I-3.000"},
+        {0, "0.000", "I+0.000"},
+        {1, "7.250", "A+7.250"},
+        {1, "-3.000", "A-3.000"},
+        {2, "5.000", "+INFINITE"},
+        {3, "", "-INFINITE"},
+        {4, "1.000", "-"},
+        {5, "", "STOP"},
+        {-1, "9.000", "A+1.000"},
+        {0, "", "I"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(s(IndexRowRules::UpdateCellPosition(c.choice, QLatin1String(c.distance), QStringLiteral("A+1.000"))),
+        EXPECT_EQ(s(IndexRowRules::UpdateCellPosition(c.choice, QLatin1String(c.distance),
+                                                      QStringLiteral("A+1.000"))),
                   c.cell)
             << c.choice << " " << c.distance;
 }

@@ -41,10 +41,10 @@ protected:
 TEST_F(CellDialogTest, PositionDialogReadsTheCellAndHandsBackChoiceAndDistance) {
     struct Case {
         const char* cell;
-        int shown;           ///< the option chosen at loading
+        int shown; ///< the option chosen at loading
         bool boxEnabled;
-        const char* box;     ///< the distance box after loading
-        int position;        ///< Position() after OK
+        const char* box; ///< the distance box after loading
+        int position;    ///< Position() after OK
         const char* distance;
     } const cases[] = {
         {"", frmDialogPosition::NoMove, false, "0.000", 4, "0.000"},
@@ -83,10 +83,10 @@ TEST_F(CellDialogTest, PositionDialogRefusesBadDistancesAndCancelReturnsMinusOne
         const char* typed;
         const char* message;
     } const refused[] = {
-        {"123456",
-         "123456 is out of range!\rValue must be within the range from -99999.999 and 99999.999!\r"
-         "Previous value will be restored!"},
-        {"abc", "Entered value is not a float number!\rDistance value must be numeric!\rPrevious value will be restored!"},
+        {"123456", "123456 is out of range!\rValue must be within the range from -99999.999 and 99999.999!\r"
+                   "Previous value will be restored!"},
+        {"abc", "Entered value is not a float number!\rDistance value must be numeric!\rPrevious value will "
+                "be restored!"},
     };
     for (const Case& c : refused) {
         messages.clear();
@@ -141,7 +141,7 @@ TEST_F(CellDialogTest, EventDialogReadsTheCellAndWritesTheEventText) {
         const char* cell;
         int shown;
         const char* box;
-        int choose; ///< -1 keeps the loaded choice
+        int choose;        ///< -1 keeps the loaded choice
         const char* timer; ///< typed into the box; nullptr leaves it
         const char* result;
     } const cases[] = {
@@ -187,9 +187,11 @@ TEST_F(CellDialogTest, EventDialogRefusesBadTimersAndWarnsOfflineOnSel5AndSel6) 
         const char* typed;
         const char* message;
     } const refused[] = {
-        {"1.5", "Expecting a number in the range of [-2147483648 To 2147483647].\rPlease enter a non-float value.\r"
-                "Previous value has been restored!"},
-        {"abc", "Entered value is not a long number!\rPlease enter a non-float value.\rPrevious value has been restored!"},
+        {"1.5",
+         "Expecting a number in the range of [-2147483648 To 2147483647].\rPlease enter a non-float value.\r"
+         "Previous value has been restored!"},
+        {"abc", "Entered value is not a long number!\rPlease enter a non-float value.\rPrevious value has "
+                "been restored!"},
         {"100000", "Time value must be in the range from 0 to 99999!\rPrevious value has been restored!"},
         {"-1", "Time value must be in the range from 0 to 99999!\rPrevious value has been restored!"},
     };
@@ -209,8 +211,9 @@ TEST_F(CellDialogTest, EventDialogRefusesBadTimersAndWarnsOfflineOnSel5AndSel6) 
     EXPECT_TRUE(d.optEvent(frmDialogEvent::Sel6)->isEnabled());
     d.optEvent(frmDialogEvent::Sel6)->click();
     ASSERT_EQ(messages.boxes().size(), 1);
-    EXPECT_EQ(s(messages.boxes()[0].text), "Quindalore was unable to retrieve firmware version while offline!\r"
-                                           "Events SEL5 and SEL6 are only functional with firmware version 3 or newer!");
+    EXPECT_EQ(s(messages.boxes()[0].text),
+              "Quindalore was unable to retrieve firmware version while offline!\r"
+              "Events SEL5 and SEL6 are only functional with firmware version 3 or newer!");
     d.cmdOK_Click();
     EXPECT_EQ(s(d.EventCell()), "SEL6T100");
 }

@@ -155,10 +155,19 @@ TEST_F(IndexThroughTheToolsMenu, OpensInTheDocumentAreaAndCopiesAndPastesRowsThr
     EXPECT_FALSE(w.PositionOpened());
     QApplication::processEvents();
     EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());
+    EXPECT_FALSE(w.tool(QStringLiteral("Paste"))->isEnabled());
     EXPECT_TRUE(script.boxes().isEmpty());
 
     // The same window object comes back.
     command->trigger();
     EXPECT_EQ(WindowList::findByType(QStringLiteral("frmPosition")), frm);
     EXPECT_EQ(s(frm->vsFG()->cellText(7, Col::Label)), "Feed");
+
+    // Another project replaces this one with the window open: the window and its frame go.
+    script.acceptAll();
+    ASSERT_TRUE(w.CommandLineOpenProject(axis1));
+    QApplication::processEvents();
+    EXPECT_EQ(WindowList::findByType(QStringLiteral("frmPosition")), nullptr);
+    EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());
+    EXPECT_FALSE(w.PositionOpened());
 }

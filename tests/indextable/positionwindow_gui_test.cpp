@@ -3,6 +3,7 @@
 #include "indextable/frmDialogPOut.h"
 #include "indextable/frmDialogPosition.h"
 
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,9 +30,11 @@ TEST_F(PositionWindowTest, ATypedStepIsCheckedMarkedAndStoredAtApply) {
         const char* typed;
         const char* shown;
     } entries[] = {
-        {Col::Label, " Feed ", "Feed"}, {Col::Position, "I+12.5", "I+12.500"}, {Col::Speed, "10", "10.000"},
-        {Col::RDST, "-", "-"},          {Col::RSPD, "1", "1.000"},             {Col::POut, "ANNNN", "ANNNN"},
-        {Col::Event, "IT100", "IT100"}, {Col::Loop, "007", "7"},               {Col::Next, "END", "END"},
+        {Col::Label, " Feed ", "Feed"}, {Col::Position, "I+12.5", "I+12.500"},
+        {Col::Speed, "10", "10.000"},   {Col::RDST, "-", "-"},
+        {Col::RSPD, "1", "1.000"},      {Col::POut, "ANNNN", "ANNNN"},
+        {Col::Event, "IT100", "IT100"}, {Col::Loop, "007", "7"},
+        {Col::Next, "END", "END"},
     };
     for (const auto& e : entries) {
         EXPECT_TRUE(grid->enterText(1, e.col, QLatin1String(e.typed))) << e.typed;
@@ -76,7 +79,8 @@ TEST_F(PositionWindowTest, ARefusedEntryShowsOneMessageAndChangesNothing) {
         const QString before = flags(c.row);
         EXPECT_FALSE(grid->enterText(c.row, c.col, QLatin1String(c.typed))) << c.typed;
         ASSERT_EQ(messages.boxes().size(), 1) << c.typed;
-        EXPECT_TRUE(messages.boxes()[0].text.startsWith(QLatin1String(c.message))) << s(messages.boxes()[0].text);
+        EXPECT_TRUE(messages.boxes()[0].text.startsWith(QLatin1String(c.message)))
+            << s(messages.boxes()[0].text);
         EXPECT_EQ(messages.boxes()[0].icon(), vb::vbExclamation);
         EXPECT_EQ(s(cell(c.col, c.row)), c.row == 3 && c.col == Col::Label ? "Feed" : "");
         EXPECT_EQ(flags(c.row), before);
@@ -189,7 +193,8 @@ TEST_F(PositionWindowTest, RowsAreCopiedCutAndPastedWithTheirKeysAndMarkedAsEdit
     messages.answer(vb::vbOK);
     frm->cmdApply()->click();
     ASSERT_EQ(messages.boxes().size(), 1);
-    EXPECT_EQ(s(messages.boxes()[0].text), "Next block 'Feed' for definition 'Step 1' is undefined!\rPlease edit definition.");
+    EXPECT_EQ(s(messages.boxes()[0].text),
+              "Next block 'Feed' for definition 'Step 1' is undefined!\rPlease edit definition.");
     EXPECT_EQ(applied.count(), 0);
 
     // The last two steps cannot be copied but take a paste; the buffer stays for another paste.
@@ -308,7 +313,8 @@ TEST_F(PositionWindowTest, TheWindowKeepsItsWidthAndShowsTheUnitsAndItsHelp) {
     EXPECT_EQ(frm->height(), (1875 - 405) / 15);
     EXPECT_TRUE(grid->isColumnHidden(Col::Dirty));
     QHeaderView* header = grid->horizontalHeader();
-    const QStringList captions = {"Step", "Label", "Position (mm)", "Speed (mm/sec)", "RDST (mm)", "RSPD (mm/sec)"};
+    const QStringList captions = {"Step",           "Label",     "Position (mm)",
+                                  "Speed (mm/sec)", "RDST (mm)", "RSPD (mm/sec)"};
     for (int col = 0; col < captions.size(); ++col) {
         EXPECT_EQ(grid->model()->headerData(col, Qt::Horizontal).toString(), captions[col]);
         EXPECT_GE(grid->columnWidth(col), header->fontMetrics().horizontalAdvance(captions[col])) << col;
@@ -324,4 +330,81 @@ TEST_F(PositionWindowTest, TheWindowKeepsItsWidthAndShowsTheUnitsAndItsHelp) {
     frm->cmdHelp()->click();
     ASSERT_EQ(UtilityFixture::openedUrls().size(), 1);
     EXPECT_TRUE(UtilityFixture::openedUrls()[0].path().endsWith("/topic7.html"));
+}
+
+TEST_F(PositionWindowTest, TypedColumnsTakeKeysAtOnceAndARefusedEntryStaysInItsEditor) {
+    QApplication::setActiveWindow(frm);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frm));
+    grid->setFocus();
+    const auto openEditor = [this]() -> QLineEdit* {
+        QApplication::processEvents();
+        for (QLineEdit* e : grid->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                return e;
+        return nullptr;
+    };
+
+    // Moving onto a typed column opens its editor; Enter stores the checked entry.
+    grid->setCurrentCell(3, Col::Speed);
+    QLineEdit* editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, QStringLiteral("12"));
+    QTest::keyClick(editor, Qt::Key_Return); // the editor commits once the key is through
+    QApplication::processEvents();
+    EXPECT_EQ(s(cell(Col::Speed, 3)), "12.000");
+
+    // A refused entry: one message, the cell unchanged, and the editor back on it with the text.
+    grid->setCurrentCell(3, Col::Loop);
+    editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    messages.answer(vb::vbOK);
+    QTest::keyClicks(editor, QStringLiteral("0"));
+    QTest::keyClick(editor, Qt::Key_Return); // the editor commits once the key is through
+    QApplication::processEvents();
+    EXPECT_EQ(messages.boxes().size(), 1);
+    EXPECT_EQ(s(cell(Col::Loop, 3)), "");
+    editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(s(editor->text()), "0");
+    EXPECT_EQ(grid->currentGridRow(), 3);
+    EXPECT_EQ(grid->currentGridColumn(), int(Col::Loop));
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_EQ(s(cell(Col::Loop, 3)), "");
+
+    // After an accepted entry the Next cells offer "END" and the labels, and still take typing.
+    ASSERT_TRUE(grid->enterText(4, Col::Label, QStringLiteral("Back")));
+    grid->setCurrentCell(3, Col::Next);
+    QApplication::processEvents();
+    auto* list = grid->findChild<QComboBox*>(QStringLiteral("gridList"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->isEditable());
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(s(list->itemText(1)), "Back");
+    list->setCurrentIndex(1);
+    emit list->activated(1);
+    QApplication::processEvents();
+    EXPECT_EQ(s(cell(Col::Next, 3)), "Back");
+
+    // The dialog columns do not open an editor on entry.
+    grid->setCurrentCell(3, Col::Event);
+    EXPECT_EQ(openEditor(), nullptr);
+    EXPECT_EQ(messages.boxes().size(), 1);
+}
+
+TEST_F(PositionWindowTest, AnUploadWaitsForItsCommitWithApplyEnabled) {
+    ASSERT_TRUE(grid->enterText(1, Col::Loop, QStringLiteral("3")));
+    frm->cmdApply()->click();
+    ASSERT_FALSE(frm->cmdApply()->isEnabled());
+    table->LoadFromProject()->setCell(IndexColumn::Label, 2, QStringLiteral("label2"));
+    frm->PostUpload();
+    EXPECT_EQ(s(grid->cellText(2, Col::Label)), "label2");
+    EXPECT_FALSE(frm->IsDirty());
+    EXPECT_TRUE(frm->cmdApply()->isEnabled());
+    frm->PostUploadCommitted();
+    EXPECT_FALSE(frm->cmdApply()->isEnabled());
+    // Unloaded, the window keeps the state for its next showing.
+    frm->Unload();
+    frm->PostUpload();
+    ASSERT_TRUE(table->Show_Position());
+    EXPECT_TRUE(frm->cmdApply()->isEnabled());
 }

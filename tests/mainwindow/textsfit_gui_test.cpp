@@ -1,6 +1,10 @@
 #include "device/frmCommunications.h"
 #include "device/frmInitialSettings.h"
 #include "device/frmProductInfo.h"
+#include "editor/frmInertiaRatio.h"
+#include "indextable/frmDialogEvent.h"
+#include "indextable/frmDialogPOut.h"
+#include "indextable/frmDialogPosition.h"
 #include "mainwindow/frmMain.h"
 #include "project/MainModule.h"
 #include "project/frmAbout.h"
@@ -87,6 +91,10 @@ TEST(TextsFit, EveryLabelButtonAndOptionShowsItsWholeText) {
          }},
         {"frmAbout", [] { return std::make_unique<frmAbout>(); }},
         {"frmSplash", [] { return std::make_unique<frmSplash>(); }},
+        {"frmInertiaRatio", [] { return std::make_unique<frmInertiaRatio>(); }},
+        {"frmDialogPosition", [] { return std::make_unique<frmDialogPosition>(); }},
+        {"frmDialogEvent", [] { return std::make_unique<frmDialogEvent>(); }},
+        {"frmDialogPOut", [] { return std::make_unique<frmDialogPOut>(); }},
         {"frmPrint",
          [] {
              auto w = std::make_unique<frmPrint>();

@@ -47,9 +47,11 @@ public:
     WindowDouble* window = nullptr;
 
     /// `openNow` false leaves the working copy to be prepared before open(). `children` replaces
-    /// the doubles (with the real mechanical system) by another factory.
+    /// the doubles (with the real mechanical system) by another factory. `windowMaker` makes the
+    /// model's window in place of the double (`window` then stays null).
     explicit TemplateProject(bool openNow = true, MainWindowState* external = nullptr,
-                             const ProjectChildFactory* children = nullptr)
+                             const ProjectChildFactory* children = nullptr,
+                             MechanicalSystemWindowMaker::Maker windowMaker = {})
         : ownState(external ? nullptr : std::make_unique<MainWindowState>()),
           mainForm(external ? nullptr : std::make_unique<ScopedMainForm>(ownState.get())),
           state(external ? *external : *ownState) {
@@ -68,6 +70,8 @@ public:
         lists->DatabasePath(za);
         EXPECT_TRUE(lists->GetComboLists(QStringLiteral("dec_data")));
         state.setComboList(lists);
+        if (windowMaker)
+            MechanicalSystemWindowMaker::set(std::move(windowMaker));
         ProjectChildFactory f = doublesFactory(log);
         f.mechanicalSystem = [](clsPL2Project& p) { return std::make_unique<clsPL2MechanicalSystem>(&p); };
         project = std::make_unique<clsPL2Project>(children ? *children : f, za);

@@ -43,6 +43,8 @@ public:
     bool readResult = true;
     bool downloadResult = true;
     std::function<void()> onDownload;
+    qint16 newRows = 0;
+    bool uploadResult = true;
 
     bool ReadFromDB() override {
         log(QStringLiteral("ReadFromDB"));
@@ -54,8 +56,11 @@ public:
             onDownload();
         return downloadResult;
     }
-    qint16 GetNumberOfNewRows() override { return 0; }
-    bool Upload() override { return true; }
+    qint16 GetNumberOfNewRows() override { return newRows; }
+    bool Upload() override {
+        log(QStringLiteral("Upload"));
+        return uploadResult;
+    }
     void CommitUploadedData(bool) override {}
     BlockMatrix GetBlockMatrix() const override { return m_matrix; }
     BlockMatrix* LoadFromProject() override { return &m_matrix; }
@@ -74,7 +79,8 @@ template <class Base> class GroupDouble : public ItemDouble<Base> {
 public:
     using ItemDouble<Base>::ItemDouble;
     QStringList comboLists;
-    qint16 RowsInArray() const override { return 0; }
+    qint16 rowsInArray = 0;
+    qint16 RowsInArray() const override { return rowsInArray; }
     void UpdateBlockMatrix() override { this->log(QStringLiteral("UpdateBlockMatrix")); }
     void SetComboLists(const QStringList& lists) override {
         comboLists = lists;

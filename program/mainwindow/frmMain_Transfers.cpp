@@ -1,0 +1,670 @@
+// Downloads, the progress and status display that every transfer feeds, and the factory resets.
+//
+// Every transfer runs on the user-interface thread and yields to the message loop after each row,
+// so the progress window's timer and Stop button, and the main window's other commands, run
+// nested inside it. The commands share one frame: a second transfer is refused while one runs,
+// the Stop request is cleared once the user has confirmed, one progress model is held in
+// Procedure() for the length of the command and released on every way out.
+
+#include "device/clsPL2Pelta2.h"
+#include "mainwindow/WaitCursor.h"
+#include "mainwindow/frmMain.h"
+#include "platform/ErrorReporter.h"
+#include "platform/Logging.h"
+#include "platform/MessageBox.h"
+#include "platform/Yield.h"
+#include "project/MainModule.h"
+#include "project/clsPL2Procedure.h"
+#include "project/clsPL2Project.h"
+#include "shared/DeviceCodes.h"
+
+#include <limits>
+
+namespace {
+const QChar CR = QLatin1Char('\r');
+
+using Item = frmMain::TransferItem;
+using RowEvent = void (clsPL2Project::*)(qint16, qint16);
+using StatusEvent = void (clsPL2Project::*)(const QString&);
+
+/// One child kind: its events and the texts its progress and status events show.
+struct ItemKind {
+    Item item;
+    RowEvent downloading;
+    RowEvent uploading;
+    StatusEvent status;
+    const char* progressText; ///< after "Downloading " / "Uploading "
+    const char* unitWord;
+    const char* statusLabel; ///< after "System Status: "
+};
+
+using P = clsPL2Project;
+const ItemKind kItemKinds[] = {
+    {Item::Editor, &P::EditorDownloading, &P::EditorUploading, &P::EditorStatus,
+     "All Parameters: ", " Parameters", "All Parameters "},
+    {Item::FlexibleIO, &P::FlexibleIODownloading, &P::FlexibleIOUploading, &P::FlexibleIOStatus,
+     "Flexible I/O Parameters: ", " Parameters", "Flexible I/O Parameters "},
+    {Item::Homing, &P::HomingDownloading, &P::HomingUploading, &P::HomingStatus,
+     "Homing Parameters: ", " Parameters", "Homing Parameters "},
+    {Item::Interface, &P::InterfaceDownloading, &P::InterfaceUploading, &P::InterfaceStatus,
+     "Interface Parameters: ", " Parameters", "Interface Parameters "},
+    {Item::MechanicalSystem, &P::MechanicalSystemDownloading, &P::MechanicalSystemUploading,
+     &P::MechanicalSystemStatus, "Mechanical System Parameters: ", " Parameters",
+     "Mechanical System Parameters "},
+    {Item::OverTravel, &P::OverTravelDownloading, &P::OverTravelUploading, &P::OverTravelStatus,
+     "Over Travel Parameters: ", " Parameters", "Over Travel Parameters "},
+    {Item::Tuning, &P::TuningDownloading, &P::TuningUploading, &P::TuningStatus,
+     "Tuning Parameters: ", " Parameters", "Tuning Parameters "},
+    {Item::Position, &P::PositionDownloading, &P::PositionUploading, &P::PositionStatus, "Index Table Row ",
+     " Rows", "Index Table "},
+    {Item::Jog, &P::JogDownloading, &P::JogUploading, &P::JogStatus, "Jog Table Row ", " Rows", "Jog Table "},
+    {Item::Zone, &P::ZoneDownloading, &P::ZoneUploading, &P::ZoneStatus, "Zone Table Row ", " Rows",
+     "Zone Table "},
+};
+
+const ItemKind& kindOf(Item item) {
+    for (const ItemKind& kind : kItemKinds)
+        if (kind.item == item)
+            return kind;
+    throw RuntimeError(5, QStringLiteral("frmMain"), QStringLiteral("Invalid procedure call or argument"));
+}
+
+/// The tool windows whose closing the project reports, and the main window's closing procedure.
+struct ClosedEvent {
+    void (clsPL2Project::*event)();
+    void (frmMain::*handler)();
+};
+const ClosedEvent kClosedEvents[] = {
+    {&P::FlexibleIOClosed, &frmMain::clsProject_FlexibleIOClosed},
+    {&P::HomingClosed, &frmMain::clsProject_HomingClosed},
+    {&P::InterfaceClosed, &frmMain::clsProject_InterfaceClosed},
+    {&P::OverTravelClosed, &frmMain::clsProject_OverTravelClosed},
+    {&P::PositionClosed, &frmMain::clsProject_PositionClosed},
+    {&P::JogClosed, &frmMain::clsProject_JogClosed},
+    {&P::ZoneClosed, &frmMain::clsProject_ZoneClosed},
+    {&P::MonitoringClosed, &frmMain::clsProject_MonitoringClosed},
+    {&P::TerminalClosed, &frmMain::clsProject_TerminalClosed},
+};
+
+/// A 16-bit step count sum; leaving the range is the overflow error of the command.
+qint16 add16(qint16 sum, qint32 value) {
+    const qint32 total = qint32(sum) + value;
+    if (total < std::numeric_limits<qint16>::min() || total > std::numeric_limits<qint16>::max())
+        throw RuntimeError(6, QStringLiteral("frmMain"), QStringLiteral("Overflow"));
+    return static_cast<qint16>(total);
+}
+
+QString errorDescription(const std::exception& e) {
+    if (const auto* runtime = dynamic_cast<const RuntimeError*>(&e))
+        return runtime->description();
+    return QString::fromLocal8Bit(e.what());
+}
+
+QString resetQuestion(const QString& first, const QString& second) {
+    return first + CR + second + CR + CR + QStringLiteral("Do you want to revert to factory default now?");
+}
+
+/// The notice before a reset of parameters; true when the user goes on. Cancel is reported.
+bool servoOffNotice(const QString& first) {
+    if (MsgBox(first + CR + QStringLiteral("If servo is on, servo will be turned off.") + CR + CR +
+                   QStringLiteral("Do you wish to proceed?"),
+               vb::vbOKCancel | vb::vbQuestion) == vb::vbOK)
+        return true;
+    MsgBox(QStringLiteral("Reset to factory defaults aborted!"), vb::vbOKOnly | vb::vbExclamation);
+    return false;
+}
+} // namespace
+
+// ---- events of the project ---------------------------------------------------------------------
+
+void frmMain::connectProjectEvents(clsPL2Project* project) {
+    connect(project, &clsPL2Project::CommunicationDown, this, &frmMain::clsProject_CommunicationDown);
+    for (const ItemKind& kind : kItemKinds) {
+        const Item item = kind.item;
+        connect(project, kind.downloading, this, [this, item](qint16 row, qint16 total) {
+            clsProject_ItemTransferring(item, false, row, total);
+        });
+        connect(project, kind.uploading, this, [this, item](qint16 row, qint16 total) {
+            clsProject_ItemTransferring(item, true, row, total);
+        });
+        connect(project, kind.status, this,
+                [this, item](const QString& status) { clsProject_ItemStatus(item, status); });
+    }
+    for (const ClosedEvent& closed : kClosedEvents)
+        connect(project, closed.event, this, closed.handler);
+    connect(project, &clsPL2Project::DownloadComplete, this, &frmMain::clsProject_DownloadComplete);
+    connect(project, &clsPL2Project::UploadComplete, this, &frmMain::clsProject_UploadComplete);
+    connect(project, &clsPL2Project::InvalidatedResolutionUpdate, this,
+            &frmMain::clsProject_InvalidatedResolutionUpdate);
+    connect(project, &clsPL2Project::MechanicalSystemCheckSumFailed, this,
+            &frmMain::clsProject_MechanicalSystemCheckSumFailed);
+    connect(project, &clsPL2Project::MechanicalSystemNoCheckSum, this,
+            &frmMain::clsProject_MechanicalSystemNoCheckSum);
+    connect(project, &clsPL2Project::MechanicalSystemZeroSystem, this,
+            &frmMain::clsProject_MechanicalSystemZeroSystem);
+    connect(project, &clsPL2Project::RigidityChanged, this, &frmMain::clsProject_RigidityChanged);
+    connect(project, &clsPL2Project::BaudRateChanged, this, &frmMain::clsProject_BaudRateChanged);
+}
+
+void frmMain::clsProject_ItemTransferring(TransferItem item, bool blnUpload, qint16 iCurrentRow,
+                                          qint16 iTotalRows) {
+    const ItemKind& kind = kindOf(item);
+    const QString strStatus = QLatin1String(blnUpload ? "Uploading " : "Downloading ") +
+                              QLatin1String(kind.progressText) + QString::number(iCurrentRow) +
+                              QStringLiteral(" of ") + QString::number(iTotalRows) +
+                              QLatin1String(kind.unitWord);
+    UpdateStatusText(strStatus);
+    // Rows arrive only inside a transfer that holds a model; one that comes without (a child
+    // transferring on its own) shows in the status bar and counts nowhere.
+    clsPL2Procedure* model = Procedure();
+    if (!model)
+        return;
+    model->setCurrentFinished(iCurrentRow);
+    model->setCurrentSteps(iTotalRows);
+    model->setCurrent(strStatus);
+    // The overall count stops at the top of its 16-bit range instead of wrapping to negative.
+    if (Finished() < std::numeric_limits<qint16>::max())
+        setFinished(static_cast<qint16>(Finished() + 1));
+    model->setFinished(Finished());
+    model->setTotal(QLatin1String(blnUpload ? "Uploading Item " : "Downloading Item ") +
+                    QString::number(Finished()) + QStringLiteral(" of ") + QString::number(model->Steps()) +
+                    QStringLiteral(" Total"));
+}
+
+void frmMain::clsProject_ItemStatus(TransferItem item, const QString& strStatus) {
+    UpdateStatusText(QLatin1String(kindOf(item).statusLabel) + strStatus);
+}
+
+void frmMain::clsProject_DownloadComplete() {
+    UpdateStatusText(QStringLiteral("Download Complete"));
+}
+
+void frmMain::clsProject_UploadComplete() {
+    UpdateStatusText(QStringLiteral("Upload Complete"));
+}
+
+void frmMain::clsProject_InvalidatedResolutionUpdate(const QString& strList) {
+    MsgBox(QStringLiteral("Warning!  Data invalidation occurred while updating project data after resolution "
+                          "change!") +
+               CR + QStringLiteral("Limit values have replaced invalid data!") + CR + CR +
+               QStringLiteral("Check the following data sets: ") + strList,
+           vb::vbOKOnly | vb::vbExclamation);
+}
+
+void frmMain::clsProject_MechanicalSystemCheckSumFailed() {
+    clsProject_ItemStatus(TransferItem::MechanicalSystem, QStringLiteral("Upload CheckSum Failed"));
+    MsgBox(QStringLiteral("The mechanical system data used to calculate the electronic gear ratio was not "
+                          "available and could not be uploaded.") +
+               CR + QStringLiteral("Please check the data in the mechanical system window."),
+           vb::vbOKOnly | vb::vbInformation);
+}
+
+void frmMain::clsProject_MechanicalSystemNoCheckSum() {
+    clsProject_ItemStatus(TransferItem::MechanicalSystem, QStringLiteral("Upload Failed"));
+    MsgBox(QStringLiteral("There is no mechanical system data stored in the controller!") + CR +
+               QStringLiteral("Previous mechanical system project values have been restored."),
+           vb::vbOKOnly | vb::vbInformation);
+}
+
+void frmMain::clsProject_MechanicalSystemZeroSystem() {
+    clsProject_ItemStatus(TransferItem::MechanicalSystem, QStringLiteral("Upload Failed"));
+    MsgBox(QStringLiteral("Improper mechanical system data!") + CR +
+               QStringLiteral("One or more mechanical system data (N1, N2, or measure value) stored in the "
+                              "controller is zero!") +
+               CR + QStringLiteral("Previous mechanical system project values have been restored."),
+           vb::vbOKOnly | vb::vbInformation);
+}
+
+void frmMain::clsProject_RigidityChanged() {
+    if (MsgBox(QStringLiteral("Rigidity setting changed successfully.") + CR +
+                   QStringLiteral("Do you wish to update Gain Tuning parameter values?"),
+               vb::vbYesNo | vb::vbInformation) != vb::vbYes)
+        return;
+    TuningItem* tuning = CurrentProject() ? CurrentProject()->Tuning() : nullptr;
+    if (!tuning)
+        return;
+    // Both commands that download the tuning group hold a model; one is made only for a change
+    // reported outside them.
+    const bool ownModel = Procedure() == nullptr;
+    if (ownModel)
+        setProcedure(std::make_shared<clsPL2Procedure>());
+    Procedure()->setSteps(tuning->RowsInArray());
+    Yield::DoEvents();
+    if (!tuning->Upload())
+        clsProject_ItemStatus(TransferItem::Tuning, QStringLiteral("Upload parameters failed"));
+    Yield::DoEvents();
+    if (ownModel) {
+        setProcedure(nullptr);
+        setFinished(0);
+    }
+}
+
+void frmMain::clsProject_BaudRateChanged(qint32 lngValue) {
+    setBaudRateChanged(true);
+    setIndexBaudRate(lngValue);
+}
+
+// ---- the transfer frame -------------------------------------------------------------------------
+
+bool frmMain::SilentConnect(const QString& strFailed) {
+    if (IsOnline())
+        return true;
+    ResultCode result = Result::PortNotOpened;
+    if (Pelta2()) {
+        WaitCursor wait;
+        // The device object reports a wrong module or amplifier itself; the online display stays
+        // Offline whatever the outcome.
+        result = Pelta2()->GoOnline(false);
+    }
+    if (result == Result::Success)
+        return true;
+    MsgBox(QStringLiteral("Cannot go online!  ") + strFailed + CR + CR +
+               QStringLiteral("Hardware is not ready, or communication") + CR +
+               QStringLiteral("process settings are not set correctly."),
+           vb::vbOKOnly | vb::vbExclamation);
+    return false;
+}
+
+clsPL2Procedure* frmMain::NewProcedure(qint16 iSteps) {
+    setFinished(0);
+    setProcedure(std::make_shared<clsPL2Procedure>());
+    Procedure()->setSteps(iSteps);
+    return Procedure();
+}
+
+void frmMain::ShowProcedure(const QString& strCaption, bool blnShowCurrent) {
+    Yield::DoEvents();
+    if (clsPL2Procedure* model = Procedure())
+        model->Show_Procedure(strCaption, blnShowCurrent);
+    Yield::DoEvents();
+}
+
+void frmMain::UnloadProcedureDialog() {
+    if (clsPL2Procedure* model = Procedure()) {
+        model->Unload_Procedure();
+        setProcedure(nullptr);
+        setFinished(0);
+    }
+}
+
+frmMain::TransferEnding frmMain::EndTransfer(bool blnSucceeded) {
+    UnloadProcedureDialog();
+    if (blnSucceeded)
+        return TransferEnding::Complete;
+    if (StopProcedure()) {
+        setStopProcedure(false);
+        return TransferEnding::Terminated;
+    }
+    return TransferEnding::Failed;
+}
+
+void frmMain::AskRigidityChange() {
+    TuningItem* tuning = CurrentProject() ? CurrentProject()->Tuning() : nullptr;
+    if (!tuning || !tuning->ChangedRigidity())
+        return;
+    const int answer = MsgBox(
+        QStringLiteral("Rigidity setting will be changed to ") + QString::number(tuning->GetRigidity()) +
+            QStringLiteral(".") + CR +
+            QStringLiteral("(Note: Parameters 100, 101, 102, and 401 will be changed based on rigidity.)") +
+            CR + QStringLiteral("Do you wish to change rigidity setting?"),
+        vb::vbOKCancel | vb::vbQuestion);
+    if (answer != vb::vbOK)
+        tuning->setChangedRigidity(false);
+}
+
+void frmMain::ChangePCBaudRate(qint32 lngIndex) {
+    static const qint32 rates[] = {9600, 19200, 38400};
+    if (lngIndex < 0 || lngIndex > 2) {
+        qCWarning(lcTransfer) << "Baud-rate index" << lngIndex << "written to the device is not a known rate";
+        return;
+    }
+    const qint32 rate = rates[lngIndex];
+    if (rate == BaudRate() || !Pelta2())
+        return;
+    setBaudRate(rate);
+    Pelta2()->GoOffline();
+    PostOffline();
+    ResultCode result = Result::Success;
+    {
+        WaitCursor wait;
+        result = Pelta2()->GoOnline(false);
+    }
+    if (result == Result::Success) {
+        PostOnline();
+        MsgBox(QStringLiteral("Communications baud rate has been modified."),
+               vb::vbOKOnly | vb::vbInformation);
+    } else {
+        MainModule::DisplayError(result, QStringLiteral("Error modifying communications baud rate!"));
+    }
+}
+
+void frmMain::FollowBaudRateChange() {
+    if (!BaudRateChanged())
+        return;
+    ChangePCBaudRate(IndexBaudRate());
+    setBaudRateChanged(false);
+}
+
+qint16 frmMain::GetNumberOfNewDownloads() {
+    clsPL2Project* project = CurrentProject();
+    if (!project)
+        return 0;
+    qint16 total = 0;
+    for (ProjectItem* item :
+         {static_cast<ProjectItem*>(project->Position()), static_cast<ProjectItem*>(project->Jog()),
+          static_cast<ProjectItem*>(project->Zone()), static_cast<ProjectItem*>(project->Editor()),
+          static_cast<ProjectItem*>(project->MechanicalSystem())})
+        if (item)
+            total = add16(total, item->GetNumberOfNewRows());
+    return total;
+}
+
+// ---- downloads --------------------------------------------------------------------------------
+
+void frmMain::mnuToolsDownloadAll_Click() {
+    clsPL2Project* project = CurrentProject();
+    if (!project || refuseWhileTransferRuns())
+        return;
+    BusyGuard busy(*this);
+    try {
+        if (!SilentConnect(QStringLiteral("Download failed!")))
+            return;
+        if (MsgBox(QStringLiteral("All parameter and table data will be downloaded to the controller.") + CR +
+                       QStringLiteral("Do you wish to proceed?"),
+                   vb::vbOKCancel | vb::vbQuestion) != vb::vbOK)
+            return;
+        AskRigidityChange();
+        setStopProcedure(false);
+        NewProcedure(0);
+        // 176 table rows: 128 index steps, 16 jog speeds, 32 zones.
+        qint16 steps = add16(project->Editor() ? project->Editor()->RowsInArray() : 0, 176);
+        steps =
+            add16(steps, project->MechanicalSystem() ? project->MechanicalSystem()->NumMechSystemPns() : 0);
+        Procedure()->setSteps(steps);
+        ShowProcedure(QStringLiteral("Download All"), true);
+        bool ok = false;
+        {
+            WaitCursor wait;
+            ok = project->DownloadAll();
+        }
+        switch (EndTransfer(ok)) {
+        case TransferEnding::Complete:
+            FollowBaudRateChange();
+            MsgBox(QStringLiteral("Download All complete!"), vb::vbOKOnly | vb::vbInformation);
+            break;
+        case TransferEnding::Terminated:
+            MsgBox(QStringLiteral("Download All terminated!"), vb::vbOKOnly | vb::vbExclamation);
+            break;
+        case TransferEnding::Failed:
+            MsgBox(QStringLiteral("Error downloading data to controller!"), vb::vbOKOnly | vb::vbExclamation);
+            break;
+        }
+    } catch (const std::exception& e) {
+        UnloadProcedureDialog();
+        MsgBox(QStringLiteral("Download All failed!") + CR + errorDescription(e),
+               vb::vbOKOnly | vb::vbExclamation);
+    }
+}
+
+void frmMain::mnuToolsDownloadNew_Click() {
+    clsPL2Project* project = CurrentProject();
+    if (!project || refuseWhileTransferRuns())
+        return;
+    BusyGuard busy(*this);
+    try {
+        if (!SilentConnect(QStringLiteral("Download failed!")))
+            return;
+        const QString strList = project->WhatIsDirty();
+        if (strList.isEmpty()) {
+            MsgBox(QStringLiteral("No new changes have been committed!") + CR +
+                       QStringLiteral("New items must be changed and committed before download!"),
+                   vb::vbOKOnly | vb::vbExclamation);
+            return;
+        }
+        if (MsgBox(QStringLiteral("The following items have been modified:") + CR + strList + CR + CR +
+                       QStringLiteral("New data will be downloaded to the controller.") + CR +
+                       QStringLiteral("Do you wish to proceed?"),
+                   vb::vbOKCancel | vb::vbQuestion) != vb::vbOK)
+            return;
+        // The tuning group is listed as "Gain and Tuning parameters".
+        if (strList.contains(QStringLiteral("Tuning"), Qt::CaseSensitive))
+            AskRigidityChange();
+        setStopProcedure(false);
+        NewProcedure(0);
+        Procedure()->setSteps(GetNumberOfNewDownloads());
+        ShowProcedure(QStringLiteral("Download New"), true);
+        bool ok = false;
+        {
+            WaitCursor wait;
+            ok = project->Download();
+        }
+        switch (EndTransfer(ok)) {
+        case TransferEnding::Complete:
+            FollowBaudRateChange();
+            MsgBox(QStringLiteral("Download New complete!"), vb::vbOKOnly | vb::vbInformation);
+            break;
+        case TransferEnding::Terminated:
+            MsgBox(QStringLiteral("Download New terminated!"), vb::vbOKOnly | vb::vbExclamation);
+            break;
+        case TransferEnding::Failed:
+            MsgBox(QStringLiteral("Error downloading data to controller!"), vb::vbOKOnly | vb::vbExclamation);
+            break;
+        }
+    } catch (const std::exception& e) {
+        UnloadProcedureDialog();
+        MsgBox(QStringLiteral("Download New failed!") + CR + errorDescription(e),
+               vb::vbOKOnly | vb::vbExclamation);
+    }
+}
+
+void frmMain::TuningDownload() {
+    clsPL2Project* project = CurrentProject();
+    TuningItem* tuning = project ? project->Tuning() : nullptr;
+    if (!tuning || refuseWhileTransferRuns())
+        return;
+    BusyGuard busy(*this);
+    try {
+        if (!SilentConnect(QStringLiteral("Download failed!")))
+            return;
+        AskRigidityChange();
+        setStopProcedure(false);
+        // No window: the tuning window stays in front, the status bar follows the rows.
+        NewProcedure(0);
+        Procedure()->setSteps(add16(tuning->RowsInArray(), 2));
+        Yield::DoEvents();
+        bool ok = false;
+        {
+            WaitCursor wait;
+            ok = tuning->Download(false);
+        }
+        setProcedure(nullptr);
+        setFinished(0);
+        if (ok)
+            MsgBox(QStringLiteral("Download Tuning Parameters complete!"), vb::vbOKOnly | vb::vbInformation);
+        else
+            MsgBox(QStringLiteral("Error downloading data to controller!"), vb::vbOKOnly | vb::vbExclamation);
+    } catch (const std::exception& e) {
+        UnloadProcedureDialog();
+        MsgBox(QStringLiteral("Download Tuning Parameters failed!") + CR + errorDescription(e),
+               vb::vbOKOnly | vb::vbExclamation);
+    }
+}
+
+// ---- factory resets -----------------------------------------------------------------------------
+
+void frmMain::OfferServoOn() {
+    if (MsgBox(QStringLiteral("Do you wish to turn servo back on?"), vb::vbYesNo | vb::vbQuestion) !=
+        vb::vbYes)
+        return;
+    const ResultCode result = Pelta2() ? Pelta2()->EnableServo() : Result::PortNotOpened;
+    if (result != Result::Success)
+        MainModule::DisplayError(result, QStringLiteral("Error turning servo back on!"));
+}
+
+frmMain::TransferEnding frmMain::ResetParts(const QString& strCaption, const QList<qint32>& codes,
+                                            qint32& lngResult) {
+    lngResult = Result::Success;
+    const auto parts = static_cast<qint16>(codes.size());
+    try {
+        NewProcedure(parts)->setCurrentSteps(parts);
+        Procedure()->Show_Procedure(strCaption, false);
+        Yield::DoEvents();
+        WaitCursor wait;
+        for (qint16 k = 1; k <= parts; ++k) {
+            const qint32 code = codes.at(k - 1);
+            // A part already sent always finishes; Stop is read only between parts.
+            if (StopProcedure()) {
+                UpdateStatusText(QStringLiteral("Reset ") +
+                                 clsPL2Pelta2::GetResetType(static_cast<qint16>(code)) +
+                                 QStringLiteral(" Terminated"));
+                wait.restore();
+                UnloadProcedureDialog();
+                setStopProcedure(false);
+                return TransferEnding::Terminated;
+            }
+            lngResult = Pelta2() ? Pelta2()->ResetDefaults(code) : Result::PortNotOpened;
+            if (lngResult != Result::Success) {
+                wait.restore();
+                UnloadProcedureDialog();
+                return TransferEnding::Failed;
+            }
+            if (clsPL2Procedure* model = Procedure())
+                model->setCurrentFinished(k);
+            if (k < parts)
+                Yield::DoEvents();
+        }
+        wait.restore();
+        UnloadProcedureDialog();
+        return TransferEnding::Complete;
+    } catch (...) {
+        // The error is reported at the command's boundary; the next transfer must not find the
+        // model of this one.
+        UnloadProcedureDialog();
+        throw;
+    }
+}
+
+void frmMain::mnuToolsResetDefaultsAll_Click() {
+    if (refuseWhileTransferRuns())
+        return;
+    BusyGuard busy(*this);
+    if (MsgBox(
+            resetQuestion(
+                QStringLiteral("Caution!  All tables and parameters will be reset to factory defaults."),
+                QStringLiteral("Table and parameter entries in the device should be uploaded and saved to a "
+                               "file first.")),
+            vb::vbYesNo | vb::vbQuestion) != vb::vbYes)
+        return;
+    if (!servoOffNotice(QStringLiteral("Reset to all factory defaults require servo to be in off state!")))
+        return;
+    setStopProcedure(false);
+    qint32 lngResult = Pelta2() ? Pelta2()->DisableServo() : Result::PortNotOpened;
+    if (lngResult != Result::Success) {
+        MainModule::DisplayError(lngResult, QStringLiteral("Error turning servo off!"));
+        return;
+    }
+    switch (ResetParts(QStringLiteral("Reset All Defaults"),
+                       {IndexTableInit, JogTableInit, ZoneTableInit, ParameterInit}, lngResult)) {
+    case TransferEnding::Complete:
+        OfferServoOn();
+        break;
+    case TransferEnding::Terminated:
+        MsgBox(QStringLiteral("Reset All Defaults terminated!"), vb::vbOKOnly | vb::vbInformation);
+        break;
+    case TransferEnding::Failed:
+        MainModule::DisplayError(lngResult,
+                                 QStringLiteral("Error resetting hardware to factory default values!"));
+        break;
+    }
+}
+
+void frmMain::mnuToolsResetParametersAll_Click() {
+    if (refuseWhileTransferRuns())
+        return;
+    BusyGuard busy(*this);
+    if (MsgBox(resetQuestion(QStringLiteral("Caution!  All parameters will be reset to factory defaults."),
+                             QStringLiteral("Parameters in the device should be uploaded and saved to a file "
+                                            "first.")),
+               vb::vbYesNo | vb::vbQuestion) != vb::vbYes)
+        return;
+    if (!servoOffNotice(
+            QStringLiteral("Reset to factory default parameters require servo to be in off state!")))
+        return;
+    setStopProcedure(false);
+    qint32 lngResult = Pelta2() ? Pelta2()->DisableServo() : Result::PortNotOpened;
+    if (lngResult != Result::Success) {
+        MainModule::DisplayError(lngResult, QStringLiteral("Error turning servo off!"));
+        return;
+    }
+    {
+        WaitCursor wait;
+        lngResult = Pelta2()->ResetDefaults(ParameterInit);
+    }
+    if (lngResult != Result::Success) {
+        MsgBox(QStringLiteral("Error resetting parameters to factory default values!"),
+               vb::vbOKOnly | vb::vbExclamation);
+        return;
+    }
+    OfferServoOn();
+}
+
+void frmMain::mnuToolsResetTablesAll_Click() {
+    if (refuseWhileTransferRuns())
+        return;
+    BusyGuard busy(*this);
+    if (MsgBox(
+            resetQuestion(QStringLiteral("Caution!  All tables will be reset to factory defaults."),
+                          QStringLiteral("Table entries in the device should be uploaded and saved to a file "
+                                         "first.")),
+            vb::vbYesNo | vb::vbQuestion) != vb::vbYes)
+        return;
+    setStopProcedure(false);
+    qint32 lngResult = Result::Success;
+    switch (ResetParts(QStringLiteral("Reset All Tables"), {IndexTableInit, JogTableInit, ZoneTableInit},
+                       lngResult)) {
+    case TransferEnding::Complete:
+        break;
+    case TransferEnding::Terminated:
+        MsgBox(QStringLiteral("Reset All Table Defaults terminated!"), vb::vbOKOnly | vb::vbInformation);
+        break;
+    case TransferEnding::Failed:
+        MsgBox(QStringLiteral("Error resetting tables to factory default values!"),
+               vb::vbOKOnly | vb::vbExclamation);
+        break;
+    }
+}
+
+void frmMain::ResetOneTable(qint32 lngCode, const QString& strTable) {
+    if (refuseWhileTransferRuns())
+        return;
+    BusyGuard busy(*this);
+    if (MsgBox(resetQuestion(
+                   QStringLiteral("Caution!  %1 table will be reset to factory defaults.").arg(strTable),
+                   QStringLiteral("%1 table entries in the device should be uploaded and saved to a "
+                                  "file first.")
+                       .arg(strTable)),
+               vb::vbYesNo | vb::vbQuestion) != vb::vbYes)
+        return;
+    setStopProcedure(false);
+    ResultCode lngResult = Result::PortNotOpened;
+    if (Pelta2()) {
+        WaitCursor wait;
+        lngResult = Pelta2()->ResetDefaults(lngCode);
+    }
+    // Success shows no box: the status bar keeps the device object's "Complete".
+    if (lngResult != Result::Success)
+        MsgBox(QStringLiteral("Error resetting %1 table to factory default values!").arg(strTable.toLower()),
+               vb::vbOKOnly | vb::vbExclamation);
+}
+
+void frmMain::mnuToolsResetTableIndex_Click() {
+    ResetOneTable(IndexTableInit, QStringLiteral("Index"));
+}
+
+void frmMain::mnuToolsResetTableJog_Click() {
+    ResetOneTable(JogTableInit, QStringLiteral("Jog"));
+}
+
+void frmMain::mnuToolsResetTableZone_Click() {
+    ResetOneTable(ZoneTableInit, QStringLiteral("Zone"));
+}

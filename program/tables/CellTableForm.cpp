@@ -1,0 +1,731 @@
+#include "tables/CellTableForm.h"
+
+#include "mainwindow/MainWindowState.h"
+#include "mainwindow/WindowList.h"
+#include "mainwindow/frmMain.h"
+#include "platform/ErrorReporter.h"
+#include "platform/MessageBox.h"
+#include "platform/Twips.h"
+#include "platform/UtilityBinding.h"
+#include "project/MainModule.h"
+#include "project/clsPL2Project.h"
+#include "shared/BlockMatrixGrid.h"
+#include "shared/ProjectItem.h"
+#include "shared/UnitConversion.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <algorithm>
+#include <utility>
+
+namespace {
+// Window geometry in the designer's twips. The designer's window sizes include the frame; the
+// client area is that much smaller.
+constexpr int NonClientWidth = 120;
+constexpr int NonClientHeight = 405;
+constexpr int DesignWidth = 5670;
+constexpr int MinimumHeight = 2295;
+constexpr int LoadHeight = 4215;
+constexpr int GridLeft = 120;
+constexpr int GridTop = 120;
+constexpr int GridRightMargin = 135;
+constexpr int KeyGap = 105;
+constexpr int StripHeight = 330;
+constexpr int SeparatorGap = 525;
+constexpr int SeparatorHeight = 30;
+constexpr int ButtonGap = 120;
+constexpr int BottomMargin = 60;
+constexpr int ButtonWidth = 1215;
+constexpr int PictureSide = 20;
+
+const QChar CR = QLatin1Char('\r');
+const char* const kOpenedWith = "openedWith";
+const QString kMarked = QStringLiteral("1");
+const QString kInactive = QStringLiteral("Inactive");
+
+const clsPL2Project* project() {
+    return fMainForm ? fMainForm->CurrentProject() : nullptr;
+}
+
+/// The colour the painted-out and read-only cells take.
+QColor buttonFace() {
+    return QApplication::palette().color(QPalette::Button);
+}
+
+QPixmap lamp(const QColor& color) {
+    QPixmap pixmap(PictureSide, PictureSide);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color.darker(170), 1.5));
+    painter.setBrush(color);
+    painter.drawEllipse(QRectF(2.5, 2.5, PictureSide - 5, PictureSide - 5));
+    return pixmap;
+}
+} // namespace
+
+/// The grid's in-place editor for a value cell: an editor the user left untouched writes nothing
+/// (the cell may have been set meanwhile by a paste or an upload, and its old text must not come
+/// back), and the state columns show their picture instead of their text.
+class CellTableGridDelegate : public BlockMatrixDelegate {
+public:
+    CellTableGridDelegate(BlockMatrixGrid* grid, CellTableForm* window)
+        : BlockMatrixDelegate(grid), m_window(window) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        QWidget* editor = BlockMatrixDelegate::createEditor(parent, option, index);
+        const_cast<CellTableGridDelegate*>(this)->m_editor = editor;
+        return editor;
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        BlockMatrixDelegate::setEditorData(editor, index);
+        editor->setProperty(kOpenedWith, index.data(Qt::EditRole).toString());
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        const auto* line = qobject_cast<const QLineEdit*>(editor);
+        if (line && line->text() == editor->property(kOpenedWith).toString())
+            return;
+        BlockMatrixDelegate::setModelData(editor, model, index);
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        if (!m_window->isPictureColumn(index.column())) {
+            BlockMatrixDelegate::paint(painter, option, index);
+            return;
+        }
+        painter->fillRect(option.rect, buttonFace());
+        const QPixmap picture = m_window->pictureFor(index.row() + 1, index.column());
+        const int top = option.rect.top() + (option.rect.height() - picture.height()) / 2;
+        painter->drawPixmap(option.rect.left() + 1, top, picture);
+    }
+
+    /// Closes an open editor without writing its text.
+    void cancelEdit() {
+        // The view hides an editor it has closed; it goes later.
+        if (m_editor && !m_editor->isHidden())
+            emit closeEditor(m_editor, QAbstractItemDelegate::RevertModelCache);
+    }
+
+    bool editing() const { return m_editor && !m_editor->isHidden(); }
+
+private:
+    CellTableForm* m_window;
+    QPointer<QWidget> m_editor;
+};
+
+// ---- construction -----------------------------------------------------------------------------
+
+CellTableForm::CellTableForm(ProjectItem& owner, Design design, QWidget* parent)
+    : QWidget(parent), m_owner(owner), m_design(std::move(design)) {
+    setObjectName(QLatin1String(m_design.typeName));
+    setWindowTitle(QLatin1String(m_design.caption));
+
+    m_vsFG = new BlockMatrixGrid(this);
+    m_vsFG->setObjectName(QStringLiteral("vsFG"));
+    m_vsFG->verticalHeader()->hide();
+    m_vsFG->setWordWrap(false);
+    m_vsFG->horizontalHeader()->setStretchLastSection(false);
+    m_vsFG->horizontalHeader()->setSectionsClickable(false);
+    m_vsFG->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // The download-mark column lies beyond the grid's right edge, as designed; nothing scrolls to it.
+    m_vsFG->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_vsFG->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_delegate = new CellTableGridDelegate(m_vsFG, this);
+    m_vsFG->setItemDelegate(m_delegate);
+    m_vsFG->installEventFilter(this);
+    m_vsFG->viewport()->installEventFilter(this);
+
+    // The key strip.
+    m_pcbKey = new QWidget(this);
+    m_pcbKey->setObjectName(QStringLiteral("pcbKey"));
+    const auto label = [this](const char* name, const QString& text) {
+        auto* l = new QLabel(text, m_pcbKey);
+        l->setObjectName(QLatin1String(name));
+        l->adjustSize();
+        return l;
+    };
+    m_lblKey = label("lblKey", QStringLiteral("KEY:"));
+    m_lblActive = label("lblActive", QStringLiteral("Active"));
+    m_lblInactive = label("lblInactive", QStringLiteral("Inactive"));
+    m_pcbActive = label("pcbActive", QString());
+    m_pcbActive->setPixmap(activePicture());
+    m_pcbInactive = label("pcbInactive", QString());
+    m_pcbInactive->setPixmap(inactivePicture());
+    m_pcbActive->setAlignment(Qt::AlignCenter);
+    m_pcbInactive->setAlignment(Qt::AlignCenter);
+
+    m_frame1 = new QFrame(this);
+    m_frame1->setObjectName(QStringLiteral("Frame1"));
+    m_frame1->setFrameShape(QFrame::HLine);
+    m_frame1->setFrameShadow(QFrame::Sunken);
+
+    m_pcbButtons = new QWidget(this);
+    m_pcbButtons->setObjectName(QStringLiteral("pcbButtons"));
+    const auto button = [this](const char* name, const char* text, int left) {
+        auto* b = new QPushButton(QLatin1String(text), m_pcbButtons);
+        b->setObjectName(QLatin1String(name));
+        b->setAutoDefault(false);
+        b->setGeometry(twips(left), 0, twips(ButtonWidth), twips(StripHeight));
+        b->resize(qMax(b->width(), b->sizeHint().width()), qMax(b->height(), b->sizeHint().height()));
+        return b;
+    };
+    m_cmdOK = button("cmdOK", "&OK", 120);
+    m_cmdCancel = button("cmdCancel", "&Cancel", 1440);
+    m_cmdApply = button("cmdApply", "&Apply", 2760);
+    m_cmdHelp = button("cmdHelp", "&Help", 4200);
+    connect(m_cmdOK, &QPushButton::clicked, this, &CellTableForm::cmdOK_Click);
+    connect(m_cmdCancel, &QPushButton::clicked, this, &CellTableForm::cmdCancel_Click);
+    connect(m_cmdApply, &QPushButton::clicked, this, &CellTableForm::cmdApply_Click);
+    connect(m_cmdHelp, &QPushButton::clicked, this, &CellTableForm::cmdHelp_Click);
+
+    m_vsFG->setEditable([this](int row, int col) { return row >= 1 && isValueColumn(col); });
+    m_vsFG->setSelectable([this](int, int col) { return isValueColumn(col); });
+    m_vsFG->setValidator(
+        [this](int, int col, QString& text, const QString&) { return ValidateEdit(col, text); });
+    m_vsFG->setEditMove([this](int row, int col, bool backward) {
+        ErrorReporter::guarded(typeName() + QStringLiteral(".vsFG_KeyDownEdit"), [=, this] {
+            // A refused entry keeps the cursor on its cell for the next try.
+            if (std::exchange(m_refused, false)) {
+                moveTo(row, col);
+                return;
+            }
+            const GridCell next = nextCell(row, col, backward);
+            moveTo(next.row, next.col);
+        });
+    });
+    connect(m_vsFG, &BlockMatrixGrid::CellChanged, this,
+            [this](int row, int col, const QString&, const QString& newText) {
+                ErrorReporter::guarded(typeName() + QStringLiteral(".vsFG_ValidateEdit"),
+                                       [&] { AfterEdit(row, col, newText); });
+            });
+    connect(m_vsFG, &BlockMatrixGrid::EnterCell, this, [this](int row, int col) {
+        ErrorReporter::guarded(typeName() + QStringLiteral(".vsFG_RowColChange"), [=, this] {
+            // The cursor never rests beside the value columns.
+            if (!isValueColumn(col))
+                moveTo(row, landingColumn());
+            else
+                SetEditable(row, col);
+        });
+    });
+    connect(m_vsFG, &BlockMatrixGrid::CellClicked, this, [this](int row, int col) {
+        ErrorReporter::guarded(typeName() + QStringLiteral(".vsFG_Click"), [=, this] {
+            // A click on the cell that was already current enters it again; a click that moved the
+            // current cell was answered when it entered.
+            if (m_vsFG->cellIndex(row, col) == m_currentBeforePress)
+                SetEditable(ActiveRow(), ActiveCol());
+            // A click beside the value columns moved the cursor to one; it shows selected.
+            m_vsFG->selectionModel()->select(m_vsFG->currentIndex(), QItemSelectionModel::ClearAndSelect);
+        });
+    });
+
+    resize(twips(DesignWidth - NonClientWidth), twips(LoadHeight - NonClientHeight));
+}
+
+CellTableForm::~CellTableForm() {
+    WindowList::remove(this);
+    if (m_subWindow) {
+        // The owner ends the window object while it is still shown: its frame goes with it.
+        QMdiSubWindow* sub = m_subWindow;
+        setParent(nullptr);
+        sub->deleteLater();
+    }
+}
+
+QPixmap CellTableForm::activePicture() {
+    return lamp(QColor(0, 176, 0));
+}
+
+QPixmap CellTableForm::inactivePicture() {
+    return lamp(QColor(160, 160, 160));
+}
+
+QPixmap CellTableForm::pictureFor(int row, int col) const {
+    return m_vsFG->cellText(row, col) == kInactive ? inactivePicture() : activePicture();
+}
+
+QWidget* CellTableForm::frame() const {
+    return m_subWindow ? static_cast<QWidget*>(m_subWindow.data()) : const_cast<CellTableForm*>(this);
+}
+
+int CellTableForm::rowCount() const {
+    return m_vsFG->rows();
+}
+
+QString CellTableForm::unitName() const {
+    const clsPL2Project* p = project();
+    if (!p)
+        return QString();
+    return m_design.kind == UnitKind::Speed ? p->SpeedUnits() : p->DistanceUnits();
+}
+
+// ---- loading, showing, unloading --------------------------------------------------------------
+
+bool CellTableForm::Show() {
+    if (m_loaded) {
+        BringToFront();
+        return true;
+    }
+    m_loaded = true;
+    WindowList::add(this, typeName());
+    if (!ErrorReporter::guarded(typeName() + QStringLiteral(".Form_Load"), [this] { Form_Load(); })) {
+        m_loaded = false;
+        WindowList::remove(this);
+        return false;
+    }
+    auto* main = dynamic_cast<frmMain*>(fMainForm);
+    QMdiArea* area = main ? main->mdiArea() : nullptr;
+    if (area) {
+        auto* sub = new QMdiSubWindow;
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->setWidget(this);
+        sub->setWindowTitle(windowTitle());
+        area->addSubWindow(sub);
+        m_subWindow = sub;
+        if (m_mdiArea != area) {
+            m_mdiArea = area;
+            connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* activated) {
+                if (activated && activated == m_subWindow && m_loaded)
+                    ErrorReporter::guarded(typeName() + QStringLiteral(".Form_Activate"),
+                                           [this] { Form_Activate(); });
+            });
+        }
+    }
+    layoutControls();
+    frame()->show();
+    if (area)
+        area->setActiveSubWindow(m_subWindow);
+    else
+        activateWindow();
+    ErrorReporter::guarded(typeName() + QStringLiteral(".Form_Activate"), [this] { Form_Activate(); });
+    m_vsFG->setFocus();
+    return true;
+}
+
+void CellTableForm::Form_Load() {
+    LoadFlexGrid();
+    InitFlexGrid();
+    resize(width(), twips(LoadHeight - NonClientHeight));
+}
+
+void CellTableForm::LoadFlexGrid() {
+    BlockMatrix* table = m_owner.LoadFromProject();
+    if (!table)
+        throw RuntimeError(91, typeName() + QStringLiteral(".LoadFlexGrid"),
+                           QStringLiteral("The table is not loaded."));
+    m_vsFG->bind(table);
+    // Grid column 0 numbers the device rows from 0; grid column c shows table column c.
+    QVector<int> map{BlockMatrixModel::RowNumberColumn};
+    for (int c = 1; c < m_design.widths.size(); ++c)
+        map << c;
+    m_vsFG->setColumnMap(map);
+}
+
+void CellTableForm::InitFlexGrid() {
+    BlockMatrixModel* model = m_vsFG->gridModel();
+    model->clearCellColors();
+    const QColor face = buttonFace();
+    for (int row = 1; row <= rowCount(); ++row) {
+        model->setCellBackColor(row, 0, face);
+        model->setCellBackColor(row, m_design.dirtyColumn, face);
+        model->setCellForeColor(row, m_design.dirtyColumn, face);
+        for (const int col : m_design.pictureColumns)
+            model->setCellBackColor(row, col, face);
+    }
+    if (m_vsFG->currentGridRow() == 0 && rowCount() > 0)
+        m_vsFG->setCurrentCell(1, m_design.valueColumns.first());
+    UpdateUnitsInHeader();
+}
+
+void CellTableForm::fitColumns() {
+    // The designed widths, grown where a caption (with its unit) needs more at the font in use.
+    QHeaderView* header = m_vsFG->horizontalHeader();
+    const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 2;
+    const QStringList texts = headerTexts();
+    for (int col = 0; col < m_design.widths.size(); ++col) {
+        const int needed = header->fontMetrics().horizontalAdvance(texts.value(col)) + margin;
+        const int picture = isPictureColumn(col) ? PictureSide + 2 : 0;
+        m_vsFG->setColumnWidth(col, std::max({twips(m_design.widths.at(col)), needed, picture}));
+    }
+}
+
+void CellTableForm::layoutControls() {
+    int columns = 0;
+    for (int col = 0; col < m_design.widths.size(); ++col)
+        if (col != m_design.dirtyColumn)
+            columns += m_vsFG->columnWidth(col);
+    const int gridNeeds =
+        columns + m_vsFG->verticalScrollBar()->sizeHint().width() + 2 * m_vsFG->frameWidth();
+    const int gridWidth = qMax(twips(m_design.gridWidth), gridNeeds);
+    const int clientWidth =
+        qMax(twips(DesignWidth - NonClientWidth), twips(GridLeft) + gridWidth + twips(GridRightMargin));
+    // The window keeps its width; its height stays within the designed limits.
+    setFixedWidth(clientWidth);
+    setMinimumHeight(twips(MinimumHeight - NonClientHeight));
+    setMaximumHeight(twips(m_design.maximumHeight - NonClientHeight));
+
+    int buttonHeight = twips(StripHeight);
+    for (QPushButton* b : {m_cmdOK, m_cmdCancel, m_cmdApply, m_cmdHelp})
+        buttonHeight = qMax(buttonHeight, b->height());
+    const int below =
+        twips(SeparatorGap) + twips(SeparatorHeight) + twips(ButtonGap) + buttonHeight + twips(BottomMargin);
+    const int gridHeight = qMax(0, height() - twips(GridTop) - below);
+    m_vsFG->setGeometry(twips(GridLeft), twips(GridTop), gridWidth, gridHeight);
+    const int gridBottom = m_vsFG->y() + gridHeight;
+
+    int keyHeight = twips(StripHeight);
+    for (QLabel* l : {m_lblKey, m_lblActive, m_lblInactive})
+        keyHeight = qMax(keyHeight, l->sizeHint().height());
+    m_pcbKey->setGeometry(0, gridBottom + twips(KeyGap), clientWidth, keyHeight);
+    const auto place = [keyHeight](QLabel* l, int left, int width) {
+        l->setGeometry(twips(left), 0, qMax(width, l->sizeHint().width()), keyHeight);
+    };
+    place(m_lblKey, 1200, 0);
+    place(m_pcbActive, 2040, twips(StripHeight));
+    place(m_lblActive, 2400, 0);
+    place(m_pcbInactive, 3240, twips(StripHeight));
+    place(m_lblInactive, 3600, 0);
+
+    const int separatorTop = gridBottom + twips(SeparatorGap);
+    m_frame1->setGeometry(0, separatorTop, clientWidth, twips(SeparatorHeight));
+    m_pcbButtons->setGeometry(0, separatorTop + twips(SeparatorHeight) + twips(ButtonGap), clientWidth,
+                              buttonHeight);
+}
+
+void CellTableForm::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutControls();
+}
+
+bool CellTableForm::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate && m_loaded && !m_subWindow)
+        ErrorReporter::guarded(typeName() + QStringLiteral(".Form_Activate"), [this] { Form_Activate(); });
+    return QWidget::event(event);
+}
+
+void CellTableForm::Form_Activate() {
+    SetApplyButton();
+    UpdateUnitsInHeader();
+    UpdateEditTools();
+    if (const clsPL2Project* p = project())
+        setResolution(p->Resolution());
+}
+
+void CellTableForm::Unload() {
+    if (m_loaded)
+        frame()->close();
+}
+
+void CellTableForm::closeEvent(QCloseEvent* event) {
+    // The frame's close box and Unload end here; nothing is asked, whatever is pending.
+    if (m_loaded)
+        Form_Unload();
+    event->accept();
+}
+
+void CellTableForm::Form_Unload() {
+    m_delegate->cancelEdit();
+    m_loaded = false;
+    WindowList::remove(this);
+    if (m_subWindow) {
+        // The frame goes (it deletes itself once closed); the window object stays with its owner.
+        QMdiSubWindow* sub = m_subWindow;
+        m_subWindow = nullptr;
+        sub->setWidget(nullptr);
+        setParent(nullptr);
+        if (!sub->isHidden())
+            sub->close();
+    } else {
+        hide();
+    }
+    emit events().WindowClosed();
+}
+
+void CellTableForm::BringToFront() {
+    if (!m_loaded)
+        return;
+    if (m_subWindow && m_subWindow->mdiArea())
+        m_subWindow->mdiArea()->setActiveSubWindow(m_subWindow);
+    frame()->raise();
+    if (!m_subWindow)
+        activateWindow();
+}
+
+// ---- the owner's calls ------------------------------------------------------------------------
+
+void CellTableForm::UpdateUnitsInHeader() {
+    m_vsFG->setHeaderTexts(headerTexts());
+    fitColumns();
+    if (m_loaded)
+        layoutControls();
+}
+
+void CellTableForm::PostUpload() {
+    setIsDirty(false);
+    setNotCommitted(true);
+    if (m_loaded && WindowList::findByType(typeName())) {
+        SetApplyButton();
+        m_delegate->cancelEdit();
+        m_vsFG->refresh();
+    }
+}
+
+void CellTableForm::PostUploadCommitted() {
+    setNotCommitted(false);
+    if (m_loaded && WindowList::findByType(typeName()))
+        SetApplyButton();
+}
+
+void CellTableForm::RefreshGrid() {
+    if (m_vsFG->gridModel()->matrix())
+        m_vsFG->refresh();
+}
+
+// ---- the grid ---------------------------------------------------------------------------------
+
+int CellTableForm::ActiveRow() const {
+    return m_vsFG->currentGridRow();
+}
+
+int CellTableForm::ActiveCol() const {
+    return m_vsFG->currentGridColumn();
+}
+
+void CellTableForm::UpdateEditTools() {
+    if (fMainForm)
+        fMainForm->UpdateEditIconToolButtons();
+}
+
+void CellTableForm::moveTo(int row, int col) {
+    if (row == ActiveRow() && col == ActiveCol())
+        SetEditable(row, col);
+    else
+        m_vsFG->setCurrentCell(row, col);
+}
+
+void CellTableForm::SetEditable(int row, int col) {
+    const bool editable = row >= 1 && row <= rowCount() && isValueColumn(col);
+    setCanCopyCell(editable);
+    UpdateEditTools();
+    // A value cell takes the entry at once, as soon as the user moves onto it.
+    if (editable && m_loaded && m_vsFG->hasFocus() && !m_delegate->editing()) {
+        m_refused = false;
+        m_vsFG->edit(m_vsFG->cellIndex(row, col));
+    }
+}
+
+bool CellTableForm::isRowComplete(int row) const {
+    for (const int col : m_design.valueColumns)
+        if (m_vsFG->cellText(row, col).isEmpty())
+            return false;
+    return true;
+}
+
+bool CellTableForm::ValidateEdit(int col, QString& text) {
+    m_refused = false;
+    bool accepted = false;
+    ErrorReporter::guarded(typeName() + QStringLiteral(".vsFG_ValidateEdit"), [&] {
+        // An empty entry empties the cell.
+        if (!isValueColumn(col) || text.isEmpty()) {
+            accepted = true;
+            return;
+        }
+        QString strError;
+        if (!Utility::dataValidation()->IsFloat(text, strError) || !WithinAllowableRange(text, strError)) {
+            MsgBox(strError + CR + QStringLiteral("Previous value has been restored!"),
+                   vb::vbExclamation | vb::vbOKOnly);
+            return;
+        }
+        text = Utility::utility()->ChangeIndividualResolution(text, Resolution());
+        accepted = true;
+    });
+    m_refused = !accepted;
+    return accepted;
+}
+
+bool CellTableForm::WithinAllowableRange(const QString& strValue, QString& strError) const {
+    const clsPL2Project* p = project();
+    const double factor = p ? UnitConversion::UnitScale::of(*p).factor(m_design.kind) : 1.0;
+    const double min = MinimumControllerValue() / factor;
+    const double max = MaximumControllerValue() / factor;
+    const double value = QLocale().toDouble(strValue.trimmed());
+    if (min <= value && value <= max) {
+        strError.clear();
+        return true;
+    }
+    auto* utility = Utility::utility();
+    strError = strValue + QStringLiteral(" is out of range!") + CR +
+               QStringLiteral("Value must be within the range from ") +
+               utility->ChangeIndividualResolution(UnitConversion::numberText(min), Resolution()) +
+               QStringLiteral(" and ") +
+               utility->ChangeIndividualResolution(UnitConversion::numberText(max), Resolution()) +
+               QLatin1Char('!');
+    return false;
+}
+
+void CellTableForm::AfterEdit(int row, int col, const QString& newText) {
+    if (newText.isEmpty()) {
+        // Emptying a value of a complete row takes the row out of the project at the next
+        // accept; a row that is not complete is never sent, so its mark stays as it was.
+        for (const int other : m_design.valueColumns)
+            if (other != col && m_vsFG->cellText(row, other).isEmpty())
+                return;
+        setIsDirty(true);
+        setNotCommitted(true);
+        SetApplyButton();
+        return;
+    }
+    // A zone counts as changed only once both its limits are filled.
+    if (!isRowComplete(row))
+        return;
+    setIsDirty(true);
+    m_vsFG->setCellText(row, m_design.dirtyColumn, kMarked);
+    setNotCommitted(true);
+    SetApplyButton();
+}
+
+void CellTableForm::SetApplyButton() {
+    m_cmdApply->setEnabled(NotCommitted());
+}
+
+bool CellTableForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_vsFG->viewport() && event->type() == QEvent::MouseButtonPress)
+        m_currentBeforePress = m_vsFG->currentIndex();
+    if (watched == m_vsFG && event->type() == QEvent::KeyPress)
+        return vsFG_KeyDown(static_cast<QKeyEvent*>(event)) || QWidget::eventFilter(watched, event);
+    return QWidget::eventFilter(watched, event);
+}
+
+bool CellTableForm::vsFG_KeyDown(QKeyEvent* event) {
+    const int key = event->key();
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) &&
+        !(modifiers & (Qt::ControlModifier | Qt::AltModifier))) {
+        // Tab walks the value cells as it does from an open editor.
+        const bool backward = key == Qt::Key_Backtab || (modifiers & Qt::ShiftModifier);
+        ErrorReporter::guarded(typeName() + QStringLiteral(".vsFG_KeyDown"), [=, this] {
+            const int row = ActiveRow();
+            const int col = ActiveCol();
+            if (row < 1 || !isValueColumn(col))
+                return;
+            const GridCell next = nextCell(row, col, backward);
+            moveTo(next.row, next.col);
+        });
+        return true;
+    }
+    if (key != Qt::Key_C && key != Qt::Key_X && key != Qt::Key_V)
+        return false;
+    if (!(modifiers & Qt::ControlModifier))
+        return false;
+    // Only Ctrl alone copies, cuts or pastes; with another modifier the keys do nothing here.
+    if (modifiers != Qt::ControlModifier)
+        return true;
+    ErrorReporter::guarded(typeName() + QStringLiteral(".vsFG_KeyDown"), [this, key] {
+        const int row = ActiveRow();
+        const int col = ActiveCol();
+        if (key == Qt::Key_C && CanCopyCell())
+            CopyCellContentsIntoBuffer(row, col);
+        else if (key == Qt::Key_V && CanPasteCell())
+            PasteCellContentsFromBuffer(row, col);
+        else if (key == Qt::Key_X && CanCopyCell())
+            CutCellContentsIntoBuffer(row, col);
+    });
+    return true;
+}
+
+// ---- the cell buffer --------------------------------------------------------------------------
+
+void CellTableForm::CopyCellContentsIntoBuffer(int iRow, int iCol) {
+    if (iRow < 1 || iRow > rowCount() || !isValueColumn(iCol))
+        return;
+    if (iRow != ActiveRow() || iCol != ActiveCol())
+        m_vsFG->setCurrentCell(iRow, iCol);
+    strTempBuffer = m_vsFG->cellText(iRow, iCol);
+    setCanPasteCell(true);
+    UpdateEditTools();
+}
+
+void CellTableForm::CutCellContentsIntoBuffer(int iRow, int iCol) {
+    if (iRow < 1 || iRow > rowCount() || !isValueColumn(iCol))
+        return;
+    m_delegate->cancelEdit();
+    const QString text = m_vsFG->cellText(iRow, iCol);
+    if (iRow != ActiveRow() || iCol != ActiveCol())
+        m_vsFG->setCurrentCell(iRow, iCol);
+    m_delegate->cancelEdit();
+    // Emptying the cell is an entry like a typed one.
+    if (m_vsFG->enterText(iRow, iCol, QString()))
+        strTempBuffer = text;
+    setCanPasteCell(true);
+    UpdateEditTools();
+}
+
+void CellTableForm::PasteCellContentsFromBuffer(int iRow, int iCol) {
+    if (iRow < 1 || iRow > rowCount() || !isValueColumn(iCol))
+        return;
+    m_delegate->cancelEdit();
+    if (iRow != ActiveRow() || iCol != ActiveCol())
+        m_vsFG->setCurrentCell(iRow, iCol);
+    m_delegate->cancelEdit();
+    // The buffer is entered like typed text: checked, formatted and marked; a refused text leaves
+    // the cell as it was. The buffer keeps its text for further pastes.
+    m_vsFG->enterText(iRow, iCol, strTempBuffer);
+}
+
+// ---- buttons ----------------------------------------------------------------------------------
+
+void CellTableForm::cmdApply_Click() {
+    ErrorReporter::guarded(typeName() + QStringLiteral(".cmdApply_Click"), [this] {
+        emit events().ChangeAccepted();
+        setNotCommitted(false);
+        SetApplyButton();
+    });
+}
+
+void CellTableForm::cmdOK_Click() {
+    ErrorReporter::guarded(typeName() + QStringLiteral(".cmdOK_Click"), [this] {
+        emit events().ChangeAccepted();
+        setNotCommitted(false);
+        Unload();
+    });
+}
+
+void CellTableForm::cmdCancel_Click() {
+    ErrorReporter::guarded(typeName() + QStringLiteral(".cmdCancel_Click"), [this] {
+        if (NotCommitted()) {
+            if (MsgBox(QStringLiteral("Modified values will be lost if changes are cancelled!") + CR +
+                           QStringLiteral("Do you wish to discard changes?"),
+                       vb::vbQuestion | vb::vbYesNo) != vb::vbYes)
+                return;
+            m_delegate->cancelEdit();
+            emit events().ChangeCanceled();
+            setNotCommitted(false);
+            Unload();
+            return;
+        }
+        m_delegate->cancelEdit();
+        emit events().ChangeCanceled();
+        Unload();
+    });
+}
+
+void CellTableForm::cmdHelp_Click() {
+    ErrorReporter::guarded(typeName() + QStringLiteral(".cmdHelp_Click"), [this] {
+        Utility::help()->LaunchQX410HelpFile(m_design.helpTopic,
+                                             static_cast<qint32>(m_cmdHelp->effectiveWinId()));
+    });
+}
