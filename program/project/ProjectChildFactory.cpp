@@ -8,6 +8,7 @@
 #include "tables/clsPL2Jog.h"
 #include "tables/clsPL2Zone.h"
 #include "tools/clsPL2Monitoring.h"
+#include "tools/clsPL2ServoJog.h"
 #include "tools/clsPL2Terminal.h"
 
 // Each child kind is registered here as its class lands: one line that sets the kind's creator
@@ -28,6 +29,7 @@ const ProjectChildFactory& ProjectChildFactory::standard() {
         f.mechanicalSystem = [](clsPL2Project& p) { return std::make_unique<clsPL2MechanicalSystem>(&p); };
         f.jog = [](clsPL2Project& p) { return std::make_unique<clsPL2Jog>(p); };
         f.zone = [](clsPL2Project& p) { return std::make_unique<clsPL2Zone>(p); };
+        f.servoJog = [](clsPL2Project&) { return std::make_unique<clsPL2ServoJog>(); };
         return f;
     }();
     return factory;
