@@ -10,6 +10,7 @@
 #include "support/ScriptedMessages.h"
 #include "support/TestEnvironment.h"
 #include "support/UtilityFixture.h"
+#include "support/WorkingCopy.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,9 +58,7 @@ protected:
         databasePath = dir.filePath(QStringLiteral("axis.tmp"));
         QFile::remove(databasePath);
         project.reset();
-        ASSERT_TRUE(
-            QFile::copy(TestEnvironment::programDir() + QStringLiteral("/Quindalore.qdw"), databasePath));
-        QFile::setPermissions(databasePath, QFile::ReadOwner | QFile::WriteOwner);
+        ASSERT_TRUE(WorkingCopy::fromTemplate(databasePath));
         ProjectChildFactory factory;
         factory.position = [this](clsPL2Project& p) {
             return std::make_unique<clsPL2Position>(p, [this](clsPL2Position&) {
@@ -96,28 +95,12 @@ protected:
     /// The record of device step `index` (0..127), field by field; a field holding no value reads
     /// as "<null>".
     QString stored(int index, const char* field) const {
-        Database db = Database::open(databasePath);
-        Recordset rs = db.OpenRecordset(QStringLiteral("tblPosition"), QStringLiteral("ID"));
-        for (; !rs.Eof(); rs.MoveNext())
-            if (rs.Fields(QStringLiteral("Index")).toInt() == index)
-                return rs.isNull(QLatin1String(field)) ? QStringLiteral("<null>")
-                                                       : rs.text(QLatin1String(field));
-        return QStringLiteral("<no record>");
+        return WorkingCopy::stored(databasePath, "tblPosition", "Index", index, field);
     }
 
     /// Writes fields of the record of device step `index` directly.
     void store(int index, const QList<std::pair<const char*, QVariant>>& fields) {
-        Database db = Database::open(databasePath);
-        Recordset rs = db.OpenRecordset(QStringLiteral("tblPosition"), QStringLiteral("ID"));
-        for (; !rs.Eof(); rs.MoveNext()) {
-            if (rs.Fields(QStringLiteral("Index")).toInt() != index)
-                continue;
-            rs.Edit();
-            for (const auto& [name, value] : fields)
-                rs.setField(QLatin1String(name), value);
-            rs.Update();
-            return;
-        }
+        WorkingCopy::store(databasePath, "tblPosition", "Index", index, fields);
     }
 
     QTemporaryDir dir;

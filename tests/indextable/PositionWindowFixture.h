@@ -18,6 +18,7 @@
 #include "support/ScriptedMessages.h"
 #include "support/TestEnvironment.h"
 #include "support/UtilityFixture.h"
+#include "support/WorkingCopy.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -68,9 +69,7 @@ protected:
         WindowList::clear();
         ASSERT_TRUE(dir.isValid());
         databasePath = dir.filePath(QStringLiteral("axis.tmp"));
-        ASSERT_TRUE(
-            QFile::copy(TestEnvironment::programDir() + QStringLiteral("/Quindalore.qdw"), databasePath));
-        QFile::setPermissions(databasePath, QFile::ReadOwner | QFile::WriteOwner);
+        ASSERT_TRUE(WorkingCopy::fromTemplate(databasePath));
         ProjectChildFactory factory;
         factory.position = [](clsPL2Project& p) {
             return std::make_unique<clsPL2Position>(p, frmPosition::maker());
@@ -105,13 +104,7 @@ protected:
     }
     /// The record of device step `index`, field by field.
     QString stored(int index, const char* field) const {
-        Database db = Database::open(databasePath);
-        Recordset rs = db.OpenRecordset(QStringLiteral("tblPosition"), QStringLiteral("ID"));
-        for (; !rs.Eof(); rs.MoveNext())
-            if (rs.Fields(QStringLiteral("Index")).toInt() == index)
-                return rs.isNull(QLatin1String(field)) ? QStringLiteral("<null>")
-                                                       : rs.text(QLatin1String(field));
-        return QStringLiteral("<no record>");
+        return WorkingCopy::stored(databasePath, "tblPosition", "Index", index, field);
     }
     /// The window's flags and the row's download mark, for comparing before and after.
     QString flags(int row) const {

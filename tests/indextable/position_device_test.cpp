@@ -362,8 +362,7 @@ TEST_F(PositionTransfer, ADatabaseErrorDuringADownloadIsShownWithoutAStatus) {
 
 TEST_F(PositionTransfer, AnOpenedProjectDownloadsItsIndexTableAndHasTheModuleStoreIt) {
     const QString file = dir.filePath(QStringLiteral("Axis1.qdx"));
-    ASSERT_TRUE(QFile::copy(TestEnvironment::programDir() + QStringLiteral("/Quindalore.qdw"), file));
-    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    ASSERT_TRUE(WorkingCopy::fromTemplate(file));
     // The program's own index table, without the other children (they need the main window's
     // table names).
     ProjectChildFactory onlyIndex;

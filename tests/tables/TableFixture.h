@@ -5,6 +5,7 @@
 #include "shared/Columns.h"
 #include "support/TestEnvironment.h"
 #include "support/UtilityFixture.h"
+#include "support/WorkingCopy.h"
 #include "tables/clsPL2Jog.h"
 #include "tables/clsPL2Zone.h"
 
@@ -62,9 +63,7 @@ public:
         UtilityFixture::install();
         EXPECT_TRUE(dir.isValid());
         databasePath = dir.filePath(QStringLiteral("axis.tmp"));
-        EXPECT_TRUE(
-            QFile::copy(TestEnvironment::programDir() + QStringLiteral("/Quindalore.qdw"), databasePath));
-        QFile::setPermissions(databasePath, QFile::ReadOwner | QFile::WriteOwner);
+        EXPECT_TRUE(WorkingCopy::fromTemplate(databasePath));
         ProjectChildFactory factory;
         factory.zone = [this](clsPL2Project& p) {
             return std::make_unique<clsPL2Zone>(p, [this](clsPL2Zone&) {
@@ -97,28 +96,12 @@ public:
     /// A field of the record of device row `deviceRow` of `table` ("tblZone", "tblJog"); a field
     /// holding no value reads as "<null>".
     QString stored(const char* table, int deviceRow, const char* field) const {
-        Database db = Database::open(databasePath);
-        Recordset rs = db.OpenRecordset(QLatin1String(table), QStringLiteral("ID"));
-        for (; !rs.Eof(); rs.MoveNext())
-            if (rs.Fields(QStringLiteral("ID")).toInt() == deviceRow + 1)
-                return rs.isNull(QLatin1String(field)) ? QStringLiteral("<null>")
-                                                       : rs.text(QLatin1String(field));
-        return QStringLiteral("<no record>");
+        return WorkingCopy::stored(databasePath, table, "ID", deviceRow + 1, field);
     }
 
     /// Writes fields of the record of device row `deviceRow` directly.
     void store(const char* table, int deviceRow, const QList<std::pair<const char*, QVariant>>& fields) {
-        Database db = Database::open(databasePath);
-        Recordset rs = db.OpenRecordset(QLatin1String(table), QStringLiteral("ID"));
-        for (; !rs.Eof(); rs.MoveNext()) {
-            if (rs.Fields(QStringLiteral("ID")).toInt() != deviceRow + 1)
-                continue;
-            rs.Edit();
-            for (const auto& [name, value] : fields)
-                rs.setField(QLatin1String(name), value);
-            rs.Update();
-            return;
-        }
+        WorkingCopy::store(databasePath, table, "ID", deviceRow + 1, fields);
     }
 
     /// Stores a complete zone (user texts and counts) with its mark.

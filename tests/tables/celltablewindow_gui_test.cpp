@@ -13,6 +13,7 @@
 #include "support/ScriptedMessages.h"
 #include "support/TestEnvironment.h"
 #include "support/UtilityFixture.h"
+#include "support/WorkingCopy.h"
 #include "tables/clsPL2Jog.h"
 #include "tables/clsPL2Zone.h"
 #include "tables/frmJog.h"
@@ -41,9 +42,7 @@ protected:
         WindowList::clear();
         ASSERT_TRUE(dir.isValid());
         databasePath = dir.filePath(QStringLiteral("axis.tmp"));
-        ASSERT_TRUE(
-            QFile::copy(TestEnvironment::programDir() + QStringLiteral("/Quindalore.qdw"), databasePath));
-        QFile::setPermissions(databasePath, QFile::ReadOwner | QFile::WriteOwner);
+        ASSERT_TRUE(WorkingCopy::fromTemplate(databasePath));
         ProjectChildFactory factory;
         factory.zone = [](clsPL2Project& p) { return std::make_unique<clsPL2Zone>(p, frmZone::maker()); };
         factory.jog = [](clsPL2Project& p) { return std::make_unique<clsPL2Jog>(p, frmJog::maker()); };
@@ -99,13 +98,7 @@ protected:
     }
     /// A field of the record of device row `deviceRow`; a field without a value reads "<null>".
     QString stored(const char* table, int deviceRow, const char* field) const {
-        Database db = Database::open(databasePath);
-        Recordset rs = db.OpenRecordset(QLatin1String(table), QStringLiteral("ID"));
-        for (; !rs.Eof(); rs.MoveNext())
-            if (rs.Fields(QStringLiteral("ID")).toInt() == deviceRow + 1)
-                return rs.isNull(QLatin1String(field)) ? QStringLiteral("<null>")
-                                                       : rs.text(QLatin1String(field));
-        return QStringLiteral("<no record>");
+        return WorkingCopy::stored(databasePath, table, "ID", deviceRow + 1, field);
     }
     /// The window's flags and the row's download mark, for comparing before and after.
     static QString flags(CellTableForm* frm, const BlockMatrix& m, int dirtyColumn, int row) {

@@ -1,16 +1,11 @@
-#include "../project/ProjectDoubles.h"
-
-#include "mainwindow/FileCommands.h"
 #include "mainwindow/WindowList.h"
 #include "mainwindow/frmMain.h"
-#include "platform/Registry.h"
 #include "project/MainModule.h"
 #include "project/ProjectChildFactory.h"
 #include "shared/BlockMatrixGrid.h"
 #include "shared/Columns.h"
 #include "support/ScriptedMessages.h"
-#include "support/TestEnvironment.h"
-#include "support/UtilityFixture.h"
+#include "support/ToolsMenuFrame.h"
 #include "tables/clsPL2Zone.h"
 #include "tables/frmZone.h"
 
@@ -36,42 +31,17 @@ std::string s(const QString& text) {
 /// The program's frame on a project made from the shipped template, whose zone table gets the
 /// program's window the way the start-up installs it; the other children are doubles. The frame
 /// is shown and active, so keys go through its shortcuts.
-class ZoneThroughTheToolsMenu : public ::testing::Test {
+class ZoneThroughTheToolsMenu : public ToolsMenuFrame {
 protected:
     void SetUp() override {
-        UtilityFixture::install();
-        Registry::removeKey(Registry::CurrentUser, Registry::programKey());
-        ASSERT_TRUE(QFile::copy(TestEnvironment::programDir() + QStringLiteral("/Quindalore.qdw"), axis1));
-        QFile::setPermissions(axis1, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        // The project only needs the parameter database's working copy to be there.
-        ASSERT_TRUE(QFile::copy(TestEnvironment::programDir() + QStringLiteral("/VexInfo.mdb"), za));
         ZoneWindows::setMaker(frmZone::maker());
-        factory = doublesFactory(log);
-        factory.zone = ProjectChildFactory::standard().zone;
-        FileCommands::setProjectMaker([this] { return std::make_shared<clsPL2Project>(factory, za); });
-        previousFolder = QDir::currentPath();
-        w.MDIForm_Load();
-        w.EnableInitialMenuOptions(true);
-        ASSERT_TRUE(w.CommandLineOpenProject(axis1));
-        w.mnuModuleIndexer_Click();
-        w.show();
-        QApplication::setActiveWindow(&w);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-        script.clear();
+        openFrame([](ProjectChildFactory& f) { f.zone = ProjectChildFactory::standard().zone; });
     }
     void TearDown() override {
         ZoneWindows::setMaker({});
-        FileCommands::setProjectMaker({});
-        QDir::setCurrent(previousFolder);
+        ToolsMenuFrame::TearDown();
     }
 
-    /// Chooses an Edit command the way the menu does: its rule runs as it drops down.
-    void edit(const char* item) {
-        emit w.menu(QStringLiteral("mnuEdit"))->aboutToShow();
-        QAction* action = w.menuItem(QLatin1String(item));
-        ASSERT_TRUE(action->isEnabled()) << item;
-        action->trigger();
-    }
     QString cell(int col, int row) const {
         return w.CurrentProject()->Zone()->GetBlockMatrix().value(col, row);
     }
@@ -81,16 +51,6 @@ protected:
                 return e;
         return nullptr;
     }
-
-    QTemporaryDir dir;
-    CallLog log;
-    ProjectChildFactory factory;
-    QString za = dir.filePath(QStringLiteral("tempVexInfo.mdb"));
-    QString axis1 = dir.filePath(QStringLiteral("Axis1.qdx"));
-    QString previousFolder;
-    ScriptedMessages script;
-    frmMain w;
-    ScopedMainForm scoped{&w};
 };
 } // namespace
 

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "project/ProjectDoubles.h"
+
+#include "mainwindow/FileCommands.h"
+#include "mainwindow/frmMain.h"
+#include "platform/Registry.h"
+#include "project/MainModule.h"
+#include "project/ProjectChildFactory.h"
+#include "support/ScriptedMessages.h"
+#include "support/TestEnvironment.h"
+#include "support/UtilityFixture.h"
+#include "support/WorkingCopy.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+
+/// The program's frame on a project opened from a copy of the shipped template, whose children are
+/// doubles except those the test gives the program's own. The frame is shown and active, so keys
+/// go through its shortcuts; the message boxes of the opening are cleared from the script.
+class ToolsMenuFrame : public ::testing::Test {
+protected:
+    /// Opens the frame; `programChildren` puts the program's own makers into the factory.
+    void openFrame(const std::function<void(ProjectChildFactory&)>& programChildren) {
+        UtilityFixture::install();
+        Registry::removeKey(Registry::CurrentUser, Registry::programKey());
+        ASSERT_TRUE(WorkingCopy::fromTemplate(axis1));
+        // The project only needs the parameter database's working copy to be there.
+        ASSERT_TRUE(QFile::copy(TestEnvironment::programDir() + QStringLiteral("/VexInfo.mdb"), za));
+        factory = doublesFactory(log);
+        programChildren(factory);
+        FileCommands::setProjectMaker([this] { return std::make_shared<clsPL2Project>(factory, za); });
+        previousFolder = QDir::currentPath();
+        w.MDIForm_Load();
+        w.EnableInitialMenuOptions(true);
+        ASSERT_TRUE(w.CommandLineOpenProject(axis1));
+        w.mnuModuleIndexer_Click();
+        w.show();
+        QApplication::setActiveWindow(&w);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        script.clear();
+    }
+    void TearDown() override {
+        FileCommands::setProjectMaker({});
+        QDir::setCurrent(previousFolder);
+    }
+
+    /// Chooses an Edit command the way the menu does: its rule runs as it drops down.
+    void edit(const char* item) {
+        emit w.menu(QStringLiteral("mnuEdit"))->aboutToShow();
+        QAction* action = w.menuItem(QLatin1String(item));
+        ASSERT_TRUE(action->isEnabled()) << item;
+        action->trigger();
+    }
+
+    QTemporaryDir dir;
+    CallLog log;
+    ProjectChildFactory factory;
+    QString za = dir.filePath(QStringLiteral("tempVexInfo.mdb"));
+    QString axis1 = dir.filePath(QStringLiteral("Axis1.qdx"));
+    QString previousFolder;
+    ScriptedMessages script;
+    frmMain w;
+    ScopedMainForm scoped{&w};
+};

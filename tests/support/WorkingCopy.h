@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <utility>
+
+/// A project working copy made from the shipped template, and direct access to its records, for
+/// tests that check what a table stored or that prepare records a table then reads.
+namespace WorkingCopy {
+/// Copies the build's project template to `path` as a file its owner may read and write; false
+/// when it cannot be copied (an existing file is not replaced).
+bool fromTemplate(const QString& path);
+
+/// A field of the first record of `table` whose `keyField` holds `key`; a field holding no value
+/// reads as "<null>", a missing record as "<no record>".
+QString stored(const QString& path, const char* table, const char* keyField, int key, const char* field);
+
+/// Writes `fields` into the first record of `table` whose `keyField` holds `key`; nothing without
+/// such a record.
+void store(const QString& path, const char* table, const char* keyField, int key,
+           const QList<std::pair<const char*, QVariant>>& fields);
+} // namespace WorkingCopy
