@@ -98,6 +98,13 @@ template <typename F> ResultCode clsPL2Pelta2::raising(const char* /*procedure*/
     return result;
 }
 
+template <typename F> ResultCode clsPL2Pelta2::probing(F&& work) {
+    clsSerialComm->setTimeOut(kProbeTimeOut);
+    const ResultCode result = work();
+    clsSerialComm->setTimeOut(kNormalTimeOut);
+    return result;
+}
+
 QString clsPL2Pelta2::replyLine(const QString& firstLine, const QString& secondLine) const {
     return clsSerialComm->echoBack() ? secondLine : firstLine;
 }
@@ -150,18 +157,22 @@ QString clsPL2Pelta2::GetResetType(std::int16_t iResetType) {
     }
 }
 
+clsPL2Pelta2::LinkSearch clsPL2Pelta2::prepareSearch(const char* procedure, std::int32_t baud) {
+    const LinkSearch link{static_cast<std::int16_t>(hexValue(m_mainForm->Axis(), procedure)),
+                          static_cast<std::int16_t>(m_mainForm->COM() + 1), m_mainForm->Echo() != 0};
+    clsSerialComm->setAxisNo(link.axis);
+    clsSerialComm->setComPort(link.comPort);
+    clsSerialComm->setBaudRate(baud);
+    clsSerialComm->setEchoBack(link.echo);
+    clsSerialComm->setTimeOut(kProbeTimeOut);
+    return link;
+}
+
 ResultCode clsPL2Pelta2::reconnect(std::int32_t startBaud) {
     clsSerialComm->disconnect();
-    const auto axis = static_cast<std::int16_t>(hexValue(m_mainForm->Axis(), "ResetDefaults"));
-    const auto comPort = static_cast<std::int16_t>(m_mainForm->COM() + 1);
-    bool echo = m_mainForm->Echo() != 0;
-    clsSerialComm->setAxisNo(axis);
-    clsSerialComm->setComPort(comPort);
-    clsSerialComm->setBaudRate(startBaud);
-    clsSerialComm->setEchoBack(echo);
-    clsSerialComm->setTimeOut(kProbeTimeOut);
+    LinkSearch link = prepareSearch("ResetDefaults", startBaud);
     std::int32_t baud = startBaud;
-    const ResultCode result = clsSerialComm->autoConnect(echo, baud, axis, comPort);
+    const ResultCode result = clsSerialComm->autoConnect(link.echo, baud, link.axis, link.comPort);
     // The device may come back at another rate after the reset; keep what the search found, also
     // when it found nothing, so the next connection starts from there.
     m_mainForm->setBaudRate(baud);
@@ -268,26 +279,18 @@ ResultCode clsPL2Pelta2::writeZoneTable(std::int16_t iRow, const ZoneTableRow& s
 // ---- connection --------------------------------------------------------------------------------
 
 ResultCode clsPL2Pelta2::GoOnline(bool blnHideError) {
-    const auto axis = static_cast<std::int16_t>(hexValue(m_mainForm->Axis(), "GoOnline"));
-    const auto comPort = static_cast<std::int16_t>(m_mainForm->COM() + 1);
     std::int32_t baud = m_mainForm->BaudRate();
-    bool echo = m_mainForm->Echo() != 0;
-
-    clsSerialComm->setAxisNo(axis);
-    clsSerialComm->setComPort(comPort);
-    clsSerialComm->setBaudRate(baud);
-    clsSerialComm->setEchoBack(echo);
-    clsSerialComm->setTimeOut(kProbeTimeOut);
+    LinkSearch link = prepareSearch("GoOnline", baud);
     m_linkLossPending = false;
 
-    ResultCode result = clsSerialComm->autoConnect(echo, baud, axis, comPort);
+    ResultCode result = clsSerialComm->autoConnect(link.echo, baud, link.axis, link.comPort);
     if (result == Result::Success) {
         const ResultCode check = IsQX410AndRKTM();
         QString message;
         if (check == Result::Success) {
             m_mainForm->setPelta2CommExists(true);
             m_mainForm->setBaudRate(baud);
-            m_mainForm->setEcho(echo ? 1 : 0);
+            m_mainForm->setEcho(link.echo ? 1 : 0);
         } else if (check == Result::WrongOptionModule) {
             message = QStringLiteral("Option type error: Not QX410!");
         } else if (check == Result::WrongAmplifier) {
@@ -366,21 +369,17 @@ ResultCode clsPL2Pelta2::SendToSerial(const QString& strCmd, QString& strReturn)
 ResultCode clsPL2Pelta2::StartJog(std::int16_t iIndex, std::int32_t lngSpeed) {
     return raising("StartJog", [&] {
         // A jog must not hold the window for a full reply time-out when the device is silent.
-        clsSerialComm->setTimeOut(kProbeTimeOut);
-        const ResultCode result = clsSerialComm->peltaJog(lngSpeed, iIndex != 0 ? 1 : 0);
-        Yield::DoEvents();
-        clsSerialComm->setTimeOut(kNormalTimeOut);
-        return result;
+        return probing([&] {
+            const ResultCode result = clsSerialComm->peltaJog(lngSpeed, iIndex != 0 ? 1 : 0);
+            Yield::DoEvents();
+            return result;
+        });
     });
 }
 
 ResultCode clsPL2Pelta2::StopJog() {
-    return raising("StopJog", [&] {
-        clsSerialComm->setTimeOut(kProbeTimeOut);
-        const ResultCode result = clsSerialComm->peltaSimpleCommand(JogStop);
-        clsSerialComm->setTimeOut(kNormalTimeOut);
-        return result;
-    });
+    return raising("StopJog",
+                   [&] { return probing([&] { return clsSerialComm->peltaSimpleCommand(JogStop); }); });
 }
 
 // ---- identity ----------------------------------------------------------------------------------
@@ -559,12 +558,18 @@ QString clsPL2Pelta2::GetServoTypeModelString(const QString& strTypeCode) {
     return ok && code == 2 ? QStringLiteral("RKTM-ccvE") : QStringLiteral("UNKNOWN");
 }
 
+ResultCode clsPL2Pelta2::readMotorFacts(bool withEncoder) {
+    ResultCode result = GetMotorType(strMotorType);
+    if (result == Result::Success)
+        result = GetMotorSize(strMotorSize);
+    if (result == Result::Success && withEncoder)
+        result = GetEncoderInfo(strEncoderInfo);
+    return result;
+}
+
 ResultCode clsPL2Pelta2::GetServoModel(QString& strModel) {
     try {
-        ResultCode result = GetMotorType(strMotorType);
-        if (result != Result::Success)
-            return result;
-        result = GetMotorSize(strMotorSize);
+        const ResultCode result = readMotorFacts(false);
         if (result != Result::Success)
             return result;
         strModel = QStringLiteral("RKTM-") + GetServoYY(strMotorSize) + GetServoX(strMotorType) +
@@ -579,13 +584,7 @@ ResultCode clsPL2Pelta2::GetServoModel(QString& strModel) {
 
 ResultCode clsPL2Pelta2::GetMotorModel(QString& strModel) {
     try {
-        ResultCode result = GetMotorType(strMotorType);
-        if (result != Result::Success)
-            return result;
-        result = GetMotorSize(strMotorSize);
-        if (result != Result::Success)
-            return result;
-        result = GetEncoderInfo(strEncoderInfo);
+        const ResultCode result = readMotorFacts(true);
         if (result != Result::Success)
             return result;
         strModel = QStringLiteral("KVJ") + GetMotorW(strMotorType) + QStringLiteral("H-") +
@@ -685,13 +684,8 @@ ResultCode clsPL2Pelta2::GetAlarmHistory(std::int16_t Index, QString& strAlarm) 
 }
 
 ResultCode clsPL2Pelta2::GetError(QString& strError) {
-    SerialResponse response;
     // The axis prefix comes from the main window's setting, not from the link.
-    const ResultCode result =
-        clsSerialComm->writeToSerial(m_mainForm->Axis() + QStringLiteral("ERR"), response);
-    if (result == Result::Success)
-        strError = replyLine(response[0], response[1]);
-    return result;
+    return SendToSerial(m_mainForm->Axis() + QStringLiteral("ERR"), strError);
 }
 
 QString clsPL2Pelta2::GetAlarmAndError() {

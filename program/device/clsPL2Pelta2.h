@@ -179,6 +179,18 @@ private:
     template <typename T, typename Convert>
     ResultCode readIdentityFact(const char* procedure, int infoCode, T& out, Convert convert);
     ResultCode reconnect(std::int32_t startBaud);
+    /// The link's settings for a search of the device from `baud`: the main window's axis (read
+    /// for `procedure`), port and echo, and the short time-out of a search.
+    struct LinkSearch {
+        std::int16_t axis;
+        std::int16_t comPort;
+        bool echo;
+    };
+    LinkSearch prepareSearch(const char* procedure, std::int32_t baud);
+    /// Runs `work` with the short time-out of a probe, then restores the normal one.
+    template <typename F> ResultCode probing(F&& work);
+    /// Reads the motor type and size, and with `withEncoder` the encoder word, into the object.
+    ResultCode readMotorFacts(bool withEncoder);
     QString replyLine(const QString& firstLine, const QString& secondLine) const;
     bool optionVersionIsNew();
 
