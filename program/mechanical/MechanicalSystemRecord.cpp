@@ -284,4 +284,16 @@ bool ToInt16(const QString& text, qint16& value) {
     return true;
 }
 
+bool UnitKindOf(const QString& pn, UnitKind& kind) {
+    if (pn == QLatin1String("Pn81F") || pn == QLatin1String("Pn820"))
+        kind = UnitKind::Acceleration;
+    else if (pn == QLatin1String("Pn81E"))
+        kind = UnitKind::Speed;
+    else if (pn == QLatin1String("Pn821") || pn == QLatin1String("Pn822"))
+        kind = UnitKind::Distance;
+    else
+        return false;
+    return true;
+}
+
 } // namespace MechanicalSystemRecord

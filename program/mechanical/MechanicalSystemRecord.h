@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shared/BlockMatrix.h"
+#include "shared/UnitKind.h"
 
 #include <QString>
 #include <QStringList>
@@ -80,6 +81,9 @@ bool AppendLeadingZeroIfRequired(BlockMatrix& m, int row, const QString& editTex
 /// The text of a measure as the table shows it before formatting: at most seven significant
 /// digits, the locale's decimal separator.
 QString MeasureText(float measure);
+/// The kind of user unit parameter `pn` is shown in (Pn81E speed, Pn81F and Pn820 acceleration,
+/// Pn821 and Pn822 distance); false for a parameter shown without one.
+bool UnitKindOf(const QString& pn, UnitKind& kind);
 /// A cell read as a 16-bit whole number (rounded half to even); false when it is none.
 bool ToInt16(const QString& text, qint16& value);
 /// A cell read as a number in the user's format (the C format accepted too); false when it is

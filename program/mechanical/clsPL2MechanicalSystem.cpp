@@ -15,6 +15,7 @@
 #include "project/clsPL2Project.h"
 #include "shared/Columns.h"
 #include "shared/RowTransfer.h"
+#include "shared/TableRecords.h"
 
 #include <QLocale>
 #include <cmath>
@@ -542,11 +543,8 @@ bool clsPL2MechanicalSystem::ReadFromDB() {
         SetUnits();
         SortBlockMatrix();
         return true;
-    } catch (const RuntimeError& e) {
-        MsgBox(QStringLiteral("clsMechanicalSystem.ReadFromDB: ") + e.description(), vb::vbOKOnly);
     } catch (const std::exception& e) {
-        MsgBox(QStringLiteral("clsMechanicalSystem.ReadFromDB: ") + QString::fromLocal8Bit(e.what()),
-               vb::vbOKOnly);
+        TableRecords::showError("clsMechanicalSystem.ReadFromDB: ", e);
     }
     return false;
 }
@@ -760,13 +758,8 @@ bool clsPL2MechanicalSystem::SaveToDB() {
 QString clsPL2MechanicalSystem::GetSelectedComboListIndex(int iIndex) const {
     const QString& pn = arBlockMatrix.cell(Col::Pn, iIndex);
     const QString& value = arBlockMatrix.cell(Col::Value, iIndex);
-    if (pn == QLatin1String("Pn821") || pn == QLatin1String("Pn822"))
-        return ConvertUnitsToCounts(value, UnitKind::Distance);
-    if (pn == QLatin1String("Pn81E"))
-        return ConvertUnitsToCounts(value, UnitKind::Speed);
-    if (pn == QLatin1String("Pn81F") || pn == QLatin1String("Pn820"))
-        return ConvertUnitsToCounts(value, UnitKind::Acceleration);
-    return value;
+    UnitKind kind;
+    return Rec::UnitKindOf(pn, kind) ? ConvertUnitsToCounts(value, kind) : value;
 }
 
 bool clsPL2MechanicalSystem::SaveEditorPnsToDB() {
@@ -918,11 +911,8 @@ bool clsPL2MechanicalSystem::Download(bool blnOverRide) {
         rs.Close();
         db.Close();
         return sent;
-    } catch (const RuntimeError& e) {
-        MsgBox(QStringLiteral("clsMechanicalSystem.Download: ") + e.description(), vb::vbOKOnly);
     } catch (const std::exception& e) {
-        MsgBox(QStringLiteral("clsMechanicalSystem.Download: ") + QString::fromLocal8Bit(e.what()),
-               vb::vbOKOnly);
+        TableRecords::showError("clsMechanicalSystem.Download: ", e);
     }
     return false;
 }
@@ -930,12 +920,13 @@ bool clsPL2MechanicalSystem::Download(bool blnOverRide) {
 bool clsPL2MechanicalSystem::UpdateBlockMatrixUnits() {
     for (int r = 1; r <= arBlockMatrix.Rows(); ++r) {
         const QString& pn = arBlockMatrix.cell(Col::Pn, r);
-        if (pn == QLatin1String("Pn81E"))
-            SetBlockMatrix(Col::Units, r, sSpeedUnits);
-        else if (pn == QLatin1String("Pn81F") || pn == QLatin1String("Pn820"))
-            SetBlockMatrix(Col::Units, r, sAccelerationUnits);
-        else if (pn == QLatin1String("Pn821") || pn == QLatin1String("Pn822"))
-            SetBlockMatrix(Col::Units, r, sDistanceUnits);
+        UnitKind kind;
+        if (!Rec::UnitKindOf(pn, kind))
+            continue;
+        SetBlockMatrix(Col::Units, r,
+                       kind == UnitKind::Speed          ? sSpeedUnits
+                       : kind == UnitKind::Acceleration ? sAccelerationUnits
+                                                        : sDistanceUnits);
     }
     return true;
 }
@@ -1069,13 +1060,8 @@ bool clsPL2MechanicalSystem::Upload() {
             const QString& pn = arBlockMatrix.cell(Col::Pn, r);
             if (pn == QLatin1String("Pn202") || pn == QLatin1String("Pn203"))
                 SetBlockMatrix(Col::Value, r, QString::number(rec.counts.value(pn)));
-            else if (pn == QLatin1String("Pn81E"))
-                SetBlockMatrix(Col::Value, r, ConvertCountsToUnits(rec.counts.value(pn), UnitKind::Speed));
-            else if (pn == QLatin1String("Pn81F") || pn == QLatin1String("Pn820"))
-                SetBlockMatrix(Col::Value, r,
-                               ConvertCountsToUnits(rec.counts.value(pn), UnitKind::Acceleration));
-            else if (pn == QLatin1String("Pn821") || pn == QLatin1String("Pn822"))
-                SetBlockMatrix(Col::Value, r, ConvertCountsToUnits(rec.counts.value(pn), UnitKind::Distance));
+            else if (UnitKind kind; Rec::UnitKindOf(pn, kind))
+                SetBlockMatrix(Col::Value, r, ConvertCountsToUnits(rec.counts.value(pn), kind));
             else if (pn == QLatin1String("Pn829"))
                 SetBlockMatrix(Col::Value, r, rec.checksumHigh);
             else if (pn == QLatin1String("Pn82A"))

@@ -682,13 +682,7 @@ QString frmMechanicalSystem::toolTipFor(int row) const {
     if (pn == QLatin1String("Pn82D"))
         return description + ": Minimum value is " + min + "; Maximum value is " + max;
     UnitKind kind;
-    if (pn == QLatin1String("Pn81F") || pn == QLatin1String("Pn820"))
-        kind = UnitKind::Acceleration;
-    else if (pn == QLatin1String("Pn81E"))
-        kind = UnitKind::Speed;
-    else if (pn == QLatin1String("Pn821") || pn == QLatin1String("Pn822"))
-        kind = UnitKind::Distance;
-    else
+    if (!Rec::UnitKindOf(pn, kind))
         return description;
     qint32 counts[2] = {0, 0};
     const QString texts[2] = {min, max};
@@ -802,14 +796,19 @@ bool frmMechanicalSystem::CommitData() {
     return true;
 }
 
+bool frmMechanicalSystem::validateOrReport() {
+    QString strError;
+    if (ValidateProperties(strError))
+        return true;
+    m_vsFG->refresh();
+    MsgBox(strError, vb::vbExclamation);
+    return false;
+}
+
 void frmMechanicalSystem::cmdApply_Click() {
     ErrorReporter::guarded("frmMechanicalSystem.cmdApply_Click", [this] {
-        QString strError;
-        if (!ValidateProperties(strError)) {
-            m_vsFG->refresh();
-            MsgBox(strError, vb::vbExclamation);
+        if (!validateOrReport())
             return;
-        }
         if (CommitData()) {
             setNotCommitted(false);
             SetApplyButton();
@@ -821,12 +820,8 @@ void frmMechanicalSystem::cmdApply_Click() {
 
 void frmMechanicalSystem::cmdOK_Click() {
     ErrorReporter::guarded("frmMechanicalSystem.cmdOK_Click", [this] {
-        QString strError;
-        if (!ValidateProperties(strError)) {
-            m_vsFG->refresh();
-            MsgBox(strError, vb::vbExclamation);
+        if (!validateOrReport())
             return;
-        }
         if (CommitData()) {
             setNotCommitted(false);
             Unload();

@@ -135,6 +135,8 @@ private:
     // validation
     bool ValidateValue(QString& strError, bool& blnRestore);
     bool ValidateProperties(QString& strError);
+    /// Checks the entries; a failed check is shown and false returned.
+    bool validateOrReport();
     bool ValidateUnits(QString& strError) const;
     bool ValidateResolution();
     bool IsValueWithinRange(int iRow, QString& strError) const;

@@ -39,18 +39,6 @@ QString fixedText(double value) {
     return locale.toString(value, 'f', QLocale::FloatingPointShortest);
 }
 
-bool unitKindOf(const QString& pn, UnitKind& kind) {
-    if (pn == QLatin1String("Pn81F") || pn == QLatin1String("Pn820"))
-        kind = UnitKind::Acceleration;
-    else if (pn == QLatin1String("Pn81E"))
-        kind = UnitKind::Speed;
-    else if (pn == QLatin1String("Pn821") || pn == QLatin1String("Pn822"))
-        kind = UnitKind::Distance;
-    else
-        return false;
-    return true;
-}
-
 QString rangeMessage(const QString& entry, const QString& min, const QString& max) {
     return "The value " + entry + " is out of the allowable range!\rValue must range from " + min + " to " +
            max + ".";
@@ -125,7 +113,7 @@ bool frmMechanicalSystem::ValidateValue(QString& strError, bool& blnRestore) {
         return true;
     }
     UnitKind kind;
-    if (unitKindOf(pn, kind)) {
+    if (Rec::UnitKindOf(pn, kind)) {
         if (!Utility::dataValidation()->IsPositiveFloat(m_editText, strError)) {
             strError += PreviousRestored;
             blnRestore = false;
@@ -227,7 +215,7 @@ bool frmMechanicalSystem::IsValueWithinRange(int iRow, QString& strError) const 
 
 bool frmMechanicalSystem::IsValueWithinUnitsRange(int iRow, QString& strError, const QString& strPn) const {
     UnitKind kind;
-    if (!unitKindOf(strPn, kind))
+    if (!Rec::UnitKindOf(strPn, kind))
         return true;
     const double factor = factorOf(kind);
     double min = 0, max = 0, x = 0;
@@ -266,7 +254,7 @@ bool frmMechanicalSystem::ValidateProperties(QString& strError) {
         if (pn == QLatin1String("Pn82D")) {
             if (!Rec::ToNumber(cell(Col::Min, row), min) || !Rec::ToNumber(cell(Col::Max, row), max))
                 continue;
-        } else if (unitKindOf(pn, kind)) {
+        } else if (Rec::UnitKindOf(pn, kind)) {
             double minCounts = 0, maxCounts = 0;
             if (!Rec::ToNumber(cell(Col::Min, row), minCounts) ||
                 !Rec::ToNumber(cell(Col::Max, row), maxCounts) ||
