@@ -265,24 +265,7 @@ bool clsPL2Position::saveToDB(bool clearEveryMark) {
                 setField(rs, "Next", next);
                 setField(rs, "ControllerNext", GetControllerNext(next));
                 setField(rs, "POut", m_matrix.cell(IndexColumn::POut, row));
-                // The device values come first: a clamp rewrites the cell, and the user field then
-                // stores the clamped value too.
-                QString position = m_matrix.cell(IndexColumn::Position, row);
-                QString rdst = m_matrix.cell(IndexColumn::RDST, row);
-                QString rspd = m_matrix.cell(IndexColumn::RSPD, row);
-                QString speed = m_matrix.cell(IndexColumn::Speed, row);
-                setField(rs, "ControllerPosition", conv.positionToCounts(position));
-                setField(rs, "ControllerRDST", conv.unitsToCounts(rdst, UnitKind::Distance));
-                setField(rs, "ControllerRSPD", conv.unitsToCounts(rspd, UnitKind::Speed));
-                setField(rs, "ControllerSpeed", conv.unitsToCounts(speed, UnitKind::Speed));
-                m_matrix.setCell(IndexColumn::Position, row, position);
-                m_matrix.setCell(IndexColumn::RDST, row, rdst);
-                m_matrix.setCell(IndexColumn::RSPD, row, rspd);
-                m_matrix.setCell(IndexColumn::Speed, row, speed);
-                setField(rs, "Position", position);
-                setField(rs, "RDST", rdst);
-                setField(rs, "RSPD", rspd);
-                setField(rs, "Speed", speed);
+                writeStepNumbers(rs, row, conv);
                 const bool marked = m_matrix.cell(IndexColumn::Dirty, row) == QLatin1String("1");
                 setField(rs, "Dirty", marked && !clearEveryMark ? QStringLiteral("1") : QStringLiteral("0"));
             } else {
@@ -300,6 +283,27 @@ bool clsPL2Position::saveToDB(bool clearEveryMark) {
     if (conv.clamped())
         setInvalidated(true);
     return ok;
+}
+
+void clsPL2Position::writeStepNumbers(Recordset& rs, int row, IndexConversions& conv) {
+    // The device values come first: a clamp rewrites the cell, and the user field then stores the
+    // clamped value too.
+    QString position = m_matrix.cell(IndexColumn::Position, row);
+    QString rdst = m_matrix.cell(IndexColumn::RDST, row);
+    QString rspd = m_matrix.cell(IndexColumn::RSPD, row);
+    QString speed = m_matrix.cell(IndexColumn::Speed, row);
+    setField(rs, "ControllerPosition", conv.positionToCounts(position));
+    setField(rs, "ControllerRDST", conv.unitsToCounts(rdst, UnitKind::Distance));
+    setField(rs, "ControllerRSPD", conv.unitsToCounts(rspd, UnitKind::Speed));
+    setField(rs, "ControllerSpeed", conv.unitsToCounts(speed, UnitKind::Speed));
+    m_matrix.setCell(IndexColumn::Position, row, position);
+    m_matrix.setCell(IndexColumn::RDST, row, rdst);
+    m_matrix.setCell(IndexColumn::RSPD, row, rspd);
+    m_matrix.setCell(IndexColumn::Speed, row, speed);
+    setField(rs, "Position", position);
+    setField(rs, "RDST", rdst);
+    setField(rs, "RSPD", rspd);
+    setField(rs, "Speed", speed);
 }
 
 bool clsPL2Position::ChangeResolution(qint16 intDigits) {
@@ -335,23 +339,9 @@ bool clsPL2Position::ChangeResolution(qint16 intDigits) {
             }
             if (rs.Eof())
                 continue;
-            QString rdst = m_matrix.cell(IndexColumn::RDST, row);
-            QString rspd = m_matrix.cell(IndexColumn::RSPD, row);
-            QString speed = m_matrix.cell(IndexColumn::Speed, row);
             rs.Edit();
             setField(rs, "Dirty", QStringLiteral("1"));
-            setField(rs, "ControllerPosition", conv.positionToCounts(position));
-            setField(rs, "ControllerRDST", conv.unitsToCounts(rdst, UnitKind::Distance));
-            setField(rs, "ControllerRSPD", conv.unitsToCounts(rspd, UnitKind::Speed));
-            setField(rs, "ControllerSpeed", conv.unitsToCounts(speed, UnitKind::Speed));
-            m_matrix.setCell(IndexColumn::Position, row, position);
-            m_matrix.setCell(IndexColumn::RDST, row, rdst);
-            m_matrix.setCell(IndexColumn::RSPD, row, rspd);
-            m_matrix.setCell(IndexColumn::Speed, row, speed);
-            setField(rs, "Position", position);
-            setField(rs, "RDST", rdst);
-            setField(rs, "RSPD", rspd);
-            setField(rs, "Speed", speed);
+            writeStepNumbers(rs, row, conv);
             rs.Update();
         }
     } catch (const std::exception& e) {
@@ -499,35 +489,17 @@ bool clsPL2Position::Download(bool blnOverRide) {
     try {
         // The steps are read before the first one is sent and the database is closed again: a
         // save or reload that the window asks for meanwhile works on a connection of its own.
-        std::vector<StoredStep> records = readStoredSteps(openDatabase());
-        qint16 total = IndexStep::Steps;
-        if (blnOverRide) {
-            for (int row = 1; row <= IndexColumn::Rows; ++row)
-                m_matrix.setCell(IndexColumn::Dirty, row, QStringLiteral("1"));
-        } else {
-            total = static_cast<qint16>(
-                std::count_if(records.begin(), records.end(), [](const StoredStep& r) { return r.marked; }));
-        }
+        const std::vector<StoredStep> records = readStoredSteps(openDatabase());
         const IndexConversions conv = conversions(m_project.Resolution());
-        RowTransfer transfer(*this, RowTransfer::Download, total);
-        transfer.setYieldAfterAnnounce(true);
-        return transfer.run(
-            static_cast<int>(records.size()),
-            [&](int row) {
-                const StoredStep& r = records[row - 1];
-                if (!r.marked && !blnOverRide)
-                    return RowTransfer::Row::skip();
-                return r.complete() ? RowTransfer::Row::send() : RowTransfer::Row::countOnly();
-            },
-            [&](int row) {
-                const StoredStep& r = records[row - 1];
-                clsPL2Pelta2* pelta2 = device();
-                const ResultCode rc =
-                    pelta2 ? pelta2->writeIndexTable(r.index, r.device) : Result::PortNotOpened;
-                if (rc == Result::Success)
-                    markDownloaded(r, conv);
-                return rc;
-            });
+        const auto send = [&](const StoredStep& r) {
+            clsPL2Pelta2* pelta2 = device();
+            const ResultCode rc = pelta2 ? pelta2->writeIndexTable(r.index, r.device) : Result::PortNotOpened;
+            if (rc == Result::Success)
+                markDownloaded(r, conv);
+            return rc;
+        };
+        return TableRecords::downloadRecords(*this, records, blnOverRide, m_matrix, IndexColumn::Dirty,
+                                             IndexStep::Steps, send);
     } catch (const std::exception& e) {
         showError("clsPosition.Download: ", e);
         return false;
@@ -537,12 +509,9 @@ bool clsPL2Position::Download(bool blnOverRide) {
 void clsPL2Position::markDownloaded(const StoredStep& step, const IndexConversions& conv) {
     Database db = openDatabase();
     Recordset rs = db.OpenRecordset(kTable, QStringLiteral("ID"));
-    for (; !rs.Eof(); rs.MoveNext())
-        if (rs.Fields(QStringLiteral("ID")) == step.id)
-            break;
     // A step changed and saved while it was on its way keeps its mark: the module holds the
     // older version.
-    if (rs.Eof() || !step.sameAs(rs))
+    if (!TableRecords::seekId(rs, step.id) || !step.sameAs(rs))
         return;
     rs.Edit();
     setField(rs, "Dirty", QStringLiteral("0"));

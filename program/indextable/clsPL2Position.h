@@ -12,6 +12,7 @@
 class clsPL2Project;
 class Database;
 class IndexConversions;
+class Recordset;
 
 /// The index table: the positioning program of 128 steps that the QX410 module runs, held in user
 /// units in the IndexColumn layout (row r is device step r - 1), stored in the project's
@@ -103,6 +104,9 @@ private:
     Database openDatabase() const;
     IndexConversions conversions(qint16 resolution) const;
     void clearStepCells(int row);
+    /// Writes the device values and user texts of Position, Speed, RDST and RSPD of complete row
+    /// `row` into the record being edited; a clamped value is stored and shown clamped.
+    void writeStepNumbers(Recordset& rs, int row, IndexConversions& conv);
     /// Shows "<prefix><description>" for an error of a table operation.
     static void showError(const char* prefix, const std::exception& e);
 

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "shared/BlockMatrix.h"
+#include "shared/RowTransfer.h"
+
 #include <QString>
 #include <QVariant>
+#include <algorithm>
 #include <exception>
+#include <vector>
 
 class Recordset;
 class clsPL2Pelta2;
@@ -17,9 +22,39 @@ QString field(const Recordset& rs, const char* name);
 void setField(Recordset& rs, const char* name, const QVariant& value);
 /// The record's download mark (field `Dirty`) is "1": changed and not yet in the device.
 bool isMarked(const Recordset& rs);
+/// Moves `rs` to the record whose `ID` is `id`; false (at the end) without one.
+bool seekId(Recordset& rs, const QVariant& id);
 /// Shows "<prefix><description>" in an OK box, for an unexpected error of a table operation.
 void showError(const char* prefix, const std::exception& e);
 /// The main window's device object; null without a main window or before it is made.
 clsPL2Pelta2* device();
+
+/// Downloads a table's records as read before the first one is sent: the marked ones, or with
+/// `overRide` every one (every row of `matrix` is marked first). A record that is not complete is
+/// counted in the progress but not sent. `send` sends one record and returns the device's answer;
+/// `Record` has `marked` and `complete()`.
+template <class Record, class Send>
+bool downloadRecords(ProjectItem& item, const std::vector<Record>& records, bool overRide,
+                     BlockMatrix& matrix, int dirtyColumn, qint16 rowCount, Send send) {
+    qint16 total = rowCount;
+    if (overRide) {
+        for (int row = 1; row <= rowCount; ++row)
+            matrix.setCell(dirtyColumn, row, QStringLiteral("1"));
+    } else {
+        total = static_cast<qint16>(
+            std::count_if(records.begin(), records.end(), [](const Record& r) { return r.marked; }));
+    }
+    RowTransfer transfer(item, RowTransfer::Download, total);
+    transfer.setYieldAfterAnnounce(true);
+    return transfer.run(
+        static_cast<int>(records.size()),
+        [&](int row) {
+            const Record& r = records[row - 1];
+            if (!r.marked && !overRide)
+                return RowTransfer::Row::skip();
+            return r.complete() ? RowTransfer::Row::send() : RowTransfer::Row::countOnly();
+        },
+        [&](int row) { return send(records[row - 1]); });
+}
 
 } // namespace TableRecords

@@ -387,33 +387,16 @@ template <class Layout> bool CellTable<Layout>::Download(bool blnOverRide) {
         // The rows are read before the first one is sent and the database is closed again: a save
         // or reload that the window asks for meanwhile works on a connection of its own.
         const std::vector<StoredRow> rows = readStoredRows();
-        qint16 total = Layout::Rows;
-        if (blnOverRide) {
-            for (int row = 1; row <= Layout::Rows; ++row)
-                m_matrix.setCell(Layout::DirtyColumn, row, kMarked);
-        } else {
-            total = static_cast<qint16>(
-                std::count_if(rows.begin(), rows.end(), [](const StoredRow& r) { return r.marked; }));
-        }
-        RowTransfer transfer(*this, RowTransfer::Download, total);
-        transfer.setYieldAfterAnnounce(true);
-        return transfer.run(
-            static_cast<int>(rows.size()),
-            [&](int row) {
-                const StoredRow& r = rows[row - 1];
-                if (!r.marked && !blnOverRide)
-                    return RowTransfer::Row::skip();
-                return r.complete() ? RowTransfer::Row::send() : RowTransfer::Row::countOnly();
-            },
-            [&](int row) {
-                const StoredRow& r = rows[row - 1];
-                clsPL2Pelta2* pelta2 = device();
-                const ResultCode rc =
-                    pelta2 ? Layout::write(*pelta2, r.deviceRow, r.counts) : Result::PortNotOpened;
-                if (rc == Result::Success)
-                    markDownloaded(r);
-                return rc;
-            });
+        const auto send = [&](const StoredRow& r) {
+            clsPL2Pelta2* pelta2 = device();
+            const ResultCode rc =
+                pelta2 ? Layout::write(*pelta2, r.deviceRow, r.counts) : Result::PortNotOpened;
+            if (rc == Result::Success)
+                markDownloaded(r);
+            return rc;
+        };
+        return TableRecords::downloadRecords(*this, rows, blnOverRide, m_matrix, Layout::DirtyColumn,
+                                             Layout::Rows, send);
     } catch (const std::exception& e) {
         showError(Layout::DownloadPrefix, e);
         return false;
@@ -423,10 +406,7 @@ template <class Layout> bool CellTable<Layout>::Download(bool blnOverRide) {
 template <class Layout> void CellTable<Layout>::markDownloaded(const StoredRow& sent) {
     Database db = openDatabase();
     Recordset rs = db.OpenRecordset(QLatin1String(Layout::Table), kID);
-    for (; !rs.Eof(); rs.MoveNext())
-        if (rs.Fields(kID) == sent.id)
-            break;
-    if (rs.Eof())
+    if (!TableRecords::seekId(rs, sent.id))
         return;
     // A row changed and saved while it was on its way keeps its mark: the module holds the older
     // version.
