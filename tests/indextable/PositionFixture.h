@@ -8,6 +8,7 @@
 #include "project/clsPL2Project.h"
 #include "shared/Columns.h"
 #include "support/ScriptedMessages.h"
+#include "support/TableWindowDouble.h"
 #include "support/TestEnvironment.h"
 #include "support/UtilityFixture.h"
 #include "support/WorkingCopy.h"
@@ -19,30 +20,17 @@
 #include <gtest/gtest.h>
 
 /// The index table's editor window as its owner sees it: flags to set, and a log of the calls.
-class PositionWindowDouble : public PositionWindow {
+class PositionWindowDouble : public TableWindowDouble<PositionWindow> {
 public:
     bool Show() override {
         calls << QStringLiteral("Show");
         return showResult;
     }
-    void Unload() override { calls << QStringLiteral("Unload"); }
-    void BringToFront() override { calls << QStringLiteral("BringToFront"); }
-    void UpdateUnitsInHeader() override { calls << QStringLiteral("UpdateUnitsInHeader"); }
     int ActiveRow() const override { return activeRow; }
     void CopyRowContentsIntoBuffer(int row) override { calls << QStringLiteral("Copy %1").arg(row); }
     void CutRowContentsIntoBuffer(int row) override { calls << QStringLiteral("Cut %1").arg(row); }
     void PasteRowContentsFromBuffer(int row) override { calls << QStringLiteral("Paste %1").arg(row); }
-    void PostUpload() override {
-        calls << QStringLiteral("PostUpload");
-        setNotCommitted(true);
-    }
-    void PostUploadCommitted() override {
-        calls << QStringLiteral("PostUploadCommitted");
-        setNotCommitted(false);
-    }
-    void RefreshGrid() override { calls << QStringLiteral("RefreshGrid"); }
 
-    QStringList calls;
     bool showResult = true;
     int activeRow = 1;
 };

@@ -3,6 +3,7 @@
 #include "platform/Database.h"
 #include "project/clsPL2Project.h"
 #include "shared/Columns.h"
+#include "support/TableWindowDouble.h"
 #include "support/TestEnvironment.h"
 #include "support/UtilityFixture.h"
 #include "support/WorkingCopy.h"
@@ -16,7 +17,7 @@
 #include <stdexcept>
 
 /// A zone or jog table's editor window as its owner sees it: flags to set, and a log of the calls.
-class CellWindowDouble : public CellTableWindow {
+class CellWindowDouble : public TableWindowDouble<CellTableWindow> {
 public:
     bool Show() override {
         calls << QStringLiteral("Show");
@@ -24,9 +25,6 @@ public:
             throw std::runtime_error("cannot load");
         return true;
     }
-    void Unload() override { calls << QStringLiteral("Unload"); }
-    void BringToFront() override { calls << QStringLiteral("BringToFront"); }
-    void UpdateUnitsInHeader() override { calls << QStringLiteral("UpdateUnitsInHeader"); }
     int ActiveRow() const override { return activeRow; }
     int ActiveCol() const override { return activeCol; }
     void CopyCellContentsIntoBuffer(int r, int c) override {
@@ -38,17 +36,7 @@ public:
     void PasteCellContentsFromBuffer(int r, int c) override {
         calls << QStringLiteral("Paste %1,%2").arg(r).arg(c);
     }
-    void PostUpload() override {
-        calls << QStringLiteral("PostUpload");
-        setNotCommitted(true);
-    }
-    void PostUploadCommitted() override {
-        calls << QStringLiteral("PostUploadCommitted");
-        setNotCommitted(false);
-    }
-    void RefreshGrid() override { calls << QStringLiteral("RefreshGrid"); }
 
-    QStringList calls;
     bool showThrows = false;
     int activeRow = 1;
     int activeCol = 1;
