@@ -553,15 +553,8 @@ bool cellsFromDevice(const IndexTableRow& device, const IndexConversions& conv, 
 bool clsPL2Position::Upload() {
     const IndexConversions conv = conversions(m_project.Resolution());
     RowTransfer transfer(*this, RowTransfer::Upload, IndexStep::Steps);
-    transfer.setRowNumbering(RowTransfer::RowNumbering::AfterStopTest);
+    TableRecords::prepareUpload(transfer, m_matrix, m_window.get());
     transfer.setYieldAfterAnnounce(true);
-    // A failed or stopped upload leaves the table as it was, not half the device's.
-    transfer.setRestoreOnFailure(&m_matrix);
-    transfer.setBeforeComplete([this] {
-        if (m_window)
-            m_window->PostUpload();
-        return RowTransfer::Finish::Complete;
-    });
     try {
         return transfer.run(
             IndexColumn::Rows, [](int) { return RowTransfer::Row::sendUncounted(); },

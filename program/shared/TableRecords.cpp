@@ -5,6 +5,7 @@
 #include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
 #include "project/MainModule.h"
+#include "shared/ToolWindow.h"
 
 namespace TableRecords {
 
@@ -32,6 +33,17 @@ void showError(const char* prefix, const std::exception& e) {
     const auto* runtime = dynamic_cast<const RuntimeError*>(&e);
     const QString description = runtime ? runtime->description() : QString::fromLocal8Bit(e.what());
     MsgBox(QLatin1String(prefix) + description, vb::vbOKOnly);
+}
+
+void prepareUpload(RowTransfer& transfer, BlockMatrix& matrix, ToolWindow* window) {
+    transfer.setRowNumbering(RowTransfer::RowNumbering::AfterStopTest);
+    // A failed or stopped upload leaves the table as it was, not half the device's.
+    transfer.setRestoreOnFailure(&matrix);
+    transfer.setBeforeComplete([window] {
+        if (window)
+            window->PostUpload();
+        return RowTransfer::Finish::Complete;
+    });
 }
 
 clsPL2Pelta2* device() {

@@ -11,6 +11,7 @@
 
 class Recordset;
 class clsPL2Pelta2;
+class ToolWindow;
 
 /// What the index, zone and jog tables share in reading and writing their records of the
 /// project's working copy and in reaching the device.
@@ -28,6 +29,10 @@ bool seekId(Recordset& rs, const QVariant& id);
 void showError(const char* prefix, const std::exception& e);
 /// The main window's device object; null without a main window or before it is made.
 clsPL2Pelta2* device();
+
+/// Sets up the upload of a table into `matrix`: every row numbered, the table put back when the
+/// upload fails or is stopped, and `window` (when there is one) told before "Complete".
+void prepareUpload(RowTransfer& transfer, BlockMatrix& matrix, ToolWindow* window);
 
 /// Downloads a table's records as read before the first one is sent: the marked ones, or with
 /// `overRide` every one (every row of `matrix` is marked first). A record that is not complete is

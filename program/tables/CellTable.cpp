@@ -451,14 +451,7 @@ template <class Layout> ResultCode CellTable<Layout>::uploadRow(int row) {
 
 template <class Layout> bool CellTable<Layout>::Upload() {
     RowTransfer transfer(*this, RowTransfer::Upload, Layout::Rows);
-    transfer.setRowNumbering(RowTransfer::RowNumbering::AfterStopTest);
-    // A failed or stopped upload leaves the table as it was, not half the device's.
-    transfer.setRestoreOnFailure(&m_matrix);
-    transfer.setBeforeComplete([this] {
-        if (m_window)
-            m_window->PostUpload();
-        return RowTransfer::Finish::Complete;
-    });
+    TableRecords::prepareUpload(transfer, m_matrix, m_window.get());
     try {
         return transfer.run(
             Layout::Rows, [](int) { return RowTransfer::Row::sendUncounted(); },
