@@ -760,35 +760,32 @@ void frmMechanicalSystem::cmdHelp_Click() {
 
 bool frmMechanicalSystem::CommitData() {
     if (EGRDirty()) {
-        const QString canceled = "Commit data change has been canceled.";
+        // A change the user cancels is said to be cancelled; nothing is taken over.
+        const auto confirmed = [](const char* question) {
+            if (MsgBox(question, vb::vbQuestion | vb::vbOKCancel) != vb::vbCancel)
+                return true;
+            MsgBox("Commit data change has been canceled.", vb::vbInformation);
+            return false;
+        };
         if (ResolutionDirty() && SystemDirty()) {
-            const int answer =
-                MsgBox("Programming resolution and mechanical system have been changed!\r\r"
-                       "Accepting change would invalidate existing Index Table and Zone Table!\r"
-                       "Also, existing parameters of numeric values may no longer be valid!\r"
-                       "(Pn81B-Pn81D and Pn825-Pn828 may no longer be within allowable ranges.)\r\r"
-                       "Do you wish to accept the change?",
-                       vb::vbQuestion | vb::vbOKCancel);
-            if (answer == vb::vbCancel) {
-                MsgBox(canceled, vb::vbInformation);
+            if (!confirmed("Programming resolution and mechanical system have been changed!\r\r"
+                           "Accepting change would invalidate existing Index Table and Zone Table!\r"
+                           "Also, existing parameters of numeric values may no longer be valid!\r"
+                           "(Pn81B-Pn81D and Pn825-Pn828 may no longer be within allowable ranges.)\r\r"
+                           "Do you wish to accept the change?"))
                 return false;
-            }
         } else if (ResolutionDirty()) {
             MsgBox("Programming resolution has been changed!\r\r"
                    "All values have been updated to the new resolution.\r"
                    "Please review values to check if changes are acceptable.",
                    vb::vbInformation);
         } else {
-            const int answer = MsgBox("Electronic gear ratio has been changed!\r\r"
-                                      "Existing Index Table entries, Zone Table entries, and\r"
-                                      "Over Travel switch settings may no longer be valid!\r"
-                                      "Please review aforementioned values if changes are accepted.\r\r"
-                                      "Do you wish to accept the change?",
-                                      vb::vbQuestion | vb::vbOKCancel);
-            if (answer == vb::vbCancel) {
-                MsgBox(canceled, vb::vbInformation);
+            if (!confirmed("Electronic gear ratio has been changed!\r\r"
+                           "Existing Index Table entries, Zone Table entries, and\r"
+                           "Over Travel switch settings may no longer be valid!\r"
+                           "Please review aforementioned values if changes are accepted.\r\r"
+                           "Do you wish to accept the change?"))
                 return false;
-            }
         }
     }
     SetEGRCommitted(true);
