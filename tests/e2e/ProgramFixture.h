@@ -5,6 +5,11 @@
 // file dialog answered by a script. Header only, like the device fixture.
 
 #include "fakedevice/FakeQx410Host.h"
+#include "indextable/frmPosition.h"
+#include "mechanical/MechanicalSystemWindow.h"
+#include "mechanical/frmMechanicalSystem.h"
+#include "tables/frmJog.h"
+#include "tables/frmZone.h"
 #include "mainwindow/FileCommands.h"
 #include "mainwindow/frmMain.h"
 #include "platform/Database.h"
@@ -29,6 +34,13 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& texts, std::ostream* os) {
+    *os << '[' << texts.join(QStringLiteral(" | ")).toStdString() << ']';
+}
+
 class RunningProgram : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -46,6 +58,11 @@ protected:
                                          Registry::machineDefaultsFileName());
         FileCommands::setProgramFolder(TestEnvironment::programDir());
         setZadbase(&library);
+        // The windows the process entry installs before the start-up.
+        MechanicalSystemWindowMaker::set(&frmMechanicalSystem::make);
+        PositionWindows::setMaker(frmPosition::maker());
+        ZoneWindows::setMaker(frmZone::maker());
+        JogWindows::setMaker(frmJog::maker());
         previousFolder = QDir::currentPath();
         script.acceptAll();
         script.choosePath(QString()); // the Open dialog the start-up offers: Cancel
@@ -66,6 +83,10 @@ protected:
             window->close();
         }
         window.reset();
+        MechanicalSystemWindowMaker::set({});
+        PositionWindows::setMaker({});
+        ZoneWindows::setMaker({});
+        JogWindows::setMaker({});
         setZadbase(nullptr);
         fMainForm = nullptr;
         MessageLayer::setParentWindow(nullptr);
