@@ -8,12 +8,22 @@
 #include "indextable/frmPosition.h"
 #include "mainwindow/WindowList.h"
 #include "reports/ReportPrinter.h"
+#include "reports/frmPrint.h"
 #include "shared/BlockMatrixGrid.h"
 #include "tables/frmJog.h"
 #include "tables/frmZone.h"
+#include "tools/TerminalScreen.h"
+#include "tools/clsPL2Terminal.h"
+#include "tools/frmMonitoring.h"
+#include "tools/frmServoJog.h"
+#include "tools/frmTerminal.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
 #include <QPrinter>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -21,6 +31,17 @@ using Col = IndexRowRules::GridColumn;
 
 template <class Window> Window* windowOf(const char* type) {
     return qobject_cast<Window*>(WindowList::findByType(QString::fromLatin1(type)));
+}
+/// The shown window of a class, wherever it lives (document area or dialog).
+template <class Window> Window* shownWindow() {
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* window = qobject_cast<Window*>(widget); window && window->isVisible())
+            return window;
+    return nullptr;
+}
+QStringList pdfHeader(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QStringList{QString::fromLatin1(f.read(5))} : QStringList();
 }
 
 class CommissioningDay : public RunningProgram {
@@ -120,6 +141,114 @@ TEST_F(CommissioningDay, FromANewProjectToExit) {
     EXPECT_EQ(host.engine().parameter(QStringLiteral("100")), QStringLiteral("55"));
     EXPECT_EQ(storedFlags(QStringLiteral("tblPosition")).count(QStringLiteral("1")), 0);
     EXPECT_FALSE(w->CurrentProject()->IsDirty());
+
+    // ---- one step changed, Download New sends it alone -------------------------------------------
+    w->mnuModuleIndexer_Click();
+    trigger("mnuToolsIndexerPosition");
+    position = windowOf<frmPosition>("frmPosition");
+    ASSERT_NE(position, nullptr);
+    ASSERT_TRUE(position->vsFG()->enterText(1, Col::Speed, QStringLiteral("20.000")));
+    position->cmdOK()->click();
+    host.engine().clearLog();
+    script.answer(vb::vbOK);
+    trigger("mnuToolsDownloadNew");
+    shown = shownSinceLastLook();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(shown.first().contains(QStringLiteral("Index"))) << shown.first().toStdString();
+    EXPECT_EQ(shown.last(), QStringLiteral("Download New complete!")) << shown.join(u'|').toStdString();
+    EXPECT_EQ(host.engine().storedIndexField(0, 2), QStringLiteral("1200"));
+    // One step and the table's store, not the whole project again.
+    EXPECT_LT(host.engine().receivedLines().size(), 30)
+        << host.engine().receivedLines().join(u' ').toStdString();
+    EXPECT_EQ(storedFlags(QStringLiteral("tblPosition")).count(QStringLiteral("1")), 0);
+
+    // ---- factory reset of the jog table -------------------------------------------------------------
+    script.answer(vb::vbYes);
+    trigger("mnuToolsResetTableJog");
+    shown = shownSinceLastLook();
+    EXPECT_EQ(shown.size(), 1) << shown.join(u'|').toStdString();
+    EXPECT_NE(host.engine().storedJogSpeed(0), QStringLiteral("1500"));
+    EXPECT_EQ(host.engine().storedIndexField(0, 2), QStringLiteral("1200")) << "the other tables stay";
+
+    // ---- monitoring -------------------------------------------------------------------------------
+    w->mnuModuleMonitoring_Click();
+    host.engine().setMonitorValue(QStringLiteral("TREF"), QStringLiteral("-42"));
+    trigger("mnuToolsMonitoring");
+    auto* monitor = shownWindow<frmMonitoring>();
+    ASSERT_NE(monitor, nullptr);
+    monitor->chkOption(9)->click();
+    monitor->cmdMonitoring()->click();
+    ASSERT_TRUE(monitor->isMonitoring());
+    ASSERT_TRUE(monitor->UpdateData());
+    EXPECT_EQ(monitor->lblValue(9)->text(), QStringLiteral("-42"));
+    monitor->cmdMonitoring()->click();
+    EXPECT_FALSE(monitor->isMonitoring());
+    monitor->close();
+    EXPECT_EQ(shownSinceLastLook(), QStringList());
+
+    // ---- servo jog ----------------------------------------------------------------------------------
+    w->mnuModuleTestRun_Click();
+    QString jogged;
+    QTimer::singleShot(0, [&] {
+        auto* frm = shownWindow<frmServoJog>();
+        ASSERT_NE(frm, nullptr);
+        script.answer(vb::vbYes);
+        frm->cmdServo()->click();
+        ASSERT_TRUE(host.engine().servoOn());
+        frm->cmdJog_MouseDown(0);
+        jogged = host.engine().jog();
+        frm->cmdJog_MouseUp(0);
+        EXPECT_EQ(host.engine().jog(), QString());
+        frm->cmdServo()->click();
+        EXPECT_FALSE(host.engine().servoOn());
+        frm->cmdExit()->click();
+    });
+    trigger("mnuToolsServoJog");
+    EXPECT_TRUE(jogged.startsWith(QStringLiteral("JOG"))) << jogged.toStdString();
+    shownSinceLastLook();
+
+    // ---- a line in the terminal ----------------------------------------------------------------------
+    host.engine().setParameter(QStringLiteral("800"), QStringLiteral("0020"));
+    trigger("mnuToolsTerminal");
+    frmTerminal* terminal = static_cast<clsPL2Terminal*>(w->CurrentProject()->Terminal())->frm();
+    ASSERT_NE(terminal, nullptr);
+    for (const QChar ch : QStringLiteral("0prm800"))
+        QTest::keyClick(terminal->Vt1(), ch.toLatin1());
+    QTest::keyClick(terminal->Vt1(), Qt::Key_Return);
+    EXPECT_EQ(terminal->Log(), (QStringList{QStringLiteral("0PRM800"), QStringLiteral("> 0PRM800=0020")}));
+    terminal->close();
+    shownSinceLastLook();
+
+    // ---- the project report, printed into a PDF ----------------------------------------------------
+    const QString pdf = dir.filePath(QStringLiteral("Axis1.pdf"));
+    ReportPrinter::setInstalledProvider([] { return ReportPrinter::Installed{1, QStringLiteral("PDF")}; });
+    ReportPrinter::setDialogHandler([pdf](QPrinter& printer, QWidget*) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    });
+    QTimer::singleShot(0, [&] {
+        auto* frm = shownWindow<frmPrint>();
+        ASSERT_NE(frm, nullptr);
+        frm->chkPrint(8)->click(); // Index Table
+        frm->cmdPrint_Click();
+    });
+    trigger("mnuFilePrint");
+    EXPECT_EQ(pdfHeader(pdf), QStringList{QStringLiteral("%PDF-")});
+    EXPECT_EQ(shownSinceLastLook(), QStringList());
+
+    // ---- exit: the day's changes are saved on the way out ---------------------------------------------
+    const QString workingCopy = w->CurrentProject()->ProjectDatabasePath();
+    ASSERT_TRUE(QFile::exists(workingCopy));
+    if (w->CurrentProject()->ProjectNeedsSaving())
+        script.answer(vb::vbYes);
+    trigger("mnuFileExit");
+    EXPECT_FALSE(w->isVisible());
+    window.reset();
+    w = nullptr;
+    fMainForm = nullptr;
+    EXPECT_FALSE(QFile::exists(workingCopy));
+    EXPECT_NE(digest(file), saved) << "the step changed after the save is in the project file";
 }
 
 } // namespace
