@@ -78,8 +78,22 @@ TEST_F(CommissioningDay, FromANewProjectToExit) {
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Axis1 - Quindalore"));
     EXPECT_EQ(shownSinceLastLook(), QStringList());
 
-    // ---- an index step, a zone and a jog speed through their windows ---------------------------
+    // ---- the mechanical system --------------------------------------------------------------------
     w->mnuModuleIndexer_Click();
+    bool mechanicalEdited = false;
+    QTimer::singleShot(0, [&] {
+        auto* frm = shownWindow<frmMechanicalSystem>();
+        ASSERT_NE(frm, nullptr);
+        // In Position Window
+        mechanicalEdited =
+            frm->vsFG()->enterText(frm->rowOf(QStringLiteral("Pn821")), 3, QStringLiteral("0.5"));
+        frm->cmdOK()->click();
+    });
+    trigger("mnuToolsIndexerMechanicalSystem");
+    EXPECT_TRUE(mechanicalEdited);
+    EXPECT_EQ(shownSinceLastLook(), QStringList());
+
+    // ---- an index step, a zone and a jog speed through their windows ---------------------------
     trigger("mnuToolsIndexerPosition");
     auto* position = windowOf<frmPosition>("frmPosition");
     ASSERT_NE(position, nullptr);
@@ -139,6 +153,7 @@ TEST_F(CommissioningDay, FromANewProjectToExit) {
     EXPECT_EQ(host.engine().storedJogSpeed(0), QStringLiteral("1500"));
     EXPECT_EQ(host.engine().storedZoneLimit(0, 1), QStringLiteral("1250"));
     EXPECT_EQ(host.engine().parameter(QStringLiteral("100")), QStringLiteral("55"));
+    EXPECT_EQ(host.engine().parameter(QStringLiteral("821")), QStringLiteral("500"));
     EXPECT_EQ(storedFlags(QStringLiteral("tblPosition")).count(QStringLiteral("1")), 0);
     EXPECT_FALSE(w->CurrentProject()->IsDirty());
 
