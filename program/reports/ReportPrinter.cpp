@@ -1,5 +1,6 @@
 #include "reports/ReportPrinter.h"
 
+#include <QCoreApplication>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -42,6 +43,12 @@ QString ReportPrinter::DeviceName() {
 
 QPrinter& ReportPrinter::printer() {
     if (!g_printer) {
+        // Released with the application, while the print system is still there.
+        static const bool cleanup = [] {
+            qAddPostRoutine(&ReportPrinter::reset);
+            return true;
+        }();
+        Q_UNUSED(cleanup);
         g_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         const QString name = DeviceName();
         if (!name.isEmpty())
