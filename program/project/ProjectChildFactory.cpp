@@ -11,6 +11,7 @@
 #include "tables/clsPL2Jog.h"
 #include "tables/clsPL2Zone.h"
 #include "tools/clsPL2Monitoring.h"
+#include "tools/clsPL2ServoJog.h"
 #include "tools/clsPL2Terminal.h"
 
 // Each child kind is registered here as its class lands: one line that sets the kind's creator
@@ -34,6 +35,7 @@ const ProjectChildFactory& ProjectChildFactory::standard() {
         f.flexibleIO = [](clsPL2Project& p) { return std::make_unique<clsPL2FlexibleIO>(p); };
         f.interfaceGroup = [](clsPL2Project& p) { return std::make_unique<clsPL2Interface>(p); };
         f.overTravel = [](clsPL2Project& p) { return std::make_unique<clsPL2OverTravel>(p); };
+        f.servoJog = [](clsPL2Project&) { return std::make_unique<clsPL2ServoJog>(); };
         return f;
     }();
     return factory;

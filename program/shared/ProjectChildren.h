@@ -436,6 +436,9 @@ public:
     /// The servo jog's own save flag; the project never reads or clears it.
     bool NeedsSaving() const { return m_needsSaving; }
     void setNeedsSaving(bool value) { m_needsSaving = value; }
+    /// Jog speed in RPM; 0 until read.
+    qint32 Speed() const { return m_speed; }
+    void setSpeed(qint32 value) { m_speed = value; }
 
     virtual bool ReadFromDB() = 0;
 
@@ -447,6 +450,7 @@ signals:
 private:
     QString m_databasePath;
     bool m_needsSaving = false;
+    qint32 m_speed = 0;
 };
 
 /// Owner of the monitoring window.
