@@ -11,19 +11,6 @@ const QStringList& frmMain::pendingCommands() {
     static const QStringList names = {
         // Printing
         QStringLiteral("mnuFilePrint"),
-        // Downloads, uploads and factory resets
-        QStringLiteral("mnuToolsUploadAll"),
-        QStringLiteral("mnuToolsUploadParameterAll"),
-        QStringLiteral("mnuToolsUploadParameterTuning"),
-        QStringLiteral("mnuToolsUploadParameterMechanicalSystem"),
-        QStringLiteral("mnuToolsUploadParameterInterface"),
-        QStringLiteral("mnuToolsUploadParameterFlexibleIO"),
-        QStringLiteral("mnuToolsUploadParameterOverTravel"),
-        QStringLiteral("mnuToolsUploadParameterHoming"),
-        QStringLiteral("mnuToolsUploadTableAll"),
-        QStringLiteral("mnuToolsUploadTableIndex"),
-        QStringLiteral("mnuToolsUploadTableJog"),
-        QStringLiteral("mnuToolsUploadTableZone"),
     };
     // Tool windows whose project child or dialog is not part of the program yet.
     static const QStringList all = names + ToolWindowCommands::unavailable();
@@ -31,16 +18,3 @@ const QStringList& frmMain::pendingCommands() {
 }
 
 void frmMain::mnuFilePrint_Click() {}
-
-void frmMain::mnuToolsUploadAll_Click() {}
-void frmMain::mnuToolsUploadParameterAll_Click() {}
-void frmMain::mnuToolsUploadParameterTuning_Click() {}
-void frmMain::mnuToolsUploadParameterMechanicalSystem_Click() {}
-void frmMain::mnuToolsUploadParameterInterface_Click() {}
-void frmMain::mnuToolsUploadParameterFlexibleIO_Click() {}
-void frmMain::mnuToolsUploadParameterOverTravel_Click() {}
-void frmMain::mnuToolsUploadParameterHoming_Click() {}
-void frmMain::mnuToolsUploadTableAll_Click() {}
-void frmMain::mnuToolsUploadTableIndex_Click() {}
-void frmMain::mnuToolsUploadTableJog_Click() {}
-void frmMain::mnuToolsUploadTableZone_Click() {}
