@@ -531,9 +531,10 @@ bool frmTuning::txtNotchFilterFrequency_Validate() {
         m_txtNotchFilterFrequency->setFocus();
         return false;
     };
-    if (!Utility::dataValidation()->IsInteger(text))
+    bool ok = false;
+    const int value = QLocale().toInt(text.trimmed(), &ok);
+    if (!Utility::dataValidation()->IsInteger(text) || !ok)
         return refuse("Frequency value entered is not an integer!");
-    const int value = QLocale().toInt(text.trimmed());
     if (value > m_frequencyUpperLimit || value < m_frequencyLowerLimit)
         return refuse("Frequency value entered is out of range!");
     m_notchFilterFrequency = static_cast<qint16>(value);

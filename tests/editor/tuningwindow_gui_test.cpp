@@ -14,8 +14,10 @@
 #include "support/ScriptedMessages.h"
 #include "support/UtilityFixture.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -405,6 +407,27 @@ TEST_F(TuningWindowTest, UploadCallsSetTheFlagsAndReachAnOpenWindowOnly) {
         EXPECT_FALSE(frm->cmdApply()->isEnabled());
         frm->ReplaceValueInCell(Pn100, "99");
         EXPECT_EQ(value(Pn100), "99");
+    });
+}
+
+TEST_F(TuningWindowTest, EveryTextShowsWholeAtTheDefaultFont) {
+    owner->table.setCell(PC::Value, Pn408, "0001");
+    show([&] {
+        QStringList clipped;
+        const auto check = [&](QWidget* w, const QString& text, QSize needed) {
+            if (!w->isVisibleTo(frm.get()) || text.isEmpty())
+                return;
+            if (needed.width() > w->width() || needed.height() > w->height() ||
+                (w->parentWidget() && !w->parentWidget()->rect().contains(w->geometry())))
+                clipped << w->objectName() + " " + text;
+        };
+        for (QLabel* label : frm->findChildren<QLabel*>())
+            check(label, label->text(), label->sizeHint());
+        for (QAbstractButton* button : frm->findChildren<QAbstractButton*>())
+            check(button, button->text(), button->sizeHint());
+        for (QGroupBox* box : frm->findChildren<QGroupBox*>())
+            check(box, box->title(), box->minimumSizeHint());
+        EXPECT_EQ(clipped, QStringList());
     });
 }
 

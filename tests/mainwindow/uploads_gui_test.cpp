@@ -339,7 +339,7 @@ TEST_F(Uploads, UploadAllReadsInItsOrderAndCommitsTheGroupsTheEditorTheSystemAnd
     c->mechanical->onUpload = look(seen);
     ScriptedMessages script;
     script.answer(vb::vbYes).answer(vb::vbYes);
-    w.mnuToolsUploadAll_Click();
+    w.abMDIForm_ToolClick(QStringLiteral("Upload")); // the toolbar's Upload is Upload All
     EXPECT_EQ(
         script.texts(),
         (QStringList{kUploadAllQuestion,
