@@ -9,8 +9,6 @@
 
 const QStringList& frmMain::pendingCommands() {
     static const QStringList names = {
-        // Printing
-        QStringLiteral("mnuFilePrint"),
         // Downloads, uploads and factory resets
         QStringLiteral("mnuToolsUploadAll"),
         QStringLiteral("mnuToolsUploadParameterAll"),
@@ -29,8 +27,6 @@ const QStringList& frmMain::pendingCommands() {
     static const QStringList all = names + ToolWindowCommands::unavailable();
     return all;
 }
-
-void frmMain::mnuFilePrint_Click() {}
 
 void frmMain::mnuToolsUploadAll_Click() {}
 void frmMain::mnuToolsUploadParameterAll_Click() {}

@@ -3,6 +3,9 @@
 #include "editor/clsPL2Editor.h"
 #include "editor/clsPL2InertiaRatio.h"
 #include "editor/frmEditor.h"
+#include "groups/clsPL2FlexibleIO.h"
+#include "groups/clsPL2Interface.h"
+#include "groups/clsPL2OverTravel.h"
 #include "indextable/clsPL2Position.h"
 #include "mechanical/clsPL2MechanicalSystem.h"
 #include "tables/clsPL2Jog.h"
@@ -29,6 +32,9 @@ const ProjectChildFactory& ProjectChildFactory::standard() {
         f.mechanicalSystem = [](clsPL2Project& p) { return std::make_unique<clsPL2MechanicalSystem>(&p); };
         f.jog = [](clsPL2Project& p) { return std::make_unique<clsPL2Jog>(p); };
         f.zone = [](clsPL2Project& p) { return std::make_unique<clsPL2Zone>(p); };
+        f.flexibleIO = [](clsPL2Project& p) { return std::make_unique<clsPL2FlexibleIO>(p); };
+        f.interfaceGroup = [](clsPL2Project& p) { return std::make_unique<clsPL2Interface>(p); };
+        f.overTravel = [](clsPL2Project& p) { return std::make_unique<clsPL2OverTravel>(p); };
         f.servoJog = [](clsPL2Project&) { return std::make_unique<clsPL2ServoJog>(); };
         return f;
     }();

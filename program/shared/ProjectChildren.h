@@ -177,6 +177,12 @@ class FlexibleIOItem : public ParameterGroup {
 public:
     using ParameterGroup::ParameterGroup;
 
+    /// Replaces the whole table by a copy of `matrix`: the over-travel group writes the rows the
+    /// two share (Pn80C, Pn80D) back this way.
+    virtual void LetBlockMatrix(const BlockMatrix& matrix) = 0;
+    /// Redraws the window, when it is open, after the over-travel group changed the shared rows.
+    virtual void PostUpload() = 0;
+
     bool Show_FlexibleIO() { return Show_(); }
     void Unload_FlexibleIO() { Unload_(); }
 
@@ -235,8 +241,8 @@ public:
     virtual void setInvalidated(bool value) { m_invalidated = value; }
 
     virtual bool ChangeResolution(qint16 intDigits) = 0;
-    /// Sets Pn81B and Pn81C anew after a change of system and resolution.
-    virtual void ResetDefaults(qint16 intDigits, float sngD_Length) = 0;
+    /// Sets Pn81B and Pn81C anew after a change of system and resolution; false after an error.
+    virtual bool ResetDefaults(qint16 intDigits, float sngD_Length) = 0;
     virtual void UpdateUnitsDisplayed() = 0;
     /// Remembers the default software limits in user units; called once after the group read
     /// the project.
@@ -245,6 +251,11 @@ public:
     /// system: rotary limits from `sngD_Length` for the rotary table, the remembered linear ones
     /// otherwise.
     virtual void UpdateOverTravel(qint16 intResolution, float sngD_Length) = 0;
+    /// Replaces the whole table by a copy of `matrix`: the flexible I/O group writes the rows the
+    /// two share (Pn80C, Pn80D) back this way.
+    virtual void LetBlockMatrix(const BlockMatrix& matrix) = 0;
+    /// Redraws the window, when it is open, after the flexible I/O group changed the shared rows.
+    virtual void PostUpload() = 0;
 
     bool Show_OverTravel() { return Show_(); }
     void Unload_OverTravel() { Unload_(); }
