@@ -1,5 +1,6 @@
 #include "mainwindow/frmMain.h"
 
+#include "mainwindow/ChildAccessKeys.h"
 #include "mainwindow/WindowList.h"
 #include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
@@ -253,6 +254,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     buildToolbars();
     buildStatusBar();
     buildShortcuts();
+    new ChildAccessKeys(this);
     WindowList::add(this, QStringLiteral("frmMain"));
     QPointer<QMdiArea> area = m_mdiArea;
     WindowList::setActiveChildProvider([area]() -> QWidget* {
