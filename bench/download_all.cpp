@@ -85,9 +85,6 @@ struct Bench {
             return;
         }
         host.engine().setBaud(baud);
-        // The template's Pn800 would turn the module's echo off at each restart.
-        host.engine().injectFault(QStringLiteral("PRM800=*"),
-                                  {FakeQx410Engine::Fault::RawReply, QStringLiteral("0OK")});
         if (!host.start()) {
             error = host.errorString();
             return;
