@@ -177,6 +177,35 @@ TEST_F(CommissioningDay, FromANewProjectToExit) {
         << host.engine().receivedLines().join(u' ').toStdString();
     EXPECT_EQ(storedFlags(QStringLiteral("tblPosition")).count(QStringLiteral("1")), 0);
 
+    // ---- Upload All into a second project, which then holds what the first one sent --------------
+    const BlockMatrix steps = w->CurrentProject()->Position()->GetBlockMatrix();
+    const BlockMatrix jogs = w->CurrentProject()->Jog()->GetBlockMatrix();
+    const BlockMatrix zones = w->CurrentProject()->Zone()->GetBlockMatrix();
+    const QString file2 = newProject(QStringLiteral("Axis2")) + QStringLiteral(".qdx");
+    ASSERT_EQ(w->CurrentProject()->FileName(), file2);
+    shown = shownSinceLastLook();
+    ASSERT_TRUE(w->IsOnline()) << shown.join(u'|').toStdString();
+    trigger("mnuToolsUploadAll");
+    shown = shownSinceLastLook();
+    ASSERT_EQ(shown.size(), 2) << shown.join(u'|').toStdString();
+    EXPECT_TRUE(shown[1].startsWith(
+        QStringLiteral("All tables and parameters successfully uploaded from controller.")));
+    EXPECT_TRUE(shown[1].endsWith(QStringLiteral("Commit uploaded data to project?"))); // answered Yes
+    {
+        clsPL2Project& second = *w->CurrentProject();
+        const BlockMatrix uploaded = second.Position()->GetBlockMatrix();
+        for (int col = IndexColumn::Position; col <= IndexColumn::Next; ++col)
+            EXPECT_EQ(uploaded.cell(col, 1), steps.cell(col, 1)) << "index column " << col;
+        EXPECT_EQ(second.Jog()->GetBlockMatrix().cell(JogColumn::Speed, 1), jogs.cell(JogColumn::Speed, 1));
+        EXPECT_EQ(second.Zone()->GetBlockMatrix().cell(ZoneColumn::Lower, 1),
+                  zones.cell(ZoneColumn::Lower, 1));
+        EXPECT_EQ(second.Zone()->GetBlockMatrix().cell(ZoneColumn::Upper, 1),
+                  zones.cell(ZoneColumn::Upper, 1));
+        EXPECT_EQ(second.Editor()->GetBlockMatrix().cell(ParameterColumn::Value, pn100),
+                  QStringLiteral("55"));
+        EXPECT_TRUE(second.ProjectNeedsSaving());
+    }
+
     // ---- factory reset of the jog table -------------------------------------------------------------
     script.answer(vb::vbYes);
     trigger("mnuToolsResetTableJog");
@@ -255,15 +284,15 @@ TEST_F(CommissioningDay, FromANewProjectToExit) {
     // ---- exit: the day's changes are saved on the way out ---------------------------------------------
     const QString workingCopy = w->CurrentProject()->ProjectDatabasePath();
     ASSERT_TRUE(QFile::exists(workingCopy));
-    if (w->CurrentProject()->ProjectNeedsSaving())
-        script.answer(vb::vbYes);
-    trigger("mnuFileExit");
+    trigger("mnuFileExit"); // the save question gets Yes
     EXPECT_FALSE(w->isVisible());
     window.reset();
     w = nullptr;
     fMainForm = nullptr;
     EXPECT_FALSE(QFile::exists(workingCopy));
     EXPECT_NE(digest(file), saved) << "the step changed after the save is in the project file";
+    EXPECT_NE(digest(file2), digest(TestEnvironment::programDir() + QStringLiteral("/Quindalore.qdw")))
+        << "the uploaded project was saved at the exit";
 }
 
 } // namespace
