@@ -143,7 +143,7 @@ bool PropertyGroupFrame::readFromDB() {
             if (!stored.isEmpty()) {
                 arBlockMatrix.setCell(PC::Value, row, storedToShown(row, stored));
             } else {
-                arBlockMatrix.setCell(PC::Value, row, cell(PC::Default, row));
+                arBlockMatrix.setCell(PC::Value, row, shownDefault(row));
                 m_fromDefault[row - 1] = true;
             }
         }
@@ -392,6 +392,11 @@ void PropertyGroupFrame::UpdateEditorBlockMatrix() {
     BlockMatrix table = editor->GetBlockMatrix();
     copyValuesInto(table);
     editor->LetBlockMatrix(table);
+}
+
+BlockMatrix PropertyGroupFrame::withOwnValues(BlockMatrix table) const {
+    copyValuesInto(table);
+    return table;
 }
 
 void PropertyGroupFrame::UpdateSiblingBlockMatrix(PropertyGroupFrame& sibling) const {

@@ -103,6 +103,8 @@ protected:
         Q_UNUSED(row);
         return stored;
     }
+    /// The shown text of a row whose record holds no value: its default as the device keeps it.
+    virtual QString shownDefault(int row) { return cell(ParameterColumn::Default, row); }
     /// SetComboLists also gives a list row without a record its default's item.
     virtual bool fillsRowsWithoutRecord() const { return false; }
     /// SaveToDB adds a record, marked "1", for a row that `tblParameters` lacks.
@@ -155,6 +157,9 @@ protected:
     void SetBlockMatrix(int intCol, int intRow, const QVariant& vntData);
     /// "cls<Word>.<procedure>: "
     QString errorPrefix(const char* procedure) const;
+    /// `table` (a ParameterColumn table of another group) with this group's shown values written
+    /// into its rows of the same Pn, the first match each; nothing else changes.
+    BlockMatrix withOwnValues(BlockMatrix table) const;
     ParameterGroup& item() const { return m_item; }
 
     BlockMatrix arBlockMatrix;

@@ -18,6 +18,16 @@ bool unsignedWhole(const QString& text, qint64& value) {
     return true;
 }
 
+/// The digits of a whole number as the device sent them, without leading zeros ("0" stays). Taken
+/// from the text, not from a parsed value, so a count too long for any limit still shows as sent
+/// and the row checks can name it.
+QString withoutLeadingZeros(const QString& digits) {
+    qsizetype first = 0;
+    while (first + 1 < digits.size() && digits.at(first) == QLatin1Char('0'))
+        ++first;
+    return digits.mid(first);
+}
+
 bool isOutputLetter(QChar c) {
     return c == QLatin1Char('A') || c == QLatin1Char('N') || c == QLatin1Char(':') || c == QLatin1Char('Z');
 }
@@ -192,7 +202,7 @@ bool eventFromDevice(const QString& device, QString& cell) {
     qint64 value = 0;
     if (!unsignedWhole(device.mid(t + 1), value))
         return false;
-    cell = device.left(t + 1) + QString::number(value);
+    cell = device.left(t + 1) + withoutLeadingZeros(device.mid(t + 1));
     return true;
 }
 
@@ -211,7 +221,7 @@ bool loopFromDevice(const QString& device, QString& cell) {
     qint64 value = 0;
     if (!unsignedWhole(device, value))
         return false;
-    cell = QString::number(value);
+    cell = withoutLeadingZeros(device);
     return true;
 }
 

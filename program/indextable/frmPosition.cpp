@@ -522,6 +522,15 @@ void frmPosition::SetColumnProperties(int row, int col) {
         return;
     }
     m_vsFG->setSelectionBehavior(QAbstractItemView::SelectItems);
+    // A click that leaves a Step cell selects with the row behaviour it found; the cell alone is
+    // selected once the click is through.
+    const QPersistentModelIndex entered(m_vsFG->cellIndex(row, col));
+    m_vsFG->selectionModel()->select(entered, QItemSelectionModel::ClearAndSelect);
+    QTimer::singleShot(0, this, [this, entered] {
+        if (entered.isValid() && m_vsFG->currentIndex() == entered &&
+            m_vsFG->selectionBehavior() == QAbstractItemView::SelectItems)
+            m_vsFG->selectionModel()->select(entered, QItemSelectionModel::ClearAndSelect);
+    });
     setCanCopyRow(false);
     UpdateEditTools();
     if (hasDialog(col)) {

@@ -260,6 +260,10 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
             return nullptr;
         return area->activeSubWindow()->widget();
     });
+    // Cut, Copy and Paste follow the active child window; with none (at start, or after the last
+    // one closed) they are off.
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this] { UpdateEditIconToolButtons(); });
+    UpdateEditIconToolButtons();
 }
 
 frmMain::~frmMain() {
@@ -267,6 +271,9 @@ frmMain::~frmMain() {
     // may reach a handler here any more.
     if (CurrentProject())
         QObject::disconnect(CurrentProject(), nullptr, this, nullptr);
+    // The area's children go after this window's own part; their last activation change must not
+    // reach it.
+    QObject::disconnect(m_mdiArea, nullptr, this, nullptr);
     WindowList::setActiveChildProvider({});
     WindowList::remove(this);
 }

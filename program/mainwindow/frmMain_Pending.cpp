@@ -8,13 +8,8 @@
 #include "mainwindow/frmMain.h"
 
 const QStringList& frmMain::pendingCommands() {
-    static const QStringList names = {
-        // Printing
-        QStringLiteral("mnuFilePrint"),
-    };
+    static const QStringList names = {};
     // Tool windows whose project child or dialog is not part of the program yet.
     static const QStringList all = names + ToolWindowCommands::unavailable();
     return all;
 }
-
-void frmMain::mnuFilePrint_Click() {}

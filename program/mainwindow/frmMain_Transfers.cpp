@@ -28,9 +28,11 @@ using Item = frmMain::TransferItem;
 using RowEvent = void (clsPL2Project::*)(qint16, qint16);
 using StatusEvent = void (clsPL2Project::*)(const QString&);
 
-/// One child kind: its events and the texts its progress and status events show.
+/// One child kind: its events, the texts its progress and status events show, and its event
+/// prefix, which names the handlers in an error report ("frmMain.clsProject_PositionDownloading").
 struct ItemKind {
     Item item;
+    const char* prefix;
     RowEvent downloading;
     RowEvent uploading;
     StatusEvent status;
@@ -41,25 +43,26 @@ struct ItemKind {
 
 using P = clsPL2Project;
 const ItemKind kItemKinds[] = {
-    {Item::Editor, &P::EditorDownloading, &P::EditorUploading, &P::EditorStatus,
+    {Item::Editor, "Editor", &P::EditorDownloading, &P::EditorUploading, &P::EditorStatus,
      "All Parameters: ", " Parameters", "All Parameters "},
-    {Item::FlexibleIO, &P::FlexibleIODownloading, &P::FlexibleIOUploading, &P::FlexibleIOStatus,
+    {Item::FlexibleIO, "FlexibleIO", &P::FlexibleIODownloading, &P::FlexibleIOUploading, &P::FlexibleIOStatus,
      "Flexible I/O Parameters: ", " Parameters", "Flexible I/O Parameters "},
-    {Item::Homing, &P::HomingDownloading, &P::HomingUploading, &P::HomingStatus,
+    {Item::Homing, "Homing", &P::HomingDownloading, &P::HomingUploading, &P::HomingStatus,
      "Homing Parameters: ", " Parameters", "Homing Parameters "},
-    {Item::Interface, &P::InterfaceDownloading, &P::InterfaceUploading, &P::InterfaceStatus,
+    {Item::Interface, "Interface", &P::InterfaceDownloading, &P::InterfaceUploading, &P::InterfaceStatus,
      "Interface Parameters: ", " Parameters", "Interface Parameters "},
-    {Item::MechanicalSystem, &P::MechanicalSystemDownloading, &P::MechanicalSystemUploading,
-     &P::MechanicalSystemStatus, "Mechanical System Parameters: ", " Parameters",
-     "Mechanical System Parameters "},
-    {Item::OverTravel, &P::OverTravelDownloading, &P::OverTravelUploading, &P::OverTravelStatus,
+    {Item::MechanicalSystem, "MechanicalSystem", &P::MechanicalSystemDownloading,
+     &P::MechanicalSystemUploading, &P::MechanicalSystemStatus,
+     "Mechanical System Parameters: ", " Parameters", "Mechanical System Parameters "},
+    {Item::OverTravel, "OverTravel", &P::OverTravelDownloading, &P::OverTravelUploading, &P::OverTravelStatus,
      "Over Travel Parameters: ", " Parameters", "Over Travel Parameters "},
-    {Item::Tuning, &P::TuningDownloading, &P::TuningUploading, &P::TuningStatus,
+    {Item::Tuning, "Tuning", &P::TuningDownloading, &P::TuningUploading, &P::TuningStatus,
      "Tuning Parameters: ", " Parameters", "Tuning Parameters "},
-    {Item::Position, &P::PositionDownloading, &P::PositionUploading, &P::PositionStatus, "Index Table Row ",
-     " Rows", "Index Table "},
-    {Item::Jog, &P::JogDownloading, &P::JogUploading, &P::JogStatus, "Jog Table Row ", " Rows", "Jog Table "},
-    {Item::Zone, &P::ZoneDownloading, &P::ZoneUploading, &P::ZoneStatus, "Zone Table Row ", " Rows",
+    {Item::Position, "Position", &P::PositionDownloading, &P::PositionUploading, &P::PositionStatus,
+     "Index Table Row ", " Rows", "Index Table "},
+    {Item::Jog, "Jog", &P::JogDownloading, &P::JogUploading, &P::JogStatus, "Jog Table Row ", " Rows",
+     "Jog Table "},
+    {Item::Zone, "Zone", &P::ZoneDownloading, &P::ZoneUploading, &P::ZoneStatus, "Zone Table Row ", " Rows",
      "Zone Table "},
 };
 
@@ -111,14 +114,19 @@ void frmMain::connectProjectEvents(clsPL2Project* project) {
     connect(project, &clsPL2Project::CommunicationDown, this, &frmMain::clsProject_CommunicationDown);
     for (const ItemKind& kind : kItemKinds) {
         const Item item = kind.item;
-        connect(project, kind.downloading, this, [this, item](qint16 row, qint16 total) {
-            clsProject_ItemTransferring(item, false, row, total);
+        const QString handler = QStringLiteral("frmMain.clsProject_") + QLatin1String(kind.prefix);
+        connect(project, kind.downloading, this, [this, item, handler](qint16 row, qint16 total) {
+            ErrorReporter::guarded(handler + QStringLiteral("Downloading"),
+                                   [&] { clsProject_ItemTransferring(item, false, row, total); });
         });
-        connect(project, kind.uploading, this, [this, item](qint16 row, qint16 total) {
-            clsProject_ItemTransferring(item, true, row, total);
+        connect(project, kind.uploading, this, [this, item, handler](qint16 row, qint16 total) {
+            ErrorReporter::guarded(handler + QStringLiteral("Uploading"),
+                                   [&] { clsProject_ItemTransferring(item, true, row, total); });
         });
-        connect(project, kind.status, this,
-                [this, item](const QString& status) { clsProject_ItemStatus(item, status); });
+        connect(project, kind.status, this, [this, item, handler](const QString& status) {
+            ErrorReporter::guarded(handler + QStringLiteral("Status"),
+                                   [&] { clsProject_ItemStatus(item, status); });
+        });
     }
     for (const ClosedEvent& closed : kClosedEvents)
         connect(project, closed.event, this, closed.handler);

@@ -501,6 +501,8 @@ void frmMechanicalSystem::InitSystemComboList() {
         // A code no list position stands for (a damaged record): nothing is chosen, and any
         // choice the engineer makes counts as a change of the system.
         m_cmbSystem->setCurrentIndex(-1);
+        m_pictureKey.clear();
+        m_pcbSystem->setPixmap(QPixmap());
     }
     SetCommittedSystem();
 }

@@ -190,7 +190,9 @@ bool frmMechanicalSystem::ValidateUnits(QString& strError) const {
 
 bool frmMechanicalSystem::ValidateResolution() {
     const int row = rowOf(QStringLiteral("Pn82D"));
-    if (!row)
+    // A system type no list item stands for (a damaged record) has no feed constant to take a
+    // range from: the resolution is left alone until a type is chosen.
+    if (!row || m_cmbSystem->currentIndex() < 0)
         return true;
     qint16 iLow = 0;
     qint16 iHigh = 0;

@@ -5,11 +5,15 @@
 #include "editor/clsPL2Tuning.h"
 #include "editor/frmEditor.h"
 #include "editor/frmTuning.h"
+#include "groups/clsPL2FlexibleIO.h"
+#include "groups/clsPL2Interface.h"
+#include "groups/clsPL2OverTravel.h"
 #include "indextable/clsPL2Position.h"
 #include "mechanical/clsPL2MechanicalSystem.h"
 #include "tables/clsPL2Jog.h"
 #include "tables/clsPL2Zone.h"
 #include "tools/clsPL2Monitoring.h"
+#include "tools/clsPL2ServoJog.h"
 #include "tools/clsPL2Terminal.h"
 
 // Each child kind is registered here as its class lands: one line that sets the kind's creator
@@ -36,6 +40,10 @@ const ProjectChildFactory& ProjectChildFactory::standard() {
         f.mechanicalSystem = [](clsPL2Project& p) { return std::make_unique<clsPL2MechanicalSystem>(&p); };
         f.jog = [](clsPL2Project& p) { return std::make_unique<clsPL2Jog>(p); };
         f.zone = [](clsPL2Project& p) { return std::make_unique<clsPL2Zone>(p); };
+        f.flexibleIO = [](clsPL2Project& p) { return std::make_unique<clsPL2FlexibleIO>(p); };
+        f.interfaceGroup = [](clsPL2Project& p) { return std::make_unique<clsPL2Interface>(p); };
+        f.overTravel = [](clsPL2Project& p) { return std::make_unique<clsPL2OverTravel>(p); };
+        f.servoJog = [](clsPL2Project&) { return std::make_unique<clsPL2ServoJog>(); };
         return f;
     }();
     return factory;

@@ -115,21 +115,34 @@ void frmDialogStop::UpdateProgress() {
     if (!m_blnShowCurrent) {
         setBarMaximum(m_pgbTotal, model->CurrentSteps());
         setBarValue(m_pgbTotal, model->CurrentFinished());
-        m_lblTotal->setText(model->Current());
+        showWhole(m_lblTotal, model->Current());
         return;
     }
     if (model->CurrentSteps() == 0)
         return;
     setBarMaximum(m_pgbCurrent, model->CurrentSteps());
     setBarValue(m_pgbCurrent, model->CurrentFinished());
-    m_lblCurrent->setText(model->Current());
+    showWhole(m_lblCurrent, model->Current());
     if (model->Steps() < 1)
         return;
     if (model->Finished() > model->Steps())
         return;
     setBarMaximum(m_pgbTotal, model->Steps());
     setBarValue(m_pgbTotal, model->Finished());
-    m_lblTotal->setText(model->Total());
+    showWhole(m_lblTotal, model->Total());
+}
+
+void frmDialogStop::showWhole(QLabel* label, const QString& text) {
+    label->setText(text);
+    // The item texts are longer than the drawn boxes for some groups ("Downloading Mechanical
+    // System Parameters: 8 of 8 Parameters"): the boxes and the window grow to the text, never
+    // shrink, so the window does not jump back and forth during a transfer.
+    const int missing = label->sizeHint().width() - m_pcbCurrent->width();
+    if (missing <= 0)
+        return;
+    for (QFrame* box : {m_pcbCurrent, m_pcbTotal})
+        box->resize(box->width() + missing, box->height());
+    setFixedSize(width() + missing, height());
 }
 
 void frmDialogStop::cmdStop_Click() {

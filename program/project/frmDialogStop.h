@@ -42,6 +42,8 @@ protected:
 
 private:
     void cmdStop_Click();
+    /// Sets a bar's label, widening the boxes and the window when the text is wider than they are.
+    void showWhole(QLabel* label, const QString& text);
 
     bool m_blnShowCurrent = false;
     bool m_loaded = false;

@@ -54,7 +54,7 @@ QString BlockMatrixModel::cellText(int row, int col) const {
     if (!m_matrix || row < 1 || row > m_rows)
         return QString();
     if (column == RowNumberColumn)
-        return QString::number(row);
+        return QString::number(row - 1 + m_firstRowNumber);
     return m_matrix->value(column, row);
 }
 

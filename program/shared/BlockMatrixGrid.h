@@ -57,6 +57,9 @@ public:
     /// Grid column c shows matrix column map[c] (RowNumberColumn for the row's number).
     void setColumnMap(const QVector<int>& map);
     const QVector<int>& columnMap() const { return m_map; }
+    /// The number the row-number column shows on grid row 1 (1 unless set; a table of device rows
+    /// counted from 0 sets 0).
+    void setFirstRowNumber(int number) { m_firstRowNumber = number; }
     /// Re-reads the table's size and every cell after the owner changed them.
     void refresh();
 
@@ -98,6 +101,7 @@ private:
 
     BlockMatrix* m_matrix = nullptr;
     QVector<int> m_map;
+    int m_firstRowNumber = 1;
     int m_rows = 0;
     QStringList m_headers;
     QHash<int, Qt::Alignment> m_alignment;

@@ -181,6 +181,12 @@ class FlexibleIOItem : public ParameterGroup {
 public:
     using ParameterGroup::ParameterGroup;
 
+    /// Replaces the whole table by a copy of `matrix`: the over-travel group writes the rows the
+    /// two share (Pn80C, Pn80D) back this way.
+    virtual void LetBlockMatrix(const BlockMatrix& matrix) = 0;
+    /// Redraws the window, when it is open, after the over-travel group changed the shared rows.
+    virtual void PostUpload() = 0;
+
     bool Show_FlexibleIO() { return Show_(); }
     void Unload_FlexibleIO() { Unload_(); }
 
@@ -239,8 +245,8 @@ public:
     virtual void setInvalidated(bool value) { m_invalidated = value; }
 
     virtual bool ChangeResolution(qint16 intDigits) = 0;
-    /// Sets Pn81B and Pn81C anew after a change of system and resolution.
-    virtual void ResetDefaults(qint16 intDigits, float sngD_Length) = 0;
+    /// Sets Pn81B and Pn81C anew after a change of system and resolution; false after an error.
+    virtual bool ResetDefaults(qint16 intDigits, float sngD_Length) = 0;
     virtual void UpdateUnitsDisplayed() = 0;
     /// Remembers the default software limits in user units; called once after the group read
     /// the project.
@@ -249,6 +255,11 @@ public:
     /// system: rotary limits from `sngD_Length` for the rotary table, the remembered linear ones
     /// otherwise.
     virtual void UpdateOverTravel(qint16 intResolution, float sngD_Length) = 0;
+    /// Replaces the whole table by a copy of `matrix`: the flexible I/O group writes the rows the
+    /// two share (Pn80C, Pn80D) back this way.
+    virtual void LetBlockMatrix(const BlockMatrix& matrix) = 0;
+    /// Redraws the window, when it is open, after the flexible I/O group changed the shared rows.
+    virtual void PostUpload() = 0;
 
     bool Show_OverTravel() { return Show_(); }
     void Unload_OverTravel() { Unload_(); }
@@ -429,6 +440,9 @@ public:
     /// The servo jog's own save flag; the project never reads or clears it.
     bool NeedsSaving() const { return m_needsSaving; }
     void setNeedsSaving(bool value) { m_needsSaving = value; }
+    /// Jog speed in RPM; 0 until read.
+    qint32 Speed() const { return m_speed; }
+    void setSpeed(qint32 value) { m_speed = value; }
 
     virtual bool ReadFromDB() = 0;
 
@@ -440,6 +454,7 @@ signals:
 private:
     QString m_databasePath;
     bool m_needsSaving = false;
+    qint32 m_speed = 0;
 };
 
 /// Owner of the monitoring window.

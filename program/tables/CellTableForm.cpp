@@ -114,6 +114,16 @@ public:
         painter->drawPixmap(option.rect.left() + 1, top, picture);
     }
 
+    /// Enters the text of an open editor and closes it.
+    void commitEdit() {
+        if (!editing())
+            return;
+        QWidget* editor = m_editor;
+        emit commitData(editor);
+        if (m_editor && !m_editor->isHidden())
+            emit closeEditor(m_editor, QAbstractItemDelegate::NoHint);
+    }
+
     /// Closes an open editor without writing its text.
     void cancelEdit() {
         // The view hides an editor it has closed; it goes later.
@@ -295,6 +305,7 @@ bool CellTableForm::Show() {
         sub->setWidget(this);
         sub->setWindowTitle(windowTitle());
         area->addSubWindow(sub);
+        sub->adjustSize();
         m_subWindow = sub;
         if (m_mdiArea != area) {
             m_mdiArea = area;
@@ -333,6 +344,7 @@ void CellTableForm::LoadFlexGrid() {
     for (int c = 1; c < m_design.widths.size(); ++c)
         map << c;
     m_vsFG->setColumnMap(map);
+    m_vsFG->gridModel()->setFirstRowNumber(0);
 }
 
 void CellTableForm::InitFlexGrid() {
@@ -404,6 +416,10 @@ void CellTableForm::layoutControls() {
     m_frame1->setGeometry(0, separatorTop, clientWidth, twips(SeparatorHeight));
     m_pcbButtons->setGeometry(0, separatorTop + twips(SeparatorHeight) + twips(ButtonGap), clientWidth,
                               buttonHeight);
+}
+
+QSize CellTableForm::sizeHint() const {
+    return QSize(width(), twips(LoadHeight - NonClientHeight));
 }
 
 void CellTableForm::resizeEvent(QResizeEvent* event) {
@@ -688,8 +704,18 @@ void CellTableForm::PasteCellContentsFromBuffer(int iRow, int iCol) {
 
 // ---- buttons ----------------------------------------------------------------------------------
 
+bool CellTableForm::commitOpenEditor() {
+    m_refused = false;
+    m_delegate->commitEdit();
+    return !std::exchange(m_refused, false);
+}
+
 void CellTableForm::cmdApply_Click() {
     ErrorReporter::guarded(typeName() + QStringLiteral(".cmdApply_Click"), [this] {
+        // A value still in the editor (a button pressed by its key) is entered first; a refused
+        // one keeps the window as it is.
+        if (!commitOpenEditor())
+            return;
         emit events().ChangeAccepted();
         setNotCommitted(false);
         SetApplyButton();
@@ -698,6 +724,8 @@ void CellTableForm::cmdApply_Click() {
 
 void CellTableForm::cmdOK_Click() {
     ErrorReporter::guarded(typeName() + QStringLiteral(".cmdOK_Click"), [this] {
+        if (!commitOpenEditor())
+            return;
         emit events().ChangeAccepted();
         setNotCommitted(false);
         Unload();

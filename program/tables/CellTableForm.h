@@ -122,6 +122,8 @@ protected:
     /// The project's unit name for the window's values ("mm", "mm/sec"); empty without a project.
     QString unitName() const;
 
+    /// The designed size, which the document-area frame opens at.
+    QSize sizeHint() const override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
@@ -137,6 +139,8 @@ private:
     void LoadFlexGrid();
     void SetEditable(int row, int col);
     void SetApplyButton();
+    /// Enters the text of an open cell editor; false when the entry was refused.
+    bool commitOpenEditor();
     bool ValidateEdit(int col, QString& text);
     bool WithinAllowableRange(const QString& strValue, QString& strError) const;
     void AfterEdit(int row, int col, const QString& newText);

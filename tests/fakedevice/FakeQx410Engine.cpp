@@ -471,14 +471,16 @@ FakeQx410Engine::Response FakeQx410Engine::answerLocked(const QString& line) {
         auto outOfRange = [this] { return errorReply(QLatin1String(OutOfRange)); };
         int row = 0;
         if (word == QLatin1String("PRM")) {
-            static const QRegularExpression pnForm(QStringLiteral("^[0-9A-Fa-f]{3}$"));
+            // The module takes the parameter number with its leading zeros left out ("PRM0").
+            static const QRegularExpression pnForm(QStringLiteral("^[0-9A-Fa-f]{1,3}$"));
             if (!pnForm.match(target).hasMatch()) {
                 r.lines << outOfRange();
                 return r;
             }
+            const QString pn = target.rightJustified(3, QLatin1Char('0')).toUpper();
             if (isWrite)
-                m_params[target.toUpper()] = value;
-            r.lines << (isWrite ? ok : readReply(key, paramLocked(target)));
+                m_params[pn] = value;
+            r.lines << (isWrite ? ok : readReply(key, paramLocked(pn)));
             return r;
         }
         const qsizetype field = indexWords().indexOf(word);
@@ -527,9 +529,11 @@ FakeQx410Engine::Response FakeQx410Engine::answerLocked(const QString& line) {
             r.lines << outOfRange();
             return r;
         }
-        if (word == QLatin1String("ZSET"))
+        if (word == QLatin1String("ZSET")) {
+            // The new home offset is the module's Pn81D from now on.
             m_homeOffset = target;
-        else if (word == QLatin1String("STIFF")) {
+            m_params[QStringLiteral("81D")] = target;
+        } else if (word == QLatin1String("STIFF")) {
             const int level = target.toInt();
             if (level < 1 || level > RigidityLevels) {
                 r.lines << outOfRange();

@@ -2,13 +2,17 @@
 
 #include "platform/SerialPort.h"
 
+#include <QFile>
+
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 int baudOfSpeed(speed_t speed) {
@@ -37,6 +41,26 @@ int baudOfSpeed(speed_t speed) {
 QString systemError(const char* what) {
     return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
 }
+
+/// True when another live process still holds the serial lock of the pseudo-terminal `name`
+/// (/dev/pts/N): a test whose device vanished can keep its port, and so the lock, open while the
+/// kernel hands the same number to the next pseudo-terminal. Opening that path would fail to lock.
+bool lockedByAnotherProcess(const char* name) {
+    QString device = QString::fromLocal8Bit(name);
+    device.remove(0, device.lastIndexOf(u'/', device.lastIndexOf(u'/') - 1) + 1); // "pts/N"
+    device.replace(u'/', u'_');
+    for (const char* dir : {"/var/lock", "/run/lock", "/tmp"}) {
+        QFile lock(QString::fromLatin1(dir) + QStringLiteral("/LCK..") + device);
+        if (!lock.open(QIODevice::ReadOnly))
+            continue;
+        bool ok = false;
+        const qint64 pid = QString::fromLatin1(lock.readLine()).trimmed().toLongLong(&ok);
+        if (ok && pid > 0 && pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) == 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 FakeQx410Host::FakeQx410Host() {
@@ -79,18 +103,34 @@ QStringList FakeQx410Host::receivedLines() const {
 bool FakeQx410Host::start() {
     if (m_thread.joinable())
         return true;
-    m_master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0) {
-        m_error = systemError("posix_openpt");
-        closeLine();
-        return false;
-    }
+    // A pseudo-terminal whose number another process still holds locked is kept open (so the
+    // next one gets another number) and given up once a free one is found.
+    std::vector<int> passedOver;
+    const auto releasePassedOver = [&passedOver] {
+        for (int fd : passedOver)
+            ::close(fd);
+    };
     char name[128] = {};
-    if (::ptsname_r(m_master, name, sizeof name) != 0) {
-        m_error = systemError("ptsname_r");
-        closeLine();
-        return false;
+    for (;;) {
+        m_master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0) {
+            m_error = systemError("posix_openpt");
+            closeLine();
+            releasePassedOver();
+            return false;
+        }
+        if (::ptsname_r(m_master, name, sizeof name) != 0) {
+            m_error = systemError("ptsname_r");
+            closeLine();
+            releasePassedOver();
+            return false;
+        }
+        if (passedOver.size() >= 16 || !lockedByAnotherProcess(name))
+            break;
+        passedOver.push_back(m_master);
+        m_master = -1;
     }
+    releasePassedOver();
     m_slavePath = QString::fromLocal8Bit(name);
     // Holding the slave open keeps the master from reporting a hang-up while the program has the
     // port closed; raw mode so nothing is echoed or translated before the program opens it.

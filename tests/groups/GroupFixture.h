@@ -110,10 +110,12 @@ class TestOverTravel : public TestGroup<OverTravelItem> {
 public:
     using TestGroup::TestGroup;
     bool ChangeResolution(qint16) override { return true; }
-    void ResetDefaults(qint16, float) override {}
+    bool ResetDefaults(qint16, float) override { return true; }
     void UpdateUnitsDisplayed() override {}
     void InitOverTravelLimits() override {}
     void UpdateOverTravel(qint16, float) override {}
+    void LetBlockMatrix(const BlockMatrix& matrix) override { PropertyGroupFrame::LetBlockMatrix(matrix); }
+    void PostUpload() override { PropertyGroupFrame::PostUpload(); }
 };
 
 /// One definition record: user_constant, parameter_name, Min, Max, initial_value, Unit,
@@ -127,13 +129,15 @@ inline const QStringList definitionFields = {
     QStringLiteral("Max"),           QStringLiteral("initial_value"),  QStringLiteral("Unit"),
     QStringLiteral("dec_data_id")};
 
-/// Choice lists 1 to 5 (serial protocol, baud rate, answer mode, homing method, off/on).
+/// Choice lists 1 to 6 (serial protocol, baud rate, answer mode, homing method, off/on, axis
+/// type).
 inline const QList<QStringList> choiceLists = {
     {"RS422", "RS422 + Echoback", "RS232"},
     {"9600", "19200", "38400"},
     {"No answer", "OK=Answer is back"},
     {"No zero point return", "DEC and C-phase", "DEC only", "C-phase only"},
     {"Off", "On"},
+    {"Linear", "Rotary(Shortest Path)", "Rotary(Forward Only)"},
 };
 
 /// Definitions in a stored order that is not the order of any group's list.
@@ -171,6 +175,31 @@ inline QList<Stored> standardRecords() {
         {"Pn81D", "1.500", "1500", "0"},
         {"Pn825", "10.000", "600", "0"},
     };
+}
+
+/// The standard definitions and the rest of the over-travel rows (Pn81A a list, the limits numbers).
+inline QList<Definition> overTravelDefinitions() {
+    QList<Definition> d = standardDefinitions();
+    d.append({
+        {"Pn80D", "Reverse Over Travel", "0", "1", "0", "", 5},
+        {"Pn819", "Over Travel Stop", "0", "1", "1", "", 5},
+        {"Pn81A", "Axis Type", "0", "2", "0", "", 6},
+        {"Pn81B", "Forward Software Limit", "-99999999", "99999999", "50000", "", 0},
+        {"Pn81C", "Reverse Software Limit", "-99999999", "99999999", "0", "", 0},
+    });
+    return d;
+}
+
+inline QList<Stored> overTravelRecords() {
+    QList<Stored> r = standardRecords();
+    r.append({
+        {"Pn80D", "Off", "0", "0"},
+        {"Pn819", "On", "1", "0"},
+        {"Pn81A", "Linear", "0", "0"},
+        {"Pn81B", "12.345", "12345", "0"},
+        {"Pn81C", "-2.500", "-2500", "0"},
+    });
+    return r;
 }
 
 /// Databases, project and table helpers; the main-window state is the test's (mainState()).
@@ -247,8 +276,13 @@ protected:
 
     /// A project at three decimals, seconds and millimetres (1000 counts a distance unit, 60 a
     /// speed unit) whose `Kind` group is made by `make`; the project is the state's current one.
-    template <class Group> Group& makeProject(std::function<std::unique_ptr<Group>(clsPL2Project&)> make) {
+    /// `more` changes the factory further (another real group beside the one under test).
+    template <class Group>
+    Group& makeProject(std::function<std::unique_ptr<Group>(clsPL2Project&)> make,
+                       const std::function<void(ProjectChildFactory&)>& more = {}) {
         ProjectChildFactory f = doublesFactory(log);
+        if (more)
+            more(f);
         Group* made = nullptr;
         auto wrap = [&made, make](clsPL2Project& p) {
             auto g = make(p);
@@ -360,7 +394,12 @@ protected:
 };
 
 using TestInterface = TestGroup<InterfaceItem>;
-using TestFlexibleIO = TestGroup<FlexibleIOItem>;
+class TestFlexibleIO : public TestGroup<FlexibleIOItem> {
+public:
+    using TestGroup::TestGroup;
+    void LetBlockMatrix(const BlockMatrix& matrix) override { PropertyGroupFrame::LetBlockMatrix(matrix); }
+    void PostUpload() override { PropertyGroupFrame::PostUpload(); }
+};
 
 inline PropertyGroupFrame::Identity interfaceIdentity() {
     return {QStringLiteral("Interface"),

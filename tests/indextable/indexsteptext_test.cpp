@@ -149,15 +149,27 @@ TEST(IndexStepText, DeviceTextsBecomeCells) {
         const char* cell; ///< null: refused
     };
     const Case cases[] = {
-        {eventFromDevice, "IT00100", "IT100"}, {eventFromDevice, "SEL5T0020", "SEL5T20"},
-        {eventFromDevice, "T00000", "T0"},     {eventFromDevice, ":", ":"},
-        {eventFromDevice, "ITx", nullptr},     {eventFromDevice, "IT", nullptr},
-        {loopFromDevice, "00003", "3"},        {loopFromDevice, "99999", "99999"},
-        {loopFromDevice, "", nullptr},         {loopFromDevice, "3.5", nullptr},
-        {loopFromDevice, "-1", nullptr},       {nextFromDevice, "END", "END"},
-        {nextFromDevice, "5", "label6"},       {nextFromDevice, "0", "label1"},
-        {nextFromDevice, "127", "label128"},   {nextFromDevice, "128", nullptr},
-        {nextFromDevice, "end", nullptr},      {nextFromDevice, "", nullptr},
+        {eventFromDevice, "IT00100", "IT100"},
+        {eventFromDevice, "SEL5T0020", "SEL5T20"},
+        {eventFromDevice, "T00000", "T0"},
+        {eventFromDevice, ":", ":"},
+        {eventFromDevice, "ITx", nullptr},
+        {eventFromDevice, "IT", nullptr},
+        {loopFromDevice, "00003", "3"},
+        {loopFromDevice, "99999", "99999"},
+        {loopFromDevice, "", nullptr},
+        {loopFromDevice, "3.5", nullptr},
+        {loopFromDevice, "-1", nullptr},
+        {nextFromDevice, "END", "END"},
+        {nextFromDevice, "5", "label6"},
+        {nextFromDevice, "0", "label1"},
+        {nextFromDevice, "127", "label128"},
+        {nextFromDevice, "128", nullptr},
+        {nextFromDevice, "end", nullptr},
+        {nextFromDevice, "", nullptr},
+        // A count or timer beyond every limit shows as sent, so the row checks can name it.
+        {loopFromDevice, "0012345678901234", "12345678901234"},
+        {eventFromDevice, "NT0099999999999", "NT99999999999"},
     };
     for (const Case& c : cases) {
         QString cell = QStringLiteral("unchanged");

@@ -116,8 +116,7 @@ TEST_F(FileCommandsTest, FileMenuAndShortcutsFollowTheProjectObject) {
     open(script, axis1);
     EXPECT_TRUE(enabledInFileMenu("mnuFileSave"));
     EXPECT_TRUE(enabledInFileMenu("mnuFileSaveAs"));
-    // Printing has not landed: the command stays disabled rather than pretending.
-    EXPECT_FALSE(enabledInFileMenu("mnuFilePrint"));
+    EXPECT_TRUE(enabledInFileMenu("mnuFilePrint"));
 }
 
 TEST_F(FileCommandsTest, SaveWritesOnlyWhenNeeded) {

@@ -312,6 +312,15 @@ TEST(FrameToolbars, ToolClickRunsTheMenuCommandOfItsKey) {
     EXPECT_TRUE(script.boxes().isEmpty());
 }
 
+// Cut, Copy and Paste follow the active child window, so with none at all they start disabled
+// instead of offering commands that nothing would carry out.
+TEST(FrameToolbars, CutCopyAndPasteStartDisabledWithNoChildWindow) {
+    frmMain w;
+    ScopedMainForm scoped(&w);
+    for (const char* key : {"Cut", "Copy", "Paste"})
+        EXPECT_FALSE(w.tool(QString::fromLatin1(key))->isEnabled()) << key;
+}
+
 TEST(FrameToolbars, UndoAndRedoToolsStayEnabledWhileTheirItemsStayHidden) {
     frmMain w;
     ScopedMainForm scoped(&w);

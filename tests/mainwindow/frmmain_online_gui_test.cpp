@@ -1,11 +1,14 @@
 #include "device/clsPL2Pelta2.h"
 #include "device/frmCommunications.h"
+#include "groups/clsPL2FlexibleIO.h"
+#include "groups/frmProperties.h"
 #include "mainwindow/WindowList.h"
 #include "mainwindow/frmMain.h"
 #include "platform/ErrorReporter.h"
 #include "platform/SerialPort.h"
 #include "project/MainModule.h"
 #include "project/clsPL2Project.h"
+#include "shared/BlockMatrixGrid.h"
 #include "support/DeviceFixture.h"
 #include "support/ScriptedMessages.h"
 
@@ -259,6 +262,45 @@ TEST_F(FrameOnline, EveryFlexibleIOWindowIsRefreshedOnEachChangeButNotAfterAFail
     EXPECT_EQ(script.texts().value(0), kQuestion);
     EXPECT_EQ(first.refreshed, 2);
     EXPECT_EQ(second.refreshed, 2);
+}
+
+// The program's own flexible I/O window: Pn833 and Pn834 are hidden while online with option
+// firmware older than version 3, and shown offline and with newer firmware.
+TEST_F(FrameOnline, TheFlexibleIOWindowShowsTheNewFirmwareRowsOnlyWhereTheModuleHasThem) {
+    ScriptedMessages script;
+    auto* group = dynamic_cast<clsPL2FlexibleIO*>(w.CurrentProject()->FlexibleIO());
+    ASSERT_NE(group, nullptr);
+    BlockMatrix rows(ParameterColumn::Count, 3);
+    const QStringList ids = {QStringLiteral("Pn803"), QStringLiteral("Pn833"), QStringLiteral("Pn834")};
+    for (int r = 1; r <= ids.size(); ++r) {
+        rows.setCell(ParameterColumn::Pn, r, ids[r - 1]);
+        rows.setCell(ParameterColumn::Description, r, QStringLiteral("Input ") + ids[r - 1]);
+        rows.setCell(ParameterColumn::Value, r, QStringLiteral("0"));
+    }
+    group->LetBlockMatrix(rows);
+    w.menuItem(QStringLiteral("mnuToolsIndexerFlexibleIO"))->trigger();
+    auto* frm = static_cast<frmProperties*>(group->Window());
+    ASSERT_TRUE(frm->isLoaded());
+    const auto hidden = [frm] {
+        return QList<bool>{frm->vsFG()->isGridRowHidden(1), frm->vsFG()->isGridRowHidden(2),
+                           frm->vsFG()->isGridRowHidden(3)};
+    };
+    const QList<bool> shown = {false, false, false};
+    EXPECT_EQ(hidden(), shown);
+
+    host.engine().setIdentity(QStringLiteral("VER"), QStringLiteral("00000002"));
+    online();
+    ASSERT_TRUE(w.IsOnline());
+    EXPECT_EQ(hidden(), (QList<bool>{false, true, true}));
+    offline();
+    EXPECT_EQ(hidden(), shown);
+
+    host.engine().setIdentity(QStringLiteral("VER"), QStringLiteral("00000003"));
+    online();
+    ASSERT_TRUE(w.IsOnline());
+    EXPECT_EQ(hidden(), shown);
+    offline();
+    EXPECT_TRUE(script.boxes().isEmpty());
 }
 
 #include "frmmain_online_gui_test.moc"

@@ -10,6 +10,7 @@
 #include "project/frmAbout.h"
 #include "project/frmDialogStop.h"
 #include "project/frmSplash.h"
+#include "reports/frmPrint.h"
 #include "support/ScriptedMessages.h"
 
 #include <QAbstractButton>
@@ -94,6 +95,13 @@ TEST(TextsFit, EveryLabelButtonAndOptionShowsItsWholeText) {
         {"frmDialogPosition", [] { return std::make_unique<frmDialogPosition>(); }},
         {"frmDialogEvent", [] { return std::make_unique<frmDialogEvent>(); }},
         {"frmDialogPOut", [] { return std::make_unique<frmDialogPOut>(); }},
+        {"frmPrint",
+         [] {
+             auto w = std::make_unique<frmPrint>();
+             w->setCanPrint(true);
+             w->Form_Load();
+             return std::unique_ptr<QWidget>(std::move(w));
+         }},
     };
     for (const WindowCase& c : windows) {
         SCOPED_TRACE(c.name);

@@ -5,6 +5,7 @@
 
 #include "device/clsPL2Pelta2.h"
 #include "mainwindow/frmMain.h"
+#include "platform/ErrorReporter.h"
 #include "platform/Yield.h"
 #include "project/MainModule.h"
 #include "project/clsPL2Procedure.h"
@@ -12,6 +13,8 @@
 #include "support/DeviceFixture.h"
 #include "support/ScriptedMessages.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QFrame>
 #include <QProgressBar>
 #include <QPushButton>
@@ -243,10 +246,28 @@ TEST_F(Transfers, MechanicalVerdictsAndTheResolutionReportShowTheirBoxes) {
     }
 }
 
-TEST_F(Transfers, AToolWindowClosedThroughTheProjectIsClosedByTheFrame) {
-    w.setOpened(ToolWindowFlag::Position, true);
-    emit c->position->PositionClosed();
-    EXPECT_FALSE(w.PositionOpened());
+TEST_F(Transfers, EveryToolWindowClosedThroughTheProjectIsClosedByTheFrame) {
+    struct Case {
+        std::function<void(Children&)> raise;
+        ToolWindowFlag flag;
+    };
+    const Case cases[] = {
+        {[](Children& c) { emit c.flexibleIO->FlexibleIOClosed(); }, ToolWindowFlag::FlexibleIO},
+        {[](Children& c) { emit c.homing->HomingClosed(); }, ToolWindowFlag::Homing},
+        {[](Children& c) { emit c.interfaceGroup->InterfaceClosed(); }, ToolWindowFlag::Interface},
+        {[](Children& c) { emit c.overTravel->OverTravelClosed(); }, ToolWindowFlag::OverTravel},
+        {[](Children& c) { emit c.position->PositionClosed(); }, ToolWindowFlag::Position},
+        {[](Children& c) { emit c.jog->JogClosed(); }, ToolWindowFlag::Jog},
+        {[](Children& c) { emit c.zone->ZoneClosed(); }, ToolWindowFlag::Zone},
+        {[](Children& c) { emit c.monitoring->MonitoringClosed(); }, ToolWindowFlag::Monitoring},
+        {[](Children& c) { emit c.terminal->TerminalClosed(); }, ToolWindowFlag::Terminal},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(int(k.flag));
+        w.setOpened(k.flag, true);
+        k.raise(*c);
+        EXPECT_FALSE(w.Opened(k.flag));
+    }
 }
 
 // ---- Download All ------------------------------------------------------------------------------
@@ -374,6 +395,39 @@ TEST_F(Transfers, AStepCountBeyondSixteenBitsIsTheCommandsFailure) {
     expectFrameReleased();
 }
 
+TEST_F(Transfers, AnErrorInsideACommandNamesTheCommandAndReleasesTheFrame) {
+    ASSERT_NO_FATAL_FAILURE(online());
+    const auto fail = [] {
+        throw RuntimeError(3021, QStringLiteral("clsZone"), QStringLiteral("No current record."));
+    };
+    c->position->setIsDirty(true);
+    c->tuning->setIsDirty(true);
+    c->position->onDownload = fail;
+    c->tuning->onDownload = fail;
+    struct Case {
+        void (frmMain::*command)();
+        int questions;
+        const char* text;
+    };
+    const Case cases[] = {
+        {&frmMain::mnuToolsDownloadAll_Click, 1, "Download All failed!\rNo current record."},
+        {&frmMain::mnuToolsDownloadNew_Click, 1, "Download New failed!\rNo current record."},
+        {&frmMain::TuningDownload, 0, "Download Tuning Parameters failed!\rNo current record."},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text);
+        ScriptedMessages script;
+        for (int i = 0; i < k.questions; ++i)
+            script.answer(vb::vbOK);
+        script.answer(vb::vbOK);
+        (w.*k.command)();
+        EXPECT_EQ(script.texts().last(), QLatin1String(k.text));
+        EXPECT_EQ(script.boxes().last().icon(), vb::vbExclamation);
+        expectFrameReleased();
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+}
+
 TEST_F(Transfers, CommandsStartedWhileATransferRunsAreRefusedWithoutDeviceTraffic) {
     ASSERT_NO_FATAL_FAILURE(online());
     QStringList sentInside;
@@ -436,6 +490,34 @@ TEST_F(Transfers, DownloadNewListsTheModifiedItemsAndSendsThem) {
     EXPECT_EQ(downloads(), (QStringList{"Position.Download(0)", "Jog.Download(0)"}));
     EXPECT_EQ(sent(), (QStringList{"0PGMSTORE", "0JSPDSTORE"}));
     expectFrameReleased();
+}
+
+TEST_F(Transfers, TheMenuItemsAndTheDownloadToolRunTheCommandsOnline) {
+    ASSERT_NO_FATAL_FAILURE(online());
+    w.DisplayFullMenuBar(true);
+    w.DisplayFullModuleToolBar(true);
+    w.DisplayStatusModuleToolBar(true);
+    w.mnuTools_Click();
+    for (const char* name : {"mnuToolsDownloadAll", "mnuToolsDownloadNew", "mnuToolsResetDefaultsAll",
+                             "mnuToolsResetParametersAll", "mnuToolsResetTablesAll",
+                             "mnuToolsResetTableIndex", "mnuToolsResetTableJog", "mnuToolsResetTableZone"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(frmMain::isPendingCommand(QLatin1String(name)));
+        ASSERT_NE(w.menuItem(QLatin1String(name)), nullptr);
+        EXPECT_TRUE(w.menuItem(QLatin1String(name))->isEnabled());
+    }
+    ASSERT_NE(w.tool(QStringLiteral("Download")), nullptr);
+    EXPECT_TRUE(w.tool(QStringLiteral("Download"))->isEnabled());
+    ScriptedMessages script;
+    script.answer(vb::vbOK);
+    w.abMDIForm_ToolClick(QStringLiteral("Download"));
+    EXPECT_EQ(script.texts(),
+              QStringList{QStringLiteral("No new changes have been committed!\rNew items must be "
+                                         "changed and committed before download!")});
+    script.clear();
+    script.answer(vb::vbNo);
+    w.menuItem(QStringLiteral("mnuToolsResetTableJog"))->trigger();
+    EXPECT_EQ(script.boxes().size(), 1);
 }
 
 // ---- baud-rate change --------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "platform/Twips.h"
 #include "shared/BlockMatrixGrid.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -541,4 +542,49 @@ TEST_F(MechanicalWindow, ConfirmingACellWithItsOwnTextChangesNothing) {
         EXPECT_EQ(value("Pn829"), sum);
     });
     EXPECT_TRUE(script.boxes().isEmpty());
+}
+
+TEST_F(MechanicalWindow, ASystemCodeNoListItemStandsForSelectsNothingAndAChoiceIsAChange) {
+    fx->store("Pn82E", "ControllerValue", "0701");
+    ASSERT_TRUE(fx->mech->ReadFromDB());
+    show([&] {
+        EXPECT_EQ(frm->cmbSystem()->currentIndex(), -1);
+        EXPECT_EQ(frm->systemPictureKey(), "");
+        EXPECT_FALSE(frm->cmdApply()->isEnabled());
+        chooseSystem(0);
+        EXPECT_TRUE(frm->SystemDirty());
+        EXPECT_TRUE(frm->cmdApply()->isEnabled());
+        EXPECT_EQ(value("Pn82E"), "0001");
+        EXPECT_EQ(value("Pn203"), "10000");
+    });
+    EXPECT_TRUE(script.boxes().isEmpty()) << script.texts().join("|").toStdString();
+}
+
+TEST_F(MechanicalWindow, EveryTextShowsWhole) {
+    fx->mech->setEncoderCount(0); // the encoder frame shown too
+    script.acceptAll();
+    show([&] {
+        QStringList clipped;
+        const auto check = [&](QWidget* w, const QString& text, QSize needed) {
+            if (!w->isVisibleTo(frm) || text.isEmpty())
+                return;
+            if (needed.width() > w->width() || needed.height() > w->height() ||
+                !w->parentWidget()->rect().contains(w->geometry()))
+                clipped << w->objectName() + " " + text;
+        };
+        for (QLabel* label : frm->findChildren<QLabel*>())
+            check(label, label->text(), label->sizeHint());
+        for (QAbstractButton* button : frm->findChildren<QAbstractButton*>())
+            check(button, button->text(), button->sizeHint());
+        for (QGroupBox* box : frm->findChildren<QGroupBox*>())
+            check(box, box->title(), box->minimumSizeHint());
+        EXPECT_TRUE(clipped.isEmpty()) << clipped.join(", ").toStdString();
+        // The grid's visible columns show their longest texts.
+        BlockMatrixGrid* grid = frm->vsFG();
+        for (int col : {2, 3, 7}) {
+            const int width = grid->columnWidth(col);
+            grid->resizeColumnToContents(col);
+            EXPECT_GE(width, grid->columnWidth(col)) << col;
+        }
+    });
 }

@@ -190,6 +190,11 @@ public:
 class FlexibleIODouble : public GroupDouble<FlexibleIOItem> {
 public:
     using GroupDouble::GroupDouble;
+    void LetBlockMatrix(const BlockMatrix& matrix) override {
+        log(QStringLiteral("LetBlockMatrix"));
+        m_matrix = matrix;
+    }
+    void PostUpload() override { log(QStringLiteral("PostUpload")); }
 };
 class InterfaceDouble : public GroupDouble<InterfaceItem> {
 public:
@@ -199,14 +204,20 @@ public:
 class OverTravelDouble : public ResolutionDouble<GroupDouble<OverTravelItem>> {
 public:
     using ResolutionDouble::ResolutionDouble;
-    void ResetDefaults(qint16 intDigits, float sngD_Length) override {
+    bool ResetDefaults(qint16 intDigits, float sngD_Length) override {
         log(QStringLiteral("ResetDefaults(%1,%2)").arg(intDigits).arg(sngD_Length));
+        return true;
     }
     void UpdateUnitsDisplayed() override { log(QStringLiteral("UpdateUnitsDisplayed")); }
     void InitOverTravelLimits() override { log(QStringLiteral("InitOverTravelLimits")); }
     void UpdateOverTravel(qint16 intResolution, float sngD_Length) override {
         log(QStringLiteral("UpdateOverTravel(%1,%2)").arg(intResolution).arg(sngD_Length));
     }
+    void LetBlockMatrix(const BlockMatrix& matrix) override {
+        log(QStringLiteral("LetBlockMatrix"));
+        m_matrix = matrix;
+    }
+    void PostUpload() override { log(QStringLiteral("PostUpload")); }
 };
 
 class HomingDouble : public ResolutionDouble<GroupDouble<HomingItem>> {

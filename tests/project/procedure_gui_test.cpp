@@ -149,3 +149,29 @@ TEST(ProcedureWindow, StopFilesTheRequestAndHidesTheWindowAtOnce) {
     procedure.Unload_Procedure();
     EXPECT_TRUE(host.stop());
 }
+
+TEST(ProcedureWindow, ALongItemTextWidensTheWindowSoItShowsWhole) {
+    Host host;
+    for (bool twoBars : {true, false}) {
+        SCOPED_TRACE(twoBars);
+        clsPL2Procedure procedure;
+        host.hold(&procedure);
+        procedure.Show_Procedure(QStringLiteral("Download All"), twoBars);
+        frmDialogStop* w = procedure.window();
+        const int width = w->width();
+        fill(procedure, {8, 8, 300, 1});
+        procedure.setCurrent(
+            QStringLiteral("Downloading Mechanical System Parameters: 32767 of 32767 Parameters"));
+        w->UpdateProgress();
+        QLabel* label = twoBars ? w->lblCurrent() : w->lblTotal();
+        EXPECT_LE(label->sizeHint().width(), w->pcbCurrent()->width());
+        EXPECT_EQ(w->pcbTotal()->width(), w->pcbCurrent()->width());
+        EXPECT_GT(w->width(), width);
+        // a shorter text later keeps the size
+        const int wide = w->width();
+        procedure.setCurrent(QStringLiteral("Downloading Jog Table Row 1 of 16 Rows"));
+        w->UpdateProgress();
+        EXPECT_EQ(w->width(), wide);
+        procedure.Unload_Procedure();
+    }
+}

@@ -1,0 +1,211 @@
+// Download All from the main window against the fake indexer paced like a serial line: a project
+// made from the shipped template with every index step, jog speed and zone filled, sent to the
+// module at 38400 baud. Reports the program's time as a ratio to the time the lines need on the
+// wire (1.0 would be a program that costs nothing beyond the line itself).
+
+#include "device/clsPL2Pelta2.h"
+#include "fakedevice/FakeQx410Host.h"
+#include "mainwindow/StartupDatabase.h"
+#include "mainwindow/frmMain.h"
+#include "platform/Database.h"
+#include "platform/MessageBox.h"
+#include "platform/Registry.h"
+#include "platform/SerialPort.h"
+#include "platform/UtilityBinding.h"
+#include "project/MainModule.h"
+#include "project/ProjectChildFactory.h"
+#include "project/Zadbase.h"
+#include "project/clsPL2ComboList.h"
+#include "project/clsPL2Project.h"
+#include "shared/Columns.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+const QString kProgramDir = QStringLiteral(QUINDALORE_BENCH_PROGRAM_DIR);
+constexpr int kBaud = 38400;
+
+/// The template's record of `pn` gets `value` as shown and as sent.
+bool storeParameter(const QString& file, const QString& pn, const QString& value) {
+    Database db = Database::open(file);
+    Recordset rs = db.OpenRecordset(QStringLiteral("tblParameters"));
+    for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
+        if (rs.text(QStringLiteral("pn")) == pn) {
+            rs.Edit();
+            rs.setField(QStringLiteral("value"), value);
+            rs.setField(QStringLiteral("ControllerValue"), value);
+            rs.Update();
+            return true;
+        }
+    }
+    return false;
+}
+
+struct Bench {
+    QTemporaryDir dir;
+    FakeQx410Host host;
+    std::unique_ptr<frmMain> w;
+    std::unique_ptr<ScopedMainForm> scoped;
+    QStringList boxes;
+    QString error;
+
+    Bench() {
+        const QString za = dir.filePath(QStringLiteral("tempVexInfo.mdb"));
+        const QString file = dir.filePath(QStringLiteral("Axis1.qdx"));
+        QString why;
+        if (!Utility::registerLibrary(kProgramDir + QLatin1Char('/') + Utility::libraryFileName(), &why)) {
+            error = QStringLiteral("utility library: ") + why;
+            return;
+        }
+        Zadbase library(kProgramDir + QStringLiteral("/VexInfo.mdb"), za);
+        if (library.ZadbCopy(2) != 0 || library.ZadbOpen() != 0 ||
+            library.ZadbUparaCreate(2, 2, 0xFFFF, 0xFFFF, 400, 0x600, 0xFFFF, 0xFFFF, 1) != 0 ||
+            library.ZadbClose() != 0 || !QFile::copy(kProgramDir + QStringLiteral("/Quindalore.qdw"), file)) {
+            error = QStringLiteral("cannot prepare the databases");
+            return;
+        }
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        // The project keeps the link's rate, so every pass runs at the same speed.
+        if (!storeParameter(file, QStringLiteral("Pn801"), QStringLiteral("2"))) {
+            error = QStringLiteral("no Pn801 in the template");
+            return;
+        }
+        host.engine().setBaud(kBaud);
+        // The template's Pn800 would turn the module's echo off at each restart.
+        host.engine().injectFault(QStringLiteral("PRM800=*"),
+                                  {FakeQx410Engine::Fault::RawReply, QStringLiteral("0OK")});
+        if (!host.start()) {
+            error = host.errorString();
+            return;
+        }
+        host.installAsPort(1);
+
+        w = std::make_unique<frmMain>();
+        scoped = std::make_unique<ScopedMainForm>(w.get());
+        w->setAxis(QStringLiteral("0"));
+        w->setCOM(0);
+        w->setBaudRate(kBaud);
+        w->setEcho(1);
+        w->setZADatabasePath(za);
+        if (!StartupDatabase::GetTableNames(*w)) {
+            error = QStringLiteral("no table names");
+            return;
+        }
+        auto lists = std::make_shared<clsPL2ComboList>();
+        lists->DatabasePath(za);
+        lists->GetComboLists(w->DecDataTable());
+        w->setComboList(lists);
+        w->StartPelta2();
+        auto project = std::make_shared<clsPL2Project>(ProjectChildFactory::standard(), za);
+        project->setWorkingDirectory(dir.path());
+        if (!project->OpenProject(file, QStringLiteral("Axis1.qdx"), why) || !w->setCurrentProject(project)) {
+            error = QStringLiteral("cannot open the project: ") + why;
+            return;
+        }
+        fillTables(*project);
+        if (w->Pelta2()->GoOnline(true) != 0) {
+            error = QStringLiteral("the module does not answer");
+            return;
+        }
+        w->PostOnline();
+        MessageLayer::setHandler([this](const MessageRecord& r) {
+            boxes << r.text;
+            return r.defaultButton();
+        });
+    }
+    ~Bench() {
+        MessageLayer::setHandler({});
+        if (w && w->Pelta2())
+            w->Pelta2()->GoOffline();
+        scoped.reset();
+        w.reset();
+    }
+
+    static void fillTables(clsPL2Project& project) {
+        BlockMatrix& steps = *project.Position()->LoadFromProject();
+        for (int row = 1; row <= steps.Rows(); ++row) {
+            const QStringList step = {QString(),
+                                      QStringLiteral("A+%1.000").arg(row),
+                                      QStringLiteral("10.000"),
+                                      QStringLiteral("-"),
+                                      QStringLiteral("1.000"),
+                                      QStringLiteral("NNNNN"),
+                                      QStringLiteral("IT%1").arg(row),
+                                      QStringLiteral("1"),
+                                      QStringLiteral("END")};
+            for (int i = 0; i < step.size(); ++i)
+                steps.setCell(IndexColumn::Label + i, row, step.at(i));
+        }
+        project.Position()->SaveToDB();
+        BlockMatrix& jog = *project.Jog()->LoadFromProject();
+        for (int row = 1; row <= jog.Rows(); ++row)
+            jog.setCell(JogColumn::Speed, row, QStringLiteral("%1.000").arg(row * 10));
+        project.Jog()->SaveToDB();
+        BlockMatrix& zone = *project.Zone()->LoadFromProject();
+        for (int row = 1; row <= zone.Rows(); ++row) {
+            zone.setCell(ZoneColumn::Lower, row, QStringLiteral("%1.000").arg(row));
+            zone.setCell(ZoneColumn::Upper, row, QStringLiteral("%1.500").arg(row));
+        }
+        project.Zone()->SaveToDB();
+    }
+};
+
+void downloadAll(benchmark::State& state) {
+    Bench bench;
+    if (!bench.error.isEmpty()) {
+        state.SkipWithError(bench.error.toStdString().c_str());
+        return;
+    }
+    bench.host.setWirePacing(true);
+    double program = 0;
+    double wire = 0;
+    qint64 lines = 0;
+    for (auto _ : state) {
+        bench.boxes.clear();
+        bench.host.resetWireTime();
+        bench.host.engine().clearLog();
+        QElapsedTimer timer;
+        timer.start();
+        bench.w->mnuToolsDownloadAll_Click();
+        program += double(timer.nsecsElapsed()) / 1e9;
+        wire += double(bench.host.wireTime()) / 1e6;
+        lines += bench.host.engine().receivedLines().size();
+        if (bench.boxes.value(1) != QLatin1String("Download All complete!")) {
+            state.SkipWithError(
+                ("unexpected outcome: " + bench.boxes.join(QStringLiteral(" | "))).toStdString().c_str());
+            return;
+        }
+    }
+    state.counters["commands"] = benchmark::Counter(double(lines), benchmark::Counter::kAvgIterations);
+    state.counters["wire_s"] = benchmark::Counter(wire, benchmark::Counter::kAvgIterations);
+    state.counters["ratio_to_wire"] = wire > 0 ? program / wire : 0;
+}
+
+BENCHMARK(downloadAll)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Settings and working copies of the run stay out of the user's own folders.
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toLocal8Bit());
+    qputenv("XDG_RUNTIME_DIR", home.path().toLocal8Bit());
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quindalore"));
+    QApplication::setOrganizationName(QStringLiteral("BORVENA Electric Corp."));
+    Registry::setMachineDefaultsFile(kProgramDir + QLatin1Char('/') + Registry::machineDefaultsFileName());
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,131 @@
+#include "tools/clsPL2ServoJog.h"
+
+#include "mainwindow/MainWindowState.h"
+#include "platform/Database.h"
+#include "platform/ErrorReporter.h"
+#include "platform/MessageBox.h"
+#include "project/MainModule.h"
+#include "project/clsPL2Project.h"
+#include "tools/frmServoJog.h"
+
+#include <QWidget>
+#include <cmath>
+#include <limits>
+
+namespace {
+const QString kTable = QStringLiteral("tblMisc");
+const QString kKey = QStringLiteral("testrunspeed");
+
+bool isSpeedRecord(const Recordset& rs) {
+    return !rs.isNull(QStringLiteral("PropertyName")) &&
+           rs.text(QStringLiteral("PropertyName")).toLower() == kKey;
+}
+
+/// A stored speed as a 32-bit whole number, a half going to the even neighbour.
+qint32 storedSpeed(const QString& text) {
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        throw RuntimeError(13, QStringLiteral("clsServoJog"), QStringLiteral("Type mismatch"));
+    const double rounded = std::nearbyint(value);
+    if (rounded > std::numeric_limits<qint32>::max() || rounded < std::numeric_limits<qint32>::min())
+        throw RuntimeError(6, QStringLiteral("clsServoJog"), QStringLiteral("Overflow"));
+    return static_cast<qint32>(rounded);
+}
+} // namespace
+
+clsPL2ServoJog::clsPL2ServoJog(QObject* parent)
+    : ServoJogItem(parent), frm(new frmServoJog(dynamic_cast<QWidget*>(fMainForm))) {
+    connect(frm, &frmServoJog::ServoJogClosed, this, &clsPL2ServoJog::frm_ServoJogClosed);
+}
+
+clsPL2ServoJog::~clsPL2ServoJog() {
+    if (frm) {
+        // Released with the project: the window goes without saving or telling anyone.
+        frm->disconnect(this);
+        delete frm.data();
+    }
+}
+
+bool clsPL2ServoJog::ReadFromDB() {
+    try {
+        Database db = Database::open(DatabasePath());
+        Recordset rs = db.OpenRecordset(kTable);
+        // Every matching record is visited; the last one wins.
+        bool found = false;
+        qint32 speed = 0;
+        for (; !rs.Eof(); rs.MoveNext()) {
+            if (isSpeedRecord(rs)) {
+                speed = storedSpeed(rs.text(QStringLiteral("value")));
+                found = true;
+            }
+        }
+        db.Close();
+        if (found)
+            setSpeed(speed);
+        return true;
+    } catch (const std::exception& e) {
+        MsgBox(QStringLiteral("clsServoJog.ReadToDB: ") + QString::fromLocal8Bit(e.what()), vb::vbOKOnly);
+        return false;
+    }
+}
+
+bool clsPL2ServoJog::SaveToDB() {
+    try {
+        Database db = Database::open(DatabasePath());
+        Recordset rs = db.OpenRecordset(kTable);
+        for (; !rs.Eof(); rs.MoveNext()) {
+            if (isSpeedRecord(rs)) {
+                rs.Edit();
+                rs.setField(QStringLiteral("value"), QString::number(Speed()));
+                rs.Update();
+            }
+        }
+        db.Close();
+        return true;
+    } catch (const std::exception& e) {
+        MsgBox(QStringLiteral("clsServoJog.SaveToDB: ") + QString::fromLocal8Bit(e.what()), vb::vbOKOnly);
+        return false;
+    }
+}
+
+bool clsPL2ServoJog::Show_() {
+    try {
+        if (!frm)
+            return false;
+        frm->Load();
+        if (frm->isLoaded())
+            frm->exec();
+        if (fMainForm) {
+            if (clsPL2Project* project = fMainForm->CurrentProject())
+                project->setNeedsSaving(project->NeedsSaving() || NeedsSaving());
+        }
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void clsPL2ServoJog::Unload_() {
+    if (frm && frm->isLoaded())
+        frm->Unload();
+}
+
+void clsPL2ServoJog::BringToFront() {
+    if (frm && frm->isVisible()) {
+        frm->raise();
+        frm->activateWindow();
+    }
+}
+
+frmServoJog* clsPL2ServoJog::window() const {
+    return frm;
+}
+
+void clsPL2ServoJog::frm_ServoJogClosed() {
+    setSpeed(frm->Speed());
+    setNeedsSaving(frm->NeedsSaving());
+    // Written at every closing, changed or not.
+    SaveToDB();
+    emit ServoJogClosed();
+}

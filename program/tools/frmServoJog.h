@@ -1,0 +1,148 @@
+#pragma once
+
+#include "shared/ResultCode.h"
+
+#include <QColor>
+#include <QDialog>
+#include <array>
+#include <cstdint>
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+class QToolButton;
+
+/// The round lamp beside the servo button: green while the window has the servo on.
+class ServoLamp : public QWidget {
+    Q_OBJECT
+public:
+    explicit ServoLamp(QWidget* parent = nullptr);
+    QColor color() const { return m_color; }
+    void setColor(const QColor& color);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor m_color;
+};
+
+/// "Servo Jog": switches the servo of the connected axis on and off and turns the motor while one
+/// of the two jog buttons is held, at the speed in RPM typed in the window.
+///
+/// Hold-to-jog: pressing a jog button (any mouse button, or the space bar on a focused button)
+/// starts the jog; releasing it, the button or the window losing the focus, and closing the
+/// window stop it. Key auto-repeat neither starts nor stops anything. A stop that meets the link
+/// busy with another exchange is sent again once that exchange has ended.
+class frmServoJog : public QDialog {
+    Q_OBJECT
+public:
+    /// The two jog commands of the device object; a test may answer them itself.
+    struct JogCommands {
+        std::function<ResultCode(std::int16_t iIndex, std::int32_t lngSpeed)> StartJog;
+        std::function<ResultCode()> StopJog;
+    };
+
+    explicit frmServoJog(QWidget* parent = nullptr);
+    ~frmServoJog() override;
+
+    /// Replaces the jog commands; empty members fall back to the device object's.
+    void setJogCommands(JogCommands commands) { m_jog = std::move(commands); }
+
+    /// The accepted speed differs from the one shown at loading.
+    bool NeedsSaving() const { return blnNeedsSaving; }
+    /// Working speed in RPM (follows the text box).
+    qint32 Speed() const { return lngSpeed; }
+    void setSpeed(qint32 value) { lngSpeed = value; }
+
+    /// Loads the window: servo shown off, the project's speed in the box, the jog direction read
+    /// from Pn000.
+    void Load();
+    /// Closes the window (the same way as Exit).
+    void Unload();
+    bool isLoaded() const { return m_loaded; }
+
+    QLineEdit* txtSpeed() const { return m_txtSpeed; }
+    QToolButton* updServoUp() const { return m_updUp; }
+    QToolButton* updServoDown() const { return m_updDown; }
+    QPushButton* cmdServo() const { return m_cmdServo; }
+    ServoLamp* shpServo() const { return m_lamp; }
+    QPushButton* cmdJog(int index) const { return m_cmdJog[static_cast<size_t>(index)]; }
+    QPushButton* cmdExit() const { return m_cmdExit; }
+    /// A stop is waiting to be sent again because the link was busy.
+    bool StopPending() const { return m_stopPending; }
+
+    /// Lamp colours: servo on, and the button shadow of the servo off.
+    static QColor servoOnColor() { return QColor(0, 200, 0); }
+    static QColor servoOffColor();
+
+    /// How often, and how far apart, a stop that met a busy link is tried again before it is
+    /// reported as failed.
+    static constexpr int StopRetryInterval = 50;
+    static constexpr int StopRetryLimit = 100;
+
+public slots:
+    void cmdServo_Click();
+    void cmdExit_Click();
+    void updServo_UpClick();
+    void updServo_DownClick();
+    /// Starts a jog in the direction of button `index` (0 clockwise, 1 counterclockwise).
+    void cmdJog_MouseDown(int index);
+    /// Stops the jog.
+    void cmdJog_MouseUp(int index);
+
+signals:
+    void ServoJogClosed();
+
+protected:
+    void done(int result) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void Form_Load();
+    void Form_Unload();
+    void txtSpeed_Change();
+    /// The box is about to lose the focus; false keeps it there.
+    bool txtSpeed_Validate();
+    void CheckHardwareServoForwardSetting();
+    void EnableJogButtons(bool bState);
+    void setServoShown(bool on);
+    void releaseHeldJog();
+    void sendStop();
+    void retryStop();
+    ResultCode startJog(std::int16_t iIndex, std::int32_t lngSpeed);
+    ResultCode stopJog();
+
+    QLabel* m_label1 = nullptr;
+    QLineEdit* m_txtSpeed = nullptr;
+    QWidget* m_updServo = nullptr;
+    QToolButton* m_updUp = nullptr;
+    QToolButton* m_updDown = nullptr;
+    QPushButton* m_cmdServo = nullptr;
+    ServoLamp* m_lamp = nullptr;
+    std::array<QPushButton*, 2> m_cmdJog{};
+    QLabel* m_label2 = nullptr;
+    QPushButton* m_cmdExit = nullptr;
+    QTimer* m_stopRetry = nullptr;
+
+    JogCommands m_jog;
+    bool m_loaded = false;
+    bool m_settingText = false;
+    /// Index of the jog button held down, -1 for none.
+    int m_heldJog = -1;
+    bool m_stopPending = false;
+    int m_stopTries = 0;
+
+    QString strBeforeEdit;
+    QString strStartValue;
+    bool blnNeedsSaving = false;
+    bool blnServo = false;
+    bool blnCWForward = false;
+    bool blnMouseUp = true;
+    std::int16_t iCWIndex = 0;
+    std::int32_t lngRefUnitSpeed = 0;
+    std::int32_t lngSpeed = 0;
+};

@@ -1,0 +1,230 @@
+// Download All and Download New from the main window against the fake module, on a project made
+// from the shipped template with the program's own editor, mechanical system and tables.
+
+#include "mechanical/TemplateProject.h"
+
+#include "editor/TransferFixture.h"
+#include "mainwindow/frmMain.h"
+#include "project/ProjectChildFactory.h"
+#include "project/clsPL2Procedure.h"
+#include "project/frmDialogStop.h"
+
+#include <QPushButton>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Fault = FakeQx410Engine::Fault;
+using MechanicalFixture::TemplateProject;
+
+QStringList stepOf(int n) {
+    return {QString(),
+            QStringLiteral("A+%1.000").arg(n),
+            QStringLiteral("10.000"),
+            QStringLiteral("-"),
+            QStringLiteral("1.000"),
+            QStringLiteral("NNNNN"),
+            QStringLiteral("IT%1").arg(n),
+            QStringLiteral("1"),
+            QStringLiteral("END")};
+}
+
+/// The frame online with the fake module, a template project open whose editor, mechanical
+/// system, tuning group and three tables are the program's own. The module and the program start
+/// at `baud`; the template's serial setting (Pn801) is 9600 baud.
+class DownloadsOnTheDevice : public ::testing::Test {
+protected:
+    explicit DownloadsOnTheDevice(int baud = 9600) : m_baud(baud) {}
+
+    void SetUp() override {
+        ASSERT_TRUE(host.startAsPort(1, m_baud, true));
+        w.setAxis(QStringLiteral("0"));
+        w.setCOM(0);
+        w.setBaudRate(m_baud);
+        w.setEcho(1);
+        w.StartPelta2();
+        ProjectChildFactory f = doublesFactory(log);
+        const ProjectChildFactory& program = ProjectChildFactory::standard();
+        f.editor = program.editor;
+        f.mechanicalSystem = program.mechanicalSystem;
+        f.position = program.position;
+        f.jog = program.jog;
+        f.zone = program.zone;
+        f.tuning = [this](clsPL2Project& p) {
+            return std::make_unique<clsPL2Tuning>(p, [this](clsPL2Tuning&) {
+                auto window = std::make_unique<FakeTuningWindow>();
+                tuningWindow = window.get();
+                return std::unique_ptr<TuningWindow>(std::move(window));
+            });
+        };
+        fx = std::make_unique<TemplateProject>(true, &w, &f);
+        ASSERT_TRUE(w.setCurrentProject(std::shared_ptr<clsPL2Project>(std::move(fx->project))));
+        ASSERT_EQ(w.Pelta2()->GoOnline(true), Result::Success);
+        w.PostOnline();
+        host.engine().clearLog();
+    }
+    void TearDown() override {
+        if (w.Pelta2())
+            w.Pelta2()->GoOffline();
+    }
+
+    clsPL2Project& project() { return *w.CurrentProject(); }
+    QStringList sent() { return host.engine().receivedLines(); }
+    BlockMatrix& index() { return *project().Position()->LoadFromProject(); }
+
+    /// Index steps `from`..`to` complete and marked, saved, the table dirty.
+    void changeSteps(int from, int to) {
+        for (int row = from; row <= to; ++row) {
+            const QStringList step = stepOf(row);
+            for (int i = 0; i < step.size(); ++i)
+                index().setCell(IndexColumn::Label + i, row, step.at(i));
+            index().setCell(IndexColumn::Dirty, row, QStringLiteral("1"));
+        }
+        ASSERT_TRUE(project().Position()->SaveToDB());
+        project().Position()->setIsDirty(true);
+    }
+    void changeJogAndZone() {
+        BlockMatrix& jog = *project().Jog()->LoadFromProject();
+        jog.setCell(JogColumn::Speed, 1, QStringLiteral("10.000"));
+        jog.setCell(JogColumn::Dirty, 1, QStringLiteral("1"));
+        BlockMatrix& zone = *project().Zone()->LoadFromProject();
+        zone.setCell(ZoneColumn::Lower, 1, QStringLiteral("1.000"));
+        zone.setCell(ZoneColumn::Upper, 1, QStringLiteral("2.000"));
+        zone.setCell(ZoneColumn::Dirty, 1, QStringLiteral("1"));
+        ASSERT_TRUE(project().Jog()->SaveToDB());
+        ASSERT_TRUE(project().Zone()->SaveToDB());
+    }
+    /// Position of the first line sent that starts with `start`; -1 when none.
+    qsizetype firstLine(const QStringList& lines, const QString& start) const {
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            if (lines.at(i).startsWith(start))
+                return i;
+        return -1;
+    }
+
+    FakeDeviceLine host;
+    CallLog log;
+    FakeTuningWindow* tuningWindow = nullptr;
+    std::unique_ptr<TemplateProject> fx; // its folder outlives the project the window releases
+    frmMain w;
+    ScopedMainForm scoped{&w};
+
+private:
+    int m_baud;
+};
+
+/// The module and the program at 19200 baud, so the template's 9600 is a change of rate.
+class DownloadsAt19200 : public DownloadsOnTheDevice {
+protected:
+    DownloadsAt19200() : DownloadsOnTheDevice(19200) {}
+};
+
+TEST_F(DownloadsAt19200, DownloadAllSendsEverythingInOrderAndFollowsTheNewRate) {
+    // The template's Pn800 would also turn the module's echo off at the restart; this test is
+    // about the rate, so the module takes that write without keeping it.
+    host.engine().injectFault(QStringLiteral("PRM800=*"), {Fault::RawReply, QStringLiteral("0OK")});
+    ASSERT_NO_FATAL_FAILURE(changeSteps(1, 3));
+    ASSERT_NO_FATAL_FAILURE(changeJogAndZone());
+    ScriptedMessages script;
+    script.answer(vb::vbOK).answer(vb::vbOK).answer(vb::vbOK);
+    w.mnuToolsDownloadAll_Click();
+    EXPECT_EQ(script.texts().mid(1),
+              (QStringList{QStringLiteral("Communications baud rate has been modified."),
+                           QStringLiteral("Download All complete!")}));
+    const QStringList lines = sent();
+    // tables each with its store, the editor's parameters, the mechanical record, the restart
+    const QStringList order = {"0POST0=",    "0PGMSTORE", "0JSPDT0=", "0JSPDSTORE", "0ZONENT0=",
+                               "0ZONESTORE", "0PRM000=",  "0PRM829=", "0RES"};
+    qsizetype previous = -1;
+    for (const QString& start : order) {
+        SCOPED_TRACE(start.toStdString());
+        const qsizetype at = firstLine(lines, start);
+        EXPECT_GT(at, previous);
+        previous = at;
+    }
+    EXPECT_EQ(lines.count(QStringLiteral("0RES")), 1);
+    EXPECT_EQ(host.engine().storedIndexField(2, 1), QStringLiteral("A+3000"));
+    EXPECT_EQ(w.BaudRate(), 9600);
+    EXPECT_EQ(host.lineBaud(), 9600);
+    EXPECT_TRUE(w.IsOnline());
+    EXPECT_EQ(project().WhatIsDirty(), QString());
+    EXPECT_EQ(w.Procedure(), nullptr);
+}
+
+TEST_F(DownloadsOnTheDevice, DownloadAllStartedOfflineConnectsSilentlyAndStaysOffline) {
+    w.Pelta2()->GoOffline();
+    w.PostOffline();
+    ScriptedMessages script;
+    script.answer(vb::vbOK).answer(vb::vbOK);
+    w.mnuToolsDownloadAll_Click();
+    EXPECT_EQ(script.texts().last(), QStringLiteral("Download All complete!"));
+    EXPECT_EQ(sent().count(QStringLiteral("0RES")), 1);
+    EXPECT_FALSE(w.IsOnline());
+    EXPECT_EQ(w.panelPictureKey(), QStringLiteral("Offline"));
+    EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Download Complete"));
+}
+
+TEST_F(DownloadsOnTheDevice, StopInTheMiddleEndsTerminatedAndLeavesUnsentRowsMarked) {
+    ASSERT_NO_FATAL_FAILURE(changeSteps(1, 5));
+    QObject::connect(&project(), &clsPL2Project::PositionDownloading, &w, [this](qint16 row, qint16) {
+        if (row == 2 && w.Procedure())
+            w.Procedure()->window()->cmdStop()->click();
+    });
+    ScriptedMessages script;
+    script.answer(vb::vbOK).answer(vb::vbOK);
+    w.mnuToolsDownloadAll_Click();
+    EXPECT_EQ(script.texts().last(), QStringLiteral("Download All terminated!"));
+    EXPECT_FALSE(w.StopProcedure());
+    EXPECT_EQ(index().value(IndexColumn::Dirty, 1), QStringLiteral("0"));
+    for (int row = 3; row <= 5; ++row)
+        EXPECT_EQ(index().value(IndexColumn::Dirty, row), QStringLiteral("1")) << row;
+    EXPECT_EQ(firstLine(sent(), QStringLiteral("0POST2=")), -1); // step 3
+    EXPECT_EQ(firstLine(sent(), QStringLiteral("0PGMSTORE")), -1);
+    EXPECT_EQ(firstLine(sent(), QStringLiteral("0RES")), -1);
+    EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Index Table Download Terminated"));
+    EXPECT_FALSE(project().WhatIsDirty().isEmpty());
+}
+
+TEST_F(DownloadsOnTheDevice, DownloadNewWithOneChangedStepSendsItAndTheStoreOnly) {
+    ASSERT_NO_FATAL_FAILURE(changeSteps(5, 5));
+    ASSERT_EQ(project().WhatIsDirty(), QStringLiteral("Index Position table"));
+    ScriptedMessages script;
+    script.answer(vb::vbOK).answer(vb::vbOK);
+    w.mnuToolsDownloadNew_Click();
+    EXPECT_EQ(script.texts().last(), QStringLiteral("Download New complete!"));
+    const QStringList lines = sent();
+    ASSERT_FALSE(lines.isEmpty());
+    // step 5 is the module's step 4: its fields, then the store
+    EXPECT_EQ(lines.first(), QStringLiteral("0POST4=A+5000"));
+    EXPECT_EQ(lines.last(), QStringLiteral("0PGMSTORE"));
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^0[A-Z]+T?4="))).size(), lines.size() - 1);
+    EXPECT_FALSE(lines.contains(QStringLiteral("0RES")));
+    EXPECT_EQ(host.engine().storedIndexField(4, 1), QStringLiteral("A+5000"));
+}
+
+TEST_F(DownloadsOnTheDevice, AnAcceptedRigidityChangeOffersTheTuningUpload) {
+    ASSERT_NE(tuningWindow, nullptr);
+    tuningWindow->rigidity = 8;
+    project().Tuning()->setChangedRigidity(true);
+    ScriptedMessages script;
+    script.answer(vb::vbOK).answer(vb::vbYes).answer(vb::vbOK);
+    w.TuningDownload();
+    EXPECT_EQ(script.texts(),
+              (QStringList{
+                  QStringLiteral("Rigidity setting will be changed to 8.\r(Note: Parameters 100, 101, 102, "
+                                 "and 401 will be changed based on rigidity.)\rDo you wish to change "
+                                 "rigidity setting?"),
+                  QStringLiteral("Rigidity setting changed successfully.\rDo you wish to update Gain "
+                                 "Tuning parameter values?"),
+                  QStringLiteral("Download Tuning Parameters complete!")}));
+    const QStringList lines = sent();
+    const qsizetype level = lines.indexOf(QStringLiteral("0STIFF8"));
+    ASSERT_GE(level, 0) << lines.join(u' ').toStdString();
+    // the follow-up reads the tuning parameters back after the level was accepted
+    EXPECT_GE(lines.indexOf(QStringLiteral("0PRM100"), level), 0) << lines.join(u' ').toStdString();
+    EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Tuning Parameters Upload Complete"));
+    EXPECT_FALSE(project().Tuning()->ChangedRigidity());
+    EXPECT_EQ(w.Procedure(), nullptr);
+}
+} // namespace

@@ -1,0 +1,177 @@
+#include "../project/ProjectDoubles.h"
+
+#include "mainwindow/FileCommands.h"
+#include "mainwindow/WindowList.h"
+#include "mainwindow/frmMain.h"
+#include "platform/Registry.h"
+#include "project/MainModule.h"
+#include "project/ProjectChildFactory.h"
+#include "shared/BlockMatrixGrid.h"
+#include "shared/Columns.h"
+#include "support/ScriptedMessages.h"
+#include "support/TestEnvironment.h"
+#include "support/UtilityFixture.h"
+#include "tables/clsPL2Zone.h"
+#include "tables/frmZone.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string s(const QString& text) {
+    return text.toStdString();
+}
+
+/// The program's frame on a project made from the shipped template, whose zone table gets the
+/// program's window the way the start-up installs it; the other children are doubles. The frame
+/// is shown and active, so keys go through its shortcuts.
+class ZoneThroughTheToolsMenu : public ::testing::Test {
+protected:
+    void SetUp() override {
+        UtilityFixture::install();
+        Registry::removeKey(Registry::CurrentUser, Registry::programKey());
+        ASSERT_TRUE(QFile::copy(TestEnvironment::programDir() + QStringLiteral("/Quindalore.qdw"), axis1));
+        QFile::setPermissions(axis1, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        // The project only needs the parameter database's working copy to be there.
+        ASSERT_TRUE(QFile::copy(TestEnvironment::programDir() + QStringLiteral("/VexInfo.mdb"), za));
+        ZoneWindows::setMaker(frmZone::maker());
+        factory = doublesFactory(log);
+        factory.zone = ProjectChildFactory::standard().zone;
+        FileCommands::setProjectMaker([this] { return std::make_shared<clsPL2Project>(factory, za); });
+        previousFolder = QDir::currentPath();
+        w.MDIForm_Load();
+        w.EnableInitialMenuOptions(true);
+        ASSERT_TRUE(w.CommandLineOpenProject(axis1));
+        w.mnuModuleIndexer_Click();
+        w.show();
+        QApplication::setActiveWindow(&w);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        script.clear();
+    }
+    void TearDown() override {
+        ZoneWindows::setMaker({});
+        FileCommands::setProjectMaker({});
+        QDir::setCurrent(previousFolder);
+    }
+
+    /// Chooses an Edit command the way the menu does: its rule runs as it drops down.
+    void edit(const char* item) {
+        emit w.menu(QStringLiteral("mnuEdit"))->aboutToShow();
+        QAction* action = w.menuItem(QLatin1String(item));
+        ASSERT_TRUE(action->isEnabled()) << item;
+        action->trigger();
+    }
+    QString cell(int col, int row) const {
+        return w.CurrentProject()->Zone()->GetBlockMatrix().value(col, row);
+    }
+    static QLineEdit* openEditor(BlockMatrixGrid* grid) {
+        for (QLineEdit* e : grid->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                return e;
+        return nullptr;
+    }
+
+    QTemporaryDir dir;
+    CallLog log;
+    ProjectChildFactory factory;
+    QString za = dir.filePath(QStringLiteral("tempVexInfo.mdb"));
+    QString axis1 = dir.filePath(QStringLiteral("Axis1.qdx"));
+    QString previousFolder;
+    ScriptedMessages script;
+    frmMain w;
+    ScopedMainForm scoped{&w};
+};
+} // namespace
+
+TEST_F(ZoneThroughTheToolsMenu, OpensInTheDocumentAreaAndCopiesACellIntoAnotherRowThroughTheEditMenu) {
+    QAction* command = w.menuItem(QStringLiteral("mnuToolsIndexerZone"));
+    ASSERT_TRUE(command->isEnabled());
+    command->trigger();
+    auto* frm = qobject_cast<frmZone*>(WindowList::findByType(QStringLiteral("frmZone")));
+    ASSERT_NE(frm, nullptr);
+    EXPECT_TRUE(command->isChecked());
+    EXPECT_TRUE(w.ZoneOpened());
+    ASSERT_EQ(w.mdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(w.mdiArea()->subWindowList()[0]->widget(), frm);
+    EXPECT_EQ(w.ActiveFormType(), 5);
+    EXPECT_EQ(s(frm->frame()->windowTitle()), "Zone");
+    // The frame opens at the designed height and keeps the window within its limits.
+    EXPECT_EQ(frm->height(), (4215 - 405) / 15);
+    const int width = frm->width();
+    frm->frame()->resize(frm->frame()->width() + 200, 3000);
+    EXPECT_EQ(frm->height(), (9480 - 405) / 15);
+    EXPECT_EQ(frm->width(), width);
+
+    BlockMatrixGrid* grid = frm->vsFG();
+    ASSERT_TRUE(grid->enterText(1, ZoneColumn::Lower, QStringLiteral("1.25")));
+    ASSERT_TRUE(grid->enterText(1, ZoneColumn::Upper, QStringLiteral("3")));
+    ASSERT_TRUE(grid->enterText(2, ZoneColumn::Upper, QStringLiteral("4")));
+    grid->setFocus();
+    grid->setCurrentCell(1, ZoneColumn::Lower);
+    EXPECT_TRUE(w.tool(QStringLiteral("Copy"))->isEnabled());
+    EXPECT_TRUE(w.tool(QStringLiteral("Cut"))->isEnabled());
+    EXPECT_FALSE(w.tool(QStringLiteral("Paste"))->isEnabled());
+    edit("mnuEditCopy");
+    EXPECT_TRUE(w.tool(QStringLiteral("Paste"))->isEnabled());
+    grid->setCurrentCell(2, ZoneColumn::Lower);
+    edit("mnuEditPaste");
+    EXPECT_EQ(s(cell(ZoneColumn::Lower, 2)), "1.250");
+    EXPECT_EQ(s(cell(ZoneColumn::Dirty, 2)), "1");
+    EXPECT_TRUE(frm->cmdApply()->isEnabled());
+
+    // The same through the keys once no editor is open: the frame's shortcut takes them, and they
+    // act once (a second cut would have put the emptied cell into the buffer).
+    grid->setCurrentCell(1, ZoneColumn::Upper);
+    if (QLineEdit* editor = openEditor(grid))
+        QTest::keyClick(editor, Qt::Key_Escape);
+    ASSERT_EQ(openEditor(grid), nullptr);
+    QTest::keyClick(grid, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(s(cell(ZoneColumn::Upper, 1)), "");
+    grid->setCurrentCell(3, ZoneColumn::Upper);
+    if (QLineEdit* editor = openEditor(grid))
+        QTest::keyClick(editor, Qt::Key_Escape);
+    QTest::keyClick(grid, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(s(cell(ZoneColumn::Upper, 3)), "3.000");
+
+    // An open cell editor keeps the keys for its own text.
+    grid->setCurrentCell(5, ZoneColumn::Lower);
+    QLineEdit* editor = openEditor(grid);
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(s(cell(ZoneColumn::Lower, 5)), "");
+    QTest::keyClick(editor, Qt::Key_Escape);
+
+    // Apply stores the pasted zone; closing the frame clears the check mark and the flag.
+    frm->cmdApply()->click();
+    EXPECT_TRUE(w.CurrentProject()->NeedsSaving());
+    frm->frame()->close();
+    EXPECT_FALSE(command->isChecked());
+    EXPECT_FALSE(w.ZoneOpened());
+    QApplication::processEvents();
+    EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());
+    EXPECT_TRUE(script.boxes().isEmpty());
+
+    // The same window object comes back with the stored table.
+    command->trigger();
+    EXPECT_EQ(WindowList::findByType(QStringLiteral("frmZone")), frm);
+    EXPECT_EQ(s(frm->vsFG()->cellText(2, ZoneColumn::Lower)), "1.250");
+
+    // Another project replaces this one with the window open: the window and its frame go.
+    script.acceptAll();
+    ASSERT_TRUE(w.CommandLineOpenProject(axis1));
+    QApplication::processEvents();
+    EXPECT_EQ(WindowList::findByType(QStringLiteral("frmZone")), nullptr);
+    EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());
+    EXPECT_FALSE(w.ZoneOpened());
+}

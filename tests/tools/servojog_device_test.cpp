@@ -1,0 +1,434 @@
+#include "../project/ProjectDoubles.h"
+
+#include "device/clsPL2Pelta2.h"
+#include "platform/Database.h"
+#include "project/MainModule.h"
+#include "support/DeviceFixture.h"
+#include "support/ScriptedMessages.h"
+#include "support/TestEnvironment.h"
+#include "support/UtilityFixture.h"
+#include "tools/clsPL2ServoJog.h"
+#include "tools/frmServoJog.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Row = std::pair<QString, QString>;
+
+/// Replaces the tblMisc records of a project working copy.
+void writeMisc(const QString& path, const QList<Row>& rows) {
+    Database db = Database::open(path);
+    Recordset rs = db.OpenRecordset(QStringLiteral("tblMisc"));
+    for (; !rs.Eof(); rs.MoveNext()) {
+        rs.Edit();
+        rs.setField(QStringLiteral("PropertyName"), QStringLiteral("unused"));
+        rs.Update();
+    }
+    for (const Row& row : rows) {
+        rs.AddNew();
+        rs.setField(QStringLiteral("PropertyName"), row.first);
+        rs.setField(QStringLiteral("value"), row.second);
+        rs.Update();
+    }
+}
+
+QList<Row> readMisc(const QString& path) {
+    Database db = Database::open(path);
+    Recordset rs = db.OpenRecordset(QStringLiteral("tblMisc"));
+    QList<Row> rows;
+    for (; !rs.Eof(); rs.MoveNext())
+        if (rs.text(QStringLiteral("PropertyName")) != QLatin1String("unused"))
+            rows << Row{rs.text(QStringLiteral("PropertyName")), rs.text(QStringLiteral("value"))};
+    return rows;
+}
+
+/// The fake module online, a project made from the shipped template with the real servo jog owner
+/// (doubles for the other children), and the owner's window loaded as Show_ would load it.
+class ServoJog : public DeviceFixture<> {
+protected:
+    void SetUp() override {
+        DeviceFixture::SetUp();
+        UtilityFixture::install();
+        goOnline();
+        ASSERT_TRUE(QFile::copy(TestEnvironment::programDir() + QStringLiteral("/Quindalore.qdw"), file));
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        ProjectChildFactory f = doublesFactory(log);
+        f.servoJog = [](clsPL2Project&) { return std::make_unique<clsPL2ServoJog>(); };
+        auto p = std::make_shared<clsPL2Project>(f, TestEnvironment::programDir() +
+                                                        QStringLiteral("/VexInfo.mdb"));
+        p->setWorkingDirectory(dir.path());
+        QString error;
+        ASSERT_TRUE(p->OpenProject(file, QStringLiteral("Axis1.qdx"), error)) << error.toStdString();
+        state.setCurrentProject(p);
+        project = p.get();
+        owner = static_cast<clsPL2ServoJog*>(project->ServoJog());
+        form = owner->window();
+        // One revolution a minute is 4 reference units: 32768 counts x 4 / Pn202 x Pn203 / 1000.
+        host.engine().setParameter(QStringLiteral("202"), QStringLiteral("32768"));
+        host.engine().setParameter(QStringLiteral("203"), QStringLiteral("1000"));
+        host.engine().setParameter(QStringLiteral("000"), QStringLiteral("0001"));
+        host.engine().clearLog();
+    }
+    void TearDown() override {
+        if (form && form->isLoaded())
+            form->Unload();
+        state.setCurrentProject(nullptr);
+        DeviceFixture::TearDown();
+    }
+
+    /// Loads the window, answering no box.
+    void load() {
+        ScriptedMessages none;
+        form->Load();
+        ASSERT_TRUE(form->isLoaded());
+    }
+    /// Loads the window and switches the servo on (Yes to the question).
+    void loadWithServoOn() {
+        load();
+        ScriptedMessages script;
+        script.answer(vb::vbYes);
+        form->cmdServo()->click();
+        ASSERT_TRUE(host.engine().servoOn());
+        host.engine().clearLog();
+    }
+    QStringList jogLines() {
+        QStringList lines;
+        for (const QString& line : sent())
+            if (line.contains(QLatin1String("JOG")) || line.contains(QLatin1String("SKIP")))
+                lines << line;
+        return lines;
+    }
+    void typeSpeed(const QString& text) { form->txtSpeed()->setText(text); }
+    /// The focus moves on from the speed box to another control of the window.
+    void leaveSpeedBox() {
+        QFocusEvent focusOut(QEvent::FocusOut, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(form->txtSpeed(), &focusOut);
+    }
+
+    QTemporaryDir dir;
+    QString file = dir.filePath(QStringLiteral("Axis1.qdx"));
+    CallLog log;
+    clsPL2Project* project = nullptr;
+    clsPL2ServoJog* owner = nullptr;
+    frmServoJog* form = nullptr;
+};
+
+} // namespace
+
+TEST_F(ServoJog, TheSpeedIsTheLastMatchingRecordReadAsAWholeNumberAndEveryMatchIsWritten) {
+    struct Case {
+        const char* name;
+        QList<Row> rows;
+        bool ok;
+        qint32 speed;
+        const char* message;
+    } cases[] = {
+        {"a speed beyond 16 bits", {{"testrunspeed", "40000"}}, true, 40000, nullptr},
+        {"letter case, last wins", {{"TestRunSpeed", "5"}, {"testrunspeed", "7"}}, true, 7, nullptr},
+        {"a half goes to the even neighbour", {{"testrunspeed", "12.5"}}, true, 12, nullptr},
+        {"no record keeps the speed", {{"other", "9"}}, true, 321, nullptr},
+        {"not a number", {{"testrunspeed", "abc"}}, false, 321, "clsServoJog.ReadToDB: Type mismatch"},
+        {"beyond 32 bits", {{"testrunspeed", "3000000000"}}, false, 321, "clsServoJog.ReadToDB: Overflow"},
+    };
+    for (const Case& c : cases) {
+        writeMisc(project->ProjectDatabasePath(), c.rows);
+        owner->setSpeed(321);
+        ScriptedMessages script;
+        if (c.message)
+            script.answer(vb::vbOK);
+        EXPECT_EQ(owner->ReadFromDB(), c.ok) << c.name;
+        EXPECT_EQ(owner->Speed(), c.speed) << c.name;
+        EXPECT_EQ(script.texts(), c.message ? QStringList{QLatin1String(c.message)} : QStringList())
+            << c.name;
+    }
+
+    // Closing writes the speed into every matching record, changed or not.
+    writeMisc(project->ProjectDatabasePath(), {{"TestRunSpeed", "5"}, {"testrunspeed", "40000"}});
+    ASSERT_TRUE(owner->ReadFromDB());
+    load();
+    EXPECT_EQ(form->txtSpeed()->text(), QStringLiteral("40000"));
+    form->Unload();
+    EXPECT_EQ(readMisc(project->ProjectDatabasePath()),
+              (QList<Row>{{"TestRunSpeed", "40000"}, {"testrunspeed", "40000"}}));
+    EXPECT_FALSE(owner->NeedsSaving());
+}
+
+TEST_F(ServoJog, HoldingAButtonJogsByTheDirectionOfPn000AndReleasingStops) {
+    struct Case {
+        const char* pn000;
+        int button;
+        const char* word;
+    } cases[] = {
+        {"0001", 0, "JOGP"},
+        {"0001", 1, "JOGN"},
+        {"0000", 0, "JOGN"},
+        {"0000", 1, "JOGP"},
+        // Any other last digit keeps the direction read before.
+        {"0002", 0, "JOGN"},
+    };
+    owner->setSpeed(100);
+    for (const Case& c : cases) {
+        host.engine().setParameter(QStringLiteral("000"), QLatin1String(c.pn000));
+        loadWithServoOn();
+        ScriptedMessages none;
+        form->cmdJog_MouseDown(c.button);
+        // 100 rpm at 4 reference units each.
+        EXPECT_EQ(host.engine().jog(), QLatin1String(c.word) + QStringLiteral("400")) << c.pn000 << c.button;
+        form->cmdJog_MouseUp(c.button);
+        EXPECT_EQ(host.engine().jog(), QString());
+        EXPECT_EQ(jogLines(),
+                  (QStringList{QStringLiteral("0") + QLatin1String(c.word) + QStringLiteral("400"),
+                               QStringLiteral("0SKIP")}))
+            << c.pn000 << c.button;
+        form->Unload();
+    }
+}
+
+TEST_F(ServoJog, MouseKeyboardAndFocusStopTheJogAndAutoRepeatIsIgnored) {
+    owner->setSpeed(10);
+    loadWithServoOn();
+    form->show();
+    ScriptedMessages none;
+    QPushButton* cw = form->cmdJog(0);
+
+    // A mouse button, any one, held and released.
+    QTest::mousePress(cw, Qt::RightButton);
+    EXPECT_EQ(host.engine().jog(), QStringLiteral("JOGP40"));
+    QTest::mouseRelease(cw, Qt::RightButton);
+    EXPECT_EQ(host.engine().jog(), QString());
+
+    // The space bar on the focused button; repeated key events neither start nor stop.
+    cw->setFocus();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QKeyEvent repeatPress(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
+    QKeyEvent repeatRelease(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QCoreApplication::sendEvent(cw, &press);
+    host.engine().clearLog();
+    QCoreApplication::sendEvent(cw, &repeatRelease);
+    QCoreApplication::sendEvent(cw, &repeatPress);
+    EXPECT_TRUE(jogLines().isEmpty());
+    EXPECT_EQ(host.engine().jog(), QStringLiteral("JOGP40"));
+    QCoreApplication::sendEvent(cw, &release);
+    EXPECT_EQ(host.engine().jog(), QString());
+
+    // Losing the focus while held stops.
+    QCoreApplication::sendEvent(cw, &press);
+    ASSERT_EQ(host.engine().jog(), QStringLiteral("JOGP40"));
+    QFocusEvent focusOut(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(cw, &focusOut);
+    EXPECT_EQ(host.engine().jog(), QString());
+
+    // Closing while held stops, and switches the servo off.
+    form->cmdJog_MouseDown(1);
+    ASSERT_EQ(host.engine().jog(), QStringLiteral("JOGN40"));
+    host.engine().clearLog();
+    form->Unload();
+    EXPECT_EQ(host.engine().jog(), QString());
+    EXPECT_FALSE(host.engine().servoOn());
+    EXPECT_EQ(sent(), (QStringList{QStringLiteral("0SKIP"), QStringLiteral("0SVOFF")}));
+}
+
+TEST_F(ServoJog, AStopThatMeetsABusyLinkIsSentAgainAndReportedOnlyWhenItFinallyFails) {
+    owner->setSpeed(10);
+    loadWithServoOn();
+    int busyAnswers = 1;
+    frmServoJog::JogCommands seam;
+    seam.StopJog = [this, &busyAnswers]() -> ResultCode {
+        if (busyAnswers != 0) {
+            if (busyAnswers > 0)
+                --busyAnswers;
+            return Result::Busy;
+        }
+        return pelta2->StopJog();
+    };
+    form->setJogCommands(seam);
+
+    {
+        ScriptedMessages none;
+        form->cmdJog_MouseDown(0);
+        form->cmdJog_MouseUp(0);
+        EXPECT_TRUE(form->StopPending());
+        EXPECT_EQ(host.engine().jog(), QStringLiteral("JOGP40"));
+        // Nothing new starts while the stop waits.
+        form->cmdJog_MouseDown(1);
+        EXPECT_EQ(host.engine().jog(), QStringLiteral("JOGP40"));
+        form->cmdJog_MouseUp(1);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !form->StopPending(); }, 5000));
+        EXPECT_EQ(host.engine().jog(), QString());
+        EXPECT_TRUE(none.boxes().isEmpty());
+    }
+
+    // A link that stays busy: after the retries one message with the busy text.
+    busyAnswers = -1;
+    ScriptedMessages script;
+    script.answer(vb::vbOK);
+    form->cmdJog_MouseDown(0);
+    form->cmdJog_MouseUp(0);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !form->StopPending(); }, 15000));
+    EXPECT_EQ(script.texts(), QStringList{QStringLiteral("Error terminating servo jog!\r") +
+                                          MainModule::ErrorText(Result::Busy)});
+    busyAnswers = 0;
+}
+
+TEST_F(ServoJog, ServoOnAsksFirstAndTheLampFollowsTheDevice) {
+    load();
+    EXPECT_FALSE(form->cmdJog(0)->isEnabled());
+    {
+        ScriptedMessages script;
+        script.answer(vb::vbNo);
+        form->cmdServo()->click();
+        ASSERT_EQ(script.boxes().size(), 1);
+        EXPECT_TRUE(
+            script.texts()[0].startsWith(QStringLiteral("Use extreme caution!\rThe enable operation")));
+        EXPECT_TRUE(script.texts()[0].endsWith(QStringLiteral(
+            "\r\rAre you sure you want to enable the servo system?\rClick Yes to enable the servo.  "
+            "Click No to cancel.")));
+        EXPECT_EQ(script.boxes()[0].buttons(), vb::vbYesNo);
+        EXPECT_EQ(script.boxes()[0].icon(), vb::vbExclamation);
+        EXPECT_TRUE(sent().filter(QStringLiteral("SVON")).isEmpty());
+        EXPECT_FALSE(form->cmdJog(0)->isEnabled());
+    }
+    {
+        ScriptedMessages script;
+        script.answer(vb::vbYes);
+        form->cmdServo()->click();
+        EXPECT_TRUE(host.engine().servoOn());
+        EXPECT_EQ(form->cmdServo()->text(), QStringLiteral("Disable &Servo"));
+        EXPECT_EQ(form->shpServo()->color(), frmServoJog::servoOnColor());
+        EXPECT_TRUE(form->cmdJog(0)->isEnabled() && form->cmdJog(1)->isEnabled());
+    }
+    {
+        // A refused servo off keeps the window in the servo-on state.
+        host.engine().injectFault(QStringLiteral("SVOFF"), {FakeQx410Engine::Fault::DeviceError, "E40A", 0},
+                                  1);
+        ScriptedMessages script;
+        script.answer(vb::vbOK);
+        form->cmdServo()->click();
+        ASSERT_EQ(script.boxes().size(), 1);
+        EXPECT_TRUE(script.texts()[0].startsWith(QStringLiteral("Error setting servo off!\r")));
+        EXPECT_EQ(form->cmdServo()->text(), QStringLiteral("Disable &Servo"));
+        EXPECT_TRUE(form->cmdJog(0)->isEnabled());
+        form->cmdServo()->click();
+        EXPECT_FALSE(host.engine().servoOn());
+        EXPECT_EQ(form->cmdServo()->text(), QStringLiteral("Enable &Servo"));
+        EXPECT_EQ(form->shpServo()->color(), frmServoJog::servoOffColor());
+        EXPECT_FALSE(form->cmdJog(0)->isEnabled());
+    }
+    {
+        host.engine().injectFault(QStringLiteral("SVON"), {FakeQx410Engine::Fault::DeviceError, "E40A", 0},
+                                  1);
+        ScriptedMessages script;
+        script.answer(vb::vbYes).answer(vb::vbOK);
+        form->cmdServo()->click();
+        EXPECT_TRUE(script.texts().value(1).startsWith(QStringLiteral("Error setting servo on!\r")));
+        EXPECT_EQ(form->cmdServo()->text(), QStringLiteral("Enable &Servo"));
+        EXPECT_FALSE(form->cmdJog(0)->isEnabled());
+    }
+}
+
+TEST_F(ServoJog, TypedSpeedsAreCheckedAndOnlyACheckedSpeedJogs) {
+    owner->setSpeed(100);
+    loadWithServoOn();
+    const QString nonNumeric = QStringLiteral("Non-numeric value entered!  Previous value will be restored.");
+    const QString notPositive =
+        QStringLiteral("Speed must be a positive integer value!  Previous value will be restored.");
+
+    // Every keystroke: a text that is no number comes back to the last accepted one.
+    for (const char* text : {"abc", "", "-"}) {
+        ScriptedMessages script;
+        script.answer(vb::vbOK);
+        form->txtSpeed()->setText(QStringLiteral("7"));
+        form->txtSpeed()->setText(QLatin1String(text));
+        EXPECT_EQ(script.texts(), QStringList{nonNumeric}) << text;
+        EXPECT_EQ(form->txtSpeed()->text(), QStringLiteral("100")) << text;
+        EXPECT_EQ(form->Speed(), 100) << text;
+    }
+
+    // A refused entry is checked by the press itself: its message, and nothing starts.
+    {
+        ScriptedMessages script;
+        script.answer(vb::vbOK);
+        typeSpeed(QStringLiteral("0"));
+        form->cmdJog_MouseDown(0);
+        form->cmdJog_MouseUp(0);
+        EXPECT_EQ(script.texts(), QStringList{notPositive});
+        EXPECT_EQ(form->txtSpeed()->text(), QStringLiteral("100"));
+        EXPECT_TRUE(sent().filter(QStringLiteral("JOG")).isEmpty());
+    }
+    // An accepted entry is rewritten as a whole number, becomes the project's speed and jogs.
+    {
+        ScriptedMessages none;
+        typeSpeed(QStringLiteral("12.5"));
+        form->cmdJog_MouseDown(0);
+        EXPECT_EQ(form->txtSpeed()->text(), QStringLiteral("12"));
+        EXPECT_EQ(owner->Speed(), 12);
+        EXPECT_EQ(host.engine().jog(), QStringLiteral("JOGP48"));
+        form->cmdJog_MouseUp(0);
+    }
+    // The arrows: down stops at 1, up always adds one; neither is the project's speed yet.
+    {
+        ScriptedMessages none;
+        typeSpeed(QStringLiteral("2"));
+        form->updServo_DownClick();
+        form->updServo_DownClick();
+        EXPECT_EQ(form->txtSpeed()->text(), QStringLiteral("1"));
+        form->updServo_UpClick();
+        EXPECT_EQ(form->txtSpeed()->text(), QStringLiteral("2"));
+        EXPECT_EQ(form->Speed(), 2);
+        EXPECT_EQ(owner->Speed(), 12);
+    }
+    // A failed factor read: its message, and nothing is sent.
+    {
+        host.engine().setParameter(QStringLiteral("202"), QStringLiteral("0"));
+        host.engine().clearLog();
+        ScriptedMessages script;
+        script.answer(vb::vbOK);
+        form->cmdJog_MouseDown(0);
+        EXPECT_EQ(script.texts(), QStringList{QStringLiteral(
+                                      "Error communicating with hardware!\rCheck connections then retry!")});
+        EXPECT_TRUE(sent().filter(QStringLiteral("JOG")).isEmpty());
+        form->cmdJog_MouseUp(0);
+    }
+}
+
+TEST_F(ServoJog, ClosingSavesTheSpeedAndFlagsTheProjectOnlyForAChange) {
+    owner->setSpeed(100);
+    project->setNeedsSaving(false);
+    const auto showAndThen = [this](std::function<void()> work) {
+        QTimer::singleShot(0, form, [this, work] {
+            work();
+            form->cmdExit()->click();
+        });
+        ScriptedMessages script;
+        script.acceptAll();
+        EXPECT_TRUE(owner->Show_());
+    };
+    // Unchanged: the record is written, the project stays as it was.
+    showAndThen([] {});
+    EXPECT_FALSE(project->NeedsSaving());
+    // Changed and accepted: saved and flagged.
+    showAndThen([this] {
+        typeSpeed(QStringLiteral("250"));
+        leaveSpeedBox();
+    });
+    EXPECT_EQ(readMisc(project->ProjectDatabasePath()).value(0).second, QStringLiteral("250"));
+    EXPECT_TRUE(project->NeedsSaving());
+    // After a save, an unchanged showing leaves the project unflagged; a typed "5.00" for 5 too.
+    project->setNeedsSaving(false);
+    showAndThen([] {});
+    EXPECT_FALSE(project->NeedsSaving());
+    // A refused text left in the box at closing is not stored.
+    showAndThen([this] { typeSpeed(QStringLiteral("0")); });
+    EXPECT_EQ(readMisc(project->ProjectDatabasePath()).value(0).second, QStringLiteral("250"));
+    EXPECT_FALSE(project->NeedsSaving());
+}
