@@ -6,6 +6,7 @@
 #include "editor/frmEditor.h"
 #include "editor/frmTuning.h"
 #include "groups/clsPL2FlexibleIO.h"
+#include "groups/clsPL2Homing.h"
 #include "groups/clsPL2Interface.h"
 #include "groups/clsPL2OverTravel.h"
 #include "indextable/clsPL2Position.h"
@@ -43,6 +44,7 @@ const ProjectChildFactory& ProjectChildFactory::standard() {
         f.flexibleIO = [](clsPL2Project& p) { return std::make_unique<clsPL2FlexibleIO>(p); };
         f.interfaceGroup = [](clsPL2Project& p) { return std::make_unique<clsPL2Interface>(p); };
         f.overTravel = [](clsPL2Project& p) { return std::make_unique<clsPL2OverTravel>(p); };
+        f.homing = [](clsPL2Project& p) { return std::make_unique<clsPL2Homing>(p); };
         f.servoJog = [](clsPL2Project&) { return std::make_unique<clsPL2ServoJog>(); };
         return f;
     }();

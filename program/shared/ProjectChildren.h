@@ -296,6 +296,15 @@ public:
     virtual bool ChangeResolution(qint16 intDigits) = 0;
     virtual void UpdateUnitsDisplayed() = 0;
 
+    /// The home offset the project keeps (`tblMisc` "homing offset", in user distance units),
+    /// rounded to the mechanical system's decimals; "" when the project has no such record.
+    virtual QString GetHomingOffset() = 0;
+    /// Stores `strValue` unchanged as the project's home offset; true also without the record.
+    virtual bool SetHomingOffset(const QString& strValue) = 0;
+    /// Reads Pn81D from the device into the group (and its open window) and the editor's table;
+    /// false, changing nothing, when the read fails.
+    virtual bool UploadHomingOffset() = 0;
+
     bool Show_Homing() { return Show_(); }
     void Unload_Homing() { Unload_(); }
 

@@ -224,6 +224,21 @@ class HomingDouble : public ResolutionDouble<GroupDouble<HomingItem>> {
 public:
     using ResolutionDouble::ResolutionDouble;
     void UpdateUnitsDisplayed() override { log(QStringLiteral("UpdateUnitsDisplayed")); }
+    QString homingOffset;
+    bool uploadOffsetResult = true;
+    QString GetHomingOffset() override {
+        log(QStringLiteral("GetHomingOffset"));
+        return homingOffset;
+    }
+    bool SetHomingOffset(const QString& strValue) override {
+        log(QStringLiteral("SetHomingOffset(%1)").arg(strValue));
+        homingOffset = strValue;
+        return true;
+    }
+    bool UploadHomingOffset() override {
+        log(QStringLiteral("UploadHomingOffset"));
+        return uploadOffsetResult;
+    }
 };
 
 using JogDouble = TableDouble<JogItem>;
