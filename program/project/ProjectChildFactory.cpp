@@ -2,7 +2,9 @@
 
 #include "editor/clsPL2Editor.h"
 #include "editor/clsPL2InertiaRatio.h"
+#include "editor/clsPL2Tuning.h"
 #include "editor/frmEditor.h"
+#include "editor/frmTuning.h"
 #include "groups/clsPL2FlexibleIO.h"
 #include "groups/clsPL2Homing.h"
 #include "groups/clsPL2Interface.h"
@@ -25,6 +27,12 @@ const ProjectChildFactory& ProjectChildFactory::standard() {
             return std::make_unique<clsPL2Editor>(project,
                                                   [](clsPL2Editor& editor) -> std::unique_ptr<EditorWindow> {
                                                       return frmEditor::makeFor(editor);
+                                                  });
+        };
+        f.tuning = [](clsPL2Project& project) {
+            return std::make_unique<clsPL2Tuning>(project,
+                                                  [](clsPL2Tuning& tuning) -> std::unique_ptr<TuningWindow> {
+                                                      return frmTuning::makeFor(tuning);
                                                   });
         };
         f.terminal = [](clsPL2Project&) { return std::make_unique<clsPL2Terminal>(); };

@@ -40,6 +40,10 @@ public:
     /// Device counts of a user-unit parameter as the user sees them: the project's factor for
     /// `eUnits`, formatted with the project's decimals.
     virtual QString ConvertCountsToUnitsPublic(qint32 lngFloat, UnitKind eUnits) const = 0;
+    /// Commits an upload as CommitUploadedData(true) does, except the rows whose Pn is in
+    /// `pnsKept`: they take back the values the working copy holds and their records are not
+    /// written (the mechanical-system record when its own upload failed).
+    virtual void CommitUploadedDataKeeping(const QStringList& pnsKept) = 0;
 
     bool Show_Editor() { return Show_(); }
     void Unload_Editor() { Unload_(); }

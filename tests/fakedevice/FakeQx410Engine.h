@@ -18,7 +18,8 @@
 ///
 /// Link settings live in parameters as on the device and take effect at RES (restart):
 /// - Pn000: the second digit from the left is the axis address (hexadecimal);
-/// - Pn800: the last digit is 0 for echo on, 1 for echo off;
+/// - Pn800: the protocol, its last digit 0 RS422, 1 RS422 + echo, 2 RS485, 3 RS485 + echo (the
+///   program's choice list): odd echoes, even does not;
 /// - Pn801: the last digit is the baud-rate index, 0 9600, 1 19200, 2 38400.
 /// setAxis/setBaud/setEcho change both the running setting and the stored parameter. The axis
 /// digit is the module's address and survives PRMINIT.

@@ -53,9 +53,9 @@ TEST(FakeQx410Engine, AnswersAsQx410OnRktmByDefault) {
 TEST(FakeQx410Engine, ReplyShapeWithoutEcho) {
     FakeQx410Engine e(2);
     e.setEcho(false);
-    EXPECT_EQ(answer(e, "2PRM800"), QStringList{"2PRM800=0001"});
+    EXPECT_EQ(answer(e, "2PRM800"), QStringList{"2PRM800=0000"});
     e.setReplyShape(FakeQx410Engine::ReplyShape::ValueOnly);
-    EXPECT_EQ(answer(e, "2PRM800"), QStringList{"2=0001"});
+    EXPECT_EQ(answer(e, "2PRM800"), QStringList{"2=0000"});
     EXPECT_EQ(answer(e, "2ALM"), QStringList{"2 INPOS"});
     EXPECT_EQ(answer(e, "2SVON"), QStringList{"2OK"});
 }
@@ -64,7 +64,7 @@ TEST(FakeQx410Engine, RestartTakesStoredSettingsAndKeepsStoredMemory) {
     FakeQx410Engine e(1);
     answer(e, "1PRM801=2");    // 38400 after restart
     answer(e, "1PRM000=0300"); // axis 3
-    answer(e, "1PRM800=0001"); // no echo
+    answer(e, "1PRM800=0002"); // RS485 without echo
     answer(e, "1PRM10B=77");
     answer(e, "1POST4=100");
     answer(e, "1PGMSTORE");
