@@ -6,12 +6,10 @@
 
 #include "fakedevice/FakeQx410Host.h"
 #include "indextable/frmPosition.h"
-#include "mechanical/MechanicalSystemWindow.h"
-#include "mechanical/frmMechanicalSystem.h"
-#include "tables/frmJog.h"
-#include "tables/frmZone.h"
 #include "mainwindow/FileCommands.h"
 #include "mainwindow/frmMain.h"
+#include "mechanical/MechanicalSystemWindow.h"
+#include "mechanical/frmMechanicalSystem.h"
 #include "platform/Database.h"
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
@@ -25,6 +23,8 @@
 #include "shared/ProjectChildren.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestEnvironment.h"
+#include "tables/frmJog.h"
+#include "tables/frmZone.h"
 
 #include <QAction>
 #include <QCryptographicHash>
