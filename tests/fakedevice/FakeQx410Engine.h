@@ -10,10 +10,11 @@
 /// A QX410 indexer module on an RKTM amplifier, without any transport: it takes one received
 /// command line and says which lines to send back. FakeQx410Host serves it on a pseudo-terminal.
 ///
-/// Device memory: parameters (three hexadecimal digits, any number is accepted, an unset one
-/// reads "0000"), the index table (rows 0-127, fields POST..NEXTT), zone table (0-31, ZONENT and
-/// ZONEPT), jog table (0-15, JSPDT), identity items, monitor values, the current alarm display and
-/// the alarm history (0-9), the last command error (ERR).
+/// Device memory: parameters (up to three hexadecimal digits, leading zeros may be left out, any
+/// number is accepted, an unset one reads "0000"; "ZSET<n>" stores the home offset n as Pn81D), the index
+/// table (rows 0-127, fields POST..NEXTT), zone table (0-31, ZONENT and ZONEPT), jog table (0-15, JSPDT),
+/// identity items, monitor values, the current alarm display and the alarm history (0-9), the last command
+/// error (ERR).
 ///
 /// Link settings live in parameters as on the device and take effect at RES (restart):
 /// - Pn000: the second digit from the left is the axis address (hexadecimal);

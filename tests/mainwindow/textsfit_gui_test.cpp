@@ -2,6 +2,7 @@
 #include "device/frmInitialSettings.h"
 #include "device/frmProductInfo.h"
 #include "editor/frmInertiaRatio.h"
+#include "groups/frmHomePosition.h"
 #include "indextable/frmDialogEvent.h"
 #include "indextable/frmDialogPOut.h"
 #include "indextable/frmDialogPosition.h"
@@ -12,6 +13,7 @@
 #include "project/frmSplash.h"
 #include "reports/frmPrint.h"
 #include "support/ScriptedMessages.h"
+#include "tools/frmServoJog.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -92,6 +94,8 @@ TEST(TextsFit, EveryLabelButtonAndOptionShowsItsWholeText) {
         {"frmAbout", [] { return std::make_unique<frmAbout>(); }},
         {"frmSplash", [] { return std::make_unique<frmSplash>(); }},
         {"frmInertiaRatio", [] { return std::make_unique<frmInertiaRatio>(); }},
+        {"frmServoJog", [] { return std::make_unique<frmServoJog>(); }},
+        {"frmHomePosition", [] { return std::make_unique<frmHomePosition>(); }},
         {"frmDialogPosition", [] { return std::make_unique<frmDialogPosition>(); }},
         {"frmDialogEvent", [] { return std::make_unique<frmDialogEvent>(); }},
         {"frmDialogPOut", [] { return std::make_unique<frmDialogPOut>(); }},

@@ -4,12 +4,18 @@
 
 #include "mechanical/TemplateProject.h"
 
+#include "editor/frmTuning.h"
+#include "mainwindow/WindowList.h"
 #include "mainwindow/frmMain.h"
 #include "project/clsPL2Procedure.h"
 #include "project/frmDialogStop.h"
+#include "shared/BlockMatrixGrid.h"
 #include "support/DeviceFixture.h"
 
+#include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace MechanicalFixture;
@@ -202,6 +208,44 @@ TEST_F(UploadAllDevice, AFailedMechanicalStepWithYesGoesOnAndKeepsTheProjectsRec
                   MechanicalSystemRecord::FindRow(project->MechanicalSystem()->GetBlockMatrix(), "Pn202")),
               projectPn202);
     EXPECT_TRUE(project->NeedsSaving());
+}
+
+} // namespace
+
+namespace {
+
+// The program's own tuning group: its single upload commits into the working copy, and Tools >
+// Gain Tuning shows its window with the device's rigidity.
+TEST_F(UploadAllDevice, TheProjectsTuningGroupUploadsAndShowsItsWindow) {
+    ScriptedMessages script;
+    script.answer(vb::vbYes).answer(vb::vbYes);
+    w.mnuToolsUploadParameterTuning_Click();
+    EXPECT_EQ(script.texts().last(), QStringLiteral("Tuning parameters successfully uploaded from "
+                                                    "controller.\rCommit uploaded data to project?"));
+    EXPECT_EQ(parameter("Pn100"), QStringLiteral("77"));
+    EXPECT_TRUE(project->NeedsSaving());
+
+    host.engine().setMonitorValue("STIFF", "6");
+    QStringList seen;
+    QTimer::singleShot(0, [&] {
+        auto* window = qobject_cast<frmTuning*>(WindowList::findByType(QStringLiteral("frmTuning")));
+        ASSERT_NE(window, nullptr);
+        seen << window->windowTitle() << window->lblRigidity()->text()
+             << window->cmbRigidity()->currentText();
+        for (int row = 1; row <= window->vsFG()->rows(); ++row)
+            if (!window->vsFG()->isGridRowHidden(row))
+                seen << window->vsFG()->cellText(row, 1);
+        EXPECT_TRUE(w.Opened(ToolWindowFlag::Tuning));
+        EXPECT_TRUE(window->cmdDownload()->isEnabled());
+        window->close();
+    });
+    w.mnuToolsTuning_Click();
+    ASSERT_GE(seen.size(), 3);
+    EXPECT_EQ(seen.mid(0, 3), (QStringList{"Gain Tuning", "6", "Medium Rigidity [6/10]"}));
+    EXPECT_TRUE(seen.contains(QStringLiteral("Pn100")));
+    EXPECT_FALSE(seen.contains(QStringLiteral("Pn408")));
+    EXPECT_FALSE(seen.contains(QStringLiteral("Pn409")));
+    EXPECT_FALSE(w.Opened(ToolWindowFlag::Tuning));
 }
 
 } // namespace
