@@ -157,7 +157,7 @@ TEST(TextsFit, TheStatusPanelShowsTheWholeStatusAtTheDefaultSize) {
     }
 }
 
-TEST(TextsFit, TheTableWindowsOfAnOpenProjectShowTheirWholeTexts) {
+TEST(TextsFit, TheIndexerWindowsOfAnOpenProjectShowTheirWholeTexts) {
     UtilityFixture::install();
     Registry::removeKey(Registry::CurrentUser, Registry::programKey());
     QTemporaryDir dir;
@@ -174,6 +174,9 @@ TEST(TextsFit, TheTableWindowsOfAnOpenProjectShowTheirWholeTexts) {
     factory.position = ProjectChildFactory::standard().position;
     factory.zone = ProjectChildFactory::standard().zone;
     factory.jog = ProjectChildFactory::standard().jog;
+    factory.interfaceGroup = ProjectChildFactory::standard().interfaceGroup;
+    factory.flexibleIO = ProjectChildFactory::standard().flexibleIO;
+    factory.overTravel = ProjectChildFactory::standard().overTravel;
     FileCommands::setProjectMaker([&] { return std::make_shared<clsPL2Project>(factory, za); });
     const QString previousFolder = QDir::currentPath();
     ScriptedMessages script;
@@ -186,7 +189,9 @@ TEST(TextsFit, TheTableWindowsOfAnOpenProjectShowTheirWholeTexts) {
         ASSERT_TRUE(w.CommandLineOpenProject(axis1));
         w.mnuModuleIndexer_Click();
         w.show();
-        for (const char* item : {"mnuToolsIndexerPosition", "mnuToolsIndexerZone", "mnuToolsIndexerJog"}) {
+        for (const char* item :
+             {"mnuToolsIndexerPosition", "mnuToolsIndexerZone", "mnuToolsIndexerJog",
+              "mnuToolsIndexerInterface", "mnuToolsIndexerFlexibleIO", "mnuToolsIndexerOverTravel"}) {
             SCOPED_TRACE(item);
             QAction* command = w.menuItem(QString::fromLatin1(item));
             ASSERT_NE(command, nullptr);
@@ -198,7 +203,7 @@ TEST(TextsFit, TheTableWindowsOfAnOpenProjectShowTheirWholeTexts) {
             const QStringList clipped = clippedTexts(sub);
             EXPECT_TRUE(clipped.isEmpty()) << clipped.join(u'\n').toStdString();
         }
-        EXPECT_EQ(w.mdiArea()->subWindowList().size(), 3);
+        EXPECT_EQ(w.mdiArea()->subWindowList().size(), 6);
     }
     PositionWindows::setMaker({});
     ZoneWindows::setMaker({});
