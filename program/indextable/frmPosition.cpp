@@ -4,7 +4,6 @@
 #include "indextable/frmDialogEvent.h"
 #include "indextable/frmDialogPOut.h"
 #include "indextable/frmDialogPosition.h"
-#include "mainwindow/WindowList.h"
 #include "mainwindow/frmMain.h"
 #include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
@@ -17,14 +16,11 @@
 #include "shared/ProjectChildren.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QPersistentModelIndex>
 #include <QPushButton>
 #include <QScrollBar>
@@ -169,8 +165,8 @@ PositionWindows::Maker frmPosition::maker() {
     };
 }
 
-frmPosition::frmPosition(clsPL2Position& owner, QWidget* parent) : QWidget(parent), m_owner(owner) {
-    setObjectName(QStringLiteral("frmPosition"));
+frmPosition::frmPosition(clsPL2Position& owner, QWidget* parent)
+    : DocumentWindow(QStringLiteral("frmPosition"), parent), m_owner(owner) {
     setWindowTitle(QStringLiteral("Index"));
 
     m_vsFG = new BlockMatrixGrid(this);
@@ -243,15 +239,7 @@ frmPosition::frmPosition(clsPL2Position& owner, QWidget* parent) : QWidget(paren
     resize(twips(DesignWidth - NonClientWidth), twips(LoadHeight - NonClientHeight));
 }
 
-frmPosition::~frmPosition() {
-    WindowList::remove(this);
-    if (m_subWindow) {
-        // The owner ends the window object while it is still shown: its frame goes with it.
-        QMdiSubWindow* sub = m_subWindow;
-        setParent(nullptr);
-        sub->deleteLater();
-    }
-}
+frmPosition::~frmPosition() = default;
 
 bool frmPosition::hasDialog(int col) {
     return col == Col::Position || col == Col::POut || col == Col::Event;
@@ -266,52 +254,14 @@ void frmPosition::setCell(int col, int row, const QString& text) {
     m_vsFG->setCellText(row, col, text);
 }
 
-QWidget* frmPosition::frame() const {
-    return m_subWindow ? static_cast<QWidget*>(m_subWindow.data()) : const_cast<frmPosition*>(this);
-}
-
 // ---- loading, showing, unloading --------------------------------------------------------------
 
 bool frmPosition::Show() {
-    if (m_loaded) {
-        BringToFront();
-        return true;
-    }
-    m_loaded = true;
-    WindowList::add(this, QStringLiteral("frmPosition"));
-    if (!ErrorReporter::guarded(QStringLiteral("frmPosition.Form_Load"), [this] { Form_Load(); })) {
-        m_loaded = false;
-        WindowList::remove(this);
-        return false;
-    }
-    auto* main = dynamic_cast<frmMain*>(fMainForm);
-    QMdiArea* area = main ? main->mdiArea() : nullptr;
-    if (area) {
-        auto* sub = new QMdiSubWindow;
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-        sub->setWidget(this);
-        sub->setWindowTitle(windowTitle());
-        area->addSubWindow(sub);
-        m_subWindow = sub;
-        sub->resize(sub->sizeHint());
-        if (m_mdiArea != area) {
-            m_mdiArea = area;
-            connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* activated) {
-                if (activated && activated == m_subWindow && m_loaded)
-                    ErrorReporter::guarded(QStringLiteral("frmPosition.Form_Activate"),
-                                           [this] { Form_Activate(); });
-            });
-        }
-    }
-    layoutControls();
-    frame()->show();
-    if (area)
-        area->setActiveSubWindow(m_subWindow);
-    else
-        activateWindow();
-    ErrorReporter::guarded(QStringLiteral("frmPosition.Form_Activate"), [this] { Form_Activate(); });
-    m_vsFG->setFocus();
-    return true;
+    return showWindow();
+}
+
+QWidget* frmPosition::initialFocus() const {
+    return m_vsFG;
 }
 
 void frmPosition::Form_Load() {
@@ -391,12 +341,6 @@ void frmPosition::resizeEvent(QResizeEvent* event) {
     layoutControls();
 }
 
-bool frmPosition::event(QEvent* event) {
-    if (event->type() == QEvent::WindowActivate && m_loaded && !m_subWindow)
-        ErrorReporter::guarded(QStringLiteral("frmPosition.Form_Activate"), [this] { Form_Activate(); });
-    return QWidget::event(event);
-}
-
 void frmPosition::Form_Activate() {
     SetApplyButton();
     UpdateUnitsInHeader();
@@ -406,34 +350,14 @@ void frmPosition::Form_Activate() {
 }
 
 void frmPosition::Unload() {
-    if (m_loaded)
-        frame()->close();
-}
-
-void frmPosition::closeEvent(QCloseEvent* event) {
-    // The frame's close box and Unload end here; nothing is asked, whatever is pending.
-    if (m_loaded)
-        Form_Unload();
-    event->accept();
+    unloadWindow();
 }
 
 void frmPosition::Form_Unload() {
     m_delegate->cancelEdit();
-    m_loaded = false;
     m_cellButton->hide();
     m_rules.resetLabels();
-    WindowList::remove(this);
-    if (m_subWindow) {
-        // The frame goes (it deletes itself once closed); the window object stays with its owner.
-        QMdiSubWindow* sub = m_subWindow;
-        m_subWindow = nullptr;
-        sub->setWidget(nullptr);
-        setParent(nullptr);
-        if (!sub->isHidden())
-            sub->close();
-    } else {
-        hide();
-    }
+    releaseFrame();
     emit events().WindowClosed();
     // The frame's active child changes once this window is gone; its Edit tools follow then.
     QTimer::singleShot(0, qApp, [] {
@@ -445,13 +369,7 @@ void frmPosition::Form_Unload() {
 }
 
 void frmPosition::BringToFront() {
-    if (!m_loaded)
-        return;
-    if (m_subWindow && m_subWindow->mdiArea())
-        m_subWindow->mdiArea()->setActiveSubWindow(m_subWindow);
-    frame()->raise();
-    if (!m_subWindow)
-        activateWindow();
+    bringWindowToFront();
 }
 
 // ---- the owner's calls ------------------------------------------------------------------------
@@ -464,14 +382,14 @@ void frmPosition::UpdateUnitsInHeader() {
                             "RDST (" + distance + ")", "RSPD (" + speed + ")", "POut", "Event", "Loop",
                             "Next", "Dirty"});
     fitColumns();
-    if (m_loaded)
+    if (isLoaded())
         layoutControls();
 }
 
 void frmPosition::PostUpload() {
     setIsDirty(false);
     setNotCommitted(true);
-    if (m_loaded && MainModule::IsToolWindowOpened(QStringLiteral("frmPosition"))) {
+    if (isLoaded() && MainModule::IsToolWindowOpened(QStringLiteral("frmPosition"))) {
         SetApplyButton();
         m_delegate->cancelEdit();
         m_vsFG->refresh();
@@ -480,7 +398,7 @@ void frmPosition::PostUpload() {
 
 void frmPosition::PostUploadCommitted() {
     setNotCommitted(false);
-    if (m_loaded && MainModule::IsToolWindowOpened(QStringLiteral("frmPosition")))
+    if (isLoaded() && MainModule::IsToolWindowOpened(QStringLiteral("frmPosition")))
         SetApplyButton();
 }
 
@@ -538,14 +456,14 @@ void frmPosition::SetColumnProperties(int row, int col) {
         return;
     }
     // Typed columns take the entry at once, as soon as the user moves onto them.
-    if (m_loaded && m_vsFG->hasFocus())
+    if (isLoaded() && m_vsFG->hasFocus())
         m_vsFG->edit(m_vsFG->cellIndex(row, col));
 }
 
 void frmPosition::placeCellButton() {
     const int row = ActiveRow();
     const int col = ActiveCol();
-    if (!m_loaded || !hasDialog(col) || row < 1 || row > LastEditableRow) {
+    if (!isLoaded() || !hasDialog(col) || row < 1 || row > LastEditableRow) {
         m_cellButton->hide();
         return;
     }

@@ -2,16 +2,14 @@
 
 #include "indextable/IndexRowRules.h"
 #include "indextable/PositionWindow.h"
+#include "tables/DocumentWindow.h"
 
 #include <QModelIndex>
-#include <QPointer>
 #include <QStringList>
-#include <QWidget>
 #include <array>
 
 class BlockMatrixGrid;
 class QFrame;
-class QMdiSubWindow;
 class QPushButton;
 class QToolButton;
 class PositionGridDelegate;
@@ -28,7 +26,7 @@ class PositionGridDelegate;
 ///
 /// The window object lives as long as its owner; closing it unloads only what is shown, so its
 /// flags and the row buffer keep their values from one showing to the next.
-class frmPosition : public QWidget, public PositionWindow {
+class frmPosition : public DocumentWindow, public PositionWindow {
     Q_OBJECT
 public:
     explicit frmPosition(clsPL2Position& owner, QWidget* parent = nullptr);
@@ -59,11 +57,8 @@ public:
     void CutRowContentsIntoBuffer(int row) override;
     void PasteRowContentsFromBuffer(int row) override;
 
-    bool isLoaded() const { return m_loaded; }
     /// The designed size, which the document-area frame takes when the window loads.
     QSize sizeHint() const override;
-    /// The window as the user sees it: its document-area frame, or the window itself.
-    QWidget* frame() const;
 
     // ---- controls, by their designer names ---------------------------------------------------
     BlockMatrixGrid* vsFG() const { return m_vsFG; }
@@ -90,17 +85,17 @@ public slots:
     void LaunchPopUpForEvent();
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class PositionGridDelegate;
 
-    void Form_Load();
-    void Form_Activate();
-    void Form_Unload();
+    void Form_Load() override;
+    void Form_Activate() override;
+    void Form_Unload() override;
+    void layoutControls() override;
+    QWidget* initialFocus() const override;
     void InitFlexGrid();
     void LoadFlexGrid();
     void SetColumnProperties(int row, int col);
@@ -115,19 +110,15 @@ private:
     void UpdateEditTools();
     void placeCellButton();
     void fitColumns();
-    void layoutControls();
     void refreshUnits();
     QString cell(int col, int row) const;
     void setCell(int col, int row, const QString& text);
 
     clsPL2Position& m_owner;
-    bool m_loaded = false;
     IndexRowRules m_rules;
     QStringList m_nextList;
     std::array<QString, 9> arTempBuffer;
     QModelIndex m_currentBeforePress;
-    QPointer<QMdiSubWindow> m_subWindow;
-    QPointer<QWidget> m_mdiArea;
 
     BlockMatrixGrid* m_vsFG = nullptr;
     PositionGridDelegate* m_delegate = nullptr;

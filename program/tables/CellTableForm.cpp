@@ -14,15 +14,12 @@
 #include "shared/UnitConversion.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QFrame>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -141,8 +138,7 @@ private:
 // ---- construction -----------------------------------------------------------------------------
 
 CellTableForm::CellTableForm(ProjectItem& owner, Design design, QWidget* parent)
-    : QWidget(parent), m_owner(owner), m_design(std::move(design)) {
-    setObjectName(QLatin1String(m_design.typeName));
+    : DocumentWindow(QLatin1String(design.typeName), parent), m_owner(owner), m_design(std::move(design)) {
     setWindowTitle(QLatin1String(m_design.caption));
 
     m_vsFG = new BlockMatrixGrid(this);
@@ -246,15 +242,7 @@ CellTableForm::CellTableForm(ProjectItem& owner, Design design, QWidget* parent)
     resize(twips(DesignWidth - NonClientWidth), twips(LoadHeight - NonClientHeight));
 }
 
-CellTableForm::~CellTableForm() {
-    WindowList::remove(this);
-    if (m_subWindow) {
-        // The owner ends the window object while it is still shown: its frame goes with it.
-        QMdiSubWindow* sub = m_subWindow;
-        setParent(nullptr);
-        sub->deleteLater();
-    }
-}
+CellTableForm::~CellTableForm() = default;
 
 QPixmap CellTableForm::activePicture() {
     return lamp(QColor(0, 176, 0));
@@ -266,10 +254,6 @@ QPixmap CellTableForm::inactivePicture() {
 
 QPixmap CellTableForm::pictureFor(int row, int col) const {
     return m_vsFG->cellText(row, col) == kInactive ? inactivePicture() : activePicture();
-}
-
-QWidget* CellTableForm::frame() const {
-    return m_subWindow ? static_cast<QWidget*>(m_subWindow.data()) : const_cast<CellTableForm*>(this);
 }
 
 int CellTableForm::rowCount() const {
@@ -286,45 +270,11 @@ QString CellTableForm::unitName() const {
 // ---- loading, showing, unloading --------------------------------------------------------------
 
 bool CellTableForm::Show() {
-    if (m_loaded) {
-        BringToFront();
-        return true;
-    }
-    m_loaded = true;
-    WindowList::add(this, typeName());
-    if (!ErrorReporter::guarded(typeName() + QStringLiteral(".Form_Load"), [this] { Form_Load(); })) {
-        m_loaded = false;
-        WindowList::remove(this);
-        return false;
-    }
-    auto* main = dynamic_cast<frmMain*>(fMainForm);
-    QMdiArea* area = main ? main->mdiArea() : nullptr;
-    if (area) {
-        auto* sub = new QMdiSubWindow;
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-        sub->setWidget(this);
-        sub->setWindowTitle(windowTitle());
-        area->addSubWindow(sub);
-        sub->adjustSize();
-        m_subWindow = sub;
-        if (m_mdiArea != area) {
-            m_mdiArea = area;
-            connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* activated) {
-                if (activated && activated == m_subWindow && m_loaded)
-                    ErrorReporter::guarded(typeName() + QStringLiteral(".Form_Activate"),
-                                           [this] { Form_Activate(); });
-            });
-        }
-    }
-    layoutControls();
-    frame()->show();
-    if (area)
-        area->setActiveSubWindow(m_subWindow);
-    else
-        activateWindow();
-    ErrorReporter::guarded(typeName() + QStringLiteral(".Form_Activate"), [this] { Form_Activate(); });
-    m_vsFG->setFocus();
-    return true;
+    return showWindow();
+}
+
+QWidget* CellTableForm::initialFocus() const {
+    return m_vsFG;
 }
 
 void CellTableForm::Form_Load() {
@@ -427,12 +377,6 @@ void CellTableForm::resizeEvent(QResizeEvent* event) {
     layoutControls();
 }
 
-bool CellTableForm::event(QEvent* event) {
-    if (event->type() == QEvent::WindowActivate && m_loaded && !m_subWindow)
-        ErrorReporter::guarded(typeName() + QStringLiteral(".Form_Activate"), [this] { Form_Activate(); });
-    return QWidget::event(event);
-}
-
 void CellTableForm::Form_Activate() {
     SetApplyButton();
     UpdateUnitsInHeader();
@@ -442,43 +386,17 @@ void CellTableForm::Form_Activate() {
 }
 
 void CellTableForm::Unload() {
-    if (m_loaded)
-        frame()->close();
-}
-
-void CellTableForm::closeEvent(QCloseEvent* event) {
-    // The frame's close box and Unload end here; nothing is asked, whatever is pending.
-    if (m_loaded)
-        Form_Unload();
-    event->accept();
+    unloadWindow();
 }
 
 void CellTableForm::Form_Unload() {
     m_delegate->cancelEdit();
-    m_loaded = false;
-    WindowList::remove(this);
-    if (m_subWindow) {
-        // The frame goes (it deletes itself once closed); the window object stays with its owner.
-        QMdiSubWindow* sub = m_subWindow;
-        m_subWindow = nullptr;
-        sub->setWidget(nullptr);
-        setParent(nullptr);
-        if (!sub->isHidden())
-            sub->close();
-    } else {
-        hide();
-    }
+    releaseFrame();
     emit events().WindowClosed();
 }
 
 void CellTableForm::BringToFront() {
-    if (!m_loaded)
-        return;
-    if (m_subWindow && m_subWindow->mdiArea())
-        m_subWindow->mdiArea()->setActiveSubWindow(m_subWindow);
-    frame()->raise();
-    if (!m_subWindow)
-        activateWindow();
+    bringWindowToFront();
 }
 
 // ---- the owner's calls ------------------------------------------------------------------------
@@ -486,14 +404,14 @@ void CellTableForm::BringToFront() {
 void CellTableForm::UpdateUnitsInHeader() {
     m_vsFG->setHeaderTexts(headerTexts());
     fitColumns();
-    if (m_loaded)
+    if (isLoaded())
         layoutControls();
 }
 
 void CellTableForm::PostUpload() {
     setIsDirty(false);
     setNotCommitted(true);
-    if (m_loaded && WindowList::findByType(typeName())) {
+    if (isLoaded() && WindowList::findByType(typeName())) {
         SetApplyButton();
         m_delegate->cancelEdit();
         m_vsFG->refresh();
@@ -502,7 +420,7 @@ void CellTableForm::PostUpload() {
 
 void CellTableForm::PostUploadCommitted() {
     setNotCommitted(false);
-    if (m_loaded && WindowList::findByType(typeName()))
+    if (isLoaded() && WindowList::findByType(typeName()))
         SetApplyButton();
 }
 
@@ -538,7 +456,7 @@ void CellTableForm::SetEditable(int row, int col) {
     setCanCopyCell(editable);
     UpdateEditTools();
     // A value cell takes the entry at once, as soon as the user moves onto it.
-    if (editable && m_loaded && m_vsFG->hasFocus() && !m_delegate->editing()) {
+    if (editable && isLoaded() && m_vsFG->hasFocus() && !m_delegate->editing()) {
         m_refused = false;
         m_vsFG->edit(m_vsFG->cellIndex(row, col));
     }

@@ -2,14 +2,13 @@
 
 #include "shared/UnitKind.h"
 #include "tables/CellTableWindow.h"
+#include "tables/DocumentWindow.h"
 
 #include <QModelIndex>
 #include <QPixmap>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVector>
-#include <QWidget>
 
 class BlockMatrix;
 class BlockMatrixGrid;
@@ -17,7 +16,6 @@ class CellTableGridDelegate;
 class ProjectItem;
 class QFrame;
 class QLabel;
-class QMdiSubWindow;
 class QPushButton;
 
 /// The editor window of a small device table (the zone and the jog speed table), a child window of
@@ -37,7 +35,7 @@ class QPushButton;
 ///
 /// The window object lives as long as its owner; closing it unloads only what is shown, so its
 /// flags and the cell buffer keep their values from one showing to the next.
-class CellTableForm : public QWidget, public CellTableWindow {
+class CellTableForm : public DocumentWindow, public CellTableWindow {
     Q_OBJECT
 public:
     ~CellTableForm() override;
@@ -61,11 +59,6 @@ public:
     void CutCellContentsIntoBuffer(int iRow, int iCol) override;
     void PasteCellContentsFromBuffer(int iRow, int iCol) override;
 
-    bool isLoaded() const { return m_loaded; }
-    /// The window as the user sees it: its document-area frame, or the window itself.
-    QWidget* frame() const;
-    /// The type name the window is listed under ("frmZone", "frmJog").
-    QString typeName() const { return QLatin1String(m_design.typeName); }
     int helpContextId() const { return m_design.helpTopic; }
     bool isValueColumn(int col) const { return m_design.valueColumns.contains(col); }
     bool isPictureColumn(int col) const { return m_design.pictureColumns.contains(col); }
@@ -124,17 +117,17 @@ protected:
 
     /// The designed size, which the document-area frame opens at.
     QSize sizeHint() const override;
-    void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class CellTableGridDelegate;
 
-    void Form_Load();
-    void Form_Activate();
-    void Form_Unload();
+    void Form_Load() override;
+    void Form_Activate() override;
+    void Form_Unload() override;
+    void layoutControls() override;
+    QWidget* initialFocus() const override;
     void InitFlexGrid();
     void LoadFlexGrid();
     void SetEditable(int row, int col);
@@ -150,18 +143,14 @@ private:
     bool isRowComplete(int row) const;
     void UpdateEditTools();
     void fitColumns();
-    void layoutControls();
     QPixmap pictureFor(int row, int col) const;
 
     ProjectItem& m_owner;
     Design m_design;
-    bool m_loaded = false;
     /// The last entry was refused: Tab keeps the cursor on the cell.
     bool m_refused = false;
     QString strTempBuffer;
     QModelIndex m_currentBeforePress;
-    QPointer<QMdiSubWindow> m_subWindow;
-    QPointer<QWidget> m_mdiArea;
 
     BlockMatrixGrid* m_vsFG = nullptr;
     CellTableGridDelegate* m_delegate = nullptr;

@@ -4,6 +4,7 @@
 #include "device/frmInitialSettings.h"
 #include "device/frmProductInfo.h"
 #include "editor/frmInertiaRatio.h"
+#include "groups/frmHomePosition.h"
 #include "indextable/clsPL2Position.h"
 #include "indextable/frmDialogEvent.h"
 #include "indextable/frmDialogPOut.h"
@@ -26,6 +27,7 @@
 #include "tables/frmJog.h"
 #include "tables/frmZone.h"
 #include "tools/frmMonitoring.h"
+#include "tools/frmServoJog.h"
 #include "tools/frmTerminal.h"
 #include "tools/frmTerminalOptions.h"
 
@@ -114,6 +116,8 @@ TEST(TextsFit, EveryLabelButtonAndOptionShowsItsWholeText) {
         {"frmAbout", [] { return std::make_unique<frmAbout>(); }},
         {"frmSplash", [] { return std::make_unique<frmSplash>(); }},
         {"frmInertiaRatio", [] { return std::make_unique<frmInertiaRatio>(); }},
+        {"frmServoJog", [] { return std::make_unique<frmServoJog>(); }},
+        {"frmHomePosition", [] { return std::make_unique<frmHomePosition>(); }},
         {"frmDialogPosition", [] { return std::make_unique<frmDialogPosition>(); }},
         {"frmDialogEvent", [] { return std::make_unique<frmDialogEvent>(); }},
         {"frmDialogPOut", [] { return std::make_unique<frmDialogPOut>(); }},

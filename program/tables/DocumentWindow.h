@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class QMdiArea;
+class QMdiSubWindow;
+
+/// A modeless table window of the main window's document area. It loads into a frame of that area,
+/// or shows as a window of its own when there is none; loading runs Form_Load, every activation of
+/// the window Form_Activate, and closing it (the frame's close box or Unload) Form_Unload without
+/// a question. The window object lives as long as its owner: unloading takes down only the frame,
+/// and a window object ended while shown takes its frame with it.
+class DocumentWindow : public QWidget {
+    Q_OBJECT
+public:
+    ~DocumentWindow() override;
+
+    bool isLoaded() const { return m_loaded; }
+    /// The window as the user sees it: its document-area frame, or the window itself.
+    QWidget* frame() const;
+    /// The type name the window is listed under (also the prefix of its error contexts).
+    const QString& typeName() const { return m_typeName; }
+
+protected:
+    DocumentWindow(const QString& typeName, QWidget* parent);
+
+    /// Loads the window; a loaded window comes to the front. False when loading failed.
+    bool showWindow();
+    void unloadWindow();
+    void bringWindowToFront();
+    /// Marks the window unloaded, takes it off the window list and lets its frame go; the frame
+    /// deletes itself once closed.
+    void releaseFrame();
+
+    virtual void Form_Load() = 0;
+    virtual void Form_Activate() = 0;
+    virtual void Form_Unload() = 0;
+    /// Places the controls for the window's current size.
+    virtual void layoutControls() = 0;
+    /// The control that takes the focus once the window shows.
+    virtual QWidget* initialFocus() const = 0;
+
+    void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    QString m_typeName;
+    bool m_loaded = false;
+    QPointer<QMdiSubWindow> m_subWindow;
+    QPointer<QMdiArea> m_mdiArea;
+};
