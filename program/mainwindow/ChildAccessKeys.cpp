@@ -5,6 +5,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QShortcutEvent>
 #include <QTabBar>
 
@@ -36,12 +37,23 @@ int tabCarrying(const QTabBar* bar, const QKeySequence& keys) {
     return -1;
 }
 
+/// The item of `bar` (a child window's own menu bar) that carries the key, else null.
+QAction* menuCarrying(const QMenuBar* bar, const QKeySequence& keys) {
+    for (QAction* action : bar->actions())
+        if (action->isVisible() && action->isEnabled() && carries(action->text(), keys))
+            return action;
+    return nullptr;
+}
+
 /// Does what the control's own access key does when it alone carries it.
 void activate(QWidget* owner, const QKeySequence& keys) {
     if (auto* button = qobject_cast<QAbstractButton*>(owner)) {
         if (button->focusPolicy() & Qt::TabFocus)
             button->setFocus(Qt::ShortcutFocusReason);
         button->animateClick();
+    } else if (auto* menus = qobject_cast<QMenuBar*>(owner)) {
+        menus->setActiveAction(menuCarrying(menus, keys));
+        return;
     } else if (auto* bar = qobject_cast<QTabBar*>(owner)) {
         bar->setCurrentIndex(tabCarrying(bar, keys));
     } else {
@@ -71,6 +83,9 @@ QWidget* ChildAccessKeys::ownerInFocusedChild(const QKeySequence& keys) {
             owners << label->buddy();
     for (QTabBar* bar : child->findChildren<QTabBar*>())
         if (usable(bar, child) && tabCarrying(bar, keys) >= 0)
+            owners << bar;
+    for (QMenuBar* bar : child->findChildren<QMenuBar*>())
+        if (usable(bar, child) && menuCarrying(bar, keys))
             owners << bar;
     return owners.size() == 1 ? owners.front() : nullptr;
 }

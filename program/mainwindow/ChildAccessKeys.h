@@ -19,8 +19,8 @@ public:
     explicit ChildAccessKeys(QWidget* frame);
 
     /// The control of the focused child window whose access key is `keys`: a button, a label's
-    /// buddy, or a tab; null when the focus is not in a child window, or when none or more than
-    /// one of its controls carries the key.
+    /// buddy, a tab, or the window's own menu bar; null when the focus is not in a child window, or when none
+    /// or more than one of its controls carries the key.
     static QWidget* ownerInFocusedChild(const QKeySequence& keys);
 
 protected:

@@ -8,6 +8,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -18,14 +19,18 @@
 namespace {
 
 /// The frame on screen with one child window in its document area whose captions take letters
-/// the menu bar uses too ("&Module", "&Help", "&Edit", "&Window"), and one ("&Tools") used twice
-/// inside the child itself.
+/// the menu bar uses too ("&Module", "&Help", "&Edit", "&Window", its own menu "&View"), and one ("&Tools")
+/// used twice inside the child itself.
 class ChildKeys : public ::testing::Test {
 protected:
     void SetUp() override {
         w.DisplayFullMenuBar(true);
         auto* child = new QWidget;
         auto* layout = new QVBoxLayout(child);
+        auto* menus = new QMenuBar;
+        childView = menus->addMenu(QStringLiteral("&View"));
+        childView->addAction(QStringLiteral("&Font..."));
+        layout->setMenuBar(menus);
         monitor = new QPushButton(QStringLiteral("Begin &Monitor"));
         help = new QPushButton(QStringLiteral("&Help"));
         editLabel = new QLabel(QStringLiteral("&Edit value"));
@@ -67,6 +72,7 @@ protected:
     QLabel* editLabel = nullptr;
     QLineEdit* edit = nullptr;
     QTabWidget* tabs = nullptr;
+    QMenu* childView = nullptr;
     QPushButton* toolsA = nullptr;
     QPushButton* toolsB = nullptr;
 };
@@ -93,6 +99,11 @@ TEST_F(ChildKeys, TheFocusedChildsOwnControlTakesALetterTheMenuBarAlsoUses) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::AltModifier);
     EXPECT_EQ(tabs->currentIndex(), 1);
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return childView->isVisible(); }, 2000));
+    EXPECT_FALSE(w.menu(QStringLiteral("mnuView"))->isVisible());
+    childView->hide();
 }
 
 TEST_F(ChildKeys, TheMenuBarKeepsItsLettersOutsideTheChildAndThoseTheChildDoesNotUse) {
