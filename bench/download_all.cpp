@@ -1,6 +1,6 @@
 // Download All from the main window against the fake indexer paced like a serial line: a project
 // made from the shipped template with every index step, jog speed and zone filled, sent to the
-// module at 38400 baud. Reports the program's time as a ratio to the time the lines need on the
+// module at 19200 and at 38400 baud. Reports the program's time as a ratio to the time the lines need on the
 // wire (1.0 would be a program that costs nothing beyond the line itself).
 
 #include "device/clsPL2Pelta2.h"
@@ -26,10 +26,17 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
+#include <sys/resource.h>
 
 namespace {
+double processCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 const QString kProgramDir = QStringLiteral(QUINDALORE_BENCH_PROGRAM_DIR);
-constexpr int kBaud = 38400;
 
 /// The template's record of `pn` gets `value` as shown and as sent.
 bool storeParameter(const QString& file, const QString& pn, const QString& value) {
@@ -55,7 +62,7 @@ struct Bench {
     QStringList boxes;
     QString error;
 
-    Bench() {
+    explicit Bench(int baud) {
         const QString za = dir.filePath(QStringLiteral("tempVexInfo.mdb"));
         const QString file = dir.filePath(QStringLiteral("Axis1.qdx"));
         QString why;
@@ -72,14 +79,12 @@ struct Bench {
         }
         QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         // The project keeps the link's rate, so every pass runs at the same speed.
-        if (!storeParameter(file, QStringLiteral("Pn801"), QStringLiteral("2"))) {
+        if (!storeParameter(file, QStringLiteral("Pn801"),
+                            baud == 38400 ? QStringLiteral("2") : QStringLiteral("1"))) {
             error = QStringLiteral("no Pn801 in the template");
             return;
         }
-        host.engine().setBaud(kBaud);
-        // The template's Pn800 would turn the module's echo off at each restart.
-        host.engine().injectFault(QStringLiteral("PRM800=*"),
-                                  {FakeQx410Engine::Fault::RawReply, QStringLiteral("0OK")});
+        host.engine().setBaud(baud);
         if (!host.start()) {
             error = host.errorString();
             return;
@@ -90,7 +95,7 @@ struct Bench {
         scoped = std::make_unique<ScopedMainForm>(w.get());
         w->setAxis(QStringLiteral("0"));
         w->setCOM(0);
-        w->setBaudRate(kBaud);
+        w->setBaudRate(baud);
         w->setEcho(1);
         w->setZADatabasePath(za);
         if (!StartupDatabase::GetTableNames(*w)) {
@@ -157,7 +162,7 @@ struct Bench {
 };
 
 void downloadAll(benchmark::State& state) {
-    Bench bench;
+    Bench bench(int(state.range(0)));
     if (!bench.error.isEmpty()) {
         state.SkipWithError(bench.error.toStdString().c_str());
         return;
@@ -165,6 +170,7 @@ void downloadAll(benchmark::State& state) {
     bench.host.setWirePacing(true);
     double program = 0;
     double wire = 0;
+    double cpu = 0;
     qint64 lines = 0;
     for (auto _ : state) {
         bench.boxes.clear();
@@ -172,8 +178,10 @@ void downloadAll(benchmark::State& state) {
         bench.host.engine().clearLog();
         QElapsedTimer timer;
         timer.start();
+        const double cpuBefore = processCpuSeconds();
         bench.w->mnuToolsDownloadAll_Click();
         program += double(timer.nsecsElapsed()) / 1e9;
+        cpu += processCpuSeconds() - cpuBefore;
         wire += double(bench.host.wireTime()) / 1e6;
         lines += bench.host.engine().receivedLines().size();
         if (bench.boxes.value(1) != QLatin1String("Download All complete!")) {
@@ -185,9 +193,18 @@ void downloadAll(benchmark::State& state) {
     state.counters["commands"] = benchmark::Counter(double(lines), benchmark::Counter::kAvgIterations);
     state.counters["wire_s"] = benchmark::Counter(wire, benchmark::Counter::kAvgIterations);
     state.counters["ratio_to_wire"] = wire > 0 ? program / wire : 0;
+    // The program's own work per command (the fake module runs on its own thread in this process,
+    // so this is an upper bound).
+    state.counters["cpu_us_per_command"] = lines > 0 ? cpu / double(lines) * 1e6 : 0;
 }
 
-BENCHMARK(downloadAll)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
+BENCHMARK(downloadAll)
+    ->ArgName("baud")
+    ->Arg(19200)
+    ->Arg(38400)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(2);
 } // namespace
 
 int main(int argc, char** argv) {

@@ -567,6 +567,37 @@ void clsPL2Editor::CommitUploadedData(bool bState) {
     SaveToDB();
 }
 
+void clsPL2Editor::CommitUploadedDataKeeping(const QStringList& pnsKept) {
+    if (m_window)
+        m_window->PostUploadCommitted();
+    setNeedsSaving(true);
+    setIsDirty(false);
+    try {
+        Database db = Database::open(SaveDBPath());
+        Recordset rs = db.OpenRecordset(QStringLiteral("tblParameters"));
+        for (int row = 1; row <= m_rowsInArray; ++row) {
+            const QString pn = cell(PC::Pn, row);
+            if (!pnsKept.contains(pn)) {
+                writeRecord(rs, row, cell(PC::Dirty, row) == QLatin1String("1"));
+                continue;
+            }
+            // The table shows what the project keeps; a row the project has no record of keeps
+            // what was read and is still not written.
+            if (findRecord(rs, pn)) {
+                m_matrix.setCell(PC::Value, row, rs.text(QStringLiteral("value")));
+                m_matrix.setCell(PC::Dirty, row, rs.text(QStringLiteral("Dirty")));
+            }
+        }
+        db.Close();
+    } catch (const RuntimeError& e) {
+        showError(QStringLiteral("clsEditor.SaveToDB: "), e.description());
+        return;
+    }
+    if (m_window && fMainForm && fMainForm->EditorOpened())
+        m_window->RefreshGrid();
+    UpdateIndexerBlockMatrices();
+}
+
 // ---- transfers -------------------------------------------------------------------------------------
 
 bool clsPL2Editor::NotNonDownloadPns(const QString& strPn) {

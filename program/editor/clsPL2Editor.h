@@ -130,6 +130,7 @@ public:
     /// homing, gain tuning, mechanical system.
     void UpdateIndexerBlockMatrices();
     void CommitUploadedData(bool bState) override;
+    void CommitUploadedDataKeeping(const QStringList& pnsKept) override;
 
     // ---- transfers ------------------------------------------------------------------------
     /// Writes the rows whose stored flag is "1" (every row with `blnOverRide`) in table order and

@@ -20,6 +20,7 @@
 #include <QLocale>
 #include <QPalette>
 #include <QPushButton>
+#include <QScrollBar>
 
 namespace {
 
@@ -267,7 +268,17 @@ void frmEditor::InitFlexGrid() {
         m_vsFG->setColumnWidth(col, qMax(m_vsFG->columnWidth(col), twips(widths[col])));
     }
     m_vsFG->horizontalHeader()->setStretchLastSection(false);
-    // The description takes what the grid has left, so long descriptions show as far as can be.
+    // The window grows beyond its design width when a description would not show whole at the
+    // font in use; the description column takes what the grid has beside the other columns.
+    m_vsFG->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Interactive);
+    m_vsFG->resizeColumnToContents(2);
+    const int description = m_vsFG->columnWidth(2);
+    const int needed = m_vsFG->columnWidth(0) + m_vsFG->columnWidth(1) + description +
+                       m_vsFG->columnWidth(3) + m_vsFG->verticalHeader()->width() +
+                       m_vsFG->verticalScrollBar()->sizeHint().width() + 2 * m_vsFG->frameWidth();
+    m_extraWidth = qMax(0, needed - twips(GridWidth));
+    setFixedWidth(twips(ClientWidth) + m_extraWidth);
+    layoutControls(height());
     m_vsFG->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
 
     m_vsFG->gridModel()->clearCellColors();
@@ -322,12 +333,14 @@ void frmEditor::resizeEvent(QResizeEvent* event) {
 void frmEditor::layoutControls(int clientHeight) {
     // The window keeps its width; the grid takes the height and the buttons follow it.
     const int gridHeight = qMax(0, clientHeight - twips(GridHeightAllowance - NonClient));
-    m_vsFG->setGeometry(twips(GridLeft), twips(GridTop), twips(GridWidth), gridHeight);
+    m_vsFG->setGeometry(twips(GridLeft), twips(GridTop), twips(GridWidth) + m_extraWidth, gridHeight);
     const int separatorTop = m_vsFG->y() + gridHeight + twips(120);
-    m_frame1->setGeometry(0, separatorTop, twips(9600), twips(30));
+    m_frame1->setGeometry(0, separatorTop, twips(9600) + m_extraWidth, twips(30));
     const int buttonTop = separatorTop + twips(120);
-    for (QPushButton* b : {m_cmdOK, m_cmdCancel, m_cmdApply, m_cmdHelp})
+    for (QPushButton* b : {m_cmdOK, m_cmdCancel, m_cmdApply})
         b->move(b->x(), buttonTop);
+    // Help stays at the right edge.
+    m_cmdHelp->move(twips(8040) + m_extraWidth, buttonTop);
 }
 
 void frmEditor::showEvent(QShowEvent* event) {

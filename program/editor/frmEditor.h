@@ -135,6 +135,8 @@ private:
 
     std::unique_ptr<EditorWindowOwner> m_owner;
     bool m_loaded = false;
+    /// Pixels the window is wider than designed, so that the longest description shows whole.
+    int m_extraWidth = 0;
     EditorNibbleData m_nibbles;
     EditorEntryRules m_rules;
     QVector<bool> m_locked;

@@ -26,6 +26,7 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 
 namespace PC = ParameterColumn;
 
@@ -330,12 +331,22 @@ void frmProperties::InitFlexGrid() {
     m_vsFG->resizeColumnToContents(1);
     const int idWidth = qMax(twips(600), m_vsFG->columnWidth(1));
     m_vsFG->setColumnWidth(1, idWidth);
-    m_vsFG->setColumnWidth(2, qMax(0, twips(type.descriptionWidth) - (idWidth - twips(600))));
+    const int designedDescription = qMax(0, twips(type.descriptionWidth) - (idWidth - twips(600)));
+    // A description wider than its designed column widens the column and the window instead of
+    // being cut short: the user reads it to know what the value means.
+    int neededDescription = 0;
+    const QFontMetrics metrics = m_vsFG->fontMetrics();
+    for (int row = 1; row <= m_vsFG->rows(); ++row)
+        neededDescription = qMax(neededDescription, metrics.horizontalAdvance(describedWithUnits(row)));
+    neededDescription += 2 * (m_vsFG->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 4;
+    m_extraWidth = qMax(0, neededDescription - designedDescription);
+    m_vsFG->setColumnWidth(2, designedDescription + m_extraWidth);
     m_vsFG->setColumnWidth(3, twips(type.valueWidth));
+    setFixedWidth(twips(ClientWidth) + m_extraWidth);
 
     const int gridRows = m_owner.RowsInArray() + 1;
     const int gridHeight = type.gridHeight > 0 ? type.gridHeight : gridRows * RowHeight + 60;
-    m_vsFG->setGeometry(twips(GridLeft), twips(GridTop), twips(GridWidth),
+    m_vsFG->setGeometry(twips(GridLeft), twips(GridTop), twips(GridWidth) + m_extraWidth,
                         gridPixels(gridHeight) + 2 * m_vsFG->frameWidth());
     m_vsFG->gridModel()->clearCellColors();
 }
@@ -379,7 +390,7 @@ void frmProperties::ResizeForm() {
     // The window ends below the buttons that follow the grid of the loaded height.
     applySizeLimits();
     const int below = twips(ControlGap) * 2 + m_cmdOK->height() + twips(BottomMargin);
-    resize(twips(ClientWidth), m_vsFG->y() + m_vsFG->height() + below);
+    resize(twips(ClientWidth) + m_extraWidth, m_vsFG->y() + m_vsFG->height() + below);
     m_loadedSize = size();
     layoutControls();
 }
@@ -415,9 +426,9 @@ void frmProperties::layoutControls() {
     // The width stays; the grid takes the height and the separator and buttons follow it.
     const int below = twips(ControlGap) * 2 + m_cmdOK->height() + twips(BottomMargin);
     const int gridHeight = qMax(0, height() - twips(GridTop) - below);
-    m_vsFG->setGeometry(twips(GridLeft), twips(GridTop), twips(GridWidth), gridHeight);
+    m_vsFG->setGeometry(twips(GridLeft), twips(GridTop), twips(GridWidth) + m_extraWidth, gridHeight);
     const int frameTop = m_vsFG->y() + gridHeight + twips(ControlGap);
-    m_frame1->setGeometry(0, frameTop, twips(6600), twips(30));
+    m_frame1->setGeometry(0, frameTop, twips(6600) + m_extraWidth, twips(30));
     const int buttonTop = frameTop + twips(ControlGap);
     for (QPushButton* b : {m_cmdOK, m_cmdCancel, m_cmdApply, m_cmdHelp})
         b->move(b->x(), buttonTop);
@@ -521,25 +532,32 @@ void frmProperties::UpdateFlexibleIOGrid() {
     }
 }
 
-void frmProperties::UpdateUnitsInDescription() {
+QString frmProperties::describedWithUnits(int row) const {
     const clsPL2Project* project = fMainForm ? fMainForm->CurrentProject() : nullptr;
+    QString description = cell(PC::Description, row);
     if (!project)
+        return description;
+    const QString kind = cell(PC::Units, row).toLower();
+    QString units;
+    if (kind == QLatin1String("distance"))
+        units = project->DistanceUnits();
+    else if (kind == QLatin1String("speed"))
+        units = project->SpeedUnits();
+    else if (kind == QLatin1String("acceleration"))
+        units = project->AccelerationUnits();
+    else
+        return description;
+    MainModule::TrimCurrentUnits(description);
+    return description + QStringLiteral(" (") + units + QLatin1Char(')');
+}
+
+void frmProperties::UpdateUnitsInDescription() {
+    if (!fMainForm || !fMainForm->CurrentProject())
         return;
     for (int row = 1; row <= m_vsFG->rows(); ++row) {
-        const QString kind = cell(PC::Units, row).toLower();
-        QString units;
-        if (kind == QLatin1String("distance"))
-            units = project->DistanceUnits();
-        else if (kind == QLatin1String("speed"))
-            units = project->SpeedUnits();
-        else if (kind == QLatin1String("acceleration"))
-            units = project->AccelerationUnits();
-        else
-            continue;
-        QString description = cell(PC::Description, row);
-        MainModule::TrimCurrentUnits(description);
-        m_vsFG->setCellText(row, PC::Description - 1,
-                            description + QStringLiteral(" (") + units + QLatin1Char(')'));
+        const QString described = describedWithUnits(row);
+        if (described != cell(PC::Description, row))
+            m_vsFG->setCellText(row, PC::Description - 1, described);
     }
 }
 

@@ -119,6 +119,10 @@ private:
     bool m_loaded = false;
     EditorEntryRules m_rules;
     double m_rowScale = 1.0;
+    /// Pixels the window and its grid grew so that the longest description shows whole.
+    int m_extraWidth = 0;
+    /// A row's description as the window shows it, with the project's units for a unit row.
+    QString describedWithUnits(int row) const;
     QSize m_loadedSize;
     QPointer<QMdiSubWindow> m_subWindow;
 

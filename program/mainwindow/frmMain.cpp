@@ -1,5 +1,6 @@
 #include "mainwindow/frmMain.h"
 
+#include "mainwindow/ChildAccessKeys.h"
 #include "mainwindow/WindowList.h"
 #include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
@@ -14,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
@@ -246,6 +248,14 @@ QIcon toolIcon(const QString& key, QStyle* style) {
 frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Quindalore"));
+    // The placement the window has until a stored one replaces it: room for the tool windows,
+    // which would otherwise open larger than the document area.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        QRect created(QPoint(), available.size() * 3 / 4);
+        created.moveCenter(available.center());
+        setGeometry(created);
+    }
     m_mdiArea = new QMdiArea(this);
     m_mdiArea->setObjectName(QStringLiteral("mdiArea"));
     setCentralWidget(m_mdiArea);
@@ -253,6 +263,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     buildToolbars();
     buildStatusBar();
     buildShortcuts();
+    new ChildAccessKeys(this);
     WindowList::add(this, QStringLiteral("frmMain"));
     QPointer<QMdiArea> area = m_mdiArea;
     WindowList::setActiveChildProvider([area]() -> QWidget* {

@@ -218,6 +218,17 @@ public:
     /// mechanical system; an error (overflow) when the sum leaves 16 bits.
     qint16 GetNumberOfNewDownloads();
 
+    // ---- uploads and commit (frmMain_Uploads.cpp) ----------------------------------------------
+    /// After an upload command: reopens the uploaded items' tool windows that the selected module
+    /// works with. `strUploadType` is the command's key ("All", "Tuning Parameters", "Zone Table",
+    /// ...), compared exactly; a key or module without a rule opens nothing, and a window whose
+    /// project child does not exist is left out.
+    void LaunchUploadedToolWindows(const QString& strUploadType);
+    /// What an upload command runs: its item or items, texts and commit calls (defined with the
+    /// commands).
+    struct SingleUpload;
+    struct MultiUpload;
+
     // ---- edit commands (frmMain_Edit.cpp) -----------------------------------------------------
     std::int32_t ActiveFormType() override;
     void UpdateEditIconToolButtons() override;
@@ -404,6 +415,12 @@ private:
     void OfferServoOn();
     /// Index Table, Jog Table and Zone Table: the question and one reset (`strTable` "Index", ...).
     void ResetOneTable(qint32 lngCode, const QString& strTable);
+    /// The upload commands (frmMain_Uploads.cpp): one item, or several in a fixed order.
+    void RunSingleUpload(const SingleUpload& upload);
+    void RunMultiUpload(const MultiUpload& upload);
+    /// "... successfully uploaded ..." and "Commit uploaded data to project?"; true on Yes, after
+    /// which the project needs saving.
+    bool AskCommit(const QString& strSuccess);
 
     // Online state
     void FailedOnline();

@@ -112,7 +112,9 @@ bool frmMain::closeBeforeOpening(const QString& path, bool restoreFolderOnCancel
     clsPL2Project* old = CurrentProject();
     if (!old)
         return true;
-    if (!path.isEmpty() && old->FileName() == path &&
+    // Only a project that is really open has unsaved changes to lose: after a failed open the
+    // object keeps the name it tried, but has no working copy.
+    if (!path.isEmpty() && old->FileName() == path && QFileInfo::exists(old->ProjectDatabasePath()) &&
         MsgBox(QStringLiteral("Reopening active project will restore any unsaved changes to previously "
                               "saved values!") +
                    CR + QStringLiteral("Do you wish to continue?"),

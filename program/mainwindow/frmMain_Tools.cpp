@@ -105,6 +105,16 @@ QStringList ToolWindowCommands::unavailable() {
     add(static_cast<bool>(f.terminal), "mnuToolsTerminal");
     add(static_cast<bool>(f.editor), "mnuToolsEditor");
     add(hasHomePosition(), "mnuToolsHomePosition");
+    // Single-item uploads need their item; the multi-item uploads pass over absent ones.
+    add(static_cast<bool>(f.tuning), "mnuToolsUploadParameterTuning");
+    add(static_cast<bool>(f.mechanicalSystem), "mnuToolsUploadParameterMechanicalSystem");
+    add(static_cast<bool>(f.interfaceGroup), "mnuToolsUploadParameterInterface");
+    add(static_cast<bool>(f.flexibleIO), "mnuToolsUploadParameterFlexibleIO");
+    add(static_cast<bool>(f.overTravel), "mnuToolsUploadParameterOverTravel");
+    add(static_cast<bool>(f.homing), "mnuToolsUploadParameterHoming");
+    add(static_cast<bool>(f.position), "mnuToolsUploadTableIndex");
+    add(static_cast<bool>(f.jog), "mnuToolsUploadTableJog");
+    add(static_cast<bool>(f.zone), "mnuToolsUploadTableZone");
     return names;
 }
 

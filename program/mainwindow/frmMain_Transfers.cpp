@@ -7,6 +7,7 @@
 // Procedure() for the length of the command and released on every way out.
 
 #include "device/clsPL2Pelta2.h"
+#include "mainwindow/TransferFrame.h"
 #include "mainwindow/WaitCursor.h"
 #include "mainwindow/frmMain.h"
 #include "platform/ErrorReporter.h"
@@ -89,19 +90,8 @@ const ClosedEvent kClosedEvents[] = {
     {&P::TerminalClosed, &frmMain::clsProject_TerminalClosed},
 };
 
-/// A 16-bit step count sum; leaving the range is the overflow error of the command.
-qint16 add16(qint16 sum, qint32 value) {
-    const qint32 total = qint32(sum) + value;
-    if (total < std::numeric_limits<qint16>::min() || total > std::numeric_limits<qint16>::max())
-        throw RuntimeError(6, QStringLiteral("frmMain"), QStringLiteral("Overflow"));
-    return static_cast<qint16>(total);
-}
-
-QString errorDescription(const std::exception& e) {
-    if (const auto* runtime = dynamic_cast<const RuntimeError*>(&e))
-        return runtime->description();
-    return QString::fromLocal8Bit(e.what());
-}
+using TransferFrame::add16;
+using TransferFrame::errorDescription;
 
 QString resetQuestion(const QString& first, const QString& second) {
     return first + CR + second + CR + CR + QStringLiteral("Do you want to revert to factory default now?");

@@ -2,8 +2,11 @@
 
 #include "editor/clsPL2Editor.h"
 #include "editor/clsPL2InertiaRatio.h"
+#include "editor/clsPL2Tuning.h"
 #include "editor/frmEditor.h"
+#include "editor/frmTuning.h"
 #include "groups/clsPL2FlexibleIO.h"
+#include "groups/clsPL2Homing.h"
 #include "groups/clsPL2Interface.h"
 #include "groups/clsPL2OverTravel.h"
 #include "indextable/clsPL2Position.h"
@@ -26,6 +29,12 @@ const ProjectChildFactory& ProjectChildFactory::standard() {
                                                       return frmEditor::makeFor(editor);
                                                   });
         };
+        f.tuning = [](clsPL2Project& project) {
+            return std::make_unique<clsPL2Tuning>(project,
+                                                  [](clsPL2Tuning& tuning) -> std::unique_ptr<TuningWindow> {
+                                                      return frmTuning::makeFor(tuning);
+                                                  });
+        };
         f.terminal = [](clsPL2Project&) { return std::make_unique<clsPL2Terminal>(); };
         f.monitoring = [](clsPL2Project&) { return std::make_unique<clsPL2Monitoring>(); };
         f.position = [](clsPL2Project& p) { return std::make_unique<clsPL2Position>(p); };
@@ -35,6 +44,7 @@ const ProjectChildFactory& ProjectChildFactory::standard() {
         f.flexibleIO = [](clsPL2Project& p) { return std::make_unique<clsPL2FlexibleIO>(p); };
         f.interfaceGroup = [](clsPL2Project& p) { return std::make_unique<clsPL2Interface>(p); };
         f.overTravel = [](clsPL2Project& p) { return std::make_unique<clsPL2OverTravel>(p); };
+        f.homing = [](clsPL2Project& p) { return std::make_unique<clsPL2Homing>(p); };
         f.servoJog = [](clsPL2Project&) { return std::make_unique<clsPL2ServoJog>(); };
         return f;
     }();

@@ -2,10 +2,12 @@
 
 #include "device/clsPL2InitialSettings.h"
 #include "device/frmInitialSettings.h"
+#include "groups/frmHomePosition.h"
 #include "indextable/frmPosition.h"
 #include "mainwindow/FileCommands.h"
 #include "mainwindow/HandOver.h"
 #include "mainwindow/StartupDatabase.h"
+#include "mainwindow/ToolWindowCommands.h"
 #include "mainwindow/frmMain.h"
 #include "mechanical/frmMechanicalSystem.h"
 #include "platform/Application.h"
@@ -187,6 +189,7 @@ int StartUp::Main(int argc, char** argv) {
     PositionWindows::setMaker(frmPosition::maker());
     ZoneWindows::setMaker(frmZone::maker());
     JogWindows::setMaker(frmJog::maker());
+    ToolWindowCommands::setHomePositionMaker(&frmHomePosition::make);
 
     std::unique_ptr<frmMain> mainWindow;
     bool started = false;

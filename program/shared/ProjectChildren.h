@@ -40,6 +40,10 @@ public:
     /// Device counts of a user-unit parameter as the user sees them: the project's factor for
     /// `eUnits`, formatted with the project's decimals.
     virtual QString ConvertCountsToUnitsPublic(qint32 lngFloat, UnitKind eUnits) const = 0;
+    /// Commits an upload as CommitUploadedData(true) does, except the rows whose Pn is in
+    /// `pnsKept`: they take back the values the working copy holds and their records are not
+    /// written (the mechanical-system record when its own upload failed).
+    virtual void CommitUploadedDataKeeping(const QStringList& pnsKept) = 0;
 
     bool Show_Editor() { return Show_(); }
     void Unload_Editor() { Unload_(); }
@@ -291,6 +295,15 @@ public:
 
     virtual bool ChangeResolution(qint16 intDigits) = 0;
     virtual void UpdateUnitsDisplayed() = 0;
+
+    /// The home offset the project keeps (`tblMisc` "homing offset", in user distance units),
+    /// rounded to the mechanical system's decimals; "" when the project has no such record.
+    virtual QString GetHomingOffset() = 0;
+    /// Stores `strValue` unchanged as the project's home offset; true also without the record.
+    virtual bool SetHomingOffset(const QString& strValue) = 0;
+    /// Reads Pn81D from the device into the group (and its open window) and the editor's table;
+    /// false, changing nothing, when the read fails.
+    virtual bool UploadHomingOffset() = 0;
 
     bool Show_Homing() { return Show_(); }
     void Unload_Homing() { Unload_(); }

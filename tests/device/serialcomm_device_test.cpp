@@ -91,7 +91,7 @@ TEST_F(SerialCommDevice, DeviceAnswersOnlyAtItsOwnBaudRate) {
     comm.setBaudRate(19200); // on the open port: only the rate changes
     EXPECT_EQ(host.lineBaud(), 19200);
     EXPECT_EQ(comm.readParameter("800", value), 0);
-    EXPECT_EQ(value, "0000");
+    EXPECT_EQ(value, "0001"); // RS422 with echo
 }
 
 TEST_F(SerialCommDevice, BuildsCommandLines) {

@@ -2,6 +2,7 @@
 #include "editor/frmEditor.h"
 #include "mainwindow/MainWindowState.h"
 #include "mainwindow/WindowList.h"
+#include "platform/Twips.h"
 #include "project/MainModule.h"
 #include "project/ProjectChildFactory.h"
 #include "project/clsPL2Project.h"
@@ -396,4 +397,21 @@ TEST_F(ParameterEditorWindow, AnOwnerWithoutATableCannotBeShown) {
     EXPECT_FALSE(window.isVisible());
     EXPECT_FALSE(window.isLoaded());
     EXPECT_EQ(script.boxes().size(), 1); // the unexpected error, once
+}
+
+TEST_F(ParameterEditorWindow, TheWindowWidensSoTheLongestDescriptionShowsWhole) {
+    const QString longest = QStringLiteral("Position Control Reference Form Selection Switch, Second Set");
+    owner->table.setCell(ParameterColumn::Description, Pn202, longest);
+    bool ran = false;
+    show([&] {
+        ran = true;
+        const int needed = grid()->fontMetrics().horizontalAdvance(longest);
+        EXPECT_GE(grid()->columnWidth(2), needed);
+        EXPECT_LE(grid()->geometry().right(), frm->width());
+        // Help keeps to the right edge, the other buttons to the left.
+        EXPECT_GT(frm->cmdHelp()->geometry().right(), grid()->geometry().right() - frm->cmdHelp()->width());
+        EXPECT_LE(frm->cmdHelp()->geometry().right(), frm->width());
+        EXPECT_EQ(frm->cmdOK()->x(), twips(120));
+    });
+    EXPECT_TRUE(ran);
 }

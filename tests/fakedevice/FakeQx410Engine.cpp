@@ -106,7 +106,7 @@ QString withAxisDigit(QString pn000, int axis) {
 FakeQx410Engine::FakeQx410Engine(int axis) {
     m_axis = axis;
     m_factory.insert(QStringLiteral("000"), withAxisDigit(QStringLiteral("0000"), axis));
-    m_factory.insert(QStringLiteral("800"), QStringLiteral("0000"));
+    m_factory.insert(QStringLiteral("800"), QStringLiteral("0001"));
     m_factory.insert(QStringLiteral("801"), QStringLiteral("0001"));
     m_factory.insert(QStringLiteral("802"), QStringLiteral("0000"));
     m_params = m_factory;
@@ -171,7 +171,7 @@ int FakeQx410Engine::baud() const {
 void FakeQx410Engine::setEcho(bool echo) {
     std::lock_guard lock(m_mutex);
     m_echo = echo;
-    m_params[QStringLiteral("800")] = echo ? QStringLiteral("0000") : QStringLiteral("0001");
+    m_params[QStringLiteral("800")] = echo ? QStringLiteral("0001") : QStringLiteral("0000");
 }
 bool FakeQx410Engine::echo() const {
     std::lock_guard lock(m_mutex);
@@ -317,7 +317,9 @@ void FakeQx410Engine::applyStoredSettingsLocked() {
     const int axis = pn000.mid(pn000.size() - 3, 1).toInt(&ok, 16);
     if (ok)
         m_axis = axis;
-    m_echo = lastDigit(paramLocked(QStringLiteral("800")), 0) == 0;
+    // The protocol choices alternate without and with echo: RS422, RS422 + Echoback, RS485,
+    // RS485 + Echoback.
+    m_echo = lastDigit(paramLocked(QStringLiteral("800")), 1) % 2 == 1;
     m_baud = baudOfIndex(lastDigit(paramLocked(QStringLiteral("801")), 1));
 }
 

@@ -10,14 +10,16 @@
 /// A QX410 indexer module on an RKTM amplifier, without any transport: it takes one received
 /// command line and says which lines to send back. FakeQx410Host serves it on a pseudo-terminal.
 ///
-/// Device memory: parameters (three hexadecimal digits, any number is accepted, an unset one
-/// reads "0000"), the index table (rows 0-127, fields POST..NEXTT), zone table (0-31, ZONENT and
-/// ZONEPT), jog table (0-15, JSPDT), identity items, monitor values, the current alarm display and
-/// the alarm history (0-9), the last command error (ERR).
+/// Device memory: parameters (up to three hexadecimal digits, leading zeros may be left out, any
+/// number is accepted, an unset one reads "0000"; "ZSET<n>" stores the home offset n as Pn81D), the index
+/// table (rows 0-127, fields POST..NEXTT), zone table (0-31, ZONENT and ZONEPT), jog table (0-15, JSPDT),
+/// identity items, monitor values, the current alarm display and the alarm history (0-9), the last command
+/// error (ERR).
 ///
 /// Link settings live in parameters as on the device and take effect at RES (restart):
 /// - Pn000: the second digit from the left is the axis address (hexadecimal);
-/// - Pn800: the last digit is 0 for echo on, 1 for echo off;
+/// - Pn800: the protocol, its last digit 0 RS422, 1 RS422 + echo, 2 RS485, 3 RS485 + echo (the
+///   program's choice list): odd echoes, even does not;
 /// - Pn801: the last digit is the baud-rate index, 0 9600, 1 19200, 2 38400.
 /// setAxis/setBaud/setEcho change both the running setting and the stored parameter. The axis
 /// digit is the module's address and survives PRMINIT.

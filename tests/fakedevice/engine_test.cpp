@@ -12,13 +12,34 @@ QStringList answer(FakeQx410Engine& e, const char* line) {
 TEST(FakeQx410Engine, AnswersAsQx410OnRktmByDefault) {
     FakeQx410Engine e(0);
     const std::pair<const char*, const char*> cases[] = {
-        {"0TYPE", "0TYPE=00000600"},  {"0SVTYPE", "0SVTYPE=00000002"}, {"0MTTYPE", "0MTTYPE=00000102"},
-        {"0MTSIZE", "0MTSIZE=20"},    {"0PGTYPE", "0PGTYPE=00000011"}, {"0VER", "0VER=00000003"},
-        {"0YSPEC", "0YSPEC=0"},       {"0SVYSPEC", "0SVYSPEC=0"},      {"0ALM", "0ALM INPOS"},
-        {"0ERR", "0ERR 0000"},        {"0PRM801", "0PRM801=0001"},     {"0PRM10B", "0PRM10B=0000"},
-        {"0PRM10B=12", "0OK"},        {"0POST127=5", "0OK"},           {"0POST128=5", "0E41A"},
-        {"0ZONEPT31", "0ZONEPT31=0"}, {"0JSPDT16", "0E41A"},           {"0PRMXYZ", "0E41A"},
-        {"0HELLO", "0E40A"},          {"0ERR", "0ERR E40A"},           {"0ALM9", "0ALM9=A.--"},
+        {"0TYPE", "0TYPE=00000600"},
+        {"0SVTYPE", "0SVTYPE=00000002"},
+        {"0MTTYPE", "0MTTYPE=00000102"},
+        {"0MTSIZE", "0MTSIZE=20"},
+        {"0PGTYPE", "0PGTYPE=00000011"},
+        {"0VER", "0VER=00000003"},
+        {"0YSPEC", "0YSPEC=0"},
+        {"0SVYSPEC", "0SVYSPEC=0"},
+        {"0ALM", "0ALM INPOS"},
+        {"0ERR", "0ERR 0000"},
+        {"0PRM801", "0PRM801=0001"},
+        {"0PRM10B", "0PRM10B=0000"},
+        {"0PRM10B=12", "0OK"},
+        {"0POST127=5", "0OK"},
+        {"0POST128=5", "0E41A"},
+        {"0ZONEPT31", "0ZONEPT31=0"},
+        {"0JSPDT16", "0E41A"},
+        {"0PRMXYZ", "0E41A"},
+        {"0HELLO", "0E40A"},
+        {"0ERR", "0ERR E40A"},
+        {"0ALM9", "0ALM9=A.--"},
+        // Leading zeros of a parameter number may be left out; a home offset becomes Pn81D.
+        {"0PRM0", "0PRM0=0000"},
+        {"0PRM1B=3", "0OK"},
+        {"0PRM01B", "0PRM01B=3"},
+        {"0PRM1234", "0E41A"},
+        {"0ZSET-1250", "0OK"},
+        {"0PRM81D", "0PRM81D=-1250"},
     };
     for (const auto& [line, reply] : cases) {
         SCOPED_TRACE(line);
@@ -32,9 +53,9 @@ TEST(FakeQx410Engine, AnswersAsQx410OnRktmByDefault) {
 TEST(FakeQx410Engine, ReplyShapeWithoutEcho) {
     FakeQx410Engine e(2);
     e.setEcho(false);
-    EXPECT_EQ(answer(e, "2PRM800"), QStringList{"2PRM800=0001"});
+    EXPECT_EQ(answer(e, "2PRM800"), QStringList{"2PRM800=0000"});
     e.setReplyShape(FakeQx410Engine::ReplyShape::ValueOnly);
-    EXPECT_EQ(answer(e, "2PRM800"), QStringList{"2=0001"});
+    EXPECT_EQ(answer(e, "2PRM800"), QStringList{"2=0000"});
     EXPECT_EQ(answer(e, "2ALM"), QStringList{"2 INPOS"});
     EXPECT_EQ(answer(e, "2SVON"), QStringList{"2OK"});
 }
@@ -43,7 +64,7 @@ TEST(FakeQx410Engine, RestartTakesStoredSettingsAndKeepsStoredMemory) {
     FakeQx410Engine e(1);
     answer(e, "1PRM801=2");    // 38400 after restart
     answer(e, "1PRM000=0300"); // axis 3
-    answer(e, "1PRM800=0001"); // no echo
+    answer(e, "1PRM800=0002"); // RS485 without echo
     answer(e, "1PRM10B=77");
     answer(e, "1POST4=100");
     answer(e, "1PGMSTORE");

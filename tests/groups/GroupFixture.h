@@ -104,6 +104,9 @@ public:
         if (Window())
             Window()->UpdateUnitsInDescription();
     }
+    QString GetHomingOffset() override { return {}; }
+    bool SetHomingOffset(const QString&) override { return true; }
+    bool UploadHomingOffset() override { return true; }
 };
 
 class TestOverTravel : public TestGroup<OverTravelItem> {

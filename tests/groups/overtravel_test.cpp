@@ -7,6 +7,7 @@
 #include "groups/clsPL2OverTravel.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QSignalSpy>
 
 namespace {
@@ -256,6 +257,23 @@ TEST_F(OverTravelTest, FlexibleIORowsWithoutRecordShowTheirDefaultAndGainARecord
     ASSERT_TRUE(flexible->Show_FlexibleIO());
     EXPECT_EQ(flexibleWindow->calls.mid(flexibleWindow->calls.indexOf("Load")),
               (QStringList{"Load", "Caption Flexible I/O Configuration", "UpdateFlexibleIOGrid", "Show"}));
+}
+
+TEST_F(OverTravelTest, ACommaLocaleShowsAPointSavedLimitWithItsOwnSeparator) {
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    struct Restore {
+        ~Restore() { QLocale::setDefault(QLocale::c()); }
+    } restore;
+    open({{"Pn81A", "Linear", "0", "0"}, {"Pn81B", "12.5", "12500", "0"}, {"Pn81C", "", "", "0"}});
+
+    EXPECT_EQ(value("Pn81B"), "12,500");
+    EXPECT_EQ(value("Pn81C"), "0,000");
+    EXPECT_EQ(group->GetSelectedComboListIndex(rowOf("Pn81B")), "12500");
+    // 12,5 and 12,500 are one number in this locale: following a linear axis leaves it alone.
+    setCell(*group, PC::Value, "Pn81B", "50");
+    group->UpdateOverTravel(3, 360.0f);
+    EXPECT_EQ(value("Pn81B"), "50");
+    EXPECT_EQ(dirty("Pn81B"), "");
 }
 
 } // namespace

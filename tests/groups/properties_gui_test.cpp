@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -110,14 +111,19 @@ TEST_F(PropertiesWindowTest, EachGroupLoadsItsLayoutAndKeepsItsHeightWithinItsLi
         for (int col = 0; col < PC::Count; ++col)
             EXPECT_EQ(grid->isColumnHidden(col), col == 0 || col > 3) << col;
         EXPECT_EQ(grid->columnWidth(3), k.valueWidth / 15);
-        EXPECT_EQ(grid->columnWidth(1) + grid->columnWidth(2) + grid->columnWidth(3), 6000 / 15);
+        // The three columns keep their 6000 twips, but for what a longer description adds to the
+        // window's width.
+        EXPECT_EQ(grid->columnWidth(1) + grid->columnWidth(2) + grid->columnWidth(3),
+                  6000 / 15 + (w.width() - 6510 / 15));
         EXPECT_EQ(grid->model()->headerData(1, Qt::Horizontal).toString(), "Pn");
         if (k.allRowsShown)
             EXPECT_EQ(grid->verticalScrollBar()->maximum(), 0);
 
         // The width is fixed; the height snaps back to the group's limits.
+        const int width = w.width();
+        EXPECT_GE(width, 6510 / 15);
         w.resize(2000, 5000);
-        EXPECT_EQ(w.width(), 6510 / 15);
+        EXPECT_EQ(w.width(), width);
         EXPECT_EQ(w.height(), w.maximumHeight());
         EXPECT_GT(w.maximumHeight(), previousMaximum);
         previousMaximum = w.maximumHeight();
@@ -132,6 +138,30 @@ TEST_F(PropertiesWindowTest, EachGroupLoadsItsLayoutAndKeepsItsHeightWithinItsLi
         dynamic_cast<ParameterGroup&>(group).Unload_();
         releaseProject();
     }
+}
+
+// A description longer than its designed column widens the column and the window, so it shows
+// whole; the value column keeps its designed width.
+TEST_F(PropertiesWindowTest, ALongDescriptionWidensTheWindowInsteadOfBeingCutShort) {
+    QList<Definition> definitions = standardDefinitions();
+    const QString longText =
+        QStringLiteral("Input Filter Time Constant Applied To Every Flexible Input Before It Is Read");
+    for (Definition& d : definitions)
+        if (d.value(0).toString() == QLatin1String("Pn803"))
+            d[1] = longText;
+    QFile::remove(za);
+    QFile::remove(work);
+    writeDatabases(definitions);
+    TestFlexibleIO& group = makeFlexible();
+    ASSERT_TRUE(group.Show_());
+    frmProperties& w = windowOf(group);
+    BlockMatrixGrid* grid = w.vsFG();
+    EXPECT_GE(grid->columnWidth(2), grid->fontMetrics().horizontalAdvance(longText));
+    EXPECT_EQ(grid->columnWidth(3), 3300 / 15);
+    EXPECT_GT(w.width(), 6510 / 15);
+    EXPECT_GE(grid->geometry().right(), grid->columnViewportPosition(3) + grid->columnWidth(3));
+    EXPECT_LE(grid->geometry().right(), w.width());
+    group.Unload_();
 }
 
 TEST_F(PropertiesWindowTest, NumericEntriesAreCheckedAgainstTheLimitsInUserUnits) {

@@ -15,7 +15,6 @@
 
 namespace {
 
-using Fault = FakeQx410Engine::Fault;
 using MechanicalFixture::TemplateProject;
 
 QStringList stepOf(int n) {
@@ -121,9 +120,6 @@ protected:
 };
 
 TEST_F(DownloadsAt19200, DownloadAllSendsEverythingInOrderAndFollowsTheNewRate) {
-    // The template's Pn800 would also turn the module's echo off at the restart; this test is
-    // about the rate, so the module takes that write without keeping it.
-    host.engine().injectFault(QStringLiteral("PRM800=*"), {Fault::RawReply, QStringLiteral("0OK")});
     ASSERT_NO_FATAL_FAILURE(changeSteps(1, 3));
     ASSERT_NO_FATAL_FAILURE(changeJogAndZone());
     ScriptedMessages script;
@@ -163,6 +159,9 @@ TEST_F(DownloadsOnTheDevice, DownloadAllStartedOfflineConnectsSilentlyAndStaysOf
     EXPECT_FALSE(w.IsOnline());
     EXPECT_EQ(w.panelPictureKey(), QStringLiteral("Offline"));
     EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Download Complete"));
+    // The module restarted with the project's serial settings, which the link still speaks.
+    QString rate;
+    EXPECT_EQ(w.Pelta2()->GetParameter(QStringLiteral("801"), rate), Result::Success);
 }
 
 TEST_F(DownloadsOnTheDevice, StopInTheMiddleEndsTerminatedAndLeavesUnsentRowsMarked) {

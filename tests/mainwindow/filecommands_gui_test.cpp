@@ -276,6 +276,14 @@ TEST_F(FileCommandsTest, AFileThatIsNotAProjectIsRefusedOnce) {
     EXPECT_TRUE(w.panelText(1).endsWith(QStringLiteral("cannot be opened.")));
     EXPECT_FALSE(QFile::exists(work + QStringLiteral("/bogus.tmp")));
     EXPECT_EQ(readAll(bogus), QByteArray("not a project at all"));
+
+    // Nothing is open, so choosing the same file again asks no reopen question: it is refused
+    // once more, and nothing else is said.
+    script.clear();
+    script.answer(vb::vbOK);
+    open(script, bogus);
+    ASSERT_EQ(script.boxes().size(), 1) << script.texts().join(u'|').toStdString();
+    EXPECT_TRUE(script.texts()[0].startsWith(QStringLiteral("Error reading databases!")));
 }
 
 TEST_F(FileCommandsTest, CommandLineOpenReportsItsResult) {

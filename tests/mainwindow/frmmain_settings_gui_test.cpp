@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 namespace {
@@ -42,6 +44,16 @@ TEST_F(FrameSettings, WithoutStoredValuesTheBuiltInDefaultsApply) {
     EXPECT_EQ(w.BaudRate(), 9600);
     EXPECT_EQ(w.LastMotorSize(), QStringLiteral("30"));
     EXPECT_EQ(w.geometry(), created);
+}
+
+TEST_F(FrameSettings, WithoutAStoredPlacementTheWindowOpensCentredOverMostOfTheScreen) {
+    frmMain w;
+    w.MDIForm_Load();
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(available.contains(w.geometry()));
+    EXPECT_EQ(w.geometry().center(), available.center());
+    EXPECT_GE(w.width(), available.width() * 3 / 4 - 1);
+    EXPECT_GE(w.height(), available.height() * 3 / 4 - 1);
 }
 
 TEST_F(FrameSettings, StoredTextsAreReadAsNumbersAndDamagedOnesLeaveTheDefault) {

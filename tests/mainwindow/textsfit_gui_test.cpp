@@ -1,23 +1,47 @@
+#include "../project/ProjectDoubles.h"
+
 #include "device/frmCommunications.h"
 #include "device/frmInitialSettings.h"
 #include "device/frmProductInfo.h"
 #include "editor/frmInertiaRatio.h"
+#include "groups/frmHomePosition.h"
+#include "indextable/clsPL2Position.h"
 #include "indextable/frmDialogEvent.h"
 #include "indextable/frmDialogPOut.h"
 #include "indextable/frmDialogPosition.h"
+#include "indextable/frmPosition.h"
+#include "mainwindow/FileCommands.h"
 #include "mainwindow/frmMain.h"
+#include "platform/Registry.h"
 #include "project/MainModule.h"
+#include "project/ProjectChildFactory.h"
 #include "project/frmAbout.h"
 #include "project/frmDialogStop.h"
 #include "project/frmSplash.h"
 #include "reports/frmPrint.h"
 #include "support/ScriptedMessages.h"
+#include "support/TestEnvironment.h"
+#include "support/UtilityFixture.h"
+#include "tables/clsPL2Jog.h"
+#include "tables/clsPL2Zone.h"
+#include "tables/frmJog.h"
+#include "tables/frmZone.h"
+#include "tools/frmMonitoring.h"
+#include "tools/frmServoJog.h"
+#include "tools/frmTerminal.h"
+#include "tools/frmTerminalOptions.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -92,6 +116,8 @@ TEST(TextsFit, EveryLabelButtonAndOptionShowsItsWholeText) {
         {"frmAbout", [] { return std::make_unique<frmAbout>(); }},
         {"frmSplash", [] { return std::make_unique<frmSplash>(); }},
         {"frmInertiaRatio", [] { return std::make_unique<frmInertiaRatio>(); }},
+        {"frmServoJog", [] { return std::make_unique<frmServoJog>(); }},
+        {"frmHomePosition", [] { return std::make_unique<frmHomePosition>(); }},
         {"frmDialogPosition", [] { return std::make_unique<frmDialogPosition>(); }},
         {"frmDialogEvent", [] { return std::make_unique<frmDialogEvent>(); }},
         {"frmDialogPOut", [] { return std::make_unique<frmDialogPOut>(); }},
@@ -101,6 +127,14 @@ TEST(TextsFit, EveryLabelButtonAndOptionShowsItsWholeText) {
              w->setCanPrint(true);
              w->Form_Load();
              return std::unique_ptr<QWidget>(std::move(w));
+         }},
+        {"frmMonitoring", [] { return std::make_unique<frmMonitoring>(); }},
+        {"frmTerminal", [] { return std::make_unique<frmTerminal>(nullptr); }},
+        {"frmTerminalOptions",
+         [] {
+             // The options dialog is the terminal window's own; the test keeps the terminal.
+             static frmTerminal terminal(nullptr);
+             return std::make_unique<frmTerminalOptions>(&terminal);
          }},
     };
     for (const WindowCase& c : windows) {
@@ -125,4 +159,59 @@ TEST(TextsFit, TheStatusPanelShowsTheWholeStatusAtTheDefaultSize) {
         const QStringList clipped = clippedTexts(w.statusBar());
         EXPECT_TRUE(clipped.isEmpty()) << clipped.join(u'\n').toStdString();
     }
+}
+
+TEST(TextsFit, TheIndexerWindowsOfAnOpenProjectShowTheirWholeTexts) {
+    UtilityFixture::install();
+    Registry::removeKey(Registry::CurrentUser, Registry::programKey());
+    QTemporaryDir dir;
+    const QString axis1 = dir.filePath(QStringLiteral("Axis1.qdx"));
+    const QString za = dir.filePath(QStringLiteral("tempVexInfo.mdb"));
+    ASSERT_TRUE(QFile::copy(TestEnvironment::programDir() + QStringLiteral("/Quindalore.qdw"), axis1));
+    QFile::setPermissions(axis1, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ASSERT_TRUE(QFile::copy(TestEnvironment::programDir() + QStringLiteral("/VexInfo.mdb"), za));
+    PositionWindows::setMaker(frmPosition::maker());
+    ZoneWindows::setMaker(frmZone::maker());
+    JogWindows::setMaker(frmJog::maker());
+    CallLog log;
+    ProjectChildFactory factory = doublesFactory(log);
+    factory.position = ProjectChildFactory::standard().position;
+    factory.zone = ProjectChildFactory::standard().zone;
+    factory.jog = ProjectChildFactory::standard().jog;
+    factory.interfaceGroup = ProjectChildFactory::standard().interfaceGroup;
+    factory.flexibleIO = ProjectChildFactory::standard().flexibleIO;
+    factory.overTravel = ProjectChildFactory::standard().overTravel;
+    FileCommands::setProjectMaker([&] { return std::make_shared<clsPL2Project>(factory, za); });
+    const QString previousFolder = QDir::currentPath();
+    ScriptedMessages script;
+    script.acceptAll();
+    {
+        frmMain w;
+        ScopedMainForm scoped(&w);
+        w.MDIForm_Load();
+        w.EnableInitialMenuOptions(true);
+        ASSERT_TRUE(w.CommandLineOpenProject(axis1));
+        w.mnuModuleIndexer_Click();
+        w.show();
+        for (const char* item :
+             {"mnuToolsIndexerPosition", "mnuToolsIndexerZone", "mnuToolsIndexerJog",
+              "mnuToolsIndexerInterface", "mnuToolsIndexerFlexibleIO", "mnuToolsIndexerOverTravel"}) {
+            SCOPED_TRACE(item);
+            QAction* command = w.menuItem(QString::fromLatin1(item));
+            ASSERT_NE(command, nullptr);
+            ASSERT_TRUE(command->isEnabled());
+            command->trigger();
+            QApplication::processEvents();
+            QMdiSubWindow* sub = w.mdiArea()->activeSubWindow();
+            ASSERT_NE(sub, nullptr);
+            const QStringList clipped = clippedTexts(sub);
+            EXPECT_TRUE(clipped.isEmpty()) << clipped.join(u'\n').toStdString();
+        }
+        EXPECT_EQ(w.mdiArea()->subWindowList().size(), 6);
+    }
+    PositionWindows::setMaker({});
+    ZoneWindows::setMaker({});
+    JogWindows::setMaker({});
+    FileCommands::setProjectMaker({});
+    QDir::setCurrent(previousFolder);
 }

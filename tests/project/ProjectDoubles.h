@@ -45,6 +45,8 @@ public:
     std::function<void()> onDownload;
     qint16 newRows = 0;
     bool uploadResult = true;
+    /// Runs inside Upload, before its result is returned.
+    std::function<void()> onUpload;
 
     bool ReadFromDB() override {
         log(QStringLiteral("ReadFromDB"));
@@ -59,9 +61,11 @@ public:
     qint16 GetNumberOfNewRows() override { return newRows; }
     bool Upload() override {
         log(QStringLiteral("Upload"));
+        if (onUpload)
+            onUpload();
         return uploadResult;
     }
-    void CommitUploadedData(bool) override {}
+    void CommitUploadedData(bool bState) override { log(QStringLiteral("Commit(%1)").arg(bState ? 1 : 0)); }
     BlockMatrix GetBlockMatrix() const override { return m_matrix; }
     BlockMatrix* LoadFromProject() override { return &m_matrix; }
     bool Show_() override { return true; }
@@ -140,6 +144,9 @@ public:
     QString ConvertCountsToUnitsPublic(qint32 lngFloat, UnitKind eUnits) const override {
         return QStringLiteral("%1/%2").arg(lngFloat).arg(int(eUnits));
     }
+    void CommitUploadedDataKeeping(const QStringList& pnsKept) override {
+        log(QStringLiteral("CommitKeeping(%1)").arg(pnsKept.join(QLatin1Char(','))));
+    }
 };
 
 class TuningDouble : public GroupDouble<TuningItem> {
@@ -217,6 +224,21 @@ class HomingDouble : public ResolutionDouble<GroupDouble<HomingItem>> {
 public:
     using ResolutionDouble::ResolutionDouble;
     void UpdateUnitsDisplayed() override { log(QStringLiteral("UpdateUnitsDisplayed")); }
+    QString homingOffset;
+    bool uploadOffsetResult = true;
+    QString GetHomingOffset() override {
+        log(QStringLiteral("GetHomingOffset"));
+        return homingOffset;
+    }
+    bool SetHomingOffset(const QString& strValue) override {
+        log(QStringLiteral("SetHomingOffset(%1)").arg(strValue));
+        homingOffset = strValue;
+        return true;
+    }
+    bool UploadHomingOffset() override {
+        log(QStringLiteral("UploadHomingOffset"));
+        return uploadOffsetResult;
+    }
 };
 
 using JogDouble = TableDouble<JogItem>;

@@ -221,7 +221,7 @@ TEST_F(TerminalOnline, AScriptRunsItsEntriesInOrder) {
     ASSERT_GE(run, 0);
     EXPECT_EQ(log.mid(run + 1),
               (QStringList{QStringLiteral("1SVON"), QStringLiteral("> 1OK"), QStringLiteral("1PRM800"),
-                           QStringLiteral("> 1PRM800=0000"), QStringLiteral("1PRM802"),
+                           QStringLiteral("> 1PRM800=0001"), QStringLiteral("1PRM802"),
                            QStringLiteral("> 1PRM802=") + host.engine().parameter(QStringLiteral("802"))}));
 }
 
@@ -363,7 +363,7 @@ TEST_F(TerminalOnline, TheProjectStaysWhileALineIsSentAndTakesTheWindowWhenRelea
     enter(frm, QStringLiteral("1PRM800"));
     EXPECT_FALSE(replacedDuringSend);
     ASSERT_TRUE(window);
-    EXPECT_EQ(frm->Log().last(), QStringLiteral("> 1PRM800=0000"));
+    EXPECT_EQ(frm->Log().last(), QStringLiteral("> 1PRM800=0001"));
 
     ASSERT_TRUE(w.setCurrentProject(nullptr));
     EXPECT_FALSE(window);

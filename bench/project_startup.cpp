@@ -1,0 +1,211 @@
+// What a user waits for outside the device: the start-up until the Open dialog is offered, and
+// opening and saving a project whose every table row is filled, with the real children of a
+// project. The fake indexer answers on a pseudo-terminal as COM1 so the start-up runs its device
+// probe as it does at a desk. Peak memory is the process's resident high-water mark after the run.
+
+#include "fakedevice/FakeQx410Host.h"
+#include "mainwindow/FileCommands.h"
+#include "mainwindow/frmMain.h"
+#include "platform/MessageBox.h"
+#include "platform/Registry.h"
+#include "platform/UtilityBinding.h"
+#include "project/MainModule.h"
+#include "project/StartUp.h"
+#include "project/Zadbase.h"
+#include "project/clsPL2Project.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <memory>
+#include <sys/resource.h>
+
+namespace {
+const QString kProgramDir = QStringLiteral(QUINDALORE_BENCH_PROGRAM_DIR);
+
+double peakResidentMiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
+}
+
+/// The program's surroundings for one benchmark: the fake module as COM1, the utility library
+/// registered, the machine defaults of the program folder, every box answered with its default.
+struct Desk {
+    FakeQx410Host host;
+    Zadbase library{kProgramDir + QStringLiteral("/VexInfo.mdb")};
+    bool ready = false;
+
+    Desk() {
+        // The module at the program's default rate: the start-up finds it at the first try, as at
+        // a desk where the settings match.
+        host.engine().setBaud(9600);
+        if (!host.start())
+            return;
+        host.installAsPort(1);
+        if (!Utility::registerLibrary(kProgramDir + QStringLiteral("/") + Utility::libraryFileName()))
+            return;
+        Registry::setMachineDefaultsFile(kProgramDir + QStringLiteral("/") +
+                                         Registry::machineDefaultsFileName());
+        FileCommands::setProgramFolder(kProgramDir);
+        setZadbase(&library);
+        MessageLayer::setHandler([](const MessageRecord& box) {
+            // The save question at the end: the benchmark keeps nothing.
+            return box.buttons() == vb::vbYesNoCancel ? int(vb::vbNo) : box.defaultButton();
+        });
+        FileDialogs::setHandler([](const FileDialogs::Request&) { return QString(); });
+        ready = true;
+    }
+    ~Desk() {
+        setZadbase(nullptr);
+        FileDialogs::setHandler({});
+        MessageLayer::setHandler({});
+        MessageLayer::setParentWindow(nullptr);
+        fMainForm = nullptr;
+    }
+};
+
+void startUpToOpenDialog(benchmark::State& state) {
+    Desk desk;
+    if (!desk.ready) {
+        state.SkipWithError("no pseudo-terminal or utility library");
+        return;
+    }
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        double toDialog = 0;
+        FileDialogs::setHandler([&](const FileDialogs::Request&) {
+            toDialog = clock.nsecsElapsed() / 1e9;
+            return QString();
+        });
+        std::unique_ptr<frmMain> window;
+        clock.start();
+        if (!StartUp::StartNewInstance(QByteArray(), window) || toDialog == 0) {
+            state.SkipWithError("the start-up did not offer the Open dialog");
+            break;
+        }
+        state.SetIterationTime(toDialog);
+        state.PauseTiming();
+        window->close();
+        window.reset();
+        fMainForm = nullptr;
+        state.ResumeTiming();
+    }
+    state.counters["peak_MiB"] = peakResidentMiB();
+}
+
+/// A started program with a project from the template whose every row of the index, zone and jog
+/// tables is filled, open.
+struct FullProject : Desk {
+    QTemporaryDir dir;
+    QString file = dir.filePath(QStringLiteral("Full.qdx"));
+    std::unique_ptr<frmMain> window;
+
+    FullProject() {
+        if (!ready)
+            return;
+        ready = false;
+        if (!StartUp::StartNewInstance(QByteArray(), window))
+            return;
+        if (!QFile::copy(kProgramDir + QStringLiteral("/Quindalore.qdw"), file))
+            return;
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (!fillEveryRow(file))
+            return;
+        ready = window->CommandLineOpenProject(file);
+    }
+    ~FullProject() {
+        if (window)
+            window->close();
+        window.reset();
+    }
+
+    /// Every index step, zone and jog speed carries a value and waits to be downloaded.
+    static bool fillEveryRow(const QString& path) {
+        bool ok = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
+            db.setDatabaseName(path);
+            ok = db.open();
+            QSqlQuery q(db);
+            for (const char* statement : {
+                     "UPDATE tblPosition SET Label = 'step' || \"Index\", Position = 'I+' || \"Index\" || "
+                     "'.000', "
+                     "Speed = '10.000', RDST = '-', RSPD = '1.000', POut = 'ANNNN', Event = 'IT100', Loop = "
+                     "'1', "
+                     "Next = 'END', ControllerPosition = \"Index\" * 1000, ControllerSpeed = '600', "
+                     "ControllerRDST = '-', ControllerRSPD = '60', ControllerNext = 'END', Dirty = '1'",
+                     "UPDATE tblZone SET LowerLimit = Zone * 10 || '.000', UpperLimit = Zone * 10 + 5 || "
+                     "'.000', "
+                     "ControllerLowerLimit = Zone * 10000, ControllerUpperLimit = Zone * 10000 + 5000, Dirty "
+                     "= '1'",
+                     "UPDATE tblJog SET Speed = (Jog + 1) * 5 || '.000', ControllerValue = (Jog + 1) * 300, "
+                     "Dirty = '1'",
+                 })
+                ok = ok && q.exec(QString::fromLatin1(statement)) && q.numRowsAffected() > 0;
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("fill"));
+        return ok;
+    }
+};
+
+void openProject(benchmark::State& state) {
+    FullProject desk;
+    if (!desk.ready) {
+        state.SkipWithError("the full project could not be made");
+        return;
+    }
+    for (auto _ : state) {
+        if (!desk.window->CommandLineOpenProject(desk.file)) {
+            state.SkipWithError("open failed");
+            break;
+        }
+    }
+    state.counters["peak_MiB"] = peakResidentMiB();
+}
+
+void saveProject(benchmark::State& state) {
+    FullProject desk;
+    if (!desk.ready) {
+        state.SkipWithError("the full project could not be made");
+        return;
+    }
+    clsPL2Project* project = desk.window->CurrentProject();
+    for (auto _ : state) {
+        project->setNeedsSaving(true);
+        if (!project->Save()) {
+            state.SkipWithError("save failed");
+            break;
+        }
+    }
+    state.counters["peak_MiB"] = peakResidentMiB();
+}
+
+BENCHMARK(startUpToOpenDialog)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(openProject)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(saveProject)->Unit(benchmark::kMillisecond)->UseRealTime();
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Settings and working copies go to a home of the run's own, never the user's.
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toLocal8Bit());
+    qputenv("XDG_RUNTIME_DIR", home.path().toLocal8Bit());
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quindalore"));
+    QApplication::setOrganizationName(QStringLiteral("BORVENA Electric Corp."));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,617 @@
+#include "editor/frmTuning.h"
+
+#include "device/clsPL2Pelta2.h"
+#include "mainwindow/MainWindowState.h"
+#include "mainwindow/WindowList.h"
+#include "platform/ErrorReporter.h"
+#include "platform/MessageBox.h"
+#include "platform/Twips.h"
+#include "platform/UtilityBinding.h"
+#include "project/MainModule.h"
+#include "project/clsPL2Project.h"
+#include "shared/BlockMatrixGrid.h"
+#include "shared/Columns.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPalette>
+#include <QPushButton>
+#include <algorithm>
+#include <limits>
+
+namespace PC = ParameterColumn;
+
+namespace {
+
+// Window geometry in the designer's twips; heights are the outer window's, of which the frame
+// takes NonClient.
+constexpr int NonClient = 285;
+constexpr int ClientWidth = 6780;
+constexpr int MinimumHeight = 3105;
+constexpr int MaximumHeight = 5025;
+constexpr int GridLeft = 120;
+constexpr int GridTop = 120;
+constexpr int GridWidth = 6495;
+constexpr int GridHeightAllowance = 2325;
+constexpr int PanelGap = 195;
+constexpr int ButtonHeight = 330;
+
+const QColor HexText(0, 0, 255);
+
+/// A cell as a 16-bit number; a text that is not one, or does not fit, reads as 0.
+qint16 int16Of(const QString& text) {
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok || value < std::numeric_limits<qint16>::min() || value > std::numeric_limits<qint16>::max())
+        return 0;
+    return static_cast<qint16>(value);
+}
+
+/// At least the designed size, and large enough for the control's text at the current font.
+void fit(QWidget* w, int left, int top, int width, int height) {
+    w->setGeometry(twips(left), twips(top), twips(width), twips(height));
+    const QSize hint = w->sizeHint();
+    w->resize(qMax(w->width(), hint.width()), qMax(w->height(), hint.height()));
+}
+
+} // namespace
+
+const QStringList& frmTuning::RigidityTexts() {
+    static const QStringList texts = {
+        QStringLiteral("Low Rigidity [1/10]"),    QStringLiteral("Low Rigidity [2/10]"),
+        QStringLiteral("Low Rigidity [3/10]"),    QStringLiteral("Medium Rigidity [4/10]"),
+        QStringLiteral("Medium Rigidity [5/10]"), QStringLiteral("Medium Rigidity [6/10]"),
+        QStringLiteral("High Rigidity [7/10]"),   QStringLiteral("High Rigidity [8/10]"),
+        QStringLiteral("High Rigidity [9/10]"),   QStringLiteral("High Rigidity [10/10]")};
+    return texts;
+}
+
+frmTuning::frmTuning(std::unique_ptr<TuningWindowOwner> owner, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_owner(std::move(owner)) {
+    setObjectName("frmTuning");
+    setWindowTitle("Gain Tuning");
+    setModal(true);
+
+    m_vsFG = new BlockMatrixGrid(this);
+    m_vsFG->setObjectName("vsFG");
+    m_vsFG->verticalHeader()->hide();
+    m_vsFG->setWordWrap(false);
+
+    m_pcbButtons = new QWidget(this);
+    m_pcbButtons->setObjectName("pcbButtons");
+
+    m_fraNotchFilter = new QGroupBox("Notch Filter", m_pcbButtons);
+    m_fraNotchFilter->setObjectName("fraNotchFilter");
+    m_chkNotchFilter = new QCheckBox("Enable Notch-Filter (Pn408)", m_fraNotchFilter);
+    m_chkNotchFilter->setObjectName("chkNotchFilter");
+    m_lblNotchFilterFrequency = new QLabel("Frequency (Pn409) ", m_fraNotchFilter);
+    m_lblNotchFilterFrequency->setObjectName("lblNotchFilterFrequency");
+    m_txtNotchFilterFrequency = new QLineEdit(m_fraNotchFilter);
+    m_txtNotchFilterFrequency->setObjectName("txtNotchFilterFrequency");
+    m_lblHz = new QLabel("Hz", m_fraNotchFilter);
+    m_lblHz->setObjectName("lblHz");
+
+    m_fraRigidity = new QGroupBox("Machine Rigidity", m_pcbButtons);
+    m_fraRigidity->setObjectName("fraRigidity");
+    m_cmbRigidity = new QComboBox(m_fraRigidity);
+    m_cmbRigidity->setObjectName("cmbRigidity");
+    m_cmbRigidity->addItems(RigidityTexts());
+    m_lblControllerRigidity = new QLabel("Controller Rigidity", m_fraRigidity);
+    m_lblControllerRigidity->setObjectName("lblControllerRigidity");
+    m_lblRigidity = new QLabel("Offline", m_fraRigidity);
+    m_lblRigidity->setObjectName("lblRigidity");
+
+    m_separator = new QFrame(m_pcbButtons);
+    m_separator->setObjectName("Line1");
+    m_separator->setFrameShape(QFrame::HLine);
+    m_separator->setFrameShadow(QFrame::Sunken);
+
+    const auto button = [this](const char* name, const char* text) {
+        auto* b = new QPushButton(text, m_pcbButtons);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        return b;
+    };
+    m_cmdOK = button("cmdOK", "&OK");
+    m_cmdCancel = button("cmdCancel", "&Cancel");
+    m_cmdApply = button("cmdApply", "&Apply");
+    m_cmdDownload = button("cmdDownload", "&Download");
+    m_cmdHelp = button("cmdHelp", "&Help");
+
+    // The panel as designed: the two frames side by side, a separator, the buttons.
+    fit(m_chkNotchFilter, 120, 240, 2955, 285);
+    fit(m_lblNotchFilterFrequency, 120, 660, 1455, 285);
+    const int txtLeft = qMax(twips(1575), m_lblNotchFilterFrequency->geometry().right() + 2);
+    m_txtNotchFilterFrequency->setGeometry(txtLeft, twips(615), twips(855), twips(315));
+    fit(m_lblHz, 0, 660, 375, 285);
+    m_lblHz->move(m_txtNotchFilterFrequency->geometry().right() + twips(60), twips(660));
+    const int notchWidth = std::max({twips(3195), m_chkNotchFilter->geometry().right() + twips(120),
+                                     m_lblHz->geometry().right() + twips(120)});
+    m_fraNotchFilter->setGeometry(twips(120), 0, notchWidth, twips(1095));
+
+    fit(m_cmbRigidity, 120, 240, 2955, 315);
+    fit(m_lblControllerRigidity, 120, 660, 1575, 285);
+    fit(m_lblRigidity, 0, 660, 1200, 285);
+    m_lblRigidity->move(qMax(twips(1800), m_lblControllerRigidity->geometry().right() + twips(120)),
+                        twips(660));
+    const int rigidityLeft = qMax(twips(3420), m_fraNotchFilter->geometry().right() + twips(105));
+    m_fraRigidity->setGeometry(rigidityLeft, 0, twips(GridLeft + GridWidth) - rigidityLeft, twips(1095));
+
+    m_separator->setGeometry(0, twips(1170), twips(ClientWidth), twips(30));
+    int left = twips(120);
+    for (QPushButton* b : {m_cmdOK, m_cmdCancel, m_cmdApply, m_cmdDownload, m_cmdHelp}) {
+        fit(b, 0, 1260, 1215, ButtonHeight);
+        b->move(left, twips(1260));
+        left = b->geometry().right() + twips(105);
+    }
+    m_pcbButtons->resize(twips(ClientWidth), twips(1260 + ButtonHeight + 60));
+
+    setFixedWidth(qMax(twips(ClientWidth), left));
+    setMinimumHeight(twips(MinimumHeight - NonClient));
+    setMaximumHeight(twips(MaximumHeight - NonClient));
+
+    m_vsFG->setEditable([](int, int col) { return col == ValueColumn; });
+    m_vsFG->setSelectable([](int, int col) { return col == ValueColumn; });
+    m_vsFG->setListProvider([this](int row, int col) {
+        const QString items = cell(PC::ListItem, row);
+        return col == ValueColumn && isListRow(row) && !items.isEmpty() ? items.split(QLatin1Char('|'))
+                                                                        : QStringList();
+    });
+    m_vsFG->setValidator([this](int row, int col, QString& entry, const QString& oldText) {
+        return ValidateEdit(row, col, entry, oldText);
+    });
+    m_vsFG->setToolTipProvider([this](int row, int) { return toolTipFor(row); });
+    m_vsFG->setEditMove([this](int row, int, bool backward) {
+        // Shift+Tab goes up one row (none from the first); Tab down one, always in the Value column.
+        const int target = backward ? row - 1 : row + 1;
+        if (target >= 1 && target <= m_vsFG->rows())
+            m_vsFG->setCurrentCell(target, ValueColumn);
+    });
+    connect(m_vsFG, &BlockMatrixGrid::CellChanged, this, [this](int row) { CellChanged(row); });
+    connect(m_vsFG, &BlockMatrixGrid::EnterCell, this, [this](int row, int col) {
+        // The cursor always stands in the Value column.
+        if (col != ValueColumn && row > 0)
+            m_vsFG->setCurrentCell(row, ValueColumn);
+    });
+
+    // Only the user's own actions: the window's code sets these controls without them.
+    connect(m_chkNotchFilter, &QCheckBox::clicked, this, &frmTuning::chkNotchFilter_Click);
+    connect(m_txtNotchFilterFrequency, &QLineEdit::editingFinished, this,
+            [this] { txtNotchFilterFrequency_Validate(); });
+    connect(m_cmbRigidity, &QComboBox::activated, this, &frmTuning::cmbRigidity_Click);
+    connect(m_cmdOK, &QPushButton::clicked, this, &frmTuning::cmdOK_Click);
+    connect(m_cmdCancel, &QPushButton::clicked, this, &frmTuning::cmdCancel_Click);
+    connect(m_cmdApply, &QPushButton::clicked, this, &frmTuning::cmdApply_Click);
+    connect(m_cmdDownload, &QPushButton::clicked, this, &frmTuning::cmdDownload_Click);
+    connect(m_cmdHelp, &QPushButton::clicked, this, &frmTuning::cmdHelp_Click);
+
+    resize(width(), twips(MaximumHeight - NonClient));
+}
+
+frmTuning::~frmTuning() {
+    WindowList::remove(this);
+}
+
+QString frmTuning::cell(int column, int row) const {
+    const BlockMatrix* table = m_vsFG->gridModel()->matrix();
+    return table ? table->value(column, row) : QString();
+}
+
+void frmTuning::setCell(int column, int row, const QString& text) {
+    m_vsFG->gridModel()->setCellText(row, column - 1, text);
+}
+
+bool frmTuning::isListRow(int row) const {
+    bool ok = false;
+    const int listId = cell(PC::ListID, row).trimmed().toInt(&ok);
+    return ok && listId != 0;
+}
+
+// ---- loading and showing --------------------------------------------------------------------
+
+bool frmTuning::ShowModal() {
+    m_loaded = true;
+    WindowList::add(this, "frmTuning");
+    if (!ErrorReporter::guarded("frmTuning.Form_Load", [this] { Form_Load(); })) {
+        m_loaded = false;
+        m_notLoading = false;
+        WindowList::remove(this);
+        return false;
+    }
+    // The main window is the parent only while the window shows (centred over it): the owner,
+    // not the main window, deletes the window object.
+    QWidget* mainWindow = dynamic_cast<QWidget*>(fMainForm);
+    const bool adopt = mainWindow && !parentWidget();
+    if (adopt)
+        setParent(mainWindow, windowFlags());
+    exec();
+    if (adopt)
+        setParent(nullptr, windowFlags());
+    return true;
+}
+
+void frmTuning::Unload() {
+    if (m_loaded)
+        done(QDialog::Rejected);
+}
+
+void frmTuning::BringToFront() {
+    if (m_loaded) {
+        raise();
+        activateWindow();
+    }
+}
+
+void frmTuning::done(int result) {
+    const bool wasLoaded = m_loaded;
+    m_loaded = false;
+    m_notLoading = false;
+    WindowList::remove(this);
+    QDialog::done(result);
+    if (wasLoaded)
+        emit events().WindowClosed();
+}
+
+void frmTuning::reject() {
+    // The close box: unloads without a question; the edits stay in the owner's table.
+    Unload();
+}
+
+void frmTuning::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        cmdCancel_Click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void frmTuning::Form_Load() {
+    m_nibbles = EditorNibbleData{m_owner->IsNibble(), m_owner->NibbleID(), m_owner->NibbleAllowed(), {}};
+    m_cmdApply->setEnabled(false);
+    m_cmdDownload->setEnabled(false);
+    m_chkNotchFilter->setChecked(false);
+    m_cmbRigidity->setCurrentIndex(-1);
+    resize(width(), twips(MaximumHeight - NonClient));
+    LoadFlexGrid();
+    InitFlexGrid();
+    GetNotchFilterValues();
+    SetNotchFilter();
+    UpdateRigidity();
+    m_cmbRigidity->setCurrentIndex(m_rigidity >= 1 && m_rigidity <= 10 ? m_rigidity - 1 : -1);
+    m_cmdDownload->setEnabled(fMainForm && fMainForm->IsOnline());
+    ResizeForm();
+    setChangedRigidity(false);
+    m_notLoading = true;
+}
+
+void frmTuning::LoadFlexGrid() {
+    BlockMatrix* table = m_owner->LoadFromProject();
+    if (!table)
+        throw RuntimeError(91, "frmTuning.LoadFlexGrid", "The tuning table is not loaded.");
+    m_vsFG->bind(table);
+    m_rules = EditorEntryRules(table, m_nibbles, {}, {});
+    // HideRows: the notch filter has controls of its own.
+    for (int row = 1; row <= m_vsFG->rows(); ++row) {
+        const QString pn = cell(PC::Pn, row);
+        m_vsFG->setGridRowHidden(row, pn == QLatin1String("Pn408") || pn == QLatin1String("Pn409"));
+    }
+    // CopyDescriptions: the descriptions without the units a showing adds.
+    m_description.clear();
+    for (int row = 1; row <= m_owner->RowsInArray(); ++row)
+        m_description << cell(PC::Description, row);
+}
+
+void frmTuning::InitFlexGrid() {
+    static const int widths[] = {900, 600, 3900, 1500};
+    m_vsFG->setHeaderTexts({"Category", "Pn", "Description", "Value"});
+    for (int col = 0; col < PC::Count; ++col) {
+        m_vsFG->setColumnHidden(col, col == 0 || col > ValueColumn);
+        m_vsFG->gridModel()->setColumnAlignment(col, Qt::AlignLeft | Qt::AlignVCenter);
+        if (col <= ValueColumn)
+            m_vsFG->setColumnWidth(col, twips(widths[col]));
+    }
+    m_vsFG->resizeColumnToContents(1);
+    m_vsFG->setColumnWidth(1, qMax(m_vsFG->columnWidth(1), twips(widths[1])));
+    m_vsFG->horizontalHeader()->setStretchLastSection(false);
+    m_vsFG->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    m_vsFG->gridModel()->clearCellColors();
+    for (int row = 1; row <= m_vsFG->rows(); ++row)
+        if (m_rules.isHexRow(row))
+            m_vsFG->gridModel()->setCellForeColor(row, ValueColumn, HexText);
+}
+
+void frmTuning::GetNotchFilterValues() {
+    for (int row = 1; row <= m_vsFG->rows(); ++row) {
+        const QString pn = cell(PC::Pn, row);
+        if (pn == QLatin1String("Pn408")) {
+            // The rightmost digit switches the filter; anything but a digit other than 0 is off.
+            const QString value = cell(PC::Value, row).trimmed();
+            const QChar last = value.isEmpty() ? QLatin1Char('0') : value.back();
+            m_enableNotchFilter = last.isDigit() && last != QLatin1Char('0');
+        } else if (pn == QLatin1String("Pn409")) {
+            m_notchFilterFrequency = int16Of(cell(PC::Value, row));
+            m_frequencyLowerLimit = int16Of(cell(PC::Min, row));
+            m_frequencyUpperLimit = int16Of(cell(PC::Max, row));
+        }
+    }
+}
+
+void frmTuning::SetNotchFilter() {
+    // Showing the stored state is not a change: Pn408 stays as it is and nothing is marked.
+    m_chkNotchFilter->setChecked(m_enableNotchFilter);
+    SetTextBoxProperties();
+}
+
+void frmTuning::SetTextBoxProperties() {
+    m_txtNotchFilterFrequency->setEnabled(m_enableNotchFilter);
+    m_lblNotchFilterFrequency->setEnabled(m_enableNotchFilter);
+    m_lblHz->setEnabled(m_enableNotchFilter);
+    m_txtNotchFilterFrequency->setText(QString::number(m_notchFilterFrequency));
+    QPalette palette = m_txtNotchFilterFrequency->palette();
+    palette.setColor(QPalette::Base, m_enableNotchFilter ? QColor(Qt::white)
+                                                         : QApplication::palette().color(QPalette::Button));
+    m_txtNotchFilterFrequency->setPalette(palette);
+}
+
+void frmTuning::UpdateRigidity() {
+    clsPL2Pelta2* device = fMainForm ? fMainForm->Pelta2() : nullptr;
+    if (fMainForm && fMainForm->IsOnline()) {
+        // A failed read keeps the level held before; it is not reported.
+        if (device)
+            device->GetRigidity(m_rigidity);
+        m_lblRigidity->setText(QString::number(m_rigidity));
+    } else {
+        m_rigidity = 4;
+        m_lblRigidity->setText(QStringLiteral("Offline"));
+    }
+}
+
+void frmTuning::ResizeForm() {
+    layoutControls();
+}
+
+void frmTuning::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    layoutControls();
+}
+
+void frmTuning::layoutControls() {
+    // The height stays between its limits (the window's minimum and maximum) and the width fixed;
+    // the grid takes the height and the panel follows it.
+    const int outerHeight = height() + twips(NonClient);
+    const int gridHeight = qMax(0, outerHeight - twips(GridHeightAllowance));
+    m_vsFG->setGeometry(twips(GridLeft), twips(GridTop), twips(GridWidth), gridHeight);
+    m_pcbButtons->move(0, m_vsFG->y() + gridHeight + twips(PanelGap));
+}
+
+void frmTuning::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (m_loaded)
+        ErrorReporter::guarded("frmTuning.Form_Activate", [this] { Form_Activate(); });
+}
+
+bool frmTuning::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate && m_loaded)
+        ErrorReporter::guarded("frmTuning.Form_Activate", [this] { Form_Activate(); });
+    return QDialog::event(event);
+}
+
+void frmTuning::Form_Activate() {
+    SetApplyButton();
+    UpdateUnitsInDescription();
+    if (const clsPL2Project* project = fMainForm ? fMainForm->CurrentProject() : nullptr)
+        setResolution(project->Resolution());
+}
+
+void frmTuning::UpdateUnitsInDescription() {
+    for (int row = 1; row <= m_vsFG->rows(); ++row) {
+        const QString units = cell(PC::Units, row);
+        if (units.isEmpty() || cell(PC::Description, row).contains(QLatin1Char('(')))
+            continue;
+        setCell(PC::Description, row, m_description.value(row - 1) + " (" + units + ")");
+    }
+}
+
+void frmTuning::SetApplyButton() {
+    m_cmdApply->setEnabled(NotCommitted());
+}
+
+// ---- the owner's calls ----------------------------------------------------------------------
+
+void frmTuning::PostUpload() {
+    setIsDirty(false);
+    setNotCommitted(true);
+    if (m_loaded) {
+        SetApplyButton();
+        m_vsFG->refresh();
+    }
+}
+
+void frmTuning::PostUploadCommitted() {
+    setNotCommitted(false);
+    if (m_loaded)
+        SetApplyButton();
+}
+
+void frmTuning::RefreshGrid() {
+    if (m_loaded)
+        m_vsFG->refresh();
+}
+
+void frmTuning::ReplaceValueInCell(qint16 row, const QString& value) {
+    if (m_loaded)
+        setCell(PC::Value, row, value);
+}
+
+// ---- the grid -------------------------------------------------------------------------------
+
+QString frmTuning::toolTipFor(int row) const {
+    if (row < 1)
+        return {};
+    const QString description = cell(PC::Description, row);
+    if (!isListRow(row) && m_rules.isHexRow(row))
+        return description + ": Minimum value is 0000; Maximum value is " +
+               m_rules.GetMaximumHex(m_rules.ruleSetOf(row));
+    return description + ": Minimum value is " + cell(PC::Min, row) + "; Maximum value is " +
+           cell(PC::Max, row);
+}
+
+bool frmTuning::ValidateEdit(int row, int col, QString& entry, const QString& oldText) {
+    if (col != ValueColumn || entry.isEmpty())
+        return false;
+    bool valid = false;
+    ErrorReporter::guarded("frmTuning.vsFG_ValidateEdit", [&] {
+        if (!isListRow(row)) {
+            QString message;
+            bool ok = false;
+            if (m_rules.isHexRow(row)) {
+                ok = m_rules.IsHexDataValid(row, entry, oldText, message);
+            } else {
+                ok = m_rules.IsLongDataValid(row, entry, message);
+                if (ok)
+                    entry = QString::number(qint32(QLocale().toDouble(entry.trimmed())));
+            }
+            if (!ok) {
+                MsgBox(message, vb::vbExclamation);
+                return;
+            }
+        }
+        valid = true;
+    });
+    return valid;
+}
+
+void frmTuning::CellChanged(int row) {
+    setIsDirty(true);
+    setCell(PC::Dirty, row, QStringLiteral("1"));
+    setNotCommitted(true);
+    SetApplyButton();
+}
+
+// ---- notch filter ---------------------------------------------------------------------------
+
+void frmTuning::chkNotchFilter_Click() {
+    ErrorReporter::guarded("frmTuning.chkNotchFilter_Click", [this] {
+        m_enableNotchFilter = m_chkNotchFilter->isChecked();
+        // UpdateNotchFilterEnabled: only the switch digit (the rightmost) changes.
+        for (int row = 1; row <= m_vsFG->rows(); ++row) {
+            if (cell(PC::Pn, row) != QLatin1String("Pn408"))
+                continue;
+            const QString value = Utility::utility()->PadHEX(cell(PC::Value, row).trimmed());
+            setCell(PC::Value, row, value.left(value.size() - 1) + (m_enableNotchFilter ? "1" : "0"));
+            setCell(PC::Dirty, row, QStringLiteral("1"));
+        }
+        SetTextBoxProperties();
+        setIsDirty(true);
+        if (m_notLoading)
+            setNotCommitted(true);
+        SetApplyButton();
+    });
+}
+
+bool frmTuning::txtNotchFilterFrequency_Validate() {
+    const QString text = m_txtNotchFilterFrequency->text();
+    if (text.isEmpty())
+        return true;
+    const auto refuse = [this](const char* first) {
+        MsgBox(QLatin1String(first) + "\rValue must be an integer in the range from " +
+                   QString::number(m_frequencyLowerLimit) + " and " + QString::number(m_frequencyUpperLimit) +
+                   ".\rPrevious value will be restored.",
+               vb::vbExclamation);
+        m_txtNotchFilterFrequency->setText(QString::number(m_notchFilterFrequency));
+        m_txtNotchFilterFrequency->setFocus();
+        return false;
+    };
+    bool ok = false;
+    const int value = QLocale().toInt(text.trimmed(), &ok);
+    if (!Utility::dataValidation()->IsInteger(text) || !ok)
+        return refuse("Frequency value entered is not an integer!");
+    if (value > m_frequencyUpperLimit || value < m_frequencyLowerLimit)
+        return refuse("Frequency value entered is out of range!");
+    m_notchFilterFrequency = static_cast<qint16>(value);
+    m_txtNotchFilterFrequency->setText(QString::number(value));
+    // UpdateNotchFilterFrequency
+    for (int row = 1; row <= m_vsFG->rows(); ++row) {
+        if (cell(PC::Pn, row) != QLatin1String("Pn409"))
+            continue;
+        setCell(PC::Value, row, QString::number(value));
+        setCell(PC::Dirty, row, QStringLiteral("1"));
+    }
+    setIsDirty(true);
+    setNotCommitted(true);
+    SetApplyButton();
+    return true;
+}
+
+// ---- rigidity -------------------------------------------------------------------------------
+
+void frmTuning::cmbRigidity_Click(int index) {
+    if (index < 0)
+        return;
+    m_rigidity = static_cast<qint16>(index + 1);
+    setChangedRigidity(true);
+    emit tuningEvents().RigidityChanged();
+}
+
+void frmTuning::QueryToResetChangedRigidity() {
+    if (!ChangedRigidity())
+        return;
+    if (MsgBox("Rigidity setting has been changed.\rParameters 100, 101, 102, and 401 will be changed during "
+               "download.",
+               vb::vbOKCancel | vb::vbInformation) == vb::vbOK)
+        return;
+    MsgBox("Rigidity change has been canceled.", vb::vbOKOnly | vb::vbInformation);
+    setChangedRigidity(false);
+}
+
+// ---- buttons --------------------------------------------------------------------------------
+
+void frmTuning::cmdOK_Click() {
+    QueryToResetChangedRigidity();
+    emit events().ChangeAccepted();
+    setNotCommitted(false);
+    Unload();
+}
+
+void frmTuning::cmdApply_Click() {
+    QueryToResetChangedRigidity();
+    emit events().ChangeAccepted();
+    setNotCommitted(false);
+    SetApplyButton();
+}
+
+void frmTuning::cmdCancel_Click() {
+    if (NotCommitted() &&
+        MsgBox("Modified values will be lost if changes are cancelled!\rDo you wish to discard changes?",
+               vb::vbQuestion | vb::vbYesNo) != vb::vbYes)
+        return;
+    emit events().ChangeCanceled();
+    setNotCommitted(false);
+    Unload();
+}
+
+void frmTuning::cmdDownload_Click() {
+    if (MsgBox("Existing gain tuning parameters in hardware will be overwritten!\rDo you wish to proceed?",
+               vb::vbOKCancel | vb::vbQuestion) != vb::vbOK)
+        return;
+    if (fMainForm)
+        fMainForm->TuningDownload();
+    // The window may have been closed while the download yielded.
+    if (m_loaded)
+        UpdateRigidity();
+}
+
+void frmTuning::cmdHelp_Click() {
+    ErrorReporter::guarded("frmTuning.cmdHelp_Click", [this] {
+        Utility::help()->LaunchQX410HelpFile(HelpContextId, static_cast<qint32>(m_cmdHelp->effectiveWinId()));
+    });
+}

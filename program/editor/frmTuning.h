@@ -1,0 +1,174 @@
+#pragma once
+
+#include "editor/EditorEntryRules.h"
+#include "editor/TuningWindow.h"
+#include "shared/BlockMatrix.h"
+
+#include <QDialog>
+#include <QStringList>
+#include <QVector>
+#include <array>
+#include <memory>
+
+class BlockMatrixGrid;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+/// What the gain tuning window reads of its owner.
+class TuningWindowOwner {
+public:
+    virtual ~TuningWindowOwner() = default;
+    virtual qint16 RowsInArray() const = 0;
+    /// The owner's table itself, which the grid edits in place.
+    virtual BlockMatrix* LoadFromProject() = 0;
+    /// Copies of the owner's hex-digit data, taken at every loading.
+    virtual QVector<qint32> IsNibble() const = 0;
+    virtual QVector<qint32> NibbleID() const = 0;
+    virtual QVector<std::array<qint32, 4>> NibbleAllowed() const = 0;
+};
+
+/// The owner interface over any tuning object with the gain tuning group's members.
+template <class Tuning> class TuningWindowOwnerOf : public TuningWindowOwner {
+public:
+    explicit TuningWindowOwnerOf(Tuning& tuning) : m_tuning(tuning) {}
+    qint16 RowsInArray() const override { return m_tuning.RowsInArray(); }
+    BlockMatrix* LoadFromProject() override { return m_tuning.LoadFromProject(); }
+    QVector<qint32> IsNibble() const override { return m_tuning.IsNibble(); }
+    QVector<qint32> NibbleID() const override { return m_tuning.NibbleID(); }
+    QVector<std::array<qint32, 4>> NibbleAllowed() const override { return m_tuning.NibbleAllowed(); }
+
+private:
+    Tuning& m_tuning;
+};
+
+/// "Gain Tuning": the gain tuning group's parameters in a grid bound to the owner's table, the
+/// notch filter (Pn408 on or off, Pn409 its frequency) in controls of its own, the machine
+/// rigidity level to send with the next tuning download, the level the device reports, and the
+/// tuning download itself. OK, Apply and Cancel are reported to the owner through events(); a new
+/// rigidity choice through tuningEvents().
+///
+/// The window object lives as long as its owner; closing unloads only what is shown, so the flags
+/// keep their values from one showing to the next.
+class frmTuning : public QDialog, public TuningWindow {
+    Q_OBJECT
+public:
+    explicit frmTuning(std::unique_ptr<TuningWindowOwner> owner, QWidget* parent = nullptr);
+    template <class Tuning>
+    static std::unique_ptr<frmTuning> makeFor(Tuning& tuning, QWidget* parent = nullptr) {
+        return std::make_unique<frmTuning>(std::make_unique<TuningWindowOwnerOf<Tuning>>(tuning), parent);
+    }
+    ~frmTuning() override;
+
+    // ---- the owner's part of the contract ----------------------------------------------------
+    bool ShowModal() override;
+    void Unload() override;
+    void BringToFront() override;
+    bool isLoaded() const { return m_loaded; }
+    /// The level the window holds: the device's after loading (4 offline), else the one chosen.
+    qint16 Rigidity() const override { return m_rigidity; }
+    void PostUpload() override;
+    void PostUploadCommitted() override;
+    void RefreshGrid() override;
+    void ReplaceValueInCell(qint16 row, const QString& value) override;
+
+    // ---- controls, for tests -----------------------------------------------------------------
+    BlockMatrixGrid* vsFG() const { return m_vsFG; }
+    QCheckBox* chkNotchFilter() const { return m_chkNotchFilter; }
+    QLineEdit* txtNotchFilterFrequency() const { return m_txtNotchFilterFrequency; }
+    QLabel* lblNotchFilterFrequency() const { return m_lblNotchFilterFrequency; }
+    QLabel* lblHz() const { return m_lblHz; }
+    QComboBox* cmbRigidity() const { return m_cmbRigidity; }
+    QLabel* lblRigidity() const { return m_lblRigidity; }
+    QPushButton* cmdOK() const { return m_cmdOK; }
+    QPushButton* cmdCancel() const { return m_cmdCancel; }
+    QPushButton* cmdApply() const { return m_cmdApply; }
+    QPushButton* cmdDownload() const { return m_cmdDownload; }
+    QPushButton* cmdHelp() const { return m_cmdHelp; }
+    qint16 NotchFilterFrequency() const { return m_notchFilterFrequency; }
+    qint16 FrequencyLowerLimit() const { return m_frequencyLowerLimit; }
+    qint16 FrequencyUpperLimit() const { return m_frequencyUpperLimit; }
+    /// The tool tip shown over a data row.
+    QString toolTipFor(int row) const;
+
+    static constexpr int HelpContextId = 10;
+    /// Grid column of the Value cells, the only one that can be edited.
+    static constexpr int ValueColumn = 3;
+    /// The rigidity list's entries, level 1 first.
+    static const QStringList& RigidityTexts();
+
+public slots:
+    void cmdOK_Click();
+    void cmdCancel_Click();
+    void cmdApply_Click();
+    void cmdDownload_Click();
+    void cmdHelp_Click();
+    void chkNotchFilter_Click();
+    /// The frequency box is left: checks and takes its text. False when it was refused (the box
+    /// then shows the previous frequency and keeps the focus).
+    bool txtNotchFilterFrequency_Validate();
+    void cmbRigidity_Click(int index);
+
+protected:
+    void done(int result) override;
+    void reject() override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void Form_Load();
+    void Form_Activate();
+    void InitFlexGrid();
+    void LoadFlexGrid();
+    void GetNotchFilterValues();
+    void SetNotchFilter();
+    void SetTextBoxProperties();
+    void UpdateRigidity();
+    void ResizeForm();
+    void SetApplyButton();
+    void UpdateUnitsInDescription();
+    void QueryToResetChangedRigidity();
+    bool ValidateEdit(int row, int col, QString& entry, const QString& oldText);
+    void CellChanged(int row);
+    bool isListRow(int row) const;
+    QString cell(int column, int row) const;
+    void setCell(int column, int row, const QString& text);
+    void layoutControls();
+
+    std::unique_ptr<TuningWindowOwner> m_owner;
+    bool m_loaded = false;
+    bool m_notLoading = false;
+    EditorNibbleData m_nibbles;
+    EditorEntryRules m_rules;
+    QStringList m_description;
+    qint16 m_rigidity = 0;
+    bool m_enableNotchFilter = false;
+    qint16 m_notchFilterFrequency = 0;
+    qint16 m_frequencyLowerLimit = 0;
+    qint16 m_frequencyUpperLimit = 0;
+
+    BlockMatrixGrid* m_vsFG = nullptr;
+    QWidget* m_pcbButtons = nullptr;
+    QGroupBox* m_fraNotchFilter = nullptr;
+    QCheckBox* m_chkNotchFilter = nullptr;
+    QLabel* m_lblNotchFilterFrequency = nullptr;
+    QLineEdit* m_txtNotchFilterFrequency = nullptr;
+    QLabel* m_lblHz = nullptr;
+    QGroupBox* m_fraRigidity = nullptr;
+    QComboBox* m_cmbRigidity = nullptr;
+    QLabel* m_lblControllerRigidity = nullptr;
+    QLabel* m_lblRigidity = nullptr;
+    QFrame* m_separator = nullptr;
+    QPushButton* m_cmdOK = nullptr;
+    QPushButton* m_cmdCancel = nullptr;
+    QPushButton* m_cmdApply = nullptr;
+    QPushButton* m_cmdDownload = nullptr;
+    QPushButton* m_cmdHelp = nullptr;
+};

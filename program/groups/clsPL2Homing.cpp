@@ -1,0 +1,305 @@
+#include "groups/clsPL2Homing.h"
+
+#include "device/clsPL2Pelta2.h"
+#include "mainwindow/MainWindowState.h"
+#include "platform/Database.h"
+#include "platform/ErrorReporter.h"
+#include "platform/Logging.h"
+#include "platform/MessageBox.h"
+#include "platform/UtilityBinding.h"
+#include "platform/Yield.h"
+#include "project/MainModule.h"
+#include "project/clsPL2Project.h"
+
+namespace PC = ParameterColumn;
+
+namespace {
+
+const QString Pn81D = QStringLiteral("Pn81D");
+const QString Pn823 = QStringLiteral("Pn823");
+const QString kOffsetKey = QStringLiteral("homing offset");
+
+/// Moves to the first record whose `pn` is exactly `pn`; false when there is none.
+bool findRecord(Recordset& rs, const QString& pn) {
+    if (rs.RecordCount() == 0)
+        return false;
+    for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
+        const QVariant stored = rs.Fields(QStringLiteral("pn"));
+        if (!stored.isNull() && stored.toString() == pn)
+            return true;
+    }
+    return false;
+}
+
+/// Moves to the first `tblMisc` record named "homing offset" (any letter case).
+bool findOffsetRecord(Recordset& rs) {
+    for (; !rs.Eof(); rs.MoveNext()) {
+        const QVariant name = rs.Fields(QStringLiteral("PropertyName"));
+        if (!name.isNull() && name.toString().toLower() == kOffsetKey)
+            return true;
+    }
+    return false;
+}
+
+QVariant storedText(const QString& text) {
+    return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
+}
+
+bool wholeNumber(const QString& text, qint32& value) {
+    bool ok = false;
+    value = text.trimmed().toInt(&ok);
+    return ok;
+}
+
+} // namespace
+
+clsPL2Homing::clsPL2Homing(clsPL2Project& project, const WindowFactory& makeWindow)
+    : PropertyGroup(project,
+                    {QStringLiteral("Homing"),
+                     QStringLiteral("Homing Routine Configuration"),
+                     {Pn81D, Pn823, QStringLiteral("Pn824"), QStringLiteral("Pn825"), QStringLiteral("Pn826"),
+                      QStringLiteral("Pn827"), QStringLiteral("Pn828")}},
+                    makeWindow) {}
+
+// ---- units ----------------------------------------------------------------------------------------
+
+std::optional<UnitKind> clsPL2Homing::kindOf(int row) const {
+    const QString pn = cell(PC::Pn, row);
+    if (pn == Pn81D || pn == QLatin1String("Pn828"))
+        return UnitKind::Distance;
+    if (pn == QLatin1String("Pn825") || pn == QLatin1String("Pn826") || pn == QLatin1String("Pn827"))
+        return UnitKind::Speed;
+    return std::nullopt;
+}
+
+bool clsPL2Homing::isNumericRow(int row) const {
+    const QString id = cell(PC::ListID, row).trimmed();
+    bool ok = false;
+    const int list = id.toInt(&ok);
+    return id.isEmpty() || (ok && list == 0);
+}
+
+QString clsPL2Homing::ConvertCountsToUnits(qint32 lngFloat, UnitKind eUnits) const {
+    return units().ConvertCountsToUnits(lngFloat, eUnits);
+}
+
+QString clsPL2Homing::ConvertUnitsToCounts(QString& strFloat, UnitKind eUnits) {
+    bool clamped = false;
+    const QString counts = units().ConvertUnitsToCounts(strFloat, eUnits, clamped);
+    if (clamped)
+        setInvalidated(true);
+    return counts;
+}
+
+// ---- the frame's hooks ------------------------------------------------------------------------------
+
+void clsPL2Homing::definitionRead(int row) {
+    // The kind follows from the Pn alone; the definitions' unit texts are not used.
+    const std::optional<UnitKind> kind = kindOf(row);
+    arBlockMatrix.setCell(PC::Units, row,
+                          !kind                         ? QString()
+                          : *kind == UnitKind::Distance ? QStringLiteral("distance")
+                                                        : QStringLiteral("speed"));
+}
+
+QString clsPL2Homing::storedToShown(int row, const QString& stored) {
+    // Only user-unit values take the project's decimals; a choice or a plain number is shown as
+    // stored, so that its device value stays what the device takes.
+    if (!kindOf(row))
+        return stored;
+    return Utility::utility()->ChangeDataLocale(stored, Project().Resolution());
+}
+
+QString clsPL2Homing::shownDefault(int row) {
+    const QString value = cell(PC::Default, row);
+    const std::optional<UnitKind> kind = kindOf(row);
+    if (!kind || !isNumericRow(row))
+        return value;
+    // The default is in device counts; the row shows user units.
+    qint32 counts = 0;
+    return wholeNumber(value, counts) ? ConvertCountsToUnits(counts, *kind) : value;
+}
+
+QString clsPL2Homing::numericDeviceValue(int row) {
+    const std::optional<UnitKind> kind = kindOf(row);
+    if (!kind)
+        return cell(PC::Value, row);
+    QString value = cell(PC::Value, row);
+    const QString counts = ConvertUnitsToCounts(value, *kind);
+    arBlockMatrix.setCell(PC::Value, row, value);
+    return counts;
+}
+
+QString clsPL2Homing::numericShownValue(int row, qint32 value) {
+    const std::optional<UnitKind> kind = kindOf(row);
+    return kind ? ConvertCountsToUnits(value, *kind) : QString::number(value);
+}
+
+void clsPL2Homing::afterUpload() {
+    QString method;
+    for (int row = 1; row <= iRowsInArray; ++row)
+        if (cell(PC::Pn, row) == Pn823) {
+            method = cell(PC::Value, row);
+            break;
+        }
+    if (Window())
+        Window()->UpdateHomingGrid(method);
+    PropertyGroupFrame::afterUpload();
+}
+
+// ---- resolution and defaults --------------------------------------------------------------------------
+
+bool clsPL2Homing::ChangeResolution(qint16 intDigits) {
+    try {
+        Database db = Database::open(SaveDBPath());
+        Recordset rs = db.OpenRecordset(QStringLiteral("tblParameters"));
+        if (Window())
+            Window()->setResolution(intDigits);
+        for (int row = 1; row <= iRowsInArray; ++row) {
+            if (!isNumericRow(row))
+                continue;
+            if (kindOf(row) && !cell(PC::Value, row).isEmpty()) {
+                arBlockMatrix.setCell(
+                    PC::Value, row,
+                    Utility::utility()->ChangeIndividualResolution(cell(PC::Value, row), intDigits));
+                arBlockMatrix.setCell(PC::Dirty, row, QStringLiteral("1"));
+            }
+            if (!findRecord(rs, cell(PC::Pn, row)))
+                continue;
+            // The record's download flag keeps its mark: only the values change.
+            const QString device = GetSelectedComboListIndex(qint16(row));
+            rs.Edit();
+            rs.setField(QStringLiteral("ControllerValue"), storedText(device));
+            rs.setField(QStringLiteral("value"), storedText(cell(PC::Value, row)));
+            rs.Update();
+        }
+        db.Close();
+    } catch (const RuntimeError& e) {
+        MsgBox(QStringLiteral("clsPL2Homing.ChangeResolution: ") + e.description(), vb::vbOKOnly);
+        return false;
+    }
+    if (Window() && fMainForm && fMainForm->HomingOpened())
+        Window()->RefreshGrid();
+    setIsDirty(true);
+    setNeedsSaving(true);
+    return true;
+}
+
+bool clsPL2Homing::ResetDefaults(qint16 intDigits) {
+    try {
+        Database db = Database::open(SaveDBPath());
+        Recordset rs = db.OpenRecordset(QStringLiteral("tblParameters"));
+        for (int row = 1; row <= iRowsInArray; ++row) {
+            const QString id = cell(PC::ListID, row).trimmed();
+            if (id != QLatin1String("0"))
+                continue;
+            if (!findRecord(rs, cell(PC::Pn, row)))
+                continue;
+            arBlockMatrix.setCell(
+                PC::Value, row,
+                Utility::utility()->ChangeIndividualResolution(cell(PC::Default, row), intDigits));
+            const QString device = GetSelectedComboListIndex(qint16(row));
+            rs.Edit();
+            rs.setField(QStringLiteral("ControllerValue"), storedText(device));
+            rs.setField(QStringLiteral("value"), storedText(cell(PC::Value, row)));
+            rs.Update();
+        }
+        db.Close();
+    } catch (const RuntimeError& e) {
+        MsgBox(QStringLiteral("clsHoming.ResetDefaults: ") + e.description(), vb::vbOKOnly);
+        return false;
+    }
+    setIsDirty(true);
+    return true;
+}
+
+void clsPL2Homing::UpdateUnitsDisplayed() {
+    if (Window())
+        Window()->UpdateUnitsInDescription();
+}
+
+void clsPL2Homing::MoveToFrontOfBlockMatrix(const QString& strPn) {
+    int found = 0;
+    for (int row = 1; row <= iRowsInArray; ++row)
+        if (cell(PC::Pn, row) == strPn) {
+            found = row;
+            break;
+        }
+    if (found == 0)
+        return;
+    QStringList kept;
+    for (int c = 1; c <= PC::Count; ++c)
+        kept << cell(c, found);
+    for (int row = found; row > 1; --row)
+        for (int c = 1; c <= PC::Count; ++c)
+            arBlockMatrix.setCell(c, row, cell(c, row - 1));
+    for (int c = 1; c <= PC::Count; ++c)
+        arBlockMatrix.setCell(c, 1, kept.at(c - 1));
+}
+
+// ---- the home offset ------------------------------------------------------------------------------
+
+QString clsPL2Homing::GetHomingOffset() {
+    Database db = Database::open(SaveDBPath());
+    Recordset rs = db.OpenRecordset(QStringLiteral("tblMisc"));
+    const MechanicalSystemItem* mechanical = Project().MechanicalSystem();
+    const qint16 digits = mechanical ? mechanical->Resolution() : Project().Resolution();
+    QString offset;
+    if (findOffsetRecord(rs)) {
+        const QVariant value = rs.Fields(QStringLiteral("value"));
+        offset = Utility::utility()->ChangeIndividualResolution(value.isNull() ? QString() : value.toString(),
+                                                                digits);
+    }
+    db.Close();
+    return offset;
+}
+
+bool clsPL2Homing::SetHomingOffset(const QString& strValue) {
+    Database db = Database::open(SaveDBPath());
+    Recordset rs = db.OpenRecordset(QStringLiteral("tblMisc"));
+    if (findOffsetRecord(rs)) {
+        rs.Edit();
+        rs.setField(QStringLiteral("value"), storedText(strValue));
+        rs.Update();
+    }
+    db.Close();
+    return true;
+}
+
+bool clsPL2Homing::UploadHomingOffset() {
+    clsPL2Pelta2* pelta2 = fMainForm ? fMainForm->Pelta2() : nullptr;
+    if (!pelta2)
+        return false;
+    for (int row = 1; row <= iRowsInArray; ++row) {
+        if (cell(PC::Pn, row) != Pn81D)
+            continue;
+        QString reply;
+        if (pelta2->GetParameter(QStringLiteral("81D"), reply) != Result::Success)
+            return false;
+        qint32 counts = 0;
+        if (!wholeNumber(reply, counts)) {
+            // A reply that is no whole number is a failed read, never a value.
+            qCWarning(lcTransfer) << "clsHoming Pn81D reply is not a whole number:" << reply;
+            return false;
+        }
+        const QString shown = GetSelectedComboListItem(qint16(row), counts);
+        arBlockMatrix.setCell(PC::Value, row, shown);
+        if (Window() && Window()->isLoaded())
+            Window()->ReplaceValueInCell(qint16(row), shown);
+        arBlockMatrix.setCell(PC::Dirty, row, QStringLiteral("1"));
+        // The record takes the device's offset too, so that a later download sends what the
+        // device now holds, not the offset it held before.
+        Database db = Database::open(SaveDBPath());
+        Recordset rs = db.OpenRecordset(QStringLiteral("tblParameters"));
+        if (findRecord(rs, Pn81D)) {
+            rs.Edit();
+            rs.setField(QStringLiteral("ControllerValue"), QString::number(counts));
+            rs.setField(QStringLiteral("value"), storedText(shown));
+            rs.Update();
+        }
+        db.Close();
+        Yield::DoEvents();
+    }
+    UpdateEditorBlockMatrix();
+    return true;
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "groups/PropertyGroup.h"
+#include "groups/UserUnits.h"
+
+#include <optional>
+
+/// The indexer's homing settings: Pn81D (the home offset), Pn823 (the homing method), Pn824 and
+/// the speeds and distance Pn825 to Pn828 on the property-grid window, and the project's home
+/// offset as last typed in the home-position dialog (`tblMisc` "homing offset").
+///
+/// - Pn81D and Pn828 are distances, Pn825 to Pn827 speeds: shown and typed in user units at the
+///   project's resolution, stored and sent as device counts. A value beyond the device range is
+///   limited to it, the cell shows the limit and Invalidated is set (the project reads and clears
+///   it). A numeric row of neither kind sends its shown text.
+/// - After an upload the window enables the rows that the uploaded homing method uses.
+class clsPL2Homing : public PropertyGroup<HomingItem> {
+public:
+    explicit clsPL2Homing(clsPL2Project& project, const WindowFactory& makeWindow = {});
+
+    /// Gives every non-empty distance and speed `intDigits` decimals (the number is kept), marks
+    /// it for download and writes each numeric row's record (device value, then shown value),
+    /// never its download flag. False after an error (shown), the flags unchanged.
+    bool ChangeResolution(qint16 intDigits) override;
+    /// Sets every numeric row that has a record to its default written with `intDigits` decimals
+    /// and writes the record; marks the group not downloaded. False after an error (shown).
+    bool ResetDefaults(qint16 intDigits);
+    void UpdateUnitsDisplayed() override;
+
+    QString GetHomingOffset() override;
+    bool SetHomingOffset(const QString& strValue) override;
+    /// Reads Pn81D from the device: the row (and the open window) shows it in user units, marked
+    /// for download, its record holds it and the parameter editor takes it. False, changing
+    /// nothing, when the read fails or the reply is not a whole number.
+    bool UploadHomingOffset() override;
+
+    /// Moves the first row whose Pn is `strPn` to the top, the rows above it one down.
+    void MoveToFrontOfBlockMatrix(const QString& strPn);
+
+protected:
+    void definitionRead(int row) override;
+    QString storedToShown(int row, const QString& stored) override;
+    QString shownDefault(int row) override;
+    QString numericDeviceValue(int row) override;
+    QString numericShownValue(int row, qint32 value) override;
+    void afterUpload() override;
+
+private:
+    /// The unit kind of a row, by its Pn alone; none for the other rows.
+    std::optional<UnitKind> kindOf(int row) const;
+    bool isNumericRow(int row) const;
+    UserUnits units() const { return UserUnits(Project()); }
+    QString ConvertCountsToUnits(qint32 lngFloat, UnitKind eUnits) const;
+    QString ConvertUnitsToCounts(QString& strFloat, UnitKind eUnits);
+};

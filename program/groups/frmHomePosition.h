@@ -1,0 +1,80 @@
+#pragma once
+
+#include "mainwindow/ToolWindowCommands.h"
+
+#include <QDialog>
+#include <cstdint>
+#include <memory>
+
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+/// "Home Position": sets the home offset of the connected axis, typed in the project's distance
+/// units, and clears the position of an absolute encoder. The offset goes to the device in whole
+/// counts; once the device took it, the homing group reads Pn81D back and stores the typed text in
+/// the project. Made for one use by the main window's Tools > Home Position.
+class frmHomePosition : public QDialog, public HomePositionDialog {
+    Q_OBJECT
+public:
+    explicit frmHomePosition(QWidget* parent = nullptr);
+    ~frmHomePosition() override;
+
+    /// A new dialog over the main window: the main window's maker.
+    static std::unique_ptr<HomePositionDialog> make();
+
+    /// Loads the dialog and shows it modally; returns when it has closed.
+    void ShowModal() override;
+    /// The accepted offset at closing differs from the one shown at opening.
+    bool NeedsSaving() const override { return blnNeedsSaving; }
+
+    /// Loads without showing (ShowModal does this first).
+    void Load();
+    bool isLoaded() const { return m_loaded; }
+
+    QPushButton* cmdAbsReset() const { return m_cmdAbsReset; }
+    QLineEdit* txtOffset() const { return m_txtOffset; }
+    QLabel* lblUnits() const { return m_lblUnits; }
+    QPushButton* cmdUpdate() const { return m_cmdUpdate; }
+    QPushButton* cmdCancel() const { return m_cmdCancel; }
+
+    /// Device range of an offset in counts, both ends included.
+    static constexpr std::int32_t OffsetLimit = 99999999;
+
+public slots:
+    void cmdAbsReset_Click();
+    void cmdCancel_Click();
+    void cmdUpdate_Click();
+
+protected:
+    void done(int result) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Form_Load();
+    void Form_Unload();
+    /// The offset box is about to lose the focus; false keeps it there.
+    bool txtOffset_Validate();
+    bool IsWithinAllowableRange(const QString& value) const;
+
+    QGroupBox* m_fraAbsReset = nullptr;
+    QPushButton* m_cmdAbsReset = nullptr;
+    QGroupBox* m_fraHome = nullptr;
+    QLineEdit* m_txtOffset = nullptr;
+    QLabel* m_lblUnits = nullptr;
+    QFrame* m_line = nullptr;
+    QPushButton* m_cmdUpdate = nullptr;
+    QPushButton* m_cmdCancel = nullptr;
+    bool m_loaded = false;
+
+    bool blnNeedsSaving = false;
+    QString strStartValue;
+    QString strOldValue;
+    QString strUnits;
+    qint16 iResolution = 0;
+    std::int32_t lngOffset = 0;
+    QString strEncoderType;
+    double dblCFDistance = 1;
+};

@@ -1,0 +1,175 @@
+#pragma once
+
+// The whole program as a user meets it: the start-up sequence of the first instance with the fake
+// QX410 on a pseudo-terminal as COM1, the program's own project children, every message box and
+// file dialog answered by a script. Header only, like the device fixture.
+
+#include "fakedevice/FakeQx410Host.h"
+#include "indextable/frmPosition.h"
+#include "mainwindow/FileCommands.h"
+#include "mainwindow/frmMain.h"
+#include "mechanical/MechanicalSystemWindow.h"
+#include "mechanical/frmMechanicalSystem.h"
+#include "platform/Database.h"
+#include "platform/MessageBox.h"
+#include "platform/Registry.h"
+#include "platform/UtilityBinding.h"
+#include "platform/Yield.h"
+#include "project/MainModule.h"
+#include "project/StartUp.h"
+#include "project/Zadbase.h"
+#include "project/clsPL2Project.h"
+#include "shared/Columns.h"
+#include "shared/ProjectChildren.h"
+#include "support/ScriptedMessages.h"
+#include "support/TestEnvironment.h"
+#include "tables/frmJog.h"
+#include "tables/frmZone.h"
+
+#include <QAction>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& texts, std::ostream* os) {
+    *os << '[' << texts.join(QStringLiteral(" | ")).toStdString() << ']';
+}
+
+class RunningProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Registry::removeKey(Registry::LocalMachine, Registry::programKey());
+        Registry::removeKey(Registry::CurrentUser, Registry::programKey());
+        // The module at the program's default rate, so the start-up finds it at once.
+        host.engine().setBaud(9600);
+        ASSERT_TRUE(host.start()) << host.errorString().toStdString();
+        host.installAsPort(1);
+        QString error;
+        ASSERT_TRUE(Utility::registerLibrary(
+            TestEnvironment::programDir() + QStringLiteral("/") + Utility::libraryFileName(), &error))
+            << error.toStdString();
+        Registry::setMachineDefaultsFile(TestEnvironment::programDir() + QStringLiteral("/") +
+                                         Registry::machineDefaultsFileName());
+        FileCommands::setProgramFolder(TestEnvironment::programDir());
+        setZadbase(&library);
+        // The windows the process entry installs before the start-up.
+        MechanicalSystemWindowMaker::set(&frmMechanicalSystem::make);
+        PositionWindows::setMaker(frmPosition::maker());
+        ZoneWindows::setMaker(frmZone::maker());
+        JogWindows::setMaker(frmJog::maker());
+        previousFolder = QDir::currentPath();
+        script.acceptAll();
+        script.choosePath(QString()); // the Open dialog the start-up offers: Cancel
+        ASSERT_TRUE(StartUp::StartNewInstance(QByteArray(), window));
+        ASSERT_EQ(window->CurrentProject(), nullptr);
+        w = window.get();
+        script.clear();
+        script.acceptAll(false);
+    }
+    void TearDown() override {
+        Yield::setHook({});
+        if (window) {
+            script.acceptAll();
+            if (w->IsOnline())
+                w->menuItem(QStringLiteral("mnuToolsOffline"))->trigger();
+            if (w->CurrentProject())
+                w->CurrentProject()->setNeedsSaving(false);
+            window->close();
+        }
+        window.reset();
+        MechanicalSystemWindowMaker::set({});
+        PositionWindows::setMaker({});
+        ZoneWindows::setMaker({});
+        JogWindows::setMaker({});
+        setZadbase(nullptr);
+        fMainForm = nullptr;
+        MessageLayer::setParentWindow(nullptr);
+        FileCommands::setProgramFolder(QString());
+        Registry::setMachineDefaultsFile(QString());
+        QDir::setCurrent(previousFolder);
+    }
+
+    /// File > New under `name` in the test's folder, the way the dialog answers.
+    QString newProject(const QString& name) {
+        const QString path = dir.filePath(name);
+        script.choosePath(path);
+        w->menuItem(QStringLiteral("mnuFileNew"))->trigger();
+        return path;
+    }
+    void trigger(const char* item) {
+        QAction* action = w->menuItem(QString::fromLatin1(item));
+        ASSERT_NE(action, nullptr) << item;
+        ASSERT_TRUE(action->isEnabled()) << item;
+        action->trigger();
+    }
+    /// Tools > Online; the module's log starts afresh.
+    void goOnline() {
+        trigger("mnuToolsOnline");
+        ASSERT_TRUE(w->IsOnline());
+        host.engine().clearLog();
+    }
+
+    /// Every index step, jog speed and zone gets a value, the way the windows' cells would.
+    static void fillTables(clsPL2Project& project) {
+        BlockMatrix& steps = *project.Position()->LoadFromProject();
+        for (int row = 1; row <= steps.Rows(); ++row) {
+            const QStringList step = {QStringLiteral("S%1").arg(row),
+                                      QStringLiteral("A+%1.000").arg(row),
+                                      QStringLiteral("10.000"),
+                                      QStringLiteral("-"),
+                                      QStringLiteral("1.000"),
+                                      QStringLiteral("NNNNN"),
+                                      QStringLiteral("IT%1").arg(row),
+                                      QStringLiteral("1"),
+                                      QStringLiteral("END")};
+            for (int i = 0; i < step.size(); ++i)
+                steps.setCell(IndexColumn::Label + i, row, step.at(i));
+            steps.setCell(IndexColumn::Dirty, row, QStringLiteral("1"));
+        }
+        ASSERT_TRUE(project.Position()->SaveToDB());
+        BlockMatrix& jog = *project.Jog()->LoadFromProject();
+        for (int row = 1; row <= jog.Rows(); ++row) {
+            jog.setCell(JogColumn::Speed, row, QStringLiteral("%1.000").arg(row * 10));
+            jog.setCell(JogColumn::Dirty, row, QStringLiteral("1"));
+        }
+        ASSERT_TRUE(project.Jog()->SaveToDB());
+        BlockMatrix& zone = *project.Zone()->LoadFromProject();
+        for (int row = 1; row <= zone.Rows(); ++row) {
+            zone.setCell(ZoneColumn::Lower, row, QStringLiteral("%1.000").arg(row));
+            zone.setCell(ZoneColumn::Upper, row, QStringLiteral("%1.500").arg(row));
+            zone.setCell(ZoneColumn::Dirty, row, QStringLiteral("1"));
+        }
+        ASSERT_TRUE(project.Zone()->SaveToDB());
+    }
+
+    static QByteArray digest(const QString& path) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+    }
+
+    /// The download flags of one table of the working copy, by row, as stored.
+    QStringList storedFlags(const QString& table) const {
+        QStringList flags;
+        Database db = Database::open(w->CurrentProject()->ProjectDatabasePath());
+        Recordset rs = db.OpenRecordset(table, QStringLiteral("ID"));
+        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+            flags << rs.text(QStringLiteral("Dirty"));
+        return flags;
+    }
+
+    FakeQx410Host host;
+    QTemporaryDir dir;
+    Zadbase library{TestEnvironment::programDir() + QStringLiteral("/VexInfo.mdb")};
+    ScriptedMessages script;
+    std::unique_ptr<frmMain> window;
+    frmMain* w = nullptr;
+    QString previousFolder;
+};

@@ -1,0 +1,251 @@
+// Upload All against the fake module with the program's own project children on the shipped
+// template: the order of the reads, both answers to the commit question, Stop in the zone step
+// and a failed mechanical-system step that the user goes on past.
+
+#include "mechanical/TemplateProject.h"
+
+#include "editor/frmTuning.h"
+#include "mainwindow/WindowList.h"
+#include "mainwindow/frmMain.h"
+#include "project/clsPL2Procedure.h"
+#include "project/frmDialogStop.h"
+#include "shared/BlockMatrixGrid.h"
+#include "support/DeviceFixture.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace MechanicalFixture;
+
+namespace {
+
+const QStringList kRecord = {"Pn829", "Pn82A", "Pn82B", "Pn82C", "Pn82D", "Pn82E", "Pn82F", "Pn830"};
+
+class UploadAllDevice : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(host.startAsPort(1, 19200, true));
+        w.setAxis(QStringLiteral("0"));
+        w.setCOM(0);
+        w.setBaudRate(19200);
+        w.setEcho(1);
+        w.StartPelta2();
+        ASSERT_EQ(w.Pelta2()->GoOnline(true), Result::Success);
+        w.PostOnline();
+        fx = std::make_unique<TemplateProject>(true, &w, &ProjectChildFactory::standard());
+        ASSERT_TRUE(w.setCurrentProject(std::shared_ptr<clsPL2Project>(std::move(fx->project))));
+        project = w.CurrentProject();
+        project->setNeedsSaving(false);
+        // The order the items read in, from their first progress event.
+        const auto follow = [this](const char* kind) {
+            return [this, kind](qint16 row, qint16) {
+                if (row == 1)
+                    order << QLatin1String(kind);
+            };
+        };
+        QObject::connect(project, &clsPL2Project::MechanicalSystemUploading, follow("MechanicalSystem"));
+        QObject::connect(project, &clsPL2Project::EditorUploading, follow("Editor"));
+        QObject::connect(project, &clsPL2Project::JogUploading, follow("Jog"));
+        QObject::connect(project, &clsPL2Project::ZoneUploading, follow("Zone"));
+        QObject::connect(project, &clsPL2Project::PositionUploading, follow("Position"));
+        deviceHoldsKnownValues();
+    }
+    void TearDown() override {
+        if (w.Pelta2())
+            w.Pelta2()->GoOffline();
+    }
+
+    /// A field of the first record of `table` whose `keyField` is `key`, from the working copy.
+    QString stored(const char* table, const char* keyField, const QString& key, const char* field) const {
+        Database db = Database::open(project->ProjectDatabasePath());
+        Recordset rs = db.OpenRecordset(QLatin1String(table));
+        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+            if (rs.Fields(QLatin1String(keyField)).toString() == key)
+                return rs.Fields(QLatin1String(field)).toString();
+        return QStringLiteral("<none>");
+    }
+    QString parameter(const QString& pn, const char* field = "value") const {
+        return stored("tblParameters", "pn", pn, field);
+    }
+    /// What the commit writes, to compare before and after.
+    QStringList snapshot() const {
+        QStringList out;
+        for (const QString& pn : QStringList{"Pn100", "Pn202", "Pn203"} + kRecord)
+            out << pn + '=' + parameter(pn) + '/' + parameter(pn, "ControllerValue");
+        out << stored("tblJog", "Jog", "0", "ControllerValue")
+            << stored("tblZone", "Zone", "31", "ControllerLowerLimit")
+            << stored("tblPosition", "Index", "4", "ControllerPosition");
+        return out;
+    }
+
+    /// The template's mechanical record (so units and resolution stay), and other values that
+    /// differ from the template's.
+    void deviceHoldsKnownValues() {
+        for (const QString& pn : kRecord)
+            host.engine().setParameter(pn.right(3), parameter(pn, "ControllerValue"));
+        host.engine().setParameter("202", "8192");
+        host.engine().setParameter("203", "10000");
+        host.engine().setParameter("100", "77");
+        for (int r = 0; r < 16; ++r)
+            host.engine().setJogSpeed(r, QString::number(60 * (r + 1)));
+        for (int r = 0; r < 32; ++r) {
+            host.engine().setZoneLimit(r, 1, QString::number(-1000 * r - 5));
+            host.engine().setZoneLimit(r, 2, QString::number(1000 * r));
+        }
+        const char* const step4[] = {"A+00012500", "600", "-", "60", "AZ:NN", "IT00100", "00003", "5"};
+        for (int field = 1; field <= 8; ++field)
+            host.engine().setIndexField(4, field, QLatin1String(step4[field - 1]));
+    }
+
+    frmDialogStop* progressWindow() const { return w.Procedure() ? w.Procedure()->window() : nullptr; }
+
+    const QString kUploadAllQuestion = QStringLiteral(
+        "All existing table data and parameter data will be overwritten with hardware data\rconverted to "
+        "units associated to the mechanical system definition!\rElectronic gear ratio parameters may not "
+        "match definition!\rDo you wish to continue?");
+    const QString kCommitQuestion = QStringLiteral(
+        "All tables and parameters successfully uploaded from controller.\rCommit uploaded data to project?");
+
+    FakeDeviceLine host;
+    frmMain w;
+    ScopedMainForm scoped{&w};
+    std::unique_ptr<TemplateProject> fx;
+    clsPL2Project* project = nullptr;
+    QStringList order;
+};
+
+TEST_F(UploadAllDevice, ReadsInOrderAndYesWritesTheWorkingCopy) {
+    ASSERT_NE(parameter("Pn100"), QStringLiteral("77"));
+    const QStringList before = snapshot();
+    ScriptedMessages script;
+    script.answer(vb::vbYes).answer(vb::vbYes);
+    w.mnuToolsUploadAll_Click();
+    EXPECT_EQ(script.texts(), (QStringList{kUploadAllQuestion, kCommitQuestion}));
+    EXPECT_EQ(order, (QStringList{"MechanicalSystem", "Editor", "Jog", "Zone", "Position"}));
+    EXPECT_TRUE(project->NeedsSaving());
+    EXPECT_EQ(parameter("Pn100"), QStringLiteral("77"));
+    EXPECT_EQ(parameter("Pn202"), QStringLiteral("8192"));
+    EXPECT_EQ(stored("tblJog", "Jog", "0", "ControllerValue"), QStringLiteral("60"));
+    EXPECT_EQ(stored("tblJog", "Jog", "15", "ControllerValue"), QStringLiteral("960"));
+    EXPECT_EQ(stored("tblZone", "Zone", "31", "ControllerLowerLimit"), QStringLiteral("-31005"));
+    EXPECT_TRUE(stored("tblPosition", "Index", "4", "ControllerPosition").contains(QStringLiteral("12500")));
+    for (ProjectItem* item :
+         {static_cast<ProjectItem*>(project->Editor()),
+          static_cast<ProjectItem*>(project->MechanicalSystem()), static_cast<ProjectItem*>(project->Jog()),
+          static_cast<ProjectItem*>(project->Zone()), static_cast<ProjectItem*>(project->Position())}) {
+        EXPECT_TRUE(item->NeedsSaving()) << item->metaObject()->className();
+        EXPECT_FALSE(item->IsDirty()) << item->metaObject()->className();
+    }
+    EXPECT_NE(snapshot(), before);
+    EXPECT_EQ(w.Procedure(), nullptr);
+}
+
+TEST_F(UploadAllDevice, NoLeavesTheWorkingCopyAndTheProjectsFlagAlone) {
+    const QStringList before = snapshot();
+    ScriptedMessages script;
+    script.answer(vb::vbYes).answer(vb::vbNo);
+    w.mnuToolsUploadAll_Click();
+    EXPECT_EQ(order.size(), 5);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_FALSE(project->NeedsSaving());
+    // The values read stay in memory, uncommitted.
+    EXPECT_EQ(project->Editor()->GetParameterValue(QStringLiteral("Pn100")), QStringLiteral("77"));
+}
+
+TEST_F(UploadAllDevice, StopInTheZoneStepEndsTerminatedAndCommitsNothing) {
+    const QStringList before = snapshot();
+    QObject::connect(project, &clsPL2Project::ZoneUploading, [this](qint16 row, qint16) {
+        if (row == 3 && progressWindow())
+            progressWindow()->cmdStop()->click();
+    });
+    ScriptedMessages script;
+    script.answer(vb::vbYes).answer(vb::vbOK);
+    w.mnuToolsUploadAll_Click();
+    EXPECT_EQ(script.texts(),
+              (QStringList{kUploadAllQuestion, QStringLiteral("Upload Zone Table terminated!")}));
+    EXPECT_FALSE(w.StopProcedure());
+    EXPECT_EQ(order, (QStringList{"MechanicalSystem", "Editor", "Jog", "Zone"}));
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_FALSE(project->NeedsSaving());
+    EXPECT_EQ(w.Procedure(), nullptr);
+}
+
+TEST_F(UploadAllDevice, AFailedMechanicalStepWithYesGoesOnAndKeepsTheProjectsRecord) {
+    const QStringList record = [this] {
+        QStringList out;
+        for (const QString& pn : QStringList{"Pn202", "Pn203"} + kRecord)
+            out << pn + '=' + parameter(pn) + '/' + parameter(pn, "ControllerValue") + '/' +
+                       parameter(pn, "Dirty");
+        return out;
+    }();
+    const QString projectPn202 = project->Editor()->GetParameterValue(QStringLiteral("Pn202"));
+    host.engine().setParameter("82B", "0"); // N1 zero: the device holds no usable system
+    host.engine().setParameter("202", "4096");
+    ScriptedMessages script;
+    script.answer(vb::vbYes).answer(vb::vbOK).answer(vb::vbYes).answer(vb::vbYes);
+    w.mnuToolsUploadAll_Click();
+    ASSERT_EQ(script.texts().size(), 4);
+    EXPECT_TRUE(script.texts().at(1).startsWith(QStringLiteral("Improper mechanical system data!")));
+    EXPECT_EQ(script.texts().at(2), QStringLiteral("Could not upload Mechanical System Parameters from "
+                                                   "controller!\rDo you wish to continue with upload?"));
+    EXPECT_EQ(script.texts().at(3), kCommitQuestion);
+    EXPECT_EQ(order, (QStringList{"MechanicalSystem", "Editor", "Jog", "Zone", "Position"}));
+
+    // Everything else is committed; the record and the gear ratio stay as the project held them.
+    EXPECT_EQ(parameter("Pn100"), QStringLiteral("77"));
+    EXPECT_EQ(stored("tblJog", "Jog", "0", "ControllerValue"), QStringLiteral("60"));
+    QStringList after;
+    for (const QString& pn : QStringList{"Pn202", "Pn203"} + kRecord)
+        after << pn + '=' + parameter(pn) + '/' + parameter(pn, "ControllerValue") + '/' +
+                     parameter(pn, "Dirty");
+    EXPECT_EQ(after, record);
+    EXPECT_EQ(project->Editor()->GetParameterValue(QStringLiteral("Pn202")), projectPn202);
+    EXPECT_EQ(project->MechanicalSystem()->GetBlockMatrix().value(
+                  ParameterColumn::Value,
+                  MechanicalSystemRecord::FindRow(project->MechanicalSystem()->GetBlockMatrix(), "Pn202")),
+              projectPn202);
+    EXPECT_TRUE(project->NeedsSaving());
+}
+
+} // namespace
+
+namespace {
+
+// The program's own tuning group: its single upload commits into the working copy, and Tools >
+// Gain Tuning shows its window with the device's rigidity.
+TEST_F(UploadAllDevice, TheProjectsTuningGroupUploadsAndShowsItsWindow) {
+    ScriptedMessages script;
+    script.answer(vb::vbYes).answer(vb::vbYes);
+    w.mnuToolsUploadParameterTuning_Click();
+    EXPECT_EQ(script.texts().last(), QStringLiteral("Tuning parameters successfully uploaded from "
+                                                    "controller.\rCommit uploaded data to project?"));
+    EXPECT_EQ(parameter("Pn100"), QStringLiteral("77"));
+    EXPECT_TRUE(project->NeedsSaving());
+
+    host.engine().setMonitorValue("STIFF", "6");
+    QStringList seen;
+    QTimer::singleShot(0, [&] {
+        auto* window = qobject_cast<frmTuning*>(WindowList::findByType(QStringLiteral("frmTuning")));
+        ASSERT_NE(window, nullptr);
+        seen << window->windowTitle() << window->lblRigidity()->text()
+             << window->cmbRigidity()->currentText();
+        for (int row = 1; row <= window->vsFG()->rows(); ++row)
+            if (!window->vsFG()->isGridRowHidden(row))
+                seen << window->vsFG()->cellText(row, 1);
+        EXPECT_TRUE(w.Opened(ToolWindowFlag::Tuning));
+        EXPECT_TRUE(window->cmdDownload()->isEnabled());
+        window->close();
+    });
+    w.mnuToolsTuning_Click();
+    ASSERT_GE(seen.size(), 3);
+    EXPECT_EQ(seen.mid(0, 3), (QStringList{"Gain Tuning", "6", "Medium Rigidity [6/10]"}));
+    EXPECT_TRUE(seen.contains(QStringLiteral("Pn100")));
+    EXPECT_FALSE(seen.contains(QStringLiteral("Pn408")));
+    EXPECT_FALSE(seen.contains(QStringLiteral("Pn409")));
+    EXPECT_FALSE(w.Opened(ToolWindowFlag::Tuning));
+}
+
+} // namespace
