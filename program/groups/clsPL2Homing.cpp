@@ -1,6 +1,7 @@
 #include "groups/clsPL2Homing.h"
 
 #include "device/clsPL2Pelta2.h"
+#include "groups/ParameterRecords.h"
 #include "mainwindow/MainWindowState.h"
 #include "platform/Database.h"
 #include "platform/ErrorReporter.h"
@@ -12,24 +13,14 @@
 #include "project/clsPL2Project.h"
 
 namespace PC = ParameterColumn;
+using ParameterRecords::findRecord;
+using ParameterRecords::storedText;
 
 namespace {
 
 const QString Pn81D = QStringLiteral("Pn81D");
 const QString Pn823 = QStringLiteral("Pn823");
 const QString kOffsetKey = QStringLiteral("homing offset");
-
-/// Moves to the first record whose `pn` is exactly `pn`; false when there is none.
-bool findRecord(Recordset& rs, const QString& pn) {
-    if (rs.RecordCount() == 0)
-        return false;
-    for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
-        const QVariant stored = rs.Fields(QStringLiteral("pn"));
-        if (!stored.isNull() && stored.toString() == pn)
-            return true;
-    }
-    return false;
-}
 
 /// Moves to the first `tblMisc` record named "homing offset" (any letter case).
 bool findOffsetRecord(Recordset& rs) {
@@ -39,10 +30,6 @@ bool findOffsetRecord(Recordset& rs) {
             return true;
     }
     return false;
-}
-
-QVariant storedText(const QString& text) {
-    return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
 }
 
 bool wholeNumber(const QString& text, qint32& value) {
@@ -168,10 +155,7 @@ bool clsPL2Homing::ChangeResolution(qint16 intDigits) {
                 continue;
             // The record's download flag keeps its mark: only the values change.
             const QString device = GetSelectedComboListIndex(qint16(row));
-            rs.Edit();
-            rs.setField(QStringLiteral("ControllerValue"), storedText(device));
-            rs.setField(QStringLiteral("value"), storedText(cell(PC::Value, row)));
-            rs.Update();
+            ParameterRecords::storeValues(rs, device, cell(PC::Value, row), false);
         }
         db.Close();
     } catch (const RuntimeError& e) {
@@ -199,10 +183,7 @@ bool clsPL2Homing::ResetDefaults(qint16 intDigits) {
                 PC::Value, row,
                 Utility::utility()->ChangeIndividualResolution(cell(PC::Default, row), intDigits));
             const QString device = GetSelectedComboListIndex(qint16(row));
-            rs.Edit();
-            rs.setField(QStringLiteral("ControllerValue"), storedText(device));
-            rs.setField(QStringLiteral("value"), storedText(cell(PC::Value, row)));
-            rs.Update();
+            ParameterRecords::storeValues(rs, device, cell(PC::Value, row), false);
         }
         db.Close();
     } catch (const RuntimeError& e) {

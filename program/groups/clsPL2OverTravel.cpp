@@ -1,5 +1,6 @@
 #include "groups/clsPL2OverTravel.h"
 
+#include "groups/ParameterRecords.h"
 #include "groups/SiblingRefresh.h"
 #include "mainwindow/MainWindowState.h"
 #include "platform/Database.h"
@@ -15,28 +16,13 @@
 #include <cmath>
 
 namespace PC = ParameterColumn;
+using ParameterRecords::findRecord;
 
 namespace {
 
 const QString Pn81A = QStringLiteral("Pn81A");
 const QString Pn81B = QStringLiteral("Pn81B");
 const QString Pn81C = QStringLiteral("Pn81C");
-
-/// Moves to the first record whose `pn` is exactly `pn`; false when there is none.
-bool findRecord(Recordset& rs, const QString& pn) {
-    if (rs.RecordCount() == 0)
-        return false;
-    for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
-        const QVariant stored = rs.Fields(QStringLiteral("pn"));
-        if (!stored.isNull() && stored.toString() == pn)
-            return true;
-    }
-    return false;
-}
-
-QVariant storedText(const QString& text) {
-    return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
-}
 
 /// A device value held as text (a row's Default): a whole number, or a type mismatch.
 qint32 wholeNumber(const QString& text, const QString& pn) {
@@ -239,11 +225,7 @@ bool clsPL2OverTravel::ChangeResolution(qint16 intDigits) {
             if (!findRecord(rs, cell(PC::Pn, row)))
                 continue;
             const QString device = GetSelectedComboListIndex(qint16(row));
-            rs.Edit();
-            rs.setField(QStringLiteral("Dirty"), QStringLiteral("1"));
-            rs.setField(QStringLiteral("ControllerValue"), storedText(device));
-            rs.setField(QStringLiteral("value"), storedText(cell(PC::Value, row)));
-            rs.Update();
+            ParameterRecords::storeValues(rs, device, cell(PC::Value, row), true);
         }
         db.Close();
     } catch (const RuntimeError& e) {
@@ -279,11 +261,7 @@ bool clsPL2OverTravel::ResetDefaults(qint16 intDigits, float sngD_Length) {
             if (!findRecord(rs, pn))
                 continue;
             const QString device = GetSelectedComboListIndex(qint16(row));
-            rs.Edit();
-            rs.setField(QStringLiteral("Dirty"), QStringLiteral("1"));
-            rs.setField(QStringLiteral("ControllerValue"), storedText(device));
-            rs.setField(QStringLiteral("value"), storedText(cell(PC::Value, row)));
-            rs.Update();
+            ParameterRecords::storeValues(rs, device, cell(PC::Value, row), true);
         }
         db.Close();
     } catch (const RuntimeError& e) {

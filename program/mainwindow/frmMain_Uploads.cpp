@@ -26,13 +26,12 @@ using TransferFrame::add16;
 using TransferFrame::errorDescription;
 using P = clsPL2Project;
 
-[[noreturn]] void itemMissing(const char* what) {
-    throw RuntimeError(
-        91, QStringLiteral("frmMain"),
-        QStringLiteral("Object variable or With block variable not set (%1).").arg(QLatin1String(what)));
+[[noreturn]] void itemMissing(const QString& what) {
+    throw RuntimeError(91, QStringLiteral("frmMain"),
+                       QStringLiteral("Object variable or With block variable not set (%1).").arg(what));
 }
 
-template <class T> T* required(T* item, const char* what) {
+template <class T> T* required(T* item, const QString& what) {
     if (!item)
         itemMissing(what);
     return item;
@@ -69,16 +68,16 @@ void commitEditorAfterMechanical(P& p, bool mechanicalRead) {
 
 /// One of the nine single-item upload commands.
 struct frmMain::SingleUpload {
-    const char* handlerLine = "";
+    QString handlerLine;
     QStringList confirmation; ///< the lines before "Do you wish to continue?"
     std::function<ProjectItem*(P&)> item;
     std::function<qint16(P&)> steps;
-    const char* title = "";
-    const char* success = "";
+    QString title;
+    QString success;
     std::function<void(P&)> commit;
-    const char* failure = "";
-    const char* termination = "";
-    const char* key = "";
+    QString failure;
+    QString termination;
+    QString key;
 };
 
 /// One step of a multi-item upload.
@@ -173,11 +172,16 @@ QStringList converted(const char* first) {
 }
 
 /// A property group's single upload: its confirmation, its rows and the editor's commit with False.
-frmMain::SingleUpload groupUpload(const char* name, ParameterGroup* (*item)(P&), bool inUserUnits,
-                                  const char* key) {
+frmMain::SingleUpload groupUpload(const char* name, ParameterGroup* (*item)(P&), bool inUserUnits) {
     const QString n = QLatin1String(name);
     const QString existing = QStringLiteral("Existing %1 data will be overwritten with hardware data").arg(n);
     frmMain::SingleUpload u;
+    u.handlerLine = QStringLiteral("Upload %1 Parameters failed!").arg(n);
+    u.title = QStringLiteral("Upload %1 Parameters").arg(n);
+    u.success = QStringLiteral("%1 parameters successfully uploaded from controller.").arg(n);
+    u.failure = QStringLiteral("Could not upload %1 parameters from controller!").arg(n);
+    u.termination = QStringLiteral("Upload %1 Parameters terminated!").arg(n);
+    u.key = QStringLiteral("%1 Parameters").arg(n);
     u.confirmation = inUserUnits ? QStringList{existing, QLatin1String(kConverted)}
                                  : QStringList{existing + QLatin1Char('!')};
     u.item = [item](P& p) -> ProjectItem* { return item(p); };
@@ -186,7 +190,6 @@ frmMain::SingleUpload groupUpload(const char* name, ParameterGroup* (*item)(P&),
         commitEditor(p, false);
         required(item(p), "item")->CommitUploadedData(true);
     };
-    u.key = key;
     return u;
 }
 
@@ -296,49 +299,23 @@ void frmMain::mnuToolsUploadParameterMechanicalSystem_Click() {
 }
 
 void frmMain::mnuToolsUploadParameterInterface_Click() {
-    SingleUpload u = groupUpload(
-        "Interface", [](P& p) -> ParameterGroup* { return p.Interface(); }, false, "Interface Parameters");
-    u.handlerLine = "Upload Interface Parameters failed!";
-    u.title = "Upload Interface Parameters";
-    u.success = "Interface parameters successfully uploaded from controller.";
-    u.failure = "Could not upload Interface parameters from controller!";
-    u.termination = "Upload Interface Parameters terminated!";
-    RunSingleUpload(u);
+    RunSingleUpload(groupUpload(
+        "Interface", [](P& p) -> ParameterGroup* { return p.Interface(); }, false));
 }
 
 void frmMain::mnuToolsUploadParameterFlexibleIO_Click() {
-    SingleUpload u = groupUpload(
-        "Flexible I/O", [](P& p) -> ParameterGroup* { return p.FlexibleIO(); }, false,
-        "Flexible I/O Parameters");
-    u.handlerLine = "Upload Flexible I/O Parameters failed!";
-    u.title = "Upload Flexible I/O Parameters";
-    u.success = "Flexible I/O parameters successfully uploaded from controller.";
-    u.failure = "Could not upload Flexible I/O parameters from controller!";
-    u.termination = "Upload Flexible I/O Parameters terminated!";
-    RunSingleUpload(u);
+    RunSingleUpload(groupUpload(
+        "Flexible I/O", [](P& p) -> ParameterGroup* { return p.FlexibleIO(); }, false));
 }
 
 void frmMain::mnuToolsUploadParameterOverTravel_Click() {
-    SingleUpload u = groupUpload(
-        "Over Travel", [](P& p) -> ParameterGroup* { return p.OverTravel(); }, true,
-        "Over Travel Parameters");
-    u.handlerLine = "Upload Over Travel Parameters failed!";
-    u.title = "Upload Over Travel Parameters";
-    u.success = "Over Travel parameters successfully uploaded from controller.";
-    u.failure = "Could not upload Over Travel parameters from controller!";
-    u.termination = "Upload Over Travel Parameters terminated!";
-    RunSingleUpload(u);
+    RunSingleUpload(groupUpload(
+        "Over Travel", [](P& p) -> ParameterGroup* { return p.OverTravel(); }, true));
 }
 
 void frmMain::mnuToolsUploadParameterHoming_Click() {
-    SingleUpload u = groupUpload(
-        "Homing", [](P& p) -> ParameterGroup* { return p.Homing(); }, true, "Homing Parameters");
-    u.handlerLine = "Upload Homing Parameters failed!";
-    u.title = "Upload Homing Parameters";
-    u.success = "Homing parameters successfully uploaded from controller.";
-    u.failure = "Could not upload Homing parameters from controller!";
-    u.termination = "Upload Homing Parameters terminated!";
-    RunSingleUpload(u);
+    RunSingleUpload(groupUpload(
+        "Homing", [](P& p) -> ParameterGroup* { return p.Homing(); }, true));
 }
 
 namespace {
@@ -351,41 +328,26 @@ frmMain::SingleUpload tableUpload(const char* name, ProjectItem* (*item)(P&), qi
     u.item = item;
     u.steps = [rows](P&) { return rows; };
     u.commit = [item](P& p) { required(item(p), "table")->CommitUploadedData(true); };
+    u.handlerLine = QStringLiteral("Upload %1 Table failed!").arg(n);
+    u.title = QStringLiteral("Upload %1 Table").arg(n);
+    u.success = QStringLiteral("%1 table successfully uploaded from controller.").arg(n);
+    u.failure = QStringLiteral("Could not upload %1 table from controller!").arg(n);
+    u.termination = QStringLiteral("Upload %1 table terminated!").arg(n);
+    u.key = QStringLiteral("%1 Table").arg(n);
     return u;
 }
 } // namespace
 
 void frmMain::mnuToolsUploadTableIndex_Click() {
-    SingleUpload u = tableUpload("Index", &positionOf, 128);
-    u.handlerLine = "Upload Index Table failed!";
-    u.title = "Upload Index Table";
-    u.success = "Index table successfully uploaded from controller.";
-    u.failure = "Could not upload Index table from controller!";
-    u.termination = "Upload Index table terminated!";
-    u.key = "Index Table";
-    RunSingleUpload(u);
+    RunSingleUpload(tableUpload("Index", &positionOf, 128));
 }
 
 void frmMain::mnuToolsUploadTableJog_Click() {
-    SingleUpload u = tableUpload("Jog", &jogOf, 16);
-    u.handlerLine = "Upload Jog Table failed!";
-    u.title = "Upload Jog Table";
-    u.success = "Jog table successfully uploaded from controller.";
-    u.failure = "Could not upload Jog table from controller!";
-    u.termination = "Upload Jog table terminated!";
-    u.key = "Jog Table";
-    RunSingleUpload(u);
+    RunSingleUpload(tableUpload("Jog", &jogOf, 16));
 }
 
 void frmMain::mnuToolsUploadTableZone_Click() {
-    SingleUpload u = tableUpload("Zone", &zoneOf, 32);
-    u.handlerLine = "Upload Zone Table failed!";
-    u.title = "Upload Zone Table";
-    u.success = "Zone table successfully uploaded from controller.";
-    u.failure = "Could not upload Zone table from controller!";
-    u.termination = "Upload Zone table terminated!";
-    u.key = "Zone Table";
-    RunSingleUpload(u);
+    RunSingleUpload(tableUpload("Zone", &zoneOf, 32));
 }
 
 // ---- the two frames -----------------------------------------------------------------------------
@@ -412,7 +374,7 @@ void frmMain::RunSingleUpload(const SingleUpload& u) {
             return;
         setStopProcedure(false);
         NewProcedure(u.steps(*project));
-        ShowProcedure(QLatin1String(u.title), false);
+        ShowProcedure(u.title, false);
         bool ok = false;
         {
             WaitCursor wait;
@@ -420,20 +382,20 @@ void frmMain::RunSingleUpload(const SingleUpload& u) {
         }
         switch (EndTransfer(ok)) {
         case TransferEnding::Complete:
-            if (AskCommit(QLatin1String(u.success)))
+            if (AskCommit(u.success))
                 u.commit(*project);
-            LaunchUploadedToolWindows(QLatin1String(u.key));
+            LaunchUploadedToolWindows(u.key);
             break;
         case TransferEnding::Terminated:
-            report(QLatin1String(u.termination));
+            report(u.termination);
             break;
         case TransferEnding::Failed:
-            report(QLatin1String(u.failure));
+            report(u.failure);
             break;
         }
     } catch (const std::exception& e) {
         UnloadProcedureDialog();
-        report(QLatin1String(u.handlerLine) + CR + errorDescription(e));
+        report(u.handlerLine + CR + errorDescription(e));
     }
 }
 
