@@ -11,6 +11,7 @@
 #include "project/clsPL2Project.h"
 #include "shared/BlockMatrixGrid.h"
 #include "shared/Columns.h"
+#include "shared/ModalWindow.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -180,22 +181,8 @@ double frmEditor::factorOf(UnitKind kind) const {
 
 bool frmEditor::ShowModal() {
     m_loaded = true;
-    WindowList::add(this, "frmEditor");
-    if (!ErrorReporter::guarded("frmEditor.Form_Load", [this] { Form_Load(); })) {
-        m_loaded = false;
-        WindowList::remove(this);
-        return false;
-    }
-    // The main window is the parent only while the window shows (centred over it): the owner,
-    // not the main window, deletes the window object.
-    QWidget* mainWindow = dynamic_cast<QWidget*>(fMainForm);
-    const bool adopt = mainWindow && !parentWidget();
-    if (adopt)
-        setParent(mainWindow, windowFlags());
-    exec();
-    if (adopt)
-        setParent(nullptr, windowFlags());
-    return true;
+    return showModalWindow(
+        *this, "frmEditor", [this] { Form_Load(); }, [this] { m_loaded = false; });
 }
 
 void frmEditor::Unload() {

@@ -11,6 +11,7 @@
 #include "project/clsPL2Project.h"
 #include "shared/BlockMatrixGrid.h"
 #include "shared/Columns.h"
+#include "shared/ModalWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -220,23 +221,12 @@ bool frmTuning::isListRow(int row) const {
 
 bool frmTuning::ShowModal() {
     m_loaded = true;
-    WindowList::add(this, "frmTuning");
-    if (!ErrorReporter::guarded("frmTuning.Form_Load", [this] { Form_Load(); })) {
-        m_loaded = false;
-        m_notLoading = false;
-        WindowList::remove(this);
-        return false;
-    }
-    // The main window is the parent only while the window shows (centred over it): the owner,
-    // not the main window, deletes the window object.
-    QWidget* mainWindow = dynamic_cast<QWidget*>(fMainForm);
-    const bool adopt = mainWindow && !parentWidget();
-    if (adopt)
-        setParent(mainWindow, windowFlags());
-    exec();
-    if (adopt)
-        setParent(nullptr, windowFlags());
-    return true;
+    return showModalWindow(
+        *this, "frmTuning", [this] { Form_Load(); },
+        [this] {
+            m_loaded = false;
+            m_notLoading = false;
+        });
 }
 
 void frmTuning::Unload() {

@@ -13,6 +13,7 @@
 #include "project/clsPL2Project.h"
 #include "shared/BlockMatrixGrid.h"
 #include "shared/Columns.h"
+#include "shared/ModalWindow.h"
 #include "shared/ResultCode.h"
 
 #include <QApplication>
@@ -361,22 +362,12 @@ void frmMechanicalSystem::ResizeForm() {
 
 bool frmMechanicalSystem::ShowModal() {
     m_loaded = true;
-    WindowList::add(this, "frmMechanicalSystem");
-    if (!ErrorReporter::guarded("frmMechanicalSystem.Form_Load", [this] { Form_Load(); })) {
-        m_loaded = false;
-        m_loading = false;
-        WindowList::remove(this);
-        return false;
-    }
-    // The main window is the parent only while the window shows: the owner deletes the object.
-    QWidget* mainWindow = dynamic_cast<QWidget*>(fMainForm);
-    const bool adopt = mainWindow && !parentWidget();
-    if (adopt)
-        setParent(mainWindow, windowFlags());
-    exec();
-    if (adopt)
-        setParent(nullptr, windowFlags());
-    return true;
+    return showModalWindow(
+        *this, "frmMechanicalSystem", [this] { Form_Load(); },
+        [this] {
+            m_loaded = false;
+            m_loading = false;
+        });
 }
 
 void frmMechanicalSystem::Unload() {
