@@ -408,6 +408,11 @@ private:
     void ChangePCBaudRate(qint32 lngIndex);
     /// The baud switch after a successful Download All or Download New.
     void FollowBaudRateChange();
+    /// Download All and Download New once confirmed: the two-bar progress window under
+    /// `strCaption` with the steps `steps` counts, `work` under the hourglass, and the ending's
+    /// message ("<caption> complete!", "<caption> terminated!" or the download error).
+    void RunDownload(const QString& strCaption, const std::function<qint16()>& steps,
+                     const std::function<bool()>& work);
     /// The multi-part resets: `codes` in order with the one-bar progress window and Stop between
     /// parts. Returns the ending; `lngResult` holds the failing part's result.
     TransferEnding ResetParts(const QString& strCaption, const QList<qint32>& codes, qint32& lngResult);

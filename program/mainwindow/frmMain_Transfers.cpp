@@ -372,35 +372,44 @@ void frmMain::mnuToolsDownloadAll_Click() {
                    vb::vbOKCancel | vb::vbQuestion) != vb::vbOK)
             return;
         AskRigidityChange();
-        setStopProcedure(false);
-        NewProcedure(0);
-        // 176 table rows: 128 index steps, 16 jog speeds, 32 zones.
-        qint16 steps = add16(project->Editor() ? project->Editor()->RowsInArray() : 0, 176);
-        steps =
-            add16(steps, project->MechanicalSystem() ? project->MechanicalSystem()->NumMechSystemPns() : 0);
-        Procedure()->setSteps(steps);
-        ShowProcedure(QStringLiteral("Download All"), true);
-        bool ok = false;
-        {
-            WaitCursor wait;
-            ok = project->DownloadAll();
-        }
-        switch (EndTransfer(ok)) {
-        case TransferEnding::Complete:
-            FollowBaudRateChange();
-            MsgBox(QStringLiteral("Download All complete!"), vb::vbOKOnly | vb::vbInformation);
-            break;
-        case TransferEnding::Terminated:
-            MsgBox(QStringLiteral("Download All terminated!"), vb::vbOKOnly | vb::vbExclamation);
-            break;
-        case TransferEnding::Failed:
-            MsgBox(QStringLiteral("Error downloading data to controller!"), vb::vbOKOnly | vb::vbExclamation);
-            break;
-        }
+        RunDownload(
+            QStringLiteral("Download All"),
+            [project] {
+                // 176 table rows: 128 index steps, 16 jog speeds, 32 zones.
+                const qint16 steps = add16(project->Editor() ? project->Editor()->RowsInArray() : 0, 176);
+                return add16(
+                    steps, project->MechanicalSystem() ? project->MechanicalSystem()->NumMechSystemPns() : 0);
+            },
+            [project] { return project->DownloadAll(); });
     } catch (const std::exception& e) {
         UnloadProcedureDialog();
         MsgBox(QStringLiteral("Download All failed!") + CR + errorDescription(e),
                vb::vbOKOnly | vb::vbExclamation);
+    }
+}
+
+void frmMain::RunDownload(const QString& strCaption, const std::function<qint16()>& steps,
+                          const std::function<bool()>& work) {
+    setStopProcedure(false);
+    NewProcedure(0);
+    Procedure()->setSteps(steps());
+    ShowProcedure(strCaption, true);
+    bool ok = false;
+    {
+        WaitCursor wait;
+        ok = work();
+    }
+    switch (EndTransfer(ok)) {
+    case TransferEnding::Complete:
+        FollowBaudRateChange();
+        MsgBox(strCaption + QStringLiteral(" complete!"), vb::vbOKOnly | vb::vbInformation);
+        break;
+    case TransferEnding::Terminated:
+        MsgBox(strCaption + QStringLiteral(" terminated!"), vb::vbOKOnly | vb::vbExclamation);
+        break;
+    case TransferEnding::Failed:
+        MsgBox(QStringLiteral("Error downloading data to controller!"), vb::vbOKOnly | vb::vbExclamation);
+        break;
     }
 }
 
@@ -427,27 +436,9 @@ void frmMain::mnuToolsDownloadNew_Click() {
         // The tuning group is listed as "Gain and Tuning parameters".
         if (strList.contains(QStringLiteral("Tuning"), Qt::CaseSensitive))
             AskRigidityChange();
-        setStopProcedure(false);
-        NewProcedure(0);
-        Procedure()->setSteps(GetNumberOfNewDownloads());
-        ShowProcedure(QStringLiteral("Download New"), true);
-        bool ok = false;
-        {
-            WaitCursor wait;
-            ok = project->Download();
-        }
-        switch (EndTransfer(ok)) {
-        case TransferEnding::Complete:
-            FollowBaudRateChange();
-            MsgBox(QStringLiteral("Download New complete!"), vb::vbOKOnly | vb::vbInformation);
-            break;
-        case TransferEnding::Terminated:
-            MsgBox(QStringLiteral("Download New terminated!"), vb::vbOKOnly | vb::vbExclamation);
-            break;
-        case TransferEnding::Failed:
-            MsgBox(QStringLiteral("Error downloading data to controller!"), vb::vbOKOnly | vb::vbExclamation);
-            break;
-        }
+        RunDownload(
+            QStringLiteral("Download New"), [this] { return GetNumberOfNewDownloads(); },
+            [project] { return project->Download(); });
     } catch (const std::exception& e) {
         UnloadProcedureDialog();
         MsgBox(QStringLiteral("Download New failed!") + CR + errorDescription(e),
