@@ -1,6 +1,7 @@
 #include "editor/clsPL2Editor.h"
 
 #include "device/clsPL2Pelta2.h"
+#include "editor/EditorEntryRules.h"
 #include "mainwindow/MainWindowState.h"
 #include "mainwindow/StartupDatabase.h"
 #include "platform/Database.h"
@@ -13,9 +14,12 @@
 #include "project/clsPL2Project.h"
 #include "shared/Columns.h"
 #include "shared/RowTransfer.h"
+#include "shared/StoredValue.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <cmath>
+#include <limits>
 
 namespace PC = ParameterColumn;
 
@@ -267,6 +271,7 @@ bool clsPL2Editor::ReadFromDB() {
         project.Close();
 
         ReplaceNibbleLimits();
+        setStoredValueFaults(storedFaults());
     } catch (const RuntimeError& e) {
         // One box for this read: a malformed row noted before the error is not named as well.
         m_malformed.clear();
@@ -276,6 +281,82 @@ bool clsPL2Editor::ReadFromDB() {
     }
     showMalformed();
     return true;
+}
+
+std::optional<StoredValueFault> clsPL2Editor::storedRowFault(int row, const QString& value,
+                                                             const QString& controllerValue) const {
+    const EditorRowInfo& info = m_rows.at(row - 1);
+    const auto fault = [&](const char* field, const QString& text) {
+        return StoredValueFault{QStringLiteral("tblParameters"), info.pn, QLatin1String(field), text};
+    };
+    const EditorEntryRules rules(
+        &m_matrix, EditorNibbleData{IsNibble(), NibbleID(), NibbleAllowed(), NibbleFixed()},
+        [this](UnitKind kind) {
+            switch (kind) {
+            case UnitKind::Speed:
+                return m_project.ConversionForSpeed();
+            case UnitKind::Acceleration:
+                return m_project.ConversionForAcceleration();
+            case UnitKind::Distance:
+                break;
+            }
+            return m_project.ConversionForDistance();
+        },
+        [this](qint32 counts, UnitKind kind) { return ConvertCountsToUnitsPublic(counts, kind); });
+    QString message;
+    // An empty field is what a save writes for a value it could not convert; the download skips
+    // such a row and the read shows the default.
+    // A row with a choice list shows an item's text, which the window offers from its list and
+    // does not check; the device gets the item's position.
+    const bool listRow = info.listId != 0 || info.kind == EditorRowInfo::Kind::List;
+    if (!value.isEmpty() && !listRow) {
+        QString shown = value;
+        bool ok = false;
+        if (info.isHex())
+            ok = rules.IsHexDataValid(row, shown, shown, message);
+        else if (info.kind == EditorRowInfo::Kind::Unit)
+            ok = rules.IsFloatDataValid(
+                row, Utility::utility()->ChangeDataLocale(value, m_project.Resolution()), message);
+        else
+            ok = rules.IsLongDataValid(row, value, message);
+        if (!ok)
+            return fault("value", value);
+    }
+    if (!controllerValue.isEmpty()) {
+        bool ok = false;
+        if (info.isHex()) {
+            static const QRegularExpression fourHexDigits(QStringLiteral("^[0-9A-Fa-f]{4}$"));
+            ok = fourHexDigits.match(controllerValue).hasMatch();
+        } else if (listRow) {
+            ok = StoredValue::isWholeNumber(controllerValue, 0,
+                                            info.items.isEmpty() ? 32767 : info.items.size() - 1);
+        } else if (info.kind == EditorRowInfo::Kind::Unit) {
+            ok = StoredValue::isWholeNumber(controllerValue, std::numeric_limits<qint32>::min(),
+                                            std::numeric_limits<qint32>::max());
+        } else {
+            ok = StoredValue::isWholeNumber(controllerValue, std::numeric_limits<qint32>::min(),
+                                            std::numeric_limits<qint32>::max()) &&
+                 rules.IsLongDataValid(row, controllerValue, message);
+        }
+        if (!ok)
+            return fault("ControllerValue", controllerValue);
+    }
+    return std::nullopt;
+}
+
+QList<StoredValueFault> clsPL2Editor::storedFaults() const {
+    QList<StoredValueFault> faults;
+    Database project = Database::open(SaveDBPath());
+    Recordset values = project.OpenRecordset(QStringLiteral("tblParameters"));
+    for (int row = 1; row <= m_rowsInArray; ++row) {
+        if (!findRecord(values, m_rows.at(row - 1).pn))
+            continue;
+        if (const std::optional<StoredValueFault> fault =
+                storedRowFault(row, values.Fields(QStringLiteral("value")).toString(),
+                               values.Fields(QStringLiteral("ControllerValue")).toString()))
+            faults << *fault;
+    }
+    return faults;
 }
 
 void clsPL2Editor::ReplaceNibbleLimits() {
@@ -677,6 +758,8 @@ bool clsPL2Editor::Download(bool blnOverRide) {
                     throw RuntimeError(3021, QStringLiteral("clsEditor"),
                                        QStringLiteral("No current record for %1.").arg(pn));
                 QString value = rs.Fields(QStringLiteral("ControllerValue")).toString();
+                StoredValue::refuseToSend(
+                    storedRowFault(row, rs.Fields(QStringLiteral("value")).toString(), value));
                 if (pn == QLatin1String("Pn000"))
                     value = GetCurrentPn000Value(value, axis);
                 if (pn == QLatin1String("Pn801")) {

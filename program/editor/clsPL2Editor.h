@@ -10,6 +10,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class clsPL2Project;
 class Recordset;
@@ -170,6 +171,11 @@ private:
     QString cell(int column, int row) const { return m_matrix.value(column, row); }
     void SetBlockMatrix(int intCol, int intRow, const QVariant& vntData);
     void ReplaceNibbleLimits();
+    /// The first value of a parameter's record that breaks its rule: the shown value as the
+    /// window takes a typed one, the device value as the program writes it.
+    std::optional<StoredValueFault> storedRowFault(int row, const QString& value,
+                                                   const QString& controllerValue) const;
+    QList<StoredValueFault> storedFaults() const;
     void noteMalformed(const QString& description);
     void showMalformed();
     /// Writes one row into its record (or a new one) of the open `tblParameters`.

@@ -2,6 +2,7 @@
 
 #include "device/clsPL2Pelta2.h"
 #include "indextable/IndexConversions.h"
+#include "indextable/IndexRowRules.h"
 #include "indextable/IndexStepText.h"
 #include "mainwindow/MainWindowState.h"
 #include "platform/Database.h"
@@ -12,6 +13,7 @@
 #include "project/clsPL2Project.h"
 #include "shared/Columns.h"
 #include "shared/RowTransfer.h"
+#include "shared/StoredValue.h"
 #include "shared/TableRecords.h"
 
 #include <algorithm>
@@ -237,6 +239,8 @@ bool clsPL2Position::ReadFromDB() {
             }
             m_matrix.setCell(IndexColumn::Dirty, row, markOf(rs));
         }
+        rs.Close();
+        setStoredValueFaults(storedFaults(db));
         return true;
     } catch (const std::exception& e) {
         showError("clsPosition.ReadToDB: ", e);
@@ -447,6 +451,89 @@ struct clsPL2Position::StoredStep {
     }
 };
 
+namespace {
+/// A device text of a step as the program writes it (IndexConversions, IndexStep).
+bool isDeviceText(const char* field, const QString& text) {
+    using StoredValue::isWholeNumber;
+    const QLatin1String name(field);
+    if (name == QLatin1String("ControllerPosition")) {
+        if (IndexStep::hasDistancePrefix(text))
+            return isWholeNumber(text.mid(2), IndexStep::MinimumControllerValuePosition,
+                                 IndexStep::MaximumControllerValue);
+        return text == QLatin1String("STOP") || text == QLatin1String("+INFINITE") ||
+               text == QLatin1String("-INFINITE") || text == QLatin1String("-");
+    }
+    if (name == QLatin1String("ControllerSpeed") || name == QLatin1String("ControllerRSPD"))
+        return isWholeNumber(text, IndexStep::MinimumControllerValueSpeed, IndexStep::MaximumControllerValue);
+    if (name == QLatin1String("ControllerRDST"))
+        return text == QLatin1String("-") || isWholeNumber(text, IndexStep::MinimumControllerValuePosition,
+                                                           IndexStep::MaximumControllerValue);
+    if (name == QLatin1String("POut"))
+        return IndexStep::isPOutText(text);
+    if (name == QLatin1String("Event"))
+        return IndexStep::isEventText(text);
+    if (name == QLatin1String("Loop"))
+        return isWholeNumber(text, 1, IndexStep::MaxLoop);
+    if (name == QLatin1String("ControllerNext"))
+        return text == IndexStep::endText() || isWholeNumber(text, 0, IndexStep::Steps - 1);
+    return true;
+}
+} // namespace
+
+std::optional<StoredValueFault> clsPL2Position::storedStepFault(const StoredStep& step) const {
+    const QString where = QStringLiteral("step %1").arg(step.index);
+    const auto fault = [&](const char* field, const QString& value) {
+        return StoredValueFault{kTable, where, QString::fromLatin1(field), value};
+    };
+    // The user texts are shown only for a step with a Position; they are held to the window's
+    // check of a typed cell, in the form the read shows them.
+    if (!step.user[1].isEmpty()) {
+        IndexRowRules rules;
+        IndexRowRules::Units units;
+        units.distanceFactor = m_project.ConversionForDistance();
+        units.speedFactor = m_project.ConversionForSpeed();
+        units.resolution = m_project.Resolution();
+        rules.setUnits(units);
+        const IndexConversions conv = conversions(m_project.Resolution());
+        for (std::size_t i = 0; i < step.user.size(); ++i) {
+            const QString& stored = step.user[i];
+            if (stored.isEmpty())
+                continue;
+            const int column = kUserFields[i].column;
+            QString text = stored;
+            if (column == IndexColumn::Position)
+                text = conv.storedPositionToCell(stored);
+            else if (column == IndexColumn::Speed || column == IndexColumn::RDST ||
+                     column == IndexColumn::RSPD)
+                text = text.trimmed() == QLatin1String("-") ? text : conv.storedNumberToCell(stored);
+            QString message;
+            const bool nextIsLabel = column == IndexColumn::Next && text != IndexStep::endText();
+            if (!rules.ValidateEdit(step.index + 1, column - 1, text, message) ||
+                (nextIsLabel && !IndexStep::isLabelLengthValid(text)))
+                return fault(kUserFields[i].name, stored);
+        }
+    }
+    // The device texts go out as they stand, for a step whose every one of them is there.
+    if (step.complete()) {
+        for (int i = 1; i <= 8; ++i)
+            if (!isDeviceText(kDeviceFields[i - 1], step.device[i]))
+                return fault(kDeviceFields[i - 1], step.device[i]);
+    }
+    return std::nullopt;
+}
+
+QList<StoredValueFault> clsPL2Position::storedFaults(const Database& db) const {
+    QList<StoredValueFault> faults;
+    try {
+        for (const StoredStep& step : readStoredSteps(db))
+            if (const std::optional<StoredValueFault> fault = storedStepFault(step))
+                faults << *fault;
+    } catch (const std::exception&) {
+        // A table whose steps a download cannot read is reported by that download.
+    }
+    return faults;
+}
+
 std::vector<clsPL2Position::StoredStep> clsPL2Position::readStoredSteps(const Database& db) {
     std::vector<StoredStep> records;
     Recordset rs = db.OpenRecordset(kTable, QStringLiteral("ID"));
@@ -492,6 +579,7 @@ bool clsPL2Position::Download(bool blnOverRide) {
         const std::vector<StoredStep> records = readStoredSteps(openDatabase());
         const IndexConversions conv = conversions(m_project.Resolution());
         const auto send = [&](const StoredStep& r) {
+            StoredValue::refuseToSend(storedStepFault(r));
             clsPL2Pelta2* pelta2 = device();
             const ResultCode rc = pelta2 ? pelta2->writeIndexTable(r.index, r.device) : Result::PortNotOpened;
             if (rc == Result::Success)

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class clsPL2Project;
@@ -94,7 +95,11 @@ private:
     bool saveToDB(bool clearEveryMark);
     /// A record of the table as a download read it before its first step.
     struct StoredStep;
+    /// The first value of a stored step that breaks its rule: the user texts as the window's
+    /// checks take a typed cell, the device texts as the program writes them.
+    std::optional<StoredValueFault> storedStepFault(const StoredStep& step) const;
     static std::vector<StoredStep> readStoredSteps(const Database& db);
+    QList<StoredValueFault> storedFaults(const Database& db) const;
     /// Clears the mark of a step the module accepted: in its record when the record still holds
     /// what was sent, and in its matrix row when the row still shows it too.
     void markDownloaded(const StoredStep& step, const IndexConversions& conv);

@@ -10,6 +10,7 @@
 #include "project/ProjectFile.h"
 #include "project/clsPL2ComboList.h"
 #include "shared/DeviceCodes.h"
+#include "shared/StoredValue.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -349,6 +350,7 @@ bool clsPL2Project::OpenProject(const QString& strFileName, const QString& strFi
     SetDatabaseTables();
     if (ReadFile()) {
         strError.clear();
+        nameStoredValueFaults();
         emit ProjectOpened();
         return true;
     }
@@ -451,6 +453,19 @@ bool clsPL2Project::ReadFile() {
         ErrorReporter::report(QStringLiteral("clsPL2Project.ReadFile"), QString::fromLocal8Bit(e.what()));
     }
     return false;
+}
+
+void clsPL2Project::nameStoredValueFaults() {
+    QList<StoredValueFault> faults;
+    if (m_servoJog)
+        faults << m_servoJog->StoredValueFaults();
+    for (const ProjectItem* item : std::initializer_list<const ProjectItem*>{
+             m_mechanicalSystem.get(), m_tuning.get(), m_editor.get(), m_flexibleIO.get(), m_homing.get(),
+             m_interface.get(), m_overTravel.get(), m_jog.get(), m_position.get(), m_zone.get()})
+        if (item)
+            faults << item->StoredValueFaults();
+    if (!faults.isEmpty())
+        MsgBox(StoredValue::openMessage(faults), vb::vbExclamation);
 }
 
 bool clsPL2Project::Save() {

@@ -214,6 +214,8 @@ private:
     void SetDatabaseTables();
     bool GetTableNames();
     bool ReadFile();
+    /// Names, in one message, the stored values the children's reads found invalid.
+    void nameStoredValueFaults();
     /// The main window's choice lists (item k, counted from 1, is list k's items joined by "|").
     QStringList comboLists() const;
     void UpdateUnitsInToolWindows();

@@ -452,6 +452,9 @@ public:
     /// Jog speed in RPM; 0 until read.
     qint32 Speed() const { return m_speed; }
     void setSpeed(qint32 value) { m_speed = value; }
+    /// The stored speed the last ReadFromDB found invalid (none or one).
+    const QList<StoredValueFault>& StoredValueFaults() const { return m_storedValueFaults; }
+    void setStoredValueFaults(QList<StoredValueFault> faults) { m_storedValueFaults = std::move(faults); }
 
     virtual bool ReadFromDB() = 0;
 
@@ -462,6 +465,7 @@ signals:
 
 private:
     QString m_databasePath;
+    QList<StoredValueFault> m_storedValueFaults;
     bool m_needsSaving = false;
     qint32 m_speed = 0;
 };

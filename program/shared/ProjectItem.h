@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shared/BlockMatrix.h"
+#include "shared/StoredValue.h"
 
 #include <QObject>
 #include <QString>
@@ -64,7 +65,13 @@ public:
     /// Brings the item's window in front of the other windows.
     virtual void BringToFront() = 0;
 
+    /// The stored values the last ReadFromDB met that break the rules a typed value of their place
+    /// meets; the project names them once when it opens.
+    const QList<StoredValueFault>& StoredValueFaults() const { return m_storedValueFaults; }
+
 protected:
+    void setStoredValueFaults(QList<StoredValueFault> faults) { m_storedValueFaults = std::move(faults); }
+
     friend class RowTransfer;
     /// Raise the kind's own transfer events (`<Kind>Status`, `<Kind>Downloading`,
     /// `<Kind>Uploading`), so the shared row loop (RowTransfer) reports under the kind's names.
@@ -81,6 +88,7 @@ protected:
 
 private:
     QString m_databasePath;
+    QList<StoredValueFault> m_storedValueFaults;
     bool m_isDirty = false;
     bool m_needsSaving = false;
 };

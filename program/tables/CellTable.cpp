@@ -10,9 +10,11 @@
 #include "project/MainModule.h"
 #include "project/clsPL2Project.h"
 #include "shared/RowTransfer.h"
+#include "shared/StoredValue.h"
 #include "shared/TableRecords.h"
 #include "shared/UnitConversion.h"
 
+#include <QLocale>
 #include <algorithm>
 #include <exception>
 
@@ -229,6 +231,17 @@ template <class Layout> bool CellTable<Layout>::ReadFromDB() {
             else if (m_matrix.cell(Layout::DirtyColumn, row).isEmpty())
                 m_matrix.setCell(Layout::DirtyColumn, row, kInStep);
         }
+        rs.Close();
+        db.Close();
+        QList<StoredValueFault> faults;
+        try {
+            for (const StoredRow& stored : readStoredRows())
+                if (const std::optional<StoredValueFault> fault = storedRowFault(stored))
+                    faults << *fault;
+        } catch (const std::exception&) {
+            // A table whose rows a download cannot read is reported by that download.
+        }
+        this->setStoredValueFaults(faults);
         return true;
     } catch (const std::exception& e) {
         showError(Layout::ReadPrefix, e);
@@ -341,6 +354,35 @@ template <class Layout> bool CellTable<Layout>::ClearData() {
 
 // ---- transfers ----------------------------------------------------------------------------------------
 
+template <class Layout>
+std::optional<StoredValueFault> CellTable<Layout>::storedRowFault(const StoredRow& row) const {
+    constexpr std::int32_t maximumCounts = 99999999;
+    const auto fault = [&](const char* field, const QString& value) {
+        return StoredValueFault{
+            QLatin1String(Layout::Table),
+            QStringLiteral("%1 %2").arg(QLatin1String(Layout::DeviceRowField)).arg(row.deviceRow),
+            QLatin1String(field), value};
+    };
+    // The user texts are shown only for a row that has each of them.
+    if (std::none_of(row.user.begin(), row.user.end(), [](const QString& t) { return t.isEmpty(); })) {
+        const qint16 resolution = m_project.Resolution();
+        const double factor = UnitConversion::UnitScale::of(m_project).factor(Layout::Kind);
+        for (qsizetype i = 0; i < row.user.size(); ++i) {
+            const QString text = storedToCell(row.user.at(i), resolution);
+            const double value = QLocale().toDouble(text.trimmed());
+            if (!Utility::dataValidation()->IsFloat(text) || !(Layout::MinimumCounts / factor <= value) ||
+                !(value <= maximumCounts / factor))
+                return fault(Layout::Values[i].userField, row.user.at(i));
+        }
+    }
+    if (row.complete()) {
+        for (qsizetype i = 0; i < row.counts.size(); ++i)
+            if (!StoredValue::isWholeNumber(row.counts.at(i), Layout::MinimumCounts, maximumCounts))
+                return fault(Layout::Values[i].controllerField, row.counts.at(i));
+    }
+    return std::nullopt;
+}
+
 template <class Layout> bool CellTable<Layout>::StoredRow::complete() const {
     return std::none_of(counts.begin(), counts.end(), [](const QString& c) { return c.isEmpty(); });
 }
@@ -388,6 +430,7 @@ template <class Layout> bool CellTable<Layout>::Download(bool blnOverRide) {
         // or reload that the window asks for meanwhile works on a connection of its own.
         const std::vector<StoredRow> rows = readStoredRows();
         const auto send = [&](const StoredRow& r) {
+            StoredValue::refuseToSend(storedRowFault(r));
             clsPL2Pelta2* pelta2 = device();
             const ResultCode rc =
                 pelta2 ? Layout::write(*pelta2, r.deviceRow, r.counts) : Result::PortNotOpened;

@@ -4,6 +4,7 @@
 #include "shared/Columns.h"
 #include "shared/ProjectChildren.h"
 #include "shared/ResultCode.h"
+#include "shared/StoredValue.h"
 #include "shared/UnitKind.h"
 #include "tables/CellTableWindow.h"
 
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class clsPL2Pelta2;
@@ -205,6 +207,9 @@ private:
 
     Database openDatabase() const;
     std::vector<StoredRow> readStoredRows() const;
+    /// The first value of a stored row that breaks its rule: the user texts as the window takes a
+    /// typed cell, the counts as the program writes them.
+    std::optional<StoredValueFault> storedRowFault(const StoredRow& row) const;
     void markDownloaded(const StoredRow& row);
     ResultCode uploadRow(int row);
     /// Writes the counts and texts of complete row `row` into the current record (being edited),

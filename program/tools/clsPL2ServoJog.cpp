@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 const QString kTable = QStringLiteral("tblMisc");
@@ -21,15 +22,16 @@ bool isSpeedRecord(const Recordset& rs) {
            rs.text(QStringLiteral("PropertyName")).toLower() == kKey;
 }
 
-/// A stored speed as a 32-bit whole number, a half going to the even neighbour.
-qint32 storedSpeed(const QString& text) {
+/// A stored speed as the window takes a typed one: a finite number, as a 32-bit whole number (a
+/// half going to the even neighbour) of at least 1. Nothing for any other text.
+std::optional<qint32> storedSpeed(const QString& text) {
     bool ok = false;
     const double value = text.trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(value))
-        throw RuntimeError(13, QStringLiteral("clsServoJog"), QStringLiteral("Type mismatch"));
+        return std::nullopt;
     const double rounded = std::nearbyint(value);
-    if (rounded > std::numeric_limits<qint32>::max() || rounded < std::numeric_limits<qint32>::min())
-        throw RuntimeError(6, QStringLiteral("clsServoJog"), QStringLiteral("Overflow"));
+    if (rounded > std::numeric_limits<qint32>::max() || rounded < 1)
+        return std::nullopt;
     return static_cast<qint32>(rounded);
 }
 } // namespace
@@ -51,16 +53,25 @@ bool clsPL2ServoJog::ReadFromDB() {
     try {
         Database db = Database::open(DatabasePath());
         Recordset rs = db.OpenRecordset(kTable);
-        // Every matching record is visited; the last one wins.
+        // Every matching record is visited; the last one wins. A speed the window would refuse is
+        // named by the project and never used.
         bool found = false;
         qint32 speed = 0;
+        QList<StoredValueFault> faults;
         for (; !rs.Eof(); rs.MoveNext()) {
             if (isSpeedRecord(rs)) {
-                speed = storedSpeed(rs.text(QStringLiteral("value")));
-                found = true;
+                const QString text = rs.text(QStringLiteral("value"));
+                if (const std::optional<qint32> read = storedSpeed(text)) {
+                    speed = *read;
+                    found = true;
+                } else {
+                    faults = {StoredValueFault{kTable, kKey, QStringLiteral("value"), text}};
+                    found = false;
+                }
             }
         }
         db.Close();
+        setStoredValueFaults(faults);
         if (found)
             setSpeed(speed);
         return true;

@@ -124,31 +124,43 @@ protected:
 
 } // namespace
 
-TEST_F(ServoJog, TheSpeedIsTheLastMatchingRecordReadAsAWholeNumberAndEveryMatchIsWritten) {
+TEST_F(ServoJog, TheSpeedIsTheLastMatchingRecordReadAsTheWindowTakesItAndEveryMatchIsWritten) {
     struct Case {
         const char* name;
         QList<Row> rows;
-        bool ok;
         qint32 speed;
-        const char* message;
+        const char* invalid; // the stored text named as invalid, if any
     } cases[] = {
-        {"a speed beyond 16 bits", {{"testrunspeed", "40000"}}, true, 40000, nullptr},
-        {"letter case, last wins", {{"TestRunSpeed", "5"}, {"testrunspeed", "7"}}, true, 7, nullptr},
-        {"a half goes to the even neighbour", {{"testrunspeed", "12.5"}}, true, 12, nullptr},
-        {"no record keeps the speed", {{"other", "9"}}, true, 321, nullptr},
-        {"not a number", {{"testrunspeed", "abc"}}, false, 321, "clsServoJog.ReadToDB: Type mismatch"},
-        {"beyond 32 bits", {{"testrunspeed", "3000000000"}}, false, 321, "clsServoJog.ReadToDB: Overflow"},
+        {"a speed beyond 16 bits", {{"testrunspeed", "40000"}}, 40000, nullptr},
+        {"letter case, last wins", {{"TestRunSpeed", "5"}, {"testrunspeed", "7"}}, 7, nullptr},
+        {"a half goes to the even neighbour", {{"testrunspeed", "12.5"}}, 12, nullptr},
+        {"no record keeps the speed", {{"other", "9"}}, 321, nullptr},
+        // A speed the window would refuse is named, not used, and no box is shown by the read.
+        {"not a number", {{"testrunspeed", "abc"}}, 321, "abc"},
+        {"beyond 32 bits", {{"testrunspeed", "3000000000"}}, 321, "3000000000"},
+        {"beyond a double", {{"testrunspeed", "1e309"}}, 321, "1e309"},
+        {"not a number at all", {{"testrunspeed", "NaN"}}, 321, "NaN"},
+        {"hexadecimal", {{"testrunspeed", "0x10"}}, 321, "0x10"},
+        {"full-width digits", {{"testrunspeed", "\uff11\uff10\uff10"}}, 321, "\uff11\uff10\uff10"},
+        {"zero", {{"testrunspeed", "0"}}, 321, "0"},
     };
     for (const Case& c : cases) {
         writeMisc(project->ProjectDatabasePath(), c.rows);
         owner->setSpeed(321);
         ScriptedMessages script;
-        if (c.message)
-            script.answer(vb::vbOK);
-        EXPECT_EQ(owner->ReadFromDB(), c.ok) << c.name;
+        EXPECT_TRUE(owner->ReadFromDB()) << c.name;
         EXPECT_EQ(owner->Speed(), c.speed) << c.name;
-        EXPECT_EQ(script.texts(), c.message ? QStringList{QLatin1String(c.message)} : QStringList())
-            << c.name;
+        EXPECT_TRUE(script.texts().isEmpty()) << c.name;
+        const QList<StoredValueFault> faults = owner->StoredValueFaults();
+        if (!c.invalid) {
+            EXPECT_TRUE(faults.isEmpty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(faults.size(), 1) << c.name;
+        EXPECT_EQ(faults[0].table, QStringLiteral("tblMisc"));
+        EXPECT_EQ(faults[0].row, QStringLiteral("testrunspeed"));
+        EXPECT_EQ(faults[0].field, QStringLiteral("value"));
+        EXPECT_EQ(faults[0].value, QString::fromUtf8(c.invalid)) << c.name;
     }
 
     // Closing writes the speed into every matching record, changed or not.
