@@ -87,6 +87,25 @@ void removePartialCopy(const QString& to) {
         qCInfo(lcDatabase) << "unfinished copy removed:" << partial;
 }
 
+QStringList journalPaths(const QString& path) {
+    return {path + QStringLiteral("-journal"), path + QStringLiteral("-wal"), path + QStringLiteral("-shm")};
+}
+
+bool removeJournals(const QString& path, QString* error) {
+    for (const QString& journal : journalPaths(path)) {
+        QFile file(journal);
+        if (!file.exists())
+            continue;
+        if (!file.remove()) {
+            if (error)
+                *error = QStringLiteral("Cannot remove %1: %2").arg(journal, file.errorString());
+            return false;
+        }
+        qCInfo(lcDatabase) << "journal of an earlier run removed:" << journal;
+    }
+    return true;
+}
+
 bool copyReplacing(const QString& from, const QString& to, QString* error) {
     auto fail = [error](const QString& text) {
         if (error)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 /// File operations on a project file and its working copy.
@@ -16,6 +17,14 @@ bool copyReplacing(const QString& from, const QString& to, QString* error);
 QString partialCopyPath(const QString& to);
 /// Removes the partial copy to `to` that a run killed while copying left behind, if there is one.
 void removePartialCopy(const QString& to);
+
+/// The files SQLite keeps beside the database `path` while it writes it: its rollback journal
+/// ("-journal") and, in write-ahead mode, its log and shared-memory index ("-wal", "-shm").
+QStringList journalPaths(const QString& path);
+/// Removes every file of journalPaths(path). A journal left by a run killed while writing belongs
+/// to the content that run had; beside another content SQLite would refuse the file, or roll the
+/// dead run's pages into it. False (and `error` says why) when one of them cannot be removed.
+bool removeJournals(const QString& path, QString* error = nullptr);
 
 /// Called after each block written by copyReplacing with the bytes copied so far and the total.
 /// Tests use it to interrupt a copy at a known point; empty by default.

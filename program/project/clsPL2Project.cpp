@@ -55,8 +55,10 @@ clsPL2Project::clsPL2Project(const ProjectChildFactory& factory, const QString& 
 
 clsPL2Project::~clsPL2Project() {
     releaseChildren();
-    if (!m_projectDatabasePath.isEmpty() && QFile::exists(m_projectDatabasePath))
+    if (!m_projectDatabasePath.isEmpty() && QFile::exists(m_projectDatabasePath)) {
         QFile::remove(m_projectDatabasePath);
+        ProjectFile::removeJournals(m_projectDatabasePath);
+    }
 }
 
 void clsPL2Project::createChildren(const ProjectChildFactory& f) {
@@ -329,7 +331,10 @@ bool clsPL2Project::OpenProject(const QString& strFileName, const QString& strFi
     // A save of this project cut off by a kill left its partial copy beside it.
     ProjectFile::removePartialCopy(m_fileName);
     QString copyError;
-    if (!ProjectFile::copyReplacing(m_fileName, m_projectDatabasePath, &copyError)) {
+    // A run killed while writing the working copy left its journal beside it; the fresh copy must
+    // not be read, or rolled back, with the dead run's pages.
+    if (!ProjectFile::removeJournals(m_projectDatabasePath, &copyError) ||
+        !ProjectFile::copyReplacing(m_fileName, m_projectDatabasePath, &copyError)) {
         if (!QFileInfo(m_fileName).isFile())
             throw RuntimeError(53, QStringLiteral("OpenProject"), QStringLiteral("File not found"));
         throw RuntimeError(75, QStringLiteral("OpenProject:") + copyError, copyError);
@@ -342,6 +347,7 @@ bool clsPL2Project::OpenProject(const QString& strFileName, const QString& strFi
     // its own failure; only the copy goes, the file itself stays as it was.
     if (!ProjectFile::holdsProjectTables(m_projectDatabasePath)) {
         QFile::remove(m_projectDatabasePath);
+        ProjectFile::removeJournals(m_projectDatabasePath);
         m_projectDatabasePath.clear();
         strError = QStringLiteral("Error reading databases!");
         return false;
@@ -499,9 +505,11 @@ bool clsPL2Project::SaveAs(const QString& strNewPath) {
     else if (!ProjectFile::copyReplacing(m_projectDatabasePath, strNewPath, &error))
         error = QStringLiteral("The project was not saved.  ") + error;
     else if (!ProjectFile::samePath(newWorkingCopy, m_projectDatabasePath) &&
-             !QFile::rename(m_projectDatabasePath, newWorkingCopy))
+             (QFileInfo::exists(newWorkingCopy) || !ProjectFile::removeJournals(newWorkingCopy) ||
+              !QFile::rename(m_projectDatabasePath, newWorkingCopy)))
         // The project file is written by now; the project stays with its old file and working
-        // copy. A file of the new working copy's name may be another program's open project.
+        // copy. A file of the new working copy's name may be another program's open project. A
+        // journal without its database beside it is a killed run's and would be read with ours.
         error = QStringLiteral("Cannot move the working copy to ") + newWorkingCopy + QStringLiteral(".");
     if (!error.isEmpty()) {
         ErrorReporter::report(QStringLiteral("clsPL2Project.SaveAs"), error);

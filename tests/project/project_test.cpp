@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <csignal>
@@ -491,6 +493,82 @@ TEST(ProjectFile, ASettingWrittenToTheWorkingCopyReachesTheProjectFileOnSave) {
     EXPECT_EQ(speed(file), before);
     ASSERT_TRUE(p.Save());
     EXPECT_EQ(speed(file), QStringLiteral("1234"));
+}
+
+// A run killed while it wrote the working copy leaves the journal of that write beside it. The
+// next open of the intact project file neither fails on it nor rolls the dead run's pages into
+// the fresh copy.
+TEST(ProjectFile, AJournalLeftByAKilledWriterNeitherBlocksNorChangesTheNextOpen) {
+    const QString programDir = TestEnvironment::programDir();
+    QTemporaryDir dir;
+    MainWindowState state;
+    ScopedMainForm mainForm(&state);
+    const QString file = dir.filePath(QStringLiteral("Axis1.qdx"));
+    const QString workingCopy = dir.filePath(QStringLiteral("Axis1.tmp"));
+    ASSERT_TRUE(QFile::copy(programDir + QStringLiteral("/Quindalore.qdw"), file));
+    ASSERT_TRUE(QFile::copy(file, workingCopy));
+    const QByteArray original = readAll(file);
+
+    int toParent[2], toChild[2];
+    ASSERT_EQ(pipe(toParent), 0);
+    ASSERT_EQ(pipe(toChild), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A writer whose cache is too small for its transaction puts pages into the file before
+        // the commit, with their old content in the journal; then it is killed.
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("killed"));
+        db.setDatabaseName(workingCopy);
+        bool ok = db.open();
+        QSqlQuery q(db);
+        ok = ok && q.exec(QStringLiteral("PRAGMA cache_size=10")) && q.exec(QStringLiteral("BEGIN")) &&
+             q.exec(QStringLiteral("UPDATE tblMisc SET value = 'from the killed run'")) &&
+             q.exec(QStringLiteral("CREATE TABLE filler(x)"));
+        for (int i = 0; ok && i < 1000; ++i)
+            ok = q.exec(QStringLiteral("INSERT INTO filler VALUES (randomblob(4000))"));
+        char c = ok ? 'w' : 'f';
+        (void)!write(toParent[1], &c, 1);
+        (void)!read(toChild[0], &c, 1);
+        _exit(0);
+    }
+    close(toParent[1]);
+    close(toChild[0]);
+    char c = 0;
+    const ssize_t got = read(toParent[0], &c, 1);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(toParent[0]);
+    close(toChild[1]);
+    ASSERT_EQ(got, 1);
+    ASSERT_EQ(c, 'w');
+    const QString journal = workingCopy + QStringLiteral("-journal");
+    ASSERT_GT(QFileInfo(journal).size(), 0);
+    ASSERT_NE(readAll(workingCopy), original);
+
+    {
+        CallLog log;
+        clsPL2Project p(doublesFactory(log), programDir + QStringLiteral("/VexInfo.mdb"));
+        p.setWorkingDirectory(dir.path());
+        QString error;
+        ASSERT_TRUE(p.OpenProject(file, QStringLiteral("Axis1.qdx"), error)) << error.toStdString();
+        for (const QString& path : ProjectFile::journalPaths(workingCopy))
+            EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
+        EXPECT_EQ(readAll(workingCopy), original);
+        // Written through the program's own layer, the copy is the project file's content.
+        {
+            Database db = Database::open(workingCopy);
+            EXPECT_FALSE(db.hasTable(QStringLiteral("filler")));
+            Recordset rs = db.OpenRecordset(QStringLiteral("tblMisc"));
+            for (; !rs.Eof(); rs.MoveNext())
+                EXPECT_NE(rs.text(QStringLiteral("value")), QStringLiteral("from the killed run"));
+        }
+        EXPECT_EQ(readAll(file), original);
+    }
+    // Releasing the project takes the working copy and anything SQLite kept beside it.
+    EXPECT_FALSE(QFile::exists(workingCopy));
+    for (const QString& path : ProjectFile::journalPaths(workingCopy))
+        EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
 }
 
 TEST(ProjectFile, TitleAndBackup) {
