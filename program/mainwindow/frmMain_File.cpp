@@ -305,9 +305,11 @@ bool frmMain::FileInput(const QString& fname) {
 bool frmMain::CommandLineOpenProject(const QString& strFileName) {
     if (refuseWhileTransferRuns())
         return false;
+    bool replaced = false;
     try {
         if (!closeBeforeOpening(strFileName, false))
             return false;
+        replaced = true;
         clsPL2Project* project = replaceProject();
         const QString fileTitle = MainModule::GetFileTitle(strFileName);
         project->setWorkingDirectory(workingFolderOf(strFileName, fileTitle));
@@ -318,8 +320,11 @@ bool frmMain::CommandLineOpenProject(const QString& strFileName) {
             return false;
         }
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // A file that cannot be read or copied beside itself is said as File > Open says it; the
+        // user who named it on the command line or in a second start would see nothing otherwise.
         restoreDefaultPointer();
+        openFailedUnexpectedly(*this, e, replaced);
         return false;
     }
 }

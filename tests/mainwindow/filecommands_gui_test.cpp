@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -294,6 +295,36 @@ TEST_F(FileCommandsTest, CommandLineOpenReportsItsResult) {
     EXPECT_FALSE(w.CommandLineOpenProject(work + QStringLiteral("/Nope.qdx")));
     EXPECT_TRUE(script.texts().last().endsWith(QStringLiteral("\rProject 'Nope.qdx' cannot be opened.")));
     EXPECT_NE(w.CurrentProject(), nullptr);
+}
+
+// A named file whose open fails with an error (it cannot be read, or its working copy cannot be
+// written beside it) is reported as File > Open reports it, and nothing stays half open.
+TEST_F(FileCommandsTest, CommandLineOpenThatCannotCopyTheFileSaysSo) {
+    ScriptedMessages script;
+    EXPECT_TRUE(w.CommandLineOpenProject(axis2));
+    // Axis1's working copy cannot be written: its name is taken by a folder.
+    QDir().mkpath(work + QStringLiteral("/Axis1.tmp/inside"));
+    script.answer(vb::vbOK);
+    EXPECT_FALSE(w.CommandLineOpenProject(axis1));
+    ASSERT_EQ(script.boxes().size(), 1);
+    EXPECT_TRUE(script.texts()[0].startsWith(QStringLiteral("Open Project File Error: ")))
+        << script.texts()[0].toStdString();
+    EXPECT_TRUE(script.texts()[0].contains(QStringLiteral("Axis1.tmp"))) << script.texts()[0].toStdString();
+    EXPECT_EQ(script.boxes()[0].icon(), vb::vbExclamation);
+    EXPECT_EQ(w.CurrentProject(), nullptr);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Quindalore"));
+    EXPECT_EQ(readAll(axis1), projectFileBytes("axis one"));
+
+    // A file that cannot be read (only a user without every right meets this).
+    if (geteuid() != 0) {
+        QFile::setPermissions(axis2, QFileDevice::Permissions());
+        script.clear();
+        script.answer(vb::vbOK);
+        EXPECT_FALSE(w.CommandLineOpenProject(axis2));
+        ASSERT_EQ(script.boxes().size(), 1);
+        EXPECT_TRUE(script.texts()[0].startsWith(QStringLiteral("Open Project File Error: ")));
+        QFile::setPermissions(axis2, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
 }
 
 TEST_F(FileCommandsTest, SaveAsFollowsTheNewFile) {
