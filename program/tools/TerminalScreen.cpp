@@ -284,6 +284,8 @@ int TerminalScreen::keyCode(const QKeyEvent& event) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
         return 13;
+    case Qt::Key_Escape:
+        return 27;
     default:
         return 0;
     }

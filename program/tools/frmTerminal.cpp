@@ -30,12 +30,15 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace {
 constexpr int LinkCheckInterval = 30000;
 
 const QString kAxisError = QStringLiteral("> *** ERROR WITH AXIS ADDRESS! ***");
 const QString kSendError = QStringLiteral("> *** ERROR SENDING SERIAL RESPONSE! ***");
+const QString kCharacterError = QStringLiteral("> *** ERROR WITH COMMAND CHARACTERS! ***");
+const QString kScriptStopped = QStringLiteral("> SCRIPT RUN STOPPED");
 const QString kLinkError =
     QStringLiteral("> *** COMMUNICATIONS ERROR!  CANNOT COMMUNICATE WITH HARDWARE! ***");
 const QString kLogFilter = QStringLiteral("Log File (*.log)");
@@ -52,6 +55,26 @@ bool isLeaveWord(const QString& line) {
 bool isScriptWord(const QString& line) {
     return line == QLatin1String("SCRIPTCLEAR") || line == QLatin1String("SCRIPTLIST") ||
            line == QLatin1String("SCRIPTOFF") || line == QLatin1String("SCRIPTON");
+}
+
+/// The characters the terminal's keys type into a command line.
+bool isTypedCharacter(QChar ch) {
+    return (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z')) ||
+           (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) || QStringLiteral(":=+-").contains(ch);
+}
+
+/// A script entry as typing it would have made it: control characters dropped and letters in upper
+/// case. Nothing when it holds a character no key of the terminal types (bytes of another code
+/// page, blanks, escape sequences without their escape), which a typed line never holds.
+std::optional<QString> asTypedLine(const QString& entry) {
+    QString line = TerminalFiles::withoutControlCharacters(entry).trimmed();
+    for (QChar& ch : line) {
+        if (ch >= QLatin1Char('a') && ch <= QLatin1Char('z'))
+            ch = QChar(ch.unicode() - 'a' + 'A');
+        if (!isTypedCharacter(ch))
+            return std::nullopt;
+    }
+    return line;
 }
 
 /// A stored colour value; a damaged text gives `fallback`.
@@ -86,6 +109,8 @@ const MenuItem kMenuItems[] = {
      &frmTerminal::mnuScriptListMemory_Click},
     {"mnuScript", "mnuScriptClearMemory", "&Clear Memory [SCRIPTCLEAR]", false,
      &frmTerminal::mnuScriptClearMemory_Click},
+    {"mnuScript", nullptr, nullptr, false, nullptr},
+    {"mnuScript", "mnuScriptStop", "&Stop Run [ESC]", false, &frmTerminal::mnuScriptStop_Click},
     {"mnuView", "mnuViewAutoResize", "&AutoResize", true, &frmTerminal::mnuViewAutoResize_Click},
     {"mnuView", "mnuViewStatusLine", "Status Line", true, &frmTerminal::mnuViewStatusLine_Click},
     {"mnuView", nullptr, nullptr, false, nullptr},
@@ -151,6 +176,7 @@ void frmTerminal::buildMenus() {
         m_items.insert(action->objectName(), action);
     }
     m_items.value(QStringLiteral("mnuScriptOff"))->setChecked(true);
+    m_items.value(QStringLiteral("mnuScriptStop"))->setEnabled(false);
 }
 
 QWidget* frmTerminal::frame() const {
@@ -274,6 +300,9 @@ void frmTerminal::Vt1_KeyDown(int KeyCode, int Shift, const QString& text) {
     case 8:
         backSpace();
         return;
+    case 27:
+        StopScriptRun();
+        return;
     case 13:
         AdvanceRowInVT();
         if (blnScriptMode)
@@ -310,8 +339,7 @@ void frmTerminal::Vt1_KeyDown(int KeyCode, int Shift, const QString& text) {
     // Only letters, digits and ": = + -" make a command line, whatever a keyboard layout types
     // on an accepted key.
     for (const QChar ch : std::as_const(typed)) {
-        if ((ch >= QLatin1Char('A') && ch <= QLatin1Char('Z')) ||
-            (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) || QStringLiteral(":=+-").contains(ch))
+        if (isTypedCharacter(ch))
             appendTyped(ch);
     }
 }
@@ -370,11 +398,15 @@ void frmTerminal::SendSerialCommand() {
         scriptCommand(line, false);
         return;
     }
-    const QString axis = fMainForm ? fMainForm->Axis().toUpper() : QString();
-    if (!axis.isEmpty() && line.at(0) == axis.at(0))
+    if (HasOurAxis(line))
         ExecuteSerialCommand(line);
     else
         UpdateDisplay(kAxisError);
+}
+
+bool frmTerminal::HasOurAxis(const QString& line) const {
+    const QString axis = fMainForm ? fMainForm->Axis().toUpper() : QString();
+    return !axis.isEmpty() && !line.isEmpty() && line.at(0) == axis.at(0);
 }
 
 void frmTerminal::SendToScripting() {
@@ -450,6 +482,7 @@ void frmTerminal::TurnScriptOn(bool echo) {
 }
 
 void frmTerminal::TurnScriptOff(bool echo) {
+    StopScriptRun();
     if (echo)
         UpdateDisplay(QStringLiteral("SCRIPTOFF"));
     blnScriptMode = false;
@@ -487,15 +520,47 @@ void frmTerminal::RunCurrentScriptBuffer() {
     // The run keeps the entries it started with; the memory may change while a reply is awaited.
     const QStringList entries = strScript;
     QPointer<frmTerminal> self(this);
+    // A RUN typed while a reply is awaited runs inside this one; a stop ends both.
+    const bool outermost = !std::exchange(m_scriptRunning, true);
+    if (outermost)
+        m_scriptStopRequested = false;
+    m_items.value(QStringLiteral("mnuScriptStop"))->setEnabled(true);
     for (const QString& entry : entries) {
-        const QString line = TerminalFiles::withoutControlCharacters(entry);
-        if (line.isEmpty())
+        if (m_scriptStopRequested) {
+            UpdateDisplay(kScriptStopped);
+            break;
+        }
+        // Each line goes through what a typed line goes through: only what the keys type, and
+        // only to this axis. A file may hold anything.
+        const std::optional<QString> line = asTypedLine(entry);
+        if (line && line->isEmpty())
             continue;
-        UpdateDisplay(line);
-        ExecuteSerialCommand(line);
-        if (!self || !m_loaded)
+        if (!line) {
+            UpdateDisplay(TerminalFiles::withoutControlCharacters(entry));
+            UpdateDisplay(kCharacterError);
+            continue;
+        }
+        UpdateDisplay(*line);
+        if (!HasOurAxis(*line)) {
+            UpdateDisplay(kAxisError);
+            continue;
+        }
+        ExecuteSerialCommand(*line);
+        if (!self)
             return;
+        if (!m_loaded)
+            break;
     }
+    if (outermost) {
+        m_scriptRunning = false;
+        m_scriptStopRequested = false;
+        m_items.value(QStringLiteral("mnuScriptStop"))->setEnabled(false);
+    }
+}
+
+void frmTerminal::StopScriptRun() {
+    if (m_scriptRunning)
+        m_scriptStopRequested = true;
 }
 
 void frmTerminal::SaveAndUnload() {
@@ -588,6 +653,10 @@ void frmTerminal::mnuScriptListMemory_Click() {
 
 void frmTerminal::mnuScriptClearMemory_Click() {
     ClearScriptMemory(true);
+}
+
+void frmTerminal::mnuScriptStop_Click() {
+    StopScriptRun();
 }
 
 // The View items are checkable: choosing one has toggled its check mark, the screen follows it.

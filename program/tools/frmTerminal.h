@@ -62,6 +62,8 @@ public:
     QStringList Script() const { return strScript; }
     void setScript(const QStringList& script) { strScript = script; }
     bool ScriptMode() const { return blnScriptMode; }
+    /// True while RUN sends the script memory.
+    bool ScriptRunning() const { return m_scriptRunning; }
     /// The line being typed.
     QString Buffer() const { return strBuffer; }
 
@@ -96,6 +98,8 @@ public slots:
     void mnuScriptOff_Click();
     void mnuScriptListMemory_Click();
     void mnuScriptClearMemory_Click();
+    /// Stops a running script after the line being sent (also Esc and Script > Off).
+    void mnuScriptStop_Click();
     void mnuViewAutoResize_Click();
     void mnuViewStatusLine_Click();
     void mnuViewOptions_Click();
@@ -137,6 +141,9 @@ private:
     void ListCurrentScriptMemory(bool echo);
     void ClearScriptMemory(bool echo);
     void RunCurrentScriptBuffer();
+    void StopScriptRun();
+    /// True when the line starts with the main window's axis digit.
+    bool HasOurAxis(const QString& line) const;
     void SaveAndUnload();
     void setScriptChecks();
 
@@ -162,4 +169,6 @@ private:
     QStringList strLog;
     QStringList strScript;
     bool blnScriptMode = false;
+    bool m_scriptRunning = false;
+    bool m_scriptStopRequested = false;
 };

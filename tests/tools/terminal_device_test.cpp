@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 // Readable failures: texts as texts, not as bytes.
@@ -199,8 +200,8 @@ TEST_F(TerminalOnline, TypedLinesAreSentAndAnswered) {
                      QStringLiteral("> *** ERROR SENDING SERIAL RESPONSE! ***")}));
 }
 
-// In script mode lines are kept, not sent; RUN sends them in order, without the axis check, with
-// each line and its reply on the screen; control characters of a loaded entry never go out.
+// In script mode lines are kept, not sent; RUN sends them in order, with each line and its reply
+// on the screen; control characters of a loaded entry never go out.
 TEST_F(TerminalOnline, AScriptRunsItsEntriesInOrder) {
     frmTerminal* frm = openTerminal();
     ASSERT_NE(frm, nullptr);
@@ -223,6 +224,96 @@ TEST_F(TerminalOnline, AScriptRunsItsEntriesInOrder) {
               (QStringList{QStringLiteral("1SVON"), QStringLiteral("> 1OK"), QStringLiteral("1PRM800"),
                            QStringLiteral("> 1PRM800=0001"), QStringLiteral("1PRM802"),
                            QStringLiteral("> 1PRM802=") + host.engine().parameter(QStringLiteral("802"))}));
+    EXPECT_FALSE(frm->ScriptRunning());
+}
+
+// A script line passes what a typed line passes: only the characters the terminal's keys type
+// (letters taken in upper case, as typing gives them) and only to this axis. A refused line is
+// shown with its reason and not sent; the run goes on with the next line.
+TEST_F(TerminalOnline, ScriptLinesAreCheckedLikeTypedLines) {
+    frmTerminal* frm = openTerminal();
+    ASSERT_NE(frm, nullptr);
+    const QString axisError = QStringLiteral("> *** ERROR WITH AXIS ADDRESS! ***");
+    const QString characterError = QStringLiteral("> *** ERROR WITH COMMAND CHARACTERS! ***");
+    const struct {
+        QString entry;
+        QString shown;
+        QString sent;  // empty: nothing goes out
+        QString error; // the line shown instead of a reply
+    } cases[] = {
+        {QStringLiteral("1PRM800"), QStringLiteral("1PRM800"), QStringLiteral("1PRM800"), {}},
+        {QStringLiteral("1prm801"), QStringLiteral("1PRM801"), QStringLiteral("1PRM801"), {}},
+        {QStringLiteral("0SVON"), QStringLiteral("0SVON"), {}, axisError},
+        {QStringLiteral("RUN"), QStringLiteral("RUN"), {}, axisError},
+        {QStringLiteral("SCRIPTCLEAR"), QStringLiteral("SCRIPTCLEAR"), {}, axisError},
+        {QString::fromLatin1("\xff\xfe"
+                             "1PRM801"),
+         QString::fromLatin1("\xff\xfe"
+                             "1PRM801"),
+         {},
+         characterError},
+        {QStringLiteral("\x1b[2J1ARES"), QStringLiteral("[2J1ARES"), {}, characterError},
+        {QStringLiteral("1PRM 800"), QStringLiteral("1PRM 800"), {}, characterError},
+        {QStringLiteral("\x1b\x07"), {}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry.toStdString());
+        frm->setScript({c.entry});
+        enter(frm, QStringLiteral("SCRIPTON"));
+        host.engine().clearLog();
+        const qsizetype before = frm->Log().size();
+        enter(frm, QStringLiteral("RUN"));
+        const QStringList log = frm->Log().mid(before + 1); // after the typed RUN
+        EXPECT_EQ(host.engine().receivedLines(), c.sent.isEmpty() ? QStringList() : QStringList{c.sent});
+        if (c.shown.isEmpty()) {
+            EXPECT_TRUE(log.isEmpty()) << log.join(u'|').toStdString();
+            continue;
+        }
+        ASSERT_GE(log.size(), 2) << log.join(u'|').toStdString();
+        EXPECT_EQ(log[0], c.shown);
+        if (c.error.isEmpty())
+            EXPECT_TRUE(log[1].startsWith(QStringLiteral("> ") + c.sent)) << log[1].toStdString();
+        else
+            EXPECT_EQ(log[1], c.error);
+    }
+}
+
+// Esc, Script > Stop Run and Script > Off each stop a running script after the line being sent.
+TEST_F(TerminalOnline, AScriptRunStopsAfterTheCurrentLine) {
+    frmTerminal* frm = openTerminal();
+    ASSERT_NE(frm, nullptr);
+    const std::pair<const char*, std::function<void()>> stoppers[] = {
+        {"Esc", [&] { QTest::keyClick(frm->Vt1(), Qt::Key_Escape); }},
+        {"Stop Run", [&] { frm->menuItem(QStringLiteral("mnuScriptStop"))->trigger(); }},
+        {"Off", [&] { frm->menuItem(QStringLiteral("mnuScriptOff"))->trigger(); }},
+    };
+    EXPECT_FALSE(frm->menuItem(QStringLiteral("mnuScriptStop"))->isEnabled());
+    for (const auto& [name, stop] : stoppers) {
+        SCOPED_TRACE(name);
+        frm->setScript({QStringLiteral("1PRM800"), QStringLiteral("1PRM801"), QStringLiteral("1PRM802")});
+        enter(frm, QStringLiteral("SCRIPTON"));
+        host.engine().clearLog();
+        bool enabledDuringRun = false;
+        Yield::setHook([&] {
+            if (!frm->ScriptRunning() || host.engine().receivedLines().size() != 1)
+                return;
+            enabledDuringRun = frm->menuItem(QStringLiteral("mnuScriptStop"))->isEnabled();
+            stop();
+        });
+        enter(frm, QStringLiteral("RUN"));
+        Yield::setHook({});
+        EXPECT_EQ(host.engine().receivedLines(), QStringList{QStringLiteral("1PRM800")});
+        EXPECT_TRUE(enabledDuringRun);
+        EXPECT_TRUE(frm->Log().contains(QStringLiteral("> SCRIPT RUN STOPPED")));
+        EXPECT_FALSE(frm->ScriptRunning());
+        EXPECT_FALSE(frm->menuItem(QStringLiteral("mnuScriptStop"))->isEnabled());
+
+        // The next run starts afresh and runs to its end.
+        enter(frm, QStringLiteral("SCRIPTON"));
+        host.engine().clearLog();
+        enter(frm, QStringLiteral("RUN"));
+        EXPECT_EQ(host.engine().receivedLines().size(), 3);
+    }
 }
 
 // The link check while the device answers changes nothing; on a silent device it shows its error
