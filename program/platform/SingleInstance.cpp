@@ -8,6 +8,9 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QStandardPaths>
+#include <QThread>
+#include <algorithm>
+#include <utility>
 
 #ifdef Q_OS_LINUX
 #include <sys/socket.h>
@@ -206,6 +209,20 @@ SingleInstance::Peer SingleInstance::findRunning(int timeoutMs) {
     if (reply == "HIDDEN")
         return Peer::Hidden;
     return Peer::None;
+}
+
+SingleInstance::Peer SingleInstance::waitForRunning(int timeoutMs) {
+    constexpr int kLookAgainMs = 100;
+    QDeadlineTimer deadline(timeoutMs);
+    bool said = false;
+    for (;;) {
+        const Peer peer = findRunning(static_cast<int>(std::max<qint64>(deadline.remainingTime(), 1)));
+        if (peer != Peer::None || deadline.hasExpired())
+            return peer;
+        if (!std::exchange(said, true))
+            qCInfo(lcApp) << "another instance holds the lock but takes no hand-over yet; waiting";
+        QThread::msleep(static_cast<unsigned long>(std::min<qint64>(kLookAgainMs, deadline.remainingTime())));
+    }
 }
 
 bool SingleInstance::sendCommandLine(const QByteArray& commandLine, int timeoutMs) {

@@ -56,6 +56,10 @@ public:
     enum class Peer { None, Visible, Hidden };
     /// Looks for a running first instance that listens; None when there is none.
     static Peer findRunning(int timeoutMs = 5000);
+    /// Looks again and again, up to `timeoutMs` in all, for the instance that holds the lock to
+    /// take hand-overs: one started at the same moment holds it a little before it listens. None
+    /// when it never did.
+    static Peer waitForRunning(int timeoutMs);
     /// Hands the command line bytes over (the first instance also comes to the front). False when
     /// nothing acknowledged them within the time-out.
     static bool sendCommandLine(const QByteArray& commandLine, int timeoutMs = 5000);

@@ -127,8 +127,10 @@ bool StartUp::CheckRequiredFiles(const QString& servoDatabasePath, QString& strE
     return true;
 }
 
-void StartUp::HandleExistingInstance(const QByteArray& commandLine) {
-    const SingleInstance::Peer peer = SingleInstance::findRunning();
+void StartUp::HandleExistingInstance(const QByteArray& commandLine, int waitMs) {
+    // Two copies started at the same moment: the one holding the lock listens only once its main
+    // window is loaded.
+    const SingleInstance::Peer peer = SingleInstance::waitForRunning(waitMs);
     if (peer == SingleInstance::Peer::None) {
         qCInfo(lcApp) << "another instance holds the lock but takes no hand-over; ending";
         return;

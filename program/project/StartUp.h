@@ -19,6 +19,9 @@ QByteArray CommandLine(int argc, char** argv);
 /// both its first and its last character are a double quote.
 QString StripEnclosingQuotes(const QString& text);
 
+/// How long a second start waits at most for the instance holding the lock to take hand-overs.
+inline constexpr int kHandOverWaitMs = 15000;
+
 /// The command line with a project named by a relative path made absolute against this process's
 /// current folder (quotes and blanks around the name go with it): the running instance that opens
 /// it works in another folder, and an open moves the current folder to the project's. An empty
@@ -31,9 +34,10 @@ bool CheckRequiredFiles(const QString& servoDatabasePath, QString& strErrorFile)
 
 /// The second start's part: finds the running instance, asks whether its project is to be
 /// replaced (when this start names a file or the running window is not visible), hands the
-/// command line over on OK and has the running window brought to the front. Silent when no
-/// running instance answers.
-void HandleExistingInstance(const QByteArray& commandLine);
+/// command line over on OK and has the running window brought to the front. A running instance
+/// that does not take hand-overs yet (it started at the same moment) is waited for up to
+/// `waitMs`; silent when none answers by then.
+void HandleExistingInstance(const QByteArray& commandLine, int waitMs = kHandOverWaitMs);
 
 /// The first instance's start-up, each step only after the previous one returned; ends by opening
 /// the project the command line names or by offering the Open dialog. `mainWindow` holds the main

@@ -36,7 +36,9 @@ const int g_secondStart = [] {
         return answer == "OK" ? vb::vbOK : vb::vbCancel;
     });
     const QByteArray commandLine = qgetenv("QUINDALORE_TEST_COMMAND_LINE");
-    StartUp::HandleExistingInstance(commandLine);
+    const QByteArray waitMs = qgetenv("QUINDALORE_TEST_WAIT_MS");
+    StartUp::HandleExistingInstance(commandLine,
+                                    waitMs.isEmpty() ? StartUp::kHandOverWaitMs : waitMs.toInt());
     std::exit(0);
 }();
 
@@ -45,22 +47,35 @@ struct SecondStart {
     int exitCode = -1;
 };
 
-// Runs the second start to its end while this process keeps serving the hand-over socket.
-SecondStart runSecondStart(const QByteArray& answer, const QByteArray& commandLine) {
-    QProcess process;
+// Starts the second start; it waits at most `waitMs` for a first instance that takes hand-overs
+// and says on its error channel when it begins to wait.
+void startSecondStart(QProcess& process, const QByteArray& answer, const QByteArray& commandLine,
+                      int waitMs) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QUINDALORE_TEST_SECOND_START"), QString::fromLatin1(answer));
     env.insert(QStringLiteral("QUINDALORE_TEST_COMMAND_LINE"), QString::fromLocal8Bit(commandLine));
+    env.insert(QStringLiteral("QUINDALORE_TEST_WAIT_MS"), QString::number(waitMs));
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("quindalore.app.info=true"));
     process.setProcessEnvironment(env);
-    QSignalSpy finished(&process, &QProcess::finished);
     process.start(QCoreApplication::applicationFilePath(), {});
-    EXPECT_TRUE(finished.wait(20000));
+}
+
+SecondStart resultOf(QProcess& process) {
     SecondStart result;
     result.exitCode = process.exitCode();
     for (const QByteArray& line : process.readAllStandardOutput().split('\n'))
         if (line.startsWith("BOX "))
             result.boxes << QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(4)));
     return result;
+}
+
+// Runs the second start to its end while this process keeps serving the hand-over socket.
+SecondStart runSecondStart(const QByteArray& answer, const QByteArray& commandLine, int waitMs = 15000) {
+    QProcess process;
+    QSignalSpy finished(&process, &QProcess::finished);
+    startSecondStart(process, answer, commandLine, waitMs);
+    EXPECT_TRUE(finished.wait(30000));
+    return resultOf(process);
 }
 
 const QString kQuestion = QString::number(vb::vbOKCancel | vb::vbQuestion) +
@@ -149,12 +164,40 @@ TEST(SingleInstance, NoCommandLineAsksOnlyWhenTheRunningWindowIsHidden) {
     EXPECT_EQ(first.activations.size(), 2);
 }
 
-TEST(SingleInstance, SecondStartEndsSilentlyWhenNoInstanceListens) {
+TEST(SingleInstance, SecondStartEndsSilentlyWhenNoInstanceListensInTime) {
     SingleInstance first;
-    ASSERT_TRUE(first.WeAreAlone()); // holds the lock but has not attached its listener yet
-    const SecondStart second = runSecondStart("OK", "/home/me/Axis1.qdx");
+    ASSERT_TRUE(first.WeAreAlone()); // holds the lock and never attaches its listener
+    const SecondStart second = runSecondStart("OK", "/home/me/Axis1.qdx", 300);
     EXPECT_EQ(second.exitCode, 0);
     EXPECT_TRUE(second.boxes.isEmpty());
+}
+
+// Two copies started at the same moment: the one that lost the lock waits for the winner to take
+// hand-overs and hands its project over.
+TEST(SingleInstance, ASecondStartWaitsForTheFirstToTakeHandOvers) {
+    SingleInstance first;
+    ASSERT_TRUE(first.WeAreAlone()); // holds the lock but has not attached its listener yet
+    QSignalSpy commands(&first, &SingleInstance::commandLineReceived);
+    QProcess process;
+    QSignalSpy finished(&process, &QProcess::finished);
+    startSecondStart(process, "OK", "/home/me/Axis1.qdx", 60000);
+    QByteArray said;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            said += process.readAllStandardError();
+            return said.contains("takes no hand-over yet; waiting") ||
+                   process.state() == QProcess::NotRunning;
+        },
+        30000));
+    ASSERT_TRUE(said.contains("takes no hand-over yet; waiting")) << said.constData();
+    first.setVisibilityProbe([] { return true; });
+    ASSERT_TRUE(first.listen());
+    EXPECT_TRUE(finished.wait(30000));
+    const SecondStart second = resultOf(process);
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_EQ(second.boxes, QStringList{kQuestion});
+    ASSERT_EQ(commands.size(), 1);
+    EXPECT_EQ(commands.at(0).at(0).toByteArray(), QByteArray("/home/me/Axis1.qdx"));
 }
 
 TEST(SingleInstance, StoppedListenerTakesNoHandOver) {
