@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -248,20 +249,16 @@ QIcon toolIcon(const QString& key, QStyle* style) {
 frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Quindalore"));
-    // The placement the window has until a stored one replaces it: room for the tool windows,
-    // which would otherwise open larger than the document area.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect available = screen->availableGeometry();
-        QRect created(QPoint(), available.size() * 3 / 4);
-        created.moveCenter(available.center());
-        setGeometry(created);
-    }
     m_mdiArea = new QMdiArea(this);
     m_mdiArea->setObjectName(QStringLiteral("mdiArea"));
+    // A tool window larger than the area stays reachable.
+    m_mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(m_mdiArea);
     buildMenus();
     buildToolbars();
     buildStatusBar();
+    setFirstRunRoom(QSize());
     buildShortcuts();
     new ChildAccessKeys(this);
     WindowList::add(this, QStringLiteral("frmMain"));
@@ -275,6 +272,30 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     // one closed) they are off.
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this] { UpdateEditIconToolButtons(); });
     UpdateEditIconToolButtons();
+}
+
+void frmMain::setFirstRunRoom(const QSize& room) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    QSize wanted = available.size() * 3 / 4;
+    if (room.isValid()) {
+        // What the frame takes around the document area: menus, bars and the status bar.
+        resize(wanted);
+        layout()->invalidate();
+        layout()->activate();
+        const QSize chrome = size() - m_mdiArea->size();
+        wanted = wanted.expandedTo(room + chrome);
+    }
+    // The window manager's title bar and borders come on top of the window's own size.
+    const int border = style()->pixelMetric(QStyle::PM_DefaultFrameWidth) * 2;
+    const QSize decorations(2 * border, style()->pixelMetric(QStyle::PM_TitleBarHeight) + 2 * border);
+    wanted = wanted.boundedTo(available.size() - decorations);
+    QRect created(QPoint(), wanted);
+    created.moveCenter(available.center());
+    created.moveTop(std::max(available.top() + decorations.height() - border, created.top()));
+    setGeometry(created);
 }
 
 frmMain::~frmMain() {

@@ -19,6 +19,7 @@ class QMdiArea;
 class QMenu;
 class QShortcut;
 class QStatusBar;
+class StatusTextPanel;
 class QTimer;
 class QToolBar;
 
@@ -46,6 +47,10 @@ public:
 
     // ---- the shell's parts, by the names the program and the tests use ------------------------
     QMdiArea* mdiArea() const { return m_mdiArea; }
+    /// Gives the window the placement of a first run (no stored one) whose document area holds a
+    /// tool window frame of `room`, as far as the screen allows. Called before MDIForm_Load, whose
+    /// stored placement comes before it.
+    void setFirstRunRoom(const QSize& room);
     /// A menu item or a submenu's item by control name ("mnuToolsOnline", "mnuToolsUpload");
     /// a top-level menu's own action by its name ("mnuTools"). Null for an unknown name.
     QAction* menuItem(const QString& name) const;
@@ -435,7 +440,9 @@ private:
 
     QMdiArea* m_mdiArea = nullptr;
     QStatusBar* m_statusBar = nullptr;
-    QLabel* m_panels[6] = {};
+    StatusTextPanel* m_statusText = nullptr;
+    QLabel* m_panels[6] = {}; ///< panels 2 to 6; panel 1 is m_statusText
+
     QTimer* m_clock = nullptr;
     QString m_pictureKey;
     QHash<QString, QAction*> m_items;

@@ -1,5 +1,7 @@
 #include "mainwindow/frmMain.h"
 
+#include "mainwindow/StatusTextPanel.h"
+
 #include <QDateTime>
 #include <QLabel>
 #include <QLocale>
@@ -68,24 +70,33 @@ void frmMain::buildStatusBar() {
     m_statusBar->setObjectName(QStringLiteral("sbStatusBar"));
     m_statusBar->setSizeGripEnabled(true);
     setStatusBar(m_statusBar);
+    m_statusText = new StatusTextPanel(m_statusBar);
+    QFrame* panels[6] = {m_statusText};
+    for (int i = 1; i < 6; ++i)
+        panels[i] = m_panels[i] = new QLabel(m_statusBar);
     for (int i = 0; i < 6; ++i) {
-        auto* panel = new QLabel(m_statusBar);
-        panel->setObjectName(QStringLiteral("sbStatusBarPanel%1").arg(i + 1));
-        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        panel->setContentsMargins(3, 0, 3, 0);
-        m_panels[i] = panel;
+        panels[i]->setObjectName(QStringLiteral("sbStatusBarPanel%1").arg(i + 1));
+        panels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        panels[i]->setContentsMargins(3, 0, 3, 0);
     }
-    m_panels[0]->setMinimumWidth(kStatusMinimumWidth);
+    // Panel 1 takes the width the others leave, never less than its minimum; a longer text is
+    // shortened in the panel rather than widening the window.
+    // Its minimum holds the usual short states whole.
+    const QMargins margins = m_statusText->contentsMargins();
+    m_statusText->setMinimumWidth(std::max(
+        kStatusMinimumWidth, m_statusText->fontMetrics().horizontalAdvance(
+                                 kStatusPrefix + QStringLiteral("Polling to Go Online...")) +
+                                 margins.left() + margins.right() + 2 * m_statusText->frameWidth() + 4));
     m_panels[1]->setFixedWidth(kModelPanelWidth);
     m_panels[2]->setFixedWidth(kModelPanelWidth);
     m_panels[5]->setFixedSize(kPictureSize + 8, kPictureSize + 4);
     m_panels[5]->setAlignment(Qt::AlignCenter);
-    m_statusBar->addPermanentWidget(m_panels[0], 1);
+    m_statusBar->addPermanentWidget(m_statusText, 1);
     for (int i = 1; i < 6; ++i)
-        m_statusBar->addPermanentWidget(m_panels[i]);
+        m_statusBar->addPermanentWidget(panels[i]);
 
-    m_panels[0]->setText(kStatusPrefix + QStringLiteral("Offline"));
-    m_panels[0]->setToolTip(kStatusPrefix + QStringLiteral("Offline"));
+    m_statusText->setText(kStatusPrefix + QStringLiteral("Offline"));
+    m_statusText->setRestingToolTip(kStatusPrefix + QStringLiteral("Offline"));
     setPanelPicture(1);
     updateDateTime();
     // Date and time follow the system clock on their own.
@@ -105,13 +116,13 @@ void frmMain::updateDateTime() {
 QString frmMain::panelText(int panel) const {
     if (panel < 1 || panel > 5)
         return {};
-    return m_panels[panel - 1]->text();
+    return panel == 1 ? m_statusText->text() : m_panels[panel - 1]->text();
 }
 
 QString frmMain::panelToolTip(int panel) const {
     if (panel < 1 || panel > 6)
         return {};
-    return m_panels[panel - 1]->toolTip();
+    return panel == 1 ? m_statusText->currentToolTip() : m_panels[panel - 1]->toolTip();
 }
 
 void frmMain::setPanelText(int panel, const QString& text) {
@@ -133,9 +144,7 @@ void frmMain::setPanelPicture(int index) {
 }
 
 void frmMain::setStatusPanel(const QString& fullText) {
-    m_panels[0]->setText(fullText);
-    // The panel never cuts its text: a longer status widens the window if it must.
-    m_panels[0]->setMinimumWidth(std::max(kStatusMinimumWidth, m_panels[0]->sizeHint().width()));
+    m_statusText->setText(fullText);
     // The shared state keeps the status without its prefix for windows that read it back.
     MainWindowState::UpdateStatusText(fullText.startsWith(kStatusPrefix) ? fullText.mid(kStatusPrefix.size())
                                                                          : fullText);

@@ -23,10 +23,13 @@
 #include "project/frmSplash.h"
 #include "tables/frmJog.h"
 #include "tables/frmZone.h"
+#include "tools/frmMonitoring.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <memory>
 
 namespace {
@@ -41,6 +44,13 @@ QString errorText(const std::exception& e) {
             .arg(runtime->number())
             .arg(runtime->source(), runtime->description());
     return QString::fromLocal8Bit(e.what());
+}
+
+/// The frame of the largest window the document area shows (Monitoring), as it opens there.
+QSize largestToolWindowFrame() {
+    QMdiArea area;
+    QMdiSubWindow* frame = area.addSubWindow(new frmMonitoring);
+    return frame->sizeHint();
 }
 } // namespace
 
@@ -61,6 +71,7 @@ bool StartUp::StartNewInstance(const QByteArray& commandLine, std::unique_ptr<fr
     frmMain* window = mainWindow.get();
     fMainForm = window;
     MessageLayer::setParentWindow(window);
+    window->setFirstRunRoom(largestToolWindowFrame());
     window->MDIForm_Load(g_instance);
     window->show();
     window->EnableInitialMenuOptions(false);

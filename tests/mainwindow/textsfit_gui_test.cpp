@@ -11,6 +11,7 @@
 #include "indextable/frmDialogPosition.h"
 #include "indextable/frmPosition.h"
 #include "mainwindow/FileCommands.h"
+#include "mainwindow/StatusTextPanel.h"
 #include "mainwindow/frmMain.h"
 #include "platform/Registry.h"
 #include "project/MainModule.h"
@@ -158,6 +159,9 @@ TEST(TextsFit, TheStatusPanelShowsTheWholeStatusAtTheDefaultSize) {
         QApplication::processEvents();
         const QStringList clipped = clippedTexts(w.statusBar());
         EXPECT_TRUE(clipped.isEmpty()) << clipped.join(u'\n').toStdString();
+        auto* panel = w.statusBar()->findChild<StatusTextPanel*>(QStringLiteral("sbStatusBarPanel1"));
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->shownText(), QStringLiteral("System Status: ") + QString::fromLatin1(status));
     }
 }
 

@@ -1,0 +1,58 @@
+#include "mainwindow/StatusTextPanel.h"
+
+#include <QHelpEvent>
+#include <QPainter>
+#include <QToolTip>
+
+StatusTextPanel::StatusTextPanel(QWidget* parent) : QFrame(parent) {
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+void StatusTextPanel::setText(const QString& text) {
+    if (text == m_text)
+        return;
+    m_text = text;
+    update();
+}
+
+void StatusTextPanel::setRestingToolTip(const QString& tip) {
+    m_restingTip = tip;
+}
+
+QString StatusTextPanel::shownText() const {
+    return fontMetrics().elidedText(m_text, Qt::ElideMiddle, contentsRect().width());
+}
+
+QString StatusTextPanel::currentToolTip() const {
+    // Only a panel on screen shows a shortened text; a hidden one has no width of its own yet.
+    return isVisible() && isShortened() ? m_text : m_restingTip;
+}
+
+QSize StatusTextPanel::sizeHint() const {
+    // The hint never follows the text: the bar's layout gives the panel its width.
+    const QMargins margins = contentsMargins();
+    return {minimumWidth(), fontMetrics().height() + margins.top() + margins.bottom() + 2 * frameWidth()};
+}
+
+QSize StatusTextPanel::minimumSizeHint() const {
+    return sizeHint();
+}
+
+bool StatusTextPanel::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        const QString tip = currentToolTip();
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), tip, this);
+        return true;
+    }
+    return QFrame::event(event);
+}
+
+void StatusTextPanel::paintEvent(QPaintEvent* event) {
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter, shownText());
+}

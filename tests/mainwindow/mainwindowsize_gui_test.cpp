@@ -1,0 +1,146 @@
+// The main window changes size only when the user or a command changes it: a long status text is
+// shortened in its panel, a tool window larger than the document area is scrolled to, and a first
+// run opens large enough for the largest tool window where the screen allows.
+
+#include "mainwindow/StatusTextPanel.h"
+#include "mainwindow/frmMain.h"
+#include "project/MainModule.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kPrefix = QStringLiteral("System Status: ");
+
+/// Counts the layout requests a widget receives.
+class LayoutRequests : public QObject {
+public:
+    explicit LayoutRequests(QWidget* watched) { watched->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest)
+            ++count;
+        return false;
+    }
+};
+
+StatusTextPanel* statusPanel(frmMain& w) {
+    return w.statusBar()->findChild<StatusTextPanel*>(QStringLiteral("sbStatusBarPanel1"));
+}
+
+} // namespace
+
+TEST(MainWindowSize, ALongStatusIsShortenedInItsPanelWithTheWholeTextInTheToolTip) {
+    frmMain w;
+    ScopedMainForm scoped(&w);
+    w.resize(960, 600);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const QSize before = w.size();
+    const int minimumBefore = w.minimumSizeHint().width();
+    StatusTextPanel* panel = statusPanel(w);
+    ASSERT_NE(panel, nullptr);
+
+    QString path = QStringLiteral("/home/user");
+    while (path.size() < 1500)
+        path += QStringLiteral("/a-folder-with-a-long-name");
+    const QString status = QStringLiteral("Project '%1/Axis1.qdx' cannot be opened.").arg(path);
+    w.UpdateStatusText(status);
+    QApplication::processEvents();
+
+    EXPECT_EQ(w.size(), before);
+    EXPECT_EQ(w.minimumSizeHint().width(), minimumBefore);
+    EXPECT_EQ(w.panelText(1), kPrefix + status);
+    EXPECT_TRUE(panel->isShortened());
+    EXPECT_TRUE(panel->shownText().startsWith(QStringLiteral("System Status: Pro")));
+    EXPECT_TRUE(panel->shownText().endsWith(QStringLiteral("opened.")));
+    EXPECT_TRUE(panel->shownText().contains(QChar(0x2026)));
+    EXPECT_LE(panel->fontMetrics().horizontalAdvance(panel->shownText()), panel->contentsRect().width());
+    EXPECT_EQ(w.panelToolTip(1), kPrefix + status);
+    // Panel 1 takes the width the other panels leave.
+    EXPECT_GT(panel->width(), w.width() / 3);
+
+    // A short text shows whole again, with the panel's own tool tip.
+    w.UpdateStatusText(QStringLiteral("Online"));
+    QApplication::processEvents();
+    EXPECT_FALSE(panel->isShortened());
+    EXPECT_EQ(w.panelToolTip(1), kPrefix + QStringLiteral("Offline"));
+    EXPECT_EQ(w.size(), before);
+}
+
+TEST(MainWindowSize, SettingTheStatusTextDoesNotLayOutTheWindowAgain) {
+    frmMain w;
+    ScopedMainForm scoped(&w);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QApplication::processEvents();
+    LayoutRequests bar(w.statusBar());
+    LayoutRequests window(&w);
+    for (int row = 1; row <= 50; ++row)
+        w.UpdateStatusText(QStringLiteral("Downloading Index Table: %1 of 128 Steps").arg(row));
+    QApplication::processEvents();
+    EXPECT_EQ(bar.count, 0);
+    EXPECT_EQ(window.count, 0);
+    EXPECT_EQ(w.panelText(1), kPrefix + QStringLiteral("Downloading Index Table: 50 of 128 Steps"));
+}
+
+TEST(MainWindowSize, AToolWindowLargerThanTheDocumentAreaCanBeScrolledTo) {
+    frmMain w;
+    ScopedMainForm scoped(&w);
+    w.show();
+    w.resize(w.minimumSizeHint().expandedTo(QSize(640, 480)));
+    QApplication::processEvents();
+    const QSize before = w.size();
+    auto* tool = new QWidget;
+    tool->setFixedSize(before * 2);
+    QMdiSubWindow* sub = w.mdiArea()->addSubWindow(tool);
+    sub->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(w.mdiArea()->verticalScrollBar()->isVisible());
+    EXPECT_TRUE(w.mdiArea()->horizontalScrollBar()->isVisible());
+    EXPECT_GT(w.mdiArea()->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(w.size(), before);
+}
+
+TEST(MainWindowSize, AFirstRunHoldsTheLargestToolWindowWhereTheScreenAllows) {
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    {
+        // A small tool window: the usual three quarters of the screen.
+        frmMain w;
+        ScopedMainForm scoped(&w);
+        w.setFirstRunRoom(QSize(200, 150));
+        EXPECT_EQ(w.size(), (available.size() * 3 / 4).expandedTo(w.minimumSizeHint()));
+    }
+    {
+        // Larger than three quarters but within the screen: the document area holds it.
+        const QSize room(available.width() * 7 / 8, available.height() * 5 / 8);
+        frmMain w;
+        ScopedMainForm scoped(&w);
+        w.setFirstRunRoom(room);
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        QApplication::processEvents();
+        EXPECT_GE(w.mdiArea()->width(), room.width());
+        EXPECT_GE(w.mdiArea()->height(), room.height());
+        EXPECT_LE(w.height(), available.height());
+    }
+    {
+        // Larger than the screen: the screen is the limit.
+        frmMain w;
+        ScopedMainForm scoped(&w);
+        w.setFirstRunRoom(available.size() * 2);
+        // (The test screen is narrower than the frame's menus and bars.)
+        EXPECT_LE(w.width(), std::max(available.width(), w.minimumSizeHint().width()));
+        EXPECT_LE(w.height(), available.height());
+        EXPECT_GE(w.y(), available.top());
+    }
+}
