@@ -344,6 +344,14 @@ std::optional<StoredValueFault> clsPL2Editor::storedRowFault(int row, const QStr
     return std::nullopt;
 }
 
+std::optional<StoredValueFault> clsPL2Editor::StoredParameterFault(const QString& pn, const QString& value,
+                                                                   const QString& controllerValue) const {
+    const int row = rowOf(pn);
+    if (row < 1 || row > m_rows.size())
+        return std::nullopt;
+    return storedRowFault(row, value, controllerValue);
+}
+
 QList<StoredValueFault> clsPL2Editor::storedFaults() const {
     QList<StoredValueFault> faults;
     Database project = Database::open(SaveDBPath());

@@ -171,6 +171,12 @@ private:
     QString cell(int column, int row) const { return m_matrix.value(column, row); }
     void SetBlockMatrix(int intCol, int intRow, const QVariant& vntData);
     void ReplaceNibbleLimits();
+
+public:
+    std::optional<StoredValueFault> StoredParameterFault(const QString& pn, const QString& value,
+                                                         const QString& controllerValue) const override;
+
+private:
     /// The first value of a parameter's record that breaks its rule: the shown value as the
     /// window takes a typed one, the device value as the program writes it.
     std::optional<StoredValueFault> storedRowFault(int row, const QString& value,

@@ -11,6 +11,7 @@
 #include "project/clsPL2Project.h"
 #include "shared/Columns.h"
 #include "shared/RowTransfer.h"
+#include "shared/StoredValue.h"
 
 #include <limits>
 #include <optional>
@@ -312,6 +313,8 @@ bool clsPL2Tuning::Download(bool blnOverRide) {
                     throw RuntimeError(3021, QStringLiteral("clsTuning"),
                                        QStringLiteral("No current record for %1.").arg(pn));
                 const QString strParmVal = fieldString(rs, QStringLiteral("ControllerValue"));
+                StoredValue::refuseToSend(
+                    m_project.StoredParameterFault(pn, fieldString(rs, QStringLiteral("value")), strParmVal));
                 const ResultCode rc =
                     pelta2 ? pelta2->SetParameter(pn.right(3), strParmVal) : Result::PortNotOpened;
                 if (rc != Result::Success)

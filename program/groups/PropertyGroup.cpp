@@ -12,6 +12,7 @@
 #include "project/clsPL2ComboList.h"
 #include "project/clsPL2Project.h"
 #include "shared/RowTransfer.h"
+#include "shared/StoredValue.h"
 
 #include <QHash>
 
@@ -281,6 +282,8 @@ bool PropertyGroupFrame::download() {
                 return RowTransfer::Row::send();
             },
             [&](int row) {
+                StoredValue::refuseToSend(m_project.StoredParameterFault(
+                    cell(PC::Pn, row), fieldText(rs, QStringLiteral("value")), controllerValue));
                 beforeWrite(row, controllerValue);
                 const ResultCode rc = pelta2
                                           ? pelta2->SetParameter(cell(PC::Pn, row).right(3), controllerValue)

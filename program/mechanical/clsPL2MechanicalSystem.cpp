@@ -15,6 +15,7 @@
 #include "project/clsPL2Project.h"
 #include "shared/Columns.h"
 #include "shared/RowTransfer.h"
+#include "shared/StoredValue.h"
 #include "shared/TableRecords.h"
 
 #include <QLocale>
@@ -898,6 +899,9 @@ bool clsPL2MechanicalSystem::Download(bool blnOverRide) {
             },
             [&](int row) {
                 const Record& r = records.at(row - 1);
+                if (m_project)
+                    StoredValue::refuseToSend(
+                        m_project->StoredParameterFault(r.pn, QString(), r.controllerValue));
                 const ResultCode rc =
                     pelta2 ? pelta2->SetParameter(r.pn.right(3), r.controllerValue) : Result::PortNotOpened;
                 if (rc == Result::Success) {

@@ -72,6 +72,12 @@ public:
 
     // ---- children ---------------------------------------------------------------------------
     EditorItem* Editor() const { return m_editor.get(); }
+    /// The parameter editor's verdict on a stored parameter row about to be sent (none without an
+    /// editor); the parameter downloads pass it to StoredValue::refuseToSend.
+    std::optional<StoredValueFault> StoredParameterFault(const QString& pn, const QString& value,
+                                                         const QString& controllerValue) const {
+        return m_editor ? m_editor->StoredParameterFault(pn, value, controllerValue) : std::nullopt;
+    }
     FlexibleIOItem* FlexibleIO() const { return m_flexibleIO.get(); }
     HomingItem* Homing() const { return m_homing.get(); }
     InertiaRatioItem* InertiaRatio() const { return m_inertiaRatio.get(); }

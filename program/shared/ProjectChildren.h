@@ -11,6 +11,7 @@
 
 #include <QObject>
 #include <QString>
+#include <optional>
 
 /// The parameter editor: every device parameter of the project.
 class EditorItem : public ParameterGroup {
@@ -44,6 +45,15 @@ public:
     /// `pnsKept`: they take back the values the working copy holds and their records are not
     /// written (the mechanical-system record when its own upload failed).
     virtual void CommitUploadedDataKeeping(const QStringList& pnsKept) = 0;
+    /// The stored value or device value of parameter `pn` that breaks the rule of its row (an
+    /// empty text is not looked at); every parameter download asks before it sends a row.
+    virtual std::optional<StoredValueFault> StoredParameterFault(const QString& pn, const QString& value,
+                                                                 const QString& controllerValue) const {
+        Q_UNUSED(pn);
+        Q_UNUSED(value);
+        Q_UNUSED(controllerValue);
+        return std::nullopt;
+    }
 
     bool Show_Editor() { return Show_(); }
     void Unload_Editor() { Unload_(); }

@@ -145,3 +145,26 @@ TEST_F(StoredValues, HandEditedValuesAreNamedOnceAndNeverSent) {
         EXPECT_LT(line.size(), 40);
     }
 }
+
+// The parameter groups' own downloads ask the same question before a row: the gain tuning
+// download stops before a device value the row's rule refuses.
+TEST_F(StoredValues, TheTuningDownloadStopsBeforeAnInvalidDeviceValue) {
+    newProject(QStringLiteral("Other"));
+    editFile({{QStringLiteral("UPDATE tblParameters SET ControllerValue = ?, Dirty = '1' WHERE pn = 'Pn100'"),
+               {QStringLiteral("0x10")}}});
+    const QStringList shown = openNamed(file);
+    ASSERT_EQ(shown.size(), 1) << shown.join(u'|').toStdString();
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("tblParameters, Pn100, field ControllerValue: \"0x10\"")))
+        << shown[0].toStdString();
+
+    goOnline();
+    script.acceptAll();
+    w->TuningDownload();
+    const QStringList texts = script.texts();
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const QString& t) {
+        return t.contains(QStringLiteral("Download stopped before an invalid value was sent:")) &&
+               t.contains(QStringLiteral("Pn100"));
+    })) << texts.join(u'|').toStdString();
+    for (const QString& line : host.engine().receivedLines())
+        EXPECT_FALSE(line.contains(QStringLiteral("0x10"))) << line.toStdString();
+}
