@@ -21,6 +21,11 @@ void showLaunchError(const QString& text) {
     MsgBox(text, vb::vbCritical | vb::vbOKOnly, QStringLiteral("Utility"));
 }
 
+// Help belongs to the program the user is working in, so its box carries the program's name.
+void showHelpError(const QString& text) {
+    MsgBox(text, vb::vbCritical | vb::vbOKOnly, QStringLiteral("Quindalore"));
+}
+
 // Like the help viewer, nothing is reported for a missing page; the trace says what was asked.
 // A page that is there but that nothing on this machine will show is told once, by name: without
 // it Help would simply do nothing.
@@ -31,8 +36,8 @@ void openHelpPage(const QString& page) {
         return;
     }
     if (!Utility::Desktop::openUrl(QUrl::fromLocalFile(path)))
-        showLaunchError(QStringLiteral("Help cannot be opened!  The page\r\n") + path +
-                        QStringLiteral("\r\ncannot be shown: no program for HTML pages was found."));
+        showHelpError(QStringLiteral("Help cannot be opened!  The page\r\n") + path +
+                      QStringLiteral("\r\ncannot be shown: no program for HTML pages was found."));
 }
 
 } // namespace

@@ -73,9 +73,9 @@ const QColor LockedText(255, 0, 0);
 } // namespace
 
 frmEditor::frmEditor(std::unique_ptr<EditorWindowOwner> owner, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_owner(std::move(owner)) {
+    : QDialog(parent), m_owner(std::move(owner)) {
     setObjectName("frmEditor");
+    makeToolWindow(this);
     setWindowTitle("Parameters Editor");
     setModal(true);
 

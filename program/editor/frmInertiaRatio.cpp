@@ -9,6 +9,7 @@
 #include "platform/UtilityBinding.h"
 #include "platform/Yield.h"
 #include "project/MainModule.h"
+#include "shared/ModalWindow.h"
 
 #include <QFrame>
 #include <QGroupBox>
@@ -24,9 +25,9 @@ constexpr const char* ActualText = "Actual";
 constexpr const char* ErrorText = "ERROR";
 } // namespace
 
-frmInertiaRatio::frmInertiaRatio(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+frmInertiaRatio::frmInertiaRatio(QWidget* parent) : QDialog(parent) {
     setObjectName("frmInertiaRatio");
+    makeToolWindow(this);
     setWindowTitle("Inertia Ratio Setting");
     setModal(true);
 

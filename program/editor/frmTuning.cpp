@@ -76,9 +76,9 @@ const QStringList& frmTuning::RigidityTexts() {
 }
 
 frmTuning::frmTuning(std::unique_ptr<TuningWindowOwner> owner, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_owner(std::move(owner)) {
+    : QDialog(parent), m_owner(std::move(owner)) {
     setObjectName("frmTuning");
+    makeToolWindow(this);
     setWindowTitle("Gain Tuning");
     setModal(true);
 

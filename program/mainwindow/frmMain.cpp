@@ -4,6 +4,7 @@
 #include "mainwindow/WindowList.h"
 #include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
+#include "platform/Pictures.h"
 #include "platform/UtilityBinding.h"
 #include "project/MainModule.h"
 #include "project/clsPL2Project.h"
@@ -195,52 +196,32 @@ const char* const kToolClickOrder[] = {"New", "Open", "Save", "Print", "Cut", "C
                                        "Monitoring", "Editor"};
 // clang-format on
 
-/// A small drawn icon for tools the style has no picture for: a rounded square with a short mark.
-QIcon letterIcon(const QString& mark, const QColor& colour) {
-    QPixmap pixmap(24, 24);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(colour);
-    painter.setPen(colour.darker(140));
-    painter.drawRoundedRect(QRectF(1.5, 1.5, 21, 21), 4, 4);
-    QFont font = painter.font();
-    font.setBold(true);
-    font.setPixelSize(mark.size() > 1 ? 9 : 13);
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    painter.drawText(QRect(0, 0, 24, 24), Qt::AlignCenter, mark);
-    return QIcon(pixmap);
-}
-
-QIcon toolIcon(const QString& key, QStyle* style) {
-    if (key == QLatin1String("New"))
-        return style->standardIcon(QStyle::SP_FileIcon);
-    if (key == QLatin1String("Open"))
-        return style->standardIcon(QStyle::SP_DialogOpenButton);
-    if (key == QLatin1String("Save"))
-        return style->standardIcon(QStyle::SP_DialogSaveButton);
-    if (key == QLatin1String("Undo"))
-        return style->standardIcon(QStyle::SP_ArrowBack);
-    if (key == QLatin1String("Redo"))
-        return style->standardIcon(QStyle::SP_ArrowForward);
-    if (key == QLatin1String("Upload"))
-        return style->standardIcon(QStyle::SP_ArrowUp);
-    if (key == QLatin1String("Download"))
-        return style->standardIcon(QStyle::SP_ArrowDown);
+/// The standard icon-theme name of each tool's picture.
+QIcon toolIcon(const QString& key) {
     static const struct {
         const char* key;
-        const char* mark;
-        QRgb colour;
-    } marks[] = {
-        {"Print", "P", 0x505a64},   {"Cut", "X", 0x8a3b3b},         {"Copy", "C", 0x3b5f8a},
-        {"Paste", "V", 0x3b7a55},   {"TestRun", "TR", 0x2f6f9f},    {"Indexer", "IX", 0x2f8f6f},
-        {"Tuning", "GT", 0x8f6f2f}, {"Monitoring", "MT", 0x6f2f8f}, {"Editor", "PE", 0x8f2f4f},
+        const char* themeName;
+    } names[] = {
+        {"New", "document-new"},
+        {"Open", "document-open"},
+        {"Save", "document-save"},
+        {"Print", "document-print"},
+        {"Cut", "edit-cut"},
+        {"Copy", "edit-copy"},
+        {"Paste", "edit-paste"},
+        {"Undo", "edit-undo"},
+        {"Redo", "edit-redo"},
+        {"Upload", "go-up"},
+        {"Download", "go-down"},
+        {"TestRun", "media-playback-start"},
+        {"Indexer", "format-justify-fill"},
+        {"Tuning", "preferences-system"},
+        {"Monitoring", "utilities-system-monitor"},
+        {"Editor", "accessories-text-editor"},
     };
-    for (const auto& m : marks) {
-        if (key == QLatin1String(m.key))
-            return letterIcon(QString::fromLatin1(m.mark), QColor::fromRgb(m.colour));
-    }
+    for (const auto& n : names)
+        if (key == QLatin1String(n.key))
+            return Pictures::themed(QLatin1String(n.themeName));
     return {};
 }
 
@@ -249,6 +230,9 @@ QIcon toolIcon(const QString& key, QStyle* style) {
 frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Quindalore"));
+    // Every window of the program, the document windows included, shows the program's icon.
+    Pictures::useThemeFallback();
+    QApplication::setWindowIcon(Pictures::programIcon());
     m_mdiArea = new QMdiArea(this);
     m_mdiArea->setObjectName(QStringLiteral("mdiArea"));
     // A tool window larger than the area stays reachable.
@@ -379,7 +363,7 @@ void frmMain::buildToolbars() {
                 continue;
             }
             const QString key = QString::fromLatin1(t.key);
-            QAction* tool = bar->addAction(toolIcon(key, style()), QString::fromLatin1(t.caption));
+            QAction* tool = bar->addAction(toolIcon(key), QString::fromLatin1(t.caption));
             tool->setObjectName(QStringLiteral("tool") + key);
             tool->setToolTip(QString::fromLatin1(t.tip));
             tool->setCheckable(t.checkable);

@@ -365,6 +365,7 @@ private:
     QByteArray m_pendingHandOver;
     bool m_handOverPending = false;
     QString m_dialogInitDir;
+    QString dialogFolder() const;
 
     void buildMenus();
     void buildToolbars();

@@ -206,7 +206,7 @@ void frmMain::mnuFileNew_Click() {
         return;
     try {
         // An existing name gets the program's own message below, not the dialog's replace question.
-        QString path = FileDialogs::getSaveFileName(this, QStringLiteral("New Project"), m_dialogInitDir,
+        QString path = FileDialogs::getSaveFileName(this, QStringLiteral("New Project"), dialogFolder(),
                                                     QString(), FileCommands::projectFilter(), false);
         Yield::DoEvents();
         if (path.isEmpty())
@@ -248,7 +248,7 @@ void frmMain::mnuFileOpen_Click() {
     bool replaced = false;
     try {
         const QString path = FileDialogs::getOpenFileName(this, QStringLiteral("Open Project"),
-                                                          m_dialogInitDir, FileCommands::projectFilter());
+                                                          dialogFolder(), FileCommands::projectFilter());
         Yield::DoEvents();
         if (path.isEmpty())
             return;
@@ -329,6 +329,15 @@ bool frmMain::CommandLineOpenProject(const QString& strFileName) {
     }
 }
 
+QString frmMain::dialogFolder() const {
+    // The open project's folder first; else the folder of the file last chosen, else the one
+    // the start-up took from the recent-file list.
+    if (const clsPL2Project* project = CurrentProject(); project && !project->WorkingDirectory().isEmpty())
+        return project->WorkingDirectory();
+    const QString last = FileDialogs::lastFolder();
+    return last.isEmpty() ? m_dialogInitDir : last;
+}
+
 void frmMain::LaunchOpenProjectDialog() {
     const QString recent = RecentFiles::IsEmptyEntry(RecentFile()[0]) ? QString() : RecentFile()[0];
     const qsizetype slash =
@@ -352,7 +361,7 @@ void frmMain::mnuFileSaveAs_Click() {
         return;
     try {
         const QString chosen =
-            FileDialogs::getSaveFileName(this, QStringLiteral("Save Project As"), m_dialogInitDir, QString(),
+            FileDialogs::getSaveFileName(this, QStringLiteral("Save Project As"), dialogFolder(), QString(),
                                          FileCommands::projectFilter());
         Yield::DoEvents();
         if (chosen.isEmpty())

@@ -65,8 +65,9 @@ QColor highlight() {
 // ---- construction ---------------------------------------------------------------------------------
 
 frmMechanicalSystem::frmMechanicalSystem(clsPL2MechanicalSystem& owner, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_owner(owner) {
+    : QDialog(parent), m_owner(owner) {
     setObjectName("frmMechanicalSystem");
+    makeToolWindow(this);
     setWindowTitle("Mechanical System");
     setModal(true);
 
@@ -260,20 +261,22 @@ void frmMechanicalSystem::layoutControls() {
     const int gap = 4;
     const int rowHeight = m_cmbSystem->sizeHint().height();
 
-    // Grid columns as designed, widened where a text would not show whole.
-    m_vsFG->setColumnWidth(DescriptionColumn, twips(2100));
-    m_vsFG->setColumnWidth(ValueColumn, twips(1650));
-    m_vsFG->setColumnWidth(UnitsColumn, twips(750));
+    // Grid columns as designed, widened where a text would not show whole. The widths are worked
+    // out from the texts alone, never read back: the last column stretches to the grid's edge, and
+    // reading it back would widen the window at every new layout.
     int gridWidth = 2 * m_vsFG->frameWidth() + m_vsFG->verticalScrollBar()->sizeHint().width();
-    if (table()) {
-        for (int col : {DescriptionColumn, ValueColumn, UnitsColumn}) {
-            const int designed = m_vsFG->columnWidth(col);
-            m_vsFG->resizeColumnToContents(col);
-            m_vsFG->setColumnWidth(col, qMax(designed, m_vsFG->columnWidth(col)));
+    const std::pair<int, int> designedWidths[] = {
+        {DescriptionColumn, 2100}, {ValueColumn, 1650}, {UnitsColumn, 750}};
+    for (const auto& [col, designed] : designedWidths) {
+        int width = twips(designed);
+        if (table()) {
+            const QAbstractItemView* view = m_vsFG;
+            width = std::max(
+                {width, view->sizeHintForColumn(col), m_vsFG->horizontalHeader()->sectionSizeHint(col)});
         }
+        m_vsFG->setColumnWidth(col, width);
+        gridWidth += width;
     }
-    for (int col : {DescriptionColumn, ValueColumn, UnitsColumn})
-        gridWidth += m_vsFG->columnWidth(col);
 
     // Frame1: the grid, and the encoder frame below it while it is shown. The grid is as high as
     // designed, or higher when its visible rows would not show whole at the font in use.

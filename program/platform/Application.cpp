@@ -1,11 +1,14 @@
 #include "platform/Application.h"
 
 #include "platform/ErrorReporter.h"
+#include "platform/Pictures.h"
 
 QuindaloreApplication::QuindaloreApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Quindalore"));
     setOrganizationName(QStringLiteral("BORVENA Electric Corp."));
     setApplicationVersion(QStringLiteral(QUINDALORE_VERSION));
+    Pictures::useThemeFallback();
+    setWindowIcon(Pictures::programIcon());
 }
 
 bool QuindaloreApplication::notify(QObject* receiver, QEvent* event) {

@@ -1,9 +1,11 @@
 #include "platform/MessageBox.h"
 
 #include "platform/Logging.h"
+#include "platform/Registry.h"
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -12,6 +14,26 @@ QString g_defaultTitle = QStringLiteral("Quindalore");
 MessageLayer::Handler g_handler;
 QPointer<QWidget> g_parent;
 FileDialogs::Handler g_fileHandler;
+const QString kLastFolderValue = QStringLiteral("LastFileFolder");
+
+/// Remembers the folder of a chosen file for the next dialog that is given none.
+QString chosen(const QString& path) {
+    if (!path.isEmpty())
+        Registry::write(Registry::CurrentUser, Registry::programKey(), kLastFolderValue,
+                        QFileInfo(path).absolutePath());
+    return path;
+}
+
+QString startFolder(const QString& directory) {
+    return directory.isEmpty() ? FileDialogs::lastFolder() : directory;
+}
+
+QString withSuffix(const QString& path, const QString& suffix) {
+    if (path.isEmpty() || suffix.isEmpty() ||
+        QFileInfo(path).suffix().compare(suffix, Qt::CaseInsensitive) == 0)
+        return path;
+    return path + QLatin1Char('.') + suffix;
+}
 
 QMessageBox::StandardButton standardFor(int vbButton) {
     switch (vbButton) {
@@ -133,19 +155,38 @@ void FileDialogs::setHandler(Handler handler) {
     g_fileHandler = std::move(handler);
 }
 
+QString FileDialogs::lastFolder() {
+    QString folder;
+    if (!Registry::read(Registry::CurrentUser, Registry::programKey(), kLastFolderValue, folder))
+        return QString();
+    return QFileInfo(folder).isDir() ? folder : QString();
+}
+
 QString FileDialogs::getOpenFileName(QWidget* parent, const QString& title, const QString& directory,
                                      const QString& filter) {
+    const QString folder = startFolder(directory);
     if (g_fileHandler)
-        return g_fileHandler(Request{false, title, directory, QString(), filter});
-    return QFileDialog::getOpenFileName(parent, title, directory, filter);
+        return chosen(g_fileHandler(Request{false, title, folder, QString(), filter, true, QString()}));
+    return chosen(QFileDialog::getOpenFileName(parent, title, folder, filter));
 }
 
 QString FileDialogs::getSaveFileName(QWidget* parent, const QString& title, const QString& directory,
-                                     const QString& fileName, const QString& filter, bool confirmOverwrite) {
+                                     const QString& fileName, const QString& filter, bool confirmOverwrite,
+                                     const QString& defaultSuffix) {
+    const QString folder = startFolder(directory);
     if (g_fileHandler)
-        return g_fileHandler(Request{true, title, directory, fileName, filter, confirmOverwrite});
-    const QString start = fileName.isEmpty() ? directory : directory + QLatin1Char('/') + fileName;
-    return QFileDialog::getSaveFileName(parent, title, start, filter, nullptr,
-                                        confirmOverwrite ? QFileDialog::Options()
-                                                         : QFileDialog::DontConfirmOverwrite);
+        return chosen(withSuffix(
+            g_fileHandler(Request{true, title, folder, fileName, filter, confirmOverwrite, defaultSuffix}),
+            defaultSuffix));
+    QFileDialog dialog(parent, title, fileName.isEmpty() ? folder : folder + QLatin1Char('/') + fileName,
+                       filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // The dialog adds the extension itself, so its overwrite question sees the final name.
+    dialog.setDefaultSuffix(defaultSuffix);
+    if (!confirmOverwrite)
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return chosen(withSuffix(dialog.selectedFiles().value(0), defaultSuffix));
 }

@@ -76,14 +76,20 @@ struct Request {
     QString filter;
     /// A save dialog asks before it returns the name of an existing file.
     bool confirmOverwrite = true;
+    /// A save dialog adds this extension (without its dot) to a name typed without it.
+    QString defaultSuffix;
 };
 /// Returns the chosen path, or the empty text for Cancel.
 using Handler = std::function<QString(const Request&)>;
 void setHandler(Handler handler);
+/// A dialog given no folder starts in the folder of the last file chosen in any file dialog,
+/// kept in the user settings; empty before the first.
+QString lastFolder();
 QString getOpenFileName(QWidget* parent, const QString& title, const QString& directory,
                         const QString& filter);
 /// With `confirmOverwrite` false an existing file is returned without a question (its caller
-/// answers it).
+/// answers it). With a `defaultSuffix` ("log") a name chosen without that extension gets it.
 QString getSaveFileName(QWidget* parent, const QString& title, const QString& directory,
-                        const QString& fileName, const QString& filter, bool confirmOverwrite = true);
+                        const QString& fileName, const QString& filter, bool confirmOverwrite = true,
+                        const QString& defaultSuffix = QString());
 } // namespace FileDialogs

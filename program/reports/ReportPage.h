@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QLine>
 #include <QList>
 #include <QRect>
@@ -22,6 +23,7 @@ struct ReportText {
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
     QColor background; ///< invalid: no background
     bool clip = true;  ///< false: a text longer than its place runs on past it
+    int padding = 0;   ///< twips kept free at both ends of the place (off the rules of a table)
 };
 
 /// One ruled line of a report page; the weight is the designer's (1 thin, 2 medium, 3 heavy).
@@ -43,6 +45,16 @@ struct ReportDocument {
 };
 
 namespace ReportPainter {
+/// The font family a design font name prints in. The places of the report were drawn for "Arial",
+/// so it prints in Liberation Sans (the same widths), loaded from the system's font files
+/// whatever fonts the desktop prefers; without those files the name goes to the font matcher.
+QString family(const QString& designName);
+/// The place `t` draws its text in, in twips: its place less its padding.
+QRect textArea(const ReportText& t);
+/// The font `t` is drawn in, its size in twips (as pixels): its design size, or smaller where the
+/// text would not fit its place otherwise (a text is shrunk, never cut). Texts that run on past
+/// their place keep their size.
+QFont textFont(const ReportText& t);
 /// Draws `page` scaled into `target` (device coordinates of the painter), which stands for the
 /// whole sheet of `pageSize` twips.
 void paintPage(QPainter& painter, const ReportPage& page, const QSize& pageSize, const QRectF& target);

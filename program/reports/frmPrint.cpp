@@ -9,6 +9,7 @@
 #include "project/clsPL2Project.h"
 #include "reports/ReportPrinter.h"
 #include "reports/rptPL2Main.h"
+#include "shared/ModalWindow.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -63,8 +64,8 @@ frmPrint::~frmPrint() = default;
 void frmPrint::buildControls() {
     setWindowTitle(QStringLiteral("Print"));
     setModal(true);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
+    makeToolWindow(this);
+    setWindowFlags(windowFlags() | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(twips(7110), twips(4155));
 
     place(new QLabel(QStringLiteral("Printer:"), this), QStringLiteral("Label1"), 240, 180, 615, 255);

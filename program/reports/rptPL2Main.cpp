@@ -40,6 +40,10 @@ constexpr int RowHeight = 270;
 constexpr int RuleLeft = 90;
 constexpr int RuleRight = 9360;
 const QColor kHeadingBackground(224, 224, 224);
+// Table texts keep a little space from the rules drawn on their column boundaries.
+constexpr int TableTextPadding = 45;
+// "Page n" ends where "of m" starts; each keeps half a blank's width from that boundary.
+constexpr int PageNumberPadding = 25;
 
 QDateTime now() {
     return g_clock ? g_clock() : QDateTime::currentDateTime();
@@ -125,6 +129,7 @@ private:
         t.pointSize = size;
         t.bold = bold;
         t.alignment = align;
+        t.padding = TableTextPadding;
         return t;
     }
     void text(const SectionReport& s, const QString& name, const QRect& r, const QString& text, double size,
@@ -265,6 +270,8 @@ QList<ReportText> rptPL2Main::PageFooter_Format(int left, int top, int page, int
         t.text = f.text;
         t.alignment = f.align | Qt::AlignVCenter;
         t.clip = false;
+        if (t.name.startsWith(QLatin1String("txtPage")))
+            t.padding = PageNumberPadding;
         out << t;
     }
     return out;

@@ -6,6 +6,36 @@
 #include "project/MainModule.h"
 
 #include <QDialog>
+#include <QEvent>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+class NormalStateKeeper : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* window = qobject_cast<QWidget*>(watched);
+        if (window && event->type() == QEvent::WindowStateChange &&
+            (window->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
+            // Put back once the window manager has finished its own change.
+            QTimer::singleShot(0, window, [w = QPointer<QWidget>(window)] {
+                if (w)
+                    w->setWindowState(w->windowState() &
+                                      ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+} // namespace
+
+void makeToolWindow(QWidget* window) {
+    window->setWindowFlags(ToolWindowFlags | (window->windowFlags() & Qt::MSWindowsFixedSizeDialogHint));
+    window->installEventFilter(new NormalStateKeeper(window));
+}
 
 bool showModalWindow(QDialog& window, const char* name, const std::function<void()>& formLoad,
                      const std::function<void()>& loadFailed) {

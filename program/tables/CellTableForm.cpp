@@ -83,6 +83,8 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override {
         QWidget* editor = BlockMatrixDelegate::createEditor(parent, option, index);
+        if (m_window->m_design.bufferKeysInEditor)
+            editor->installEventFilter(m_window);
         const_cast<CellTableGridDelegate*>(this)->m_editor = editor;
         return editor;
     }
@@ -541,6 +543,9 @@ bool CellTableForm::eventFilter(QObject* watched, QEvent* event) {
         m_currentBeforePress = m_vsFG->currentIndex();
     if (watched == m_vsFG && event->type() == QEvent::KeyPress)
         return vsFG_KeyDown(static_cast<QKeyEvent*>(event)) || QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::KeyPress && m_design.bufferKeysInEditor && m_delegate->editing() &&
+        watched != m_vsFG && watched != m_vsFG->viewport())
+        return bufferKey(static_cast<QKeyEvent*>(event)) || QWidget::eventFilter(watched, event);
     return QWidget::eventFilter(watched, event);
 }
 
@@ -561,6 +566,12 @@ bool CellTableForm::vsFG_KeyDown(QKeyEvent* event) {
         });
         return true;
     }
+    return bufferKey(event);
+}
+
+bool CellTableForm::bufferKey(QKeyEvent* event) {
+    const int key = event->key();
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     if (key != Qt::Key_C && key != Qt::Key_X && key != Qt::Key_V)
         return false;
     if (!(modifiers & Qt::ControlModifier))

@@ -95,6 +95,10 @@ protected:
         int dirtyColumn;
         int gridWidth;
         int maximumHeight;
+        /// Ctrl+C, Ctrl+X and Ctrl+V in an open cell editor work the cell buffer too, as they do
+        /// outside it (the editor opens as soon as a value cell is entered, so otherwise the keys
+        /// would never reach the buffer).
+        bool bufferKeysInEditor = false;
     };
 
     struct GridCell {
@@ -139,6 +143,7 @@ private:
     void AfterEdit(int row, int col, const QString& newText);
     /// Handles the cell buffer's keys and Tab outside an open editor; true when the key was taken.
     bool vsFG_KeyDown(QKeyEvent* event);
+    bool bufferKey(QKeyEvent* event);
     void moveTo(int row, int col);
     bool isRowComplete(int row) const;
     void UpdateEditTools();

@@ -14,7 +14,8 @@ frmJog::frmJog(ProjectItem& owner, QWidget* parent)
                            {JogColumn::J3, JogColumn::J2, JogColumn::J1, JogColumn::J0},
                            JogColumn::Dirty,
                            5310,
-                           5640},
+                           5640,
+                           false},
                     parent) {}
 
 JogWindows::Maker frmJog::maker() {

@@ -14,7 +14,8 @@ frmZone::frmZone(ProjectItem& owner, QWidget* parent)
                            {ZoneColumn::P4, ZoneColumn::P3, ZoneColumn::P2, ZoneColumn::P1, ZoneColumn::P0},
                            ZoneColumn::Dirty,
                            5295,
-                           9480},
+                           9480,
+                           true},
                     parent) {}
 
 ZoneWindows::Maker frmZone::maker() {

@@ -31,6 +31,9 @@ const QChar CR = QLatin1Char('\r');
 const QString kNonNumeric = QStringLiteral("Non-numeric value entered!  Previous value will be restored.");
 const QString kNotPositive =
     QStringLiteral("Speed must be a positive integer value!  Previous value will be restored.");
+const QString kOutOfRange =
+    QStringLiteral("Speed must be between 1 and %1!  Previous value will be restored.")
+        .arg(std::numeric_limits<qint32>::max());
 const QString kHoldAdvice = QStringLiteral(
     "Hold jog button down for a few seconds before releasing to stop, if jog is still running.");
 
@@ -350,7 +353,7 @@ bool frmServoJog::txtSpeed_Validate() {
         return refuse(kNonNumeric);
     qint32 speed = 0;
     if (!wholeSpeed(value, speed))
-        return refuse(kNotPositive);
+        return refuse(value < 0 ? kNotPositive : kOutOfRange);
     lngSpeed = speed;
     m_txtSpeed->setText(QString::number(speed));
     if (speed < 1)

@@ -719,13 +719,14 @@ QString frmTerminal::workingDirectory() const {
 
 bool frmTerminal::SaveLog() {
     const QString path = FileDialogs::getSaveFileName(this, QStringLiteral("Save Log As"), workingDirectory(),
-                                                      QString(), kLogFilter);
+                                                      QString(), kLogFilter, true, QStringLiteral("log"));
     return path.isEmpty() || m_owner->SaveLogToFile(path);
 }
 
 void frmTerminal::SaveScript() {
-    const QString path = FileDialogs::getSaveFileName(this, QStringLiteral("Save Script As"),
-                                                      workingDirectory(), QString(), kScriptFilter);
+    const QString path =
+        FileDialogs::getSaveFileName(this, QStringLiteral("Save Script As"), workingDirectory(), QString(),
+                                     kScriptFilter, true, QStringLiteral("tsc"));
     if (!path.isEmpty())
         m_owner->SaveScriptToFile(path);
 }

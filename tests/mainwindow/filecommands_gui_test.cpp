@@ -366,6 +366,35 @@ TEST_F(FileCommandsTest, RecentFileOpensItsEntryAndTheDialogStartsInTheLatestFol
     EXPECT_EQ(w.CurrentProject()->FileName(), axis1); // cancelled: nothing changed
 }
 
+TEST_F(FileCommandsTest, DialogsStartInTheProjectsFolderElseInTheLastFolderUsed) {
+    ScriptedMessages script;
+    // Nothing chosen yet and no recent file: no folder.
+    script.choosePath(QString());
+    w.menuItem(QStringLiteral("mnuFileOpen"))->trigger();
+    EXPECT_EQ(script.dialogs().last().directory, QString());
+
+    open(script, axis1);
+    const QString other = dir.filePath(QStringLiteral("Other"));
+    QDir().mkpath(other);
+    script.choosePath(QString());
+    w.menuItem(QStringLiteral("mnuFileSaveAs"))->trigger();
+    EXPECT_EQ(script.dialogs().last().directory, work);
+    script.choosePath(other + QStringLiteral("/Axis9.qdx"));
+    w.menuItem(QStringLiteral("mnuFileSaveAs"))->trigger();
+    script.choosePath(QString());
+    w.menuItem(QStringLiteral("mnuFileNew"))->trigger();
+    EXPECT_EQ(QDir(script.dialogs().last().directory), QDir(other));
+
+    // Without a project the folder last chosen in, kept for the next start of the program.
+    EXPECT_EQ(QDir(FileDialogs::lastFolder()), QDir(other));
+    frmMain next;
+    next.MDIForm_Load();
+    next.EnableInitialMenuOptions(true);
+    script.choosePath(QString());
+    next.menuItem(QStringLiteral("mnuFileOpen"))->trigger();
+    EXPECT_EQ(QDir(script.dialogs().last().directory), QDir(other));
+}
+
 TEST_F(FileCommandsTest, ProjectCommandsWaitForARunningTransfer) {
     ScriptedMessages script;
     open(script, axis1);

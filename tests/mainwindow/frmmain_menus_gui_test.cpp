@@ -1,10 +1,13 @@
 #include "mainwindow/frmMain.h"
+#include "platform/Pictures.h"
 #include "project/MainModule.h"
 #include "support/ScriptedMessages.h"
 #include "support/UtilityFixture.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QIcon>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -262,6 +265,63 @@ TEST(FrameToolbars, EveryToolHasItsKeyCaptionTipAndPlace) {
         EXPECT_EQ(position[it.key()], it.value().size()) << it.key().toStdString();
     EXPECT_TRUE(w.bar(QStringLiteral("barStandard"))->isVisibleTo(&w));
     EXPECT_TRUE(w.bar(QStringLiteral("barModules"))->isVisibleTo(&w));
+}
+
+TEST(FrameToolbars, ToolPicturesComeFromTheIconThemeByStandardNameElseFromTheProgram) {
+    frmMain w;
+    const struct {
+        const char* key;
+        const char* themeName;
+    } cases[] = {{"New", "document-new"},
+                 {"Open", "document-open"},
+                 {"Save", "document-save"},
+                 {"Print", "document-print"},
+                 {"Cut", "edit-cut"},
+                 {"Copy", "edit-copy"},
+                 {"Paste", "edit-paste"},
+                 {"Undo", "edit-undo"},
+                 {"Redo", "edit-redo"},
+                 {"Upload", "go-up"},
+                 {"Download", "go-down"},
+                 {"TestRun", "media-playback-start"},
+                 {"Indexer", "format-justify-fill"},
+                 {"Tuning", "preferences-system"},
+                 {"Monitoring", "utilities-system-monitor"},
+                 {"Editor", "accessories-text-editor"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        const QIcon icon = w.tool(QString::fromLatin1(c.key))->icon();
+        const QString name = QString::fromLatin1(c.themeName);
+        if (QIcon::hasThemeIcon(name)) {
+            EXPECT_EQ(icon.name(), name);
+        } else {
+            EXPECT_FALSE(Pictures::builtIn(name).isNull());
+        }
+        EXPECT_FALSE(icon.pixmap(24).isNull());
+    }
+    // Without any theme every picture is the program's own.
+    const QString theme = QIcon::themeName();
+    const QString fallback = QIcon::fallbackThemeName();
+    QIcon::setThemeName(QStringLiteral("no-such-theme"));
+    QIcon::setFallbackThemeName(QStringLiteral("no-such-theme"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_FALSE(Pictures::themed(QString::fromLatin1(c.themeName)).pixmap(24).isNull());
+    }
+    QIcon::setThemeName(theme);
+    QIcon::setFallbackThemeName(fallback);
+}
+
+TEST(FrameLooks, EveryWindowShowsTheProgramsIcon) {
+    frmMain w;
+    ScopedMainForm scoped(&w);
+    EXPECT_EQ(QApplication::windowIcon().cacheKey(), Pictures::programIcon().cacheKey());
+    EXPECT_EQ(w.windowIcon().cacheKey(), Pictures::programIcon().cacheKey());
+    auto* child = new QWidget;
+    QMdiSubWindow* sub = w.mdiArea()->addSubWindow(child);
+    EXPECT_EQ(sub->windowIcon().cacheKey(), Pictures::programIcon().cacheKey());
+    QDialog dialog(&w);
+    EXPECT_EQ(dialog.windowIcon().cacheKey(), Pictures::programIcon().cacheKey());
 }
 
 TEST(FrameToolbars, ToolClickRunsTheMenuCommandOfItsKey) {

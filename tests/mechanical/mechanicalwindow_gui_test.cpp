@@ -171,6 +171,30 @@ TEST_F(MechanicalWindow, EncoderFrameShowsForACountBelow2048AndTheButtonTogglesI
     });
 }
 
+TEST_F(MechanicalWindow, EncoderSetupChangesTheHeightAloneInAToolWindowFrame) {
+    show([&] {
+        // A tool window's frame: caption and close box, no minimise or maximise box.
+        EXPECT_EQ(frm->windowType(), Qt::Tool);
+        EXPECT_FALSE(frm->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+        EXPECT_TRUE(frm->windowFlags() & Qt::WindowCloseButtonHint);
+        // A window manager that maximises or minimises it anyway gets it back as it was.
+        for (const Qt::WindowState state : {Qt::WindowMaximized, Qt::WindowMinimized}) {
+            frm->setWindowState(state);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return frm->windowState() == Qt::WindowNoState; })) << state;
+        }
+        ASSERT_FALSE(frm->fraEncoder()->isVisible());
+        const int width = frm->width();
+        const int height = frm->height();
+        for (int i = 0; i < 3; ++i) {
+            frm->cmdEncoder()->click();
+            EXPECT_EQ(frm->width(), width) << i;
+            frm->cmdEncoder()->click();
+            EXPECT_EQ(frm->width(), width) << i;
+            EXPECT_EQ(frm->height(), height) << i;
+        }
+    });
+}
+
 TEST_F(MechanicalWindow, EntriesAreCheckedByRow) {
     struct Case {
         const char* pn;

@@ -2,6 +2,8 @@
 
 #include "reports/SectionReport.h"
 
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QLocale>
 #include <gtest/gtest.h>
 
@@ -331,4 +333,61 @@ TEST(SectionReports, ShortSpeedUnitsAndAbsentChildrenPrintEmpty) {
             EXPECT_EQ(section->Columns()[2].caption, "Position(mm)");
         }
     }
+}
+
+TEST_F(ProjectReport, EveryTextOfAFilledProjectFitsItsColumnInArialsWidths) {
+    sample.setUnits("mm", "mm/sec", "mm/sec^2");
+    Children c(sample.project);
+    *c.interfaceGroup->LoadFromProject() = parameterRows(
+        {{"Pn800", "Communication Protocol", "RS422 + Echoback (RS232 + RS422 Multi-Drop Network)", ""},
+         {"Pn801", "Baud Rate Selection For The Serial Communication Port", "38400", ""}});
+    BlockMatrix& index = *sample.project.Position()->LoadFromProject();
+    for (int r = 1; r <= index.Rows(); ++r) {
+        index.setCell(IndexColumn::Label, r, QStringLiteral("Label %1 of the step").arg(r));
+        index.setCell(IndexColumn::Position, r, QStringLiteral("I+-2147483.647"));
+        index.setCell(IndexColumn::Speed, r, QStringLiteral("99999.999"));
+        index.setCell(IndexColumn::RDST, r, QStringLiteral("-2147483.647"));
+        index.setCell(IndexColumn::RSPD, r, QStringLiteral("99999.999"));
+        index.setCell(IndexColumn::POut, r, QStringLiteral("NNNNN"));
+        index.setCell(IndexColumn::Event, r, QStringLiteral("T65535"));
+        index.setCell(IndexColumn::Loop, r, QStringLiteral("65535"));
+        index.setCell(IndexColumn::Next, r, QStringLiteral("127"));
+    }
+    const ReportDocument doc = run(sample.project, allSlots());
+    ASSERT_EQ(titlePages(doc).size(), 11);
+
+    int checked = 0;
+    for (int p = 0; p < doc.pages.size(); ++p) {
+        for (const ReportText& t : doc.pages[p].texts) {
+            SCOPED_TRACE(
+                QStringLiteral("page %1 %2 %3 \"%4\"").arg(p).arg(t.section, t.name, t.text).toStdString());
+            const QFont font = ReportPainter::textFont(t);
+            if (t.fontName == QLatin1String("Arial")) {
+                EXPECT_EQ(QFontInfo(font).family(), "Liberation Sans");
+            }
+            if (!t.clip)
+                continue;
+            EXPECT_LE(QFontMetricsF(font).horizontalAdvance(t.text), ReportPainter::textArea(t).width());
+            // A text that fits keeps its design size.
+            QFont design = font;
+            design.setPixelSize(qRound(t.pointSize * 20));
+            if (QFontMetricsF(design).horizontalAdvance(t.text) <= ReportPainter::textArea(t).width()) {
+                EXPECT_EQ(font.pixelSize(), design.pixelSize());
+            }
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 128 * 10);
+
+    // "Page n" and "of m" stand a blank apart.
+    const ReportPage& last = doc.pages.last();
+    const auto field = [&](const char* name) {
+        return *std::find_if(last.texts.begin(), last.texts.end(),
+                             [&](const ReportText& t) { return t.name == QLatin1String(name); });
+    };
+    const ReportText number = field("txtPageNumber");
+    const ReportText count = field("txtPageCount");
+    EXPECT_TRUE(number.alignment & Qt::AlignRight);
+    EXPECT_GE(ReportPainter::textArea(count).left() - ReportPainter::textArea(number).right(),
+              QFontMetricsF(ReportPainter::textFont(number)).horizontalAdvance(QLatin1Char(' ')));
 }

@@ -331,23 +331,52 @@ TEST_F(CellTableWindowTest, CopyCutAndPasteAreEditsCheckedAndMarkedLikeTypedText
     EXPECT_EQ(s(jogFlags(2)), "dirty=1 notCommitted=1 apply=1 mark=1");
 }
 
-TEST_F(CellTableWindowTest, AnOpenEditorKeepsTheBufferKeysForItsText) {
+TEST_F(CellTableWindowTest, TheZoneEditorPassesTheBufferKeysToTheCellBufferTheJogEditorKeepsThem) {
+    // Entering a zone cell opens its editor at once; the keys still work the cell buffer.
     BlockMatrixGrid* grid = showZone();
     putZone(1, "1.000", "2.000");
-    onCell(grid, 1, ZoneColumn::Lower);
-    QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
-    ASSERT_TRUE(zone->CanPasteCell());
-    grid->setFocus();
-    grid->edit(grid->cellIndex(1, ZoneColumn::Upper));
+    putZone(2, "", "");
     grid->setCurrentCell(1, ZoneColumn::Upper);
     QLineEdit* editor = openEditor(grid);
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("9"));
+    QTest::keyClick(editor, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(zone->CanPasteCell());
+
+    grid->setCurrentCell(2, ZoneColumn::Lower);
+    editor = openEditor(grid);
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(s(zoneCell(ZoneColumn::Lower, 2)), "2.000"); // the cell's text, not the editor's
+    EXPECT_EQ(openEditor(grid), nullptr);
+
+    grid->setCurrentCell(1, ZoneColumn::Lower);
+    editor = openEditor(grid);
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(s(zoneCell(ZoneColumn::Lower, 1)), "");
+    grid->setCurrentCell(3, ZoneColumn::Upper);
+    editor = openEditor(grid);
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(s(zoneCell(ZoneColumn::Upper, 3)), "1.000");
+
+    // The jog editor keeps the keys for its own text.
+    BlockMatrixGrid* jogGrid = showJog();
+    jog->LoadFromProject()->setCell(JogColumn::Speed, 1, QStringLiteral("7.000"));
+    jogForm->RefreshGrid();
+    onCell(jogGrid, 1, JogColumn::Speed);
+    QTest::keyClick(jogGrid, Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(jog->CanPasteCell());
+    jogGrid->edit(jogGrid->cellIndex(1, JogColumn::Speed));
+    editor = openEditor(jogGrid);
     ASSERT_NE(editor, nullptr);
     editor->selectAll();
     QTest::keyClick(editor, Qt::Key_X, Qt::ControlModifier);
     EXPECT_EQ(s(editor->text()), "");
-    EXPECT_EQ(s(zoneCell(ZoneColumn::Upper, 1)), "2.000");
+    EXPECT_EQ(s(jogCell(JogColumn::Speed, 1)), "7.000");
     QTest::keyClick(editor, Qt::Key_Escape);
-    EXPECT_EQ(s(zoneCell(ZoneColumn::Upper, 1)), "2.000");
+    EXPECT_EQ(s(jogCell(JogColumn::Speed, 1)), "7.000");
 }
 
 TEST_F(CellTableWindowTest, TabWalksTheZoneLimitsAndAClickBesideThemLandsOnOne) {

@@ -377,6 +377,20 @@ TEST_F(ServoJog, TypedSpeedsAreCheckedAndOnlyACheckedSpeedJogs) {
         EXPECT_EQ(form->txtSpeed()->text(), QStringLiteral("100"));
         EXPECT_TRUE(sent().filter(QStringLiteral("JOG")).isEmpty());
     }
+    // Past the 32-bit range the message gives the range; far below it, the positive rule.
+    for (const auto& [text, message] : std::initializer_list<std::pair<const char*, QString>>{
+             {"2147483648", "Speed must be between 1 and 2147483647!  Previous value will be restored."},
+             {"1e12", "Speed must be between 1 and 2147483647!  Previous value will be restored."},
+             {"-1e12", notPositive}}) {
+        ScriptedMessages script;
+        script.answer(vb::vbOK);
+        typeSpeed(QLatin1String(text));
+        form->cmdJog_MouseDown(0);
+        form->cmdJog_MouseUp(0);
+        EXPECT_EQ(script.texts(), QStringList{message}) << text;
+        EXPECT_EQ(form->txtSpeed()->text(), QStringLiteral("100")) << text;
+        EXPECT_TRUE(sent().filter(QStringLiteral("JOG")).isEmpty()) << text;
+    }
     // An accepted entry is rewritten as a whole number, becomes the project's speed and jogs.
     {
         ScriptedMessages none;

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -397,6 +398,19 @@ TEST_F(TerminalOnline, ScriptFilesLiveInTheProjectFolder) {
     enter(frm, QStringLiteral("RUN"));
     EXPECT_EQ(host.engine().receivedLines(),
               (QStringList{QStringLiteral("1SVON"), QStringLiteral("1SVOFF")}));
+
+    // A name typed without its extension gets it, so the open dialogs list the file.
+    script.choosePath(dir.filePath(QStringLiteral("servo2")));
+    frm->menuItem(QStringLiteral("mnuFileSaveScript"))->trigger();
+    EXPECT_EQ(script.dialogs().last().defaultSuffix, QStringLiteral("tsc"));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("servo2.tsc"))));
+    script.choosePath(dir.filePath(QStringLiteral("session")));
+    frm->menuItem(QStringLiteral("mnuFileSaveLog"))->trigger();
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("session.log"))));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("session"))));
+    script.choosePath(dir.filePath(QStringLiteral("upper.LOG")));
+    frm->menuItem(QStringLiteral("mnuFileSaveLog"))->trigger();
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("upper.LOG"))));
 }
 
 // The window closed while a reply is awaited (its close box used meanwhile): the run stops after

@@ -4,7 +4,10 @@
 #include "support/TestEnvironment.h"
 #include "support/UtilityFixture.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -52,6 +55,32 @@ TEST_F(HelpLaunching, EveryTopicTheWindowsUseHasAPageBesideTheLibrary) {
     EXPECT_TRUE(QFileInfo(helpFolder() + QStringLiteral("search.html")).isFile());
 }
 
+TEST_F(HelpLaunching, TheSearchPageFindsEveryPageByItsOwnText) {
+    const auto read = [](const QString& name) {
+        QFile f(helpFolder() + name);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    const QString search = read(QStringLiteral("search.html"));
+    ASSERT_FALSE(search.isEmpty());
+    const QStringList pages = QDir(helpFolder()).entryList({QStringLiteral("*.html")});
+    ASSERT_TRUE(pages.contains(QStringLiteral("terminal.html")));
+    for (const QString& page : pages) {
+        if (page == QLatin1String("index.html") || page == QLatin1String("search.html"))
+            continue;
+        SCOPED_TRACE(page.toStdString());
+        const QString html = read(page);
+        const QRegularExpressionMatch title =
+            QRegularExpression(QStringLiteral("<h1>([^<]*)</h1>")).match(html);
+        ASSERT_TRUE(title.hasMatch());
+        EXPECT_TRUE(search.contains(
+            QStringLiteral("\"page\": \"%1\", \"title\": \"%2\"").arg(page, title.captured(1))));
+        // The contents page leads to every page.
+        EXPECT_TRUE(read(QStringLiteral("index.html")).contains(QStringLiteral("href=\"%1\"").arg(page)));
+    }
+    // The editor sends nothing to the device, and its page says so.
+    EXPECT_FALSE(read(QStringLiteral("topic13.html")).contains(QStringLiteral("downloaded with Apply")));
+}
+
 TEST_F(HelpLaunching, SearchOpensTheSearchPageEachTime) {
     help()->SearchHelpFile();
     help()->SearchHelpFile();
@@ -88,7 +117,7 @@ TEST_F(HelpLaunching, AHelpPageNothingCanShowIsNamedOnce) {
         const QStringList lines = script.boxes()[0].text.split(QStringLiteral("\r\n"));
         ASSERT_EQ(lines.size(), 3);
         EXPECT_EQ(lines[1], helpFolder() + QString::fromLatin1(c.page));
-        EXPECT_EQ(script.boxes()[0].title, QStringLiteral("Utility"));
+        EXPECT_EQ(script.boxes()[0].title, QStringLiteral("Quindalore"));
         EXPECT_EQ(script.boxes()[0].icon(), vb::vbCritical);
     }
 }
