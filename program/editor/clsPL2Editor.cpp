@@ -650,6 +650,11 @@ bool clsPL2Editor::Download(bool blnOverRide) {
         RowTransfer transfer(*this, RowTransfer::Download, intCount);
         if (blnOverRide)
             transfer.setRowNumbering(RowTransfer::RowNumbering::BeforeStopTest);
+        RowTransfer::Sent sending;
+        MarkBatch marks(SaveDBPath(), QStringLiteral("tblParameters"), {QStringLiteral("ControllerValue")});
+        transfer.setMarks(
+            marks, [&](int) { return sending; },
+            [&](int row) { m_matrix.setCell(PC::Dirty, row, QStringLiteral("0")); });
         const bool sent = transfer.run(
             m_rowsInArray,
             [&](int row) {
@@ -677,6 +682,7 @@ bool clsPL2Editor::Download(bool blnOverRide) {
                     throw RuntimeError(3021, QStringLiteral("clsEditor"),
                                        QStringLiteral("No current record for %1.").arg(pn));
                 QString value = rs.Fields(QStringLiteral("ControllerValue")).toString();
+                sending = {rs.recordId(), {value}};
                 if (pn == QLatin1String("Pn000"))
                     value = GetCurrentPn000Value(value, axis);
                 if (pn == QLatin1String("Pn801")) {
@@ -689,15 +695,6 @@ bool clsPL2Editor::Download(bool blnOverRide) {
                 }
                 const ResultCode rc =
                     pelta2 ? pelta2->SetParameter(pn.right(3), value) : Result::PortNotOpened;
-                if (rc != Result::Success)
-                    return rc;
-                if (!findRecord(rs, pn))
-                    throw RuntimeError(3021, QStringLiteral("clsEditor"),
-                                       QStringLiteral("No current record for %1.").arg(pn));
-                rs.Edit();
-                rs.setField(QStringLiteral("Dirty"), QStringLiteral("0"));
-                rs.Update();
-                m_matrix.setCell(PC::Dirty, row, QStringLiteral("0"));
                 return rc;
             });
         rs.Close();

@@ -95,9 +95,6 @@ private:
     /// A record of the table as a download read it before its first step.
     struct StoredStep;
     static std::vector<StoredStep> readStoredSteps(const Database& db);
-    /// Clears the mark of a step the module accepted: in its record when the record still holds
-    /// what was sent, and in its matrix row when the row still shows it too.
-    void markDownloaded(const StoredStep& step, const IndexConversions& conv);
     /// Reads device step `row` - 1 into matrix row `row`; a text that cannot be read fails the
     /// step.
     ResultCode uploadStep(int row, const IndexConversions& conv);

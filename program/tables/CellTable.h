@@ -192,12 +192,17 @@ private:
     /// A record of the working copy as a download reads it before the first row is sent.
     struct StoredRow {
         QVariant id;
+        qint64 recordId = 0;
         std::int16_t deviceRow = 0;
         bool marked = false;
         QStringList counts;
         QStringList user;
         bool complete() const;
+        /// The values as read, in the order of guardFields().
+        QStringList guard() const { return counts + user; }
     };
+    /// The fields that must still hold a row as it was sent for its mark to be cleared.
+    static QStringList guardFields();
 
     void onChangeAccepted();
     void onChangeCanceled();
@@ -205,7 +210,6 @@ private:
 
     Database openDatabase() const;
     std::vector<StoredRow> readStoredRows() const;
-    void markDownloaded(const StoredRow& row);
     ResultCode uploadRow(int row);
     /// Writes the counts and texts of complete row `row` into the current record (being edited),
     /// the counts first so that a limited value is stored limited in both fields.
