@@ -3,6 +3,7 @@
 #include "mainwindow/MainWindowState.h"
 #include "platform/TextFit.h"
 #include "platform/Twips.h"
+#include "platform/Yield.h"
 #include "project/MainModule.h"
 #include "project/clsPL2Procedure.h"
 
@@ -43,14 +44,20 @@ QFrame* makeBox(QWidget* parent, const char* name, const char* labelName, const 
 }
 
 // A bar takes a maximum only above its minimum and a value only within its range; a step the bar
-// refuses is skipped like any other failing step of the redraw.
+// refuses is skipped like any other failing step of the redraw. A bar repaints itself at once when
+// its value changes; it is asked to repaint with the next paint instead, and only when it changed.
+template <class Change> void changeBar(QProgressBar* bar, Change change) {
+    bar->setUpdatesEnabled(false);
+    change();
+    bar->setUpdatesEnabled(true); // schedules the repaint
+}
 void setBarMaximum(QProgressBar* bar, int maximum) {
-    if (maximum > bar->minimum())
-        bar->setMaximum(maximum);
+    if (maximum > bar->minimum() && maximum != bar->maximum())
+        changeBar(bar, [&] { bar->setMaximum(maximum); });
 }
 void setBarValue(QProgressBar* bar, int value) {
-    if (value >= bar->minimum() && value <= bar->maximum())
-        bar->setValue(value);
+    if (value >= bar->minimum() && value <= bar->maximum() && value != bar->value())
+        changeBar(bar, [&] { bar->setValue(value); });
 }
 } // namespace
 
@@ -83,7 +90,10 @@ frmDialogStop::frmDialogStop(QWidget* parent) : QDialog(parent) {
     TextFit::fitWindow(this);
 }
 
-frmDialogStop::~frmDialogStop() = default;
+frmDialogStop::~frmDialogStop() {
+    if (m_loaded)
+        Yield::setProgressRefresh({});
+}
 
 void frmDialogStop::load() {
     if (m_loaded)
@@ -99,9 +109,14 @@ void frmDialogStop::load() {
     }
     m_lblTotal->setText(windowTitle() + QStringLiteral(": "));
     m_tmrUpdate->start();
+    // The timer does not run while the program waits on the device: before each exchange and
+    // while a long one waits, the window is brought up to date from the waiting itself.
+    Yield::setProgressRefresh([this] { UpdateProgress(); });
 }
 
 void frmDialogStop::unload() {
+    if (m_loaded)
+        Yield::setProgressRefresh({});
     m_tmrUpdate->stop();
     m_loaded = false;
     hide();
@@ -133,6 +148,8 @@ void frmDialogStop::UpdateProgress() {
 }
 
 void frmDialogStop::showWhole(QLabel* label, const QString& text) {
+    if (label->text() == text)
+        return;
     label->setText(text);
     // The item texts are longer than the drawn boxes for some groups ("Downloading Mechanical
     // System Parameters: 8 of 8 Parameters"): the boxes and the window grow to the text, never
@@ -152,6 +169,8 @@ void frmDialogStop::cmdStop_Click() {
 }
 
 void frmDialogStop::closeEvent(QCloseEvent* event) {
+    if (m_loaded)
+        Yield::setProgressRefresh({});
     m_tmrUpdate->stop();
     m_loaded = false;
     QDialog::closeEvent(event);
