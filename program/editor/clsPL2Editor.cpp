@@ -473,8 +473,11 @@ bool clsPL2Editor::SaveToDB() {
     try {
         Database db = Database::open(SaveDBPath());
         Recordset rs = db.OpenRecordset(QStringLiteral("tblParameters"));
-        for (int row = 1; row <= m_rowsInArray; ++row)
-            writeRecord(rs, row, cell(PC::Dirty, row) == QLatin1String("1"));
+        // One commit for the whole table instead of one a record.
+        db.inTransaction([&] {
+            for (int row = 1; row <= m_rowsInArray; ++row)
+                writeRecord(rs, row, cell(PC::Dirty, row) == QLatin1String("1"));
+        });
         db.Close();
     } catch (const RuntimeError& e) {
         showError(QStringLiteral("clsEditor.SaveToDB: "), e.description());

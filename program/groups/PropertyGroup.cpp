@@ -204,29 +204,32 @@ bool PropertyGroupFrame::SaveToDB() {
     try {
         Database db = Database::open(m_item.SaveDBPath());
         Recordset rs = db.OpenRecordset(ProjectTableName);
-        for (int row = 1; row <= iRowsInArray; ++row) {
-            const QString pn = cell(PC::Pn, row);
-            const bool found = findRecord(rs, pn);
-            if (!found && !addsMissingRecords())
-                continue;
-            // The device value first: a value limited to the device range rewrites the Value
-            // cell, and the stored value is then the one the device gets.
-            const QString device = GetSelectedComboListIndex(qint16(row));
-            if (found) {
-                rs.Edit();
-                rs.setField(QStringLiteral("value"), storedText(cell(PC::Value, row)));
-                rs.setField(QStringLiteral("ControllerValue"), storedText(device));
-                if (cell(PC::Dirty, row) == QLatin1String("1"))
+        // One commit for the whole group instead of one a record.
+        db.inTransaction([&] {
+            for (int row = 1; row <= iRowsInArray; ++row) {
+                const QString pn = cell(PC::Pn, row);
+                const bool found = findRecord(rs, pn);
+                if (!found && !addsMissingRecords())
+                    continue;
+                // The device value first: a value limited to the device range rewrites the Value
+                // cell, and the stored value is then the one the device gets.
+                const QString device = GetSelectedComboListIndex(qint16(row));
+                if (found) {
+                    rs.Edit();
+                    rs.setField(QStringLiteral("value"), storedText(cell(PC::Value, row)));
+                    rs.setField(QStringLiteral("ControllerValue"), storedText(device));
+                    if (cell(PC::Dirty, row) == QLatin1String("1"))
+                        rs.setField(QStringLiteral("Dirty"), QStringLiteral("1"));
+                } else {
+                    rs.AddNew();
+                    rs.setField(QStringLiteral("pn"), storedText(pn));
+                    rs.setField(QStringLiteral("value"), storedText(cell(PC::Value, row)));
+                    rs.setField(QStringLiteral("ControllerValue"), storedText(device));
                     rs.setField(QStringLiteral("Dirty"), QStringLiteral("1"));
-            } else {
-                rs.AddNew();
-                rs.setField(QStringLiteral("pn"), storedText(pn));
-                rs.setField(QStringLiteral("value"), storedText(cell(PC::Value, row)));
-                rs.setField(QStringLiteral("ControllerValue"), storedText(device));
-                rs.setField(QStringLiteral("Dirty"), QStringLiteral("1"));
+                }
+                rs.Update();
             }
-            rs.Update();
-        }
+        });
         db.Close();
     } catch (const RuntimeError& e) {
         MsgBox(errorPrefix("SaveToDB") + e.description(), vb::vbOKOnly);

@@ -254,28 +254,32 @@ bool clsPL2Position::saveToDB(bool clearEveryMark) {
     try {
         Database db = openDatabase();
         Recordset rs = db.OpenRecordset(kTable, QStringLiteral("ID"));
-        for (int row = 1; !rs.Eof() && row <= IndexColumn::Rows; ++row, rs.MoveNext()) {
-            rs.Edit();
-            if (IsDataSetComplete(row)) {
-                const QString next = m_matrix.cell(IndexColumn::Next, row);
-                const QString label = m_matrix.cell(IndexColumn::Label, row);
-                setField(rs, "Event", m_matrix.cell(IndexColumn::Event, row));
-                setField(rs, "Label", label.isEmpty() ? QVariant() : QVariant(label));
-                setField(rs, "Loop", m_matrix.cell(IndexColumn::Loop, row));
-                setField(rs, "Next", next);
-                setField(rs, "ControllerNext", GetControllerNext(next));
-                setField(rs, "POut", m_matrix.cell(IndexColumn::POut, row));
-                writeStepNumbers(rs, row, conv);
-                const bool marked = m_matrix.cell(IndexColumn::Dirty, row) == QLatin1String("1");
-                setField(rs, "Dirty", marked && !clearEveryMark ? QStringLiteral("1") : QStringLiteral("0"));
-            } else {
-                clearStepCells(row);
-                setNullFields(rs);
-                if (clearEveryMark)
-                    setField(rs, "Dirty", QStringLiteral("0"));
+        // One commit for the whole table instead of one a record.
+        db.inTransaction([&] {
+            for (int row = 1; !rs.Eof() && row <= IndexColumn::Rows; ++row, rs.MoveNext()) {
+                rs.Edit();
+                if (IsDataSetComplete(row)) {
+                    const QString next = m_matrix.cell(IndexColumn::Next, row);
+                    const QString label = m_matrix.cell(IndexColumn::Label, row);
+                    setField(rs, "Event", m_matrix.cell(IndexColumn::Event, row));
+                    setField(rs, "Label", label.isEmpty() ? QVariant() : QVariant(label));
+                    setField(rs, "Loop", m_matrix.cell(IndexColumn::Loop, row));
+                    setField(rs, "Next", next);
+                    setField(rs, "ControllerNext", GetControllerNext(next));
+                    setField(rs, "POut", m_matrix.cell(IndexColumn::POut, row));
+                    writeStepNumbers(rs, row, conv);
+                    const bool marked = m_matrix.cell(IndexColumn::Dirty, row) == QLatin1String("1");
+                    setField(rs, "Dirty",
+                             marked && !clearEveryMark ? QStringLiteral("1") : QStringLiteral("0"));
+                } else {
+                    clearStepCells(row);
+                    setNullFields(rs);
+                    if (clearEveryMark)
+                        setField(rs, "Dirty", QStringLiteral("0"));
+                }
+                rs.Update();
             }
-            rs.Update();
-        }
+        });
     } catch (const std::exception& e) {
         showError("clsPosition.SaveToDB: ", e);
         ok = false;

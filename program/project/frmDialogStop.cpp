@@ -8,6 +8,7 @@
 #include "project/clsPL2Procedure.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
@@ -43,13 +44,25 @@ QFrame* makeBox(QWidget* parent, const char* name, const char* labelName, const 
     return box;
 }
 
+// The filled width of a bar, in pixels of its contents.
+int filledWidth(const QProgressBar* bar) {
+    const qint64 span = qint64(bar->maximum()) - bar->minimum();
+    if (span <= 0)
+        return 0;
+    return int((qint64(bar->value()) - bar->minimum()) * bar->contentsRect().width() / span);
+}
+
 // A bar takes a maximum only above its minimum and a value only within its range; a step the bar
 // refuses is skipped like any other failing step of the redraw. A bar repaints itself at once when
-// its value changes; it is asked to repaint with the next paint instead, and only when it changed.
+// its value changes; it is asked to repaint with the next paint instead, and only when the filled
+// part changed by a pixel or more.
 template <class Change> void changeBar(QProgressBar* bar, Change change) {
+    const int before = filledWidth(bar);
     bar->setUpdatesEnabled(false);
     change();
-    bar->setUpdatesEnabled(true); // schedules the repaint
+    bar->setAttribute(Qt::WA_UpdatesDisabled, false); // without the repaint setUpdatesEnabled asks for
+    if (filledWidth(bar) != before)
+        bar->update();
 }
 void setBarMaximum(QProgressBar* bar, int maximum) {
     if (maximum > bar->minimum() && maximum != bar->maximum())
@@ -153,8 +166,25 @@ void frmDialogStop::showWhole(QLabel* label, const QString& text) {
     label->setText(text);
     // The item texts are longer than the drawn boxes for some groups ("Downloading Mechanical
     // System Parameters: 8 of 8 Parameters"): the boxes and the window grow to the text, never
-    // shrink, so the window does not jump back and forth during a transfer.
-    const int missing = label->sizeHint().width() - m_pcbCurrent->width();
+    // shrink, so the window does not jump back and forth during a transfer. Texts that differ only
+    // in their numbers are measured once, with every digit at the widest digit's width.
+    QString pattern = text;
+    for (QChar& c : pattern)
+        if (c.isDigit())
+            c = QLatin1Char('0');
+    auto known = m_textWidths.constFind(pattern);
+    if (known == m_textWidths.constEnd()) {
+        const QFontMetrics metrics(label->font());
+        QChar widest = QLatin1Char('0');
+        for (char d = '1'; d <= '9'; ++d)
+            if (metrics.horizontalAdvance(QLatin1Char(d)) > metrics.horizontalAdvance(widest))
+                widest = QLatin1Char(d);
+        QString measured = pattern;
+        measured.replace(QLatin1Char('0'), widest);
+        const int extra = label->sizeHint().width() - metrics.horizontalAdvance(text);
+        known = m_textWidths.insert(pattern, metrics.horizontalAdvance(measured) + std::max(extra, 0));
+    }
+    const int missing = *known - m_pcbCurrent->width();
     if (missing <= 0)
         return;
     for (QFrame* box : {m_pcbCurrent, m_pcbTotal})

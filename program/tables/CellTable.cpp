@@ -252,21 +252,25 @@ template <class Layout> bool CellTable<Layout>::SaveToDB() {
     try {
         Database db = openDatabase();
         Recordset rs = db.OpenRecordset(QLatin1String(Layout::Table), kID);
-        for (int row = 1; !rs.Eof() && row <= Layout::Rows; ++row, rs.MoveNext()) {
-            rs.Edit();
-            if (IsDataSetComplete(row)) {
-                writeValues(rs, row);
-                setField(rs, "Dirty", m_matrix.cell(Layout::DirtyColumn, row) == kMarked ? kMarked : kInStep);
-            } else {
-                // A half-filled row is emptied; its mark stays as it was.
-                clearValueCells(row);
-                for (const CellTableValue& v : Layout::Values) {
-                    setField(rs, v.controllerField, QVariant());
-                    setField(rs, v.userField, QVariant());
+        // One commit for the whole table instead of one a record.
+        db.inTransaction([&] {
+            for (int row = 1; !rs.Eof() && row <= Layout::Rows; ++row, rs.MoveNext()) {
+                rs.Edit();
+                if (IsDataSetComplete(row)) {
+                    writeValues(rs, row);
+                    setField(rs, "Dirty",
+                             m_matrix.cell(Layout::DirtyColumn, row) == kMarked ? kMarked : kInStep);
+                } else {
+                    // A half-filled row is emptied; its mark stays as it was.
+                    clearValueCells(row);
+                    for (const CellTableValue& v : Layout::Values) {
+                        setField(rs, v.controllerField, QVariant());
+                        setField(rs, v.userField, QVariant());
+                    }
                 }
+                rs.Update();
             }
-            rs.Update();
-        }
+        });
         return true;
     } catch (const std::exception& e) {
         showError(Layout::SavePrefix, e);
