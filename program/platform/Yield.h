@@ -10,7 +10,8 @@ namespace Yield {
 using Hook = std::function<void()>;
 void setHook(Hook hook); ///< an empty hook restores the default (processEvents)
 void DoEvents();
-/// Brings the open progress window up to date and paints what waits to be painted (a status text,
+/// Brings the open progress window up to date (at most ten times a second, as its timer does)
+/// and paints what waits to be painted (a status text,
 /// a progress label or bar just set) without running any other event. Called before the program
 /// blocks in a device exchange, so the user sees what it is waiting for.
 void Paint();
