@@ -1,7 +1,12 @@
-// Download All from the main window against the fake indexer paced like a serial line: a project
-// made from the shipped template with every index step, jog speed and zone filled, sent to the
-// module at 19200 and at 38400 baud. Reports the program's time as a ratio to the time the lines need on the
-// wire (1.0 would be a program that costs nothing beyond the line itself).
+// Download All and Upload All from the main window against the fake indexer paced like a serial
+// line (each reply character arrives when it would over the wire): a project made from the shipped
+// template with every index step, jog speed and zone filled, sent to the module and read back at
+// 19200 and at 38400 baud. Reports for each:
+// - ratio_to_wire: the program's wall time over the wire time of the characters exchanged (1.0
+//   would be a program that costs nothing beyond the line itself);
+// - cpu_us_per_command: the CPU time of the program's own (main) thread per command line, without
+//   the fake module's thread;
+// - longest_gap_ms: the longest time the line stood idle between a reply and the next command.
 
 #include "device/clsPL2Pelta2.h"
 #include "fakedevice/FakeQx410Host.h"
@@ -24,16 +29,17 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <memory>
-#include <sys/resource.h>
+#include <time.h>
 
 namespace {
-double processCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+/// CPU seconds of the calling thread (the benchmark runs the program on the main thread).
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 const QString kProgramDir = QStringLiteral(QUINDALORE_BENCH_PROGRAM_DIR);
@@ -161,16 +167,37 @@ struct Bench {
     }
 };
 
-void downloadAll(benchmark::State& state) {
+enum class Direction { Download, Upload };
+
+void transfer(benchmark::State& state, Direction direction) {
     Bench bench(int(state.range(0)));
     if (!bench.error.isEmpty()) {
         state.SkipWithError(bench.error.toStdString().c_str());
         return;
     }
+    if (direction == Direction::Upload) {
+        // The module gets the filled project first, at full speed, so that there is data to read.
+        bench.w->mnuToolsDownloadAll_Click();
+        if (bench.boxes.value(1) != QLatin1String("Download All complete!")) {
+            state.SkipWithError(
+                ("cannot fill the module: " + bench.boxes.join(QStringLiteral(" | "))).toStdString().c_str());
+            return;
+        }
+        MessageLayer::setHandler([&bench](const MessageRecord& r) {
+            bench.boxes << r.text;
+            return r.text.startsWith(QLatin1String("Commit uploaded data")) ? int(vb::vbYes)
+                                                                            : r.defaultButton();
+        });
+    }
     bench.host.setWirePacing(true);
+    const QString success =
+        direction == Direction::Download
+            ? QStringLiteral("Download All complete!")
+            : QStringLiteral("All tables and parameters successfully uploaded from controller.");
     double program = 0;
     double wire = 0;
     double cpu = 0;
+    double gap = 0;
     qint64 lines = 0;
     for (auto _ : state) {
         bench.boxes.clear();
@@ -178,13 +205,18 @@ void downloadAll(benchmark::State& state) {
         bench.host.engine().clearLog();
         QElapsedTimer timer;
         timer.start();
-        const double cpuBefore = processCpuSeconds();
-        bench.w->mnuToolsDownloadAll_Click();
+        const double cpuBefore = threadCpuSeconds();
+        if (direction == Direction::Download)
+            bench.w->mnuToolsDownloadAll_Click();
+        else
+            bench.w->mnuToolsUploadAll_Click();
         program += double(timer.nsecsElapsed()) / 1e9;
-        cpu += processCpuSeconds() - cpuBefore;
+        cpu += threadCpuSeconds() - cpuBefore;
         wire += double(bench.host.wireTime()) / 1e6;
+        gap = std::max(gap, double(bench.host.longestIdleGap()) / 1e3);
         lines += bench.host.engine().receivedLines().size();
-        if (bench.boxes.value(1) != QLatin1String("Download All complete!")) {
+        if (std::none_of(bench.boxes.begin(), bench.boxes.end(),
+                         [&](const QString& box) { return box.startsWith(success); })) {
             state.SkipWithError(
                 ("unexpected outcome: " + bench.boxes.join(QStringLiteral(" | "))).toStdString().c_str());
             return;
@@ -193,12 +225,25 @@ void downloadAll(benchmark::State& state) {
     state.counters["commands"] = benchmark::Counter(double(lines), benchmark::Counter::kAvgIterations);
     state.counters["wire_s"] = benchmark::Counter(wire, benchmark::Counter::kAvgIterations);
     state.counters["ratio_to_wire"] = wire > 0 ? program / wire : 0;
-    // The program's own work per command (the fake module runs on its own thread in this process,
-    // so this is an upper bound).
     state.counters["cpu_us_per_command"] = lines > 0 ? cpu / double(lines) * 1e6 : 0;
+    state.counters["longest_gap_ms"] = gap;
+}
+
+void downloadAll(benchmark::State& state) {
+    transfer(state, Direction::Download);
+}
+void uploadAll(benchmark::State& state) {
+    transfer(state, Direction::Upload);
 }
 
 BENCHMARK(downloadAll)
+    ->ArgName("baud")
+    ->Arg(19200)
+    ->Arg(38400)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(2);
+BENCHMARK(uploadAll)
     ->ArgName("baud")
     ->Arg(19200)
     ->Arg(38400)

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -69,7 +70,12 @@ struct Desk {
     }
 };
 
+/// The pauses the start-up makes on purpose: the splash's second and the closing second.
+constexpr double kStartUpPauses = 2.0;
+
 void startUpToOpenDialog(benchmark::State& state) {
+    double beyondPauses = 0;
+    int runs = 0;
     Desk desk;
     if (!desk.ready) {
         state.SkipWithError("no pseudo-terminal or utility library");
@@ -89,12 +95,16 @@ void startUpToOpenDialog(benchmark::State& state) {
             break;
         }
         state.SetIterationTime(toDialog);
+        beyondPauses += toDialog - kStartUpPauses;
+        ++runs;
         state.PauseTiming();
         window->close();
         window.reset();
         fMainForm = nullptr;
         state.ResumeTiming();
     }
+    // The program's own time: everything but the two pauses.
+    state.counters["beyond_pauses_ms"] = runs > 0 ? beyondPauses / runs * 1e3 : 0;
     state.counters["peak_MiB"] = peakResidentMiB();
 }
 
@@ -186,9 +196,60 @@ void saveProject(benchmark::State& state) {
     state.counters["peak_MiB"] = peakResidentMiB();
 }
 
+/// The floor for opening: SQLite itself reading every record of every table of the same file.
+void plainSqliteRead(benchmark::State& state) {
+    FullProject desk;
+    if (!desk.ready) {
+        state.SkipWithError("the full project could not be made");
+        return;
+    }
+    qint64 values = 0;
+    for (auto _ : state) {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plain"));
+            db.setDatabaseName(desk.file);
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            if (!db.open()) {
+                state.SkipWithError("cannot open the file");
+                break;
+            }
+            for (const QString& table : db.tables()) {
+                QSqlQuery q(db);
+                q.setForwardOnly(true);
+                q.exec(QStringLiteral("SELECT * FROM \"%1\"").arg(table));
+                while (q.next())
+                    for (int i = 0, n = q.record().count(); i < n; ++i)
+                        values += q.value(i).isNull() ? 0 : 1;
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("plain"));
+    }
+    benchmark::DoNotOptimize(values);
+}
+
+/// The floor for saving: a plain copy of the same file.
+void plainFileCopy(benchmark::State& state) {
+    FullProject desk;
+    if (!desk.ready) {
+        state.SkipWithError("the full project could not be made");
+        return;
+    }
+    const QString copy = desk.dir.filePath(QStringLiteral("Copy.qdx"));
+    for (auto _ : state) {
+        QFile::remove(copy);
+        if (!QFile::copy(desk.file, copy)) {
+            state.SkipWithError("copy failed");
+            break;
+        }
+    }
+}
+
 BENCHMARK(startUpToOpenDialog)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(openProject)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(saveProject)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(plainSqliteRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(plainFileCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv) {

@@ -1,5 +1,7 @@
 // Exchanges per second of the parameter read and write against the fake indexer over a
-// pseudo-terminal: the program's own cost per exchange, with the device answering at once.
+// pseudo-terminal: the program's own cost per exchange, with the device answering at once, beside
+// a bare round trip of the same lines (plain write, poll and read on the pty) as the floor.
+// cpu_us: CPU time of the calling thread per exchange (the fake module runs on its own thread).
 
 #include "device/ClassSerialComm.h"
 #include "fakedevice/FakeQx410Host.h"
@@ -7,9 +9,25 @@
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <memory>
+#include <poll.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
 
 namespace {
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+/// CPU microseconds of this thread per iteration, from `start` on.
+void reportCpu(benchmark::State& state, double start) {
+    state.counters["cpu_us"] =
+        state.iterations() > 0 ? (threadCpuSeconds() - start) / double(state.iterations()) * 1e6 : 0;
+}
 struct Link {
     FakeQx410Host host;
     SerialPort port;
@@ -34,12 +52,14 @@ void readParameter(benchmark::State& state) {
         return;
     }
     QString value;
+    const double cpu = threadCpuSeconds();
     for (auto _ : state) {
         if (link.comm.readParameter(QStringLiteral("10B"), value) != 0) {
             state.SkipWithError("read failed");
             break;
         }
     }
+    reportCpu(state, cpu);
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -49,17 +69,75 @@ void writeParameter(benchmark::State& state) {
         state.SkipWithError("no pseudo-terminal");
         return;
     }
+    const double cpu = threadCpuSeconds();
     for (auto _ : state) {
         if (link.comm.writeParameter(QStringLiteral("10B"), QStringLiteral("0042")) != 0) {
             state.SkipWithError("write failed");
             break;
         }
     }
+    reportCpu(state, cpu);
     state.SetItemsProcessed(state.iterations());
+}
+
+/// The same lines with nothing of the program: write the command, then poll and read until the
+/// echo and the reply (two line ends) are in.
+void bareRoundTrip(benchmark::State& state, const char* command) {
+    FakeQx410Host host;
+    host.engine().setAxis(1);
+    if (!host.start()) {
+        state.SkipWithError("no pseudo-terminal");
+        return;
+    }
+    const int fd = ::open(host.slavePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        state.SkipWithError("cannot open the pty");
+        return;
+    }
+    termios t{};
+    ::tcgetattr(fd, &t);
+    ::cfmakeraw(&t);
+    ::cfsetispeed(&t, B19200);
+    ::cfsetospeed(&t, B19200);
+    ::tcsetattr(fd, TCSANOW, &t);
+    const std::string line = std::string(command) + '\r';
+    char buffer[256];
+    const double cpu = threadCpuSeconds();
+    for (auto _ : state) {
+        if (::write(fd, line.data(), line.size()) != ssize_t(line.size())) {
+            state.SkipWithError("write failed");
+            break;
+        }
+        int ends = 0;
+        while (ends < 2) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 2000) <= 0)
+                break;
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            for (ssize_t i = 0; i < n; ++i)
+                ends += buffer[i] == '\r';
+        }
+        if (ends < 2) {
+            state.SkipWithError("no reply");
+            break;
+        }
+    }
+    reportCpu(state, cpu);
+    state.SetItemsProcessed(state.iterations());
+    ::close(fd);
+}
+
+void bareRead(benchmark::State& state) {
+    bareRoundTrip(state, "1PRM10B");
+}
+void bareWrite(benchmark::State& state) {
+    bareRoundTrip(state, "1PRM10B=0042");
 }
 
 BENCHMARK(readParameter)->ArgName("echo")->Arg(1)->Arg(0)->UseRealTime();
 BENCHMARK(writeParameter)->ArgName("echo")->Arg(1)->Arg(0)->UseRealTime();
+BENCHMARK(bareRead)->UseRealTime();
+BENCHMARK(bareWrite)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv) {

@@ -56,6 +56,11 @@ QString trimBlanks(const QString& text) {
     return text.mid(first, last - first);
 }
 
+/// The characters of an echo of `command`: the command and its line end.
+int echoLength(const QString& command) {
+    return static_cast<int>(command.size()) + 1;
+}
+
 /// Clears the busy flag on every way out of an exchange.
 class BusyGuard {
 public:
@@ -181,13 +186,18 @@ ResultCode ClassSerialComm::executeReadCommand(const QString& command, QString& 
     BusyGuard busy(m_busy);
     if (!m_saxComm->writeLine(command))
         return Result::PortNotOpened;
+    // The lengths the protocol gives are awaited whole: the echo is the command; a reply that
+    // repeats the command (as the last one did) is at least the command and its delimiter.
     if (m_echoBack) {
-        const ResultCode echo = SerialCodec::judgeEcho(m_saxComm->readLine(), key);
+        const ResultCode echo = SerialCodec::judgeEcho(m_saxComm->readLine(echoLength(command)), key);
         if (echo != Result::Success)
             return echo;
     }
     QString value;
-    const ResultCode result = SerialCodec::judgeReadReply(m_saxComm->readLine(), delimiter, value);
+    const QString reply = m_saxComm->readLine(m_replyRepeatsCommand ? echoLength(command) + 1 : 0);
+    if (!reply.isEmpty())
+        m_replyRepeatsCommand = reply.contains(key);
+    const ResultCode result = SerialCodec::judgeReadReply(reply, delimiter, value);
     if (result == Result::Success)
         response = value;
     return result;
@@ -212,11 +222,13 @@ ResultCode ClassSerialComm::executeWriteCommand(const QString& command) {
     if (!m_saxComm->writeLine(command))
         return Result::PortNotOpened;
     if (m_echoBack) {
-        const ResultCode echo = SerialCodec::judgeEcho(m_saxComm->readLine(), key);
+        const ResultCode echo = SerialCodec::judgeEcho(m_saxComm->readLine(echoLength(command)), key);
         if (echo != Result::Success)
             return echo;
     }
-    return SerialCodec::judgeWriteReply(m_saxComm->readLine(), m_successString);
+    // Success is the axis and the success text.
+    const int okLength = static_cast<int>(command.size() - key.size() + m_successString.size()) + 1;
+    return SerialCodec::judgeWriteReply(m_saxComm->readLine(okLength), m_successString);
 }
 
 ResultCode ClassSerialComm::writeToSerial(const QString& command, SerialResponse& response) {

@@ -126,6 +126,9 @@ private:
     QString convertReadInfoResult(std::int32_t cmd, const QString& text) const;
 
     std::int16_t m_busy = 0;
+    /// The last read reply repeated its command (the usual form, not the value-only one): the next
+    /// reply is awaited at that length.
+    bool m_replyRepeatsCommand = true;
     SerialPort* m_saxComm = nullptr;
     std::int16_t m_axisNo = 0;
     std::int32_t m_baudRate = 19200;

@@ -562,8 +562,11 @@ bool clsPL2Editor::SaveToDB() {
     try {
         Database db = Database::open(SaveDBPath());
         Recordset rs = db.OpenRecordset(QStringLiteral("tblParameters"));
-        for (int row = 1; row <= m_rowsInArray; ++row)
-            writeRecord(rs, row, cell(PC::Dirty, row) == QLatin1String("1"));
+        // One commit for the whole table instead of one a record.
+        db.inTransaction([&] {
+            for (int row = 1; row <= m_rowsInArray; ++row)
+                writeRecord(rs, row, cell(PC::Dirty, row) == QLatin1String("1"));
+        });
         db.Close();
     } catch (const RuntimeError& e) {
         showError(QStringLiteral("clsEditor.SaveToDB: "), e.description());
@@ -739,6 +742,11 @@ bool clsPL2Editor::Download(bool blnOverRide) {
         RowTransfer transfer(*this, RowTransfer::Download, intCount);
         if (blnOverRide)
             transfer.setRowNumbering(RowTransfer::RowNumbering::BeforeStopTest);
+        RowTransfer::Sent sending;
+        MarkBatch marks(SaveDBPath(), QStringLiteral("tblParameters"), {QStringLiteral("ControllerValue")});
+        transfer.setMarks(
+            marks, [&](int) { return sending; },
+            [&](int row) { m_matrix.setCell(PC::Dirty, row, QStringLiteral("0")); });
         const bool sent = transfer.run(
             m_rowsInArray,
             [&](int row) {
@@ -766,6 +774,7 @@ bool clsPL2Editor::Download(bool blnOverRide) {
                     throw RuntimeError(3021, QStringLiteral("clsEditor"),
                                        QStringLiteral("No current record for %1.").arg(pn));
                 QString value = rs.Fields(QStringLiteral("ControllerValue")).toString();
+                sending = {rs.recordId(), {value}};
                 StoredValue::refuseToSend(
                     storedRowFault(row, rs.Fields(QStringLiteral("value")).toString(), value));
                 if (pn == QLatin1String("Pn000"))
@@ -780,15 +789,6 @@ bool clsPL2Editor::Download(bool blnOverRide) {
                 }
                 const ResultCode rc =
                     pelta2 ? pelta2->SetParameter(pn.right(3), value) : Result::PortNotOpened;
-                if (rc != Result::Success)
-                    return rc;
-                if (!findRecord(rs, pn))
-                    throw RuntimeError(3021, QStringLiteral("clsEditor"),
-                                       QStringLiteral("No current record for %1.").arg(pn));
-                rs.Edit();
-                rs.setField(QStringLiteral("Dirty"), QStringLiteral("0"));
-                rs.Update();
-                m_matrix.setCell(PC::Dirty, row, QStringLiteral("0"));
                 return rc;
             });
         rs.Close();

@@ -280,6 +280,11 @@ bool clsPL2Tuning::Download(bool blnOverRide) {
 
         bool rigiditySent = false;
         RowTransfer transfer(*this, RowTransfer::Download, intDirty);
+        RowTransfer::Sent sending;
+        MarkBatch marks(SaveDBPath(), QStringLiteral("tblParameters"), {QStringLiteral("ControllerValue")});
+        transfer.setMarks(
+            marks, [&](int) { return sending; },
+            [&](int row) { m_matrix.setCell(PC::Dirty, row, QStringLiteral("0")); });
         transfer.setBeforeComplete([&] {
             rs.Close();
             db.Close();
@@ -315,18 +320,8 @@ bool clsPL2Tuning::Download(bool blnOverRide) {
                 const QString strParmVal = fieldString(rs, QStringLiteral("ControllerValue"));
                 StoredValue::refuseToSend(
                     m_project.StoredParameterFault(pn, fieldString(rs, QStringLiteral("value")), strParmVal));
-                const ResultCode rc =
-                    pelta2 ? pelta2->SetParameter(pn.right(3), strParmVal) : Result::PortNotOpened;
-                if (rc != Result::Success)
-                    return rc;
-                if (!findRecord(rs, pn))
-                    throw RuntimeError(3021, QStringLiteral("clsTuning"),
-                                       QStringLiteral("No current record for %1.").arg(pn));
-                rs.Edit();
-                rs.setField(QStringLiteral("Dirty"), QStringLiteral("0"));
-                rs.Update();
-                m_matrix.setCell(PC::Dirty, row, QStringLiteral("0"));
-                return rc;
+                sending = {rs.recordId(), {strParmVal}};
+                return pelta2 ? pelta2->SetParameter(pn.right(3), strParmVal) : Result::PortNotOpened;
             });
         rs.Close();
         db.Close();

@@ -205,29 +205,32 @@ bool PropertyGroupFrame::SaveToDB() {
     try {
         Database db = Database::open(m_item.SaveDBPath());
         Recordset rs = db.OpenRecordset(ProjectTableName);
-        for (int row = 1; row <= iRowsInArray; ++row) {
-            const QString pn = cell(PC::Pn, row);
-            const bool found = findRecord(rs, pn);
-            if (!found && !addsMissingRecords())
-                continue;
-            // The device value first: a value limited to the device range rewrites the Value
-            // cell, and the stored value is then the one the device gets.
-            const QString device = GetSelectedComboListIndex(qint16(row));
-            if (found) {
-                rs.Edit();
-                rs.setField(QStringLiteral("value"), storedText(cell(PC::Value, row)));
-                rs.setField(QStringLiteral("ControllerValue"), storedText(device));
-                if (cell(PC::Dirty, row) == QLatin1String("1"))
+        // One commit for the whole group instead of one a record.
+        db.inTransaction([&] {
+            for (int row = 1; row <= iRowsInArray; ++row) {
+                const QString pn = cell(PC::Pn, row);
+                const bool found = findRecord(rs, pn);
+                if (!found && !addsMissingRecords())
+                    continue;
+                // The device value first: a value limited to the device range rewrites the Value
+                // cell, and the stored value is then the one the device gets.
+                const QString device = GetSelectedComboListIndex(qint16(row));
+                if (found) {
+                    rs.Edit();
+                    rs.setField(QStringLiteral("value"), storedText(cell(PC::Value, row)));
+                    rs.setField(QStringLiteral("ControllerValue"), storedText(device));
+                    if (cell(PC::Dirty, row) == QLatin1String("1"))
+                        rs.setField(QStringLiteral("Dirty"), QStringLiteral("1"));
+                } else {
+                    rs.AddNew();
+                    rs.setField(QStringLiteral("pn"), storedText(pn));
+                    rs.setField(QStringLiteral("value"), storedText(cell(PC::Value, row)));
+                    rs.setField(QStringLiteral("ControllerValue"), storedText(device));
                     rs.setField(QStringLiteral("Dirty"), QStringLiteral("1"));
-            } else {
-                rs.AddNew();
-                rs.setField(QStringLiteral("pn"), storedText(pn));
-                rs.setField(QStringLiteral("value"), storedText(cell(PC::Value, row)));
-                rs.setField(QStringLiteral("ControllerValue"), storedText(device));
-                rs.setField(QStringLiteral("Dirty"), QStringLiteral("1"));
+                }
+                rs.Update();
             }
-            rs.Update();
-        }
+        });
         db.Close();
     } catch (const RuntimeError& e) {
         MsgBox(errorPrefix("SaveToDB") + e.description(), vb::vbOKOnly);
@@ -253,15 +256,30 @@ qint16 PropertyGroupFrame::numberOfNewRows() {
 bool PropertyGroupFrame::download() {
     try {
         beforeTransfer();
-        // The total counts the marked records; the running count only the rows sent, so the last
-        // progress event need not reach the total.
-        const qint16 intDirty = numberOfNewRows();
+        // The records are read once, before the first row is sent; a value applied meanwhile is
+        // saved on a connection of its own and keeps its mark (see the marks below).
         Database db = Database::open(m_item.SaveDBPath());
         Recordset rs = db.OpenRecordset(ProjectTableName);
+        // The total counts the marked records; the running count only the rows sent, so the last
+        // progress event need not reach the total.
+        qint16 intDirty = 0;
+        for (int row = 1; row <= iRowsInArray; ++row)
+            if (findRecord(rs, cell(PC::Pn, row)) &&
+                fieldText(rs, QStringLiteral("Dirty")) == QLatin1String("1"))
+                ++intDirty;
         clsPL2Pelta2* pelta2 = fMainForm ? fMainForm->Pelta2() : nullptr;
-        QString controllerValue;
+        RowTransfer::Sent sending;
 
         RowTransfer transfer(m_item, RowTransfer::Download, intDirty);
+        MarkBatch marks(m_item.SaveDBPath(), ProjectTableName,
+                        {QStringLiteral("value"), QStringLiteral("ControllerValue")});
+        transfer.setMarks(
+            marks, [&](int) { return sending; },
+            [&](int row) {
+                // The cells still show the value that went out (an edit since keeps its mark).
+                if (cell(PC::Value, row) == sending.values.at(0))
+                    arBlockMatrix.setCell(PC::Dirty, row, QStringLiteral("0"));
+            });
         const bool complete = transfer.run(
             iRowsInArray,
             [&](int row) {
@@ -273,30 +291,24 @@ bool PropertyGroupFrame::download() {
                 // stays marked.
                 if (!findRecord(rs, cell(PC::Pn, row)) || fieldText(rs, QStringLiteral("value")).isEmpty())
                     return RowTransfer::Row::skip();
-                controllerValue = fieldText(rs, QStringLiteral("ControllerValue"));
+                sending = {rs.recordId(),
+                           {fieldText(rs, QStringLiteral("value")),
+                            fieldText(rs, QStringLiteral("ControllerValue"))}};
                 qint32 whole = 0;
-                if (sendsWholeNumbers() && !wholeNumber(controllerValue, whole))
+                if (sendsWholeNumbers() && !wholeNumber(sending.values.at(1), whole))
                     throw RuntimeError(13, QStringLiteral("cls") + m_identity.word,
                                        QStringLiteral("Type mismatch (%1 holds the device value \"%2\")")
-                                           .arg(cell(PC::Pn, row), controllerValue));
+                                           .arg(cell(PC::Pn, row), sending.values.at(1)));
                 return RowTransfer::Row::send();
             },
             [&](int row) {
-                StoredValue::refuseToSend(m_project.StoredParameterFault(
-                    cell(PC::Pn, row), fieldText(rs, QStringLiteral("value")), controllerValue));
+                const QString controllerValue = sending.values.at(1);
+                StoredValue::refuseToSend(
+                    m_project.StoredParameterFault(cell(PC::Pn, row), sending.values.at(0), controllerValue));
                 beforeWrite(row, controllerValue);
-                const ResultCode rc = pelta2
-                                          ? pelta2->SetParameter(cell(PC::Pn, row).right(3), controllerValue)
-                                          : Result::PortNotOpened;
-                if (rc == Result::Success) {
-                    rs.Edit();
-                    rs.setField(QStringLiteral("Dirty"), QStringLiteral("0"));
-                    rs.Update();
-                    arBlockMatrix.setCell(PC::Dirty, row, QStringLiteral("0"));
-                }
-                return rc;
+                return pelta2 ? pelta2->SetParameter(cell(PC::Pn, row).right(3), controllerValue)
+                              : Result::PortNotOpened;
             });
-        db.Close();
         return complete;
     } catch (const RuntimeError& e) {
         MsgBox(errorPrefix("Download") + e.description(), vb::vbOKOnly);

@@ -258,28 +258,32 @@ bool clsPL2Position::saveToDB(bool clearEveryMark) {
     try {
         Database db = openDatabase();
         Recordset rs = db.OpenRecordset(kTable, QStringLiteral("ID"));
-        for (int row = 1; !rs.Eof() && row <= IndexColumn::Rows; ++row, rs.MoveNext()) {
-            rs.Edit();
-            if (IsDataSetComplete(row)) {
-                const QString next = m_matrix.cell(IndexColumn::Next, row);
-                const QString label = m_matrix.cell(IndexColumn::Label, row);
-                setField(rs, "Event", m_matrix.cell(IndexColumn::Event, row));
-                setField(rs, "Label", label.isEmpty() ? QVariant() : QVariant(label));
-                setField(rs, "Loop", m_matrix.cell(IndexColumn::Loop, row));
-                setField(rs, "Next", next);
-                setField(rs, "ControllerNext", GetControllerNext(next));
-                setField(rs, "POut", m_matrix.cell(IndexColumn::POut, row));
-                writeStepNumbers(rs, row, conv);
-                const bool marked = m_matrix.cell(IndexColumn::Dirty, row) == QLatin1String("1");
-                setField(rs, "Dirty", marked && !clearEveryMark ? QStringLiteral("1") : QStringLiteral("0"));
-            } else {
-                clearStepCells(row);
-                setNullFields(rs);
-                if (clearEveryMark)
-                    setField(rs, "Dirty", QStringLiteral("0"));
+        // One commit for the whole table instead of one a record.
+        db.inTransaction([&] {
+            for (int row = 1; !rs.Eof() && row <= IndexColumn::Rows; ++row, rs.MoveNext()) {
+                rs.Edit();
+                if (IsDataSetComplete(row)) {
+                    const QString next = m_matrix.cell(IndexColumn::Next, row);
+                    const QString label = m_matrix.cell(IndexColumn::Label, row);
+                    setField(rs, "Event", m_matrix.cell(IndexColumn::Event, row));
+                    setField(rs, "Label", label.isEmpty() ? QVariant() : QVariant(label));
+                    setField(rs, "Loop", m_matrix.cell(IndexColumn::Loop, row));
+                    setField(rs, "Next", next);
+                    setField(rs, "ControllerNext", GetControllerNext(next));
+                    setField(rs, "POut", m_matrix.cell(IndexColumn::POut, row));
+                    writeStepNumbers(rs, row, conv);
+                    const bool marked = m_matrix.cell(IndexColumn::Dirty, row) == QLatin1String("1");
+                    setField(rs, "Dirty",
+                             marked && !clearEveryMark ? QStringLiteral("1") : QStringLiteral("0"));
+                } else {
+                    clearStepCells(row);
+                    setNullFields(rs);
+                    if (clearEveryMark)
+                        setField(rs, "Dirty", QStringLiteral("0"));
+                }
+                rs.Update();
             }
-            rs.Update();
-        }
+        });
     } catch (const std::exception& e) {
         showError("clsPosition.SaveToDB: ", e);
         ok = false;
@@ -416,6 +420,7 @@ const Field kUserFields[] = {
 
 struct clsPL2Position::StoredStep {
     QVariant id;
+    qint64 recordId = 0;
     qint16 index = 0;
     bool marked = false;
     IndexTableRow device;
@@ -424,15 +429,23 @@ struct clsPL2Position::StoredStep {
     bool complete() const {
         return std::all_of(device.begin() + 1, device.end(), [](const QString& t) { return !t.isEmpty(); });
     }
-    /// The record still holds the step as it was read (a save in between changed nothing of it).
-    bool sameAs(const Recordset& rs) const {
+    /// The step's fields as read, in the order of guardFields().
+    QStringList guard() const {
+        QStringList values;
         for (int i = 1; i <= 8; ++i)
-            if (field(rs, kDeviceFields[i - 1]) != device[i])
-                return false;
-        for (std::size_t i = 0; i < user.size(); ++i)
-            if (field(rs, kUserFields[i].name) != user[i])
-                return false;
-        return true;
+            values << device[i];
+        for (const QString& text : user)
+            values << text;
+        return values;
+    }
+    /// The fields that must still hold the step as it was sent for its mark to be cleared.
+    static QStringList guardFields() {
+        QStringList fields;
+        for (const char* name : kDeviceFields)
+            fields << QLatin1String(name);
+        for (const Field& f : kUserFields)
+            fields << QLatin1String(f.name);
+        return fields;
     }
     /// Matrix row `row` shows the step as it was stored.
     bool shownIn(const BlockMatrix& m, int row, const IndexConversions& conv) const {
@@ -540,6 +553,7 @@ std::vector<clsPL2Position::StoredStep> clsPL2Position::readStoredSteps(const Da
     for (; !rs.Eof(); rs.MoveNext()) {
         StoredStep r;
         r.id = rs.Fields(QStringLiteral("ID"));
+        r.recordId = rs.recordId();
         bool ok = false;
         const int index = rs.Fields(QStringLiteral("Index")).toInt(&ok);
         if (!ok || index < 0 || index >= IndexStep::Steps)
@@ -581,32 +595,22 @@ bool clsPL2Position::Download(bool blnOverRide) {
         const auto send = [&](const StoredStep& r) {
             StoredValue::refuseToSend(storedStepFault(r));
             clsPL2Pelta2* pelta2 = device();
-            const ResultCode rc = pelta2 ? pelta2->writeIndexTable(r.index, r.device) : Result::PortNotOpened;
-            if (rc == Result::Success)
-                markDownloaded(r, conv);
-            return rc;
+            return pelta2 ? pelta2->writeIndexTable(r.index, r.device) : Result::PortNotOpened;
+        };
+        // A step changed and saved while it was on its way keeps its mark: the module holds the
+        // older version.
+        MarkBatch marks(DatabasePath(), kTable, StoredStep::guardFields());
+        const auto inStep = [&](const StoredStep& step) {
+            const int row = step.index + 1;
+            if (step.shownIn(m_matrix, row, conv))
+                m_matrix.setCell(IndexColumn::Dirty, row, QStringLiteral("0"));
         };
         return TableRecords::downloadRecords(*this, records, blnOverRide, m_matrix, IndexColumn::Dirty,
-                                             IndexStep::Steps, send);
+                                             IndexStep::Steps, marks, send, inStep);
     } catch (const std::exception& e) {
         showError("clsPosition.Download: ", e);
         return false;
     }
-}
-
-void clsPL2Position::markDownloaded(const StoredStep& step, const IndexConversions& conv) {
-    Database db = openDatabase();
-    Recordset rs = db.OpenRecordset(kTable, QStringLiteral("ID"));
-    // A step changed and saved while it was on its way keeps its mark: the module holds the
-    // older version.
-    if (!TableRecords::seekId(rs, step.id) || !step.sameAs(rs))
-        return;
-    rs.Edit();
-    setField(rs, "Dirty", QStringLiteral("0"));
-    rs.Update();
-    const int row = step.index + 1;
-    if (step.shownIn(m_matrix, row, conv))
-        m_matrix.setCell(IndexColumn::Dirty, row, QStringLiteral("0"));
 }
 
 namespace {

@@ -100,9 +100,6 @@ private:
     std::optional<StoredValueFault> storedStepFault(const StoredStep& step) const;
     static std::vector<StoredStep> readStoredSteps(const Database& db);
     QList<StoredValueFault> storedFaults(const Database& db) const;
-    /// Clears the mark of a step the module accepted: in its record when the record still holds
-    /// what was sent, and in its matrix row when the row still shows it too.
-    void markDownloaded(const StoredStep& step, const IndexConversions& conv);
     /// Reads device step `row` - 1 into matrix row `row`; a text that cannot be read fails the
     /// step.
     ResultCode uploadStep(int row, const IndexConversions& conv);

@@ -872,24 +872,22 @@ bool clsPL2MechanicalSystem::Download(bool blnOverRide) {
             QString pn;
             bool dirty;
             QString controllerValue;
+            qint64 recordId;
         };
         QVector<Record> records;
         for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
             records.push_back({fieldText(rs, QStringLiteral("pn")),
                                fieldText(rs, QStringLiteral("Dirty")) == QLatin1String("1"),
-                               fieldText(rs, QStringLiteral("ControllerValue"))});
-        int current = 1;
-        rs.MoveFirst();
-        auto seek = [&](int row) {
-            if (row < current) {
-                rs.MoveFirst();
-                current = 1;
-            }
-            for (; current < row; ++current)
-                rs.MoveNext();
-        };
+                               fieldText(rs, QStringLiteral("ControllerValue")), rs.recordId()});
         clsPL2Pelta2* pelta2 = fMainForm ? fMainForm->Pelta2() : nullptr;
         RowTransfer transfer(*this, RowTransfer::Download, total);
+        MarkBatch marks(SaveDBPath(), kProjectTable, {QStringLiteral("ControllerValue")});
+        transfer.setMarks(marks,
+                          [&](int row) {
+                              const Record& r = records.at(row - 1);
+                              return RowTransfer::Sent{r.recordId, {r.controllerValue}};
+                          },
+                          {});
         const bool sent = transfer.run(
             static_cast<int>(records.size()),
             [&](int row) {
@@ -902,15 +900,8 @@ bool clsPL2MechanicalSystem::Download(bool blnOverRide) {
                 if (m_project)
                     StoredValue::refuseToSend(
                         m_project->StoredParameterFault(r.pn, QString(), r.controllerValue));
-                const ResultCode rc =
-                    pelta2 ? pelta2->SetParameter(r.pn.right(3), r.controllerValue) : Result::PortNotOpened;
-                if (rc == Result::Success) {
-                    seek(row);
-                    rs.Edit();
-                    rs.setField(QStringLiteral("Dirty"), QStringLiteral("0"));
-                    rs.Update();
-                }
-                return rc;
+                return pelta2 ? pelta2->SetParameter(r.pn.right(3), r.controllerValue)
+                              : Result::PortNotOpened;
             });
         rs.Close();
         db.Close();

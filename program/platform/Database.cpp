@@ -66,6 +66,7 @@ QSqlDatabase handle(const Connection& connection) {
 }
 
 std::shared_ptr<Connection> openConnection(const QString& path, bool readOnly, bool mustExist) {
+    MarkBatch::commitAll();
     if (mustExist && (path.isEmpty() || !QFileInfo(path).isFile())) {
         fail(3024, QStringLiteral("Could not find file '%1'.").arg(path));
     }
@@ -367,6 +368,7 @@ void Database::inTransaction(const std::function<void()>& work) {
         fail(3420, QStringLiteral("Object invalid or no longer set (the database is closed)."));
     }
     QSqlDatabase db = handle(*m_connection);
+    MarkBatch::commitAll();
     if (!db.transaction()) {
         fail(3000, QStringLiteral("Cannot begin a transaction: %1").arg(db.lastError().text()));
     }
@@ -478,6 +480,7 @@ void Recordset::CancelUpdate() {
 void Recordset::Update() {
     State& s = *m_state;
     const QSqlDatabase db = s.db();
+    MarkBatch::commitAll();
     if (s.mode == State::Mode::None) {
         fail(3020, QStringLiteral("Update without AddNew or Edit (table '%1').").arg(s.table));
     }
@@ -549,4 +552,139 @@ QString Recordset::tableName() const {
 
 QStringList Recordset::fieldNames() const {
     return m_state->fields;
+}
+
+qint64 Recordset::recordId() const {
+    m_state->checkOpen();
+    if (m_state->position >= m_state->rows.size()) {
+        fail(3021, QStringLiteral("No current record in table '%1'.").arg(m_state->table));
+    }
+    return m_state->rows[m_state->position].rowid;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// MarkBatch
+
+namespace {
+/// The open batches (the program's databases are used from the user-interface thread only).
+std::vector<MarkBatch*>& openBatches() {
+    static std::vector<MarkBatch*> batches;
+    return batches;
+}
+} // namespace
+
+struct MarkBatch::State {
+    std::shared_ptr<Connection> connection;
+    QString table;
+    int guardCount = 0;
+    int rowsPerCommit = 32;
+    int pending = 0;
+    bool inTransaction = false;
+    std::optional<QSqlQuery> update;
+};
+
+MarkBatch::MarkBatch(const QString& path, const QString& table, const QStringList& guardFields,
+                     int rowsPerCommit)
+    : m_state(std::make_unique<State>()) {
+    State& s = *m_state;
+    s.connection = openConnection(path, false, true);
+    s.rowsPerCommit = std::max(rowsPerCommit, 1);
+    s.guardCount = static_cast<int>(guardFields.size());
+    try {
+        const QSqlDatabase db = handle(*s.connection);
+        s.table = resolveTable(db, table);
+        const QStringList fields = fieldsOf(db, s.table);
+        const auto resolved = [&](const QString& name) {
+            const int index = indexOfField(fields, name);
+            if (index < 0) {
+                fail(3265, QStringLiteral("Field '%1' not found in table '%2'.").arg(name, s.table));
+            }
+            return quoted(fields.at(index));
+        };
+        QString sql = QStringLiteral("UPDATE %1 SET %2 = '0' WHERE rowid = ?")
+                          .arg(quoted(s.table), resolved(QStringLiteral("Dirty")));
+        for (const QString& guard : guardFields) {
+            sql += QStringLiteral(" AND COALESCE(%1, '') = ?").arg(resolved(guard));
+        }
+        s.update.emplace(db);
+        if (!s.update->prepare(sql)) {
+            fail(3000, engineFailure(QStringLiteral("Preparing the marks"), s.table, s.update->lastError()));
+        }
+    } catch (...) {
+        s.update.reset();
+        dropConnection(s.connection->name);
+        throw;
+    }
+    openBatches().push_back(this);
+}
+
+MarkBatch::~MarkBatch() {
+    std::erase(openBatches(), this);
+    State& s = *m_state;
+    if (s.inTransaction) {
+        QSqlDatabase db = handle(*s.connection);
+        if (!db.commit()) {
+            qCWarning(lcDatabase) << "download marks of" << s.table
+                                  << "not committed:" << db.lastError().text();
+            db.rollback();
+        }
+    }
+    s.update.reset();
+    dropConnection(s.connection->name);
+}
+
+bool MarkBatch::clear(qint64 recordId, const QStringList& sent) {
+    State& s = *m_state;
+    if (sent.size() != s.guardCount) {
+        fail(3000, QStringLiteral("%1 guard values given for %2 fields of table '%3'.")
+                       .arg(sent.size())
+                       .arg(s.guardCount)
+                       .arg(s.table));
+    }
+    if (!s.inTransaction) {
+        QSqlDatabase db = handle(*s.connection);
+        if (!db.transaction()) {
+            fail(3000, QStringLiteral("Cannot begin a transaction: %1").arg(db.lastError().text()));
+        }
+        s.inTransaction = true;
+    }
+    s.update->bindValue(0, recordId);
+    for (int i = 0; i < s.guardCount; ++i) {
+        // A null text would bind as no value, which equals nothing.
+        const QString& value = sent.at(i);
+        s.update->bindValue(i + 1, value.isNull() ? QStringLiteral("") : value);
+    }
+    if (!s.update->exec()) {
+        fail(3000, engineFailure(QStringLiteral("Clearing a download mark"), s.table, s.update->lastError()));
+    }
+    const bool cleared = s.update->numRowsAffected() == 1;
+    if (++s.pending >= s.rowsPerCommit) {
+        commit();
+    }
+    return cleared;
+}
+
+void MarkBatch::commit() {
+    State& s = *m_state;
+    if (!s.inTransaction) {
+        return;
+    }
+    s.inTransaction = false;
+    s.pending = 0;
+    QSqlDatabase db = handle(*s.connection);
+    if (!db.commit()) {
+        const QString text = db.lastError().text();
+        db.rollback();
+        fail(3000, QStringLiteral("Cannot commit the download marks of table '%1': %2").arg(s.table, text));
+    }
+}
+
+void MarkBatch::commitAll() {
+    for (MarkBatch* batch : openBatches()) {
+        try {
+            batch->commit();
+        } catch (const RuntimeError& e) {
+            qCWarning(lcDatabase) << e.description();
+        }
+    }
 }

@@ -130,10 +130,52 @@ public:
 
     QString tableName() const;
     QStringList fieldNames() const;
+    /// The engine's own number of the current record (its SQLite rowid), for a MarkBatch.
+    qint64 recordId() const;
 
 private:
     friend class Database;
     struct State;
     explicit Recordset(std::unique_ptr<State> state);
+    std::unique_ptr<State> m_state;
+};
+
+/// Clears the download marks ("Dirty" set to "0") of one table's records as a transfer's rows are
+/// accepted by the device: one connection and one prepared statement for the whole transfer, and a
+/// commit every few rows instead of one per row.
+///
+/// A record's mark is cleared only when its guard fields still hold the values that were sent: a
+/// record saved again while its row was on the way (an Apply during a transfer's yield) keeps its
+/// mark, as the device holds the older values.
+///
+/// Crash safety: a mark is cleared only after the device accepted the row, so a crash before the
+/// commit can leave an accepted row marked (it is sent again), never a row unmarked that the device
+/// did not accept.
+///
+/// While a batch is pending, the batch holds the file's write lock; so every other connection of
+/// the program commits the pending batches first whenever it opens or writes, and a save or an
+/// Apply run from a yield never waits for the transfer.
+class MarkBatch {
+public:
+    /// Opens `path` (3024 when missing) and prepares the update of `table`; 3078 / 3265 when the
+    /// table or a field is missing.
+    MarkBatch(const QString& path, const QString& table, const QStringList& guardFields,
+              int rowsPerCommit = 32);
+    ~MarkBatch();
+    MarkBatch(const MarkBatch&) = delete;
+    MarkBatch& operator=(const MarkBatch&) = delete;
+
+    /// Clears the mark of record `recordId` (Recordset::recordId) when its guard fields still hold
+    /// `sent` (in guard-field order; a field holding no value counts as the empty text). True when
+    /// it did. Errors are thrown as RuntimeError.
+    bool clear(qint64 recordId, const QStringList& sent);
+    /// Commits what is pending (thrown as RuntimeError when the engine refuses).
+    void commit();
+    /// Commits the pending batches of every open MarkBatch (the other connections' rule above);
+    /// a batch that cannot be committed is rolled back, leaving its records marked.
+    static void commitAll();
+
+private:
+    struct State;
     std::unique_ptr<State> m_state;
 };

@@ -6,7 +6,11 @@
 #include <QDeadlineTimer>
 #include <QRegularExpression>
 #include <QSerialPort>
+#include <algorithm>
+#include <cerrno>
 #include <poll.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 SerialPort::PortPathResolver& resolverSlot() {
@@ -232,6 +236,31 @@ void SerialPort::pullAvailable() {
         m_buffer.append(m_port->readAll());
 }
 
+bool SerialPort::readDriver() {
+    // What QSerialPort read from the event loop came first; then straight from the driver, without
+    // a second poll inside QSerialPort.
+    const qsizetype before = m_buffer.size();
+    pullAvailable();
+    const int fd = static_cast<int>(m_port->handle());
+    char chunk[512];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n > 0) {
+            m_buffer.append(chunk, n);
+            if (n < static_cast<ssize_t>(sizeof chunk))
+                break;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        break; // nothing more now; a hang-up shows in the poll's events
+    }
+    if (m_buffer.size() == before)
+        return false;
+    emit readyRead();
+    return true;
+}
+
 bool SerialPort::takeLine(QString& line) {
     if (m_dropLeadingLf && !m_buffer.isEmpty()) {
         if (m_buffer.startsWith('\n'))
@@ -252,31 +281,51 @@ bool SerialPort::takeLine(QString& line) {
     return true;
 }
 
-bool SerialPort::waitForInput(int milliseconds) {
+bool SerialPort::waitForInput(int milliseconds, int characters) {
     // Polled here rather than in QSerialPort::waitForReadyRead: on a hang-up (adapter pulled,
     // pty closed) the port stays readable with nothing to read, which QSerialPort reports as a
     // plain read error or not at all, so a wait would spin until its deadline on a dead port.
-    pollfd fd{static_cast<int>(m_port->handle()), POLLIN, 0};
-    const int ready = ::poll(&fd, 1, milliseconds);
+    const int fd = static_cast<int>(m_port->handle());
+    // Waiting for more than one character: the driver wakes the wait only once they are all there
+    // (a minimum character count without an inter-character timer), instead of once a character.
+    // The wait is held to the time those characters take on the line, so a shorter line than
+    // expected costs at most that time.
+    termios saved{};
+    bool minimumSet = false;
+    if (characters > 1 && ::tcgetattr(fd, &saved) == 0 && saved.c_cc[VTIME] == 0) {
+        termios wanted = saved;
+        wanted.c_cc[VMIN] = static_cast<cc_t>(std::min(characters, 255));
+        minimumSet = ::tcsetattr(fd, TCSANOW, &wanted) == 0;
+        if (minimumSet) {
+            const int baud = std::max(m_framing.baud, 1);
+            // 11 bits a character at most, and two characters' time to spare.
+            const int lineTime = static_cast<int>((qint64(characters) + 2) * 11 * 1000 / baud) + 1;
+            milliseconds = std::min(milliseconds, lineTime);
+        }
+    }
+    pollfd pfd{fd, POLLIN, 0};
+    const int ready = ::poll(&pfd, 1, milliseconds);
+    if (minimumSet)
+        ::tcsetattr(fd, TCSANOW, &saved);
+    if (ready == 0 && minimumSet)
+        return readDriver(); // fewer came in their time: take them, the line may be shorter
     if (ready <= 0)
         return false;
     bool arrived = false;
-    if (fd.revents & POLLIN) {
-        const qint64 before = m_port->bytesAvailable();
-        m_port->waitForReadyRead(0);
-        arrived = m_port->bytesAvailable() > before;
-    }
-    if (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+    if (pfd.revents & POLLIN)
+        arrived = readDriver();
+    if (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) {
         if (!m_lossPending)
             m_lossReason = QStringLiteral("the device hung up");
         m_lossPending = true;
     }
-    if (!m_lossPending)
+    // Clearing builds a message and emits a signal: only when there is an error to clear.
+    if (!m_lossPending && m_port->error() != QSerialPort::NoError)
         m_port->clearError();
     return arrived;
 }
 
-QString SerialPort::readLine() {
+QString SerialPort::readLine(int expectedLength) {
     QString line;
     pullAvailable();
     if (m_lossPending) {
@@ -289,14 +338,28 @@ QString SerialPort::readLine() {
     if (!portOpen())
         return QString();
     const QDeadlineTimer deadline(m_timeout);
+    // A reply that takes long (a module reset) is awaited in slices, the windows repainted
+    // between them; a usual reply never waits long enough for that.
+    constexpr int kPaintAfter = 100;
+    constexpr int kPaintEvery = 50;
+    const QDeadlineTimer quick(kPaintAfter);
     m_inSyncCall = true;
     while (!m_lossPending) {
-        const qint64 remaining = deadline.remainingTime();
+        qint64 remaining = deadline.remainingTime();
         if (remaining <= 0)
             break;
-        if (!waitForInput(static_cast<int>(remaining)))
+        if (quick.hasExpired()) {
+            Yield::PaintWhileWaiting();
+            if (!m_port->isOpen())
+                break;
+            remaining = std::min<qint64>(deadline.remainingTime(), kPaintEvery);
+        } else {
+            remaining = std::min(remaining, quick.remainingTime() + 1);
+        }
+        // Once the line has begun, the rest of a line of known length is awaited as one.
+        const int missing = expectedLength - static_cast<int>(m_buffer.size());
+        if (!waitForInput(static_cast<int>(std::max<qint64>(remaining, 0)), m_buffer.isEmpty() ? 1 : missing))
             continue;
-        pullAvailable();
         if (takeLine(line)) {
             m_inSyncCall = false;
             return line;

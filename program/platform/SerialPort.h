@@ -63,7 +63,10 @@ public:
 
     /// Reads one line, waiting at most timeout() ms; the empty text when the time passes first,
     /// the port is closed or the link is lost. A partial line stays buffered for the next read.
-    QString readLine();
+    /// `expectedLength`, when known (the characters of the line with its end), lets the rest of a
+    /// begun line be awaited in one wait instead of one wait a character; a line of another
+    /// length is read all the same.
+    QString readLine(int expectedLength = 0);
 
     /// Characters received and not yet read.
     int inBufferCount();
@@ -94,7 +97,11 @@ private:
     void finishLoss();
     bool takeLine(QString& line);
     void pullAvailable();
-    bool waitForInput(int milliseconds);
+    /// Takes what the driver holds into the line buffer; true when anything came.
+    bool readDriver();
+    /// Waits at most `milliseconds` for input (for `characters` of it when more than one) and
+    /// takes it; true when anything came.
+    bool waitForInput(int milliseconds, int characters = 1);
 
     std::unique_ptr<QSerialPort> m_port;
     QString m_settings = QStringLiteral("19200,e,7,2");

@@ -10,10 +10,19 @@ namespace Yield {
 using Hook = std::function<void()>;
 void setHook(Hook hook); ///< an empty hook restores the default (processEvents)
 void DoEvents();
-/// Paints what waits to be painted (a status text, a progress label or bar just set) without
-/// running any other event. Called before the program blocks in a device exchange, so the user
-/// sees what it is waiting for.
+/// Brings the open progress window up to date (at most ten times a second, as its timer does)
+/// and paints what waits to be painted (a status text,
+/// a progress label or bar just set) without running any other event. Called before the program
+/// blocks in a device exchange, so the user sees what it is waiting for.
 void Paint();
+/// While the program waits on the device for a long time (a module reset takes seconds): brings
+/// the progress window up to date and lets every window repaint, running nothing else: no user
+/// input, no timer and no socket notifier is handled, so no command and no timer reaches the link
+/// meanwhile (posted events are delivered; an exchange started from one finds the link busy).
+/// Does nothing when called inside itself.
+void PaintWhileWaiting();
+/// The open progress window's refresh from its model (one at a time); empty when none is open.
+void setProgressRefresh(std::function<void()> refresh);
 /// Lets the window system show `window` (waiting at most `milliseconds` for it to appear, running
 /// no user input), then paints it: for a window shown just before a long blocking step.
 void PaintShown(QWidget* window, int milliseconds);

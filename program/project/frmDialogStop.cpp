@@ -3,10 +3,12 @@
 #include "mainwindow/MainWindowState.h"
 #include "platform/TextFit.h"
 #include "platform/Twips.h"
+#include "platform/Yield.h"
 #include "project/MainModule.h"
 #include "project/clsPL2Procedure.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
@@ -42,15 +44,33 @@ QFrame* makeBox(QWidget* parent, const char* name, const char* labelName, const 
     return box;
 }
 
+// The filled width of a bar, in pixels of its contents.
+int filledWidth(const QProgressBar* bar) {
+    const qint64 span = qint64(bar->maximum()) - bar->minimum();
+    if (span <= 0)
+        return 0;
+    return int((qint64(bar->value()) - bar->minimum()) * bar->contentsRect().width() / span);
+}
+
 // A bar takes a maximum only above its minimum and a value only within its range; a step the bar
-// refuses is skipped like any other failing step of the redraw.
+// refuses is skipped like any other failing step of the redraw. A bar repaints itself at once when
+// its value changes; it is asked to repaint with the next paint instead, and only when the filled
+// part changed by a pixel or more.
+template <class Change> void changeBar(QProgressBar* bar, Change change) {
+    const int before = filledWidth(bar);
+    bar->setUpdatesEnabled(false);
+    change();
+    bar->setAttribute(Qt::WA_UpdatesDisabled, false); // without the repaint setUpdatesEnabled asks for
+    if (filledWidth(bar) != before)
+        bar->update();
+}
 void setBarMaximum(QProgressBar* bar, int maximum) {
-    if (maximum > bar->minimum())
-        bar->setMaximum(maximum);
+    if (maximum > bar->minimum() && maximum != bar->maximum())
+        changeBar(bar, [&] { bar->setMaximum(maximum); });
 }
 void setBarValue(QProgressBar* bar, int value) {
-    if (value >= bar->minimum() && value <= bar->maximum())
-        bar->setValue(value);
+    if (value >= bar->minimum() && value <= bar->maximum() && value != bar->value())
+        changeBar(bar, [&] { bar->setValue(value); });
 }
 } // namespace
 
@@ -83,7 +103,10 @@ frmDialogStop::frmDialogStop(QWidget* parent) : QDialog(parent) {
     TextFit::fitWindow(this);
 }
 
-frmDialogStop::~frmDialogStop() = default;
+frmDialogStop::~frmDialogStop() {
+    if (m_loaded)
+        Yield::setProgressRefresh({});
+}
 
 void frmDialogStop::load() {
     if (m_loaded)
@@ -99,9 +122,14 @@ void frmDialogStop::load() {
     }
     m_lblTotal->setText(windowTitle() + QStringLiteral(": "));
     m_tmrUpdate->start();
+    // The timer does not run while the program waits on the device: before each exchange and
+    // while a long one waits, the window is brought up to date from the waiting itself.
+    Yield::setProgressRefresh([this] { UpdateProgress(); });
 }
 
 void frmDialogStop::unload() {
+    if (m_loaded)
+        Yield::setProgressRefresh({});
     m_tmrUpdate->stop();
     m_loaded = false;
     hide();
@@ -133,11 +161,30 @@ void frmDialogStop::UpdateProgress() {
 }
 
 void frmDialogStop::showWhole(QLabel* label, const QString& text) {
+    if (label->text() == text)
+        return;
     label->setText(text);
     // The item texts are longer than the drawn boxes for some groups ("Downloading Mechanical
     // System Parameters: 8 of 8 Parameters"): the boxes and the window grow to the text, never
-    // shrink, so the window does not jump back and forth during a transfer.
-    const int missing = label->sizeHint().width() - m_pcbCurrent->width();
+    // shrink, so the window does not jump back and forth during a transfer. Texts that differ only
+    // in their numbers are measured once, with every digit at the widest digit's width.
+    QString pattern = text;
+    for (QChar& c : pattern)
+        if (c.isDigit())
+            c = QLatin1Char('0');
+    auto known = m_textWidths.constFind(pattern);
+    if (known == m_textWidths.constEnd()) {
+        const QFontMetrics metrics(label->font());
+        QChar widest = QLatin1Char('0');
+        for (char d = '1'; d <= '9'; ++d)
+            if (metrics.horizontalAdvance(QLatin1Char(d)) > metrics.horizontalAdvance(widest))
+                widest = QLatin1Char(d);
+        QString measured = pattern;
+        measured.replace(QLatin1Char('0'), widest);
+        const int extra = label->sizeHint().width() - metrics.horizontalAdvance(text);
+        known = m_textWidths.insert(pattern, metrics.horizontalAdvance(measured) + std::max(extra, 0));
+    }
+    const int missing = *known - m_pcbCurrent->width();
     if (missing <= 0)
         return;
     for (QFrame* box : {m_pcbCurrent, m_pcbTotal})
@@ -152,6 +199,8 @@ void frmDialogStop::cmdStop_Click() {
 }
 
 void frmDialogStop::closeEvent(QCloseEvent* event) {
+    if (m_loaded)
+        Yield::setProgressRefresh({});
     m_tmrUpdate->stop();
     m_loaded = false;
     QDialog::closeEvent(event);

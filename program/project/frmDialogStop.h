@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QHash>
 
 class QFrame;
 class QLabel;
@@ -56,4 +57,6 @@ private:
     QLabel* m_lblStop = nullptr;
     QPushButton* m_cmdStop = nullptr;
     QTimer* m_tmrUpdate = nullptr;
+    /// Widths of the texts shown so far, by their form with every digit as "0".
+    QHash<QString, int> m_textWidths;
 };

@@ -1,6 +1,7 @@
 #include "shared/RowTransfer.h"
 
 #include "mainwindow/MainWindowState.h"
+#include "platform/Database.h"
 #include "platform/Logging.h"
 #include "platform/Yield.h"
 #include "project/MainModule.h"
@@ -41,7 +42,16 @@ void RowTransfer::restoreTable() {
         *m_restoreTable = *m_saved;
 }
 
+void RowTransfer::markInStep(int row) {
+    const Sent sent = m_sent(row);
+    if (sent.recordId != 0 && m_marks->clear(sent.recordId, sent.values) && m_inStep)
+        m_inStep(row);
+}
+
 bool RowTransfer::end(Ending ending, int row) {
+    // The marks of the accepted rows are in the file before anything is told of the ending.
+    if (m_marks)
+        m_marks->commit();
     m_ending = ending;
     m_stoppedAtRow = row;
     if (ending != Ending::Complete)
@@ -97,9 +107,13 @@ bool RowTransfer::run(int rows, const Plan& plan, const Exchange& exchange) {
             m_failure = rc;
             return end(Ending::Failed, row);
         }
+        if (m_marks)
+            markInStep(row);
         Yield::DoEvents();
     }
 
+    if (m_marks)
+        m_marks->commit();
     const Finish finish = m_beforeComplete ? m_beforeComplete() : Finish::Complete;
     if (finish == Finish::Complete)
         return end(Ending::Complete, 0);

@@ -4,9 +4,11 @@
 #include "shared/ResultCode.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
+class MarkBatch;
 class ProjectItem;
 
 /// The one row-by-row transfer loop of every project child (editor, tuning, mechanical system,
@@ -27,7 +29,10 @@ class ProjectItem;
 /// - Yield::DoEvents after each accepted exchange (and where the options ask for more), with the
 ///   main window marked Busy for the whole run so that nothing run from a yield frees the item;
 /// - for uploads that promise to leave the table as it was (restoreOnFailure), the copy of the
-///   table taken before the first row, put back when the upload fails or is stopped.
+///   table taken before the first row, put back when the upload fails or is stopped;
+/// - for downloads given a MarkBatch (setMarks), the download mark of each accepted row: cleared
+///   in its record only when the record still holds what was sent, and then in the row's cells
+///   when they still show it; the batch is committed before the status word.
 ///
 /// Everything else is the child's: which rows exist and in which order (the plan), what one
 /// exchange writes or reads and what it marks afterwards (the exchange), the database it keeps
@@ -124,6 +129,13 @@ public:
     using Plan = std::function<Row(int row)>;
     using Exchange = std::function<ResultCode(int row)>;
 
+    /// The record behind a row and the values it was sent with, in the MarkBatch's guard-field
+    /// order. A row without a record (recordId 0) has no mark to clear.
+    struct Sent {
+        qint64 recordId = 0;
+        QStringList values;
+    };
+
     /// `item` receives the events; `total` is the second argument of every progress event.
     RowTransfer(ProjectItem& item, Direction direction, qint16 total);
 
@@ -138,6 +150,15 @@ public:
     /// Runs after the last row, before "Complete" (copying the values to other tables, telling
     /// the window, the mechanical system's checksum verdicts).
     void setBeforeComplete(std::function<Finish()> hook) { m_beforeComplete = std::move(hook); }
+    /// After each accepted exchange: `sent(row)` names the row's record and what was sent; the
+    /// record's mark is cleared through `marks` when the record still holds it, and only then is
+    /// `inStep(row)` called to clear the row's shown mark (when the cells still show what was
+    /// sent). `marks` must outlive run().
+    void setMarks(MarkBatch& marks, std::function<Sent(int row)> sent, std::function<void(int row)> inStep) {
+        m_marks = &marks;
+        m_sent = std::move(sent);
+        m_inStep = std::move(inStep);
+    }
 
     /// Goes through rows 1..rows. True when every row was handled and the transfer completed (or
     /// the hook said SucceedWithoutStatus).
@@ -162,6 +183,7 @@ private:
     bool stopRequested() const;
     void announce(qint16 current);
     bool end(Ending ending, int row);
+    void markInStep(int row);
 
     ProjectItem& m_item;
     Direction m_direction;
@@ -171,6 +193,9 @@ private:
     BlockMatrix* m_restoreTable = nullptr;
     std::optional<BlockMatrix> m_saved;
     std::function<Finish()> m_beforeComplete;
+    MarkBatch* m_marks = nullptr;
+    std::function<Sent(int)> m_sent;
+    std::function<void(int)> m_inStep;
     Ending m_ending = Ending::NotRun;
     int m_stoppedAtRow = 0;
     ResultCode m_failure = Result::Success;

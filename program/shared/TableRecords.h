@@ -9,6 +9,7 @@
 #include <exception>
 #include <vector>
 
+class MarkBatch;
 class Recordset;
 class clsPL2Pelta2;
 class ToolWindow;
@@ -37,10 +38,14 @@ void prepareUpload(RowTransfer& transfer, BlockMatrix& matrix, ToolWindow* windo
 /// Downloads a table's records as read before the first one is sent: the marked ones, or with
 /// `overRide` every one (every row of `matrix` is marked first). A record that is not complete is
 /// counted in the progress but not sent. `send` sends one record and returns the device's answer;
-/// `Record` has `marked` and `complete()`.
-template <class Record, class Send>
+/// `Record` has `marked`, `complete()`, `recordId` and `guard()` (its values in the guard-field
+/// order of `marks`). The mark of an accepted record is cleared through `marks` when the record
+/// still holds what was sent; then `inStep(record)` clears the row's shown mark when its cells
+/// still show it.
+template <class Record, class Send, class InStep>
 bool downloadRecords(ProjectItem& item, const std::vector<Record>& records, bool overRide,
-                     BlockMatrix& matrix, int dirtyColumn, qint16 rowCount, Send send) {
+                     BlockMatrix& matrix, int dirtyColumn, qint16 rowCount, MarkBatch& marks, Send send,
+                     InStep inStep) {
     qint16 total = rowCount;
     if (overRide) {
         for (int row = 1; row <= rowCount; ++row)
@@ -51,6 +56,13 @@ bool downloadRecords(ProjectItem& item, const std::vector<Record>& records, bool
     }
     RowTransfer transfer(item, RowTransfer::Download, total);
     transfer.setYieldAfterAnnounce(true);
+    transfer.setMarks(
+        marks,
+        [&](int row) {
+            const Record& r = records[row - 1];
+            return RowTransfer::Sent{r.recordId, r.guard()};
+        },
+        [&](int row) { inStep(records[row - 1]); });
     return transfer.run(
         static_cast<int>(records.size()),
         [&](int row) {

@@ -265,21 +265,25 @@ template <class Layout> bool CellTable<Layout>::SaveToDB() {
     try {
         Database db = openDatabase();
         Recordset rs = db.OpenRecordset(QLatin1String(Layout::Table), kID);
-        for (int row = 1; !rs.Eof() && row <= Layout::Rows; ++row, rs.MoveNext()) {
-            rs.Edit();
-            if (IsDataSetComplete(row)) {
-                writeValues(rs, row);
-                setField(rs, "Dirty", m_matrix.cell(Layout::DirtyColumn, row) == kMarked ? kMarked : kInStep);
-            } else {
-                // A half-filled row is emptied; its mark stays as it was.
-                clearValueCells(row);
-                for (const CellTableValue& v : Layout::Values) {
-                    setField(rs, v.controllerField, QVariant());
-                    setField(rs, v.userField, QVariant());
+        // One commit for the whole table instead of one a record.
+        db.inTransaction([&] {
+            for (int row = 1; !rs.Eof() && row <= Layout::Rows; ++row, rs.MoveNext()) {
+                rs.Edit();
+                if (IsDataSetComplete(row)) {
+                    writeValues(rs, row);
+                    setField(rs, "Dirty",
+                             m_matrix.cell(Layout::DirtyColumn, row) == kMarked ? kMarked : kInStep);
+                } else {
+                    // A half-filled row is emptied; its mark stays as it was.
+                    clearValueCells(row);
+                    for (const CellTableValue& v : Layout::Values) {
+                        setField(rs, v.controllerField, QVariant());
+                        setField(rs, v.userField, QVariant());
+                    }
                 }
+                rs.Update();
             }
-            rs.Update();
-        }
+        });
         return true;
     } catch (const std::exception& e) {
         showError(Layout::SavePrefix, e);
@@ -406,6 +410,7 @@ std::vector<typename CellTable<Layout>::StoredRow> CellTable<Layout>::readStored
     for (; !rs.Eof(); rs.MoveNext()) {
         StoredRow r;
         r.id = rs.Fields(kID);
+        r.recordId = rs.recordId();
         bool ok = false;
         const int deviceRow = field(rs, Layout::DeviceRowField).toInt(&ok);
         if (!ok || deviceRow < 0 || deviceRow >= Layout::Rows)
@@ -432,41 +437,34 @@ template <class Layout> bool CellTable<Layout>::Download(bool blnOverRide) {
         const auto send = [&](const StoredRow& r) {
             StoredValue::refuseToSend(storedRowFault(r));
             clsPL2Pelta2* pelta2 = device();
-            const ResultCode rc =
-                pelta2 ? Layout::write(*pelta2, r.deviceRow, r.counts) : Result::PortNotOpened;
-            if (rc == Result::Success)
-                markDownloaded(r);
-            return rc;
+            return pelta2 ? Layout::write(*pelta2, r.deviceRow, r.counts) : Result::PortNotOpened;
+        };
+        // A row changed and saved while it was on its way keeps its mark: the module holds the
+        // older version.
+        MarkBatch marks(this->DatabasePath(), QLatin1String(Layout::Table), guardFields());
+        const qint16 resolution = m_project.Resolution();
+        const auto inStep = [&](const StoredRow& sent) {
+            const int row = sent.deviceRow + 1;
+            for (int i = 0; i < ValueCount; ++i)
+                if (m_matrix.cell(Layout::Values[i].column, row) != storedToCell(sent.user.at(i), resolution))
+                    return;
+            m_matrix.setCell(Layout::DirtyColumn, row, kInStep);
         };
         return TableRecords::downloadRecords(*this, rows, blnOverRide, m_matrix, Layout::DirtyColumn,
-                                             Layout::Rows, send);
+                                             Layout::Rows, marks, send, inStep);
     } catch (const std::exception& e) {
         showError(Layout::DownloadPrefix, e);
         return false;
     }
 }
 
-template <class Layout> void CellTable<Layout>::markDownloaded(const StoredRow& sent) {
-    Database db = openDatabase();
-    Recordset rs = db.OpenRecordset(QLatin1String(Layout::Table), kID);
-    if (!TableRecords::seekId(rs, sent.id))
-        return;
-    // A row changed and saved while it was on its way keeps its mark: the module holds the older
-    // version.
-    for (int i = 0; i < ValueCount; ++i) {
-        const CellTableValue& v = Layout::Values[i];
-        if (field(rs, v.controllerField) != sent.counts.at(i) || field(rs, v.userField) != sent.user.at(i))
-            return;
-    }
-    rs.Edit();
-    setField(rs, "Dirty", kInStep);
-    rs.Update();
-    const int row = sent.deviceRow + 1;
-    const qint16 resolution = m_project.Resolution();
-    for (int i = 0; i < ValueCount; ++i)
-        if (m_matrix.cell(Layout::Values[i].column, row) != storedToCell(sent.user.at(i), resolution))
-            return;
-    m_matrix.setCell(Layout::DirtyColumn, row, kInStep);
+template <class Layout> QStringList CellTable<Layout>::guardFields() {
+    QStringList fields;
+    for (const CellTableValue& v : Layout::Values)
+        fields << QLatin1String(v.controllerField);
+    for (const CellTableValue& v : Layout::Values)
+        fields << QLatin1String(v.userField);
+    return fields;
 }
 
 template <class Layout> ResultCode CellTable<Layout>::uploadRow(int row) {

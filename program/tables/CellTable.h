@@ -194,12 +194,17 @@ private:
     /// A record of the working copy as a download reads it before the first row is sent.
     struct StoredRow {
         QVariant id;
+        qint64 recordId = 0;
         std::int16_t deviceRow = 0;
         bool marked = false;
         QStringList counts;
         QStringList user;
         bool complete() const;
+        /// The values as read, in the order of guardFields().
+        QStringList guard() const { return counts + user; }
     };
+    /// The fields that must still hold a row as it was sent for its mark to be cleared.
+    static QStringList guardFields();
 
     void onChangeAccepted();
     void onChangeCanceled();
@@ -210,7 +215,6 @@ private:
     /// The first value of a stored row that breaks its rule: the user texts as the window takes a
     /// typed cell, the counts as the program writes them.
     std::optional<StoredValueFault> storedRowFault(const StoredRow& row) const;
-    void markDownloaded(const StoredRow& row);
     ResultCode uploadRow(int row);
     /// Writes the counts and texts of complete row `row` into the current record (being edited),
     /// the counts first so that a limited value is stored limited in both fields.

@@ -238,29 +238,62 @@ bool FakeQx410Host::paceCharacters(qsizetype characters) {
     return ::ppoll(&fd, 1, &wait, nullptr) > 0;
 }
 
-void FakeQx410Host::writeLines(const QStringList& lines) {
-    const QByteArray ending = lineEnding();
-    if (m_pacing && lines.size() > 1) {
-        // Each reply line leaves only after its own wire time.
-        for (const QString& line : lines)
-            writeLines({line});
-        return;
-    }
-    QByteArray data;
-    for (const QString& line : lines)
-        data += line.toLatin1() + ending;
-    if (paceCharacters(data.size()))
-        return;
+namespace {
+qint64 monotonicMicros() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+} // namespace
+
+bool FakeQx410Host::writeAll(const char* data, qsizetype size) {
     qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(m_master, data.constData() + done, static_cast<size_t>(data.size() - done));
+    while (done < size) {
+        const ssize_t n = ::write(m_master, data + done, static_cast<size_t>(size - done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return;
+            return false;
         }
         done += n;
     }
+    return true;
+}
+
+bool FakeQx410Host::writePaced(const QByteArray& data, int baud) {
+    // Each character leaves when its last bit would have arrived: character k at k + 1 character
+    // times after the start, against the clock, so that late wake-ups do not add up.
+    const qint64 start = monotonicMicros();
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        const qint64 due = start + qint64(i + 1) * 11 * 1000000 / baud;
+        const qint64 wait = due - monotonicMicros();
+        if (wait > 0) {
+            timespec pause{static_cast<time_t>(wait / 1000000), static_cast<long>((wait % 1000000) * 1000)};
+            pollfd fd{m_wake[0], POLLIN, 0};
+            if (::ppoll(&fd, 1, &pause, nullptr) > 0)
+                return true;
+        }
+        if (!writeAll(data.constData() + i, 1))
+            return false;
+    }
+    return false;
+}
+
+void FakeQx410Host::writeLines(const QStringList& lines) {
+    const QByteArray ending = lineEnding();
+    QByteArray data;
+    for (const QString& line : lines)
+        data += line.toLatin1() + ending;
+    const int baud = m_pacing ? lineBaud() : 0;
+    if (baud > 0) {
+        for (const QString& line : lines)
+            m_wireMicroseconds += qint64(line.size() + ending.size()) * 11 * 1000000 / baud;
+        if (writePaced(data, baud))
+            return;
+        m_idleSince = monotonicMicros();
+        return;
+    }
+    writeAll(data.constData(), data.size());
 }
 
 void FakeQx410Host::serve() {
@@ -286,6 +319,12 @@ void FakeQx410Host::serve() {
                 continue;
             waitOrStop(10);
             continue;
+        }
+        if (pending.isEmpty() && m_idleSince > 0) {
+            const qint64 gap = monotonicMicros() - m_idleSince;
+            if (gap > m_longestGap)
+                m_longestGap = gap;
+            m_idleSince = 0;
         }
         pending.append(buffer, n);
         for (;;) {

@@ -38,9 +38,12 @@
 /// An Unplug fault (or unplug()) closes the pty: the program sees the adapter go away.
 ///
 /// Wire pacing (off by default): a pty moves bytes at once, a serial line does not. With pacing on,
-/// a received line and each reply line take 11 bits a character (line end included) at the line's
-/// rate before the line is handled or the reply sent, so that a transfer takes about as long as on
-/// the wire. wireTime() adds up what the pacing waited.
+/// a received line takes 11 bits a character (line end included) at the line's rate before it is
+/// handled, and a reply leaves character by character at that rate, each one when it would have
+/// arrived over the wire, so that a transfer takes about as long as on the wire and the program
+/// meets its replies as a serial port delivers them. wireTime() adds up the characters' wire time;
+/// longestIdleGap() is the longest time the line stood idle between the end of a reply and the
+/// next command.
 class FakeQx410Host {
 public:
     FakeQx410Host();
@@ -82,7 +85,13 @@ public:
     bool wirePacing() const { return m_pacing; }
     /// Microseconds that the received and sent lines took on the wire since the last reset.
     qint64 wireTime() const { return m_wireMicroseconds; }
-    void resetWireTime() { m_wireMicroseconds = 0; }
+    /// Microseconds of the longest idle gap since the last reset (paced only).
+    qint64 longestIdleGap() const { return m_longestGap; }
+    void resetWireTime() {
+        m_wireMicroseconds = 0;
+        m_longestGap = 0;
+        m_idleSince = 0;
+    }
     bool unplugged() const { return m_unplugged; }
 
 private:
@@ -92,6 +101,9 @@ private:
     bool waitOrStop(int milliseconds);
     /// Waits the wire time of `characters` at the line's rate when pacing; true when asked to stop.
     bool paceCharacters(qsizetype characters);
+    /// Writes `data` one character at a time at the line's rate; true when asked to stop.
+    bool writePaced(const QByteArray& data, int baud);
+    bool writeAll(const char* data, qsizetype size);
     void closeLine();
 
     mutable std::mutex m_mutex;
@@ -111,5 +123,8 @@ private:
     std::atomic<bool> m_unplugged{false};
     std::atomic<bool> m_pacing{false};
     std::atomic<qint64> m_wireMicroseconds{0};
+    std::atomic<qint64> m_longestGap{0};
+    /// Monotonic microseconds at which the last reply ended (0: no reply since the reset).
+    std::atomic<qint64> m_idleSince{0};
     bool m_resolverInstalled = false;
 };

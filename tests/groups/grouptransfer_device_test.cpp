@@ -3,6 +3,7 @@
 // replies that are not numbers.
 
 #include "groups/GroupFixture.h"
+#include "platform/Yield.h"
 #include "shared/BlockMatrixGrid.h"
 #include "support/DeviceFixture.h"
 
@@ -105,6 +106,30 @@ TEST_F(GroupTransferTest, StopEndsTheDownloadBeforeTheNextRow) {
     EXPECT_EQ(events, (QStringList{"Downloading 1/2", "Download Terminated"}));
     EXPECT_EQ(dirtyCells(), (QStringList{"0", "1", ""}));
     EXPECT_EQ(record("Pn800").section('|', 2), "1");
+}
+
+TEST_F(GroupTransferTest, AValueAppliedWhileTheDownloadYieldsKeepsItsMark) {
+    mark("Pn802");
+    mark("Pn800");
+    int yields = 0;
+    Yield::setHook([&] {
+        if (++yields != 1)
+            return;
+        // The window's Apply in the yield after the first row: Pn800 gets a new value.
+        setCell(*group, PC::Value, "Pn800", "RS232");
+        EXPECT_TRUE(group->SaveToDB());
+    });
+    const bool complete = group->Download(false);
+    Yield::setHook({});
+
+    EXPECT_TRUE(complete);
+    // The row went out as it was read; the applied value is still to be sent.
+    EXPECT_EQ(sent(), (QStringList{"0PRM802=1", "0PRM800=1"}));
+    EXPECT_EQ(record("Pn800"), "RS232|2|1");
+    EXPECT_EQ(cell(*group, PC::Dirty, "Pn800"), "1");
+    EXPECT_EQ(record("Pn802"), "OK=Answer is back|1|0");
+    EXPECT_EQ(cell(*group, PC::Dirty, "Pn802"), "0");
+    EXPECT_EQ(group->GetNumberOfNewRows(), 1);
 }
 
 TEST_F(GroupTransferTest, AFailureAtARowLeavesThatRowAndTheLaterOnesMarked) {

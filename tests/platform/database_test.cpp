@@ -3,6 +3,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -191,3 +193,86 @@ TEST_F(DatabaseTest, ClosingReleasesTheConnectionWithoutWarnings) {
 }
 
 } // namespace
+
+/// Records of a table with download marks: (value, mark) pairs, all marked "1".
+class MarkBatchTest : public DatabaseTest {
+protected:
+    void SetUp() override {
+        Database db = Database::create(path());
+        db.createTable(QStringLiteral("t"), {{QStringLiteral("value"), FieldType::Text},
+                                             {QStringLiteral("Other"), FieldType::Text},
+                                             {QStringLiteral("Dirty"), FieldType::Text}});
+        Recordset rs = db.OpenRecordset(QStringLiteral("t"));
+        for (const char* value : {"a", "b", "c"}) {
+            rs.AddNew();
+            rs.setField(QStringLiteral("value"), QString::fromLatin1(value));
+            rs.setField(QStringLiteral("Dirty"), QStringLiteral("1"));
+            rs.Update();
+        }
+    }
+    /// The marks as another connection sees them.
+    QStringList marks() {
+        Database db = Database::open(path(), true);
+        Recordset rs = db.OpenRecordset(QStringLiteral("t"));
+        return column(rs, QStringLiteral("Dirty"));
+    }
+    std::vector<qint64> ids() {
+        Database db = Database::open(path(), true);
+        Recordset rs = db.OpenRecordset(QStringLiteral("t"));
+        std::vector<qint64> out;
+        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+            out.push_back(rs.recordId());
+        return out;
+    }
+};
+
+TEST_F(MarkBatchTest, ClearsOnlyRecordsThatStillHoldWhatWasSent) {
+    const std::vector<qint64> id = ids();
+    MarkBatch batch(path(), QStringLiteral("T"), {QStringLiteral("VALUE"), QStringLiteral("other")});
+    EXPECT_TRUE(batch.clear(id[0], {QStringLiteral("a"), QString()})); // no value counts as ""
+    EXPECT_FALSE(batch.clear(id[1], {QStringLiteral("old b"), QString()}));
+    EXPECT_FALSE(batch.clear(id[2] + 100, {QStringLiteral("c"), QString()}));
+    batch.commit();
+    EXPECT_EQ(marks(), (QStringList{"0", "1", "1"}));
+    EXPECT_EQ(errorNumber([&] { MarkBatch(path(), QStringLiteral("t"), {QStringLiteral("missing")}); }),
+              3265);
+    EXPECT_EQ(errorNumber([&] { MarkBatch(path(), QStringLiteral("none"), {}); }), 3078);
+}
+
+TEST_F(MarkBatchTest, PendingMarksReachTheFileInBatchesAndBeforeAnyOtherWriter) {
+    const std::vector<qint64> id = ids();
+    // What the file holds, read past the program's database layer.
+    const auto inFile = [this] {
+        QStringList out;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
+            db.setDatabaseName(path());
+            db.open();
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("SELECT Dirty FROM t ORDER BY rowid"));
+            while (q.next())
+                out << q.value(0).toString();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("peek"));
+        return out;
+    };
+    MarkBatch batch(path(), QStringLiteral("t"), {QStringLiteral("value")}, 2);
+    EXPECT_TRUE(batch.clear(id[0], {QStringLiteral("a")}));
+    EXPECT_EQ(inFile(), (QStringList{"1", "1", "1"})); // pending
+    {
+        // A save during the transfer: the batch is committed first, so the save never waits for
+        // its lock.
+        Database db = Database::open(path());
+        Recordset rs = db.OpenRecordset(QStringLiteral("t"));
+        rs.MoveFirst();
+        rs.MoveNext();
+        rs.Edit();
+        rs.setField(QStringLiteral("value"), QStringLiteral("B"));
+        EXPECT_EQ(errorNumber([&] { rs.Update(); }), 0);
+    }
+    EXPECT_EQ(inFile(), (QStringList{"0", "1", "1"}));
+    EXPECT_FALSE(batch.clear(id[1], {QStringLiteral("b")}));
+    EXPECT_EQ(inFile(), (QStringList{"0", "1", "1"}));
+    EXPECT_TRUE(batch.clear(id[2], {QStringLiteral("c")})); // the second of a batch of two
+    EXPECT_EQ(inFile(), (QStringList{"0", "1", "0"}));
+}
