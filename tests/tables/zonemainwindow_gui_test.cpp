@@ -104,13 +104,13 @@ TEST_F(ZoneThroughTheToolsMenu, OpensInTheDocumentAreaAndCopiesACellIntoAnotherR
     QTest::keyClick(grid, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(s(cell(ZoneColumn::Upper, 3)), "3.000");
 
-    // An open cell editor keeps the keys for its own text.
+    // An open cell editor (entering a cell opens it at once) passes the keys to the cell buffer.
     grid->setCurrentCell(5, ZoneColumn::Lower);
     QLineEdit* editor = openEditor(grid);
     ASSERT_NE(editor, nullptr);
     QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(s(cell(ZoneColumn::Lower, 5)), "");
-    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_EQ(s(cell(ZoneColumn::Lower, 5)), "3.000");
+    EXPECT_EQ(openEditor(grid), nullptr);
 
     // Apply stores the pasted zone; closing the frame clears the check mark and the flag.
     frm->cmdApply()->click();
