@@ -75,9 +75,22 @@ TEST_F(EditorTransfer, ARefusedRowStopsTheDownloadAndKeepsTheLaterMarks) {
         QString pn101; // controller value of the second marked row
         bool injectRefusal;
         QStringList lines;
+        QStringList events;
+        QString box; // a stored value the row's rule refuses is named before it is sent
     } cases[] = {
-        {"device refuses", "2500", true, {"0VER", "0PRM100=45", "0PRM101=2500"}},
-        {"control character", "25\t00", false, {"0VER", "0PRM100=45"}},
+        {"device refuses",
+         "2500",
+         true,
+         {"0VER", "0PRM100=45", "0PRM101=2500"},
+         {"D 1/3", "D 2/3", "Download Failed"},
+         {}},
+        {"control character",
+         "25\t00",
+         false,
+         {"0VER", "0PRM100=45"},
+         {"D 1/3", "D 2/3"},
+         QStringLiteral("clsEditor.Download: Download stopped before an invalid value was sent:\r"
+                        "tblParameters, Pn101, field ControllerValue: \"25\t00\"")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -94,13 +107,16 @@ TEST_F(EditorTransfer, ARefusedRowStopsTheDownloadAndKeepsTheLaterMarks) {
             refuse.text = FakeQx410Engine::OutOfRange;
             host.engine().injectFault("PRM101*", refuse);
         }
+        if (!c.box.isEmpty())
+            messages.answer(vb::vbOK);
         EXPECT_FALSE(editor().Download(false));
         EXPECT_EQ(sent(), c.lines);
-        EXPECT_EQ(events, (QStringList{"D 1/3", "D 2/3", "Download Failed"}));
+        EXPECT_EQ(events, c.events);
         EXPECT_EQ(storedDirty("Pn100"), "0");
         EXPECT_EQ(storedDirty("Pn101"), "1");
         EXPECT_EQ(storedDirty("Pn408"), "1");
-        EXPECT_TRUE(messages.boxes().isEmpty());
+        EXPECT_EQ(messages.texts(), c.box.isEmpty() ? QStringList() : QStringList{c.box});
+        messages.clear();
         pelta2->GoOffline();
     }
 }
