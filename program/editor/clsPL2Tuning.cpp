@@ -319,10 +319,14 @@ bool clsPL2Tuning::Download(bool blnOverRide) {
                 if (!findRecord(rs, pn))
                     throw RuntimeError(3021, QStringLiteral("clsTuning"),
                                        QStringLiteral("No current record for %1.").arg(pn));
+                // A value typed into the window while the download yielded is not what was sent:
+                // its row keeps its mark, so that accepting it stores it for the next download.
+                const bool shownWasSent = cell(PC::Value, row) == fieldString(rs, QStringLiteral("value"));
                 rs.Edit();
                 rs.setField(QStringLiteral("Dirty"), QStringLiteral("0"));
                 rs.Update();
-                m_matrix.setCell(PC::Dirty, row, QStringLiteral("0"));
+                if (shownWasSent)
+                    m_matrix.setCell(PC::Dirty, row, QStringLiteral("0"));
                 return rc;
             });
         rs.Close();
@@ -385,6 +389,15 @@ void clsPL2Tuning::CommitUploadedData(bool bState) {
     setNeedsSaving(true);
     setIsDirty(false);
     SaveToDB();
+}
+
+void clsPL2Tuning::DiscardUploadedData() {
+    ReadFromDB();
+    if (m_window)
+        m_window->PostUpload();
+    UpdateEditorBlockMatrix();
+    if (m_window)
+        m_window->PostUploadCommitted();
 }
 
 // ---- rigidity and window ---------------------------------------------------------------------------------
