@@ -289,6 +289,9 @@ TEST_F(RefusedUpload, LeavesEveryWindowOfTheUploadedItemsShowingTheProjectsData)
             poll.stop();
             shownAfterNo = c.shown(window, *project);
             edited = c.editAndOK(window, *project);
+            // A window that refuses to close must not hold the test.
+            if (window->isVisible())
+                window->close();
         });
         poll.start();
         script.clear();
