@@ -659,6 +659,19 @@ void clsPL2Editor::CommitUploadedData(bool bState) {
     SaveToDB();
 }
 
+void clsPL2Editor::DiscardUploadedData() {
+    ReadFromDB();
+    QStringList lists;
+    if (fMainForm && fMainForm->ComboList())
+        lists = fMainForm->ComboList()->ComboList();
+    SetComboLists(lists);
+    if (m_window)
+        m_window->PostUpload();
+    UpdateIndexerBlockMatrices();
+    if (m_window)
+        m_window->PostUploadCommitted();
+}
+
 void clsPL2Editor::CommitUploadedDataKeeping(const QStringList& pnsKept) {
     if (m_window)
         m_window->PostUploadCommitted();

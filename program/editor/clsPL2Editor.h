@@ -131,6 +131,7 @@ public:
     /// homing, gain tuning, mechanical system.
     void UpdateIndexerBlockMatrices();
     void CommitUploadedData(bool bState) override;
+    void DiscardUploadedData() override;
     void CommitUploadedDataKeeping(const QStringList& pnsKept) override;
 
     // ---- transfers ------------------------------------------------------------------------

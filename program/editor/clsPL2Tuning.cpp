@@ -281,10 +281,16 @@ bool clsPL2Tuning::Download(bool blnOverRide) {
         bool rigiditySent = false;
         RowTransfer transfer(*this, RowTransfer::Download, intDirty);
         RowTransfer::Sent sending;
+        QString shownWhenSent;
         MarkBatch marks(SaveDBPath(), QStringLiteral("tblParameters"), {QStringLiteral("ControllerValue")});
         transfer.setMarks(
             marks, [&](int) { return sending; },
-            [&](int row) { m_matrix.setCell(PC::Dirty, row, QStringLiteral("0")); });
+            [&](int row) {
+                // A value typed into the window while the download yielded is not what was sent:
+                // its row keeps its mark, so that accepting it stores it for the next download.
+                if (cell(PC::Value, row) == shownWhenSent)
+                    m_matrix.setCell(PC::Dirty, row, QStringLiteral("0"));
+            });
         transfer.setBeforeComplete([&] {
             rs.Close();
             db.Close();
@@ -321,6 +327,7 @@ bool clsPL2Tuning::Download(bool blnOverRide) {
                 StoredValue::refuseToSend(
                     m_project.StoredParameterFault(pn, fieldString(rs, QStringLiteral("value")), strParmVal));
                 sending = {rs.recordId(), {strParmVal}};
+                shownWhenSent = fieldString(rs, QStringLiteral("value"));
                 return pelta2 ? pelta2->SetParameter(pn.right(3), strParmVal) : Result::PortNotOpened;
             });
         rs.Close();
@@ -383,6 +390,15 @@ void clsPL2Tuning::CommitUploadedData(bool bState) {
     setNeedsSaving(true);
     setIsDirty(false);
     SaveToDB();
+}
+
+void clsPL2Tuning::DiscardUploadedData() {
+    ReadFromDB();
+    if (m_window)
+        m_window->PostUpload();
+    UpdateEditorBlockMatrix();
+    if (m_window)
+        m_window->PostUploadCommitted();
 }
 
 // ---- rigidity and window ---------------------------------------------------------------------------------

@@ -70,6 +70,7 @@ public:
     /// stopped upload leaves the table as it was.
     bool Upload() override;
     void CommitUploadedData(bool bState) override;
+    void DiscardUploadedData() override;
 
     // ---- rigidity and window ------------------------------------------------------------------
     /// The level the window shows; 0 without a window.

@@ -593,6 +593,13 @@ void frmTuning::cmdDownload_Click() {
     if (MsgBox("Existing gain tuning parameters in hardware will be overwritten!\rDo you wish to proceed?",
                vb::vbOKCancel | vb::vbQuestion) != vb::vbOK)
         return;
+    // The download sends what the project holds: edits still pending here are accepted first, as
+    // Apply would, so the device gets them and a later OK cannot store them as already sent.
+    if (NotCommitted()) {
+        emit events().ChangeAccepted();
+        setNotCommitted(false);
+        SetApplyButton();
+    }
     if (fMainForm)
         fMainForm->TuningDownload();
     // The window may have been closed while the download yielded.

@@ -6,8 +6,9 @@
 
 /// What a property-grid group (flexible I/O, interface, over-travel, homing) needs of its window
 /// beyond the ToolWindow contract. The group makes the window object with itself, writes its
-/// FormType once, and connects to events(): ChangeAccepted (OK, Apply), ChangeCanceled (Cancel),
-/// WindowClosed (every unload) and PropertiesOverTravelChanged (an edit of Pn80C or Pn80D).
+/// FormType once, and connects to events(): ChangeAccepted (OK, Apply), ChangeCanceled (Cancel) and
+/// WindowClosed (every unload). The window also raises PropertiesOverTravelChanged (an edit of
+/// Pn80C or Pn80D); the groups pass those rows on only when the edit is applied.
 ///
 /// The window reads the group's RowsInArray and binds its grid to the group's own table
 /// (LoadFromProject) when it loads, so an accepted entry is in the group's table at once.

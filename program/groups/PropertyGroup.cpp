@@ -81,9 +81,6 @@ PropertyGroupFrame::PropertyGroupFrame(ParameterGroup& item, clsPL2Project& proj
     QObject::connect(
         events, &ToolWindowEvents::WindowClosed, &m_item, [this] { frm_PropertiesClosed(); },
         Qt::DirectConnection);
-    QObject::connect(
-        events, &ToolWindowEvents::PropertiesOverTravelChanged, &m_item,
-        [this] { frm_PropertiesOverTravelChanged(); }, Qt::DirectConnection);
 }
 
 PropertyGroupFrame::~PropertyGroupFrame() {
@@ -202,6 +199,10 @@ QString PropertyGroupFrame::GetSelectedComboListItem(qint16 iIndex, qint32 lSele
 // ---- saving ------------------------------------------------------------------------------------
 
 bool PropertyGroupFrame::SaveToDB() {
+    return saveRows(nullptr);
+}
+
+bool PropertyGroupFrame::saveRows(QStringList* changedValues) {
     try {
         Database db = Database::open(m_item.SaveDBPath());
         Recordset rs = db.OpenRecordset(ProjectTableName);
@@ -215,6 +216,9 @@ bool PropertyGroupFrame::SaveToDB() {
                 // The device value first: a value limited to the device range rewrites the Value
                 // cell, and the stored value is then the one the device gets.
                 const QString device = GetSelectedComboListIndex(qint16(row));
+                if (changedValues &&
+                    (!found || fieldText(rs, QStringLiteral("value")) != cell(PC::Value, row)))
+                    changedValues->append(pn);
                 if (found) {
                     rs.Edit();
                     rs.setField(QStringLiteral("value"), storedText(cell(PC::Value, row)));
@@ -356,6 +360,23 @@ void PropertyGroupFrame::afterUpload() {
     UpdateEditorBlockMatrix();
 }
 
+void PropertyGroupFrame::discardUploadedData() {
+    rereadFromProject();
+    // The project's values go where the upload put the device's: the window, the parameter
+    // editor and, for the shared rows, the sibling group.
+    afterUpload();
+    if (m_window)
+        m_window->PostUploadCommitted();
+}
+
+void PropertyGroupFrame::rereadFromProject() {
+    readFromDB();
+    QStringList lists;
+    if (fMainForm && fMainForm->ComboList())
+        lists = fMainForm->ComboList()->ComboList();
+    setComboLists(lists);
+}
+
 void PropertyGroupFrame::commitUploadedData(bool bState) {
     if (m_window)
         m_window->PostUploadCommitted();
@@ -391,13 +412,20 @@ void PropertyGroupFrame::updateBlockMatrix() {
     }
 }
 
-void PropertyGroupFrame::copyValuesInto(BlockMatrix& table) const {
+bool PropertyGroupFrame::copyValuesInto(BlockMatrix& table, const QStringList* only) const {
     const QHash<QString, int> rows = firstRows(table);
+    bool changed = false;
     for (int row = 1; row <= iRowsInArray; ++row) {
-        const auto it = rows.constFind(cell(PC::Pn, row));
-        if (it != rows.cend() && table.contains(PC::Value, it.value()))
-            table.setCell(PC::Value, it.value(), cell(PC::Value, row));
+        const QString pn = cell(PC::Pn, row);
+        if (only && !only->contains(pn))
+            continue;
+        const auto it = rows.constFind(pn);
+        if (it == rows.cend() || !table.contains(PC::Value, it.value()))
+            continue;
+        changed = changed || table.value(PC::Value, it.value()) != cell(PC::Value, row);
+        table.setCell(PC::Value, it.value(), cell(PC::Value, row));
     }
+    return changed;
 }
 
 void PropertyGroupFrame::UpdateEditorBlockMatrix() {
@@ -468,30 +496,22 @@ void PropertyGroupFrame::frm_PropertiesChangeAccepted() {
                 return;
             m_item.setNeedsSaving(true);
             m_item.setIsDirty(true);
-            SaveToDB();
+            QStringList changed;
+            saveRows(&changed);
+            if (!changed.isEmpty())
+                valuesApplied(changed);
             emitApplied();
         });
 }
 
 void PropertyGroupFrame::frm_PropertiesChangeCanceled() {
-    ErrorReporter::guarded(
-        QStringLiteral("cls") + m_identity.word + QStringLiteral(".frm_PropertiesChangeCanceled"), [this] {
-            readFromDB();
-            QStringList lists;
-            if (fMainForm && fMainForm->ComboList())
-                lists = fMainForm->ComboList()->ComboList();
-            setComboLists(lists);
-        });
+    ErrorReporter::guarded(QStringLiteral("cls") + m_identity.word +
+                               QStringLiteral(".frm_PropertiesChangeCanceled"),
+                           [this] { rereadFromProject(); });
 }
 
 void PropertyGroupFrame::frm_PropertiesClosed() {
     emitClosed();
     if (m_window)
         m_item.setIsDirty(m_window->IsDirty());
-}
-
-void PropertyGroupFrame::frm_PropertiesOverTravelChanged() {
-    ErrorReporter::guarded(QStringLiteral("cls") + m_identity.word +
-                               QStringLiteral(".frm_PropertiesOverTravelChanged"),
-                           [this] { overTravelChanged(); });
 }

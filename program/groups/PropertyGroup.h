@@ -33,8 +33,8 @@ class clsPL2Project;
 ///   without an exchange (heldBack), stored device values that must be whole numbers
 ///   (sendsWholeNumbers), a word just before a row is written (beforeWrite), the steps after the
 ///   last uploaded row (afterUpload);
-/// - the window: before it shows (beforeShow) and after an edit of Pn80C or Pn80D
-///   (overTravelChanged).
+/// - the window: before it shows (beforeShow) and after Apply or OK stored new values
+///   (valuesApplied).
 ///
 /// Error texts start with "cls" and the group's word ("clsFlexibleIO.SaveToDB: ").
 class PropertyGroupFrame {
@@ -137,8 +137,9 @@ protected:
     virtual void afterUpload();
     /// After the caption is set and before the window shows.
     virtual void beforeShow() {}
-    /// The window's user changed Pn80C or Pn80D.
-    virtual void overTravelChanged() {}
+    /// Apply or OK stored the rows `pns` with values the project did not hold before (each marked
+    /// for download when the window changed it).
+    virtual void valuesApplied(const QStringList& pns) { Q_UNUSED(pns); }
 
     // ---- the item's members, mapped to these by PropertyGroup<Kind> ----------------------------
     bool readFromDB();
@@ -147,6 +148,7 @@ protected:
     bool download();
     bool upload();
     void commitUploadedData(bool bState);
+    void discardUploadedData();
     bool show();
     void unload();
     void bringToFront();
@@ -160,19 +162,35 @@ protected:
     /// `table` (a ParameterColumn table of another group) with this group's shown values written
     /// into its rows of the same Pn, the first match each; nothing else changes.
     BlockMatrix withOwnValues(BlockMatrix table) const;
+    /// Writes the shown values of the rows `pns` into `sibling`'s rows of the same Pn and redraws
+    /// its window, when one of them changes. The values come from the records just stored, which
+    /// carry their download marks, so the sibling's rows need none of their own.
+    template <class Sibling> void passValuesTo(Sibling* sibling, const QStringList& pns) const {
+        if (!sibling)
+            return;
+        BlockMatrix table = sibling->GetBlockMatrix();
+        if (!copyValuesInto(table, &pns))
+            return;
+        sibling->LetBlockMatrix(table);
+        sibling->PostUpload();
+    }
     ParameterGroup& item() const { return m_item; }
 
     BlockMatrix arBlockMatrix;
     qint16 iRowsInArray = 0;
 
 private:
-    /// Writes the Value cells into the first rows of `table` with the same Pn.
-    void copyValuesInto(BlockMatrix& table) const;
+    /// Writes the Value cells (of the rows in `only`, when given) into the first rows of `table`
+    /// with the same Pn; true when a cell of `table` changed.
+    bool copyValuesInto(BlockMatrix& table, const QStringList* only = nullptr) const;
+    /// ReadFromDB and SetComboLists with the program's choice lists.
+    void rereadFromProject();
+    /// SaveToDB, listing in `changedValues` the rows whose stored value it changed or added.
+    bool saveRows(QStringList* changedValues);
 
     void frm_PropertiesChangeAccepted();
     void frm_PropertiesChangeCanceled();
     void frm_PropertiesClosed();
-    void frm_PropertiesOverTravelChanged();
 
     ParameterGroup& m_item;
     clsPL2Project& m_project;
@@ -219,6 +237,7 @@ public:
     qint16 GetNumberOfNewRows() override { return numberOfNewRows(); }
     bool Upload() override { return upload(); }
     void CommitUploadedData(bool bState) override { commitUploadedData(bState); }
+    void DiscardUploadedData() override { discardUploadedData(); }
 
     BlockMatrix GetBlockMatrix() const override { return arBlockMatrix; }
     BlockMatrix* LoadFromProject() override { return &arBlockMatrix; }

@@ -51,10 +51,8 @@ void clsPL2FlexibleIO::beforeShow() {
         Window()->UpdateFlexibleIOGrid();
 }
 
-void clsPL2FlexibleIO::overTravelChanged() {
-    UpdateOverTravelBlockMatrix();
-    if (OverTravelItem* overTravel = Project().OverTravel())
-        overTravel->PostUpload();
+void clsPL2FlexibleIO::valuesApplied(const QStringList& pns) {
+    passValuesTo(Project().OverTravel(), pns);
 }
 
 void clsPL2FlexibleIO::UpdateOverTravelBlockMatrix() {

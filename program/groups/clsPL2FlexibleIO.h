@@ -11,8 +11,9 @@
 ///   reading them. The window hides the two rows while online with older firmware.
 /// - A save adds, marked "1", the records that a project made before a parameter existed lacks;
 ///   a list row without a record shows its default's item.
-/// - Pn80C and Pn80D are also rows of the over-travel group: an edit here, and an upload, are
-///   copied into that group's table at once and its window redrawn.
+/// - Pn80C and Pn80D are also rows of the over-travel group: an edit here reaches that group's
+///   table once Apply or OK stored it (a cancelled edit never leaves this window), an upload at
+///   once; that group's window is then redrawn.
 class clsPL2FlexibleIO : public PropertyGroup<FlexibleIOItem> {
 public:
     /// The group's parameters, in no particular order (rows follow the definition table).
@@ -32,7 +33,7 @@ protected:
     bool heldBack(int row) const override;
     void afterUpload() override;
     void beforeShow() override;
-    void overTravelChanged() override;
+    void valuesApplied(const QStringList& pns) override;
 
 private:
     /// Writes the shared rows' shown values into the over-travel group's table.

@@ -150,10 +150,8 @@ void clsPL2OverTravel::afterUpload() {
     UpdateOtherBlockMatrices();
 }
 
-void clsPL2OverTravel::overTravelChanged() {
-    UpdateFlexibleIOBlockMatrix();
-    if (FlexibleIOItem* flexibleIO = Project().FlexibleIO())
-        flexibleIO->PostUpload();
+void clsPL2OverTravel::valuesApplied(const QStringList& pns) {
+    passValuesTo(Project().FlexibleIO(), pns);
 }
 
 // ---- the shared rows -----------------------------------------------------------------------------

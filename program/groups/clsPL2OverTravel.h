@@ -12,8 +12,9 @@
 /// - The axis type and the limits follow the mechanical system (UpdateOverTravel, ResetDefaults,
 ///   ChangeResolution): a rotary table gets one revolution, a linear axis the limits remembered
 ///   from the parameter defaults when the project was read (InitOverTravelLimits).
-/// - Pn80C and Pn80D are also rows of the flexible I/O group: an edit here, and an upload, are
-///   copied into that group's table at once and its window redrawn.
+/// - Pn80C and Pn80D are also rows of the flexible I/O group: an edit here reaches that group's
+///   table once Apply or OK stored it (a cancelled edit never leaves this window), an upload at
+///   once; that group's window is then redrawn.
 class clsPL2OverTravel : public PropertyGroup<OverTravelItem> {
 public:
     explicit clsPL2OverTravel(clsPL2Project& project, const WindowFactory& makeWindow = {});
@@ -52,7 +53,7 @@ protected:
     QString numericShownValue(int row, qint32 value) override;
     bool sendsWholeNumbers() const override { return true; }
     void afterUpload() override;
-    void overTravelChanged() override;
+    void valuesApplied(const QStringList& pns) override;
 
 private:
     UserUnits units() const { return UserUnits(Project()); }

@@ -673,6 +673,14 @@ ResultCode clsPL2Position::uploadStep(int row, const IndexConversions& conv) {
     return Result::Success;
 }
 
+void clsPL2Position::DiscardUploadedData() {
+    ReadFromDB();
+    if (m_window) {
+        m_window->PostUpload();
+        m_window->PostUploadCommitted();
+    }
+}
+
 void clsPL2Position::CommitUploadedData(bool bState) {
     if (m_window)
         m_window->PostUploadCommitted();

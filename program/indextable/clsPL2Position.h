@@ -63,6 +63,7 @@ public:
     /// The window takes the upload over; with `bState` the table is saved as the project's, every
     /// record's mark cleared (the device holds it), NeedsSaving set and IsDirty cleared.
     void CommitUploadedData(bool bState) override;
+    void DiscardUploadedData() override;
 
     BlockMatrix GetBlockMatrix() const override { return m_matrix; }
     BlockMatrix* LoadFromProject() override { return &m_matrix; }

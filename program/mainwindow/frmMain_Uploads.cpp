@@ -384,6 +384,8 @@ void frmMain::RunSingleUpload(const SingleUpload& u) {
         case TransferEnding::Complete:
             if (AskCommit(u.success))
                 u.commit(*project);
+            else
+                item->DiscardUploadedData();
             LaunchUploadedToolWindows(u.key);
             break;
         case TransferEnding::Terminated:
@@ -445,8 +447,13 @@ void frmMain::RunMultiUpload(const MultiUpload& u) {
         }
         wait.restore();
         UnloadProcedureDialog();
-        if (AskCommit(QLatin1String(u.success)))
+        if (AskCommit(QLatin1String(u.success))) {
             u.commit(*project, mechanicalRead);
+        } else {
+            for (const UploadStep& step : u.stepList)
+                if (ProjectItem* item = step.item(*project))
+                    item->DiscardUploadedData();
+        }
         LaunchUploadedToolWindows(QLatin1String(u.key));
     } catch (const std::exception& e) {
         UnloadProcedureDialog();

@@ -1121,6 +1121,18 @@ bool clsPL2MechanicalSystem::Upload() {
         });
 }
 
+void clsPL2MechanicalSystem::DiscardUploadedData() {
+    // The upload gave the project the device's units; it takes the stored ones back.
+    ReadFromDB();
+    UpdateProjectMechanicalSystemValues();
+    emit MechanicalSystemUnitsChanged(false);
+    if (frm)
+        frm->PostUpload();
+    UpdateEditorBlockMatrix();
+    if (frm)
+        frm->PostUploadCommitted();
+}
+
 void clsPL2MechanicalSystem::CommitUploadedData(bool bState) {
     if (frm)
         frm->PostUploadCommitted();

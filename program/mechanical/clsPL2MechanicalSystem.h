@@ -83,6 +83,7 @@ public:
     qint16 GetNumberOfNewRows() override;
     bool Upload() override;
     void CommitUploadedData(bool bState) override;
+    void DiscardUploadedData() override;
     BlockMatrix GetBlockMatrix() const override { return arBlockMatrix; }
     BlockMatrix* LoadFromProject() override { return &arBlockMatrix; }
     bool Show_() override;

@@ -4,6 +4,7 @@
 #include "mainwindow/MainWindowState.h"
 #include "mainwindow/WindowList.h"
 #include "platform/ErrorReporter.h"
+#include "platform/Logging.h"
 #include "platform/MessageBox.h"
 #include "platform/Yield.h"
 #include "project/MainModule.h"
@@ -421,6 +422,34 @@ QStringList clsPL2Project::comboLists() const {
     return {};
 }
 
+namespace {
+template <class F> void forEachDataChild(const clsPL2Project& p, F f) {
+    // Editor, tuning, mechanical system, flexible I/O, homing, interface, over-travel, then the
+    // index, jog and zone tables: the order the flags are cleared in.
+    for (ProjectItem* item :
+         {static_cast<ProjectItem*>(p.Editor()), static_cast<ProjectItem*>(p.Tuning()),
+          static_cast<ProjectItem*>(p.MechanicalSystem()), static_cast<ProjectItem*>(p.FlexibleIO()),
+          static_cast<ProjectItem*>(p.Homing()), static_cast<ProjectItem*>(p.Interface()),
+          static_cast<ProjectItem*>(p.OverTravel()), static_cast<ProjectItem*>(p.Position()),
+          static_cast<ProjectItem*>(p.Jog()), static_cast<ProjectItem*>(p.Zone())})
+        if (item)
+            f(item);
+}
+
+/// A child whose stored rows carry a download mark holds changes the device has not received:
+/// an edit saved before its download, or a Download All cut short. It counts as changed, so
+/// Download New sends those rows. A count that fails leaves the flag as the read left it.
+void takeStoredMarks(ProjectItem* item) {
+    try {
+        if (item->GetNumberOfNewRows() > 0)
+            item->setIsDirty(true);
+    } catch (const std::exception& e) {
+        qCWarning(lcDatabase) << item->metaObject()->className()
+                              << "stored download marks could not be counted:" << e.what();
+    }
+}
+} // namespace
+
 bool clsPL2Project::ReadFile() {
     // The children's read results are not examined: a child whose read fails keeps what it has
     // and shows its own message; only an unexpected error stops the open.
@@ -452,6 +481,7 @@ bool clsPL2Project::ReadFile() {
               static_cast<ProjectItem*>(m_zone.get())})
             if (table)
                 table->ReadFromDB();
+        forEachDataChild(*this, takeStoredMarks);
         return true;
     } catch (const RuntimeError& e) {
         ErrorReporter::report(QStringLiteral("clsPL2Project.ReadFile"), e.description());
@@ -644,21 +674,6 @@ bool clsPL2Project::GetInvalidatedItems(QString& strList) {
 }
 
 // ---- item flags and downloads ------------------------------------------------------------------
-
-namespace {
-template <class F> void forEachDataChild(const clsPL2Project& p, F f) {
-    // Editor, tuning, mechanical system, flexible I/O, homing, interface, over-travel, then the
-    // index, jog and zone tables: the order the flags are cleared in.
-    for (ProjectItem* item :
-         {static_cast<ProjectItem*>(p.Editor()), static_cast<ProjectItem*>(p.Tuning()),
-          static_cast<ProjectItem*>(p.MechanicalSystem()), static_cast<ProjectItem*>(p.FlexibleIO()),
-          static_cast<ProjectItem*>(p.Homing()), static_cast<ProjectItem*>(p.Interface()),
-          static_cast<ProjectItem*>(p.OverTravel()), static_cast<ProjectItem*>(p.Position()),
-          static_cast<ProjectItem*>(p.Jog()), static_cast<ProjectItem*>(p.Zone())})
-        if (item)
-            f(item);
-}
-} // namespace
 
 bool clsPL2Project::ProjectNeedsSaving() const {
     bool any = false;

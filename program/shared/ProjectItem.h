@@ -51,6 +51,10 @@ public:
     /// Tells the window the upload is committed; with `bState` also writes the table into the
     /// working copy and marks the item as needing saving.
     virtual void CommitUploadedData(bool bState) = 0;
+    /// The user refused the data just uploaded: the table takes what the project holds again and
+    /// an open window shows it with nothing left to commit, so no later OK can store it. What the
+    /// upload handed on (the parameter editor's rows, a sibling group's shared rows) goes back too.
+    virtual void DiscardUploadedData() = 0;
 
     /// A copy of the item's table.
     virtual BlockMatrix GetBlockMatrix() const = 0;

@@ -514,5 +514,13 @@ template <class Layout> void CellTable<Layout>::CommitUploadedData(bool bState) 
     SaveToDB();
 }
 
+template <class Layout> void CellTable<Layout>::DiscardUploadedData() {
+    ReadFromDB();
+    if (m_window) {
+        m_window->PostUpload();
+        m_window->PostUploadCommitted();
+    }
+}
+
 template class CellTable<ZoneLayout>;
 template class CellTable<JogLayout>;

@@ -216,28 +216,43 @@ TEST_F(OverTravelTest, DatabaseFailuresAreShownAndLeaveTheFlags) {
     EXPECT_FALSE(group->NeedsSaving());
 }
 
-TEST_F(OverTravelTest, TheSharedRowsChangeInBothGroupsAtOnce) {
+TEST_F(OverTravelTest, TheSharedRowsReachTheOtherGroupOnlyOnceApplied) {
     open();
     flexibleWindow->setIsDirty(true); // an edit there, not yet applied
 
-    // An edit of Pn80C in the over-travel window reaches the flexible I/O table before Apply.
+    // An edit of Pn80C in the over-travel window stays in this group until it is applied.
     setCell(*group, PC::Value, "Pn80C", "Off");
-    setCell(*group, PC::Value, "Pn81B", "1.000");
+    setCell(*group, PC::Dirty, "Pn80C", "1");
     emit window->events().PropertiesOverTravelChanged();
+    EXPECT_EQ(cell(*flexible, PC::Value, "Pn80C"), "On");
+    EXPECT_FALSE(flexibleWindow->calls.contains("PostUpload"));
+
+    // Applied, it is stored marked and then reaches the flexible I/O table, whose own rows and
+    // marks stay as they were.
+    window->setIsDirty(true);
+    emit window->events().ChangeAccepted();
+    EXPECT_EQ(record("Pn80C"), "Off|0|1");
     EXPECT_EQ(cell(*flexible, PC::Value, "Pn80C"), "Off");
     EXPECT_EQ(cell(*flexible, PC::Dirty, "Pn80C"), "");
     EXPECT_TRUE(flexibleWindow->calls.contains("PostUpload"));
     // Its pending edit stays pending, so its OK still saves it; the flags are the group's own.
     EXPECT_TRUE(flexibleWindow->IsDirty());
     EXPECT_FALSE(flexible->IsDirty());
-    EXPECT_EQ(record("Pn80C"), "On|1|0");
+
+    // An Apply that stores no new shared value leaves the other group alone.
+    flexibleWindow->calls.clear();
+    setCell(*group, PC::Value, "Pn81B", "1.000");
+    emit window->events().ChangeAccepted();
+    EXPECT_FALSE(flexibleWindow->calls.contains("PostUpload"));
 
     // And the other way.
     setCell(*flexible, PC::Value, "Pn80D", "On");
-    emit flexibleWindow->events().PropertiesOverTravelChanged();
+    setCell(*flexible, PC::Dirty, "Pn80D", "1");
+    EXPECT_EQ(value("Pn80D"), "Off");
+    emit flexibleWindow->events().ChangeAccepted();
     EXPECT_EQ(value("Pn80D"), "On");
+    EXPECT_EQ(record("Pn80D"), "On|1|1");
     EXPECT_TRUE(window->calls.contains("PostUpload"));
-    EXPECT_FALSE(group->IsDirty());
 }
 
 TEST_F(OverTravelTest, FlexibleIORowsWithoutRecordShowTheirDefaultAndGainARecordOnSave) {

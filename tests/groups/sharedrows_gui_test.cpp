@@ -1,5 +1,6 @@
-// The flexible I/O and over-travel windows side by side: an edit of a shared row in one shows in
-// the other at once, and what the other window holds unapplied is still saved by its OK.
+// The flexible I/O and over-travel windows side by side: an edit of a shared row in one reaches
+// the other once it is applied, and what the other window holds unapplied is still saved by its
+// OK.
 
 #include "groups/GroupFixture.h"
 #include "groups/clsPL2FlexibleIO.h"
@@ -7,6 +8,7 @@
 #include "mainwindow/WindowList.h"
 #include "shared/BlockMatrixGrid.h"
 
+#include <QFile>
 #include <QPushButton>
 
 namespace {
@@ -45,33 +47,85 @@ protected:
     }
 };
 
-TEST_F(SharedRowsWindows, AnEditShowsInTheOtherWindowWhoseOwnEditsStayPending) {
-    ASSERT_TRUE(flexible->Show_FlexibleIO());
-    ASSERT_TRUE(overTravel->Show_OverTravel());
-    frmProperties& io = windowOf(*flexible);
-    frmProperties& ot = windowOf(*overTravel);
+// Pn80C changed in one window and left unapplied there never reaches the other group: an
+// unrelated Apply in the other window stores the value the project holds, Cancel leaves both
+// tables as the project holds them, and only Apply or OK hands the value, stored with its mark, to
+// the other window.
+TEST_F(SharedRowsWindows, AnEditReachesTheOtherWindowOnlyOnceAppliedAndAlwaysWithItsMark) {
+    enum class Ending { Cancel, Apply, OK };
+    struct Case {
+        const char* name;
+        bool editInFlexibleIO;
+        Ending ending;
+    };
+    const Case cases[] = {
+        {"flexible I/O, Cancel", true, Ending::Cancel}, {"flexible I/O, Apply", true, Ending::Apply},
+        {"flexible I/O, OK", true, Ending::OK},         {"over-travel, Cancel", false, Ending::Cancel},
+        {"over-travel, Apply", false, Ending::Apply},   {"over-travel, OK", false, Ending::OK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        QFile::remove(za);
+        QFile::remove(work);
+        SetUp();
+        const qsizetype boxesBefore = messages.boxes().size();
+        ASSERT_TRUE(flexible->Show_FlexibleIO());
+        ASSERT_TRUE(overTravel->Show_OverTravel());
+        PropertyGroupFrame& editing = c.editInFlexibleIO ? static_cast<PropertyGroupFrame&>(*flexible)
+                                                         : static_cast<PropertyGroupFrame&>(*overTravel);
+        PropertyGroupFrame& other = c.editInFlexibleIO ? static_cast<PropertyGroupFrame&>(*overTravel)
+                                                       : static_cast<PropertyGroupFrame&>(*flexible);
+        ProjectItem& editingItem = c.editInFlexibleIO ? static_cast<ProjectItem&>(*flexible)
+                                                      : static_cast<ProjectItem&>(*overTravel);
+        ProjectItem& otherItem = c.editInFlexibleIO ? static_cast<ProjectItem&>(*overTravel)
+                                                    : static_cast<ProjectItem&>(*flexible);
+        frmProperties& edit = windowOf(editing);
+        frmProperties& look = windowOf(other);
+        // An unrelated row of the other window, edited and applied while Pn80C is pending.
+        const QString otherPn = c.editInFlexibleIO ? QStringLiteral("Pn81B") : QStringLiteral("Pn803");
+        const QString otherRecord =
+            c.editInFlexibleIO ? QStringLiteral("20.000|20000|1") : QStringLiteral("9.000|9.000|1");
+        const int lookRow = row(otherItem, "Pn80C");
 
-    // An edit in the over-travel window, not yet applied.
-    ASSERT_TRUE(ot.vsFG()->enterText(row(*overTravel, "Pn81B"), frmProperties::ValueColumn, "20"));
-    ASSERT_TRUE(ot.IsDirty());
+        ASSERT_TRUE(edit.vsFG()->enterText(row(editingItem, "Pn80C"), frmProperties::ValueColumn, "Off"));
+        EXPECT_EQ(look.vsFG()->cellText(lookRow, frmProperties::ValueColumn), "On");
+        EXPECT_EQ(cell(otherItem, PC::Value, "Pn80C"), "On");
 
-    // Pn80C changed in the flexible I/O window shows in the over-travel window at once.
-    const int ioRow = row(*flexible, "Pn80C");
-    ASSERT_TRUE(io.vsFG()->enterText(ioRow, frmProperties::ValueColumn, "Off"));
-    EXPECT_EQ(ot.vsFG()->cellText(row(*overTravel, "Pn80C"), frmProperties::ValueColumn), "Off");
-    EXPECT_EQ(cell(*overTravel, PC::Value, "Pn80C"), "Off");
-    EXPECT_FALSE(overTravel->IsDirty());
+        ASSERT_TRUE(look.vsFG()->enterText(row(otherItem, otherPn), frmProperties::ValueColumn,
+                                           c.editInFlexibleIO ? "20" : "9"));
+        look.cmdApply()->click();
+        EXPECT_EQ(record(otherPn), otherRecord);
+        EXPECT_EQ(record("Pn80C"), "On|1|0");
 
-    // The over-travel window's OK still saves its own edit (the shared row travels with it).
-    ot.cmdOK()->click();
-    EXPECT_EQ(record("Pn81B"), "20.000|20000|1");
-    EXPECT_TRUE(overTravel->IsDirty());
+        switch (c.ending) {
+        case Ending::Cancel:
+            messages.answer(vb::vbYes);
+            edit.cmdCancel()->click();
+            break;
+        case Ending::Apply:
+            edit.cmdApply()->click();
+            break;
+        case Ending::OK:
+            edit.cmdOK()->click();
+            break;
+        }
+        const QString shown = c.ending == Ending::Cancel ? QStringLiteral("On") : QStringLiteral("Off");
+        const QString stored =
+            c.ending == Ending::Cancel ? QStringLiteral("On|1|0") : QStringLiteral("Off|0|1");
+        EXPECT_EQ(record("Pn80C"), stored);
+        EXPECT_EQ(cell(editingItem, PC::Value, "Pn80C"), shown);
+        EXPECT_EQ(cell(otherItem, PC::Value, "Pn80C"), shown);
+        EXPECT_EQ(look.vsFG()->cellText(lookRow, frmProperties::ValueColumn), shown);
 
-    // And the other way round, into the still open flexible I/O window.
-    ASSERT_TRUE(overTravel->Show_OverTravel());
-    ASSERT_TRUE(ot.vsFG()->enterText(row(*overTravel, "Pn80D"), frmProperties::ValueColumn, "On"));
-    EXPECT_EQ(io.vsFG()->cellText(row(*flexible, "Pn80D"), frmProperties::ValueColumn), "On");
-    EXPECT_TRUE(messages.boxes().isEmpty());
+        // A later OK in the other window keeps both the value and its mark.
+        ASSERT_TRUE(look.vsFG()->enterText(row(otherItem, otherPn), frmProperties::ValueColumn,
+                                           c.editInFlexibleIO ? "21" : "8"));
+        look.cmdOK()->click();
+        EXPECT_EQ(record("Pn80C"), stored);
+        EXPECT_EQ(messages.boxes().size() - boxesBefore, c.ending == Ending::Cancel ? 1 : 0)
+            << messages.texts().join(u'|').toStdString();
+    }
 }
 
 } // namespace

@@ -151,8 +151,9 @@ TEST_F(UploadAllDevice, NoLeavesTheWorkingCopyAndTheProjectsFlagAlone) {
     EXPECT_EQ(order.size(), 5);
     EXPECT_EQ(snapshot(), before);
     EXPECT_FALSE(project->NeedsSaving());
-    // The values read stay in memory, uncommitted.
-    EXPECT_EQ(project->Editor()->GetParameterValue(QStringLiteral("Pn100")), QStringLiteral("77"));
+    // The values read are dropped: the items hold the project's again.
+    EXPECT_EQ(project->Editor()->GetParameterValue(QStringLiteral("Pn100")), parameter("Pn100"));
+    EXPECT_NE(parameter("Pn100"), QStringLiteral("77"));
 }
 
 TEST_F(UploadAllDevice, StopInTheZoneStepEndsTerminatedAndCommitsNothing) {

@@ -330,6 +330,13 @@ TEST_F(Uploads, NoAtTheConfirmationReadsNothingAndNoAtTheCommitStillReopensTheWi
     EXPECT_TRUE(commits().isEmpty());
     EXPECT_FALSE(w.CurrentProject()->NeedsSaving());
     EXPECT_EQ(windows(), QStringList{"Zone.Show"});
+    // The refused table goes back to the project's before its window shows again.
+    QStringList order;
+    for (const QString& call : log.calls)
+        if (call == QLatin1String("Zone.Upload") || call == QLatin1String("Zone.Discard") ||
+            call == QLatin1String("Zone.Show"))
+            order << call;
+    EXPECT_EQ(order, (QStringList{"Zone.Upload", "Zone.Discard", "Zone.Show"}));
 }
 
 // ---- multi-item uploads ------------------------------------------------------------------------

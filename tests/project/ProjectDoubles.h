@@ -66,6 +66,7 @@ public:
         return uploadResult;
     }
     void CommitUploadedData(bool bState) override { log(QStringLiteral("Commit(%1)").arg(bState ? 1 : 0)); }
+    void DiscardUploadedData() override { log(QStringLiteral("Discard")); }
     BlockMatrix GetBlockMatrix() const override { return m_matrix; }
     BlockMatrix* LoadFromProject() override { return &m_matrix; }
     bool Show_() override { return true; }
