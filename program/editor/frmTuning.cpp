@@ -25,6 +25,9 @@
 #include <QLocale>
 #include <QPalette>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
 #include <algorithm>
 #include <limits>
 
@@ -312,6 +315,23 @@ void frmTuning::InitFlexGrid() {
     m_vsFG->resizeColumnToContents(1);
     m_vsFG->setColumnWidth(1, qMax(m_vsFG->columnWidth(1), twips(widths[1])));
     m_vsFG->horizontalHeader()->setStretchLastSection(false);
+    // A description that does not show whole (its units come last) widens the window, within the
+    // screen; the description column takes what the grid has beside the other columns.
+    const int undecorated = width() - m_extraWidth;
+    int needed = 0;
+    const QFontMetrics metrics = m_vsFG->fontMetrics();
+    for (int row = 1; row <= m_vsFG->rows(); ++row)
+        needed = qMax(needed, metrics.horizontalAdvance(cell(PC::Description, row)));
+    needed += 2 * (m_vsFG->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 4;
+    const int beside = m_vsFG->columnWidth(1) + m_vsFG->columnWidth(3) +
+                       m_vsFG->verticalHeader()->sizeHint().width() +
+                       m_vsFG->verticalScrollBar()->sizeHint().width() + 2 * m_vsFG->frameWidth();
+    int extra = qMax(0, needed - (twips(GridWidth) - beside));
+    if (const QScreen* screen = this->screen())
+        extra = qMin(extra, qMax(0, screen->availableGeometry().width() - twips(NonClient) - undecorated));
+    m_extraWidth = extra;
+    setFixedWidth(undecorated + m_extraWidth);
+    layoutControls();
     m_vsFG->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     m_vsFG->gridModel()->clearCellColors();
     for (int row = 1; row <= m_vsFG->rows(); ++row)
@@ -379,7 +399,7 @@ void frmTuning::layoutControls() {
     // the grid takes the height and the panel follows it.
     const int outerHeight = height() + twips(NonClient);
     const int gridHeight = qMax(0, outerHeight - twips(GridHeightAllowance));
-    m_vsFG->setGeometry(twips(GridLeft), twips(GridTop), twips(GridWidth), gridHeight);
+    m_vsFG->setGeometry(twips(GridLeft), twips(GridTop), twips(GridWidth) + m_extraWidth, gridHeight);
     m_pcbButtons->move(0, m_vsFG->y() + gridHeight + twips(PanelGap));
 }
 

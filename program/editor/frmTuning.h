@@ -144,6 +144,7 @@ private:
 
     std::unique_ptr<TuningWindowOwner> m_owner;
     bool m_loaded = false;
+    int m_extraWidth = 0; ///< what the descriptions need beyond the designed width
     bool m_notLoading = false;
     EditorNibbleData m_nibbles;
     EditorEntryRules m_rules;

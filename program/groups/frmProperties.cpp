@@ -25,6 +25,7 @@
 #include <QMdiSubWindow>
 #include <QPalette>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 
@@ -339,9 +340,28 @@ void frmProperties::InitFlexGrid() {
     for (int row = 1; row <= m_vsFG->rows(); ++row)
         neededDescription = qMax(neededDescription, metrics.horizontalAdvance(describedWithUnits(row)));
     neededDescription += 2 * (m_vsFG->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 4;
-    m_extraWidth = qMax(0, neededDescription - designedDescription);
-    m_vsFG->setColumnWidth(2, designedDescription + m_extraWidth);
-    m_vsFG->setColumnWidth(3, twips(type.valueWidth));
+    // So does a value or a list's item (Homing Method's longest), beside its drop-down button.
+    int neededValue = 0;
+    for (int row = 1; row <= m_vsFG->rows(); ++row) {
+        neededValue = qMax(neededValue, metrics.horizontalAdvance(cell(PC::Value, row)));
+        if (isListRow(row))
+            for (const QString& item : splitItems(cell(PC::ListItem, row)))
+                neededValue =
+                    qMax(neededValue, metrics.horizontalAdvance(item) +
+                                          m_vsFG->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 6);
+    }
+    neededValue += 2 * (m_vsFG->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 4;
+    int extraDescription = qMax(0, neededDescription - designedDescription);
+    int extraValue = qMax(0, neededValue - twips(type.valueWidth));
+    // Within the screen: past it the description gives way first.
+    if (const QScreen* screen = this->screen()) {
+        const int room = qMax(0, screen->availableGeometry().width() - twips(ClientWidth) - twips(150));
+        extraValue = qMin(extraValue, room);
+        extraDescription = qMin(extraDescription, room - extraValue);
+    }
+    m_extraWidth = extraDescription + extraValue;
+    m_vsFG->setColumnWidth(2, designedDescription + extraDescription);
+    m_vsFG->setColumnWidth(3, twips(type.valueWidth) + extraValue);
     setFixedWidth(twips(ClientWidth) + m_extraWidth);
 
     const int gridRows = m_owner.RowsInArray() + 1;

@@ -6,8 +6,11 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTimer>
 
 namespace {
 QString g_defaultTitle = QStringLiteral("Quindalore");
@@ -34,6 +37,57 @@ QString withSuffix(const QString& path, const QString& suffix) {
         return path;
     return path + QLatin1Char('.') + suffix;
 }
+int g_shown = 0;
+
+// A box takes the focus, and when it closes the system hands it to whatever window it picks (in
+// the frame, the first document window; without a window manager, none), so the user's next
+// keys would land elsewhere than the field the message was about.
+class FocusReturn {
+public:
+    FocusReturn() : m_widget(QApplication::focusWidget()) {
+        m_window = m_widget ? m_widget->window() : QApplication::activeWindow();
+        for (QWidget* w = m_widget; w; w = w->parentWidget()) {
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
+                m_subWindow = sub;
+                break;
+            }
+        }
+    }
+    FocusReturn(const FocusReturn&) = delete;
+    FocusReturn& operator=(const FocusReturn&) = delete;
+    ~FocusReturn() {
+        restore();
+        // The system may still be handing the activation on when the box has gone; once that has
+        // settled, the user's window takes it back.
+        if (m_window)
+            QTimer::singleShot(0, m_window, [widget = m_widget, window = m_window, sub = m_subWindow] {
+                restoreTo(widget, window, sub);
+            });
+    }
+
+private:
+    void restore() const { restoreTo(m_widget, m_window, m_subWindow); }
+    static void restoreTo(QWidget* widget, QWidget* window, QMdiSubWindow* subWindow) {
+        if (!window || !window->isVisible())
+            return;
+        if (QApplication::activeWindow() != window) {
+            // A window opened meanwhile (a dialog the answer led to) keeps the activation.
+            if (QApplication::activeWindow() && QApplication::activeWindow() != window)
+                return;
+            window->activateWindow();
+        }
+        if (subWindow && subWindow->isVisible())
+            if (QMdiArea* area = subWindow->mdiArea(); area && area->activeSubWindow() != subWindow)
+                area->setActiveSubWindow(subWindow);
+        if (widget && widget->isVisible() && widget->isEnabled() && !widget->hasFocus())
+            widget->setFocus(Qt::OtherFocusReason);
+    }
+
+private:
+    QPointer<QWidget> m_widget;
+    QPointer<QWidget> m_window;
+    QPointer<QMdiSubWindow> m_subWindow;
+};
 
 QMessageBox::StandardButton standardFor(int vbButton) {
     switch (vbButton) {
@@ -105,6 +159,9 @@ bool MessageLayer::hasHandler() {
 void MessageLayer::setParentWindow(QWidget* parent) {
     g_parent = parent;
 }
+int MessageLayer::shownCount() {
+    return g_shown;
+}
 
 int MsgBox(const QString& prompt, int style, const QString& title) {
     MessageRecord record;
@@ -112,6 +169,8 @@ int MsgBox(const QString& prompt, int style, const QString& title) {
     record.title = title.isEmpty() ? g_defaultTitle : title;
     record.style = style;
     qCDebug(lcMessages).noquote() << "box:" << record.title << "|" << prompt;
+    ++g_shown;
+    const FocusReturn focusReturn;
     if (g_handler)
         return g_handler(record);
 

@@ -60,10 +60,15 @@ bool hasHandler();
 
 /// The window boxes are parented to; null for none.
 void setParentWindow(QWidget* parent);
+
+/// How many boxes have been shown since the program started (answered by a handler or not); a
+/// caller compares two readings to learn whether a step showed one.
+int shownCount();
 } // namespace MessageLayer
 
 /// Shows one box and returns the pressed button (vb::MsgBoxResult). An empty title shows the
-/// default title.
+/// default title. When the box closes, the focus goes back to the control that had it, in its own
+/// window (a document window of the frame becomes the active one again).
 int MsgBox(const QString& prompt, int style = vb::vbOKOnly, const QString& title = QString());
 
 /// File dialogs go through the same seam as message boxes.

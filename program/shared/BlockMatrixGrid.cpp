@@ -1,9 +1,19 @@
 #include "shared/BlockMatrixGrid.h"
 
+#include "platform/MessageBox.h"
+
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPainter>
 #include <QScopeGuard>
+#include <QStyleOption>
+#include <QTimer>
+#include <algorithm>
 
 BlockMatrixModel::BlockMatrixModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -181,6 +191,7 @@ QWidget* BlockMatrixDelegate::createEditor(QWidget* parent, const QStyleOptionVi
         if (auto* line = qobject_cast<QLineEdit*>(editor))
             connect(line, &QLineEdit::textEdited, grid,
                     [grid, row, col](const QString& text) { emit grid->EditTextChanged(row, col, text); });
+        grid->m_editor = editor;
         return editor;
     }
     auto* combo = new QComboBox(parent);
@@ -194,7 +205,28 @@ QWidget* BlockMatrixDelegate::createEditor(QWidget* parent, const QStyleOptionVi
         emit self->commitData(combo);
         emit self->closeEditor(combo);
     });
+    grid->m_editor = combo;
     return combo;
+}
+
+void BlockMatrixDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                const QModelIndex& index) const {
+    QStyledItemDelegate::paint(painter, option, index);
+    const int row = index.row() + 1;
+    if (index != m_grid->currentIndex() || m_grid->openEditor() || !m_grid->isListCell(row, index.column()))
+        return;
+    QStyle* style = m_grid->style();
+    const int width = std::min(style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_grid) + 2,
+                               option.rect.width() / 2);
+    QStyleOptionButton button;
+    button.initFrom(m_grid);
+    button.rect = QRect(option.rect.right() - width + 1, option.rect.top(), width, option.rect.height());
+    button.state = QStyle::State_Enabled | QStyle::State_Raised;
+    style->drawControl(QStyle::CE_PushButtonBevel, &button, painter, m_grid);
+    QStyleOption arrow = button;
+    const int inset = std::max(2, width / 4);
+    arrow.rect = button.rect.adjusted(inset, inset, -inset, -inset);
+    style->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, painter, m_grid);
 }
 
 void BlockMatrixDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
@@ -213,7 +245,7 @@ void BlockMatrixDelegate::setModelData(QWidget* editor, QAbstractItemModel*, con
         text = line->text();
     else
         return;
-    m_grid->enterText(index.row() + 1, index.column(), text);
+    m_grid->commitEditorText(index.row() + 1, index.column(), text);
 }
 
 BlockMatrixGrid::BlockMatrixGrid(QWidget* parent) : QTableView(parent), m_model(new BlockMatrixModel(this)) {
@@ -226,8 +258,14 @@ BlockMatrixGrid::BlockMatrixGrid(QWidget* parent) : QTableView(parent), m_model(
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                     QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
-    connect(this, &QTableView::clicked, this,
-            [this](const QModelIndex& index) { emit CellClicked(index.row() + 1, index.column()); });
+    connect(this, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        const int boxes = MessageLayer::shownCount();
+        emit CellClicked(index.row() + 1, index.column());
+        // One click on a list cell drops its list down (unless the window answered the click with
+        // a message, or moved elsewhere).
+        if (index == currentIndex() && boxes == MessageLayer::shownCount())
+            openList(index.row() + 1, index.column());
+    });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
         if (current.isValid())
             emit EnterCell(current.row() + 1, current.column());
@@ -263,6 +301,92 @@ bool BlockMatrixGrid::enterText(int row, int col, const QString& text) {
         emit CellChanged(row, col, oldText, entry);
     }
     return accepted;
+}
+
+bool BlockMatrixGrid::commitEditorText(int row, int col, const QString& text) {
+    const int boxes = MessageLayer::shownCount();
+    const bool accepted = enterText(row, col, text);
+    // The message took the focus, and closed the editor with it. Once the editor's own ending has
+    // run, the user is put back where the entry was made.
+    if (boxes != MessageLayer::shownCount())
+        QTimer::singleShot(0, this,
+                           [this, row, col, accepted, text] { returnToCell(row, col, !accepted, text); });
+    return accepted;
+}
+
+void BlockMatrixGrid::returnToCell(int row, int col, bool reopen, const QString& text) {
+    if (!isVisible() || row < 1 || row > rows())
+        return;
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
+            if (QMdiArea* area = sub->mdiArea(); area && area->activeSubWindow() != sub)
+                area->setActiveSubWindow(sub);
+            break;
+        }
+    }
+    if (QApplication::activeWindow() != window())
+        window()->activateWindow();
+    const QModelIndex index = cellIndex(row, col);
+    if (currentIndex() != index)
+        setCurrentIndex(index);
+    if (!reopen || !m_model->isEditable(row, col)) {
+        setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (!openEditor())
+        edit(index);
+    QWidget* editor = openEditor();
+    if (!editor) {
+        setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+        line->setText(text);
+        line->selectAll();
+    } else if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        const int item = combo->findText(text, Qt::MatchExactly);
+        if (item >= 0)
+            combo->setCurrentIndex(item);
+    }
+    editor->setFocus(Qt::OtherFocusReason);
+}
+
+bool BlockMatrixGrid::isListCell(int row, int col) const {
+    return m_model->isEditable(row, col) && !listFor(row, col).isEmpty();
+}
+
+QWidget* BlockMatrixGrid::openEditor() const {
+    return state() == QAbstractItemView::EditingState ? m_editor.data() : nullptr;
+}
+
+bool BlockMatrixGrid::openList(int row, int col) {
+    if (!isListCell(row, col))
+        return false;
+    const QModelIndex index = cellIndex(row, col);
+    if (currentIndex() != index)
+        setCurrentIndex(index);
+    if (!openEditor())
+        edit(index);
+    auto* combo = qobject_cast<QComboBox*>(openEditor());
+    if (!combo)
+        return false;
+    combo->setFocus(Qt::OtherFocusReason);
+    combo->showPopup();
+    return true;
+}
+
+void BlockMatrixGrid::keyPressEvent(QKeyEvent* event) {
+    // Alt+Down (and F4) drop a list cell's list down, as on a drop-down box.
+    const bool dropDown = (event->key() == Qt::Key_Down && event->modifiers() == Qt::AltModifier) ||
+                          (event->key() == Qt::Key_F4 && event->modifiers() == Qt::NoModifier);
+    if (dropDown && state() != QAbstractItemView::EditingState) {
+        const QModelIndex current = currentIndex();
+        if (current.isValid() && openList(current.row() + 1, current.column())) {
+            event->accept();
+            return;
+        }
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void BlockMatrixGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {

@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QHash>
+#include <QPointer>
 #include <QStringList>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -121,6 +122,9 @@ public:
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;
+    /// The current cell of a list shows its drop-down button while its editor is closed.
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 
@@ -179,6 +183,18 @@ public:
     /// entry leaves the cell as it was, an accepted one that differs raises CellChanged and is
     /// stored. Returns whether the entry was accepted. Read-only cells refuse without validation.
     bool enterText(int row, int col, const QString& text);
+    /// An entry ended in the in-place editor. When checking it showed a message, the user is
+    /// brought back to the cell afterwards, in this grid's window: a refused entry with the
+    /// editor open again on the refused text, so it can be corrected.
+    bool commitEditorText(int row, int col, const QString& text);
+
+    /// Whether the cell is one the user may edit by choosing from a list.
+    bool isListCell(int row, int col) const;
+    /// Opens the in-place editor of a list cell with its list dropped down; false for any other
+    /// cell.
+    bool openList(int row, int col);
+    /// The in-place editor now open; null when none is.
+    QWidget* openEditor() const;
 
 signals:
     /// An accepted entry changed a cell; the new text is already in the table.
@@ -193,9 +209,14 @@ signals:
 
 protected:
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    friend class BlockMatrixDelegate;
+    void returnToCell(int row, int col, bool reopen, const QString& text);
+
     bool m_committing = false;
+    QPointer<QWidget> m_editor;
     EditMove m_editMove;
     BlockMatrixModel* m_model;
     Validator m_validator;

@@ -412,6 +412,8 @@ TEST_F(TuningWindowTest, UploadCallsSetTheFlagsAndReachAnOpenWindowOnly) {
 
 TEST_F(TuningWindowTest, EveryTextShowsWholeAtTheDefaultFont) {
     owner->table.setCell(PC::Value, Pn408, "0001");
+    owner->table.setCell(PC::Description, Pn100,
+                         "Speed Loop Integral Time Constant Used While Tuning The Servo Online (0.01 ms)");
     show([&] {
         QStringList clipped;
         const auto check = [&](QWidget* w, const QString& text, QSize needed) {
@@ -427,6 +429,13 @@ TEST_F(TuningWindowTest, EveryTextShowsWholeAtTheDefaultFont) {
             check(button, button->text(), button->sizeHint());
         for (QGroupBox* box : frm->findChildren<QGroupBox*>())
             check(box, box->title(), box->minimumSizeHint());
+        // The descriptions keep their units: the column and the window widen to the longest.
+        BlockMatrixGrid* grid = frm->vsFG();
+        for (int row = 1; row <= grid->rows(); ++row)
+            if (!grid->isGridRowHidden(row) &&
+                grid->fontMetrics().horizontalAdvance(grid->cellText(row, 2)) > grid->columnWidth(2))
+                clipped << grid->cellText(row, 2);
+        EXPECT_LE(grid->columnViewportPosition(3) + grid->columnWidth(3), grid->viewport()->width());
         EXPECT_EQ(clipped, QStringList());
     });
 }

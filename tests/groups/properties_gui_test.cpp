@@ -110,9 +110,20 @@ TEST_F(PropertiesWindowTest, EachGroupLoadsItsLayoutAndKeepsItsHeightWithinItsLi
         BlockMatrixGrid* grid = w.vsFG();
         for (int col = 0; col < PC::Count; ++col)
             EXPECT_EQ(grid->isColumnHidden(col), col == 0 || col > 3) << col;
-        EXPECT_EQ(grid->columnWidth(3), k.valueWidth / 15);
-        // The three columns keep their 6000 twips, but for what a longer description adds to the
-        // window's width.
+        // The value column widens to its longest value or list item ("No Zero Point Return"),
+        // beside the drop-down button.
+        EXPECT_GE(grid->columnWidth(3), k.valueWidth / 15);
+        for (int row = 1; row <= grid->rows(); ++row) {
+            QStringList texts = {grid->cellText(row, 3)};
+            if (grid->isListCell(row, 3))
+                texts = grid->listFor(row, 3);
+            for (const QString& text : texts)
+                EXPECT_GE(grid->columnWidth(3),
+                          grid->fontMetrics().horizontalAdvance(text) + (grid->isListCell(row, 3) ? 16 : 0))
+                    << text.toStdString();
+        }
+        // The three columns keep their 6000 twips, but for what longer texts add to the window's
+        // width.
         EXPECT_EQ(grid->columnWidth(1) + grid->columnWidth(2) + grid->columnWidth(3),
                   6000 / 15 + (w.width() - 6510 / 15));
         EXPECT_EQ(grid->model()->headerData(1, Qt::Horizontal).toString(), "Pn");

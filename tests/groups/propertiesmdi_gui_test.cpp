@@ -80,7 +80,8 @@ TEST_F(PropertiesInMainWindow, ToolsMenuOpensModelessChildrenFoundByTypeAndCapti
     EXPECT_EQ(w.mdiArea()->activeSubWindow(), homing);
     EXPECT_EQ(w.ActiveFormType(), 6);
     // The frame keeps the window's fixed width.
-    EXPECT_EQ(homing->widget()->width(), 6510 / 15);
+    EXPECT_EQ(homing->widget()->width(), homing->widget()->minimumWidth());
+    EXPECT_EQ(homing->widget()->minimumWidth(), homing->widget()->maximumWidth());
 
     // The unit refresh of the project reaches the homing window by its caption.
     static_cast<MechanicalSystemDouble*>(w.CurrentProject()->MechanicalSystem())->distance = "inch";

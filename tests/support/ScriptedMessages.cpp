@@ -1,10 +1,34 @@
 #include "support/ScriptedMessages.h"
 
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
+
+namespace {
+// A stand-in for the box's own window: it takes the activation and the focus from whatever had
+// them, and gives them to nobody in particular when it closes.
+void showAndCloseABox(const MessageRecord& record) {
+    QWidget box;
+    box.setWindowTitle(record.title);
+    box.setWindowModality(Qt::ApplicationModal);
+    auto* ok = new QPushButton(QStringLiteral("OK"), &box);
+    box.show();
+    QApplication::setActiveWindow(&box);
+    box.activateWindow();
+    ok->setFocus();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&box)) << record.text.toStdString();
+    QApplication::processEvents();
+    box.hide();
+    QApplication::processEvents();
+}
+} // namespace
 
 ScriptedMessages::ScriptedMessages() {
     MessageLayer::setHandler([this](const MessageRecord& record) {
         m_boxes.append(record);
+        if (m_takeFocus)
+            showAndCloseABox(record);
         if (!m_answers.empty()) {
             const int answer = m_answers.front();
             m_answers.pop_front();
@@ -50,6 +74,11 @@ ScriptedMessages& ScriptedMessages::answer(int button) {
 
 ScriptedMessages& ScriptedMessages::acceptAll(bool on) {
     m_acceptAll = on;
+    return *this;
+}
+
+ScriptedMessages& ScriptedMessages::takeFocus(bool on) {
+    m_takeFocus = on;
     return *this;
 }
 

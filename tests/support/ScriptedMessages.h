@@ -20,6 +20,9 @@ public:
     ScriptedMessages& answer(int button);
     /// Answers every box that has no queued answer with its default button, without failing.
     ScriptedMessages& acceptAll(bool on = true);
+    /// Makes every box take the focus while it is up, as a real one does: a window of its own is
+    /// shown and activated, then closed again, before the answer is given.
+    ScriptedMessages& takeFocus(bool on = true);
     /// Queues the path the next file dialog returns (empty = Cancel).
     ScriptedMessages& choosePath(const QString& path);
 
@@ -41,4 +44,5 @@ private:
     QList<MessageRecord> m_boxes;
     QList<FileDialogs::Request> m_dialogs;
     bool m_acceptAll = false;
+    bool m_takeFocus = false;
 };

@@ -1,0 +1,411 @@
+// After a message about a refused entry the user is back where the entry was made: in the refused
+// cell of its own window, with the editor open on the refused text, so that the next keys correct
+// it instead of landing in another window. The boxes here take the focus while they are up, as
+// real ones do. Also: a list cell drops its list down on one click or Alt+Down.
+
+#include "ProgramFixture.h"
+
+#include "editor/frmEditor.h"
+#include "editor/frmTuning.h"
+#include "groups/frmHomePosition.h"
+#include "groups/frmProperties.h"
+#include "mainwindow/ToolWindowCommands.h"
+#include "mainwindow/WindowList.h"
+#include "shared/BlockMatrixGrid.h"
+#include "tools/frmServoJog.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+namespace {
+
+/// The shown window of a class, wherever it lives (document area or dialog).
+template <class Window> Window* shownWindow() {
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* window = qobject_cast<Window*>(widget); window && window->isVisible())
+            return window;
+    return nullptr;
+}
+
+frmProperties* propertiesWindow(const QString& caption) {
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* window = qobject_cast<frmProperties*>(widget);
+            window && window->isVisible() && window->windowTitle() == caption)
+            return window;
+    return nullptr;
+}
+
+QLineEdit* lineEditor(BlockMatrixGrid* grid) {
+    return qobject_cast<QLineEdit*>(grid->openEditor());
+}
+
+/// The first row whose cell in `col` takes typed text.
+int firstTypedRow(BlockMatrixGrid* grid, int col) {
+    for (int row = 1; row <= grid->rows(); ++row)
+        if (!grid->isGridRowHidden(row) && grid->gridModel()->isEditable(row, col) &&
+            !grid->isListCell(row, col))
+            return row;
+    return 0;
+}
+
+int rowOfPn(BlockMatrixGrid* grid, const QString& pn) {
+    for (int row = 1; row <= grid->rows(); ++row)
+        if (grid->cellText(row, 1) == pn)
+            return row;
+    return 0;
+}
+
+/// Types `text` into the cell's editor and presses Enter, as a user does; returns once the entry
+/// was taken (the editor ends it after the key).
+void typeIntoCell(BlockMatrixGrid* grid, int row, int col, const QString& text) {
+    const int boxes = MessageLayer::shownCount();
+    grid->setFocus();
+    grid->setCurrentCell(row, col);
+    if (!grid->openEditor())
+        grid->edit(grid->cellIndex(row, col));
+    QLineEdit* editor = lineEditor(grid);
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return MessageLayer::shownCount() != boxes || !grid->openEditor(); }));
+}
+
+/// Whether the focus is in the cell's open editor, holding `text`.
+bool backInTheCell(BlockMatrixGrid* grid, int row, int col, const QString& text) {
+    QLineEdit* editor = lineEditor(grid);
+    return editor && QApplication::focusWidget() == editor && editor->text() == text &&
+           grid->currentGridRow() == row && grid->currentGridColumn() == col;
+}
+
+QMdiSubWindow* frameOf(QWidget* window) {
+    return qobject_cast<QMdiSubWindow*>(window ? window->parentWidget() : nullptr);
+}
+
+class RefusalFocus : public RunningProgram {
+protected:
+    void SetUp() override {
+        ToolWindowCommands::setHomePositionMaker(&frmHomePosition::make);
+        RunningProgram::SetUp();
+        script.acceptAll();
+        newProject(QStringLiteral("Axis1"));
+        goOnline();
+        w->show();
+        QApplication::setActiveWindow(w);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == w; }));
+        script.clear();
+        script.acceptAll();
+    }
+    void TearDown() override {
+        RunningProgram::TearDown();
+        ToolWindowCommands::setHomePositionMaker({});
+    }
+};
+
+/// A window that refuses an entry: how to open it (`open` runs the menu command; a modal
+/// window's check runs while it is up) and where its typed cell is.
+struct RefusingWindow {
+    const char* name;
+    void (frmMain::*module)();
+    const char* item;
+    bool modal;
+    /// The shown window and its grid; a window without a grid gives its field instead.
+    std::function<QWidget*()> window;
+    std::function<BlockMatrixGrid*(QWidget*)> grid;
+    int col;
+    std::function<QLineEdit*(QWidget*)> field;
+};
+
+} // namespace
+
+TEST_F(RefusalFocus, AValueTypedAfterARefusalLandsInTheRefusedCellOfItsOwnWindow) {
+    script.takeFocus();
+    w->mnuModuleIndexer_Click();
+    trigger("mnuToolsIndexerOverTravel");
+    trigger("mnuToolsIndexerHoming");
+    frmProperties* overTravel = propertiesWindow(QStringLiteral("Over Travel Configuration"));
+    frmProperties* homing = propertiesWindow(QStringLiteral("Homing Routine Configuration"));
+    ASSERT_NE(overTravel, nullptr);
+    ASSERT_NE(homing, nullptr);
+    const BlockMatrix overTravelBefore = w->CurrentProject()->OverTravel()->GetBlockMatrix();
+    BlockMatrixGrid* grid = homing->vsFG();
+    const int offset = rowOfPn(grid, QStringLiteral("Pn81D"));
+    ASSERT_GT(offset, 0);
+    const QString offsetBefore = grid->cellText(offset, 3);
+
+    typeIntoCell(grid, offset, 3, QStringLiteral("abc"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return backInTheCell(grid, offset, 3, QStringLiteral("abc")); }))
+        << "focus in "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+    ASSERT_EQ(script.boxes().size(), 1);
+    EXPECT_TRUE(script.texts().front().startsWith(QStringLiteral("Value must be a float number")));
+    EXPECT_EQ(w->mdiArea()->activeSubWindow(), frameOf(homing));
+    EXPECT_EQ(grid->cellText(offset, 3), offsetBefore);
+
+    // The user's next keys: they replace the refused text in Home Offset.
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(focus, QStringLiteral("7"));
+    QTest::keyClick(focus, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grid->cellText(offset, 3) == QStringLiteral("7.000"); }))
+        << grid->cellText(offset, 3).toStdString();
+    const BlockMatrix overTravelAfter = w->CurrentProject()->OverTravel()->GetBlockMatrix();
+    for (int row = 1; row <= overTravelBefore.Rows(); ++row)
+        EXPECT_EQ(overTravelAfter.cell(ParameterColumn::Value, row),
+                  overTravelBefore.cell(ParameterColumn::Value, row))
+            << row;
+    EXPECT_EQ(script.boxes().size(), 1);
+}
+
+TEST_F(RefusalFocus, EveryWindowThatRefusesAnEntryReturnsToIt) {
+    const auto grid = [](auto* window) { return window ? window->vsFG() : nullptr; };
+    const RefusingWindow windows[] = {
+        {"Parameter Editor",
+         &frmMain::mnuModuleEditor_Click,
+         "mnuToolsEditor",
+         true,
+         [] { return shownWindow<frmEditor>(); },
+         [grid](QWidget* window) { return grid(qobject_cast<frmEditor*>(window)); },
+         3,
+         {}},
+        {"Gain Tuning",
+         &frmMain::mnuModuleTuning_Click,
+         "mnuToolsTuning",
+         true,
+         [] { return shownWindow<frmTuning>(); },
+         [grid](QWidget* window) { return grid(qobject_cast<frmTuning*>(window)); },
+         3,
+         {}},
+        {"Mechanical System",
+         &frmMain::mnuModuleIndexer_Click,
+         "mnuToolsIndexerMechanicalSystem",
+         true,
+         [] { return shownWindow<frmMechanicalSystem>(); },
+         [grid](QWidget* window) { return grid(qobject_cast<frmMechanicalSystem*>(window)); },
+         3,
+         {}},
+        {"Index",
+         &frmMain::mnuModuleIndexer_Click,
+         "mnuToolsIndexerPosition",
+         false,
+         [] { return shownWindow<frmPosition>(); },
+         [grid](QWidget* window) { return grid(qobject_cast<frmPosition*>(window)); },
+         IndexRowRules::GridColumn::Speed,
+         {}},
+        {"Zone",
+         &frmMain::mnuModuleIndexer_Click,
+         "mnuToolsIndexerZone",
+         false,
+         [] { return shownWindow<frmZone>(); },
+         [grid](QWidget* window) { return grid(qobject_cast<frmZone*>(window)); },
+         ZoneColumn::Lower,
+         {}},
+        {"Jog",
+         &frmMain::mnuModuleIndexer_Click,
+         "mnuToolsIndexerJog",
+         false,
+         [] { return shownWindow<frmJog>(); },
+         [grid](QWidget* window) { return grid(qobject_cast<frmJog*>(window)); },
+         JogColumn::Speed,
+         {}},
+        // (Flexible I/O refuses no entry: its rows are lists without a forbidden item.)
+        {"Interface",
+         &frmMain::mnuModuleIndexer_Click,
+         "mnuToolsIndexerInterface",
+         false,
+         [] { return propertiesWindow(QStringLiteral("Interface Configuration")); },
+         [grid](QWidget* window) { return grid(qobject_cast<frmProperties*>(window)); },
+         3,
+         {}},
+        {"Over Travel",
+         &frmMain::mnuModuleIndexer_Click,
+         "mnuToolsIndexerOverTravel",
+         false,
+         [] { return propertiesWindow(QStringLiteral("Over Travel Configuration")); },
+         [grid](QWidget* window) { return grid(qobject_cast<frmProperties*>(window)); },
+         3,
+         {}},
+        {"Homing",
+         &frmMain::mnuModuleIndexer_Click,
+         "mnuToolsIndexerHoming",
+         false,
+         [] { return propertiesWindow(QStringLiteral("Homing Routine Configuration")); },
+         [grid](QWidget* window) { return grid(qobject_cast<frmProperties*>(window)); },
+         3,
+         {}},
+        {"Home Position",
+         &frmMain::mnuModuleIndexer_Click,
+         "mnuToolsHomePosition",
+         true,
+         [] { return shownWindow<frmHomePosition>(); },
+         {},
+         0,
+         [](QWidget* window) { return qobject_cast<frmHomePosition*>(window)->txtOffset(); }},
+        {"Servo Jog",
+         &frmMain::mnuModuleTestRun_Click,
+         "mnuToolsServoJog",
+         true,
+         [] { return shownWindow<frmServoJog>(); },
+         {},
+         0,
+         [](QWidget* window) { return qobject_cast<frmServoJog*>(window)->txtSpeed(); }},
+    };
+    const QString bad = QStringLiteral("xyz");
+    for (const RefusingWindow& c : windows) {
+        SCOPED_TRACE(c.name);
+        // The frame is active again after the last window closed, as a window manager makes it.
+        QApplication::setActiveWindow(w);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == w; }));
+        (w->*c.module)();
+        script.clear();
+        script.acceptAll();
+        script.takeFocus();
+        bool checked = false;
+        const auto check = [&] {
+            QWidget* window = c.window();
+            ASSERT_NE(window, nullptr);
+            if (c.grid) {
+                BlockMatrixGrid* grid = c.grid(window);
+                ASSERT_NE(grid, nullptr);
+                const int row = firstTypedRow(grid, c.col);
+                if (row == 0) {
+                    // A window of lists: the forbidden choice for the line protocol.
+                    const int protocol = rowOfPn(grid, QStringLiteral("Pn800"));
+                    ASSERT_GT(protocol, 0);
+                    const QString before = grid->cellText(protocol, c.col);
+                    grid->setFocus();
+                    grid->setCurrentCell(protocol, c.col);
+                    grid->edit(grid->cellIndex(protocol, c.col));
+                    auto* combo = qobject_cast<QComboBox*>(grid->openEditor());
+                    ASSERT_NE(combo, nullptr);
+                    const QString refused = combo->itemText(0);
+                    const int boxes = MessageLayer::shownCount();
+                    combo->setCurrentIndex(0);
+                    emit combo->activated(0);
+                    EXPECT_TRUE(QTest::qWaitFor([&] {
+                        auto* open = qobject_cast<QComboBox*>(grid->openEditor());
+                        return MessageLayer::shownCount() != boxes && open &&
+                               QApplication::focusWidget() == open && open->currentText() == refused;
+                    }));
+                    EXPECT_EQ(grid->cellText(protocol, c.col), before);
+                    if (QWidget* editor = grid->openEditor())
+                        QTest::keyClick(editor, Qt::Key_Escape);
+                    EXPECT_FALSE(script.boxes().isEmpty());
+                    checked = true;
+                    script.takeFocus(false);
+                    window->close();
+                    return;
+                }
+                const QString before = grid->cellText(row, c.col);
+                typeIntoCell(grid, row, c.col, bad);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return backInTheCell(grid, row, c.col, bad); }))
+                    << "row " << row << ", focus in "
+                    << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                                    : "none")
+                    << ", active "
+                    << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className()
+                                                     : "none")
+                    << ", editor " << (grid->openEditor() ? "open" : "closed") << ", focus window "
+                    << (QGuiApplication::focusWindow()
+                            ? QGuiApplication::focusWindow()->objectName().toStdString()
+                            : std::string("none"))
+                    << ", modal "
+                    << (QApplication::activeModalWidget()
+                            ? QApplication::activeModalWidget()->metaObject()->className()
+                            : "none")
+                    << ", boxes " << script.texts().join(" | ").toStdString();
+                EXPECT_EQ(grid->cellText(row, c.col), before);
+                if (QLineEdit* editor = lineEditor(grid))
+                    QTest::keyClick(editor, Qt::Key_Escape);
+            } else {
+                QLineEdit* field = c.field(window);
+                field->setFocus();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
+                field->selectAll();
+                const int boxes = MessageLayer::shownCount();
+                QTest::keyClick(field, Qt::Key_X);
+                // A field that is not checked as it is typed in is checked on leaving it.
+                if (MessageLayer::shownCount() == boxes)
+                    QTest::keyClick(field, Qt::Key_Tab);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }))
+                    << "focus in "
+                    << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                                    : std::string("none"))
+                    << ", active "
+                    << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className()
+                                                     : "none")
+                    << ", boxes " << script.texts().join(" | ").toStdString() << ", window visible "
+                    << window->isVisible() << ", modal "
+                    << (QApplication::activeModalWidget()
+                            ? QApplication::activeModalWidget()->metaObject()->className()
+                            : "none")
+                    << ", field visible " << field->isVisible() << " enabled " << field->isEnabled();
+            }
+            EXPECT_FALSE(script.boxes().isEmpty());
+            if (auto* frame = frameOf(window))
+                EXPECT_EQ(w->mdiArea()->activeSubWindow(), frame);
+            checked = true;
+            script.takeFocus(false);
+            window->close();
+        };
+        QTimer poll;
+        if (c.modal) {
+            // The window comes up once the command's own steps (device reads) are done.
+            poll.setInterval(20);
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                if (QWidget* window = c.window(); window && QApplication::activeModalWidget() == window) {
+                    poll.stop();
+                    check();
+                }
+            });
+            poll.start();
+        }
+        trigger(c.item);
+        if (!c.modal)
+            check();
+        EXPECT_TRUE(checked);
+        script.takeFocus(false);
+    }
+}
+
+TEST_F(RefusalFocus, AListCellShowsItsButtonAndDropsDownOnOneClickOrAltDown) {
+    w->mnuModuleIndexer_Click();
+    trigger("mnuToolsIndexerHoming");
+    frmProperties* homing = propertiesWindow(QStringLiteral("Homing Routine Configuration"));
+    ASSERT_NE(homing, nullptr);
+    BlockMatrixGrid* grid = homing->vsFG();
+    const int method = rowOfPn(grid, QStringLiteral("Pn823"));
+    ASSERT_GT(method, 0);
+    ASSERT_TRUE(grid->isListCell(method, 3));
+    const auto popupShown = [&] {
+        auto* combo = qobject_cast<QComboBox*>(grid->openEditor());
+        return combo && combo->view()->isVisible();
+    };
+
+    // Alt+Down on the entered cell.
+    grid->setFocus();
+    grid->setCurrentCell(method, 3);
+    QTest::keyClick(grid, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor(popupShown));
+    EXPECT_EQ(grid->currentGridRow(), method);
+    auto* combo = qobject_cast<QComboBox*>(grid->openEditor());
+    ASSERT_NE(combo, nullptr);
+    combo->hidePopup();
+    QTest::keyClick(combo, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grid->openEditor() == nullptr; }));
+
+    // One click on the cell.
+    grid->setCurrentCell(1 == method ? 2 : 1, 3);
+    const QRect cell = grid->visualRect(grid->cellIndex(method, 3));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_TRUE(QTest::qWaitFor(popupShown));
+    if (auto* open = qobject_cast<QComboBox*>(grid->openEditor()))
+        open->hidePopup();
+}
