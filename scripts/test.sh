@@ -11,6 +11,14 @@ if command -v git >/dev/null 2>&1 && git rev-parse --is-inside-work-tree >/dev/n
 else
     find . \( -path './build*' -o -path './.git' \) -prune -o -type f \( -name '*.cpp' -o -name '*.h' \) -print0
 fi | xargs -0 -r clang-format --dry-run --Werror
+echo "Checking the tests' checks..."
+# QtTest's checks return silently inside a GoogleTest test and never fail it: a test using them
+# passes while its check fails. Tests wait with EXPECT_TRUE(QTest::qWaitFor(...)) instead.
+qtChecks='\bQ(VERIFY2?|COMPARE(_[A-Z]{2})?|TRY_[A-Z0-9_]+|FAIL|EXPECT_FAIL|SKIP|VERIFY_THROWS_EXCEPTION|VERIFY_EXCEPTION_THROWN|THROWS_EXCEPTION|THROWS_NO_EXCEPTION)[[:space:]]*\('
+if grep -rnE --include='*.cpp' --include='*.h' "$qtChecks" tests; then
+    echo "QtTest checks in tests/ (above) never fail a GoogleTest test; use GoogleTest checks." >&2
+    exit 1
+fi
 export QT_QPA_PLATFORM=offscreen
 cd build
 ctest --output-on-failure -j"$(nproc)"

@@ -73,29 +73,24 @@ clsPL2Pelta2::clsPL2Pelta2(MainWindowState* mainForm, QObject* parent)
     : QObject(parent), m_mainForm(mainForm), clsSerialComm(std::make_unique<ClassSerialComm>()) {
     SerialPort* port = m_mainForm ? m_mainForm->Comm() : nullptr;
     clsSerialComm->setupClass(port);
+    // The one place a lost link is reported, whichever operation (or none, for a hang-up noticed
+    // between exchanges) met it: the serial layer has closed the port and is about to return its
+    // failure, so the owner goes offline before any caller sees it, and a later Online reconnects.
     if (port)
-        connect(port, &SerialPort::linkLost, this, [this] { m_linkLossPending = true; });
+        connect(port, &SerialPort::linkLost, this, &clsPL2Pelta2::CommunicationDown);
 }
 
 clsPL2Pelta2::~clsPL2Pelta2() = default;
 
-// The operations that talk to the device on their caller's behalf report a lost link (or an
-// unexpected error) once through CommunicationDown, so the owner can go offline before the caller
-// sees the failure.
+// The operations that talk to the device on their caller's behalf report an unexpected error
+// through CommunicationDown, so the owner can go offline before the caller sees it.
 template <typename F> ResultCode clsPL2Pelta2::raising(const char* /*procedure*/, F&& work) {
-    ResultCode result = Result::Success;
     try {
-        result = work();
+        return work();
     } catch (...) {
-        m_linkLossPending = false;
         emit CommunicationDown();
         throw;
     }
-    if (m_linkLossPending) {
-        m_linkLossPending = false;
-        emit CommunicationDown();
-    }
-    return result;
 }
 
 template <typename F> ResultCode clsPL2Pelta2::probing(F&& work) {
@@ -281,7 +276,6 @@ ResultCode clsPL2Pelta2::writeZoneTable(std::int16_t iRow, const ZoneTableRow& s
 ResultCode clsPL2Pelta2::GoOnline(bool blnHideError) {
     std::int32_t baud = m_mainForm->BaudRate();
     LinkSearch link = prepareSearch("GoOnline", baud);
-    m_linkLossPending = false;
 
     ResultCode result = clsSerialComm->autoConnect(link.echo, baud, link.axis, link.comPort);
     if (result == Result::Success) {
@@ -308,26 +302,22 @@ ResultCode clsPL2Pelta2::GoOnline(bool blnHideError) {
     if (result == Result::Success)
         result = GetServoModel(strServoModel);
     clsSerialComm->setTimeOut(kNormalTimeOut);
-    m_linkLossPending = false;
     return result;
 }
 
 bool clsPL2Pelta2::GoOnlineManually() {
-    m_linkLossPending = false;
     const bool opened = clsSerialComm->manualConnect();
     if (opened) {
         GetServoModel(strServoModel);
         // A link lost while reading the model has already been taken offline by the owner.
         m_mainForm->setPelta2CommExists(m_mainForm->Comm()->portOpen());
     }
-    m_linkLossPending = false;
     return opened;
 }
 
 bool clsPL2Pelta2::GoOffline() {
     clsSerialComm->disconnect();
     m_mainForm->setPelta2CommExists(false);
-    m_linkLossPending = false;
     return true;
 }
 

@@ -16,14 +16,14 @@ class MainWindowState;
 /// settings kept on the main window state, checks the hardware pair, and offers each device
 /// command as one operation returning a ResultCode.
 ///
-/// Link loss: when the serial layer reports that the link went away (adapter unplugged, write
-/// failed), the operations that talk to the device for their caller (reads of identity and
-/// alarms, parameters, simple commands, resets, jogging) raise CommunicationDown once and return
-/// the link's code; afterwards every exchange returns -1 until a connection operation reopens the
-/// port. Table transfers, raw exchanges and the connection operations pass the code on without
-/// the event, their callers report the failure.
+/// Link loss: when the serial layer reports that the link went away (device hung up, adapter
+/// unplugged, write failed), CommunicationDown is raised once, whichever operation met the loss
+/// (table transfers, raw exchanges and connection attempts included) and before that operation
+/// returns the link's code; afterwards every exchange returns -1 until a connection operation
+/// reopens the port.
 ///
-/// Unexpected errors (RuntimeError from the link) of those event-raising operations raise
+/// Unexpected errors (RuntimeError from the link) of the operations that talk to the device for
+/// their caller (reads of identity and alarms, parameters, simple commands, resets, jogging) raise
 /// CommunicationDown and are passed on; accessors, setters and the model-text builders report
 /// them through ErrorReporter and return their default.
 class clsPL2Pelta2 : public QObject {
@@ -168,7 +168,7 @@ public:
     static QString EncoderTypeOf(const QString& strEncoderInfo);
 
 signals:
-    /// An exchange failed unexpectedly (the link went away); the owner takes the program offline.
+    /// The link went away, or an exchange failed unexpectedly; the owner takes the program offline.
     void CommunicationDown();
     /// Progress of ResetDefaults: item name and "Start", "Complete" or "Failed".
     void ResetStatus(const QString& strResetType, const QString& strStatus);
@@ -204,5 +204,4 @@ private:
     QString strMotorType;
     QString strMotorSize;
     QString strEncoderInfo;
-    bool m_linkLossPending = false;
 };

@@ -419,6 +419,8 @@ private:
     /// message ("<caption> complete!", "<caption> terminated!" or the download error).
     void RunDownload(const QString& strCaption, const std::function<qint16()>& steps,
                      const std::function<bool()>& work);
+    /// After a failed download: a status text that still says complete becomes "Download Failed".
+    void StatusFollowsFailedDownload();
     /// The multi-part resets: `codes` in order with the one-bar progress window and Stop between
     /// parts. Returns the ending; `lngResult` holds the failing part's result.
     TransferEnding ResetParts(const QString& strCaption, const QList<qint32>& codes, qint32& lngResult);
@@ -429,6 +431,13 @@ private:
     /// The upload commands (frmMain_Uploads.cpp): one item, or several in a fixed order.
     void RunSingleUpload(const SingleUpload& upload);
     void RunMultiUpload(const MultiUpload& upload);
+    /// The upload itself, inside the command's busy guard; true when it ended with the commit
+    /// question, after which the uploaded items' windows reopen.
+    bool SingleUploadRun(const SingleUpload& upload, clsPL2Project& project);
+    bool MultiUploadRun(const MultiUpload& upload, clsPL2Project& project);
+    /// LaunchUploadedToolWindows once the upload has ended; an error there is the command's,
+    /// reported with `handlerLine`.
+    void ReopenUploadedToolWindows(const QString& strUploadType, const QString& handlerLine);
     /// "... successfully uploaded ..." and "Commit uploaded data to project?"; true on Yes, after
     /// which the project needs saving.
     bool AskCommit(const QString& strSuccess);

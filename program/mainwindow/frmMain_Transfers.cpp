@@ -408,9 +408,18 @@ void frmMain::RunDownload(const QString& strCaption, const std::function<qint16(
         MsgBox(strCaption + QStringLiteral(" terminated!"), vb::vbOKOnly | vb::vbExclamation);
         break;
     case TransferEnding::Failed:
+        StatusFollowsFailedDownload();
         MsgBox(QStringLiteral("Error downloading data to controller!"), vb::vbOKOnly | vb::vbExclamation);
         break;
     }
+}
+
+void frmMain::StatusFollowsFailedDownload() {
+    // Every item may have sent its rows while a step after them failed (a table's store, the
+    // device reset at the end): the status bar must not call complete what the command reports
+    // as an error. An item's own failure, or Offline after a lost link, is left standing.
+    if (panelText(1).endsWith(QLatin1String(" Complete")))
+        UpdateStatusText(QStringLiteral("Download Failed"));
 }
 
 void frmMain::mnuToolsDownloadNew_Click() {
@@ -468,10 +477,12 @@ void frmMain::TuningDownload() {
         }
         setProcedure(nullptr);
         setFinished(0);
-        if (ok)
+        if (ok) {
             MsgBox(QStringLiteral("Download Tuning Parameters complete!"), vb::vbOKOnly | vb::vbInformation);
-        else
+        } else {
+            StatusFollowsFailedDownload();
             MsgBox(QStringLiteral("Error downloading data to controller!"), vb::vbOKOnly | vb::vbExclamation);
+        }
     } catch (const std::exception& e) {
         UnloadProcedureDialog();
         MsgBox(QStringLiteral("Download Tuning Parameters failed!") + CR + errorDescription(e),

@@ -364,100 +364,127 @@ void frmMain::RunSingleUpload(const SingleUpload& u) {
     clsPL2Project* project = CurrentProject();
     if (!project || refuseWhileTransferRuns())
         return;
-    BusyGuard busy(*this);
+    bool reopen = false;
     try {
-        ProjectItem* item = required(u.item(*project), u.key);
-        // Offline, the link is opened without changing the online display, as the downloads do.
-        if (!SilentConnect(QStringLiteral("Upload failed!")))
-            return;
-        if (MsgBox(u.confirmation.join(CR) + CR + kContinue, vb::vbYesNo | vb::vbQuestion) != vb::vbYes)
-            return;
-        setStopProcedure(false);
-        NewProcedure(u.steps(*project));
-        ShowProcedure(u.title, false);
-        bool ok = false;
-        {
-            WaitCursor wait;
-            ok = item->Upload();
-        }
-        switch (EndTransfer(ok)) {
-        case TransferEnding::Complete:
-            if (AskCommit(u.success))
-                u.commit(*project);
-            else
-                item->DiscardUploadedData();
-            LaunchUploadedToolWindows(u.key);
-            break;
-        case TransferEnding::Terminated:
-            report(u.termination);
-            break;
-        case TransferEnding::Failed:
-            report(u.failure);
-            break;
-        }
+        BusyGuard busy(*this);
+        reopen = SingleUploadRun(u, *project);
     } catch (const std::exception& e) {
         UnloadProcedureDialog();
         report(u.handlerLine + CR + errorDescription(e));
+        return;
     }
+    if (reopen)
+        ReopenUploadedToolWindows(u.key, u.handlerLine);
+}
+
+bool frmMain::SingleUploadRun(const SingleUpload& u, clsPL2Project& project) {
+    ProjectItem* item = required(u.item(project), u.key);
+    // Offline, the link is opened without changing the online display, as the downloads do.
+    if (!SilentConnect(QStringLiteral("Upload failed!")))
+        return false;
+    if (MsgBox(u.confirmation.join(CR) + CR + kContinue, vb::vbYesNo | vb::vbQuestion) != vb::vbYes)
+        return false;
+    setStopProcedure(false);
+    NewProcedure(u.steps(project));
+    ShowProcedure(u.title, false);
+    bool ok = false;
+    {
+        WaitCursor wait;
+        ok = item->Upload();
+    }
+    switch (EndTransfer(ok)) {
+    case TransferEnding::Complete:
+        if (AskCommit(u.success))
+            u.commit(project);
+        else
+            item->DiscardUploadedData();
+        return true;
+    case TransferEnding::Terminated:
+        report(u.termination);
+        break;
+    case TransferEnding::Failed:
+        report(u.failure);
+        break;
+    }
+    return false;
 }
 
 void frmMain::RunMultiUpload(const MultiUpload& u) {
     clsPL2Project* project = CurrentProject();
     if (!project || refuseWhileTransferRuns())
         return;
-    BusyGuard busy(*this);
+    bool reopen = false;
     try {
-        if (!SilentConnect(QStringLiteral("Upload failed!")))
-            return;
-        if (MsgBox(u.confirmation.join(CR) + CR + kContinue, vb::vbYesNo | vb::vbQuestion) != vb::vbYes)
-            return;
-        setStopProcedure(false);
-        NewProcedure(0);
-        Procedure()->setSteps(u.steps(*project));
-        ShowProcedure(QLatin1String(u.title), true);
-        WaitCursor wait;
-        bool mechanicalRead = true;
-        for (const UploadStep& step : u.stepList) {
-            // Items the program does not make are passed over, as the project's downloads do.
-            ProjectItem* item = step.item(*project);
-            if (!item || item->Upload())
-                continue;
-            wait.restore();
-            if (step.mechanical) {
-                if (StopProcedure()) {
-                    UnloadProcedureDialog();
-                    setStopProcedure(false);
-                    report(QLatin1String(step.termination));
-                    return;
-                }
-                // The progress window stays up while the user decides.
-                if (MsgBox(mechanicalFailure() + CR + QStringLiteral("Do you wish to continue with upload?"),
-                           vb::vbYesNo | vb::vbQuestion) != vb::vbYes) {
-                    UnloadProcedureDialog();
-                    return;
-                }
-                mechanicalRead = false;
-                continue;
-            }
-            if (EndTransfer(false) == TransferEnding::Terminated)
-                report(QLatin1String(step.termination));
-            else
-                report(step.failure.join(CR));
-            return;
-        }
-        wait.restore();
-        UnloadProcedureDialog();
-        if (AskCommit(QLatin1String(u.success))) {
-            u.commit(*project, mechanicalRead);
-        } else {
-            for (const UploadStep& step : u.stepList)
-                if (ProjectItem* item = step.item(*project))
-                    item->DiscardUploadedData();
-        }
-        LaunchUploadedToolWindows(QLatin1String(u.key));
+        BusyGuard busy(*this);
+        reopen = MultiUploadRun(u, *project);
     } catch (const std::exception& e) {
         UnloadProcedureDialog();
         report(QLatin1String(u.handlerLine) + CR + errorDescription(e));
+        return;
+    }
+    if (reopen)
+        ReopenUploadedToolWindows(QLatin1String(u.key), QLatin1String(u.handlerLine));
+}
+
+bool frmMain::MultiUploadRun(const MultiUpload& u, clsPL2Project& project) {
+    if (!SilentConnect(QStringLiteral("Upload failed!")))
+        return false;
+    if (MsgBox(u.confirmation.join(CR) + CR + kContinue, vb::vbYesNo | vb::vbQuestion) != vb::vbYes)
+        return false;
+    setStopProcedure(false);
+    NewProcedure(0);
+    Procedure()->setSteps(u.steps(project));
+    ShowProcedure(QLatin1String(u.title), true);
+    WaitCursor wait;
+    bool mechanicalRead = true;
+    for (const UploadStep& step : u.stepList) {
+        // Items the program does not make are passed over, as the project's downloads do.
+        ProjectItem* item = step.item(project);
+        if (!item || item->Upload())
+            continue;
+        wait.restore();
+        if (step.mechanical) {
+            if (StopProcedure()) {
+                UnloadProcedureDialog();
+                setStopProcedure(false);
+                report(QLatin1String(step.termination));
+                return false;
+            }
+            // The progress window stays up while the user decides.
+            if (MsgBox(mechanicalFailure() + CR + QStringLiteral("Do you wish to continue with upload?"),
+                       vb::vbYesNo | vb::vbQuestion) != vb::vbYes) {
+                UnloadProcedureDialog();
+                return false;
+            }
+            mechanicalRead = false;
+            continue;
+        }
+        if (EndTransfer(false) == TransferEnding::Terminated)
+            report(QLatin1String(step.termination));
+        else
+            report(step.failure.join(CR));
+        return false;
+    }
+    wait.restore();
+    UnloadProcedureDialog();
+    if (AskCommit(QLatin1String(u.success))) {
+        u.commit(project, mechanicalRead);
+    } else {
+        for (const UploadStep& step : u.stepList)
+            if (ProjectItem* item = step.item(project))
+                item->DiscardUploadedData();
+    }
+    return true;
+}
+
+// The windows open once the upload has ended: the editor, tuning and mechanical windows are
+// modal, and opened inside the upload every transfer started from them would be refused as one
+// already in progress.
+void frmMain::ReopenUploadedToolWindows(const QString& strUploadType, const QString& handlerLine) {
+    try {
+        LaunchUploadedToolWindows(strUploadType);
+    } catch (const std::exception& e) {
+        report(handlerLine + CR + errorDescription(e));
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QSerialPort>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -115,6 +116,12 @@ bool SerialPort::applyFraming(const Framing& wanted, bool whole) {
         ok = m_port->setStopBits(wanted.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop) && ok;
     if (whole)
         m_port->setFlowControl(QSerialPort::NoFlowControl);
+    if (!ok && m_state == LinkState::Open && lineHungUp()) {
+        // Not a framing the port refuses: the line is gone. The framing applies at the next open.
+        m_port->clearError();
+        loseLink(QStringLiteral("the device hung up"));
+        return true;
+    }
     if (!ok) {
         m_errorString = m_port->errorString();
         qCWarning(lcSerial) << "framing" << m_settings << "not applied:" << m_errorString;
@@ -163,25 +170,37 @@ bool SerialPort::portOpen() const {
     return m_port->isOpen() && m_state == LinkState::Open;
 }
 
+bool SerialPort::isLinkLoss(int error, bool hungUp, const QString& errorText) {
+    if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError)
+        return false;
+    if (hungUp)
+        return true;
+    // A hung-up port reads end-of-file, which QSerialPort reports as a read error, or as a
+    // resource error carrying whatever errno an earlier read left, and then again at every turn of
+    // the event loop; a read that would block on a live port is reported the same way. Neither is
+    // a lost link by itself; a resource error of any other cause (the adapter went away) is.
+    return error == QSerialPort::ResourceError &&
+           errorText != QString::fromLocal8Bit(std::strerror(EAGAIN)) &&
+           errorText != QString::fromLocal8Bit(std::strerror(EWOULDBLOCK));
+}
+
+bool SerialPort::lineHungUp() const {
+    pollfd fd{static_cast<int>(m_port->handle()), POLLIN, 0};
+    return ::poll(&fd, 1, 0) > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 void SerialPort::onError(int error) {
     if (m_state != LinkState::Open)
         return;
-    if (error == QSerialPort::ReadError) {
-        // A hung-up port reads end-of-file, which QSerialPort reports as a read error and then
-        // reports again at every turn of the event loop; only a hang-up makes it a lost link.
-        pollfd fd{static_cast<int>(m_port->handle()), POLLIN, 0};
-        if (::poll(&fd, 1, 0) <= 0 || (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0)
-            return;
-    } else if (error != QSerialPort::ResourceError) {
+    const bool hungUp = lineHungUp();
+    if (!isLinkLoss(error, hungUp, m_port->errorString()))
         return;
-    }
     // Closing from inside QSerialPort's own notification is not safe; the synchronous calls
     // finish the loss when their wait returns, otherwise it is finished from the event loop.
     if (m_lossPending)
         return;
     m_lossPending = true;
-    m_lossReason =
-        error == QSerialPort::ReadError ? QStringLiteral("the device hung up") : m_port->errorString();
+    m_lossReason = hungUp ? QStringLiteral("the device hung up") : m_port->errorString();
     if (!m_inSyncCall)
         QMetaObject::invokeMethod(
             this, [this] { finishLoss(); }, Qt::QueuedConnection);

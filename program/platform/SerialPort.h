@@ -68,6 +68,11 @@ public:
     /// length is read all the same.
     QString readLine(int expectedLength = 0);
 
+    /// Whether a QSerialPort error `error` (a QSerialPort::SerialPortError) with the text
+    /// `errorText` is a lost link, `hungUp` telling whether the line has hung up: a hang-up always
+    /// is, a read error or a read that would block on a live line is not.
+    static bool isLinkLoss(int error, bool hungUp, const QString& errorText);
+
     /// Characters received and not yet read.
     int inBufferCount();
     /// Discards everything received and not yet read.
@@ -93,6 +98,8 @@ private:
     static bool parseSettings(const QString& text, Framing& out);
     bool applyFraming(const Framing& wanted, bool whole);
     void onError(int error);
+    /// True when the open line reports a hang-up (or an error) without waiting.
+    bool lineHungUp() const;
     void loseLink(const QString& why);
     void finishLoss();
     bool takeLine(QString& line);

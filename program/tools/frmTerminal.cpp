@@ -265,6 +265,11 @@ void frmTerminal::closeEvent(QCloseEvent* event) {
     if (m_loaded)
         Form_Unload();
     event->accept();
+    // Closed on its own (a module switch closes the windows, not their frames), the window takes
+    // its frame along; the frame deletes itself and the window with it. Closed by its frame, the
+    // frame is already closing and this does nothing.
+    if (QPointer<QMdiSubWindow> sub = m_subWindow)
+        sub->close();
 }
 
 void frmTerminal::Form_Unload() {

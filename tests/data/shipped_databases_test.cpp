@@ -123,6 +123,12 @@ TEST_F(TemplateTest, MechanicalRecordDecodesAndItsChecksumVerifies) {
     EXPECT_DOUBLE_EQ(p["Pn202"][1].toDouble() / p["Pn203"][1].toDouble(), b / a);
 }
 
+// A new project keeps the line at its default rate: its first Download All must not switch the
+// module to 9600 baud.
+TEST_F(TemplateTest, SerialRateIsTheLinesDefault) {
+    EXPECT_EQ(parameters().value(QStringLiteral("Pn801")), (QStringList{"19200", "1", "0"}));
+}
+
 TEST_F(TemplateTest, EveryParameterStartsInStepWithItsDefault) {
     const auto p = parameters();
     const double resolution = p["Pn82D"][1].toDouble();

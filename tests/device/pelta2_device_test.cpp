@@ -9,6 +9,7 @@
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -505,19 +506,237 @@ TEST_F(Pelta2Device, AnUnplugInTheMiddleOfAnExchangeIsReportedOnce) {
     EXPECT_EQ(down.size(), 1);
 }
 
-TEST_F(Pelta2Device, ALinkLostDuringATableTransferIsReportedByTheNextDeviceQuery) {
-    goOnline();
-    QSignalSpy down(pelta2, &clsPL2Pelta2::CommunicationDown);
-    host.engine().injectFault("JSPDT*", Fault{Fault::Unplug, {}, 0});
-    QString speed;
-    EXPECT_NE(pelta2->readJogTable(0, speed), Result::Success);
-    EXPECT_EQ(down.size(), 0); // the transfer reports its own failure
-    EXPECT_EQ(pelta2->readJogTable(1, speed), Result::PortNotOpened);
+// Every public operation that talks to the device, each as a caller would use it.
+struct DeviceCall {
+    const char* name;
+    std::function<void(clsPL2Pelta2&)> call;
+};
 
-    QString alarm;
-    EXPECT_EQ(pelta2->GetAlarm(alarm), Result::PortNotOpened);
+const DeviceCall kDeviceCalls[] = {
+    {"ClearAlarmHistory", [](clsPL2Pelta2& d) { d.ClearAlarmHistory(); }},
+    {"DisableServo", [](clsPL2Pelta2& d) { d.DisableServo(); }},
+    {"EnableServo", [](clsPL2Pelta2& d) { d.EnableServo(); }},
+    {"ResetAbsoluteEncoder", [](clsPL2Pelta2& d) { d.ResetAbsoluteEncoder(); }},
+    {"ResetHardware", [](clsPL2Pelta2& d) { d.ResetHardware(); }},
+    {"SaveTablesToMemory", [](clsPL2Pelta2& d) { d.SaveTablesToMemory(IndexTableStore); }},
+    {"ResetDefaultsOfATable", [](clsPL2Pelta2& d) { d.ResetDefaults(IndexTableInit); }},
+    {"ResetDefaultsOfAllParameters", [](clsPL2Pelta2& d) { d.ResetDefaults(ParameterInit); }},
+    {"GetParameter",
+     [](clsPL2Pelta2& d) {
+         QString v;
+         d.GetParameter("100", v);
+     }},
+    {"SetParameter", [](clsPL2Pelta2& d) { d.SetParameter("100", "40"); }},
+    {"GetPeltaValue",
+     [](clsPL2Pelta2& d) {
+         std::int32_t v = 0;
+         d.GetPeltaValue(0, v);
+     }},
+    {"GetInertiaRatio",
+     [](clsPL2Pelta2& d) {
+         std::int32_t v = 0;
+         d.GetInertiaRatio(v);
+     }},
+    {"SetInertiaRatio", [](clsPL2Pelta2& d) { d.SetInertiaRatio(); }},
+    {"GetRigidity",
+     [](clsPL2Pelta2& d) {
+         std::int16_t v = 0;
+         d.GetRigidity(v);
+     }},
+    {"SetRigidity", [](clsPL2Pelta2& d) { d.SetRigidity(5); }},
+    {"SetHomeOffset", [](clsPL2Pelta2& d) { d.SetHomeOffset(100); }},
+    {"readIndexTable",
+     [](clsPL2Pelta2& d) {
+         IndexTableRow row;
+         d.readIndexTable(3, row);
+     }},
+    {"writeIndexTable",
+     [](clsPL2Pelta2& d) {
+         IndexTableRow row;
+         row.fill("1");
+         d.writeIndexTable(3, row);
+     }},
+    {"readJogTable",
+     [](clsPL2Pelta2& d) {
+         QString v;
+         d.readJogTable(3, v);
+     }},
+    {"writeJogTable", [](clsPL2Pelta2& d) { d.writeJogTable(3, "500"); }},
+    {"readZoneTable",
+     [](clsPL2Pelta2& d) {
+         ZoneTableRow row;
+         d.readZoneTable(3, row);
+     }},
+    {"writeZoneTable",
+     [](clsPL2Pelta2& d) {
+         ZoneTableRow row{QString(), "-100", "100"};
+         d.writeZoneTable(3, row);
+     }},
+    {"GoOnline", [](clsPL2Pelta2& d) { d.GoOnline(true); }},
+    {"GoOnlineManually", [](clsPL2Pelta2& d) { d.GoOnlineManually(); }},
+    {"SendToSerial",
+     [](clsPL2Pelta2& d) {
+         QString v;
+         d.SendToSerial("0PRM100", v);
+     }},
+    {"StartJog", [](clsPL2Pelta2& d) { d.StartJog(0, 500); }},
+    {"StopJog", [](clsPL2Pelta2& d) { d.StopJog(); }},
+    {"GetOptionType",
+     [](clsPL2Pelta2& d) {
+         QString v;
+         d.GetOptionType(v);
+     }},
+    {"GetOptionVersion",
+     [](clsPL2Pelta2& d) {
+         QString v;
+         d.GetOptionVersion(v);
+     }},
+    {"GetOptionYSpec",
+     [](clsPL2Pelta2& d) {
+         QString v;
+         d.GetOptionYSpec(v);
+     }},
+    {"GetServoType",
+     [](clsPL2Pelta2& d) {
+         QString v;
+         d.GetServoType(v);
+     }},
+    {"GetServoVersion",
+     [](clsPL2Pelta2& d) {
+         QString v;
+         d.GetServoVersion(v);
+     }},
+    {"GetServoYSpec",
+     [](clsPL2Pelta2& d) {
+         QString v;
+         d.GetServoYSpec(v);
+     }},
+    {"GetMotorType",
+     [](clsPL2Pelta2& d) {
+         QString v;
+         d.GetMotorType(v);
+     }},
+    {"GetMotorSize",
+     [](clsPL2Pelta2& d) {
+         QString v;
+         d.GetMotorSize(v);
+     }},
+    {"GetEncoderInfo",
+     [](clsPL2Pelta2& d) {
+         QString v;
+         d.GetEncoderInfo(v);
+     }},
+    {"GetEncoderVersion",
+     [](clsPL2Pelta2& d) {
+         QString v;
+         d.GetEncoderVersion(v);
+     }},
+    {"GetEncoderResolution",
+     [](clsPL2Pelta2& d) {
+         std::int32_t v = 0;
+         d.GetEncoderResolution(v);
+     }},
+    {"GetEncoderResolutionBits",
+     [](clsPL2Pelta2& d) {
+         QString v;
+         d.GetEncoderResolutionBits(v);
+     }},
+    {"GetEncoderType",
+     [](clsPL2Pelta2& d) {
+         QString v;
+         d.GetEncoderType(v);
+     }},
+    {"GetMotorModel",
+     [](clsPL2Pelta2& d) {
+         QString v;
+         d.GetMotorModel(v);
+     }},
+    {"GetMotorSizeWhileOffline",
+     [](clsPL2Pelta2& d) {
+         QString v;
+         d.GetMotorSizeWhileOffline(v);
+     }},
+    {"IsQX410AndRKTM", [](clsPL2Pelta2& d) { d.IsQX410AndRKTM(); }},
+    {"IsOptionVersionNew", [](clsPL2Pelta2& d) { d.IsOptionVersionNew(); }},
+    {"IsOptionVersionNewOnLink", [](clsPL2Pelta2& d) { d.IsOptionVersionNewOnLink(); }},
+    {"GetAxis", [](clsPL2Pelta2& d) { d.GetAxis("0"); }},
+    {"GetAlarm",
+     [](clsPL2Pelta2& d) {
+         QString v;
+         d.GetAlarm(v);
+     }},
+    {"GetAlarmHistory",
+     [](clsPL2Pelta2& d) {
+         QString v;
+         d.GetAlarmHistory(0, v);
+     }},
+    {"GetError",
+     [](clsPL2Pelta2& d) {
+         QString v;
+         d.GetError(v);
+     }},
+    {"GetAlarmAndError", [](clsPL2Pelta2& d) { d.GetAlarmAndError(); }},
+};
+
+/// When the line hangs up: before the call, or in the middle of its first exchange (the echo
+/// comes, then the line goes dead).
+enum class HangUp { BeforeTheCall, DuringTheExchange };
+
+class Pelta2HangUp : public DeviceFixture<>,
+                     public ::testing::WithParamInterface<std::tuple<DeviceCall, HangUp>> {};
+
+// Whichever operation meets a hung-up line reports it, once and before its caller sees the
+// failure, so the program is offline and a later Online reconnects; table transfers, raw
+// exchanges and connection attempts included.
+TEST_P(Pelta2HangUp, IsReportedOnceByTheCallThatMeetsIt) {
+    const auto& [call, when] = GetParam();
+    goOnline();
+    ASSERT_TRUE(state.IsOnline());
+    QSignalSpy down(pelta2, &clsPL2Pelta2::CommunicationDown);
+    if (when == HangUp::BeforeTheCall)
+        host.unplug();
+    else
+        host.engine().setUnplugAfter(0);
+
+    call.call(*pelta2);
     EXPECT_EQ(down.size(), 1);
     EXPECT_FALSE(state.IsOnline());
+    EXPECT_FALSE(state.Pelta2CommExists());
+    EXPECT_FALSE(state.Comm()->portOpen());
+
+    // Afterwards every exchange fails at once without another report.
+    QString value = "kept";
+    EXPECT_EQ(pelta2->GetParameter("100", value), Result::PortNotOpened);
+    EXPECT_EQ(value, "kept");
+    EXPECT_EQ(down.size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryDeviceCall, Pelta2HangUp,
+                         ::testing::Combine(::testing::ValuesIn(kDeviceCalls),
+                                            ::testing::Values(HangUp::BeforeTheCall,
+                                                              HangUp::DuringTheExchange)),
+                         [](const ::testing::TestParamInfo<std::tuple<DeviceCall, HangUp>>& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == HangUp::BeforeTheCall ? "_HungUpBefore"
+                                                                                      : "_HungUpDuring");
+                         });
+
+// A hang-up between exchanges is reported from the event loop, without waiting for a call.
+TEST_F(Pelta2Device, AHangUpBetweenExchangesTakesTheProgramOfflineAtOnce) {
+    goOnline();
+    QSignalSpy down(pelta2, &clsPL2Pelta2::CommunicationDown);
+    host.unplug();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return down.size() == 1; }, 2000));
+    EXPECT_FALSE(state.IsOnline());
+    EXPECT_FALSE(state.Comm()->portOpen());
+
+    // The line comes back: going online again reconnects.
+    host.stop();
+    ASSERT_TRUE(host.startAsPort(1));
+    EXPECT_EQ(pelta2->GoOnline(true), Result::Success);
+    QString value;
+    EXPECT_EQ(pelta2->GetParameter("800", value), Result::Success);
+    EXPECT_EQ(down.size(), 1);
 }
 
 TEST_F(Pelta2Device, MotorSizeAtStartUpFallsBackToTheStoredCapacityAndClosesTheLink) {

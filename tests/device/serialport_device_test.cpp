@@ -1,7 +1,10 @@
 #include "fakedevice/FakeQx410Host.h"
 #include "platform/SerialPort.h"
 
+#include <QSerialPort>
 #include <QSignalSpy>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -57,5 +60,66 @@ TEST_F(SerialPortDevice, ChangesOnlyTheRateOfAnOpenPort) {
     EXPECT_EQ(port.readLine(), "");
     EXPECT_FALSE(port.writeLine("0TYPE"));
     EXPECT_TRUE(host.receivedLines().isEmpty());
+}
+
+// A hang-up is named as one, however the port first hears of it: the end of file of a hung-up
+// line comes as a read error, or as a resource error carrying a stale "Resource temporarily
+// unavailable", and which comes first varies from run to run; in the middle of an exchange or
+// between two (the event loop notices it, as during a transfer's yield).
+TEST(SerialPortHangUp, IsReportedAsAHangUpInEveryRun) {
+    for (const bool inExchange : {true, false}) {
+        for (int run = 0; run < 10; ++run) {
+            SCOPED_TRACE(::testing::Message()
+                         << (inExchange ? "in an exchange, run " : "between, run ") << run);
+            FakeQx410Host host;
+            ASSERT_TRUE(host.start()) << host.errorString().toStdString();
+            SerialPort port;
+            port.setPortName(host.slavePath());
+            port.setTimeout(2000);
+            ASSERT_TRUE(port.setPortOpen(true)) << port.errorString().toStdString();
+            QSignalSpy lost(&port, &SerialPort::linkLost);
+            if (inExchange) {
+                host.engine().setUnplugAfter(0); // the echo goes out, then the line goes dead
+                ASSERT_TRUE(port.writeLine("0JSPDT3"));
+                // The echo may or may not get through before the line goes; the reply never comes.
+                for (int line = 0; line < 2 && port.linkState() == SerialPort::LinkState::Open; ++line)
+                    port.readLine();
+            } else {
+                ASSERT_TRUE(port.writeLine("0JSPDT3"));
+                EXPECT_EQ(port.readLine(), "0JSPDT3");
+                EXPECT_FALSE(port.readLine().isEmpty());
+                host.unplug();
+                EXPECT_TRUE(lost.wait(2000));
+            }
+            EXPECT_EQ(port.linkState(), SerialPort::LinkState::Lost);
+            EXPECT_EQ(port.errorString(), "the device hung up");
+            EXPECT_EQ(lost.count(), 1);
+        }
+    }
+}
+
+// What QSerialPort reports, and whether it is a lost link.
+TEST(SerialPortErrors, AHangUpOrAGoneAdapterIsALostLinkAReadThatWouldBlockIsNot) {
+    const QString wouldBlock = QString::fromLocal8Bit(std::strerror(EAGAIN));
+    const QString io = QString::fromLocal8Bit(std::strerror(EIO));
+    struct Case {
+        QSerialPort::SerialPortError error;
+        bool hungUp;
+        QString text;
+        bool lost;
+    };
+    const Case cases[] = {
+        {QSerialPort::ReadError, true, io, true},
+        {QSerialPort::ReadError, false, io, false},
+        {QSerialPort::ResourceError, true, wouldBlock, true},
+        {QSerialPort::ResourceError, false, wouldBlock, false},
+        {QSerialPort::ResourceError, false, io, true},
+        {QSerialPort::ResourceError, false, QString::fromLocal8Bit(std::strerror(ENXIO)), true},
+        {QSerialPort::WriteError, true, io, false}, // a failed write is the write's to report
+        {QSerialPort::TimeoutError, false, QString(), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SerialPort::isLinkLoss(c.error, c.hungUp, c.text), c.lost)
+            << c.error << " hung up " << c.hungUp << " " << c.text.toStdString();
 }
 } // namespace

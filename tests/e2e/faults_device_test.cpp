@@ -90,6 +90,22 @@ TEST_P(DownloadAllFaults, EndWithTheErrorLeavingEveryUnsentRowMarkedAndTheFileAs
     EXPECT_TRUE(w->CurrentProject()->MechanicalSystem()->IsDirty());
     EXPECT_TRUE(w->CurrentProject()->Zone()->IsDirty());
     EXPECT_EQ(digest(file + QStringLiteral(".qdx")), saved) << "the project file stays as saved";
+
+    if (c.arm != &FakeQx410Engine::setUnplugAfter) {
+        EXPECT_TRUE(w->IsOnline()); // a silent module is no lost link
+        return;
+    }
+    // The hang-up took the program offline; with the line back, Online reconnects.
+    EXPECT_FALSE(w->IsOnline());
+    EXPECT_EQ(w->panelPictureKey(), QStringLiteral("Offline"));
+    EXPECT_EQ(w->panelText(2), QString());
+    host.stop();
+    ASSERT_TRUE(host.start()) << host.errorString().toStdString();
+    host.installAsPort(1);
+    script.clear();
+    goOnline();
+    EXPECT_EQ(w->panelPictureKey(), QStringLiteral("Online"));
+    EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join(u'|').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -31,10 +31,10 @@ QStringList stepOf(int n) {
 
 /// The frame online with the fake module, a template project open whose editor, mechanical
 /// system, tuning group and three tables are the program's own. The module and the program start
-/// at `baud`; the template's serial setting (Pn801) is 9600 baud.
+/// at `baud`; the template's serial setting (Pn801) is 19200 baud, the line's default.
 class DownloadsOnTheDevice : public ::testing::Test {
 protected:
-    explicit DownloadsOnTheDevice(int baud = 9600) : m_baud(baud) {}
+    explicit DownloadsOnTheDevice(int baud = 19200) : m_baud(baud) {}
 
     void SetUp() override {
         ASSERT_TRUE(host.startAsPort(1, m_baud, true));
@@ -113,13 +113,13 @@ private:
     int m_baud;
 };
 
-/// The module and the program at 19200 baud, so the template's 9600 is a change of rate.
-class DownloadsAt19200 : public DownloadsOnTheDevice {
+/// The module and the program at 9600 baud, so the template's 19200 is a change of rate.
+class DownloadsAt9600 : public DownloadsOnTheDevice {
 protected:
-    DownloadsAt19200() : DownloadsOnTheDevice(19200) {}
+    DownloadsAt9600() : DownloadsOnTheDevice(9600) {}
 };
 
-TEST_F(DownloadsAt19200, DownloadAllSendsEverythingInOrderAndFollowsTheNewRate) {
+TEST_F(DownloadsAt9600, DownloadAllSendsEverythingInOrderAndFollowsTheNewRate) {
     ASSERT_NO_FATAL_FAILURE(changeSteps(1, 3));
     ASSERT_NO_FATAL_FAILURE(changeJogAndZone());
     ScriptedMessages script;
@@ -141,8 +141,8 @@ TEST_F(DownloadsAt19200, DownloadAllSendsEverythingInOrderAndFollowsTheNewRate) 
     }
     EXPECT_EQ(lines.count(QStringLiteral("0RES")), 1);
     EXPECT_EQ(host.engine().storedIndexField(2, 1), QStringLiteral("A+3000"));
-    EXPECT_EQ(w.BaudRate(), 9600);
-    EXPECT_EQ(host.lineBaud(), 9600);
+    EXPECT_EQ(w.BaudRate(), 19200);
+    EXPECT_EQ(host.lineBaud(), 19200);
     EXPECT_TRUE(w.IsOnline());
     EXPECT_EQ(project().WhatIsDirty(), QString());
     EXPECT_EQ(w.Procedure(), nullptr);
@@ -162,6 +162,35 @@ TEST_F(DownloadsOnTheDevice, DownloadAllStartedOfflineConnectsSilentlyAndStaysOf
     // The module restarted with the project's serial settings, which the link still speaks.
     QString rate;
     EXPECT_EQ(w.Pelta2()->GetParameter(QStringLiteral("801"), rate), Result::Success);
+}
+
+// The device reset that ends Download All is refused after every item reported its rows
+// complete: the status bar follows the command's error instead of the last item's completion.
+// A table's store refused after the table's rows ends the same way.
+TEST_F(DownloadsOnTheDevice, AStepAfterTheRowsThatFailsLeavesNoCompleteStatus) {
+    using Fault = FakeQx410Engine::Fault;
+    for (const char* command : {"RES", "ZONESTORE"}) {
+        SCOPED_TRACE(command);
+        host.engine().clearFaults();
+        host.engine().injectFault(QLatin1String(command),
+                                  Fault{Fault::DeviceError, QStringLiteral("E40A"), 0});
+        ScriptedMessages script;
+        script.answer(vb::vbOK).answer(vb::vbOK);
+        w.mnuToolsDownloadAll_Click();
+        EXPECT_EQ(script.texts().last(), QStringLiteral("Error downloading data to controller!"));
+        EXPECT_EQ(sent().count(QStringLiteral("0") + QLatin1String(command)), 1);
+        EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Download Failed"));
+        host.engine().clearLog();
+    }
+    // An item's own failure stays named.
+    host.engine().clearFaults();
+    host.engine().injectFault(QStringLiteral("PRM100*"),
+                              Fault{Fault::DeviceError, QStringLiteral("E41A"), 0});
+    ScriptedMessages script;
+    script.answer(vb::vbOK).answer(vb::vbOK);
+    w.mnuToolsDownloadAll_Click();
+    EXPECT_EQ(script.texts().last(), QStringLiteral("Error downloading data to controller!"));
+    EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: All Parameters Download Failed"));
 }
 
 TEST_F(DownloadsOnTheDevice, StopInTheMiddleEndsTerminatedAndLeavesUnsentRowsMarked) {

@@ -12,6 +12,7 @@
 #include "shared/BlockMatrixGrid.h"
 #include "support/DeviceFixture.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -247,6 +248,56 @@ TEST_F(UploadAllDevice, TheProjectsTuningGroupUploadsAndShowsItsWindow) {
     EXPECT_FALSE(seen.contains(QStringLiteral("Pn408")));
     EXPECT_FALSE(seen.contains(QStringLiteral("Pn409")));
     EXPECT_FALSE(w.Opened(ToolWindowFlag::Tuning));
+}
+
+} // namespace
+
+namespace {
+
+// In Gain Setup & Tuning the uploads that read the tuning group reopen its window, and its
+// Download works there: the window opens once the upload has ended, not inside it.
+TEST_F(UploadAllDevice, TheReopenedTuningWindowDownloads) {
+    struct Command {
+        const char* name;
+        void (frmMain::*click)();
+    };
+    const Command commands[] = {
+        {"Upload Tuning Parameters", &frmMain::mnuToolsUploadParameterTuning_Click},
+        {"Upload All", &frmMain::mnuToolsUploadAll_Click},
+        {"Upload All Parameters", &frmMain::mnuToolsUploadParameterAll_Click},
+    };
+    w.setSelectedModule(GainSetupTuning);
+    for (const Command& c : commands) {
+        SCOPED_TRACE(c.name);
+        ScriptedMessages script;
+        script.answer(vb::vbYes).answer(vb::vbYes).acceptAll();
+        bool shown = false;
+        bool busyWhileShown = true;
+        QTimer driver;
+        driver.setInterval(10);
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            auto* window = qobject_cast<frmTuning*>(QApplication::activeModalWidget());
+            if (!window || shown)
+                return;
+            shown = true;
+            busyWhileShown = w.Busy();
+            host.engine().clearLog();
+            window->cmdDownload()->click();
+            window->close();
+        });
+        driver.start();
+        (w.*c.click)();
+        driver.stop();
+        ASSERT_TRUE(shown);
+        EXPECT_FALSE(busyWhileShown);
+        const QStringList texts = script.texts();
+        EXPECT_FALSE(texts.contains(QStringLiteral("A transfer is in progress!  Stop the transfer first.")))
+            << texts.join(u'|').toStdString();
+        EXPECT_EQ(texts.last(), QStringLiteral("Download Tuning Parameters complete!"))
+            << texts.join(u'|').toStdString();
+        EXPECT_FALSE(w.Opened(ToolWindowFlag::Tuning));
+        EXPECT_FALSE(w.Busy());
+    }
 }
 
 } // namespace

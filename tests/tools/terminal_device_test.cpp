@@ -151,7 +151,7 @@ TEST_F(TerminalOnline, OpensAsADocumentWindowAndClosesFromItsCloseBox) {
     EXPECT_FALSE(w.Opened(ToolWindowFlag::Terminal));
     EXPECT_FALSE(w.menuItem(QStringLiteral("mnuToolsTerminal"))->isChecked());
     EXPECT_EQ(WindowList::findByType(QStringLiteral("frmTerminal")), nullptr);
-    QTRY_VERIFY(watched.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }));
     EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());
 }
 
@@ -430,7 +430,7 @@ TEST_F(TerminalOnline, ClosingTheWindowDuringAScriptRunStopsTheRun) {
     enter(frm, QStringLiteral("RUN"));
     EXPECT_EQ(host.engine().receivedLines(), QStringList{QStringLiteral("1SVON")});
     EXPECT_FALSE(w.Opened(ToolWindowFlag::Terminal));
-    QTRY_VERIFY(watched.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }));
 }
 
 // Switching modules unloads every tool window: the terminal goes with its frame and its settings
@@ -447,7 +447,7 @@ TEST_F(TerminalOnline, SwitchingModulesUnloadsTheTerminalWithItsFrame) {
     EXPECT_EQ(Registry::readOr(Registry::CurrentUser, Registry::programKey(),
                                QStringLiteral("TerminalFontSize"), {}),
               QStringLiteral("9"));
-    QTRY_VERIFY(watched.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }));
     EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());
 }
 

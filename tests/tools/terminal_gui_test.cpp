@@ -80,7 +80,7 @@ protected:
     void closeWindow() {
         QPointer<frmTerminal> watched(frm);
         frm->close();
-        QTRY_VERIFY(watched.isNull());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }));
         frm = nullptr;
     }
 
@@ -272,7 +272,7 @@ TEST_F(TerminalWindow, LeavingAsksWhetherToSaveTheLog) {
     EXPECT_EQ(closed.count(), 1);
     EXPECT_FALSE(frm->IsLoaded());
     EXPECT_EQ(storedSetting(QStringLiteral("TerminalFontName")), QStringLiteral("fixedsys"));
-    QTRY_VERIFY(terminal->frm() == nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return terminal->frm() == nullptr; }));
 
     open();
     const QString log = dir.filePath(QStringLiteral("session.log"));
@@ -593,7 +593,7 @@ TEST_F(TerminalWindow, OpenLogStartsTheEditorWithTheFileAsOneArgument) {
     ScriptedMessages script;
     script.choosePath(log);
     item("mnuFileOpenLog")->trigger();
-    QTRY_VERIFY(QFile::exists(recorded));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(recorded); }));
     EXPECT_EQ(contents(recorded), (log + QStringLiteral("|")).toLocal8Bit());
     EXPECT_EQ(script.dialogs().last().title, QStringLiteral("Open Log"));
     EXPECT_TRUE(script.boxes().isEmpty());
