@@ -320,8 +320,14 @@ void frmTuning::InitFlexGrid() {
     const int undecorated = width() - m_extraWidth;
     int needed = 0;
     const QFontMetrics metrics = m_vsFG->fontMetrics();
-    for (int row = 1; row <= m_vsFG->rows(); ++row)
-        needed = qMax(needed, metrics.horizontalAdvance(cell(PC::Description, row)));
+    for (int row = 1; row <= m_vsFG->rows(); ++row) {
+        // As shown once activation has added the units.
+        QString shown = cell(PC::Description, row);
+        const QString units = cell(PC::Units, row);
+        if (!units.isEmpty() && !shown.contains(QLatin1Char('(')))
+            shown += " (" + units + ")";
+        needed = qMax(needed, metrics.horizontalAdvance(shown));
+    }
     needed += 2 * (m_vsFG->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 4;
     const int beside = m_vsFG->columnWidth(1) + m_vsFG->columnWidth(3) +
                        m_vsFG->verticalHeader()->sizeHint().width() +

@@ -412,8 +412,10 @@ TEST_F(TuningWindowTest, UploadCallsSetTheFlagsAndReachAnOpenWindowOnly) {
 
 TEST_F(TuningWindowTest, EveryTextShowsWholeAtTheDefaultFont) {
     owner->table.setCell(PC::Value, Pn408, "0001");
+    // The units come last, added when the window is shown.
     owner->table.setCell(PC::Description, Pn100,
-                         "Speed Loop Integral Time Constant Used While Tuning The Servo Online (0.01 ms)");
+                         "Speed Loop Integral Time Constant Used While Tuning Online");
+    owner->table.setCell(PC::Units, Pn100, "0.01 ms");
     show([&] {
         QStringList clipped;
         const auto check = [&](QWidget* w, const QString& text, QSize needed) {

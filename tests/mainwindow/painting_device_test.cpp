@@ -65,7 +65,8 @@ protected:
 
 TEST_F(FramePainting, GoingOnlineShowsThePollingStateWhileTheLinkIsSought) {
     ScriptedMessages script;
-    PaintLog text(panel(1), [this] { return panel(1)->text(); });
+    PaintLog text(w.statusBar()->findChild<QWidget*>(QStringLiteral("sbStatusBarPanel1")),
+                  [this] { return w.panelText(1); });
     PaintLog picture(panel(6), [this] { return w.panelPictureKey(); });
     w.menuItem(QStringLiteral("mnuToolsOnline"))->trigger();
     ASSERT_TRUE(w.IsOnline());
