@@ -50,8 +50,8 @@ void Yield::PaintWhileWaiting() {
     if (g_progressRefresh)
         g_progressRefresh();
     g_paintingWhileWaiting = true;
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers |
-                                    QEventLoop::X11ExcludeTimers);
+    // Only the layout and paint requests: any other posted event could start something that a
+    // caller waiting on the device does not expect (a window closed under its modal loop).
     Paint();
     g_paintingWhileWaiting = false;
 }

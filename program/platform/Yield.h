@@ -16,10 +16,8 @@ void DoEvents();
 /// blocks in a device exchange, so the user sees what it is waiting for.
 void Paint();
 /// While the program waits on the device for a long time (a module reset takes seconds): brings
-/// the progress window up to date and lets every window repaint, running nothing else: no user
-/// input, no timer and no socket notifier is handled, so no command and no timer reaches the link
-/// meanwhile (posted events are delivered; an exchange started from one finds the link busy).
-/// Does nothing when called inside itself.
+/// the progress window up to date and paints what waits to be painted, running nothing else (no
+/// user input, timer, socket notifier or other posted event). Does nothing inside itself.
 void PaintWhileWaiting();
 /// The open progress window's refresh from its model (one at a time); empty when none is open.
 void setProgressRefresh(std::function<void()> refresh);

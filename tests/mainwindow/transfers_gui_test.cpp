@@ -18,10 +18,8 @@
 #include <QFrame>
 #include <QProgressBar>
 #include <QPushButton>
-#include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
-#include <thread>
 
 namespace {
 
@@ -818,60 +816,6 @@ TEST_F(Transfers, StopBetweenResetPartsEndsTerminatedWithTheServoOff) {
     EXPECT_FALSE(w.StopProcedure());
     EXPECT_FALSE(host.engine().servoOn());
     expectFrameReleased();
-}
-
-/// Calls `seen` for every paint of the object it filters.
-class PaintSpy : public QObject {
-public:
-    explicit PaintSpy(std::function<void()> seen) : m_seen(std::move(seen)) {}
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            m_seen();
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> m_seen;
-};
-
-TEST_F(Transfers, ASlowResetStepKeepsTheProgressWindowPaintedWithThePartsDone) {
-    ASSERT_NO_FATAL_FAILURE(online());
-    // The parameter reset, the last of four parts, answers late, as a slow module does.
-    host.engine().injectFault(QStringLiteral("PRMINIT"), Fault{Fault::Busy, {}, 1500}, 1);
-    QProgressBar* bar = nullptr;
-    std::atomic<bool> asked{false};
-    QList<QPair<int, int>> paintedWhileWaiting; // value, maximum
-    PaintSpy spy([&] {
-        if (asked && sent().last() == QLatin1String("0PRMINIT"))
-            paintedWhileWaiting << qMakePair(bar->value(), bar->maximum());
-    });
-    Yield::setHook([&] {
-        if (!bar && w.Procedure()) {
-            bar = w.Procedure()->window()->pgbTotal();
-            bar->installEventFilter(&spy);
-        }
-    });
-    // While the module works, the window system asks for the bar to be painted again (an expose).
-    std::atomic<bool> done{false};
-    std::thread windowSystem([&] {
-        while (!done && !host.receivedLines().contains(QStringLiteral("0PRMINIT")))
-            std::this_thread::yield();
-        if (done)
-            return;
-        asked = true;
-        QMetaObject::invokeMethod(
-            qApp, [&] { bar->update(); }, Qt::QueuedConnection);
-    });
-    ScriptedMessages script;
-    script.answer(vb::vbYes).answer(vb::vbOK).answer(vb::vbNo);
-    w.mnuToolsResetDefaultsAll_Click();
-    done = true;
-    windowSystem.join();
-    EXPECT_EQ(script.pendingAnswers(), 0);
-    EXPECT_TRUE(sent().contains(QStringLiteral("0RES")));
-    ASSERT_FALSE(paintedWhileWaiting.isEmpty());
-    // Three of the four parts are done while the last one runs.
-    EXPECT_EQ(paintedWhileWaiting.last(), qMakePair(3, 4));
 }
 
 TEST_F(Transfers, AFailedResetPartStopsTheRestAndNamesTheResult) {
