@@ -70,9 +70,12 @@ TEST_F(StoredValues, AFileTheProgramWroteOpensWithoutAWord) {
     // Filled, downloaded (which marks every row sent) and saved again.
     goOnline();
     w->CurrentProject()->SetAllIsDirty();
-    script.answer(vb::vbOK).answer(vb::vbOK);
+    // The template's line rate differs from the program's default, so the download also tells
+    // of the new rate.
+    script.answer(vb::vbOK).answer(vb::vbOK).answer(vb::vbOK);
     w->menuItem(QStringLiteral("mnuToolsDownloadAll"))->trigger();
-    EXPECT_EQ(script.texts().value(1), QStringLiteral("Download All complete!"));
+    EXPECT_TRUE(script.texts().contains(QStringLiteral("Download All complete!")))
+        << script.texts().join(u'|').toStdString();
     w->CurrentProject()->setNeedsSaving(true);
     trigger("mnuFileSave");
     trigger("mnuToolsOffline");
