@@ -73,6 +73,21 @@ const ItemKind& kindOf(Item item) {
     throw RuntimeError(5, QStringLiteral("frmMain"), QStringLiteral("Invalid procedure call or argument"));
 }
 
+/// Every text a transfer shows in the progress window's labels, with its counts at the largest
+/// the row events can carry.
+QStringList progressLabelTexts() {
+    const QString most = QString::number(std::numeric_limits<qint16>::max());
+    const QString counts = most + QStringLiteral(" of ") + most;
+    QStringList texts;
+    for (const char* direction : {"Downloading ", "Uploading "}) {
+        for (const ItemKind& kind : kItemKinds)
+            texts << QLatin1String(direction) + QLatin1String(kind.progressText) + counts +
+                         QLatin1String(kind.unitWord);
+        texts << QLatin1String(direction) + QStringLiteral("Item ") + counts + QStringLiteral(" Total");
+    }
+    return texts;
+}
+
 /// The tool windows whose closing the project reports, and the main window's closing procedure.
 struct ClosedEvent {
     void (clsPL2Project::*event)();
@@ -272,8 +287,10 @@ clsPL2Procedure* frmMain::NewProcedure(qint16 iSteps) {
 
 void frmMain::ShowProcedure(const QString& strCaption, bool blnShowCurrent) {
     Yield::DoEvents();
-    if (clsPL2Procedure* model = Procedure())
+    if (clsPL2Procedure* model = Procedure()) {
+        model->setLabelTexts(progressLabelTexts());
         model->Show_Procedure(strCaption, blnShowCurrent);
+    }
     Yield::DoEvents();
 }
 

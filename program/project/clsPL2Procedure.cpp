@@ -15,6 +15,10 @@ void clsPL2Procedure::Show_Procedure(const QString& strCaption, bool blnShowCurr
     m_frmProcedure->repaint();
 }
 
+void clsPL2Procedure::setLabelTexts(const QStringList& texts) {
+    m_frmProcedure->setLabelTexts(texts);
+}
+
 void clsPL2Procedure::Unload_Procedure() {
     m_frmProcedure->unload();
 }

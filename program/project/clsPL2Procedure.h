@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class frmDialogStop;
@@ -32,6 +33,9 @@ public:
     /// shows it modeless and paints it at once.
     void Show_Procedure(const QString& strCaption, bool blnShowCurrent);
     void Unload_Procedure();
+    /// Every text the transfer may show in the window's labels, numbers at their largest; the
+    /// window is sized for the longest when it loads.
+    void setLabelTexts(const QStringList& texts);
 
     /// The model's own window (created with the model, loaded by Show_Procedure).
     frmDialogStop* window() const { return m_frmProcedure.get(); }

@@ -112,6 +112,9 @@ void frmDialogStop::load() {
     if (m_loaded)
         return;
     m_loaded = true;
+    // Sized here once, so the window keeps its width while the labels change during the transfer.
+    for (const QString& text : m_labelTexts)
+        widenFor(m_lblCurrent, text);
     if (!m_blnShowCurrent) {
         // The item bar takes the place of the hidden one and the window loses the height between
         // them, whatever the two bars' places became when the texts were fitted.
@@ -164,10 +167,14 @@ void frmDialogStop::showWhole(QLabel* label, const QString& text) {
     if (label->text() == text)
         return;
     label->setText(text);
-    // The item texts are longer than the drawn boxes for some groups ("Downloading Mechanical
-    // System Parameters: 8 of 8 Parameters"): the boxes and the window grow to the text, never
-    // shrink, so the window does not jump back and forth during a transfer. Texts that differ only
-    // in their numbers are measured once, with every digit at the widest digit's width.
+    // The load sized the window for the texts the transfer announced; one it did not announce
+    // still shows whole, the window growing to it and never shrinking.
+    widenFor(label, text);
+}
+
+void frmDialogStop::widenFor(const QLabel* label, const QString& text) {
+    // Texts that differ only in their numbers are measured once, with every digit at the widest
+    // digit's width.
     QString pattern = text;
     for (QChar& c : pattern)
         if (c.isDigit())
@@ -181,7 +188,8 @@ void frmDialogStop::showWhole(QLabel* label, const QString& text) {
                 widest = QLatin1Char(d);
         QString measured = pattern;
         measured.replace(QLatin1Char('0'), widest);
-        const int extra = label->sizeHint().width() - metrics.horizontalAdvance(text);
+        // The label's own margins and indent, beyond its text.
+        const int extra = label->sizeHint().width() - metrics.horizontalAdvance(label->text());
         known = m_textWidths.insert(pattern, metrics.horizontalAdvance(measured) + std::max(extra, 0));
     }
     const int missing = *known - m_pcbCurrent->width();

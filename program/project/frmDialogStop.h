@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QHash>
+#include <QStringList>
 
 class QFrame;
 class QLabel;
@@ -19,6 +20,9 @@ public:
 
     /// Written before the window loads: two bars (True) or the item bar only (False).
     void setShowCurrent(bool value) { m_blnShowCurrent = value; }
+    /// Written before the window loads: every text the transfer may show in a label, with its
+    /// numbers at their largest. The load sizes the window once for the longest of them.
+    void setLabelTexts(const QStringList& texts) { m_labelTexts = texts; }
 
     /// Form_Load: lays out one or two bars and starts the redraw timer.
     void load();
@@ -45,8 +49,11 @@ private:
     void cmdStop_Click();
     /// Sets a bar's label, widening the boxes and the window when the text is wider than they are.
     void showWhole(QLabel* label, const QString& text);
+    /// Widens the boxes and the window when `text` in `label` is wider than the boxes.
+    void widenFor(const QLabel* label, const QString& text);
 
     bool m_blnShowCurrent = false;
+    QStringList m_labelTexts;
     bool m_loaded = false;
     QFrame* m_pcbCurrent = nullptr;
     QLabel* m_lblCurrent = nullptr;

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFrame>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <functional>
@@ -188,6 +189,59 @@ TEST_F(Transfers, ProgressEventsFillTheModelAndCountOnAcrossGroups) {
     EXPECT_EQ(model->Finished(), 32767);
     w.setProcedure(nullptr);
     w.setFinished(0);
+}
+
+TEST_F(Transfers, TheProgressWindowKeepsItsWidthAcrossTheLabelsOfATransfer) {
+    // Every group's row event in both directions, from a short count to the largest.
+    using Raise = std::function<void(qint16, qint16)>;
+    Children& k = *c;
+    const Raise raises[] = {
+        [&](qint16 r, qint16 n) { emit k.editor->EditorDownloading(r, n); },
+        [&](qint16 r, qint16 n) { emit k.editor->EditorUploading(r, n); },
+        [&](qint16 r, qint16 n) { emit k.flexibleIO->FlexibleIODownloading(r, n); },
+        [&](qint16 r, qint16 n) { emit k.flexibleIO->FlexibleIOUploading(r, n); },
+        [&](qint16 r, qint16 n) { emit k.homing->HomingDownloading(r, n); },
+        [&](qint16 r, qint16 n) { emit k.homing->HomingUploading(r, n); },
+        [&](qint16 r, qint16 n) { emit k.interfaceGroup->InterfaceDownloading(r, n); },
+        [&](qint16 r, qint16 n) { emit k.interfaceGroup->InterfaceUploading(r, n); },
+        [&](qint16 r, qint16 n) { emit k.mechanical->MechanicalSystemDownloading(r, n); },
+        [&](qint16 r, qint16 n) { emit k.mechanical->MechanicalSystemUploading(r, n); },
+        [&](qint16 r, qint16 n) { emit k.overTravel->OverTravelDownloading(r, n); },
+        [&](qint16 r, qint16 n) { emit k.overTravel->OverTravelUploading(r, n); },
+        [&](qint16 r, qint16 n) { emit k.tuning->TuningDownloading(r, n); },
+        [&](qint16 r, qint16 n) { emit k.tuning->TuningUploading(r, n); },
+        [&](qint16 r, qint16 n) { emit k.position->PositionDownloading(r, n); },
+        [&](qint16 r, qint16 n) { emit k.position->PositionUploading(r, n); },
+        [&](qint16 r, qint16 n) { emit k.jog->JogDownloading(r, n); },
+        [&](qint16 r, qint16 n) { emit k.jog->JogUploading(r, n); },
+        [&](qint16 r, qint16 n) { emit k.zone->ZoneDownloading(r, n); },
+        [&](qint16 r, qint16 n) { emit k.zone->ZoneUploading(r, n); },
+    };
+    ASSERT_NO_FATAL_FAILURE(online());
+    int checked = 0;
+    // Inside Download All, with its progress window up.
+    c->position->onDownload = [&] {
+        frmDialogStop* window = progressWindow();
+        ASSERT_NE(window, nullptr);
+        const int width = window->width();
+        for (qint16 count : {qint16(8), qint16(128), qint16(32767)}) {
+            // The overall count reaches as many digits as the rows.
+            w.setFinished(static_cast<qint16>(count - 1));
+            for (const Raise& raise : raises) {
+                raise(count, count);
+                window->UpdateProgress();
+                SCOPED_TRACE(window->lblCurrent()->text().toStdString());
+                EXPECT_EQ(window->width(), width);
+                EXPECT_LE(window->lblCurrent()->sizeHint().width(), window->pcbCurrent()->width());
+                EXPECT_LE(window->lblTotal()->sizeHint().width(), window->pcbTotal()->width());
+                ++checked;
+            }
+        }
+    };
+    ScriptedMessages script;
+    script.answer(vb::vbOK).answer(vb::vbOK);
+    w.mnuToolsDownloadAll_Click();
+    EXPECT_EQ(checked, 3 * 20);
 }
 
 TEST_F(Transfers, MechanicalVerdictsAndTheResolutionReportShowTheirBoxes) {
