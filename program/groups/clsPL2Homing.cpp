@@ -12,6 +12,9 @@
 #include "project/MainModule.h"
 #include "project/clsPL2Project.h"
 
+#include <QLocale>
+#include <cmath>
+
 namespace PC = ParameterColumn;
 using ParameterRecords::findRecord;
 using ParameterRecords::storedText;
@@ -27,6 +30,21 @@ bool findOffsetRecord(Recordset& rs) {
     for (; !rs.Eof(); rs.MoveNext()) {
         const QVariant name = rs.Fields(QStringLiteral("PropertyName"));
         if (!name.isNull() && name.toString().toLower() == kOffsetKey)
+            return true;
+    }
+    return false;
+}
+
+/// The home offset as the dialog stores it: empty, or a finite number written in the user's
+/// locale or with a "." (as every stored number is read).
+bool isStoredOffset(const QString& text) {
+    if (text.isEmpty())
+        return true;
+    for (QLocale locale : {QLocale(), QLocale::c()}) {
+        locale.setNumberOptions(locale.numberOptions() | QLocale::RejectGroupSeparator);
+        bool ok = false;
+        const double value = locale.toDouble(text.trimmed(), &ok);
+        if (ok && std::isfinite(value))
             return true;
     }
     return false;
@@ -219,6 +237,29 @@ void clsPL2Homing::MoveToFrontOfBlockMatrix(const QString& strPn) {
 }
 
 // ---- the home offset ------------------------------------------------------------------------------
+
+bool clsPL2Homing::ReadFromDB() {
+    if (!readFromDB())
+        return false;
+    QList<StoredValueFault> faults;
+    try {
+        Database db = Database::open(SaveDBPath());
+        Recordset rs = db.OpenRecordset(QStringLiteral("tblMisc"));
+        if (findOffsetRecord(rs)) {
+            const QVariant value = rs.Fields(QStringLiteral("value"));
+            const QString text = value.isNull() ? QString() : value.toString();
+            if (!isStoredOffset(text))
+                faults << StoredValueFault{QStringLiteral("tblMisc"), kOffsetKey, QStringLiteral("value"),
+                                           text};
+        }
+        db.Close();
+    } catch (const std::exception& e) {
+        // The offset is only shown by its dialog, which reads it again; the rows were read.
+        qCWarning(lcTransfer) << "clsHoming could not check the stored home offset:" << e.what();
+    }
+    setStoredValueFaults(faults);
+    return true;
+}
 
 QString clsPL2Homing::GetHomingOffset() {
     Database db = Database::open(SaveDBPath());

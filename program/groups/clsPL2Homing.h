@@ -27,6 +27,10 @@ public:
     bool ResetDefaults(qint16 intDigits);
     void UpdateUnitsDisplayed() override;
 
+    /// Reads the rows, then names a stored home offset that is no finite number (the dialog
+    /// refuses such an entry) among the faults the project shows when it opens.
+    bool ReadFromDB() override;
+
     QString GetHomingOffset() override;
     bool SetHomingOffset(const QString& strValue) override;
     /// Reads Pn81D from the device: the row (and the open window) shows it in user units, marked

@@ -171,3 +171,29 @@ TEST_F(StoredValues, TheTuningDownloadStopsBeforeAnInvalidDeviceValue) {
     for (const QString& line : host.engine().receivedLines())
         EXPECT_FALSE(line.contains(QStringLiteral("0x10"))) << line.toStdString();
 }
+
+// The home offset the dialog keeps in the project is held to the dialog's rule too: an offset it
+// wrote opens without a word, one that is no finite number is named.
+TEST_F(StoredValues, TheHomeOffsetIsNamedWhenItIsNoNumber) {
+    ASSERT_NE(w->CurrentProject()->Homing(), nullptr);
+    EXPECT_TRUE(w->CurrentProject()->Homing()->SetHomingOffset(QStringLiteral("-2.500")));
+    w->CurrentProject()->setNeedsSaving(true);
+    trigger("mnuFileSave");
+    QStringList shown = openNamed(file);
+    EXPECT_FALSE(shown.join(u'|').contains(kOpenHeading)) << shown.join(u'|').toStdString();
+
+    // Another project is open while Axis1 is edited by hand.
+    int other = 0;
+    for (const QString& value : {QStringLiteral("1e309"), QStringLiteral("NaN"), QStringLiteral("0x10")}) {
+        newProject(QStringLiteral("Other%1").arg(++other));
+        editFile({{QStringLiteral("UPDATE tblMisc SET value = ? WHERE lower(PropertyName) = 'homing offset'"),
+                   {value}}});
+        shown = openNamed(file);
+        ASSERT_EQ(shown.size(), 1) << shown.join(u'|').toStdString();
+        EXPECT_TRUE(shown[0].startsWith(kOpenHeading)) << shown[0].toStdString();
+        EXPECT_TRUE(
+            shown[0].contains(QStringLiteral("tblMisc, homing offset, field value: \"") + value + u'"'))
+            << shown[0].toStdString();
+        EXPECT_EQ(w->panelText(1), QStringLiteral("System Status: Project 'Axis1' opened."));
+    }
+}
