@@ -4,9 +4,11 @@
 // QX410 on a pseudo-terminal as COM1, the program's own project children, every message box and
 // file dialog answered by a script. Header only, like the device fixture.
 
+#include "editor/frmEditor.h"
 #include "fakedevice/FakeQx410Host.h"
 #include "indextable/frmPosition.h"
 #include "mainwindow/FileCommands.h"
+#include "mainwindow/WindowList.h"
 #include "mainwindow/frmMain.h"
 #include "mechanical/MechanicalSystemWindow.h"
 #include "mechanical/frmMechanicalSystem.h"
@@ -19,6 +21,7 @@
 #include "project/StartUp.h"
 #include "project/Zadbase.h"
 #include "project/clsPL2Project.h"
+#include "shared/BlockMatrixGrid.h"
 #include "shared/Columns.h"
 #include "shared/ProjectChildren.h"
 #include "support/ScriptedMessages.h"
@@ -30,7 +33,9 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -39,6 +44,11 @@ inline void PrintTo(const QString& text, std::ostream* os) {
 }
 inline void PrintTo(const QStringList& texts, std::ostream* os) {
     *os << '[' << texts.join(QStringLiteral(" | ")).toStdString() << ']';
+}
+
+/// The open window of type name `type`, as the window list knows it.
+template <class Window> Window* windowOf(const char* type) {
+    return qobject_cast<Window*>(WindowList::findByType(QString::fromLatin1(type)));
 }
 
 class RunningProgram : public ::testing::Test {
@@ -107,6 +117,21 @@ protected:
         ASSERT_NE(action, nullptr) << item;
         ASSERT_TRUE(action->isEnabled()) << item;
         action->trigger();
+    }
+    /// Types `text` into the Value cell of editor row `row` and presses OK; the editor is modal, so
+    /// the typing runs from the event loop once it shows. Whether the cell took the text.
+    bool editInEditor(int row, const QString& text) {
+        bool edited = false;
+        QTimer::singleShot(0, [&] {
+            auto* frm = windowOf<frmEditor>("frmEditor");
+            EXPECT_NE(frm, nullptr);
+            if (!frm)
+                return;
+            edited = frm->vsFG()->enterText(row, 3, text);
+            frm->cmdOK()->click();
+        });
+        trigger("mnuToolsEditor");
+        return edited;
     }
     /// Tools > Online; the module's log starts afresh.
     void goOnline() {

@@ -29,9 +29,6 @@
 namespace {
 using Col = IndexRowRules::GridColumn;
 
-template <class Window> Window* windowOf(const char* type) {
-    return qobject_cast<Window*>(WindowList::findByType(QString::fromLatin1(type)));
-}
 /// The shown window of a class, wherever it lives (document area or dialog).
 template <class Window> Window* shownWindow() {
     for (QWidget* widget : QApplication::allWidgets())
@@ -120,15 +117,7 @@ TEST_F(CommissioningDay, FromANewProjectToExit) {
     w->mnuModuleEditor_Click();
     const int pn100 = editorRow(QStringLiteral("Pn100"));
     ASSERT_GT(pn100, 0);
-    bool edited = false;
-    QTimer::singleShot(0, [&] {
-        auto* frm = windowOf<frmEditor>("frmEditor");
-        ASSERT_NE(frm, nullptr);
-        edited = frm->vsFG()->enterText(pn100, 3, QStringLiteral("55"));
-        frm->cmdOK()->click();
-    });
-    trigger("mnuToolsEditor");
-    EXPECT_TRUE(edited);
+    EXPECT_TRUE(editInEditor(pn100, QStringLiteral("55")));
     EXPECT_EQ(w->CurrentProject()->Editor()->GetBlockMatrix().cell(ParameterColumn::Value, pn100),
               QStringLiteral("55"));
 

@@ -349,8 +349,9 @@ TEST_F(RefusalFocus, EveryWindowThatRefusesAnEntryReturnsToIt) {
                     << ", field visible " << field->isVisible() << " enabled " << field->isEnabled();
             }
             EXPECT_FALSE(script.boxes().isEmpty());
-            if (auto* frame = frameOf(window))
+            if (auto* frame = frameOf(window)) {
                 EXPECT_EQ(w->mdiArea()->activeSubWindow(), frame);
+            }
             checked = true;
             script.takeFocus(false);
             window->close();

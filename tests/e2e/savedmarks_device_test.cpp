@@ -22,10 +22,6 @@ namespace {
 
 using Col = IndexRowRules::GridColumn;
 
-template <class Window> Window* windowOf(const char* type) {
-    return qobject_cast<Window*>(WindowList::findByType(QString::fromLatin1(type)));
-}
-
 int rowOf(const BlockMatrix& table, const QString& pn) {
     for (int row = 1; row <= table.Rows(); ++row)
         if (table.cell(ParameterColumn::Pn, row) == pn)
@@ -106,15 +102,7 @@ TEST_F(SavedMarks, DownloadNewAfterReopeningSendsExactlyTheRowsMarkedInTheFile) 
              w->mnuModuleEditor_Click();
              const int row = rowOf(w->CurrentProject()->Editor()->GetBlockMatrix(), QStringLiteral("Pn100"));
              ASSERT_GT(row, 0);
-             bool edited = false;
-             QTimer::singleShot(0, [&] {
-                 auto* frm = windowOf<frmEditor>("frmEditor");
-                 ASSERT_NE(frm, nullptr);
-                 edited = frm->vsFG()->enterText(row, 3, QStringLiteral("55"));
-                 frm->cmdOK()->click();
-             });
-             trigger("mnuToolsEditor");
-             EXPECT_TRUE(edited);
+             EXPECT_TRUE(editInEditor(row, QStringLiteral("55")));
          }},
         {"a gain",
          [&] {
