@@ -6,6 +6,8 @@
 #include "shared/Columns.h"
 
 #include <QLocale>
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace MechanicalSystemRecord {
@@ -294,6 +296,90 @@ bool UnitKindOf(const QString& pn, UnitKind& kind) {
     else
         return false;
     return true;
+}
+
+namespace {
+bool isDigits(const QString& text, qsizetype least, qsizetype most) {
+    if (text.size() < least || text.size() > most)
+        return false;
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+/// The largest choice of each type code digit, digit 0 (machine units) first: the window's lists
+/// offer nothing beyond.
+constexpr std::array<char16_t, 4> kLastChoice = {u'5', u'1', u'4', u'2'};
+} // namespace
+
+bool IsStoredFieldValid(const QString& pn, const QString& text) {
+    if (pn == QLatin1String("Pn829") || pn == QLatin1String("Pn82A"))
+        return isDigits(text, 8, 8);
+    if (pn == QLatin1String("Pn82B") || pn == QLatin1String("Pn82C"))
+        return StoredValue::isWholeNumber(text, 1, 32767);
+    if (pn == QLatin1String("Pn82D"))
+        return StoredValue::isWholeNumber(text, 0, 22);
+    if (pn == QLatin1String("Pn82E")) {
+        if (!isDigits(text, 4, 8))
+            return false;
+        for (int k = 0; k < 4; ++k)
+            if (CodeDigit(text.right(4), k).at(0).unicode() > kLastChoice[k])
+                return false;
+        return true;
+    }
+    if (pn == QLatin1String("Pn82F") || pn == QLatin1String("Pn830"))
+        return isDigits(text, 8, 8) && text.toInt() <= 0xFFFF;
+    return true;
+}
+
+std::optional<float> StoredMeasure(const QString& high, const QString& low) {
+    if (!IsStoredFieldValid(QStringLiteral("Pn82F"), high) ||
+        !IsStoredFieldValid(QStringLiteral("Pn830"), low))
+        return std::nullopt;
+    bool ok = false;
+    const float measure = qx410_utils::Dec_To_Float(high + low, &ok);
+    // The bound of the window's check of a typed measure (a single, so never infinite).
+    constexpr float largest = 3.402823E+38f;
+    if (!ok || !std::isfinite(measure) || measure < 0 || measure > largest)
+        return std::nullopt;
+    return measure;
+}
+
+QList<StoredValueFault> StoredRecordFaults(const QList<StoredRow>& rows) {
+    // Field 0 is `value`, 1 `ControllerValue`.
+    const auto text = [](const StoredRow& row, int field) {
+        return field == 0 ? row.value : row.controllerValue;
+    };
+    std::array<QString, 2> high;
+    std::array<QString, 2> low;
+    for (const StoredRow& row : rows) {
+        for (int field = 0; field < 2; ++field) {
+            if (row.pn == QLatin1String("Pn82F"))
+                high[field] = text(row, field);
+            else if (row.pn == QLatin1String("Pn830"))
+                low[field] = text(row, field);
+        }
+    }
+    std::array<bool, 2> measureRefused{};
+    for (int field = 0; field < 2; ++field)
+        measureRefused[field] = IsStoredFieldValid(QStringLiteral("Pn82F"), high[field]) &&
+                                IsStoredFieldValid(QStringLiteral("Pn830"), low[field]) &&
+                                !StoredMeasure(high[field], low[field]);
+
+    QList<StoredValueFault> faults;
+    for (const StoredRow& row : rows) {
+        if (!isRecordPn(row.pn))
+            continue;
+        const bool half = row.pn == QLatin1String("Pn82F") || row.pn == QLatin1String("Pn830");
+        for (int field = 0; field < 2; ++field) {
+            if (!IsStoredFieldValid(row.pn, text(row, field)) || (half && measureRefused[field])) {
+                faults << StoredValueFault{QStringLiteral("tblParameters"), row.pn,
+                                           field == 0 ? QStringLiteral("value")
+                                                      : QStringLiteral("ControllerValue"),
+                                           text(row, field)};
+                break;
+            }
+        }
+    }
+    return faults;
 }
 
 } // namespace MechanicalSystemRecord

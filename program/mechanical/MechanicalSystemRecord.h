@@ -1,10 +1,13 @@
 #pragma once
 
 #include "shared/BlockMatrix.h"
+#include "shared/StoredValue.h"
 #include "shared/UnitKind.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 /// The mechanical-system record the device keeps in eight parameters, and the procedures that
 /// rewrite its rows in the model's table (ParameterColumn layout) when the system is edited.
@@ -89,5 +92,27 @@ bool ToInt16(const QString& text, qint16& value);
 /// A cell read as a number in the user's format (the C format accepted too); false when it is
 /// none.
 bool ToNumber(const QString& text, double& value);
+
+/// Whether a record field read from the project file is one the program could have written: the
+/// checksum halves eight decimal digits; N1 and N2 a whole number from 1 to 32767 and the
+/// resolution one from 0 to 22, as the window takes them typed; the type code four (a longer text
+/// is read by its last four) to eight decimal digits, whose last four are choices the window's
+/// lists offer; the measure halves eight decimal digits of at most 65535, as Float_To_Dec writes
+/// them. Any other id is not judged here.
+bool IsStoredFieldValid(const QString& pn, const QString& text);
+/// The measure of two stored halves when both are valid and the measure is one the window takes
+/// typed (a finite number, not negative, within single range); none otherwise.
+std::optional<float> StoredMeasure(const QString& high, const QString& low);
+
+/// A record row as the project file holds it.
+struct StoredRow {
+    QString pn;
+    QString value;
+    QString controllerValue;
+};
+/// The record rows among `rows` whose `value` or `ControllerValue` breaks its rule, each once, in
+/// the order given. Halves that are each valid but give a measure the window would refuse are
+/// both named: the two together are the value.
+QList<StoredValueFault> StoredRecordFaults(const QList<StoredRow>& rows);
 
 } // namespace MechanicalSystemRecord

@@ -45,22 +45,24 @@ QString fieldText(const Recordset& rs, const QString& field) {
     return v.isNull() ? QString() : v.toString();
 }
 
-[[noreturn]] void typeMismatch() {
-    throw RuntimeError(13, QStringLiteral("clsPL2MechanicalSystem"), QStringLiteral("Type mismatch"));
-}
-
-qint16 int16OrThrow(const QString& text) {
+// A record value that is no number can only come from a damaged project file, whose faults the
+// project names when it opens: it reads as 0 here, or as -1 for a type code digit, which no list
+// offers.
+qint16 int16OrZero(const QString& text) {
     qint16 v = 0;
-    if (!Rec::ToInt16(text, v))
-        typeMismatch();
-    return v;
+    return Rec::ToInt16(text, v) ? v : qint16(0);
 }
 
-float floatOrThrow(const QString& text) {
+float floatOrZero(const QString& text) {
     double v = 0;
-    if (!Rec::ToNumber(text, v))
-        typeMismatch();
-    return static_cast<float>(v);
+    return Rec::ToNumber(text, v) ? static_cast<float>(v) : 0.0f;
+}
+
+qint16 codeDigit(const QString& code, int k) {
+    const QString digit = Rec::CodeDigit(code, k);
+    if (digit.size() != 1 || digit.at(0) < u'0' || digit.at(0) > u'9')
+        return -1;
+    return static_cast<qint16>(digit.at(0).unicode() - u'0');
 }
 
 /// Runs one store step: every error leaves it with the step's name in front of its text. The
@@ -234,13 +236,13 @@ bool clsPL2MechanicalSystem::UpdateProjectMechanicalSystemValues() {
             } else if (pn == QLatin1String("Pn82E.1")) {
                 sTimeUnits = value;
             } else if (pn == QLatin1String("Pn82D")) {
-                intResolution = int16OrThrow(value);
+                intResolution = int16OrZero(value);
             } else if (pn == QLatin1String("Pn82C")) {
-                intN2 = int16OrThrow(value);
+                intN2 = int16OrZero(value);
             } else if (pn == QLatin1String("Pn82B")) {
-                intN1 = int16OrThrow(value);
+                intN1 = int16OrZero(value);
             } else if (pn == QLatin1String("Pn82F.0")) {
-                sngD_Length = floatOrThrow(value);
+                sngD_Length = floatOrZero(value);
                 dblFeedConstant = static_cast<double>(sngD_Length) * GetMultiplierFactor();
             }
         }
@@ -613,6 +615,8 @@ bool clsPL2MechanicalSystem::ReadOtherPnsFromDB() {
         QString code;
         QString firstHalf;
         QString secondHalf;
+        QList<Rec::StoredRow> stored;
+        setStoredValueFaults({});
         {
             Database db = Database::open(SaveDBPath());
             Recordset rs = db.OpenRecordset(kProjectTable);
@@ -621,9 +625,10 @@ bool clsPL2MechanicalSystem::ReadOtherPnsFromDB() {
                 if (!Rec::isRecordPn(pn))
                     continue;
                 const QString controllerValue = fieldText(rs, QStringLiteral("ControllerValue"));
+                stored.append({pn, fieldText(rs, QStringLiteral("value")), controllerValue});
                 const int row = appendRow();
                 SetBlockMatrix(Col::Pn, row, pn);
-                SetBlockMatrix(Col::Default, row, fieldText(rs, QStringLiteral("value")));
+                SetBlockMatrix(Col::Default, row, stored.last().value);
                 SetBlockMatrix(Col::Value, row, controllerValue);
                 SetBlockMatrix(Col::Max, row, QStringLiteral("99999999"));
                 if (pn == QLatin1String("Pn82B") || pn == QLatin1String("Pn82C")) {
@@ -634,7 +639,7 @@ bool clsPL2MechanicalSystem::ReadOtherPnsFromDB() {
                 } else if (pn == QLatin1String("Pn82D")) {
                     SetBlockMatrix(Col::Description, row, QStringLiteral("Resolution"));
                     SetBlockMatrix(Col::Min, row, QStringLiteral("0"));
-                    intResolution = int16OrThrow(controllerValue);
+                    intResolution = int16OrZero(controllerValue);
                 } else {
                     SetBlockMatrix(Col::Description, row, fieldText(rs, QStringLiteral("Description")));
                     SetBlockMatrix(Col::Min, row, QStringLiteral("-99999999"));
@@ -656,7 +661,7 @@ bool clsPL2MechanicalSystem::ReadOtherPnsFromDB() {
         static const char* const maxima[] = {"5", "1", "4", "2"};
         qint16 system = 0;
         for (int k = 0; k <= 3; ++k) {
-            const qint16 digit = int16OrThrow(Rec::CodeDigit(code, k));
+            const qint16 digit = codeDigit(code, k);
             const int row = appendRow();
             SetBlockMatrix(Col::Pn, row, QStringLiteral("Pn82E.") + QString::number(k));
             SetBlockMatrix(Col::Description, row, QLatin1String(descriptions[k]));
@@ -679,11 +684,16 @@ bool clsPL2MechanicalSystem::ReadOtherPnsFromDB() {
         const int row = appendRow();
         SetBlockMatrix(Col::Pn, row, QStringLiteral("Pn82F.0"));
         SetBlockMatrix(Col::Description, row, GetSystemMeasureDescription(system));
-        SetBlockMatrix(Col::Value, row, Rec::MeasureText(qx410_utils::Dec_To_Float(firstHalf + secondHalf)));
+        // Halves that hold no number leave the measure empty rather than show a 0 they do not hold.
+        bool decoded = false;
+        const float measure = qx410_utils::Dec_To_Float(firstHalf + secondHalf, &decoded);
+        SetBlockMatrix(Col::Value, row,
+                       decoded && std::isfinite(measure) ? Rec::MeasureText(measure) : QString());
         SetBlockMatrix(Col::Min, row, QStringLiteral("0"));
         SetBlockMatrix(Col::Max, row, QStringLiteral("1E+16"));
         SetBlockMatrix(Col::Default, row, QStringLiteral("0"));
         iRowsInArray = static_cast<qint16>(arBlockMatrix.Rows());
+        setStoredValueFaults(Rec::StoredRecordFaults(stored));
         return true;
     });
 }
@@ -875,10 +885,22 @@ bool clsPL2MechanicalSystem::Download(bool blnOverRide) {
             qint64 recordId;
         };
         QVector<Record> records;
-        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+        QList<Rec::StoredRow> stored;
+        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
             records.push_back({fieldText(rs, QStringLiteral("pn")),
                                fieldText(rs, QStringLiteral("Dirty")) == QLatin1String("1"),
                                fieldText(rs, QStringLiteral("ControllerValue")), rs.recordId()});
+            stored.append(
+                {records.last().pn, fieldText(rs, QStringLiteral("value")), records.last().controllerValue});
+        }
+        // Judged as the open judged them, so a row named then is never sent.
+        const QList<StoredValueFault> faults = Rec::StoredRecordFaults(stored);
+        const auto faultOf = [&faults](const QString& pn) -> std::optional<StoredValueFault> {
+            for (const StoredValueFault& fault : faults)
+                if (fault.row == pn)
+                    return fault;
+            return std::nullopt;
+        };
         clsPL2Pelta2* pelta2 = fMainForm ? fMainForm->Pelta2() : nullptr;
         RowTransfer transfer(*this, RowTransfer::Download, total);
         MarkBatch marks(SaveDBPath(), kProjectTable, {QStringLiteral("ControllerValue")});
@@ -897,9 +919,7 @@ bool clsPL2MechanicalSystem::Download(bool blnOverRide) {
             },
             [&](int row) {
                 const Record& r = records.at(row - 1);
-                if (m_project)
-                    StoredValue::refuseToSend(
-                        m_project->StoredParameterFault(r.pn, QString(), r.controllerValue));
+                StoredValue::refuseToSend(faultOf(r.pn));
                 return pelta2 ? pelta2->SetParameter(r.pn.right(3), r.controllerValue)
                               : Result::PortNotOpened;
             });

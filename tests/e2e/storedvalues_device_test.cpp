@@ -3,7 +3,9 @@
 // program wrote itself opens without a word.
 
 #include "e2e/ProgramFixture.h"
+#include "mechanical/MechanicalSystemRecord.h"
 
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QVariant>
@@ -105,6 +107,12 @@ TEST_F(StoredValues, HandEditedValuesAreNamedOnceAndNeverSent) {
         {QStringLiteral("UPDATE tblJog SET Speed = ? WHERE ID = 4"),
          {QString::fromUtf8("\xef\xbc\x94\xef\xbc\x90.000")}},
         {QStringLiteral("UPDATE tblZone SET ControllerUpperLimit = ? WHERE ID = 2"), {QStringLiteral("1e3")}},
+        {QStringLiteral("UPDATE tblParameters SET ControllerValue = ? WHERE pn = 'Pn82B'"),
+         {QStringLiteral("0")}},
+        {QStringLiteral("UPDATE tblParameters SET value = ?, ControllerValue = ? WHERE pn = 'Pn82E'"),
+         {QStringLiteral("0x01"), QStringLiteral("0x01")}},
+        {QStringLiteral("UPDATE tblParameters SET ControllerValue = ? WHERE pn = 'Pn82F'"),
+         {QStringLiteral("00065536")}},
     });
 
     const QStringList shown = openNamed(file);
@@ -120,7 +128,10 @@ TEST_F(StoredValues, HandEditedValuesAreNamedOnceAndNeverSent) {
           QStringLiteral("tblParameters, Pn100, field value: \"0x10\""),
           QStringLiteral("tblJog, Jog 3, field Speed: \"") +
               QString::fromUtf8("\xef\xbc\x94\xef\xbc\x90.000\""),
-          QStringLiteral("tblZone, Zone 1, field ControllerUpperLimit: \"1e3\"")})
+          QStringLiteral("tblZone, Zone 1, field ControllerUpperLimit: \"1e3\""),
+          QStringLiteral("tblParameters, Pn82B, field ControllerValue: \"0\""),
+          QStringLiteral("tblParameters, Pn82E, field value: \"0x01\""),
+          QStringLiteral("tblParameters, Pn82F, field ControllerValue: \"00065536\"")})
         EXPECT_TRUE(named.contains(line)) << line.toStdString() << "\n in: " << named.toStdString();
     EXPECT_EQ(w->panelText(1), QStringLiteral("System Status: Project 'Axis1' opened."));
 
@@ -195,5 +206,91 @@ TEST_F(StoredValues, TheHomeOffsetIsNamedWhenItIsNoNumber) {
             shown[0].contains(QStringLiteral("tblMisc, homing offset, field value: \"") + value + u'"'))
             << shown[0].toStdString();
         EXPECT_EQ(w->panelText(1), QStringLiteral("System Status: Project 'Axis1' opened."));
+    }
+}
+
+// The mechanical system's record is held to the window's rules (N1 and N2 1 to 32767, the
+// resolution 0 to 22, the type code's digits the lists offer) and to the form the program writes
+// (checksum and measure halves of eight digits, a measure the window would take). A record the
+// program's own read could not take used to end the read with a technical box.
+TEST_F(StoredValues, TheMechanicalSystemRecordIsNamedAndItsDownloadStops) {
+    struct Case {
+        const char* pn;
+        const char* field;
+        const char* stored;
+        QList<std::pair<const char*, const char*>> named; ///< Pn and stored text, field as edited
+        const char* measureShown = nullptr; ///< what the measure row shows then, when it is checked
+    };
+    const Case cases[] = {
+        {"Pn82D", "ControllerValue", "abc", {{"Pn82D", "abc"}}},
+        {"Pn82D", "ControllerValue", "23", {{"Pn82D", "23"}}},
+        {"Pn82B", "ControllerValue", "-1", {{"Pn82B", "-1"}}},
+        {"Pn82C", "value", "40000", {{"Pn82C", "40000"}}},
+        {"Pn82E", "ControllerValue", "001", {{"Pn82E", "001"}}},
+        {"Pn82E", "ControllerValue", "0061", {{"Pn82E", "0061"}}},
+        {"Pn829", "ControllerValue", "1234567", {{"Pn829", "1234567"}}},
+        {"Pn830", "ControllerValue", "0000000x", {{"Pn830", "0000000x"}}, ""},
+        // High half 0x7FC0: the halves are well formed, the measure is no number.
+        {"Pn82F", "ControllerValue", "00032704", {{"Pn82F", "00032704"}, {"Pn830", "00000000"}}, ""},
+        // High half 0xC120: a measure of -10.
+        {"Pn82F", "ControllerValue", "00049440", {{"Pn82F", "00049440"}, {"Pn830", "00000000"}}, "-10"},
+    };
+    // Each case edits the project as saved, with only the edited row marked for download.
+    const QString saved = file + QStringLiteral(".saved");
+    ASSERT_TRUE(QFile::copy(file, saved));
+    int other = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pn) + " " + c.field + " " + c.stored);
+        newProject(QStringLiteral("Other%1").arg(++other));
+        ASSERT_TRUE(QFile::remove(file) && QFile::copy(saved, file));
+        editFile({{QStringLiteral("UPDATE tblPosition SET Dirty = '0'"), {}},
+                  {QStringLiteral("UPDATE tblJog SET Dirty = '0'"), {}},
+                  {QStringLiteral("UPDATE tblZone SET Dirty = '0'"), {}},
+                  {QStringLiteral("UPDATE tblParameters SET Dirty = '0'"), {}},
+                  {QStringLiteral("UPDATE tblParameters SET %1 = ?, Dirty = '1' WHERE pn = ?")
+                       .arg(QLatin1String(c.field)),
+                   {QString::fromLatin1(c.stored), QString::fromLatin1(c.pn)}}});
+        const QStringList shown = openNamed(file);
+        ASSERT_EQ(shown.size(), 1) << shown.join(u'|').toStdString();
+        EXPECT_TRUE(shown[0].startsWith(kOpenHeading)) << shown[0].toStdString();
+        for (const QString& pn : MechanicalSystemRecord::RecordPns()) {
+            const auto named = std::find_if(c.named.begin(), c.named.end(),
+                                            [&](const auto& n) { return pn == QLatin1String(n.first); });
+            const QString start = QStringLiteral("tblParameters, ") + pn + QStringLiteral(", field ");
+            if (named == c.named.end()) {
+                EXPECT_FALSE(shown[0].contains(start)) << shown[0].toStdString();
+                continue;
+            }
+            const QString line =
+                start +
+                (pn == QLatin1String(c.pn) ? QLatin1String(c.field) : QLatin1String("ControllerValue")) +
+                QStringLiteral(": \"") + QLatin1String(named->second) + u'"';
+            EXPECT_TRUE(shown[0].contains(line)) << line.toStdString() << "\n in: " << shown[0].toStdString();
+        }
+        EXPECT_EQ(w->panelText(1), QStringLiteral("System Status: Project 'Axis1' opened."));
+        if (c.measureShown) {
+            const BlockMatrix record = w->CurrentProject()->MechanicalSystem()->GetBlockMatrix();
+            for (int row = 1; row <= record.Rows(); ++row)
+                if (record.cell(ParameterColumn::Pn, row) == QLatin1String("Pn82F.0"))
+                    EXPECT_EQ(record.cell(ParameterColumn::Value, row), QLatin1String(c.measureShown));
+        }
+
+        // The marked row makes the mechanical system a changed item: Download New sends its
+        // marked rows and stops before the named one.
+        goOnline();
+        script.acceptAll();
+        trigger("mnuToolsDownloadNew");
+        const QStringList texts = script.texts();
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const QString& t) {
+            return t.contains(QStringLiteral("Download stopped before an invalid value was sent:")) &&
+                   t.contains(
+                       QStringLiteral("tblParameters, %1, ").arg(QLatin1String(c.named.front().first)));
+        })) << texts.join(u'|').toStdString();
+        for (const QString& line : host.engine().receivedLines())
+            for (const auto& [pn, text] : c.named)
+                EXPECT_FALSE(line.contains(QLatin1String(pn).mid(2) + u'=' + QLatin1String(text)))
+                    << line.toStdString();
+        script.clear();
+        trigger("mnuToolsOffline");
     }
 }

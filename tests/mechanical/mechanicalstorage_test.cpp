@@ -97,13 +97,23 @@ TEST(MechanicalStorage, TypeCodeDigitsAreDecodedByPosition) {
         {"2013", "2013", "ft", "minutes", "0", 32768, "Lead"},
         {"92013", "2013", "ft", "minutes", "0", 32768, "Lead"}, // only the last four count
         {"1305", "1305", "rad", "seconds", "3", 16384, "Modulus"},
-        {"0790", "0790", "cm", "", "7", 2048, ""}, // digits outside the tables read as empty texts
+        // Digits outside the tables read as empty texts; no list offers them, so the open names
+        // the code.
+        {"0790", "0790", "cm", "", "7", 2048, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
         TemplateProject fx(false);
         fx.store(QStringLiteral("Pn82E"), QStringLiteral("ControllerValue"), QLatin1String(c.stored));
+        ScriptedMessages boxes;
+        const bool named = QLatin1String(c.system) == QLatin1String("7");
+        if (named)
+            boxes.answer(vb::vbOK);
         fx.open();
+        EXPECT_EQ(boxes.boxes().size(), named ? 1 : 0);
+        if (named && !boxes.boxes().isEmpty())
+            EXPECT_TRUE(boxes.boxes().first().text.contains(
+                QStringLiteral("tblParameters, Pn82E, field ControllerValue: \"0790\"")));
         const BlockMatrix& m = fx.table();
         EXPECT_EQ(valueOf(m, "Pn82E"), QLatin1String(c.code));
         EXPECT_EQ(valueOf(m, "Pn82E.0"), QLatin1String(c.units));
@@ -115,26 +125,105 @@ TEST(MechanicalStorage, TypeCodeDigitsAreDecodedByPosition) {
     }
 }
 
-TEST(MechanicalStorage, AnUnreadableRecordFailsTheReadWithBothPrefixes) {
+// A record the read cannot take comes from a damaged file: the read goes on without a box, shows
+// nothing the record does not hold, and leaves the row to be named when the project opens.
+TEST(MechanicalStorage, AnUnreadableRecordIsReadWithoutABoxAndNamed) {
     struct Case {
         const char* pn;
         const char* text;
+        const char* units;
+        const char* time;
+        qint16 resolution;
+        qint16 system;
+        const char* measure;
     };
-    const Case cases[] = {{"Pn82E", "0"}, {"Pn82E", "12a4"}, {"Pn82D", "three"}};
+    const Case cases[] = {
+        {"Pn82E", "0", "", "", 3, -1, "10"},      // the missing digits read as no choice
+        {"Pn82E", "12a4", "deg", "", 3, 2, "10"}, // so does a digit that is none
+        {"Pn82D", "three", "mm", "seconds", 0, 0, "10"},
+        {"Pn82F", "0001x672", "mm", "seconds", 3, 0, ""}, // halves that hold no measure show none
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         TemplateProject fx;
-        ScriptedMessages boxes;
-        boxes.answer(vb::vbOK);
+        ScriptedMessages boxes; // any box fails the test
         fx.store(QLatin1String(c.pn), QStringLiteral("ControllerValue"), QLatin1String(c.text));
-        EXPECT_FALSE(fx.mech->ReadFromDB());
-        ASSERT_EQ(boxes.boxes().size(), 1);
-        EXPECT_EQ(boxes.boxes().first().text,
-                  QStringLiteral("clsMechanicalSystem.ReadFromDB: clsMechanicalSystem.ReadOtherPnsFromDB: "
-                                 "Type mismatch"));
-        EXPECT_EQ(boxes.boxes().first().icon(), 0);
-        EXPECT_EQ(fx.mech->RowsInArray(), 20); // kept from the read at open
+        EXPECT_TRUE(fx.mech->ReadFromDB());
+        EXPECT_TRUE(fx.mech->UpdateProjectMechanicalSystemValues());
+        EXPECT_EQ(fx.mech->RowsInArray(), 20);
+        const BlockMatrix& m = fx.table();
+        EXPECT_EQ(valueOf(m, "Pn82E.0"), QLatin1String(c.units));
+        EXPECT_EQ(valueOf(m, "Pn82E.1"), QLatin1String(c.time));
+        EXPECT_EQ(valueOf(m, "Pn82F.0"), QLatin1String(c.measure));
+        EXPECT_EQ(fx.mech->Resolution(), c.resolution);
+        EXPECT_EQ(fx.mech->SelectedSystem(), c.system);
+        ASSERT_EQ(fx.mech->StoredValueFaults().size(), 1);
+        const StoredValueFault& fault = fx.mech->StoredValueFaults().first();
+        EXPECT_EQ(fault.describe(), QStringLiteral("tblParameters, %1, field ControllerValue: \"%2\"")
+                                        .arg(QLatin1String(c.pn), QLatin1String(c.text)));
     }
+}
+
+// Each record field is held to what the window lets a user enter there, or to the form the program
+// writes for the fields no one types; the record the template holds passes.
+TEST(MechanicalStorage, StoredRecordFieldsMeetTheWindowsRules) {
+    struct Case {
+        const char* pn;
+        const char* text;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"Pn82B", "1", true},        {"Pn82B", "32767", true},     {"Pn82B", "0", false},
+        {"Pn82C", "32768", false},   {"Pn82C", "+5", false},       {"Pn82C", "5.0", false},
+        {"Pn82C", " 5", false},      {"Pn82C", "", false},         {"Pn82D", "0", true},
+        {"Pn82D", "22", true},       {"Pn82D", "23", false},       {"Pn82D", "-1", false},
+        {"Pn82E", "2413", true},     {"Pn82E", "92013", true},     {"Pn82E", "123402013", false},
+        {"Pn82E", "3013", false},    {"Pn82E", "0503", false},     {"Pn82E", "0023", false},
+        {"Pn82E", "0006", false},    {"Pn82E", "013", false},      {"Pn829", "00000000", true},
+        {"Pn829", "99999999", true}, {"Pn82A", "1234567", false},  {"Pn82A", "-1234567", false},
+        {"Pn830", "00065535", true}, {"Pn830", "00065536", false}, {"Pn830", "0006553", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Rec::IsStoredFieldValid(QLatin1String(c.pn), QLatin1String(c.text)), c.valid)
+            << c.pn << " " << c.text;
+
+    // The measure halves together: a number the window takes typed, 0 included.
+    const struct {
+        const char* high;
+        const char* low;
+        bool valid;
+    } measures[] = {
+        {"00016672", "00000000", true},  // 10
+        {"00000000", "00000000", true},  // 0
+        {"00032406", "00030361", true},  // 1E+38
+        {"00032639", "00065535", false}, // the largest single, beyond the window's bound
+        {"00032640", "00000000", false}, // infinity
+        {"00032704", "00000000", false}, // not a number
+        {"00049440", "00000000", false}, // -10
+        {"00016672", "0000000x", false},
+    };
+    for (const auto& c : measures)
+        EXPECT_EQ(Rec::StoredMeasure(QLatin1String(c.high), QLatin1String(c.low)).has_value(), c.valid)
+            << c.high << c.low;
+
+    // Halves that are each well formed but give a refused measure name both; a field that breaks
+    // its own rule is named once, `value` before `ControllerValue`.
+    const QList<Rec::StoredRow> rows = {
+        {"Pn82B", "0", "0"},
+        {"Pn82C", "1", "1"},
+        {"Pn82F", "00016672", "00049440"},
+        {"Pn830", "00000000", "00000000"},
+        {"Pn202", "abc", "abc"}, // not the record's
+    };
+    QStringList named;
+    for (const StoredValueFault& fault : Rec::StoredRecordFaults(rows))
+        named << fault.describe();
+    EXPECT_EQ(named, (QStringList{"tblParameters, Pn82B, field value: \"0\"",
+                                  "tblParameters, Pn82F, field ControllerValue: \"00049440\"",
+                                  "tblParameters, Pn830, field ControllerValue: \"00000000\""}));
+
+    TemplateProject fx;
+    EXPECT_TRUE(fx.mech->StoredValueFaults().isEmpty());
 }
 
 TEST(MechanicalStorage, EditorRowsTakeTheirDefaultOrStayEmpty) {
@@ -261,22 +350,22 @@ TEST(MechanicalStorage, AFailedSaveIsShownWithItsStepAndTheAcceptanceGoesOn) {
     EXPECT_TRUE(fx.project->NeedsSaving());
 }
 
-TEST(MechanicalStorage, MembersFromTheTableStopAtAnUnreadableCell) {
+// A cell that is no number can only hold what a damaged file stored, which the project names when
+// it opens: it reads as 0, without a box of its own, and the other rows are taken.
+TEST(MechanicalStorage, MembersFromTheTableReadAnUnreadableCellAsZero) {
     TemplateProject fx;
-    ScriptedMessages boxes;
-    boxes.answer(vb::vbOK);
+    ScriptedMessages boxes; // any box fails the test
     BlockMatrix& m = fx.table();
     setValue(m, "Pn82E.0", "inch");
     setValue(m, "Pn82D", "");
     setValue(m, "Pn82B", "4");
-    EXPECT_FALSE(fx.mech->UpdateProjectMechanicalSystemValues());
-    ASSERT_EQ(boxes.boxes().size(), 1);
-    EXPECT_TRUE(boxes.boxes().first().text.startsWith(
-        QStringLiteral("clsPL2MechanicalSystem.UpdateProjectMechanicalSystemValues: ")));
-    // Rows before the failing one were taken; the unit texts were not made again.
+    setValue(m, "Pn82F.0", "");
+    EXPECT_TRUE(fx.mech->UpdateProjectMechanicalSystemValues());
+    EXPECT_EQ(fx.mech->Resolution(), 0);
     EXPECT_EQ(fx.mech->DistanceUnits(), QStringLiteral("inch"));
     EXPECT_EQ(fx.mech->N1(), 4);
-    EXPECT_EQ(fx.mech->SpeedUnits(), QStringLiteral("mm/sec"));
+    EXPECT_EQ(fx.mech->D_Length(), 0.0f);
+    EXPECT_EQ(fx.mech->SpeedUnits(), QStringLiteral("in/sec"));
 }
 
 TEST(MechanicalStorage, EditorValuesComeOverByPnAndMissingPartnersKeepTheirs) {
