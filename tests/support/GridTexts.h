@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QScreen>
 #include <QStringList>
 #include <QStyle>
 
@@ -37,4 +38,26 @@ inline QStringList shortenedTexts(const BlockMatrixGrid* grid) {
         }
     }
     return cut;
+}
+
+/// The shortened texts of `grid` that break the rule: a text is shortened only once `window` has
+/// grown to the screen's width (less its frame), and then its cell's tool tip shows it whole.
+inline QStringList textsCutWithoutReason(const BlockMatrixGrid* grid, const QWidget* window) {
+    const int frameAllowance = 32;
+    const bool atScreenEdge =
+        window->width() + frameAllowance >= window->screen()->availableGeometry().width();
+    QStringList wrong;
+    for (const QString& text : shortenedTexts(grid)) {
+        if (!atScreenEdge) {
+            wrong << QStringLiteral("cut below the screen's width: ") + text;
+            continue;
+        }
+        bool tipped = false;
+        for (int row = 1; row <= grid->rows() && !tipped; ++row)
+            for (int col = 0; col < grid->model()->columnCount() && !tipped; ++col)
+                tipped = grid->cellText(row, col) == text && grid->cellToolTip(row, col).startsWith(text);
+        if (!tipped)
+            wrong << QStringLiteral("cut without its tool tip: ") + text;
+    }
+    return wrong;
 }
