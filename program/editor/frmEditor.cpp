@@ -255,17 +255,23 @@ void frmEditor::InitFlexGrid() {
         m_vsFG->setColumnWidth(col, qMax(m_vsFG->columnWidth(col), twips(widths[col])));
     }
     m_vsFG->horizontalHeader()->setStretchLastSection(false);
-    // The window grows beyond its design width when a description would not show whole at the
-    // font in use; the description column takes what the grid has beside the other columns.
+    // The window grows beyond its design width when a description (with the units activation
+    // adds) or a value (any item of a list) would not show whole at the font in use, within the
+    // screen. Past the screen the description gives way first; the grid's tool tip shows a text
+    // it cuts short.
     m_vsFG->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Interactive);
-    m_vsFG->resizeColumnToContents(2);
-    const int description = m_vsFG->columnWidth(2);
-    const int needed = m_vsFG->columnWidth(0) + m_vsFG->columnWidth(1) + description +
-                       m_vsFG->columnWidth(3) + m_vsFG->verticalHeader()->width() +
+    const int value = qMax(twips(widths[ValueColumn]), m_vsFG->widthToShowColumn(ValueColumn));
+    const int description = qMax(
+        twips(widths[2]), m_vsFG->widthToShowColumn(2, [this](int row) { return describedWithUnits(row); }));
+    const int beside = m_vsFG->columnWidth(0) + m_vsFG->columnWidth(1) + m_vsFG->verticalHeader()->width() +
                        m_vsFG->verticalScrollBar()->sizeHint().width() + 2 * m_vsFG->frameWidth();
-    m_extraWidth = qMax(0, needed - twips(GridWidth));
+    m_extraWidth = BlockMatrixGrid::growthWithinScreen(this, twips(ClientWidth), twips(NonClient),
+                                                       beside + description + value - twips(GridWidth));
     setFixedWidth(twips(ClientWidth) + m_extraWidth);
     layoutControls(height());
+    m_vsFG->setColumnWidth(ValueColumn,
+                           qMin(value, twips(GridWidth) + m_extraWidth - beside - twips(widths[2])));
+    m_vsFG->setColumnWidth(2, twips(GridWidth) + m_extraWidth - beside - m_vsFG->columnWidth(ValueColumn));
     m_vsFG->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
 
     m_vsFG->gridModel()->clearCellColors();
@@ -353,24 +359,30 @@ void frmEditor::SetApplyButton() {
     m_cmdApply->setEnabled(NotCommitted());
 }
 
-void frmEditor::UpdateUnitsInDescription() {
+QString frmEditor::describedWithUnits(int row) const {
+    QString description = cell(ParameterColumn::Description, row);
     const clsPL2Project* project = fMainForm ? fMainForm->CurrentProject() : nullptr;
     if (!project)
-        return;
+        return description;
+    const QString kind = cell(ParameterColumn::Units, row).toLower();
+    QString units;
+    if (kind == QLatin1String("distance"))
+        units = project->DistanceUnits();
+    else if (kind == QLatin1String("speed"))
+        units = project->SpeedUnits();
+    else if (kind == QLatin1String("acceleration"))
+        units = project->AccelerationUnits();
+    else
+        return description;
+    MainModule::TrimCurrentUnits(description);
+    return description + " (" + units + ")";
+}
+
+void frmEditor::UpdateUnitsInDescription() {
     for (int row = 1; row <= m_vsFG->rows(); ++row) {
-        const QString kind = cell(ParameterColumn::Units, row).toLower();
-        QString units;
-        if (kind == QLatin1String("distance"))
-            units = project->DistanceUnits();
-        else if (kind == QLatin1String("speed"))
-            units = project->SpeedUnits();
-        else if (kind == QLatin1String("acceleration"))
-            units = project->AccelerationUnits();
-        else
-            continue;
-        QString description = cell(ParameterColumn::Description, row);
-        MainModule::TrimCurrentUnits(description);
-        m_vsFG->setCellText(row, ParameterColumn::Description - 1, description + " (" + units + ")");
+        const QString described = describedWithUnits(row);
+        if (described != cell(ParameterColumn::Description, row))
+            m_vsFG->setCellText(row, ParameterColumn::Description - 1, described);
     }
 }
 

@@ -124,6 +124,8 @@ private:
     void ResizeForm();
     void SetApplyButton();
     void UpdateUnitsInDescription();
+    /// The row's description as activation shows it: with the units of the open project.
+    QString describedWithUnits(int row) const;
     void SetGridProperties(int row, int col);
     void ShowLockMessage(int row);
     bool ValidateEdit(int row, int col, QString& entry, const QString& oldText);

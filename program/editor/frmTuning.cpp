@@ -25,7 +25,6 @@
 #include <QLocale>
 #include <QPalette>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <algorithm>
@@ -318,23 +317,22 @@ void frmTuning::InitFlexGrid() {
     // A description that does not show whole (its units come last) widens the window, within the
     // screen; the description column takes what the grid has beside the other columns.
     const int undecorated = width() - m_extraWidth;
-    int needed = 0;
-    const QFontMetrics metrics = m_vsFG->fontMetrics();
-    for (int row = 1; row <= m_vsFG->rows(); ++row) {
+    // So does a value, or any item of a list, in its own column.
+    m_vsFG->setColumnWidth(ValueColumn,
+                           qMax(twips(widths[ValueColumn]), m_vsFG->widthToShowColumn(ValueColumn)));
+    const int needed = m_vsFG->widthToShowColumn(2, [this](int row) {
         // As shown once activation has added the units.
         QString shown = cell(PC::Description, row);
         const QString units = cell(PC::Units, row);
         if (!units.isEmpty() && !shown.contains(QLatin1Char('(')))
             shown += " (" + units + ")";
-        needed = qMax(needed, metrics.horizontalAdvance(shown));
-    }
-    needed += 2 * (m_vsFG->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 4;
-    const int beside = m_vsFG->columnWidth(1) + m_vsFG->columnWidth(3) +
+        return shown;
+    });
+    const int beside = m_vsFG->columnWidth(1) + m_vsFG->columnWidth(ValueColumn) +
                        m_vsFG->verticalHeader()->sizeHint().width() +
                        m_vsFG->verticalScrollBar()->sizeHint().width() + 2 * m_vsFG->frameWidth();
-    int extra = qMax(0, needed - (twips(GridWidth) - beside));
-    if (const QScreen* screen = this->screen())
-        extra = qMin(extra, qMax(0, screen->availableGeometry().width() - twips(NonClient) - undecorated));
+    const int extra = BlockMatrixGrid::growthWithinScreen(this, undecorated, twips(NonClient),
+                                                          needed - (twips(GridWidth) - beside));
     m_extraWidth = extra;
     setFixedWidth(undecorated + m_extraWidth);
     layoutControls();

@@ -25,7 +25,6 @@
 #include <QMdiSubWindow>
 #include <QPalette>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 
@@ -335,30 +334,15 @@ void frmProperties::InitFlexGrid() {
     const int designedDescription = qMax(0, twips(type.descriptionWidth) - (idWidth - twips(600)));
     // A description wider than its designed column widens the column and the window instead of
     // being cut short: the user reads it to know what the value means.
-    int neededDescription = 0;
-    const QFontMetrics metrics = m_vsFG->fontMetrics();
-    for (int row = 1; row <= m_vsFG->rows(); ++row)
-        neededDescription = qMax(neededDescription, metrics.horizontalAdvance(describedWithUnits(row)));
-    neededDescription += 2 * (m_vsFG->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 4;
+    const int neededDescription =
+        m_vsFG->widthToShowColumn(2, [this](int row) { return describedWithUnits(row); });
     // So does a value or a list's item (Homing Method's longest), beside its drop-down button.
-    int neededValue = 0;
-    for (int row = 1; row <= m_vsFG->rows(); ++row) {
-        neededValue = qMax(neededValue, metrics.horizontalAdvance(cell(PC::Value, row)));
-        if (isListRow(row))
-            for (const QString& item : splitItems(cell(PC::ListItem, row)))
-                neededValue =
-                    qMax(neededValue, metrics.horizontalAdvance(item) +
-                                          m_vsFG->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 6);
-    }
-    neededValue += 2 * (m_vsFG->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 4;
-    int extraDescription = qMax(0, neededDescription - designedDescription);
-    int extraValue = qMax(0, neededValue - twips(type.valueWidth));
+    const int neededValue = m_vsFG->widthToShowColumn(ValueColumn);
     // Within the screen: past it the description gives way first.
-    if (const QScreen* screen = this->screen()) {
-        const int room = qMax(0, screen->availableGeometry().width() - twips(ClientWidth) - twips(150));
-        extraValue = qMin(extraValue, room);
-        extraDescription = qMin(extraDescription, room - extraValue);
-    }
+    const int extraValue = BlockMatrixGrid::growthWithinScreen(this, twips(ClientWidth), twips(150),
+                                                               neededValue - twips(type.valueWidth));
+    const int extraDescription = BlockMatrixGrid::growthWithinScreen(
+        this, twips(ClientWidth) + extraValue, twips(150), neededDescription - designedDescription);
     m_extraWidth = extraDescription + extraValue;
     m_vsFG->setColumnWidth(2, designedDescription + extraDescription);
     m_vsFG->setColumnWidth(3, twips(type.valueWidth) + extraValue);

@@ -295,16 +295,39 @@ void frmPosition::InitFlexGrid() {
 }
 
 void frmPosition::fitColumns() {
-    // The designed widths, grown where a caption (with its units) needs more at the font in use.
+    // The designed widths, grown where a caption (with its units) needs more at the font in use,
+    // and where a step's text does (a label of 16 letters, a loop count of five digits), as far as
+    // the screen allows; a text still cut shows whole in its cell's tool tip.
     static const int widths[] = {450, 1320, 1320, 1320, 1320, 1320, 900, 1200, 600, 1200, 30};
     QHeaderView* header = m_vsFG->horizontalHeader();
+    int base[std::size(widths)] = {};
+    int wanted[std::size(widths)] = {};
+    int columns = 0;
+    int wantedTotal = 0;
     for (int col = 0; col < int(std::size(widths)); ++col) {
         if (col == Col::Dirty)
             continue;
-        const int needed = header->fontMetrics().horizontalAdvance(
-                               m_vsFG->model()->headerData(col, Qt::Horizontal).toString()) +
-                           2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 8;
-        m_vsFG->setColumnWidth(col, qMax(twips(widths[col]), needed));
+        const int caption = header->fontMetrics().horizontalAdvance(
+                                m_vsFG->model()->headerData(col, Qt::Horizontal).toString()) +
+                            2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 8;
+        base[col] = qMax(twips(widths[col]), caption);
+        wanted[col] = qMax(0, m_vsFG->widthToShowColumn(col) - base[col]);
+        columns += base[col];
+        wantedTotal += wanted[col];
+    }
+    const int gridNeeds =
+        columns + m_vsFG->verticalScrollBar()->sizeHint().width() + 2 * m_vsFG->frameWidth();
+    const int clientWidth = qMax(twips(DesignWidth - NonClientWidth), gridNeeds + 2 * twips(GridLeft));
+    // What the design leaves beside the grid is taken first, then the screen beside the window.
+    const int spare = clientWidth - gridNeeds - 2 * twips(GridLeft);
+    int room = spare + BlockMatrixGrid::growthWithinScreen(this, clientWidth, twips(NonClientWidth),
+                                                           wantedTotal - spare);
+    for (int col = 0; col < int(std::size(widths)); ++col) {
+        if (col == Col::Dirty)
+            continue;
+        const int extra = qMin(wanted[col], room);
+        room -= extra;
+        m_vsFG->setColumnWidth(col, base[col] + extra);
     }
 }
 

@@ -4,15 +4,20 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QStyleOption>
 #include <QTimer>
+#include <QToolTip>
+#include <QtMath>
 #include <algorithm>
 
 BlockMatrixModel::BlockMatrixModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -248,6 +253,19 @@ void BlockMatrixDelegate::setModelData(QWidget* editor, QAbstractItemModel*, con
     m_grid->commitEditorText(index.row() + 1, index.column(), text);
 }
 
+bool BlockMatrixDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                    const QStyleOptionViewItem& option, const QModelIndex& index) {
+    if (!event || event->type() != QEvent::ToolTip || !index.isValid())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const QString tip = m_grid->cellToolTip(index.row() + 1, index.column());
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        return false;
+    }
+    QToolTip::showText(event->globalPos(), tip, view->viewport(), option.rect);
+    return true;
+}
+
 BlockMatrixGrid::BlockMatrixGrid(QWidget* parent) : QTableView(parent), m_model(new BlockMatrixModel(this)) {
     setModel(m_model);
     setItemDelegate(new BlockMatrixDelegate(this));
@@ -400,4 +418,74 @@ void BlockMatrixGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEdi
     QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
     if (at.isValid())
         m_editMove(at.row() + 1, at.column(), hint == QAbstractItemDelegate::EditPreviousItem);
+}
+
+namespace {
+
+int textMargin(const QWidget* view) {
+    // As the item view's style draws a cell's text: this far in from either edge.
+    return view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+}
+
+int textWidth(const QWidget* view, const QString& text) {
+    // The style lays the text out at fractional positions and shortens it when that width exceeds
+    // the room by any fraction; a pixel over the rounded-up width keeps it whole.
+    return qCeil(QFontMetricsF(view->font()).horizontalAdvance(text)) + 1;
+}
+
+} // namespace
+
+int BlockMatrixGrid::widthToShow(const QString& text, bool asList) const {
+    const int gridLine = showGrid() ? 1 : 0;
+    if (!asList)
+        return textWidth(this, text) + 2 * textMargin(this) + gridLine;
+    return listWidth({text});
+}
+
+int BlockMatrixGrid::listWidth(const QStringList& items) const {
+    // The open list is a drop-down box the size of the cell: it needs what such a box asks for
+    // its longest item.
+    QComboBox probe;
+    probe.setFont(font());
+    probe.addItems(items);
+    return probe.sizeHint().width() + (showGrid() ? 1 : 0);
+}
+
+int BlockMatrixGrid::widthToShowColumn(int col, const std::function<QString(int row)>& shown) const {
+    int needed = 0;
+    for (int row = 1; row <= rows(); ++row) {
+        const QString text = shown ? shown(row) : cellText(row, col);
+        needed = std::max(needed, widthToShow(text));
+        if (isListCell(row, col))
+            needed = std::max(needed, listWidth(listFor(row, col)));
+    }
+    return needed;
+}
+
+int BlockMatrixGrid::growthWithinScreen(const QWidget* window, int width, int frame, int wanted) {
+    const QScreen* screen = window ? window->screen() : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return std::max(0, wanted);
+    const int room = std::max(0, screen->availableGeometry().width() - frame - width);
+    return std::clamp(wanted, 0, room);
+}
+
+bool BlockMatrixGrid::isTextCut(int row, int col) const {
+    if (col < 0 || col >= m_model->columnCount() || isColumnHidden(col))
+        return false;
+    const int gridLine = showGrid() ? 1 : 0;
+    const int room = columnWidth(col) - gridLine - 2 * textMargin(this);
+    return textWidth(this, cellText(row, col)) > room;
+}
+
+QString BlockMatrixGrid::cellToolTip(int row, int col) const {
+    const QString own = m_model->data(cellIndex(row, col), Qt::ToolTipRole).toString();
+    if (!isTextCut(row, col))
+        return own;
+    const QString text = cellText(row, col);
+    if (own.isEmpty())
+        return text;
+    return own.startsWith(text) ? own : text + QLatin1Char('\n') + own;
 }

@@ -127,6 +127,9 @@ public:
                const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    /// A cell whose text is cut short shows it whole in its tool tip.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
 
 private:
     BlockMatrixGrid* m_grid;
@@ -196,6 +199,22 @@ public:
     /// The in-place editor now open; null when none is.
     QWidget* openEditor() const;
 
+    // Sizing: a window widens a column to its longest text, and itself with it, within the screen.
+    /// The column width that shows `text` whole in a cell; as a list cell, beside its drop-down
+    /// button (in the open list's box too).
+    int widthToShow(const QString& text, bool asList = false) const;
+    /// The column width that shows every row's text in grid column `col` whole, and for a list
+    /// cell every item of its list. `shown` gives a row's text as the window will show it (units
+    /// it adds later); without it the cell's text.
+    int widthToShowColumn(int col, const std::function<QString(int row)>& shown = {}) const;
+    /// How much of `wanted` more width `window` may take while its frame, `frame` wider than
+    /// `width`, stays within the available width of its screen.
+    static int growthWithinScreen(const QWidget* window, int width, int frame, int wanted);
+    /// Whether the cell's text is cut short at its column's width.
+    bool isTextCut(int row, int col) const;
+    /// The cell's tool tip: the window's own, led by the whole text when the cell cuts it short.
+    QString cellToolTip(int row, int col) const;
+
 signals:
     /// An accepted entry changed a cell; the new text is already in the table.
     void CellChanged(int row, int col, const QString& oldText, const QString& newText);
@@ -214,6 +233,7 @@ protected:
 private:
     friend class BlockMatrixDelegate;
     void returnToCell(int row, int col, bool reopen, const QString& text);
+    int listWidth(const QStringList& items) const;
 
     bool m_committing = false;
     QPointer<QWidget> m_editor;

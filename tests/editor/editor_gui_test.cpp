@@ -8,6 +8,7 @@
 #include "project/clsPL2Project.h"
 #include "shared/BlockMatrixGrid.h"
 #include "shared/Columns.h"
+#include "support/GridTexts.h"
 #include "support/ScriptedMessages.h"
 #include "support/UtilityFixture.h"
 
@@ -16,9 +17,12 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 namespace {
@@ -412,6 +416,56 @@ TEST_F(ParameterEditorWindow, TheWindowWidensSoTheLongestDescriptionShowsWhole) 
         EXPECT_GT(frm->cmdHelp()->geometry().right(), grid()->geometry().right() - frm->cmdHelp()->width());
         EXPECT_LE(frm->cmdHelp()->geometry().right(), frm->width());
         EXPECT_EQ(frm->cmdOK()->x(), twips(120));
+    });
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(ParameterEditorWindow, ValuesAndListItemsWidenTheValueColumnAndTheDescriptionsStayWhole) {
+    // The protocol's longest item and a long description together: neither is cut to make room for
+    // the other, and the window widens for both.
+    owner->table.setCell(ParameterColumn::ListItem, Pn800,
+                         "RS422|RS422+Echo Back|RS422 + Echoback (RS232 + Echoback)|RS485 + Echoback");
+    owner->table.setCell(ParameterColumn::Description, Pn202,
+                         "Position Control Reference Form Selection Switch");
+    bool ran = false;
+    show([&] {
+        ran = true;
+        BlockMatrixGrid* g = grid();
+        const QStringList cut = shortenedTexts(g);
+        EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
+        // Every item shows whole in the open list, which takes the cell's width.
+        ASSERT_TRUE(g->openList(Pn800, 3));
+        auto* combo = qobject_cast<QComboBox*>(g->openEditor());
+        ASSERT_NE(combo, nullptr);
+        combo->hidePopup();
+        EXPECT_LE(combo->sizeHint().width(), combo->width());
+        EXPECT_GT(frm->width(), twips(9510));
+        EXPECT_LE(g->geometry().right(), frm->width());
+    });
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(ParameterEditorWindow, PastTheScreenADescriptionIsShortenedWithItsWholeTextInTheToolTip) {
+    const QString endless = QStringLiteral("Position Control Reference Form Selection Switch ").repeated(12);
+    owner->table.setCell(ParameterColumn::Description, Pn202, endless);
+    bool ran = false;
+    show([&] {
+        ran = true;
+        const int screenWidth = frm->screen()->availableGeometry().width();
+        EXPECT_LT(frm->width(), screenWidth);
+        BlockMatrixGrid* g = grid();
+        EXPECT_LT(g->columnWidth(2), g->fontMetrics().horizontalAdvance(endless));
+        // The value column keeps its width; the description gives way.
+        EXPECT_GE(g->columnWidth(3), twips(3000));
+        const QRect cell = g->visualRect(g->cellIndex(Pn202, 2));
+        QHelpEvent over(QEvent::ToolTip, cell.center(), g->viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(g->viewport(), &over);
+        EXPECT_TRUE(QToolTip::text().startsWith(endless)) << QToolTip::text().toStdString();
+        // A text that shows whole keeps the window's own tool tip.
+        const QRect whole = g->visualRect(g->cellIndex(Pn100, 2));
+        QHelpEvent overWhole(QEvent::ToolTip, whole.center(), g->viewport()->mapToGlobal(whole.center()));
+        QApplication::sendEvent(g->viewport(), &overWhole);
+        EXPECT_EQ(QToolTip::text(), "Loop Mode");
     });
     EXPECT_TRUE(ran);
 }
