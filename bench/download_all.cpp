@@ -6,7 +6,9 @@
 //   would be a program that costs nothing beyond the line itself);
 // - cpu_us_per_command: the CPU time of the program's own (main) thread per command line, without
 //   the fake module's thread;
-// - longest_gap_ms: the longest time the line stood idle between a reply and the next command.
+// - longest_gap_ms: the longest time the line stood idle between a reply and the next command;
+// - wakeups_per_command: the times the main thread went to sleep and was woken again, per command
+//   line (each costs a context switch, and on a virtual machine most of the thread's CPU time).
 
 #include "device/clsPL2Pelta2.h"
 #include "fakedevice/FakeQx410Host.h"
@@ -32,6 +34,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <memory>
+#include <sys/resource.h>
 #include <time.h>
 
 namespace {
@@ -40,6 +43,13 @@ double threadCpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+/// Voluntary context switches of the calling thread so far.
+long threadWakeups() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
 }
 
 const QString kProgramDir = QStringLiteral(QUINDALORE_BENCH_PROGRAM_DIR);
@@ -198,6 +208,7 @@ void transfer(benchmark::State& state, Direction direction) {
     double wire = 0;
     double cpu = 0;
     double gap = 0;
+    long wakeups = 0;
     qint64 lines = 0;
     for (auto _ : state) {
         bench.boxes.clear();
@@ -206,12 +217,14 @@ void transfer(benchmark::State& state, Direction direction) {
         QElapsedTimer timer;
         timer.start();
         const double cpuBefore = threadCpuSeconds();
+        const long wakeupsBefore = threadWakeups();
         if (direction == Direction::Download)
             bench.w->mnuToolsDownloadAll_Click();
         else
             bench.w->mnuToolsUploadAll_Click();
         program += double(timer.nsecsElapsed()) / 1e9;
         cpu += threadCpuSeconds() - cpuBefore;
+        wakeups += threadWakeups() - wakeupsBefore;
         wire += double(bench.host.wireTime()) / 1e6;
         gap = std::max(gap, double(bench.host.longestIdleGap()) / 1e3);
         lines += bench.host.engine().receivedLines().size();
@@ -227,6 +240,7 @@ void transfer(benchmark::State& state, Direction direction) {
     state.counters["ratio_to_wire"] = wire > 0 ? program / wire : 0;
     state.counters["cpu_us_per_command"] = lines > 0 ? cpu / double(lines) * 1e6 : 0;
     state.counters["longest_gap_ms"] = gap;
+    state.counters["wakeups_per_command"] = lines > 0 ? double(wakeups) / double(lines) : 0;
 }
 
 void downloadAll(benchmark::State& state) {

@@ -1,7 +1,8 @@
 // Exchanges per second of the parameter read and write against the fake indexer over a
 // pseudo-terminal: the program's own cost per exchange, with the device answering at once, beside
 // a bare round trip of the same lines (plain write, poll and read on the pty) as the floor.
-// cpu_us: CPU time of the calling thread per exchange (the fake module runs on its own thread).
+// cpu_us: CPU time of the calling thread per exchange (the fake module runs on its own thread);
+// wakeups: the times per exchange the calling thread slept and was woken again.
 
 #include "device/ClassSerialComm.h"
 #include "fakedevice/FakeQx410Host.h"
@@ -12,6 +13,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <poll.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -23,10 +25,23 @@ double threadCpuSeconds() {
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-/// CPU microseconds of this thread per iteration, from `start` on.
-void reportCpu(benchmark::State& state, double start) {
-    state.counters["cpu_us"] =
-        state.iterations() > 0 ? (threadCpuSeconds() - start) / double(state.iterations()) * 1e6 : 0;
+long threadWakeups() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+}
+
+/// Where a measurement starts: the thread's CPU time and wake-ups.
+struct Start {
+    double cpu = threadCpuSeconds();
+    long wakeups = threadWakeups();
+};
+
+/// CPU microseconds and wake-ups of this thread per iteration, from `start` on.
+void reportCpu(benchmark::State& state, const Start& start) {
+    const double n = double(state.iterations());
+    state.counters["cpu_us"] = n > 0 ? (threadCpuSeconds() - start.cpu) / n * 1e6 : 0;
+    state.counters["wakeups"] = n > 0 ? double(threadWakeups() - start.wakeups) / n : 0;
 }
 struct Link {
     FakeQx410Host host;
@@ -52,7 +67,7 @@ void readParameter(benchmark::State& state) {
         return;
     }
     QString value;
-    const double cpu = threadCpuSeconds();
+    const Start cpu;
     for (auto _ : state) {
         if (link.comm.readParameter(QStringLiteral("10B"), value) != 0) {
             state.SkipWithError("read failed");
@@ -69,7 +84,7 @@ void writeParameter(benchmark::State& state) {
         state.SkipWithError("no pseudo-terminal");
         return;
     }
-    const double cpu = threadCpuSeconds();
+    const Start cpu;
     for (auto _ : state) {
         if (link.comm.writeParameter(QStringLiteral("10B"), QStringLiteral("0042")) != 0) {
             state.SkipWithError("write failed");
@@ -102,7 +117,7 @@ void bareRoundTrip(benchmark::State& state, const char* command) {
     ::tcsetattr(fd, TCSANOW, &t);
     const std::string line = std::string(command) + '\r';
     char buffer[256];
-    const double cpu = threadCpuSeconds();
+    const Start cpu;
     for (auto _ : state) {
         if (::write(fd, line.data(), line.size()) != ssize_t(line.size())) {
             state.SkipWithError("write failed");

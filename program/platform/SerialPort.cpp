@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
-#include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -234,20 +234,46 @@ bool SerialPort::writeLine(const QString& text) {
     // doing must be on the screen first.
     Yield::Paint();
     qCDebug(lcSerial) << "->" << text;
-    const QByteArray data = text.toLatin1() + '\r';
-    m_inSyncCall = true;
-    bool ok = m_port->write(data) == data.size();
+    // Straight to the driver, as the reads take from it: a line is a few dozen characters, which a
+    // terminal takes whole, so the write rarely has to wait for room.
+    m_writeBuffer.resize(text.size() + 1);
+    char* out = m_writeBuffer.data();
+    for (const QChar c : text) // as QString::toLatin1 has it: '?' for what Latin-1 lacks
+        *out++ = c.unicode() < 0x100 ? static_cast<char>(c.unicode()) : '?';
+    *out = '\r';
+    const int fd = static_cast<int>(m_port->handle());
     const QDeadlineTimer deadline(std::max(m_timeout, 1000));
-    while (ok && m_port->bytesToWrite() > 0 && !m_lossPending) {
-        if (!m_port->waitForBytesWritten(static_cast<int>(std::max<qint64>(deadline.remainingTime(), 0))))
-            ok = false;
+    qsizetype done = 0;
+    int failure = 0;
+    while (done < m_writeBuffer.size()) {
+        const ssize_t n = ::write(fd, m_writeBuffer.constData() + done, size_t(m_writeBuffer.size() - done));
+        if (n > 0) {
+            done += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            failure = errno;
+            break;
+        }
+        pollfd pfd{fd, POLLOUT, 0};
+        const qint64 remaining = deadline.remainingTime();
+        if (remaining <= 0 || ::poll(&pfd, 1, static_cast<int>(remaining)) <= 0) {
+            failure = ETIMEDOUT;
+            break;
+        }
+        if (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            failure = EIO;
+            break;
+        }
     }
-    m_inSyncCall = false;
-    if (m_lossPending || !ok) {
-        loseLink(m_lossPending ? m_lossReason : QStringLiteral("write failed: ") + m_port->errorString());
-        return false;
-    }
-    return true;
+    if (failure == 0)
+        return true;
+    loseLink(lineHungUp()
+                 ? QStringLiteral("the device hung up")
+                 : QStringLiteral("write failed: ") + QString::fromLocal8Bit(std::strerror(failure)));
+    return false;
 }
 
 void SerialPort::pullAvailable() {
@@ -300,34 +326,32 @@ bool SerialPort::takeLine(QString& line) {
     return true;
 }
 
+qint64 SerialPort::characterMicroseconds(int characters) const {
+    // Start bit, data bits, parity bit when there is one, stop bits.
+    const int bits =
+        1 + m_framing.dataBits + (m_framing.parity == QLatin1Char('n') ? 0 : 1) + m_framing.stopBits;
+    return qint64(characters) * bits * 1000000 / std::max(m_framing.baud, 1);
+}
+
 bool SerialPort::waitForInput(int milliseconds, int characters) {
     // Polled here rather than in QSerialPort::waitForReadyRead: on a hang-up (adapter pulled,
     // pty closed) the port stays readable with nothing to read, which QSerialPort reports as a
     // plain read error or not at all, so a wait would spin until its deadline on a dead port.
     const int fd = static_cast<int>(m_port->handle());
-    // Waiting for more than one character: the driver wakes the wait only once they are all there
-    // (a minimum character count without an inter-character timer), instead of once a character.
-    // The wait is held to the time those characters take on the line, so a shorter line than
-    // expected costs at most that time.
-    termios saved{};
-    bool minimumSet = false;
-    if (characters > 1 && ::tcgetattr(fd, &saved) == 0 && saved.c_cc[VTIME] == 0) {
-        termios wanted = saved;
-        wanted.c_cc[VMIN] = static_cast<cc_t>(std::min(characters, 255));
-        minimumSet = ::tcsetattr(fd, TCSANOW, &wanted) == 0;
-        if (minimumSet) {
-            const int baud = std::max(m_framing.baud, 1);
-            // 11 bits a character at most, and two characters' time to spare.
-            const int lineTime = static_cast<int>((qint64(characters) + 2) * 11 * 1000 / baud) + 1;
-            milliseconds = std::min(milliseconds, lineTime);
+    if (characters > 1 && milliseconds > 0) {
+        // The rest of a begun line is on its way: its time on the line is slept in one piece, then
+        // what came is taken. A terminal wakes a waiting poll at every character whatever minimum
+        // count is set, and each wake-up costs more than the line's own work; a line that turns
+        // out shorter ends the wait no later than the expected one would have.
+        const qint64 micros =
+            std::min<qint64>(characterMicroseconds(characters), qint64(milliseconds) * 1000);
+        timespec pause{static_cast<time_t>(micros / 1000000), static_cast<long>(micros % 1000000) * 1000};
+        while (::clock_nanosleep(CLOCK_MONOTONIC, 0, &pause, &pause) == EINTR) {
         }
+        milliseconds = 0;
     }
     pollfd pfd{fd, POLLIN, 0};
     const int ready = ::poll(&pfd, 1, milliseconds);
-    if (minimumSet)
-        ::tcsetattr(fd, TCSANOW, &saved);
-    if (ready == 0 && minimumSet)
-        return readDriver(); // fewer came in their time: take them, the line may be shorter
     if (ready <= 0)
         return false;
     bool arrived = false;

@@ -109,6 +109,8 @@ private:
     /// Waits at most `milliseconds` for input (for `characters` of it when more than one) and
     /// takes it; true when anything came.
     bool waitForInput(int milliseconds, int characters = 1);
+    /// The time `characters` take on the line at the present framing.
+    qint64 characterMicroseconds(int characters) const;
 
     std::unique_ptr<QSerialPort> m_port;
     QString m_settings = QStringLiteral("19200,e,7,2");
@@ -117,6 +119,8 @@ private:
     QString m_portName = QStringLiteral("COM1");
     QString m_errorString;
     QByteArray m_buffer;
+    /// The line being written, kept to spare an allocation a line.
+    QByteArray m_writeBuffer;
     bool m_dropLeadingLf = false;
     bool m_inSyncCall = false;
     bool m_lossPending = false;
