@@ -747,8 +747,9 @@ TEST_F(Transfers, APendingRigidityChangeIsAskedAboutBeforeTheDownloadsThatMaySen
         (w.*k.command)();
         EXPECT_EQ(script.pendingAnswers(), 0);
         EXPECT_EQ(script.texts().contains(question), k.answer != 0);
-        if (k.boxesBefore && k.command == &frmMain::mnuToolsDownloadNew_Click)
+        if (k.boxesBefore && k.command == &frmMain::mnuToolsDownloadNew_Click) {
             EXPECT_TRUE(script.texts().first().contains(QStringLiteral("\rGain and Tuning parameters\r")));
+        }
         EXPECT_EQ(c->tuning->ChangedRigidity(), k.pending && k.answer == vb::vbOK);
         EXPECT_FALSE(downloads().isEmpty()); // either answer goes on
     }

@@ -363,8 +363,9 @@ TEST_F(Monitoring, ASilentDeviceStopsMonitoringAfterOnePassWithOneMessage) {
         monitoring->Show_Monitoring();
         c.select(frm);
         frm->cmdMonitoring()->click();
-        if (c.historyRead)
+        if (c.historyRead) {
             ASSERT_TRUE(frm->UpdateData());
+        }
         w.Pelta2()->SetTimeOut(150);
         host.engine().setSilenceAfter(0);
 
