@@ -190,8 +190,9 @@ TEST_F(ParameterEditorWindow, RefusedEntriesKeepTheValueAndShowWhy) {
             EXPECT_EQ(value(c.row), before);
             EXPECT_EQ(dirty(c.row), "0");
             EXPECT_EQ(script.texts(), c.message.isEmpty() ? QStringList{} : QStringList{c.message});
-            if (!c.message.isEmpty())
+            if (!c.message.isEmpty()) {
                 EXPECT_EQ(script.boxes()[0].icon(), vb::vbExclamation);
+            }
         }
         EXPECT_FALSE(frm->IsDirty());
         EXPECT_FALSE(frm->cmdApply()->isEnabled());

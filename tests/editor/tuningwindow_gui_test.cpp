@@ -79,9 +79,12 @@ public:
     }
 };
 
-class TuningWindowTest : public ::testing::Test {
+class TuningWindowTest : public DeviceFixture<TuningState> {
 protected:
+    TuningWindowTest() : DeviceFixture<TuningState>(19200, true) {}
+
     void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(DeviceFixture<TuningState>::SetUp());
         UtilityFixture::install();
         WindowList::clear();
         ASSERT_TRUE(state.setCurrentProject(std::make_shared<clsPL2Project>(ProjectChildFactory{})));
@@ -94,10 +97,6 @@ protected:
         closed = std::make_unique<QSignalSpy>(&frm->events(), &ToolWindowEvents::WindowClosed);
         rigidity = std::make_unique<QSignalSpy>(&frm->tuningEvents(), &TuningWindowEvents::RigidityChanged);
     }
-    void TearDown() override {
-        if (state.Pelta2())
-            state.Pelta2()->GoOffline();
-    }
 
     /// Shows the window modally with `steps` inside; closed by its close box if they leave it open.
     bool show(const std::function<void()>& steps) {
@@ -108,16 +107,6 @@ protected:
         });
         return frm->ShowModal();
     }
-    void online() {
-        ASSERT_TRUE(host.startAsPort(1, 19200, true));
-        state.setAxis("0");
-        state.setCOM(0);
-        state.setBaudRate(19200);
-        state.setEcho(1);
-        state.StartPelta2();
-        ASSERT_EQ(state.Pelta2()->GoOnline(true), Result::Success);
-        state.PostOnline();
-    }
     QString value(int row) const { return owner->table.cell(PC::Value, row); }
     QString dirty(int row) const { return owner->table.cell(PC::Dirty, row); }
     BlockMatrixGrid* grid() const { return frm->vsFG(); }
@@ -127,9 +116,6 @@ protected:
         return frm->txtNotchFilterFrequency_Validate();
     }
 
-    FakeDeviceLine host;
-    TuningState state;
-    ScopedMainForm mainForm{&state};
     ScriptedMessages script;
     TuningOwnerDouble* owner = nullptr;
     std::unique_ptr<frmTuning> frm;
@@ -458,7 +444,7 @@ TEST_F(TuningWindowTest, TheHeightSnapsToItsLimitsAndTheWidthStays) {
 }
 
 TEST_F(TuningWindowTest, OnlineTheDevicesLevelIsShownAndReadAgainAfterTheDownload) {
-    ASSERT_NO_FATAL_FAILURE(online());
+    ASSERT_NO_FATAL_FAILURE(goOnline());
     host.engine().setMonitorValue("STIFF", "7");
     state.onDownload = [this] { host.engine().setMonitorValue("STIFF", "9"); };
     show([&] {

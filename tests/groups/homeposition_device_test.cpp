@@ -132,8 +132,9 @@ TEST_F(HomePosition, AnEntryIsCheckedForANumberAndTheDeviceRange) {
         EXPECT_EQ(dialog->txtOffset()->text(), QLatin1String(c.shown)) << c.typed;
         EXPECT_EQ(script.texts(), c.message ? QStringList{QLatin1String(c.message)} : QStringList())
             << c.typed;
-        if (c.message)
+        if (c.message) {
             EXPECT_EQ(script.boxes()[0].icon(), vb::vbExclamation);
+        }
     }
     EXPECT_TRUE(sent().filter(QStringLiteral("ZSET")).isEmpty());
 }

@@ -127,8 +127,9 @@ TEST_F(PropertiesWindowTest, EachGroupLoadsItsLayoutAndKeepsItsHeightWithinItsLi
         EXPECT_EQ(grid->columnWidth(1) + grid->columnWidth(2) + grid->columnWidth(3),
                   6000 / 15 + (w.width() - 6510 / 15));
         EXPECT_EQ(grid->model()->headerData(1, Qt::Horizontal).toString(), "Pn");
-        if (k.allRowsShown)
+        if (k.allRowsShown) {
             EXPECT_EQ(grid->verticalScrollBar()->maximum(), 0);
+        }
 
         // The width is fixed; the height snaps back to the group's limits.
         const int width = w.width();
@@ -140,8 +141,9 @@ TEST_F(PropertiesWindowTest, EachGroupLoadsItsLayoutAndKeepsItsHeightWithinItsLi
         previousMaximum = w.maximumHeight();
         w.resize(w.width(), 10);
         EXPECT_EQ(w.height(), w.minimumHeight());
-        if (minimum >= 0)
+        if (minimum >= 0) {
             EXPECT_EQ(w.minimumHeight(), minimum);
+        }
         minimum = w.minimumHeight();
         // The buttons follow the grid.
         EXPECT_GT(w.cmdOK()->y(), grid->geometry().bottom());

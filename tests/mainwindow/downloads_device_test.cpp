@@ -8,6 +8,7 @@
 #include "project/ProjectChildFactory.h"
 #include "project/clsPL2Procedure.h"
 #include "project/frmDialogStop.h"
+#include "support/OnlineProjectFixture.h"
 
 #include <QPushButton>
 #include <QRegularExpression>
@@ -29,20 +30,21 @@ QStringList stepOf(int n) {
             QStringLiteral("END")};
 }
 
+/// Made before the window and gone after it: the template's folder holds the project the window
+/// releases.
+struct TemplateFolder {
+    std::unique_ptr<TemplateProject> fx;
+};
+
 /// The frame online with the fake module, a template project open whose editor, mechanical
 /// system, tuning group and three tables are the program's own. The module and the program start
 /// at `baud`; the template's serial setting (Pn801) is 19200 baud, the line's default.
-class DownloadsOnTheDevice : public ::testing::Test {
+class DownloadsOnTheDevice : protected TemplateFolder, public FrameFixture {
 protected:
-    explicit DownloadsOnTheDevice(int baud = 19200) : m_baud(baud) {}
+    explicit DownloadsOnTheDevice(int baud = 19200) : FrameFixture(baud, true) {}
 
     void SetUp() override {
-        ASSERT_TRUE(host.startAsPort(1, m_baud, true));
-        w.setAxis(QStringLiteral("0"));
-        w.setCOM(0);
-        w.setBaudRate(m_baud);
-        w.setEcho(1);
-        w.StartPelta2();
+        ASSERT_NO_FATAL_FAILURE(FrameFixture::SetUp());
         ProjectChildFactory f = doublesFactory(log);
         const ProjectChildFactory& program = ProjectChildFactory::standard();
         f.editor = program.editor;
@@ -59,17 +61,10 @@ protected:
         };
         fx = std::make_unique<TemplateProject>(true, &w, &f);
         ASSERT_TRUE(w.setCurrentProject(std::shared_ptr<clsPL2Project>(std::move(fx->project))));
-        ASSERT_EQ(w.Pelta2()->GoOnline(true), Result::Success);
-        w.PostOnline();
-        host.engine().clearLog();
-    }
-    void TearDown() override {
-        if (w.Pelta2())
-            w.Pelta2()->GoOffline();
+        ASSERT_NO_FATAL_FAILURE(goOnline());
     }
 
     clsPL2Project& project() { return *w.CurrentProject(); }
-    QStringList sent() { return host.engine().receivedLines(); }
     BlockMatrix& index() { return *project().Position()->LoadFromProject(); }
 
     /// Index steps `from`..`to` complete and marked, saved, the table dirty.
@@ -102,15 +97,7 @@ protected:
         return -1;
     }
 
-    FakeDeviceLine host;
-    CallLog log;
     FakeTuningWindow* tuningWindow = nullptr;
-    std::unique_ptr<TemplateProject> fx; // its folder outlives the project the window releases
-    frmMain w;
-    ScopedMainForm scoped{&w};
-
-private:
-    int m_baud;
 };
 
 /// The module and the program at 9600 baud, so the template's 19200 is a change of rate.

@@ -9,7 +9,7 @@
 #include "project/MainModule.h"
 #include "project/clsPL2Project.h"
 #include "shared/BlockMatrixGrid.h"
-#include "support/DeviceFixture.h"
+#include "support/OnlineProjectFixture.h"
 #include "support/ScriptedMessages.h"
 
 #include <QAction>
@@ -27,13 +27,11 @@ const QString kRefusal = QStringLiteral("Error communicating with hardware!  Che
 
 /// The frame as the start-up leaves it, with the fake device on a pty as COM1 and a project open
 /// with its full menus (the project-opened handler's steps, driven directly).
-class FrameOnline : public ::testing::Test {
+class FrameOnline : public FrameFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(host.startAsPort(1));
+        ASSERT_NO_FATAL_FAILURE(FrameFixture::SetUp());
         w.ReadFromRegistryCommunicationsSettings(); // no stored values: axis "0", COM1, 9600
-        w.StartPelta2();
-        ASSERT_NE(w.Pelta2(), nullptr);
         ASSERT_NE(w.ProductInfo(), nullptr);
         w.DisplayFullMenuBar(false);
         w.DisplayFullModuleToolBar(false);
@@ -52,10 +50,6 @@ protected:
         EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Offline"));
         EXPECT_EQ(w.panelPictureKey(), QStringLiteral("Offline"));
     }
-
-    FakeDeviceLine host;
-    frmMain w;
-    ScopedMainForm scoped{&w};
 };
 
 /// A window answering the frame's refresh by name, counting the calls.

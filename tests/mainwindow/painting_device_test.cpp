@@ -1,8 +1,7 @@
 #include "device/frmCommunications.h"
-#include "fakedevice/FakeQx410Host.h"
-#include "mainwindow/frmMain.h"
 #include "project/MainModule.h"
 #include "project/clsPL2Project.h"
+#include "support/OnlineProjectFixture.h"
 #include "support/ScriptedMessages.h"
 
 #include <QAction>
@@ -37,13 +36,11 @@ private:
 };
 
 /// The frame shown on screen with a project open and the fake device as COM1.
-class FramePainting : public ::testing::Test {
+class FramePainting : public FrameFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(host.start()) << host.errorString().toStdString();
-        host.installAsPort(1);
+        ASSERT_NO_FATAL_FAILURE(FrameFixture::SetUp());
         w.ReadFromRegistryCommunicationsSettings();
-        w.StartPelta2();
         w.DisplayFullMenuBar(false);
         w.EnableInitialMenuOptions(true);
         ASSERT_TRUE(w.setCurrentProject(std::make_shared<clsPL2Project>()));
@@ -55,10 +52,6 @@ protected:
     QLabel* panel(int n) {
         return w.statusBar()->findChild<QLabel*>(QStringLiteral("sbStatusBarPanel%1").arg(n));
     }
-
-    FakeQx410Host host;
-    frmMain w;
-    ScopedMainForm scoped{&w};
 };
 
 } // namespace

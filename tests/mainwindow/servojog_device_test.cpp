@@ -1,16 +1,6 @@
-#include "../project/ProjectDoubles.h"
-
-#include "mainwindow/FileCommands.h"
-#include "mainwindow/frmMain.h"
-#include "platform/Registry.h"
-#include "project/MainModule.h"
-#include "support/DeviceFixture.h"
-#include "support/ScriptedMessages.h"
+#include "support/OnlineProjectFixture.h"
 
 #include <QAction>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -26,48 +16,18 @@ public:
 };
 
 /// The main window online with the fake module on a pty and a project of doubles open.
-class ServoJogCommand : public ::testing::Test {
+class ServoJogCommand : public OnlineProjectFixture {
 protected:
     void SetUp() override {
-        Registry::removeKey(Registry::LocalMachine, Registry::programKey());
-        ASSERT_TRUE(host.startAsPort(1));
-        QFile(za).open(QIODevice::WriteOnly);
-        QFile project(axis1);
-        ASSERT_TRUE(project.open(QIODevice::WriteOnly));
-        project.write(projectFileBytes("axis one"));
-        project.close();
-        ProjectChildFactory f = doublesFactory(log);
-        f.servoJog = [this](clsPL2Project&) {
+        factory.servoJog = [this](clsPL2Project&) {
             auto jog = std::make_unique<ServoJogWindow>(log, QStringLiteral("ServoJog"));
             servoJog = jog.get();
             return jog;
         };
-        factory = f;
-        FileCommands::setProjectMaker([this] { return std::make_shared<clsPL2Project>(factory, za); });
-        previousFolder = QDir::currentPath();
-        w.MDIForm_Load();
-        w.StartPelta2();
-        w.EnableInitialMenuOptions(true);
-        ScriptedMessages quiet;
-        ASSERT_TRUE(w.CommandLineOpenProject(axis1));
-        w.menuItem(QStringLiteral("mnuToolsOnline"))->trigger();
-        ASSERT_TRUE(w.IsOnline());
-    }
-    void TearDown() override {
-        FileCommands::setProjectMaker({});
-        QDir::setCurrent(previousFolder);
+        OnlineProjectFixture::SetUp();
     }
 
-    FakeDeviceLine host;
-    QTemporaryDir dir;
-    CallLog log;
-    ProjectChildFactory factory;
     ServoJogWindow* servoJog = nullptr;
-    QString za = dir.filePath(QStringLiteral("tempVexInfo.mdb"));
-    QString axis1 = dir.filePath(QStringLiteral("Axis1.qdx"));
-    QString previousFolder;
-    frmMain w;
-    ScopedMainForm scoped{&w};
 };
 
 const QString kUndetermined =

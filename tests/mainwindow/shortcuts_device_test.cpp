@@ -1,7 +1,6 @@
-#include "fakedevice/FakeQx410Host.h"
-#include "mainwindow/frmMain.h"
 #include "project/MainModule.h"
 #include "project/clsPL2Project.h"
+#include "support/OnlineProjectFixture.h"
 #include "support/ScriptedMessages.h"
 
 #include <QAction>
@@ -15,13 +14,11 @@ namespace {
 
 /// The frame shown on screen with a project open and the fake device as COM1, so keys go through
 /// the real shortcut handling of the window system.
-class FrameKeys : public ::testing::Test {
+class FrameKeys : public FrameFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(host.start()) << host.errorString().toStdString();
-        host.installAsPort(1);
+        ASSERT_NO_FATAL_FAILURE(FrameFixture::SetUp());
         w.ReadFromRegistryCommunicationsSettings();
-        w.StartPelta2();
         w.DisplayFullMenuBar(false);
         w.DisplayFullModuleToolBar(false);
         w.EnableInitialMenuOptions(true);
@@ -46,10 +43,6 @@ protected:
             QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
         QApplication::setActiveWindow(&w);
     }
-
-    FakeQx410Host host;
-    frmMain w;
-    ScopedMainForm scoped{&w};
 };
 
 } // namespace

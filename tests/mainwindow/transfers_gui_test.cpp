@@ -10,7 +10,7 @@
 #include "project/MainModule.h"
 #include "project/clsPL2Procedure.h"
 #include "project/frmDialogStop.h"
-#include "support/DeviceFixture.h"
+#include "support/OnlineProjectFixture.h"
 #include "support/ScriptedMessages.h"
 
 #include <QAction>
@@ -32,16 +32,13 @@ const QString kRefusal = QStringLiteral("A transfer is in progress!  Stop the tr
 const QString kDownloadError = QStringLiteral("Error downloading data to controller!");
 
 /// The frame with a project of child doubles, the device object bound to the fake module on COM1
-/// (the only port), offline until online().
-class Transfers : public ::testing::Test {
+/// (the only port), offline until goOnline().
+class Transfers : public FrameFixture {
 protected:
+    Transfers() : FrameFixture(19200, true) {}
+
     void SetUp() override {
-        ASSERT_TRUE(host.startAsPort(1, 19200, true));
-        w.setAxis(QStringLiteral("0"));
-        w.setCOM(0);
-        w.setBaudRate(19200);
-        w.setEcho(1);
-        w.StartPelta2();
+        ASSERT_NO_FATAL_FAILURE(FrameFixture::SetUp());
         ASSERT_TRUE(
             w.setCurrentProject(std::make_shared<clsPL2Project>(doublesFactory(log), QStringLiteral("x"))));
         c = std::make_unique<Children>(*w.CurrentProject());
@@ -50,16 +47,9 @@ protected:
     }
     void TearDown() override {
         Yield::setHook({});
-        if (w.Pelta2())
-            w.Pelta2()->GoOffline();
+        FrameFixture::TearDown();
     }
 
-    void online() {
-        ASSERT_EQ(w.Pelta2()->GoOnline(true), Result::Success);
-        w.PostOnline();
-        host.engine().clearLog();
-    }
-    QStringList sent() { return host.engine().receivedLines(); }
     QStringList downloads() const { return log.only(QStringLiteral(".Download")); }
     frmDialogStop* progressWindow() const { return w.Procedure() ? w.Procedure()->window() : nullptr; }
 
@@ -70,10 +60,6 @@ protected:
         EXPECT_FALSE(w.Busy());
     }
 
-    FakeDeviceLine host;
-    CallLog log; // before the window: the doubles log their release while it goes
-    frmMain w;
-    ScopedMainForm scoped{&w};
     std::unique_ptr<Children> c;
 };
 
@@ -217,7 +203,7 @@ TEST_F(Transfers, TheProgressWindowKeepsItsWidthAcrossTheLabelsOfATransfer) {
         [&](qint16 r, qint16 n) { emit k.zone->ZoneDownloading(r, n); },
         [&](qint16 r, qint16 n) { emit k.zone->ZoneUploading(r, n); },
     };
-    ASSERT_NO_FATAL_FAILURE(online());
+    ASSERT_NO_FATAL_FAILURE(goOnline());
     int checked = 0;
     // Inside Download All, with its progress window up.
     c->position->onDownload = [&] {
@@ -327,7 +313,7 @@ TEST_F(Transfers, EveryToolWindowClosedThroughTheProjectIsClosedByTheFrame) {
 // ---- Download All ------------------------------------------------------------------------------
 
 TEST_F(Transfers, DownloadAllSendsTheProjectWithItsProgressWindowAndEndsComplete) {
-    ASSERT_NO_FATAL_FAILURE(online());
+    ASSERT_NO_FATAL_FAILURE(goOnline());
     w.setStopProcedure(true); // an old Stop must not end this transfer
     QString caption;
     bool showsBothBars = false;
@@ -396,7 +382,7 @@ TEST_F(Transfers, AFailedSilentConnectEndsTheCommandWithItsMessage) {
 }
 
 TEST_F(Transfers, StopDuringDownloadAllEndsTerminatedAndClearsTheRequest) {
-    ASSERT_NO_FATAL_FAILURE(online());
+    ASSERT_NO_FATAL_FAILURE(goOnline());
     c->position->onDownload = [&] {
         ASSERT_NE(progressWindow(), nullptr);
         progressWindow()->cmdStop()->click();
@@ -415,7 +401,7 @@ TEST_F(Transfers, StopDuringDownloadAllEndsTerminatedAndClearsTheRequest) {
 }
 
 TEST_F(Transfers, AFailedItemEndsWithTheErrorMessage) {
-    ASSERT_NO_FATAL_FAILURE(online());
+    ASSERT_NO_FATAL_FAILURE(goOnline());
     c->editor->downloadResult = false;
     ScriptedMessages script;
     script.answer(vb::vbOK).answer(vb::vbOK);
@@ -426,7 +412,7 @@ TEST_F(Transfers, AFailedItemEndsWithTheErrorMessage) {
 }
 
 TEST_F(Transfers, AStepCountBeyondSixteenBitsIsTheCommandsFailure) {
-    ASSERT_NO_FATAL_FAILURE(online());
+    ASSERT_NO_FATAL_FAILURE(goOnline());
     c->editor->rowsInArray = 32700;
     ScriptedMessages script;
     script.answer(vb::vbOK).answer(vb::vbOK);
@@ -450,7 +436,7 @@ TEST_F(Transfers, AStepCountBeyondSixteenBitsIsTheCommandsFailure) {
 }
 
 TEST_F(Transfers, AnErrorInsideACommandNamesTheCommandAndReleasesTheFrame) {
-    ASSERT_NO_FATAL_FAILURE(online());
+    ASSERT_NO_FATAL_FAILURE(goOnline());
     const auto fail = [] {
         throw RuntimeError(3021, QStringLiteral("clsZone"), QStringLiteral("No current record."));
     };
@@ -483,7 +469,7 @@ TEST_F(Transfers, AnErrorInsideACommandNamesTheCommandAndReleasesTheFrame) {
 }
 
 TEST_F(Transfers, CommandsStartedWhileATransferRunsAreRefusedWithoutDeviceTraffic) {
-    ASSERT_NO_FATAL_FAILURE(online());
+    ASSERT_NO_FATAL_FAILURE(goOnline());
     QStringList sentInside;
     c->position->onDownload = [&] {
         const qsizetype before = sent().size();
@@ -506,7 +492,7 @@ TEST_F(Transfers, CommandsStartedWhileATransferRunsAreRefusedWithoutDeviceTraffi
 // ---- Download New ------------------------------------------------------------------------------
 
 TEST_F(Transfers, DownloadNewWithNothingModifiedShowsOnlyItsMessage) {
-    ASSERT_NO_FATAL_FAILURE(online());
+    ASSERT_NO_FATAL_FAILURE(goOnline());
     ScriptedMessages script;
     script.answer(vb::vbOK);
     w.mnuToolsDownloadNew_Click();
@@ -518,7 +504,7 @@ TEST_F(Transfers, DownloadNewWithNothingModifiedShowsOnlyItsMessage) {
 }
 
 TEST_F(Transfers, DownloadNewListsTheModifiedItemsAndSendsThem) {
-    ASSERT_NO_FATAL_FAILURE(online());
+    ASSERT_NO_FATAL_FAILURE(goOnline());
     c->position->setIsDirty(true);
     c->jog->setIsDirty(true);
     c->position->newRows = 1;
@@ -547,7 +533,7 @@ TEST_F(Transfers, DownloadNewListsTheModifiedItemsAndSendsThem) {
 }
 
 TEST_F(Transfers, TheMenuItemsAndTheDownloadToolRunTheCommandsOnline) {
-    ASSERT_NO_FATAL_FAILURE(online());
+    ASSERT_NO_FATAL_FAILURE(goOnline());
     w.DisplayFullMenuBar(true);
     w.DisplayFullModuleToolBar(true);
     w.DisplayStatusModuleToolBar(true);
@@ -577,7 +563,7 @@ TEST_F(Transfers, TheMenuItemsAndTheDownloadToolRunTheCommandsOnline) {
 // ---- baud-rate change --------------------------------------------------------------------------
 
 TEST_F(Transfers, APn801ChangeReconnectsAtTheNewRateAfterASuccessfulDownload) {
-    ASSERT_NO_FATAL_FAILURE(online());
+    ASSERT_NO_FATAL_FAILURE(goOnline());
     c->editor->onDownload = [&] {
         ASSERT_EQ(w.Pelta2()->SetParameter(QStringLiteral("801"), QStringLiteral("0002")), Result::Success);
         emit c->editor->EditorDownloadPn801(2);
@@ -596,7 +582,7 @@ TEST_F(Transfers, APn801ChangeReconnectsAtTheNewRateAfterASuccessfulDownload) {
 }
 
 TEST_F(Transfers, ABaudFlagWaitsForASuccessfulDownloadAndUnknownOrUnchangedRatesDoNothing) {
-    ASSERT_NO_FATAL_FAILURE(online());
+    ASSERT_NO_FATAL_FAILURE(goOnline());
     ScriptedMessages script;
     // A failed download keeps the flag.
     c->editor->onDownload = [&] { emit c->editor->EditorDownloadPn801(1); };
@@ -629,7 +615,7 @@ TEST_F(Transfers, ABaudFlagWaitsForASuccessfulDownloadAndUnknownOrUnchangedRates
 }
 
 TEST_F(Transfers, AFailedReconnectEndsOfflineWithTheResultsDescription) {
-    ASSERT_NO_FATAL_FAILURE(online());
+    ASSERT_NO_FATAL_FAILURE(goOnline());
     c->editor->onDownload = [&] { emit c->editor->EditorDownloadPn801(0); };
     c->mechanical->onDownload = [&] { host.engine().setSilenceAfter(1); }; // RES answers, then nothing
     ScriptedMessages script;
@@ -648,7 +634,7 @@ TEST_F(Transfers, AFailedReconnectEndsOfflineWithTheResultsDescription) {
 // ---- tuning download and the rigidity follow-up -------------------------------------------------
 
 TEST_F(Transfers, TuningDownloadUsesAModelWithoutWindowAndReportsItsOutcome) {
-    ASSERT_NO_FATAL_FAILURE(online());
+    ASSERT_NO_FATAL_FAILURE(goOnline());
     c->tuning->rowsInArray = 12;
     qint16 steps = 0;
     bool windowShown = true;
@@ -674,7 +660,7 @@ TEST_F(Transfers, TuningDownloadUsesAModelWithoutWindowAndReportsItsOutcome) {
 }
 
 TEST_F(Transfers, AnAcceptedRigidityChangeOffersToReadTheTuningParametersBack) {
-    ASSERT_NO_FATAL_FAILURE(online());
+    ASSERT_NO_FATAL_FAILURE(goOnline());
     c->tuning->rowsInArray = 12;
     struct Case {
         int answer;
@@ -712,7 +698,7 @@ TEST_F(Transfers, AnAcceptedRigidityChangeOffersToReadTheTuningParametersBack) {
 }
 
 TEST_F(Transfers, APendingRigidityChangeIsAskedAboutBeforeTheDownloadsThatMaySendIt) {
-    ASSERT_NO_FATAL_FAILURE(online());
+    ASSERT_NO_FATAL_FAILURE(goOnline());
     const QString question = QStringLiteral("Rigidity setting will be changed to 7.\r(Note: Parameters 100, "
                                             "101, 102, and 401 will be changed based on "
                                             "rigidity.)\rDo you wish to change rigidity setting?");
@@ -747,8 +733,9 @@ TEST_F(Transfers, APendingRigidityChangeIsAskedAboutBeforeTheDownloadsThatMaySen
         (w.*k.command)();
         EXPECT_EQ(script.pendingAnswers(), 0);
         EXPECT_EQ(script.texts().contains(question), k.answer != 0);
-        if (k.boxesBefore && k.command == &frmMain::mnuToolsDownloadNew_Click)
+        if (k.boxesBefore && k.command == &frmMain::mnuToolsDownloadNew_Click) {
             EXPECT_TRUE(script.texts().first().contains(QStringLiteral("\rGain and Tuning parameters\r")));
+        }
         EXPECT_EQ(c->tuning->ChangedRigidity(), k.pending && k.answer == vb::vbOK);
         EXPECT_FALSE(downloads().isEmpty()); // either answer goes on
     }
@@ -757,7 +744,7 @@ TEST_F(Transfers, APendingRigidityChangeIsAskedAboutBeforeTheDownloadsThatMaySen
 // ---- factory resets ----------------------------------------------------------------------------
 
 TEST_F(Transfers, EachResetSendsItsCommandsInOrder) {
-    ASSERT_NO_FATAL_FAILURE(online());
+    ASSERT_NO_FATAL_FAILURE(goOnline());
     struct Case {
         void (frmMain::*command)();
         QList<int> answers;
@@ -816,7 +803,7 @@ TEST_F(Transfers, EachResetSendsItsCommandsInOrder) {
 }
 
 TEST_F(Transfers, ResetQuestionsAndTheServoNoticeCanEndTheCommandBeforeAnythingIsSent) {
-    ASSERT_NO_FATAL_FAILURE(online());
+    ASSERT_NO_FATAL_FAILURE(goOnline());
     {
         ScriptedMessages script;
         script.answer(vb::vbNo);
@@ -846,7 +833,7 @@ TEST_F(Transfers, ResetQuestionsAndTheServoNoticeCanEndTheCommandBeforeAnythingI
 }
 
 TEST_F(Transfers, StopBetweenResetPartsEndsTerminatedWithTheServoOff) {
-    ASSERT_NO_FATAL_FAILURE(online());
+    ASSERT_NO_FATAL_FAILURE(goOnline());
     int yields = 0;
     int barMaximum = 0;
     Yield::setHook([&] {
@@ -873,7 +860,7 @@ TEST_F(Transfers, StopBetweenResetPartsEndsTerminatedWithTheServoOff) {
 }
 
 TEST_F(Transfers, AFailedResetPartStopsTheRestAndNamesTheResult) {
-    ASSERT_NO_FATAL_FAILURE(online());
+    ASSERT_NO_FATAL_FAILURE(goOnline());
     host.engine().injectFault(QStringLiteral("JSPDINIT"), {Fault::DeviceError, QStringLiteral("E41A")});
     {
         ScriptedMessages script;

@@ -10,7 +10,7 @@
 #include "project/clsPL2Procedure.h"
 #include "project/frmDialogStop.h"
 #include "shared/BlockMatrixGrid.h"
-#include "support/DeviceFixture.h"
+#include "support/OnlineProjectFixture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -25,17 +25,13 @@ namespace {
 
 const QStringList kRecord = {"Pn829", "Pn82A", "Pn82B", "Pn82C", "Pn82D", "Pn82E", "Pn82F", "Pn830"};
 
-class UploadAllDevice : public ::testing::Test {
+class UploadAllDevice : public FrameFixture {
 protected:
+    UploadAllDevice() : FrameFixture(19200, true) {}
+
     void SetUp() override {
-        ASSERT_TRUE(host.startAsPort(1, 19200, true));
-        w.setAxis(QStringLiteral("0"));
-        w.setCOM(0);
-        w.setBaudRate(19200);
-        w.setEcho(1);
-        w.StartPelta2();
-        ASSERT_EQ(w.Pelta2()->GoOnline(true), Result::Success);
-        w.PostOnline();
+        ASSERT_NO_FATAL_FAILURE(FrameFixture::SetUp());
+        ASSERT_NO_FATAL_FAILURE(goOnline());
         fx = std::make_unique<TemplateProject>(true, &w, &ProjectChildFactory::standard());
         ASSERT_TRUE(w.setCurrentProject(std::shared_ptr<clsPL2Project>(std::move(fx->project))));
         project = w.CurrentProject();
@@ -53,10 +49,6 @@ protected:
         QObject::connect(project, &clsPL2Project::ZoneUploading, follow("Zone"));
         QObject::connect(project, &clsPL2Project::PositionUploading, follow("Position"));
         deviceHoldsKnownValues();
-    }
-    void TearDown() override {
-        if (w.Pelta2())
-            w.Pelta2()->GoOffline();
     }
 
     /// A field of the first record of `table` whose `keyField` is `key`, from the working copy.
@@ -110,9 +102,6 @@ protected:
     const QString kCommitQuestion = QStringLiteral(
         "All tables and parameters successfully uploaded from controller.\rCommit uploaded data to project?");
 
-    FakeDeviceLine host;
-    frmMain w;
-    ScopedMainForm scoped{&w};
     std::unique_ptr<TemplateProject> fx;
     clsPL2Project* project = nullptr;
     QStringList order;

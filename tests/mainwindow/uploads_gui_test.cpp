@@ -9,7 +9,7 @@
 #include "project/MainModule.h"
 #include "project/clsPL2Procedure.h"
 #include "project/frmDialogStop.h"
-#include "support/DeviceFixture.h"
+#include "support/OnlineProjectFixture.h"
 #include "support/ScriptedMessages.h"
 
 #include <QFrame>
@@ -80,15 +80,12 @@ struct Seen {
     bool stop = true;
 };
 
-class Uploads : public ::testing::Test {
+class Uploads : public FrameFixture {
 protected:
+    Uploads() : FrameFixture(19200, true) {}
+
     void SetUp() override {
-        ASSERT_TRUE(host.startAsPort(1, 19200, true));
-        w.setAxis(QStringLiteral("0"));
-        w.setCOM(0);
-        w.setBaudRate(19200);
-        w.setEcho(1);
-        w.StartPelta2();
+        ASSERT_NO_FATAL_FAILURE(FrameFixture::SetUp());
         ASSERT_TRUE(
             w.setCurrentProject(std::make_shared<clsPL2Project>(shownFactory(log), QStringLiteral("x"))));
         c = std::make_unique<Children>(*w.CurrentProject());
@@ -98,13 +95,8 @@ protected:
         c->flexibleIO->rowsInArray = 31;
         c->overTravel->rowsInArray = 4;
         c->homing->rowsInArray = 11;
-        ASSERT_EQ(w.Pelta2()->GoOnline(true), Result::Success);
-        w.PostOnline();
+        ASSERT_NO_FATAL_FAILURE(goOnline());
         log.calls.clear();
-    }
-    void TearDown() override {
-        if (w.Pelta2())
-            w.Pelta2()->GoOffline();
     }
 
     frmDialogStop* progressWindow() const { return w.Procedure() ? w.Procedure()->window() : nullptr; }
@@ -141,10 +133,6 @@ protected:
         EXPECT_FALSE(w.Busy());
     }
 
-    FakeDeviceLine host;
-    CallLog log;
-    frmMain w;
-    ScopedMainForm scoped{&w};
     std::unique_ptr<Children> c;
 };
 

@@ -1,17 +1,9 @@
-#include "../project/ProjectDoubles.h"
-
 #include "device/AlarmFixture.h"
 #include "device/clsPL2Alarm.h"
 #include "device/clsPL2Pelta2.h"
-#include "fakedevice/FakeQx410Host.h"
-#include "mainwindow/FileCommands.h"
 #include "mainwindow/WindowList.h"
-#include "mainwindow/frmMain.h"
-#include "platform/Registry.h"
 #include "platform/Yield.h"
-#include "project/MainModule.h"
-#include "support/ScriptedMessages.h"
-#include "support/TestEnvironment.h"
+#include "support/OnlineProjectFixture.h"
 #include "support/UtilityFixture.h"
 #include "tools/clsPL2Monitoring.h"
 #include "tools/frmMonitoring.h"
@@ -19,8 +11,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -30,7 +20,6 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -57,38 +46,22 @@ int countOf(const QStringList& lines, const QString& line) {
 /// The main window online with the fake module, a project of doubles with the real monitoring
 /// child open (millimetres, seconds, one decimal, feed constant 5) and the alarm table loaded.
 /// Yields do nothing, so a pass runs exactly when the test runs it and no timer fires.
-class Monitoring : public ::testing::Test {
+class Monitoring : public OnlineProjectFixture {
 protected:
     void SetUp() override {
         UtilityFixture::install();
-        Registry::removeKey(Registry::LocalMachine, Registry::programKey());
         Yield::setHook([this] {
             if (duringYield)
                 duringYield();
         });
-        ASSERT_TRUE(host.start()) << host.errorString().toStdString();
-        host.installAsPort(1);
         AlarmFixture::write(za, kNames, kDisplays);
-        QFile project(axis1);
-        ASSERT_TRUE(project.open(QIODevice::WriteOnly));
-        project.write(projectFileBytes("axis one"));
-        project.close();
-        ProjectChildFactory f = doublesFactory(log);
-        f.monitoring = [](clsPL2Project&) { return std::make_unique<clsPL2Monitoring>(); };
-        factory = f;
-        FileCommands::setProjectMaker([this] { return std::make_shared<clsPL2Project>(factory, za); });
-        previousFolder = QDir::currentPath();
-        w.MDIForm_Load();
-        w.StartPelta2();
+        factory.monitoring = [](clsPL2Project&) { return std::make_unique<clsPL2Monitoring>(); };
         auto alarm = std::make_unique<clsPL2Alarm>();
         alarm->DatabasePath(za);
         ASSERT_TRUE(alarm->ReadFromDB());
         w.setAlarm(std::move(alarm));
-        w.EnableInitialMenuOptions(true);
-        {
-            ScriptedMessages quiet;
-            ASSERT_TRUE(w.CommandLineOpenProject(axis1));
-        }
+        startOnline = false;
+        ASSERT_NO_FATAL_FAILURE(OnlineProjectFixture::SetUp());
         clsPL2Project* p = w.CurrentProject();
         p->setDistanceUnits(QStringLiteral("mm"));
         p->setTimeUnits(QStringLiteral("seconds"));
@@ -102,17 +75,12 @@ protected:
     void TearDown() override {
         m_script.reset();
         Yield::setHook({});
-        FileCommands::setProjectMaker({});
-        QDir::setCurrent(previousFolder);
+        OnlineProjectFixture::TearDown();
     }
 
-    void goOnline() {
-        w.menuItem(QStringLiteral("mnuToolsOnline"))->trigger();
-        ASSERT_TRUE(w.IsOnline());
-    }
     /// Online, Tools > Monitoring, the given boxes checked and monitoring begun.
     void openAndBegin(const std::function<void()>& select) {
-        goOnline();
+        goOnlineFromMenu();
         w.mnuToolsMonitoring_Click();
         ASSERT_TRUE(frm->isLoaded());
         select();
@@ -120,20 +88,10 @@ protected:
         ASSERT_TRUE(frm->isMonitoring());
         host.engine().clearLog();
     }
-    QStringList sent() { return host.engine().receivedLines(); }
     /// Answers and records the boxes of the test; a box nobody expected fails it.
     ScriptedMessages& script() { return *m_script; }
 
-    FakeQx410Host host;
-    QTemporaryDir dir;
-    CallLog log;
-    ProjectChildFactory factory;
-    QString za = dir.filePath(QStringLiteral("tempVexInfo.mdb"));
-    QString axis1 = dir.filePath(QStringLiteral("Axis1.qdx"));
-    QString previousFolder;
     std::function<void()> duringYield;
-    frmMain w;
-    ScopedMainForm scoped{&w};
     clsPL2Monitoring* monitoring = nullptr;
     frmMonitoring* frm = nullptr;
     std::unique_ptr<ScriptedMessages> m_script;
@@ -240,7 +198,7 @@ TEST_F(Monitoring, AmplifierInputsOneAndFiveNeedNewerOptionFirmware) {
     };
     for (const auto& c : cases) {
         if (c.online && !w.IsOnline())
-            goOnline();
+            goOnlineFromMenu();
         host.engine().setIdentity(QStringLiteral("VER"), QString::fromLatin1(c.version));
         monitoring->Show_Monitoring();
         EXPECT_EQ(frm->lblInput(0, 1)->text(), QString::fromLatin1(c.pin41)) << c.version << c.online;
@@ -359,12 +317,13 @@ TEST_F(Monitoring, ASilentDeviceStopsMonitoringAfterOnePassWithOneMessage) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (!w.IsOnline())
-            goOnline();
+            goOnlineFromMenu();
         monitoring->Show_Monitoring();
         c.select(frm);
         frm->cmdMonitoring()->click();
-        if (c.historyRead)
+        if (c.historyRead) {
             ASSERT_TRUE(frm->UpdateData());
+        }
         w.Pelta2()->SetTimeOut(150);
         host.engine().setSilenceAfter(0);
 
@@ -392,7 +351,7 @@ TEST_F(Monitoring, ASilentDeviceStopsMonitoringAfterOnePassWithOneMessage) {
 
 TEST_F(Monitoring, BeginAndStopSwitchCaptionStatusAndResetButtons) {
     ScriptedMessages& script = this->script();
-    goOnline();
+    goOnlineFromMenu();
     w.mnuToolsMonitoring_Click();
     frm->cmdMonitoring()->click();
     EXPECT_EQ(frm->cmdMonitoring()->text(), QStringLiteral("Stop &Monitor"));
@@ -449,7 +408,7 @@ TEST_F(Monitoring, OfflineTheButtonOnlySaysSoAndPassesReadNothing) {
 
     // Monitoring that runs when the link goes: passes return at once, values stay.
     monitoring->Unload_Monitoring();
-    goOnline();
+    goOnlineFromMenu();
     host.engine().setMonitorValue(QStringLiteral("PUN"), QStringLiteral("50"));
     monitoring->Show_Monitoring();
     frm->chkOption(0)->click();
@@ -466,7 +425,7 @@ TEST_F(Monitoring, OfflineTheButtonOnlySaysSoAndPassesReadNothing) {
 }
 
 TEST_F(Monitoring, ToolsMonitoringOpensOneDocumentWindowAndExitClosesIt) {
-    goOnline();
+    goOnlineFromMenu();
     w.mnuToolsMonitoring_Click();
     ASSERT_TRUE(w.Opened(ToolWindowFlag::Monitoring));
     EXPECT_TRUE(w.menuItem(QStringLiteral("mnuToolsMonitoring"))->isChecked());
@@ -507,7 +466,7 @@ TEST_F(Monitoring, ToolsMonitoringOpensOneDocumentWindowAndExitClosesIt) {
 }
 
 TEST_F(Monitoring, ReleasingTheProjectTakesAnOpenWindowWithIt) {
-    goOnline();
+    goOnlineFromMenu();
     w.mnuToolsMonitoring_Click();
     frm->chkOption(0)->click();
     frm->cmdMonitoring()->click();
@@ -552,7 +511,7 @@ TEST_F(Monitoring, ResetButtonsReportAFailureWithTheCodesText) {
         {1, "ARES", "Error resetting current alarm!"},
         {2, "ALMTRCCLR", "Error resetting alarm history!"},
     };
-    goOnline();
+    goOnlineFromMenu();
     monitoring->Show_Monitoring();
     for (const auto& c : cases) {
         host.engine().clearFaults();

@@ -1,15 +1,8 @@
-#include "../project/ProjectDoubles.h"
-
 #include "device/clsPL2Pelta2.h"
-#include "fakedevice/FakeQx410Host.h"
-#include "mainwindow/FileCommands.h"
 #include "mainwindow/WindowList.h"
-#include "mainwindow/frmMain.h"
 #include "platform/Registry.h"
 #include "platform/Yield.h"
-#include "project/MainModule.h"
-#include "support/ScriptedMessages.h"
-#include "support/TestEnvironment.h"
+#include "support/OnlineProjectFixture.h"
 #include "tools/TerminalScreen.h"
 #include "tools/clsPL2Terminal.h"
 
@@ -21,7 +14,6 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -39,38 +31,21 @@ const QString kWarning = QStringLiteral("Warning!  Careless usage of Terminal Em
 
 /// The main window online with the fake module (axis 1) on a pty, a project of doubles open whose
 /// terminal is the real one, and the Monitoring module chosen so that Tools > Terminal is offered.
-class TerminalOnline : public ::testing::Test {
+class TerminalOnline : public OnlineProjectFixture {
 protected:
     void SetUp() override {
-        Registry::removeKey(Registry::LocalMachine, Registry::programKey());
         Registry::removeKey(Registry::CurrentUser, Registry::programKey());
         host.engine().setAxis(1);
-        ASSERT_TRUE(host.start()) << host.errorString().toStdString();
-        host.installAsPort(1);
-        QFile(za).open(QIODevice::WriteOnly);
-        QFile project(axis1);
-        ASSERT_TRUE(project.open(QIODevice::WriteOnly));
-        project.write(projectFileBytes("axis one"));
-        project.close();
-        ProjectChildFactory f = doublesFactory(log);
-        f.terminal = [](clsPL2Project&) { return std::make_unique<clsPL2Terminal>(); };
-        factory = f;
-        FileCommands::setProjectMaker([this] { return std::make_shared<clsPL2Project>(factory, za); });
-        previousFolder = QDir::currentPath();
-        w.MDIForm_Load();
-        w.StartPelta2();
-        w.EnableInitialMenuOptions(true);
-        w.show();
-        ScriptedMessages quiet;
-        ASSERT_TRUE(w.CommandLineOpenProject(axis1));
+        factory.terminal = [](clsPL2Project&) { return std::make_unique<clsPL2Terminal>(); };
+        showWindow = true;
+        startOnline = false;
+        ASSERT_NO_FATAL_FAILURE(OnlineProjectFixture::SetUp());
         w.setAxis(QStringLiteral("1"));
-        w.menuItem(QStringLiteral("mnuToolsOnline"))->trigger();
-        ASSERT_TRUE(w.IsOnline());
+        ASSERT_NO_FATAL_FAILURE(goOnlineFromMenu());
         w.menuItem(QStringLiteral("mnuModuleMonitoring"))->trigger();
     }
     void TearDown() override {
-        FileCommands::setProjectMaker({});
-        QDir::setCurrent(previousFolder);
+        OnlineProjectFixture::TearDown();
         Yield::setHook({});
     }
 
@@ -105,16 +80,6 @@ protected:
         }
         return rows;
     }
-
-    FakeQx410Host host;
-    QTemporaryDir dir;
-    CallLog log;
-    ProjectChildFactory factory;
-    QString za = dir.filePath(QStringLiteral("tempVexInfo.mdb"));
-    QString axis1 = dir.filePath(QStringLiteral("Axis1.qdx"));
-    QString previousFolder;
-    frmMain w;
-    ScopedMainForm scoped{&w};
 };
 
 } // namespace
