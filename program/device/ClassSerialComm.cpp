@@ -4,6 +4,7 @@
 #include "platform/ErrorReporter.h"
 #include "platform/Logging.h"
 #include "platform/SerialPort.h"
+#include "platform/Yield.h"
 
 #include <cstdlib>
 
@@ -215,8 +216,11 @@ ResultCode ClassSerialComm::executeWriteCommand(const QString& command) {
         ClassSerialComm* self;
         ~TimeOutRestore() { self->ResetTimeOut(); }
     } restore{this};
-    if (longTimeOut)
+    if (longTimeOut) {
         m_saxComm->setTimeout(*longTimeOut);
+        // The module may work on this one for seconds: the state before it must be on the screen.
+        Yield::PaintBeforeLongStep();
+    }
     if (m_saxComm->inBufferCount() > 0)
         m_saxComm->discardInput();
     if (!m_saxComm->writeLine(command))
@@ -242,8 +246,10 @@ ResultCode ClassSerialComm::writeToSerial(const QString& command, SerialResponse
     } restore{this};
     if (!portIsOpen())
         return Result::PortNotOpened;
-    if (longTimeOut)
+    if (longTimeOut) {
         m_saxComm->setTimeout(*longTimeOut);
+        Yield::PaintBeforeLongStep();
+    }
     if (!m_saxComm->writeLine(command))
         return Result::PortNotOpened;
     response[0] = m_saxComm->readLine();

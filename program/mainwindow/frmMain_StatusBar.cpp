@@ -1,11 +1,13 @@
 #include "mainwindow/frmMain.h"
 
 #include "mainwindow/StatusTextPanel.h"
+#include "platform/Yield.h"
 
 #include <QDateTime>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
+#include <QPointer>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -104,6 +106,11 @@ void frmMain::buildStatusBar() {
     m_clock->setInterval(1000);
     connect(m_clock, &QTimer::timeout, this, &frmMain::updateDateTime);
     m_clock->start();
+    // The timer does not run while the program waits on the device; the waiting sets the time.
+    Yield::setClockRefresh([window = QPointer<frmMain>(this)] {
+        if (window)
+            window->updateDateTime();
+    });
 }
 
 void frmMain::updateDateTime() {

@@ -4,6 +4,7 @@
 #include "platform/Yield.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSerialPort>
 #include <algorithm>
@@ -386,13 +387,15 @@ QString SerialPort::readLine(int expectedLength) {
     constexpr int kPaintAfter = 100;
     constexpr int kPaintEvery = 50;
     const QDeadlineTimer quick(kPaintAfter);
+    QElapsedTimer waited;
+    waited.start();
     m_inSyncCall = true;
     while (!m_lossPending) {
         qint64 remaining = deadline.remainingTime();
         if (remaining <= 0)
             break;
         if (quick.hasExpired()) {
-            Yield::PaintWhileWaiting();
+            Yield::PaintWhileWaiting(waited.elapsed());
             if (!m_port->isOpen())
                 break;
             remaining = std::min<qint64>(deadline.remainingTime(), kPaintEvery);

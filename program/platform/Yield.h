@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtGlobal>
 #include <functional>
 
 class QWidget;
@@ -15,10 +16,21 @@ void DoEvents();
 /// a progress label or bar just set) without running any other event. Called before the program
 /// blocks in a device exchange, so the user sees what it is waiting for.
 void Paint();
+/// Before a step the device takes long over (a reset, a table store): brings the progress window
+/// up to date whatever the time since its last refresh and paints what waits to be painted, so
+/// that what stays on the screen while the program waits is the state before that step.
+void PaintBeforeLongStep();
 /// While the program waits on the device for a long time (a module reset takes seconds): brings
 /// the progress window up to date and paints what waits to be painted, running nothing else (no
-/// user input, timer, socket notifier or other posted event). Does nothing inside itself.
-void PaintWhileWaiting();
+/// user input, timer, socket notifier or other posted event). `waitedMs` is how long this wait has
+/// lasted: once it is longer than any usual reply, every shown window is also put on the screen
+/// again in whole a few times a second (the window system may have uncovered part of it, and its
+/// request to repaint that part is not read while the program waits), with the clock brought to
+/// the time first. Does nothing inside itself.
+void PaintWhileWaiting(qint64 waitedMs);
+/// The main window's date and time, set from the wall clock: their own timer does not run while
+/// the program waits on the device. Empty: none.
+void setClockRefresh(std::function<void()> refresh);
 /// The open progress window's refresh from its model (one at a time); empty when none is open.
 void setProgressRefresh(std::function<void()> refresh);
 /// Lets the window system show `window` (waiting at most `milliseconds` for it to appear, running

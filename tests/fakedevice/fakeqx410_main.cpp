@@ -28,7 +28,11 @@ int main(int argc, char** argv) {
                                     QStringLiteral("Other addresses answer at once as another module."));
     const QCommandLineOption paced(QStringLiteral("paced"),
                                    QStringLiteral("Take as long as a serial line at the set rate would."));
-    parser.addOptions({axis, baud, noEcho, valueOnly, crlf, more, others, paced});
+    const QCommandLineOption slow(
+        QStringLiteral("slow"),
+        QStringLiteral("Answer a command only after this long, as a module busy restarting (RES=8000)."),
+        QStringLiteral("command=ms"));
+    parser.addOptions({axis, baud, noEcho, valueOnly, crlf, more, others, paced, slow});
     parser.process(app);
 
     bool ok = false;
@@ -37,6 +41,17 @@ int main(int argc, char** argv) {
     if (!ok || axisNo < 0 || axisNo > 15 || (rate != 9600 && rate != 19200 && rate != 38400)) {
         std::fprintf(stderr, "fakeqx410: bad --axis or --baud\n");
         return 2;
+    }
+
+    QList<QPair<QString, int>> slowCommands;
+    for (const QString& item : parser.values(slow)) {
+        const qsizetype eq = item.indexOf(QLatin1Char('='));
+        const int ms = eq > 0 ? item.mid(eq + 1).toInt(&ok) : -1;
+        if (eq <= 0 || !ok || ms < 0) {
+            std::fprintf(stderr, "fakeqx410: bad --slow %s (want COMMAND=ms)\n", qPrintable(item));
+            return 2;
+        }
+        slowCommands.append({item.left(eq).toUpper(), ms});
     }
 
     FakeQx410Host host;
@@ -48,6 +63,8 @@ int main(int argc, char** argv) {
             engine.setReplyShape(FakeQx410Engine::ReplyShape::ValueOnly);
     };
     configure(host.engine(), axisNo);
+    for (const auto& [command, ms] : slowCommands)
+        host.engine().injectFault(command, FakeQx410Engine::Fault{FakeQx410Engine::Fault::Busy, {}, ms});
     for (const QString& digit : parser.values(more))
         configure(host.addModule(digit.toInt(nullptr, 16)), digit.toInt(nullptr, 16));
     host.setOtherAddressesAnswer(parser.isSet(others));

@@ -1,16 +1,23 @@
 #include "device/frmCommunications.h"
+#include "fakedevice/FakeQx410Host.h"
+#include "mainwindow/frmMain.h"
+#include "platform/Yield.h"
 #include "project/MainModule.h"
+#include "project/clsPL2Procedure.h"
 #include "project/clsPL2Project.h"
+#include "project/frmDialogStop.h"
 #include "support/OnlineProjectFixture.h"
 #include "support/ScriptedMessages.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+#include <QTime>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -94,4 +101,65 @@ TEST_F(FramePainting, GetAxesShowsEachAddressAsItIsQueried) {
         EXPECT_TRUE(bar.painted.contains(QStringLiteral("%1 @%1").arg(k)))
             << bar.painted.join(u'|').toStdString();
     }
+}
+
+TEST_F(FramePainting, ASlowResetKeepsThePartsDoneAndTheClockOnTheScreenWhileTheModuleWorks) {
+    ScriptedMessages script;
+    w.menuItem(QStringLiteral("mnuToolsOnline"))->trigger();
+    ASSERT_TRUE(w.IsOnline());
+    // The parameter reset, the last of the four parts, keeps a slow module busy for seconds.
+    host.engine().injectFault(QStringLiteral("PRMINIT"),
+                              FakeQx410Engine::Fault{FakeQx410Engine::Fault::Busy, {}, 2500}, 1);
+    // Each paint is noted with where the parameter reset stood: not sent yet, the module working on
+    // it, or done (the hardware reset that follows it sent).
+    const auto phase = [this] {
+        const QStringList lines = host.receivedLines();
+        if (!lines.contains(QStringLiteral("0PRMINIT")))
+            return QStringLiteral(" before");
+        return lines.contains(QStringLiteral("0RES")) ? QStringLiteral(" after") : QStringLiteral(" while");
+    };
+    const auto moduleWorks = [&] { return phase() == QLatin1String(" while"); };
+    std::unique_ptr<PaintLog> bar;
+    Yield::setHook([&] {
+        frmDialogStop* progress = w.Procedure() ? w.Procedure()->window() : nullptr;
+        if (!bar && progress) {
+            QProgressBar* shown = progress->pgbTotal();
+            bar = std::make_unique<PaintLog>(shown, [shown, &phase] {
+                return QStringLiteral("%1 of %2").arg(shown->value()).arg(shown->maximum()) + phase();
+            });
+        }
+        QCoreApplication::processEvents();
+    });
+    // The clock stands at a time long past; while the module works it must show the time again.
+    w.setPanelText(5, QStringLiteral("00:00"));
+    QStringList clockWrong;
+    int clockPaintsWhileWorking = 0;
+    PaintLog clock(panel(5), [&] {
+        if (moduleWorks()) {
+            ++clockPaintsWhileWorking;
+            const QTime now = QTime::currentTime();
+            const QLocale locale;
+            // The text is set just before the paint, within the same second or the one before.
+            if (w.panelText(5) != locale.toString(now, QLocale::ShortFormat) &&
+                w.panelText(5) != locale.toString(now.addSecs(-1), QLocale::ShortFormat))
+                clockWrong << w.panelText(5);
+        }
+        return QString();
+    });
+
+    script.answer(vb::vbYes).answer(vb::vbOK).answer(vb::vbNo);
+    w.menuItem(QStringLiteral("mnuToolsResetDefaultsAll"))->trigger();
+    Yield::setHook({});
+    EXPECT_EQ(script.pendingAnswers(), 0);
+    EXPECT_TRUE(host.receivedLines().contains(QStringLiteral("0RES")));
+    ASSERT_TRUE(bar);
+    const QStringList painted = bar->painted;
+    // Three of the four parts are done: that is on the screen before the fourth is sent, and
+    // stays so while the module works.
+    EXPECT_TRUE(painted.contains(QStringLiteral("3 of 4 before"))) << painted.join(u'|').toStdString();
+    const QStringList whileWorking = painted.filter(QStringLiteral(" while"));
+    EXPECT_EQ(whileWorking.size(), whileWorking.count(QStringLiteral("3 of 4 while")))
+        << painted.join(u'|').toStdString();
+    EXPECT_GE(clockPaintsWhileWorking, 2);
+    EXPECT_TRUE(clockWrong.isEmpty()) << clockWrong.join(u'|').toStdString();
 }
