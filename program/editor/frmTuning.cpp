@@ -542,7 +542,7 @@ bool frmTuning::txtNotchFilterFrequency_Validate() {
                    ".\rPrevious value will be restored.",
                vb::vbExclamation);
         m_txtNotchFilterFrequency->setText(QString::number(m_notchFilterFrequency));
-        m_txtNotchFilterFrequency->setFocus();
+        MessageLayer::returnFocusTo(m_txtNotchFilterFrequency);
         return false;
     };
     bool ok = false;

@@ -190,8 +190,7 @@ bool frmDialogEvent::txtTime_Validate() {
     }
     m_txtTime->setText(strOldValue);
     MsgBox(message, vb::vbExclamation | vb::vbOKOnly);
-    if (isVisible())
-        m_txtTime->setFocus();
+    MessageLayer::returnFocusTo(m_txtTime);
     return false;
 }
 

@@ -179,8 +179,7 @@ bool frmDialogPosition::txtDistance_Validate() {
     if (!message.isEmpty()) {
         m_txtDistance->setText(strOldValue);
         MsgBox(message, vb::vbExclamation | vb::vbOKOnly);
-        if (isVisible())
-            m_txtDistance->setFocus();
+        MessageLayer::returnFocusTo(m_txtDistance);
         return false;
     }
     m_txtDistance->setText(Utility::utility()->ChangeIndividualResolution(text, iResolution));

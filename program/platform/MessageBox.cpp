@@ -163,6 +163,15 @@ int MessageLayer::shownCount() {
     return g_shown;
 }
 
+void MessageLayer::returnFocusTo(QWidget* field) {
+    if (!field)
+        return;
+    QTimer::singleShot(0, field, [field] {
+        if (field->isVisible() && field->isEnabled())
+            field->setFocus(Qt::OtherFocusReason);
+    });
+}
+
 int MsgBox(const QString& prompt, int style, const QString& title) {
     MessageRecord record;
     record.text = prompt;

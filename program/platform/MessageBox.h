@@ -64,6 +64,11 @@ void setParentWindow(QWidget* parent);
 /// How many boxes have been shown since the program started (answered by a handler or not); a
 /// caller compares two readings to learn whether a step showed one.
 int shownCount();
+
+/// After a box about a field that was checked as the focus left it: gives the field the focus back
+/// once the move that checked it, and the box's own return of the focus to where the move went,
+/// have finished. A field checked while it keeps the focus needs no call.
+void returnFocusTo(QWidget* field);
 } // namespace MessageLayer
 
 /// Shows one box and returns the pressed button (vb::MsgBoxResult). An empty title shows the

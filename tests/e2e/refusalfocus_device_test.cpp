@@ -9,16 +9,20 @@
 #include "editor/frmTuning.h"
 #include "groups/frmHomePosition.h"
 #include "groups/frmProperties.h"
+#include "indextable/frmDialogEvent.h"
+#include "indextable/frmDialogPosition.h"
 #include "mainwindow/ToolWindowCommands.h"
 #include "mainwindow/WindowList.h"
 #include "shared/BlockMatrixGrid.h"
 #include "tools/frmServoJog.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -120,7 +124,29 @@ struct RefusingWindow {
     std::function<BlockMatrixGrid*(QWidget*)> grid;
     int col;
     std::function<QLineEdit*(QWidget*)> field;
+    /// For a dialog opened from a window's cell: opens it once the window is up, and closes that
+    /// window after the check.
+    std::function<void()> launch = {};
+    std::function<void()> closeOwner = {};
 };
+
+frmPosition* indexWindow() {
+    return shownWindow<frmPosition>();
+}
+
+/// Opens the cell dialog of the first step's `col` the way a user does: F9 on the cell.
+void launchIndexDialog(int col) {
+    frmPosition* index = indexWindow();
+    ASSERT_NE(index, nullptr);
+    index->vsFG()->setFocus();
+    index->vsFG()->setCurrentCell(1, col);
+    QTest::keyClick(index->vsFG(), Qt::Key_F9);
+}
+
+void closeIndexWindow() {
+    if (frmPosition* index = indexWindow())
+        index->close();
+}
 
 } // namespace
 
@@ -256,6 +282,46 @@ TEST_F(RefusalFocus, EveryWindowThatRefusesAnEntryReturnsToIt) {
          {},
          0,
          [](QWidget* window) { return qobject_cast<frmServoJog*>(window)->txtSpeed(); }},
+        {"Gain Tuning notch frequency",
+         &frmMain::mnuModuleTuning_Click,
+         "mnuToolsTuning",
+         true,
+         [] { return shownWindow<frmTuning>(); },
+         {},
+         0,
+         [](QWidget* window) {
+             // The box takes a frequency only while the filter is on.
+             auto* tuning = qobject_cast<frmTuning*>(window);
+             if (!tuning->chkNotchFilter()->isChecked())
+                 tuning->chkNotchFilter()->click();
+             return tuning->txtNotchFilterFrequency();
+         }},
+        {"Index step position",
+         &frmMain::mnuModuleIndexer_Click,
+         "mnuToolsIndexerPosition",
+         true,
+         [] { return shownWindow<frmDialogPosition>(); },
+         {},
+         0,
+         [](QWidget* window) {
+             // The distance box takes a distance for a relative or absolute move.
+             auto* dialog = qobject_cast<frmDialogPosition*>(window);
+             dialog->optMove(frmDialogPosition::Absolute)->click();
+             return dialog->txtDistance();
+         },
+         [] { launchIndexDialog(IndexRowRules::GridColumn::Position); },
+         closeIndexWindow},
+        {"Index step event",
+         &frmMain::mnuModuleIndexer_Click,
+         "mnuToolsIndexerPosition",
+         true,
+         [] { return shownWindow<frmDialogEvent>(); },
+         {},
+         0,
+         [](QWidget* window) { return qobject_cast<frmDialogEvent*>(window)->txtTime(); },
+         [] { launchIndexDialog(IndexRowRules::GridColumn::Event); },
+         closeIndexWindow},
+        // (The output pattern dialog takes no typed entry: its outputs are option buttons.)
     };
     const QString bad = QStringLiteral("xyz");
     for (const RefusingWindow& c : windows) {
@@ -369,10 +435,14 @@ TEST_F(RefusalFocus, EveryWindowThatRefusesAnEntryReturnsToIt) {
             poll.start();
         }
         trigger(c.item);
+        if (c.launch)
+            c.launch();
         if (!c.modal)
             check();
         EXPECT_TRUE(checked);
         script.takeFocus(false);
+        if (c.closeOwner)
+            c.closeOwner();
     }
 }
 
