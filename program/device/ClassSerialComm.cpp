@@ -83,16 +83,6 @@ ClassSerialComm::ClassSerialComm()
 
 ClassSerialComm::~ClassSerialComm() = default;
 
-QString ClassSerialComm::simpleCommandWord(int cmd) {
-    return cmd >= 0 && cmd < m_numSimpleCommands ? simpleCommands().at(cmd) : QString();
-}
-QString ClassSerialComm::valueCommandWord(int cmd) {
-    return cmd >= 0 && cmd < m_numValueCommands ? valueCommands().at(cmd) : QString();
-}
-QString ClassSerialComm::readInfoCommandWord(int cmd) {
-    return cmd >= 0 && cmd < m_numReadInfoCommands ? readInfoCommands().at(cmd) : QString();
-}
-
 void ClassSerialComm::setBaudRate(std::int32_t baudRate) {
     m_baudRate = baudRate;
     if (m_saxComm &&

@@ -108,11 +108,6 @@ public:
 
     QString getDLLVersion() const { return QStringLiteral("2.00.00"); }
 
-    /// The command words (for the terminal and for tests).
-    static QString simpleCommandWord(int cmd);
-    static QString valueCommandWord(int cmd);
-    static QString readInfoCommandWord(int cmd);
-
 private:
     ResultCode executeReadCommand(const QString& command, QString& response,
                                   const QString& overrideValueDelimeter = QString());

@@ -442,14 +442,6 @@ BlockMatrix PropertyGroupFrame::withOwnValues(BlockMatrix table) const {
     return table;
 }
 
-void PropertyGroupFrame::UpdateSiblingBlockMatrix(PropertyGroupFrame& sibling) const {
-    if (&sibling == this)
-        return;
-    BlockMatrix table = sibling.arBlockMatrix;
-    copyValuesInto(table);
-    sibling.LetBlockMatrix(table);
-}
-
 void PropertyGroupFrame::LetBlockMatrix(const BlockMatrix& matrix) {
     arBlockMatrix = matrix;
     iRowsInArray = qint16(arBlockMatrix.Rows());

@@ -77,10 +77,6 @@ public:
     /// Writes the shown values into the parameter editor's rows with the same Pn (the first
     /// match each).
     void UpdateEditorBlockMatrix();
-    /// Writes the shown values into the rows of a sibling group that carry the same Pn (the
-    /// first match each): only Value cells travel, no mark, flag or record changes (flexible I/O
-    /// and over-travel share Pn80C and Pn80D). The sibling's window is not told.
-    void UpdateSiblingBlockMatrix(PropertyGroupFrame& sibling) const;
 
     /// The frame of a project child that is a property-grid group; null for any other child
     /// (a test double).

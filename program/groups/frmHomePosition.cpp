@@ -30,9 +30,8 @@ namespace {
 const QChar CR = QLatin1Char('\r');
 
 [[noreturn]] void notSet(const char* what) {
-    throw RuntimeError(
-        91, QStringLiteral("frmHomePosition"),
-        QStringLiteral("Object variable or With block variable not set (%1).").arg(QLatin1String(what)));
+    throw RuntimeError(91, QStringLiteral("frmHomePosition"),
+                       QStringLiteral("The %1 object is missing.").arg(QLatin1String(what)));
 }
 
 clsPL2Project* project() {

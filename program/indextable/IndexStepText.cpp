@@ -41,28 +41,6 @@ QString uploadedLabel(int step) {
     return QStringLiteral("label") + QString::number(step + 1);
 }
 
-QString positionText(PositionChoice choice, const QString& distance) {
-    switch (choice) {
-    case PositionChoice::Relative:
-    case PositionChoice::Absolute: {
-        QString signedDistance = distance.trimmed();
-        if (!signedDistance.startsWith(QLatin1Char('-')))
-            signedDistance.prepend(QLatin1Char('+'));
-        return (choice == PositionChoice::Relative ? QStringLiteral("I") : QStringLiteral("A")) +
-               signedDistance;
-    }
-    case PositionChoice::InfinitePositive:
-        return QStringLiteral("+INFINITE");
-    case PositionChoice::InfiniteNegative:
-        return QStringLiteral("-INFINITE");
-    case PositionChoice::NoMove:
-        return QStringLiteral("-");
-    case PositionChoice::Stop:
-        return QStringLiteral("STOP");
-    }
-    return QStringLiteral("-");
-}
-
 PositionChoice positionChoiceOf(const QString& text) {
     if (text.isEmpty())
         return PositionChoice::NoMove;
@@ -203,17 +181,6 @@ bool eventFromDevice(const QString& device, QString& cell) {
     if (!unsignedWhole(device.mid(t + 1), value))
         return false;
     cell = device.left(t + 1) + withoutLeadingZeros(device.mid(t + 1));
-    return true;
-}
-
-bool loopText(const QString& typed, QString& stored) {
-    QString digits = typed.trimmed();
-    if (digits.startsWith(QLatin1Char('+')))
-        digits.remove(0, 1);
-    qint64 value = 0;
-    if (!unsignedWhole(digits, value) || value < 1 || value > MaxLoop)
-        return false;
-    stored = QString::number(value);
     return true;
 }
 

@@ -43,10 +43,6 @@ enum class PositionChoice : int {
     Stop = 5,
 };
 
-/// The Position text of a choice. Relative and Absolute take the signed fixed-decimal distance:
-/// a distance that does not begin with "-" gets a "+" ("I+12.500", "I-3.000", "I+0.000"); the
-/// other choices ignore it ("+INFINITE", "-INFINITE", "-", "STOP").
-QString positionText(PositionChoice choice, const QString& distance = QString());
 /// The choice a Position text reads back as, judged by its first character; an unknown text gives
 /// NoMove. A "-" alone is NoMove, a longer text that begins with "-" is InfiniteNegative.
 PositionChoice positionChoiceOf(const QString& text);
@@ -109,9 +105,6 @@ bool eventFromDevice(const QString& device, QString& cell);
 
 // ---- Loop -----------------------------------------------------------------------------------------
 
-/// The stored form of a typed loop count: a whole number 1..99999 without sign or leading zeros
-/// ("007" gives "7"). False for anything else.
-bool loopText(const QString& typed, QString& stored);
 /// The cell text of a loop count as the device sends it: the whole number without leading zeros.
 /// False when the text is not a whole number without sign.
 bool loopFromDevice(const QString& device, QString& cell);

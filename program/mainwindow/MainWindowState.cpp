@@ -44,7 +44,3 @@ void MainWindowState::clsPelta2_CommunicationDown() {
 void MainWindowState::clsPelta2_ResetStatus(const QString& resetType, const QString& status) {
     UpdateStatusText(QStringLiteral("Reset ") + resetType + QStringLiteral(" Defaults ") + status);
 }
-
-void MainWindowState::releasePelta2() {
-    m_pelta2.reset();
-}

@@ -226,9 +226,6 @@ protected:
     /// Handler of the device object's ResetStatus: "Reset <type> Defaults <status>" as status text.
     virtual void clsPelta2_ResetStatus(const QString& resetType, const QString& status);
 
-    /// Releases the device object (the window's unload). Closes nothing: the caller goes offline first.
-    void releasePelta2();
-
 private:
     std::array<QString, 5> m_recentFile;
     std::int32_t m_language = 2;

@@ -68,14 +68,6 @@ QWidget* WindowList::findByType(const QString& typeName) {
     return nullptr;
 }
 
-QWidget* WindowList::findByCaption(const QString& caption) {
-    for (const Entry& entry : loaded()) {
-        if (entry.caption() == caption)
-            return entry.window;
-    }
-    return nullptr;
-}
-
 void WindowList::setActiveChildProvider(std::function<QWidget*()> provider) {
     registry().activeProvider = std::move(provider);
 }

@@ -37,8 +37,6 @@ QList<Entry> loaded();
 QString typeName(const QWidget* window);
 /// The first loaded window of this type (case-insensitive); null for none.
 QWidget* findByType(const QString& typeName);
-/// The first loaded window with exactly this caption; null for none.
-QWidget* findByCaption(const QString& caption);
 
 /// The active child window of the main window. The frame installs the provider (normally its
 /// MDI area's active subwindow's widget); without a provider there is no active child.

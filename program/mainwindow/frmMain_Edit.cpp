@@ -16,9 +16,7 @@ ProjectTable* tableOf(clsPL2Project* project, std::int32_t kind) {
     if (kind != kPosition && kind != kJog && kind != kZone)
         return nullptr;
     if (!project)
-        throw RuntimeError(
-            91, QStringLiteral("frmMain"),
-            QStringLiteral("Object variable or With block variable not set (CurrentProject)."));
+        throw RuntimeError(91, QStringLiteral("frmMain"), QStringLiteral("No project is open."));
     ProjectTable* table = nullptr;
     if (kind == kPosition)
         table = project->Position();
@@ -27,8 +25,7 @@ ProjectTable* tableOf(clsPL2Project* project, std::int32_t kind) {
     else
         table = project->Zone();
     if (!table)
-        throw RuntimeError(91, QStringLiteral("frmMain"),
-                           QStringLiteral("Object variable or With block variable not set (table)."));
+        throw RuntimeError(91, QStringLiteral("frmMain"), QStringLiteral("The project has no such table."));
     return table;
 }
 } // namespace

@@ -21,8 +21,7 @@ ToolWindowCommands::HomePositionMaker g_homePositionMaker;
 const QChar CR = QLatin1Char('\r');
 
 [[noreturn]] void objectNotSet(const QString& what) {
-    throw RuntimeError(91, QStringLiteral("frmMain"),
-                       QStringLiteral("Object variable or With block variable not set (%1).").arg(what));
+    throw RuntimeError(91, QStringLiteral("frmMain"), QStringLiteral("The %1 object is missing.").arg(what));
 }
 
 template <class T> T* required(T* object, const char* what) {

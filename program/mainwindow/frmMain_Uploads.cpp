@@ -27,8 +27,7 @@ using TransferFrame::errorDescription;
 using P = clsPL2Project;
 
 [[noreturn]] void itemMissing(const QString& what) {
-    throw RuntimeError(91, QStringLiteral("frmMain"),
-                       QStringLiteral("Object variable or With block variable not set (%1).").arg(what));
+    throw RuntimeError(91, QStringLiteral("frmMain"), QStringLiteral("The %1 object is missing.").arg(what));
 }
 
 template <class T> T* required(T* item, const QString& what) {

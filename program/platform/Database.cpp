@@ -189,10 +189,6 @@ void Database::Close() {
     }
 }
 
-bool Database::isOpen() const {
-    return m_connection && m_connection->open;
-}
-
 QString Database::path() const {
     return m_connection ? m_connection->path : QString();
 }
@@ -472,11 +468,6 @@ void Recordset::AddNew() {
     m_state->assigned.assign(m_state->fields.size(), false);
 }
 
-void Recordset::CancelUpdate() {
-    m_state->checkOpen();
-    m_state->mode = State::Mode::None;
-}
-
 void Recordset::Update() {
     State& s = *m_state;
     const QSqlDatabase db = s.db();
@@ -544,14 +535,6 @@ void Recordset::Close() {
         m_state->rows.clear();
         m_state->mode = State::Mode::None;
     }
-}
-
-QString Recordset::tableName() const {
-    return m_state->table;
-}
-
-QStringList Recordset::fieldNames() const {
-    return m_state->fields;
 }
 
 qint64 Recordset::recordId() const {

@@ -66,7 +66,6 @@ public:
 
     /// Closes the connection; recordsets opened from it can no longer be updated (3420).
     void Close();
-    bool isOpen() const;
     QString path() const;
 
     QStringList tableNames() const;
@@ -93,8 +92,8 @@ private:
 };
 
 /// A table's records read into memory when opened, with a current record. Edit/AddNew start a change
-/// of the current or a new record, assignments collect in a buffer, Update writes it (bound values)
-/// and CancelUpdate drops it. After AddNew + Update the new record is added at the end and the current
+/// of the current or a new record, assignments collect in a buffer, Update writes it (bound values).
+/// After AddNew + Update the new record is added at the end and the current
 /// record stays where it was, as the engine did for dynasets.
 class Recordset {
 public:
@@ -125,11 +124,8 @@ public:
     void Edit();
     void AddNew();
     void Update();
-    void CancelUpdate();
     void Close();
 
-    QString tableName() const;
-    QStringList fieldNames() const;
     /// The engine's own number of the current record (its SQLite rowid), for a MarkBatch.
     qint64 recordId() const;
 

@@ -13,7 +13,8 @@
 #include <QTimer>
 
 namespace {
-QString g_defaultTitle = QStringLiteral("Quindalore");
+// The program's own title, used when a box sets none.
+const QString kDefaultTitle = QStringLiteral("Quindalore");
 MessageLayer::Handler g_handler;
 QPointer<QWidget> g_parent;
 FileDialogs::Handler g_fileHandler;
@@ -144,17 +145,8 @@ int MessageRecord::defaultButton() const {
     return buttons.value(index, buttons.front());
 }
 
-QString MessageLayer::defaultTitle() {
-    return g_defaultTitle;
-}
-void MessageLayer::setDefaultTitle(const QString& title) {
-    g_defaultTitle = title;
-}
 void MessageLayer::setHandler(Handler handler) {
     g_handler = std::move(handler);
-}
-bool MessageLayer::hasHandler() {
-    return static_cast<bool>(g_handler);
 }
 void MessageLayer::setParentWindow(QWidget* parent) {
     g_parent = parent;
@@ -175,7 +167,7 @@ void MessageLayer::returnFocusTo(QWidget* field) {
 int MsgBox(const QString& prompt, int style, const QString& title) {
     MessageRecord record;
     record.text = prompt;
-    record.title = title.isEmpty() ? g_defaultTitle : title;
+    record.title = title.isEmpty() ? kDefaultTitle : title;
     record.style = style;
     qCDebug(lcMessages).noquote() << "box:" << record.title << "|" << prompt;
     ++g_shown;

@@ -50,13 +50,8 @@ struct MessageRecord {
 namespace MessageLayer {
 using Handler = std::function<int(const MessageRecord&)>;
 
-/// The program's own title, used when a box sets none.
-QString defaultTitle();
-void setDefaultTitle(const QString& title);
-
 /// Replaces the interactive box (tests). An empty handler restores the real QMessageBox.
 void setHandler(Handler handler);
-bool hasHandler();
 
 /// The window boxes are parented to; null for none.
 void setParentWindow(QWidget* parent);

@@ -24,7 +24,6 @@ constexpr qint32 False = 1;
 constexpr qint32 NoInterface = qint32(0x80004002u);
 constexpr qint32 Pointer = qint32(0x80004003u);
 constexpr qint32 ClassNotAvailable = qint32(0x80040111u);
-constexpr qint32 ClassNotRegistered = qint32(0x80040154u);
 constexpr qint32 RegistrationFailed = qint32(0x80040201u);
 } // namespace Status
 

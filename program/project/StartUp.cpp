@@ -161,10 +161,6 @@ void StartUp::HandleExistingInstance(const QByteArray& commandLine, int waitMs) 
     SingleInstance::sendActivate();
 }
 
-SingleInstance* StartUp::Instance() {
-    return g_instance;
-}
-
 bool StartUp::IsStartingUp() {
     return g_startingUp;
 }

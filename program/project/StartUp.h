@@ -48,9 +48,6 @@ bool StartNewInstance(const QByteArray& commandLine, std::unique_ptr<frmMain>& m
 /// the event loop; a second start hands over and ends.
 int Main(int argc, char** argv);
 
-/// The single-instance guard of this process (null before Main has taken it).
-SingleInstance* Instance();
-
 /// True from the start of the start-up sequence until it has opened the project or offered the
 /// Open dialog; a hand-over that arrives meanwhile waits.
 bool IsStartingUp();

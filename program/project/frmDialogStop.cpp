@@ -18,7 +18,6 @@
 
 namespace {
 constexpr int kDesignHeight = 2580;
-constexpr int kOneBarHeight = 1980;
 constexpr int kWidth = 4815;
 constexpr int kBoxLeft = 180;
 constexpr int kBoxWidth = 4455;

@@ -217,8 +217,7 @@ void rptPL2Main::ActiveReport_ReportEnd() {
 
 ReportDocument rptPL2Main::Run(const QSize& pageSize) {
     if (!currProj)
-        throw RuntimeError(91, QStringLiteral("rptPL2Main"),
-                           QStringLiteral("Object variable or With block variable not set"));
+        throw RuntimeError(91, QStringLiteral("rptPL2Main"), QStringLiteral("The report has no project."));
     ActiveReport_ReportStart();
     ReportContext context;
     context.project = currProj.data();

@@ -55,13 +55,6 @@ void BlockMatrix::setRowCells(int row, const QVector<QString>& cells) {
         m_cells[index(c, row)] = cells.value(c - 1);
 }
 
-void BlockMatrix::copyIn(const BlockMatrix& other, int column, int row) {
-    for (int r = 1; r <= other.Rows(); ++r)
-        for (int c = 1; c <= other.Columns(); ++c)
-            if (contains(column + c - 1, row + r - 1))
-                m_cells[index(column + c - 1, row + r - 1)] = other.m_cells[other.index(c, r)];
-}
-
 BlockMatrix BlockMatrix::copyOut(int column, int row, int columns, int rows) const {
     BlockMatrix result(columns, rows);
     for (int r = 1; r <= rows; ++r)

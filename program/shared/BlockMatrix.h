@@ -33,8 +33,6 @@ public:
     QVector<QString> rowCells(int row) const;
     void setRowCells(int row, const QVector<QString>& cells);
 
-    /// Copies a block of `other` into this table at (column, row); cells falling outside are dropped.
-    void copyIn(const BlockMatrix& other, int column = 1, int row = 1);
     /// Copies out the block of the given size starting at (column, row).
     BlockMatrix copyOut(int column, int row, int columns, int rows) const;
 

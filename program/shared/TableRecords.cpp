@@ -22,13 +22,6 @@ bool isMarked(const Recordset& rs) {
     return field(rs, "Dirty").trimmed() == QLatin1String("1");
 }
 
-bool seekId(Recordset& rs, const QVariant& id) {
-    for (; !rs.Eof(); rs.MoveNext())
-        if (rs.Fields(QStringLiteral("ID")) == id)
-            return true;
-    return false;
-}
-
 void showError(const char* prefix, const std::exception& e) {
     const auto* runtime = dynamic_cast<const RuntimeError*>(&e);
     const QString description = runtime ? runtime->description() : QString::fromLocal8Bit(e.what());

@@ -24,8 +24,6 @@ QString field(const Recordset& rs, const char* name);
 void setField(Recordset& rs, const char* name, const QVariant& value);
 /// The record's download mark (field `Dirty`) is "1": changed and not yet in the device.
 bool isMarked(const Recordset& rs);
-/// Moves `rs` to the record whose `ID` is `id`; false (at the end) without one.
-bool seekId(Recordset& rs, const QVariant& id);
 /// Shows "<prefix><description>" in an OK box, for an unexpected error of a table operation.
 void showError(const char* prefix, const std::exception& e);
 /// The main window's device object; null without a main window or before it is made.

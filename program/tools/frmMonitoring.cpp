@@ -127,7 +127,7 @@ clsPL2Pelta2& device() {
     clsPL2Pelta2* pelta2 = fMainForm->Pelta2();
     if (!pelta2)
         throw RuntimeError(91, QStringLiteral("frmMonitoring"),
-                           QStringLiteral("Object variable or With block variable not set (Pelta2)."));
+                           QStringLiteral("The device object is missing."));
     return *pelta2;
 }
 
@@ -520,9 +520,7 @@ void frmMonitoring::BringToFront() {
 void frmMonitoring::Form_Load() {
     clsPL2Project* project = fMainForm->CurrentProject();
     if (!project)
-        throw RuntimeError(
-            91, QStringLiteral("frmMonitoring"),
-            QStringLiteral("Object variable or With block variable not set (CurrentProject)."));
+        throw RuntimeError(91, QStringLiteral("frmMonitoring"), QStringLiteral("No project is open."));
 
     // Every loading starts afresh.
     m_tmrMonitor->stop();

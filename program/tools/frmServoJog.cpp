@@ -60,16 +60,14 @@ clsPL2Pelta2* device() {
     clsPL2Pelta2* pelta2 = fMainForm ? fMainForm->Pelta2() : nullptr;
     if (!pelta2)
         throw RuntimeError(91, QStringLiteral("frmServoJog"),
-                           QStringLiteral("Object variable or With block variable not set (Pelta2)."));
+                           QStringLiteral("The device object is missing."));
     return pelta2;
 }
 
 clsPL2Project* project() {
     clsPL2Project* p = fMainForm ? fMainForm->CurrentProject() : nullptr;
     if (!p)
-        throw RuntimeError(
-            91, QStringLiteral("frmServoJog"),
-            QStringLiteral("Object variable or With block variable not set (CurrentProject)."));
+        throw RuntimeError(91, QStringLiteral("frmServoJog"), QStringLiteral("No project is open."));
     return p;
 }
 

@@ -159,19 +159,13 @@ TEST(Fuzz, StepTextGrammar) {
             const QString rest = text.mid(2);
             if (rest == rest.trimmed() &&
                 (text.at(1) == QLatin1Char('-') || !rest.startsWith(QLatin1Char('-')))) {
-                ASSERT_EQ(positionText(choice, positionDistanceOf(text)), text);
+                const QString distance = positionDistanceOf(text);
+                ASSERT_EQ(text.left(1) + (distance.startsWith(QLatin1Char('-')) ? distance : u'+' + distance),
+                          text);
             }
         }
         (void)passesToDeviceUnchanged(text);
 
-        QString stored;
-        if (loopText(text, stored)) {
-            QString again;
-            ASSERT_TRUE(loopText(stored, again));
-            ASSERT_EQ(again, stored);
-            ASSERT_GE(stored.toInt(), 1);
-            ASSERT_LE(stored.toInt(), MaxLoop);
-        }
         QString loop;
         if (loopFromDevice(text, loop)) {
             ASSERT_TRUE(loop == QStringLiteral("0") || !loop.startsWith(QLatin1Char('0')));

@@ -155,32 +155,6 @@ TEST_F(PropertyGroupTest, TakesTheEditorsValuesByPnAndNothingElse) {
     EXPECT_TRUE(window->calls.isEmpty());
 }
 
-TEST_F(PropertyGroupTest, SharedRowsTravelToTheSiblingGroupByPnAndNothingElse) {
-    writeDatabases();
-    TestFlexibleIO& flexible = makeFlexible();
-    read(flexible);
-    TestOverTravel overTravel(*project, overTravelIdentity(), [](ParameterGroup&) {
-        return std::unique_ptr<PropertiesWindow>(std::make_unique<FakePropertiesWindow>());
-    });
-    overTravel.setDatabasePath(za);
-    overTravel.setSaveDBPath(work);
-    overTravel.setParametersTable("uparameter");
-    read(overTravel);
-    ASSERT_EQ(column(overTravel, PC::Pn), QStringList{"Pn80C"});
-
-    EXPECT_EQ(PropertyGroupFrame::of(&overTravel), &overTravel);
-    EXPECT_EQ(PropertyGroupFrame::of(project->OverTravel()), nullptr); // the project's double
-    setCell(flexible, PC::Value, "Pn80C", "Off");
-    setCell(flexible, PC::Dirty, "Pn80C", "1");
-    flexible.UpdateSiblingBlockMatrix(overTravel);
-
-    EXPECT_EQ(cell(overTravel, PC::Value, "Pn80C"), "Off");
-    EXPECT_EQ(cell(overTravel, PC::Dirty, "Pn80C"), "");
-    EXPECT_EQ(overTravel.RowsInArray(), 1);
-    EXPECT_FALSE(overTravel.IsDirty());
-    EXPECT_EQ(record("Pn80C"), "On|1|0");
-}
-
 TEST_F(PropertyGroupTest, AcceptedChangesAreSavedAndAppliedOnlyWhenTheWindowChangedSomething) {
     writeDatabases();
     TestInterface& group = makeInterface();

@@ -21,27 +21,6 @@ TEST(IndexStepText, LabelLengthAndUploadedLabels) {
     EXPECT_EQ(s(uploadedLabel(127)), "label128");
 }
 
-TEST(IndexStepText, PositionTextsOfEachChoice) {
-    struct Case {
-        PositionChoice choice;
-        const char* distance;
-        const char* text;
-    };
-    const Case cases[] = {
-        {PositionChoice::Relative, "12.500", "I+12.500"},
-        {PositionChoice::Relative, "-3.000", "I-3.000"},
-        {PositionChoice::Relative, "0.000", "I+0.000"},
-        {PositionChoice::Absolute, "7.25", "A+7.25"},
-        {PositionChoice::Absolute, "-0.001", "A-0.001"},
-        {PositionChoice::InfinitePositive, "5", "+INFINITE"},
-        {PositionChoice::InfiniteNegative, "", "-INFINITE"},
-        {PositionChoice::NoMove, "", "-"},
-        {PositionChoice::Stop, "1", "STOP"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(s(positionText(c.choice, QLatin1String(c.distance))), c.text);
-}
-
 TEST(IndexStepText, PositionTextsReadBack) {
     struct Case {
         const char* text;
@@ -176,22 +155,5 @@ TEST(IndexStepText, DeviceTextsBecomeCells) {
         const bool ok = c.convert(QLatin1String(c.device), cell);
         EXPECT_EQ(ok, c.cell != nullptr) << c.device;
         EXPECT_EQ(s(cell), c.cell ? c.cell : "unchanged") << c.device;
-    }
-}
-
-TEST(IndexStepText, TypedLoopCounts) {
-    struct Case {
-        const char* typed;
-        const char* stored; ///< null: refused
-    };
-    const Case cases[] = {{"007", "7"},       {" 12 ", "12"},  {"+5", "5"},         {"1", "1"},
-                          {"99999", "99999"}, {"0", nullptr},  {"100000", nullptr}, {"-1", nullptr},
-                          {"", nullptr},      {"1.0", nullptr}};
-    for (const Case& c : cases) {
-        QString stored;
-        EXPECT_EQ(loopText(QLatin1String(c.typed), stored), c.stored != nullptr) << c.typed;
-        if (c.stored) {
-            EXPECT_EQ(s(stored), c.stored) << c.typed;
-        }
     }
 }

@@ -59,8 +59,6 @@ TEST(WindowList, TheActiveChildIsFoundThroughItsFrame) {
 
     WindowList::setActiveChildProvider([&frame] { return &frame; });
     EXPECT_EQ(WindowList::activeChildType(), "frmZone");
-    inner->setWindowTitle("Zone Table");
-    EXPECT_EQ(WindowList::findByCaption("Zone Table"), inner);
     EXPECT_EQ(WindowList::findByType("FRMZONE"), inner);
     delete inner;
     EXPECT_TRUE(WindowList::loaded().isEmpty());

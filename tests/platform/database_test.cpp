@@ -111,11 +111,6 @@ TEST_F(DatabaseTest, EditAddNewAndUpdateFollowTheEngineRules) {
         // The current record stays where it was; the new one is last.
         EXPECT_EQ(rs.Fields(QStringLiteral("dec_id")).toInt(), 1);
         EXPECT_EQ(rs.RecordCount(), 5);
-
-        rs.Edit();
-        rs.setField(QStringLiteral("dec_name"), QStringLiteral("Changed"));
-        rs.CancelUpdate();
-        EXPECT_EQ(rs.text(QStringLiteral("dec_name")), QStringLiteral("Off"));
     }
     Database db = Database::open(path());
     Recordset rs = db.OpenRecordset(QStringLiteral("dec"));

@@ -991,11 +991,11 @@ TEST(ProjectRelay, AnErrorInTheMainWindowsHandlerIsReportedAndTheChildGoesOn) {
     ScriptedMessages messages;
     messages.acceptAll();
     QObject::connect(p.get(), &clsPL2Project::PositionDownloading, [](qint16, qint16) {
-        throw RuntimeError(91, QStringLiteral("frmMain"), QStringLiteral("Object variable not set"));
+        throw RuntimeError(5, QStringLiteral("frmMain"), QStringLiteral("The handler failed."));
     });
     EXPECT_NO_THROW(emit c.position->PositionDownloading(1, 128));
     ASSERT_EQ(messages.boxes().size(), 1);
-    EXPECT_TRUE(messages.texts().first().contains(QStringLiteral("Object variable not set")));
+    EXPECT_TRUE(messages.texts().first().contains(QStringLiteral("The handler failed.")));
 }
 
 TEST(ProjectRelay, ReleasedChildrenRaiseNothingTowardsTheMainWindow) {

@@ -36,16 +36,9 @@ TEST(BlockMatrix, ResizeKeepsCellsInside) {
     EXPECT_TRUE(m.cell(2, 2).isEmpty());
 }
 
-TEST(BlockMatrix, CopyInAndOutClipAtTheEdges) {
-    BlockMatrix source(2, 2);
-    source.setCell(1, 1, QStringLiteral("a"));
-    source.setCell(2, 2, QStringLiteral("d"));
+TEST(BlockMatrix, CopyOutClipsAtTheEdges) {
     BlockMatrix target(3, 3);
-    target.copyIn(source, 2, 2);
-    EXPECT_EQ(target.cell(2, 2), QStringLiteral("a"));
-    EXPECT_EQ(target.cell(3, 3), QStringLiteral("d"));
-    target.copyIn(source, 3, 3); // only "a" fits
-    EXPECT_EQ(target.cell(3, 3), QStringLiteral("a"));
+    target.setCell(3, 3, QStringLiteral("a"));
 
     const BlockMatrix out = target.copyOut(3, 3, 2, 2);
     EXPECT_EQ(out.cell(1, 1), QStringLiteral("a"));
@@ -78,14 +71,4 @@ TEST(ResultCode, LinkTexts) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(Result::linkText(c.code), QString::fromLatin1(c.text)) << c.code;
-}
-
-TEST(UnitKind, WordsOfTheUnitsColumn) {
-    UnitKind kind = UnitKind::Speed;
-    EXPECT_TRUE(unitKindFromText(QStringLiteral("distance"), kind));
-    EXPECT_EQ(kind, UnitKind::Distance);
-    EXPECT_TRUE(unitKindFromText(QStringLiteral("acceleration"), kind));
-    EXPECT_EQ(kind, UnitKind::Acceleration);
-    EXPECT_FALSE(unitKindFromText(QStringLiteral("rpm"), kind));
-    EXPECT_EQ(kind, UnitKind::Acceleration);
 }
