@@ -78,14 +78,7 @@ QVariant fieldText(const QString& text) {
 }
 
 bool findRecord(Recordset& rs, const QString& pn) {
-    if (rs.RecordCount() == 0)
-        return false;
-    for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
-        const QVariant stored = rs.Fields(QStringLiteral("pn"));
-        if (!stored.isNull() && stored.toString() == pn)
-            return true;
-    }
-    return false;
+    return rs.FindFirst(QStringLiteral("pn"), pn);
 }
 
 void classify(EditorRowInfo& info) {

@@ -6,15 +6,23 @@
 
 #include <QWidget>
 
-clsPL2InertiaRatio::clsPL2InertiaRatio(QObject* parent)
-    : InertiaRatioItem(parent), frm(new frmInertiaRatio(dynamic_cast<QWidget*>(fMainForm))) {}
+clsPL2InertiaRatio::clsPL2InertiaRatio(QObject* parent) : InertiaRatioItem(parent) {}
 
 clsPL2InertiaRatio::~clsPL2InertiaRatio() {
     delete frm;
 }
 
+frmInertiaRatio* clsPL2InertiaRatio::form() {
+    // Built when first wanted; once made, a window the main window deleted is not made again.
+    if (!m_windowMade) {
+        m_windowMade = true;
+        frm = new frmInertiaRatio(dynamic_cast<QWidget*>(fMainForm));
+    }
+    return frm;
+}
+
 bool clsPL2InertiaRatio::Show_() {
-    if (!frm)
+    if (!form())
         return false;
     frm->Load();
     if (frm->isLoaded())

@@ -18,9 +18,12 @@ public:
     void Unload_() override;
     void BringToFront() override;
 
-    frmInertiaRatio* form() const { return frm; }
+    /// The window object; made at the first call (or showing). Null once the main window has
+    /// deleted it at exit.
+    frmInertiaRatio* form();
 
 private:
     // Guarded: the window is a child of the main window, which may delete it first at exit.
     QPointer<frmInertiaRatio> frm;
+    bool m_windowMade = false;
 };

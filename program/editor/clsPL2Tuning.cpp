@@ -38,14 +38,7 @@ qint32 wholeField(const Recordset& rs, const QString& field, std::optional<qint3
 
 /// The first record of `pn` (exact, case-sensitive), scanning from the first record.
 bool findRecord(Recordset& rs, const QString& pn) {
-    if (rs.RecordCount() == 0)
-        return false;
-    for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
-        const QVariant stored = rs.Fields(QStringLiteral("pn"));
-        if (!stored.isNull() && stored.toString() == pn)
-            return true;
-    }
-    return false;
+    return rs.FindFirst(QStringLiteral("pn"), pn);
 }
 
 QString fieldString(const Recordset& rs, const QString& field) {

@@ -11,14 +11,7 @@ namespace ParameterRecords {
 
 /// Moves to the first record whose `pn` is exactly `pn`; false when there is none.
 inline bool findRecord(Recordset& rs, const QString& pn) {
-    if (rs.RecordCount() == 0)
-        return false;
-    for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
-        const QVariant stored = rs.Fields(QStringLiteral("pn"));
-        if (!stored.isNull() && stored.toString() == pn)
-            return true;
-    }
-    return false;
+    return rs.FindFirst(QStringLiteral("pn"), pn);
 }
 
 /// A text as the table stores it: never Null.

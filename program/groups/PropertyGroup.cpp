@@ -24,14 +24,7 @@ const QString ProjectTableName = QStringLiteral("tblParameters");
 
 /// Moves to the first record whose `pn` is exactly `pn`; false (no current record) when none is.
 bool findRecord(Recordset& rs, const QString& pn) {
-    if (rs.RecordCount() == 0)
-        return false;
-    for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
-        const QVariant stored = rs.Fields(QStringLiteral("pn"));
-        if (!stored.isNull() && stored.toString() == pn)
-            return true;
-    }
-    return false;
+    return rs.FindFirst(QStringLiteral("pn"), pn);
 }
 
 /// A field as text; a field holding no value gives the empty text.

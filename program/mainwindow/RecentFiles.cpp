@@ -77,11 +77,14 @@ void RecentFiles::RemoveRecentFile(qint16 index) {
 
 void RecentFiles::SaveRecentFiles() {
     try {
+        // One save of the settings file for the five entries.
+        QList<Registry::Value> values;
         for (int k = 1; k <= 5; ++k) {
             if (m_list[k - 1].isEmpty())
                 m_list[k - 1] = kNotAvailable;
-            Registry::write(Registry::CurrentUser, Registry::programKey(), valueName(k), m_list[k - 1]);
+            values.append({Registry::programKey(), valueName(k), m_list[k - 1]});
         }
+        Registry::writeAll(Registry::CurrentUser, values);
     } catch (const std::exception& e) {
         reportError(QStringLiteral("Main::SaveRecentFiles "), e);
     }

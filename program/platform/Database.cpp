@@ -4,6 +4,7 @@
 #include "platform/Logging.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -14,14 +15,34 @@
 #include <optional>
 
 namespace DatabaseDetail {
+/// One engine connection to a file; dropped when the last handle that uses it lets go.
+struct Link {
+    QString name; ///< the QSqlDatabase connection name, unique per link
+    QString path;
+    QString sharedKey; ///< set while SharedReads share it
+    Link() = default;
+    Link(const Link&) = delete;
+    Link& operator=(const Link&) = delete;
+    ~Link();
+};
+
+struct RecordRow {
+    qint64 rowid = 0;
+    QVariantList values;
+};
+
+/// What one Database handle (and the recordsets opened from it) holds: its link while it is open.
+/// Handles opened while reads are shared (SharedReads) hold the same link.
 struct Connection {
-    QString name; ///< the QSqlDatabase connection name, unique per open
+    std::shared_ptr<Link> link;
     QString path;
     bool open = false;
 };
 } // namespace DatabaseDetail
 
 using DatabaseDetail::Connection;
+using DatabaseDetail::Link;
+using DatabaseDetail::RecordRow;
 
 namespace {
 const QString kSource = QStringLiteral("Database");
@@ -58,24 +79,33 @@ void dropConnection(const QString& name) {
     QSqlDatabase::removeDatabase(name);
 }
 
+} // namespace
+
+DatabaseDetail::Link::~Link() {
+    dropConnection(name);
+}
+
+namespace {
 QSqlDatabase handle(const Connection& connection) {
     if (!connection.open) {
         fail(3420, QStringLiteral("Object invalid or no longer set (the database is closed)."));
     }
-    return QSqlDatabase::database(connection.name, false);
+    return QSqlDatabase::database(connection.link->name, false);
 }
 
-std::shared_ptr<Connection> openConnection(const QString& path, bool readOnly, bool mustExist) {
-    MarkBatch::commitAll();
-    if (mustExist && (path.isEmpty() || !QFileInfo(path).isFile())) {
-        fail(3024, QStringLiteral("Could not find file '%1'.").arg(path));
+void checkOpen(const Connection& connection) {
+    if (!connection.open) {
+        fail(3420, QStringLiteral("Object invalid or no longer set (the database is closed)."));
     }
-    auto connection = std::make_shared<Connection>();
-    connection->name = uniqueConnectionName();
-    connection->path = path;
+}
+
+std::shared_ptr<Link> openLink(const QString& path, bool readOnly) {
+    auto link = std::make_shared<Link>();
+    link->name = uniqueConnectionName();
+    link->path = path;
     QString problem;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection->name);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), link->name);
         db.setDatabaseName(path);
         db.setConnectOptions(readOnly ? QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000")
                                       : QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
@@ -90,18 +120,110 @@ std::shared_ptr<Connection> openConnection(const QString& path, bool readOnly, b
         }
     }
     if (!problem.isEmpty()) {
-        dropConnection(connection->name);
         fail(3049,
              QStringLiteral("Cannot open database '%1': it is not a database file or cannot be read (%2).")
                  .arg(path, problem));
     }
-    connection->open = true;
     qCDebug(lcDatabase) << "opened" << path << (readOnly ? "read-only" : "read-write");
+    return link;
+}
+
+/// What the live SharedReads scopes share, per file: one link, and the names and records already
+/// read through it. Everything here is used from the user-interface thread only.
+struct SharedFile {
+    std::shared_ptr<Link> link;
+    std::optional<QStringList> tables;
+    QHash<QString, QStringList> fields; ///< by table name as the file spells it
+    /// Records of a table in an order, by table and order (see readKey).
+    QHash<QString, std::shared_ptr<const std::vector<RecordRow>>> reads;
+};
+
+struct Sharing {
+    int scopes = 0;
+    /// By canonical path and access (see sharedKey).
+    QHash<QString, SharedFile> files;
+};
+
+Sharing& sharing() {
+    static Sharing state;
+    return state;
+}
+
+QString canonicalPath(const QString& path) {
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? path : canonical;
+}
+
+QString sharedKey(const QString& canonical, bool readOnly) {
+    return canonical + (readOnly ? QStringLiteral("\n(read-only)") : QStringLiteral("\n(read-write)"));
+}
+
+SharedFile* sharedFileOf(const Link& link) {
+    if (link.sharedKey.isEmpty() || sharing().scopes == 0) {
+        return nullptr;
+    }
+    const auto it = sharing().files.find(link.sharedKey);
+    return it == sharing().files.end() || it->link.get() != &link ? nullptr : &*it;
+}
+
+/// Something was written to `path` through this layer: what was read of it is read again.
+void forgetReads(const QString& path, bool schemaToo = false) {
+    Sharing& state = sharing();
+    if (state.scopes == 0 || state.files.isEmpty()) {
+        return;
+    }
+    const QString canonical = canonicalPath(path);
+    for (bool readOnly : {false, true}) {
+        const auto it = state.files.find(sharedKey(canonical, readOnly));
+        if (it == state.files.end()) {
+            continue;
+        }
+        it->reads.clear();
+        if (schemaToo) {
+            it->tables.reset();
+            it->fields.clear();
+        }
+    }
+}
+
+std::shared_ptr<Connection> openConnection(const QString& path, bool readOnly, bool mustExist,
+                                           bool mayShare = true) {
+    MarkBatch::commitAll();
+    if (mustExist && (path.isEmpty() || !QFileInfo(path).isFile())) {
+        fail(3024, QStringLiteral("Could not find file '%1'.").arg(path));
+    }
+    auto connection = std::make_shared<Connection>();
+    connection->path = path;
+    Sharing& state = sharing();
+    if (mustExist && mayShare && state.scopes > 0) {
+        const QString key = sharedKey(canonicalPath(path), readOnly);
+        SharedFile& file = state.files[key];
+        if (!file.link) {
+            file.link = openLink(path, readOnly);
+            file.link->sharedKey = key;
+        }
+        connection->link = file.link;
+    } else {
+        connection->link = openLink(path, readOnly);
+    }
+    connection->open = true;
     return connection;
 }
 
-QString resolveTable(const QSqlDatabase& db, const QString& table) {
-    const QStringList tables = db.tables(QSql::Tables);
+/// The file's tables; read once per shared link.
+QStringList tablesOf(const Connection& connection) {
+    const QSqlDatabase db = handle(connection);
+    SharedFile* shared = sharedFileOf(*connection.link);
+    if (!shared) {
+        return db.tables(QSql::Tables);
+    }
+    if (!shared->tables) {
+        shared->tables = db.tables(QSql::Tables);
+    }
+    return *shared->tables;
+}
+
+QString resolveTable(const QStringList& tables, const QString& table) {
     for (const QString& name : tables) {
         if (name.compare(table, Qt::CaseInsensitive) == 0) {
             return name;
@@ -116,6 +238,21 @@ QStringList fieldsOf(const QSqlDatabase& db, const QString& canonicalTable) {
     for (int i = 0; i < record.count(); ++i) {
         fields << record.fieldName(i);
     }
+    return fields;
+}
+
+/// The table's fields in column order; read once per shared link.
+QStringList fieldsOf(const Connection& connection, const QString& canonicalTable) {
+    SharedFile* shared = sharedFileOf(*connection.link);
+    if (!shared) {
+        return fieldsOf(handle(connection), canonicalTable);
+    }
+    const auto it = shared->fields.constFind(canonicalTable);
+    if (it != shared->fields.cend()) {
+        return *it;
+    }
+    const QStringList fields = fieldsOf(handle(connection), canonicalTable);
+    shared->fields.insert(canonicalTable, fields);
     return fields;
 }
 
@@ -184,7 +321,7 @@ Database Database::create(const QString& path) {
 void Database::Close() {
     if (m_connection && m_connection->open) {
         m_connection->open = false;
-        dropConnection(m_connection->name);
+        m_connection->link.reset();
         qCDebug(lcDatabase) << "closed" << m_connection->path;
     }
 }
@@ -197,7 +334,7 @@ QStringList Database::tableNames() const {
     if (!m_connection) {
         fail(3420, QStringLiteral("Object invalid or no longer set (the database is closed)."));
     }
-    return handle(*m_connection).tables(QSql::Tables);
+    return tablesOf(*m_connection);
 }
 
 bool Database::hasTable(const QString& table) const {
@@ -210,8 +347,7 @@ QStringList Database::fieldNames(const QString& table) const {
     if (!m_connection) {
         fail(3420, QStringLiteral("Object invalid or no longer set (the database is closed)."));
     }
-    const QSqlDatabase db = handle(*m_connection);
-    return fieldsOf(db, resolveTable(db, table));
+    return fieldsOf(*m_connection, resolveTable(tablesOf(*m_connection), table));
 }
 
 Recordset Database::OpenRecordset(const QString& table) const {
@@ -225,31 +361,58 @@ struct Recordset::State {
     std::shared_ptr<Connection> connection;
     QString table;
     QStringList fields;
-    struct Row {
-        qint64 rowid = 0;
-        QVariantList values;
-    };
+    using Row = RecordRow;
     std::vector<Row> rows;
     std::size_t position = 0;
     enum class Mode { None, Edit, AddNew } mode = Mode::None;
     QVariantList buffer;
     std::vector<bool> assigned;
     bool closed = false;
+    /// Field positions by the names callers asked for (the lookup is case-insensitive).
+    mutable QHash<QString, int> fieldPositions;
+    /// FindFirst's index: the first record of each text of one field.
+    int indexedField = -1;
+    bool indexValid = false;
+    QHash<QString, std::size_t> index;
 
     QSqlDatabase db() const {
+        checkOpen();
+        return handle(*connection);
+    }
+    void checkOpen() const {
         if (closed) {
             fail(3420, QStringLiteral("Object invalid or no longer set (the recordset is closed)."));
         }
-        return handle(*connection);
+        ::checkOpen(*connection);
     }
-    void checkOpen() const { db(); }
 
     int field(const QString& name) const {
+        const auto known = fieldPositions.constFind(name);
+        if (known != fieldPositions.cend()) {
+            return *known;
+        }
         const int index = indexOfField(fields, name);
         if (index < 0) {
             fail(3265, QStringLiteral("Field '%1' not found in table '%2'.").arg(name, table));
         }
+        fieldPositions.insert(name, index);
         return index;
+    }
+
+    void buildIndex(int column) {
+        index.clear();
+        index.reserve(static_cast<qsizetype>(rows.size()));
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const QVariant& value = rows[i].values.at(column);
+            if (!value.isNull()) {
+                const QString text = value.toString();
+                if (!index.contains(text)) { // the first record of a text stays
+                    index.insert(text, i);
+                }
+            }
+        }
+        indexedField = column;
+        indexValid = true;
     }
 
     QString columnList() const {
@@ -285,11 +448,11 @@ Recordset Database::OpenRecordset(const QString& table, const QString& sort) con
     if (!m_connection) {
         fail(3420, QStringLiteral("Object invalid or no longer set (the database is closed)."));
     }
-    const QSqlDatabase db = handle(*m_connection);
+    checkOpen(*m_connection);
     auto state = std::make_unique<Recordset::State>();
     state->connection = m_connection;
-    state->table = resolveTable(db, table);
-    state->fields = fieldsOf(db, state->table);
+    state->table = resolveTable(tablesOf(*m_connection), table);
+    state->fields = fieldsOf(*m_connection, state->table);
 
     QStringList order;
     const QStringList terms = sort.split(QLatin1Char(','), Qt::SkipEmptyParts);
@@ -312,21 +475,37 @@ Recordset Database::OpenRecordset(const QString& table, const QString& sort) con
         order << quoted(state->fields.at(index)) + QLatin1Char(' ') + direction;
     }
     order << QStringLiteral("rowid ASC");
+    const QString orderBy = order.join(QStringLiteral(", "));
 
-    QSqlQuery query(db);
+    // While reads are shared, a table read again in the same order is the records already read.
+    SharedFile* shared = sharedFileOf(*m_connection->link);
+    const QString readKey = state->table + QLatin1Char('\n') + orderBy;
+    if (shared) {
+        const auto it = shared->reads.constFind(readKey);
+        if (it != shared->reads.cend()) {
+            state->rows = **it;
+            return Recordset(std::move(state));
+        }
+    }
+
+    QSqlQuery query(handle(*m_connection));
     query.setForwardOnly(true);
     const QString sql = QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY %3")
-                            .arg(state->columnList(), quoted(state->table), order.join(QStringLiteral(", ")));
+                            .arg(state->columnList(), quoted(state->table), orderBy);
     if (!query.exec(sql)) {
         fail(3000, engineFailure(QStringLiteral("Opening"), state->table, query.lastError()));
     }
     while (query.next()) {
         Recordset::State::Row row;
         row.rowid = query.value(0).toLongLong();
+        row.values.reserve(state->fields.size());
         for (int i = 0; i < state->fields.size(); ++i) {
             row.values << query.value(i + 1);
         }
         state->rows.push_back(std::move(row));
+    }
+    if (shared) {
+        shared->reads.insert(readKey, std::make_shared<const std::vector<RecordRow>>(state->rows));
     }
     qCDebug(lcDatabase) << "opened table" << state->table << "with" << state->rows.size() << "records";
     return Recordset(std::move(state));
@@ -353,6 +532,7 @@ void Database::createTable(const QString& table, const QList<FieldDef>& fields) 
         fail(3420, QStringLiteral("Object invalid or no longer set (the database is closed)."));
     }
     QSqlQuery query(handle(*m_connection));
+    forgetReads(m_connection->path, true);
     if (!query.exec(
             QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(table), columns.join(QStringLiteral(", "))))) {
         fail(3000, engineFailure(QStringLiteral("Creating"), table, query.lastError()));
@@ -368,12 +548,16 @@ void Database::inTransaction(const std::function<void()>& work) {
     if (!db.transaction()) {
         fail(3000, QStringLiteral("Cannot begin a transaction: %1").arg(db.lastError().text()));
     }
+    // The work may write anything; what was read before is read again afterwards.
+    forgetReads(m_connection->path, true);
     try {
         work();
     } catch (...) {
         db.rollback();
+        forgetReads(m_connection->path, true);
         throw;
     }
+    forgetReads(m_connection->path, true);
     if (!db.commit()) {
         const QString text = db.lastError().text();
         db.rollback();
@@ -475,6 +659,7 @@ void Recordset::Update() {
     if (s.mode == State::Mode::None) {
         fail(3020, QStringLiteral("Update without AddNew or Edit (table '%1').").arg(s.table));
     }
+    forgetReads(s.connection->path);
     QStringList columns;
     QVariantList values;
     for (int i = 0; i < s.fields.size(); ++i) {
@@ -501,6 +686,9 @@ void Recordset::Update() {
                 fail(3000, engineFailure(QStringLiteral("Updating a record"), s.table, query.lastError()));
             }
             s.rows[s.position] = s.readRow(rowid);
+            if (s.indexValid && s.assigned[s.indexedField]) {
+                s.indexValid = false;
+            }
         }
     } else {
         if (columns.isEmpty()) {
@@ -522,6 +710,12 @@ void Recordset::Update() {
         }
         const bool wasEof = s.position >= s.rows.size();
         s.rows.push_back(s.readRow(query.lastInsertId().toLongLong()));
+        if (s.indexValid) {
+            const QVariant& value = s.rows.back().values.at(s.indexedField);
+            if (!value.isNull() && !s.index.contains(value.toString())) {
+                s.index.insert(value.toString(), s.rows.size() - 1);
+            }
+        }
         if (wasEof) {
             s.position = s.rows.size();
         }
@@ -529,9 +723,24 @@ void Recordset::Update() {
     s.mode = State::Mode::None;
 }
 
+bool Recordset::FindFirst(const QString& field, const QString& value) {
+    State& s = *m_state;
+    s.checkOpen();
+    const int column = s.field(field);
+    s.mode = State::Mode::None;
+    if (!s.indexValid || s.indexedField != column) {
+        s.buildIndex(column);
+    }
+    const auto it = s.index.constFind(value);
+    s.position = it == s.index.cend() ? s.rows.size() : *it;
+    return it != s.index.cend();
+}
+
 void Recordset::Close() {
     if (m_state) {
         m_state->closed = true;
+        m_state->index.clear();
+        m_state->indexValid = false;
         m_state->rows.clear();
         m_state->mode = State::Mode::None;
     }
@@ -543,6 +752,21 @@ qint64 Recordset::recordId() const {
         fail(3021, QStringLiteral("No current record in table '%1'.").arg(m_state->table));
     }
     return m_state->rows[m_state->position].rowid;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// SharedReads
+
+SharedReads::SharedReads() {
+    ++sharing().scopes;
+}
+
+SharedReads::~SharedReads() {
+    Sharing& state = sharing();
+    if (--state.scopes == 0) {
+        // A handle still open keeps its link; it is no longer shared.
+        state.files.clear();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -570,12 +794,13 @@ MarkBatch::MarkBatch(const QString& path, const QString& table, const QStringLis
                      int rowsPerCommit)
     : m_state(std::make_unique<State>()) {
     State& s = *m_state;
-    s.connection = openConnection(path, false, true);
+    // A batch keeps its transaction open across rows: its link is its own, never a shared one.
+    s.connection = openConnection(path, false, true, false);
     s.rowsPerCommit = std::max(rowsPerCommit, 1);
     s.guardCount = static_cast<int>(guardFields.size());
     try {
         const QSqlDatabase db = handle(*s.connection);
-        s.table = resolveTable(db, table);
+        s.table = resolveTable(db.tables(QSql::Tables), table);
         const QStringList fields = fieldsOf(db, s.table);
         const auto resolved = [&](const QString& name) {
             const int index = indexOfField(fields, name);
@@ -595,7 +820,7 @@ MarkBatch::MarkBatch(const QString& path, const QString& table, const QStringLis
         }
     } catch (...) {
         s.update.reset();
-        dropConnection(s.connection->name);
+        s.connection->link.reset();
         throw;
     }
     openBatches().push_back(this);
@@ -613,7 +838,7 @@ MarkBatch::~MarkBatch() {
         }
     }
     s.update.reset();
-    dropConnection(s.connection->name);
+    s.connection->link.reset();
 }
 
 bool MarkBatch::clear(qint64 recordId, const QStringList& sent) {
@@ -637,6 +862,7 @@ bool MarkBatch::clear(qint64 recordId, const QStringList& sent) {
         const QString& value = sent.at(i);
         s.update->bindValue(i + 1, value.isNull() ? QStringLiteral("") : value);
     }
+    forgetReads(s.connection->path);
     if (!s.update->exec()) {
         fail(3000, engineFailure(QStringLiteral("Clearing a download mark"), s.table, s.update->lastError()));
     }

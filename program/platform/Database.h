@@ -121,6 +121,11 @@ public:
     /// Assigns a field during Edit or AddNew (3020 otherwise). A null QVariant stores no value.
     void setField(const QString& field, const QVariant& value);
 
+    /// Moves to the first record whose `field` holds exactly the text `value` (a field holding no
+    /// value matches nothing); false, with no current record, when none does. Repeated finds on one
+    /// field look the text up instead of scanning the records.
+    bool FindFirst(const QString& field, const QString& value);
+
     void Edit();
     void AddNew();
     void Update();
@@ -134,6 +139,20 @@ private:
     struct State;
     explicit Recordset(std::unique_ptr<State> state);
     std::unique_ptr<State> m_state;
+};
+
+/// While one lives, the program's reads share their work: every Database opened on a file is one
+/// engine connection, its table and field names are looked up once, and a table opened again in
+/// the same order gets the records already read, without asking the engine. Whatever this layer
+/// writes to a file (Update, inTransaction, createTable, a MarkBatch) makes its tables be read
+/// again. Meant for a burst of reads of files nobody else writes meanwhile (opening a project,
+/// where every child reads the same tables); scopes may nest. A MarkBatch never shares.
+class SharedReads {
+public:
+    SharedReads();
+    ~SharedReads();
+    SharedReads(const SharedReads&) = delete;
+    SharedReads& operator=(const SharedReads&) = delete;
 };
 
 /// Clears the download marks ("Dirty" set to "0") of one table's records as a transfer's rows are

@@ -3,6 +3,7 @@
 #include "device/clsPL2Pelta2.h"
 #include "mainwindow/MainWindowState.h"
 #include "mainwindow/WindowList.h"
+#include "platform/Database.h"
 #include "platform/ErrorReporter.h"
 #include "platform/Logging.h"
 #include "platform/MessageBox.h"
@@ -453,6 +454,9 @@ void takeStoredMarks(ProjectItem* item) {
 bool clsPL2Project::ReadFile() {
     // The children's read results are not examined: a child whose read fails keeps what it has
     // and shows its own message; only an unexpected error stops the open.
+    // Every child reads the same few tables of the working copy and of the parameter database:
+    // they share one connection per file and one read per table.
+    const SharedReads sharedReads;
     try {
         if (m_servoJog)
             m_servoJog->ReadFromDB();

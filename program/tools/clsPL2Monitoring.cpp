@@ -2,9 +2,7 @@
 
 #include "tools/frmMonitoring.h"
 
-clsPL2Monitoring::clsPL2Monitoring(QObject* parent) : MonitoringItem(parent), frm(new frmMonitoring) {
-    connect(frm, &frmMonitoring::MonitoringClosed, this, &MonitoringItem::MonitoringClosed);
-}
+clsPL2Monitoring::clsPL2Monitoring(QObject* parent) : MonitoringItem(parent) {}
 
 clsPL2Monitoring::~clsPL2Monitoring() {
     if (frm) {
@@ -15,7 +13,7 @@ clsPL2Monitoring::~clsPL2Monitoring() {
 }
 
 bool clsPL2Monitoring::Show_() {
-    frm->Load();
+    window()->Load();
     return true;
 }
 
@@ -33,6 +31,11 @@ bool clsPL2Monitoring::GetMonitoringNotDoneStatus() const {
     return frm && frm->NotDone();
 }
 
-frmMonitoring* clsPL2Monitoring::window() const {
+frmMonitoring* clsPL2Monitoring::window() {
+    // Most projects are never monitored: the window is built when it is first wanted.
+    if (!frm) {
+        frm = new frmMonitoring;
+        connect(frm, &frmMonitoring::MonitoringClosed, this, &MonitoringItem::MonitoringClosed);
+    }
     return frm;
 }

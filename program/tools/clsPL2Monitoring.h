@@ -7,8 +7,9 @@
 class frmMonitoring;
 
 /// Owner of the monitoring window: the project holds one for as long as it is open. The window
-/// object is made with the owner and kept from one loading to the next; the main window shows,
-/// raises and unloads it through the owner, and learns from MonitoringClosed that it went.
+/// object is made when it is first shown (or asked for) and kept from one loading to the next; the
+/// main window shows, raises and unloads it through the owner, and learns from MonitoringClosed
+/// that it went.
 class clsPL2Monitoring : public MonitoringItem {
     Q_OBJECT
 public:
@@ -22,8 +23,8 @@ public:
     /// A monitoring pass has started and not completed.
     bool GetMonitoringNotDoneStatus() const override;
 
-    /// The window object (loaded or not).
-    frmMonitoring* window() const;
+    /// The window object (loaded or not); made at the first call.
+    frmMonitoring* window();
 
 private:
     QPointer<frmMonitoring> frm;

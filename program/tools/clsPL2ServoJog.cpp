@@ -36,10 +36,7 @@ std::optional<qint32> storedSpeed(const QString& text) {
 }
 } // namespace
 
-clsPL2ServoJog::clsPL2ServoJog(QObject* parent)
-    : ServoJogItem(parent), frm(new frmServoJog(dynamic_cast<QWidget*>(fMainForm))) {
-    connect(frm, &frmServoJog::ServoJogClosed, this, &clsPL2ServoJog::frm_ServoJogClosed);
-}
+clsPL2ServoJog::clsPL2ServoJog(QObject* parent) : ServoJogItem(parent) {}
 
 clsPL2ServoJog::~clsPL2ServoJog() {
     if (frm) {
@@ -102,7 +99,7 @@ bool clsPL2ServoJog::SaveToDB() {
 
 bool clsPL2ServoJog::Show_() {
     try {
-        if (!frm)
+        if (!window())
             return false;
         frm->Load();
         if (frm->isLoaded())
@@ -129,7 +126,13 @@ void clsPL2ServoJog::BringToFront() {
     }
 }
 
-frmServoJog* clsPL2ServoJog::window() const {
+frmServoJog* clsPL2ServoJog::window() {
+    // Built when first wanted; once made, a window the main window deleted is not made again.
+    if (!m_windowMade) {
+        m_windowMade = true;
+        frm = new frmServoJog(dynamic_cast<QWidget*>(fMainForm));
+        connect(frm, &frmServoJog::ServoJogClosed, this, &clsPL2ServoJog::frm_ServoJogClosed);
+    }
     return frm;
 }
 

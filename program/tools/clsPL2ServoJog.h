@@ -7,8 +7,8 @@
 class frmServoJog;
 
 /// Owner of the servo jog window and of the project's jog speed in RPM, kept in the working
-/// copy's `tblMisc` record "testrunspeed". The window object is made with the owner and kept from
-/// one showing to the next; every closing writes the speed back.
+/// copy's `tblMisc` record "testrunspeed". The window object is made when it is first shown (or
+/// asked for) and kept from one showing to the next; every closing writes the speed back.
 class clsPL2ServoJog : public ServoJogItem {
     Q_OBJECT
 public:
@@ -26,8 +26,9 @@ public:
     void Unload_() override;
     void BringToFront() override;
 
-    /// The window object (loaded or not).
-    frmServoJog* window() const;
+    /// The window object (loaded or not); made at the first call. Null once the main window has
+    /// deleted it at exit.
+    frmServoJog* window();
 
 private:
     bool SaveToDB();
@@ -35,4 +36,5 @@ private:
 
     // Guarded: the window is a child of the main window, which may delete it first at exit.
     QPointer<frmServoJog> frm;
+    bool m_windowMade = false;
 };

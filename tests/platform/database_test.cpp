@@ -187,6 +187,117 @@ TEST_F(DatabaseTest, ClosingReleasesTheConnectionWithoutWarnings) {
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 }
 
+TEST_F(DatabaseTest, FindFirstFindsTheFirstRecordOfATextAndFollowsChanges) {
+    makeFixture();
+    Database db = Database::open(path());
+    Recordset rs = db.OpenRecordset(QStringLiteral("dec"));
+    // Two records of set 2 and 1; the first in stored order is found, compared as text.
+    ASSERT_TRUE(rs.FindFirst(QStringLiteral("DEC_DATA_ID"), QStringLiteral("2")));
+    EXPECT_EQ(rs.text(QStringLiteral("dec_name")), QStringLiteral("Slow"));
+    ASSERT_TRUE(rs.FindFirst(QStringLiteral("dec_data_id"), QStringLiteral("1")));
+    EXPECT_EQ(rs.text(QStringLiteral("dec_name")), QStringLiteral("Off"));
+    EXPECT_TRUE(rs.FindFirst(QStringLiteral("dec_name"), QStringLiteral("0010")));
+    for (const char* absent : {"10", "slow", "", " Slow"}) {
+        EXPECT_FALSE(rs.FindFirst(QStringLiteral("dec_name"), QString::fromLatin1(absent))) << absent;
+        EXPECT_TRUE(rs.Eof()) << absent;
+    }
+
+    // A record added without a value matches nothing, not the empty text; an edit moves a record
+    // from one text to another; an added record is found once the earlier ones are not.
+    rs.AddNew();
+    rs.setField(QStringLiteral("dec_id"), 5);
+    rs.Update();
+    EXPECT_FALSE(rs.FindFirst(QStringLiteral("dec_name"), QString()));
+    ASSERT_TRUE(rs.FindFirst(QStringLiteral("dec_name"), QStringLiteral("On")));
+    rs.Edit();
+    rs.setField(QStringLiteral("dec_name"), QStringLiteral("Slow"));
+    rs.Update();
+    EXPECT_FALSE(rs.FindFirst(QStringLiteral("dec_name"), QStringLiteral("On")));
+    ASSERT_TRUE(rs.FindFirst(QStringLiteral("dec_name"), QStringLiteral("Slow")));
+    EXPECT_EQ(rs.Fields(QStringLiteral("dec_id")).toInt(), 3);
+    rs.AddNew();
+    rs.setField(QStringLiteral("dec_name"), QStringLiteral("New"));
+    rs.Update();
+    ASSERT_TRUE(rs.FindFirst(QStringLiteral("dec_name"), QStringLiteral("New")));
+    EXPECT_TRUE(rs.isNull(QStringLiteral("dec_id")));
+
+    EXPECT_EQ(errorNumber([&] { rs.FindFirst(QStringLiteral("no_such_field"), QStringLiteral("x")); }), 3265);
+    rs.Close();
+    EXPECT_EQ(errorNumber([&] { rs.FindFirst(QStringLiteral("dec_name"), QStringLiteral("On")); }), 3420);
+}
+
+TEST_F(DatabaseTest, SharedReadsSeeEveryWriteOfThisLayerAndCloseCleanly) {
+    makeFixture();
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
+            if (type >= QtWarningMsg) {
+                warnings << m;
+            }
+        });
+    const auto names = [&] {
+        Database db = Database::open(path());
+        Recordset rs = db.OpenRecordset(QStringLiteral("dec"), QStringLiteral("dec_id"));
+        return column(rs, QStringLiteral("dec_name"));
+    };
+    const auto rename = [&](const QString& from, const QString& to) {
+        Database db = Database::open(path());
+        Recordset rs = db.OpenRecordset(QStringLiteral("dec"));
+        ASSERT_TRUE(rs.FindFirst(QStringLiteral("dec_name"), from));
+        rs.Edit();
+        rs.setField(QStringLiteral("dec_name"), to);
+        rs.Update();
+    };
+    {
+        const SharedReads shared;
+        EXPECT_EQ(names(), QStringList({"Off", "On", "Slow", "0010"}));
+        {
+            // Proof that the records are shared: a writer outside this layer is not asked about.
+            QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+            raw.setDatabaseName(path());
+            ASSERT_TRUE(raw.open());
+            QSqlQuery(raw).exec(QStringLiteral("UPDATE dec SET dec_name = 'Outside' WHERE dec_id = 1"));
+            raw.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+        EXPECT_EQ(names(), QStringList({"Off", "On", "Slow", "0010"}));
+
+        // Every write of this layer is read back: Update, a transaction, a batch of marks.
+        rename(QStringLiteral("On"), QStringLiteral("Edited"));
+        EXPECT_EQ(names(), QStringList({"Outside", "Edited", "Slow", "0010"}));
+        Database db = Database::open(path());
+        db.inTransaction([&] { rename(QStringLiteral("Slow"), QStringLiteral("InTransaction")); });
+        EXPECT_EQ(names(), QStringList({"Outside", "Edited", "InTransaction", "0010"}));
+        db.createTable(QStringLiteral("t"), {{QStringLiteral("value"), FieldType::Text},
+                                             {QStringLiteral("Dirty"), FieldType::Text}});
+        EXPECT_TRUE(db.hasTable(QStringLiteral("T")));
+        Recordset t = db.OpenRecordset(QStringLiteral("t"));
+        t.AddNew();
+        t.setField(QStringLiteral("value"), QStringLiteral("a"));
+        t.setField(QStringLiteral("Dirty"), QStringLiteral("1"));
+        t.Update();
+        t.MoveFirst();
+        {
+            MarkBatch marks(path(), QStringLiteral("t"), {QStringLiteral("value")});
+            EXPECT_TRUE(marks.clear(t.recordId(), {QStringLiteral("a")}));
+        }
+        Recordset again = db.OpenRecordset(QStringLiteral("t"));
+        EXPECT_EQ(column(again, QStringLiteral("Dirty")), QStringList({"0"}));
+
+        // Closing one handle ends its recordsets only; another handle of the file goes on.
+        Database other = Database::open(path());
+        Recordset closing = db.OpenRecordset(QStringLiteral("dec"));
+        db.Close();
+        EXPECT_EQ(errorNumber([&] { closing.MoveFirst(); }), 3420);
+        EXPECT_EQ(other.OpenRecordset(QStringLiteral("dec")).RecordCount(), 4);
+    }
+    // After the scope the file is asked again.
+    EXPECT_EQ(names(), QStringList({"Outside", "Edited", "InTransaction", "0010"}));
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+}
+
 } // namespace
 
 /// Records of a table with download marks: (value, mark) pairs, all marked "1".
