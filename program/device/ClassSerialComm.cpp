@@ -178,14 +178,17 @@ ResultCode ClassSerialComm::executeReadCommand(const QString& command, QString& 
     if (!m_saxComm->writeLine(command))
         return Result::PortNotOpened;
     // The lengths the protocol gives are awaited whole: the echo is the command; a reply that
-    // repeats the command (as the last one did) is at least the command and its delimiter.
+    // repeats the command (as the last one did) is at least the command and its delimiter. The
+    // reply follows the echo on the line, so the echo is awaited together with it.
+    const int replyLength = m_replyRepeatsCommand ? echoLength(command) + 1 : 0;
     if (m_echoBack) {
-        const ResultCode echo = SerialCodec::judgeEcho(m_saxComm->readLine(echoLength(command)), key);
+        const ResultCode echo =
+            SerialCodec::judgeEcho(m_saxComm->readLine(echoLength(command), replyLength), key);
         if (echo != Result::Success)
             return echo;
     }
     QString value;
-    const QString reply = m_saxComm->readLine(m_replyRepeatsCommand ? echoLength(command) + 1 : 0);
+    const QString reply = m_saxComm->readLine(replyLength);
     if (!reply.isEmpty())
         m_replyRepeatsCommand = reply.contains(key);
     const ResultCode result = SerialCodec::judgeReadReply(reply, delimiter, value);
@@ -215,13 +218,14 @@ ResultCode ClassSerialComm::executeWriteCommand(const QString& command) {
         m_saxComm->discardInput();
     if (!m_saxComm->writeLine(command))
         return Result::PortNotOpened;
+    // Success is the axis and the success text; it follows the echo, which is awaited with it.
+    const int okLength = static_cast<int>(command.size() - key.size() + m_successString.size()) + 1;
     if (m_echoBack) {
-        const ResultCode echo = SerialCodec::judgeEcho(m_saxComm->readLine(echoLength(command)), key);
+        const ResultCode echo =
+            SerialCodec::judgeEcho(m_saxComm->readLine(echoLength(command), okLength), key);
         if (echo != Result::Success)
             return echo;
     }
-    // Success is the axis and the success text.
-    const int okLength = static_cast<int>(command.size() - key.size() + m_successString.size()) + 1;
     return SerialCodec::judgeWriteReply(m_saxComm->readLine(okLength), m_successString);
 }
 

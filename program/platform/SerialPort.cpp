@@ -369,7 +369,7 @@ bool SerialPort::waitForInput(int milliseconds, int characters) {
     return arrived;
 }
 
-QString SerialPort::readLine(int expectedLength) {
+QString SerialPort::readLine(int expectedLength, int followingLength) {
     QString line;
     pullAvailable();
     if (m_lossPending) {
@@ -402,9 +402,13 @@ QString SerialPort::readLine(int expectedLength) {
         } else {
             remaining = std::min(remaining, quick.remainingTime() + 1);
         }
-        // Once the line has begun, the rest of a line of known length is awaited as one.
+        // Once the line has begun, the rest of a line of known length is awaited as one, with
+        // what follows it.
         const int missing = expectedLength - static_cast<int>(m_buffer.size());
-        if (!waitForInput(static_cast<int>(std::max<qint64>(remaining, 0)), m_buffer.isEmpty() ? 1 : missing))
+        const int awaited = m_buffer.isEmpty() ? 1
+                            : missing > 0      ? missing + std::max(followingLength, 0)
+                                               : missing;
+        if (!waitForInput(static_cast<int>(std::max<qint64>(remaining, 0)), awaited))
             continue;
         if (takeLine(line)) {
             m_inSyncCall = false;

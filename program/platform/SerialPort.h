@@ -64,9 +64,10 @@ public:
     /// Reads one line, waiting at most timeout() ms; the empty text when the time passes first,
     /// the port is closed or the link is lost. A partial line stays buffered for the next read.
     /// `expectedLength`, when known (the characters of the line with its end), lets the rest of a
-    /// begun line be awaited in one wait instead of one wait a character; a line of another
-    /// length is read all the same.
-    QString readLine(int expectedLength = 0);
+    /// begun line be awaited in one wait instead of one wait a character; `followingLength`, the
+    /// characters known to follow the line at once (a reply after its echo), are awaited in the
+    /// same wait. A line of another length is read all the same.
+    QString readLine(int expectedLength = 0, int followingLength = 0);
 
     /// Whether a QSerialPort error `error` (a QSerialPort::SerialPortError) with the text
     /// `errorText` is a lost link, `hungUp` telling whether the line has hung up: a hang-up always

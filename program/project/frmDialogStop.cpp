@@ -54,14 +54,23 @@ int filledWidth(const QProgressBar* bar) {
 // A bar takes a maximum only above its minimum and a value only within its range; a step the bar
 // refuses is skipped like any other failing step of the redraw. A bar repaints itself at once when
 // its value changes; it is asked to repaint with the next paint instead, and only when the filled
-// part changed by a pixel or more.
+// part changed by a pixel or more. Only the strip between the old and the new end of the filled
+// part looks different, so only that strip is repainted: a whole bar costs many times more (its
+// rounded, shaded parts are drawn across its full width).
 template <class Change> void changeBar(QProgressBar* bar, Change change) {
     const int before = filledWidth(bar);
     bar->setUpdatesEnabled(false);
     change();
     bar->setAttribute(Qt::WA_UpdatesDisabled, false); // without the repaint setUpdatesEnabled asks for
-    if (filledWidth(bar) != before)
-        bar->update();
+    const int after = filledWidth(bar);
+    if (after == before)
+        return;
+    // The style places the end within a few pixels of where the contents put it, and shades the
+    // pixels on either side of it.
+    constexpr int kEndReach = 8;
+    const int left = bar->contentsRect().left() + std::min(before, after) - kEndReach;
+    const int right = bar->contentsRect().left() + std::max(before, after) + kEndReach;
+    bar->update(QRect(left, 0, right - left + 1, bar->height()));
 }
 void setBarMaximum(QProgressBar* bar, int maximum) {
     if (maximum > bar->minimum() && maximum != bar->maximum())
@@ -123,6 +132,12 @@ void frmDialogStop::load() {
         setFixedSize(width(), height() - gap);
     }
     m_lblTotal->setText(windowTitle() + QStringLiteral(": "));
+    // The labels keep the sizes their boxes give them now: a label of fixed size takes a new text
+    // without asking its box to lay it out again, which each redraw would otherwise do.
+    for (QFrame* box : {m_pcbCurrent, m_pcbTotal})
+        box->layout()->activate();
+    for (QLabel* label : {m_lblCurrent, m_lblTotal})
+        label->setFixedSize(label->size());
     m_tmrUpdate->start();
     // The timer does not run while the program waits on the device: before each exchange and
     // while a long one waits, the window is brought up to date from the waiting itself.
@@ -194,6 +209,9 @@ void frmDialogStop::widenFor(const QLabel* label, const QString& text) {
     const int missing = *known - m_pcbCurrent->width();
     if (missing <= 0)
         return;
+    for (QLabel* label : {m_lblCurrent, m_lblTotal})
+        if (label->minimumWidth() == label->maximumWidth()) // pinned by the load
+            label->setFixedWidth(label->width() + missing);
     for (QFrame* box : {m_pcbCurrent, m_pcbTotal})
         box->resize(box->width() + missing, box->height());
     setFixedSize(width() + missing, height());

@@ -6,7 +6,10 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -174,4 +177,41 @@ TEST(ProcedureWindow, ALongItemTextWidensTheWindowSoItShowsWhole) {
         EXPECT_EQ(w->width(), wide);
         procedure.Unload_Procedure();
     }
+}
+
+// A redraw repaints only the part of a bar that moved; what the screen then holds is what painting
+// the whole window afresh gives, whichever way the bars and labels moved.
+TEST(ProcedureWindow, WhatARedrawLeavesOnScreenIsTheWholeWindowPaintedAfresh) {
+    Host host;
+    clsPL2Procedure procedure;
+    host.hold(&procedure);
+    procedure.Show_Procedure(QStringLiteral("Download All"), true);
+    frmDialogStop* w = procedure.window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    std::vector<Counters> steps;
+    for (qint16 row = 1; row <= 64; ++row) // row by row to the end of the item
+        steps.push_back({64, row, 40, qint16(row / 4)});
+    steps.push_back({8, 1, 40, 17});   // the next item starts: the bar falls back
+    steps.push_back({8, 0, 40, 17});   // and empties
+    steps.push_back({300, 7, 40, 18}); // a larger item: the end moves back within the bar
+    steps.push_back({300, 299, 40, 40});
+    steps.push_back({300, 300, 40, 40}); // both full
+    for (const Counters& c : steps) {
+        SCOPED_TRACE(::testing::Message() << c.currentFinished << " of " << c.currentSteps << ", "
+                                          << c.finished << " of " << c.steps);
+        fill(procedure, c);
+        w->UpdateProgress();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        const QImage shown =
+            w->screen()->grabWindow(w->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage afresh = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(shown.isNull());
+        ASSERT_EQ(shown.size(), afresh.size());
+        int differing = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                differing += shown.pixel(x, y) != afresh.pixel(x, y);
+        EXPECT_EQ(differing, 0);
+    }
+    procedure.Unload_Procedure();
 }
