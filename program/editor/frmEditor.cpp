@@ -360,22 +360,8 @@ void frmEditor::SetApplyButton() {
 }
 
 QString frmEditor::describedWithUnits(int row) const {
-    QString description = cell(ParameterColumn::Description, row);
-    const clsPL2Project* project = fMainForm ? fMainForm->CurrentProject() : nullptr;
-    if (!project)
-        return description;
-    const QString kind = cell(ParameterColumn::Units, row).toLower();
-    QString units;
-    if (kind == QLatin1String("distance"))
-        units = project->DistanceUnits();
-    else if (kind == QLatin1String("speed"))
-        units = project->SpeedUnits();
-    else if (kind == QLatin1String("acceleration"))
-        units = project->AccelerationUnits();
-    else
-        return description;
-    MainModule::TrimCurrentUnits(description);
-    return description + " (" + units + ")";
+    return MainModule::DescribedWithProjectUnits(cell(ParameterColumn::Description, row),
+                                                 cell(ParameterColumn::Units, row));
 }
 
 void frmEditor::UpdateUnitsInDescription() {

@@ -537,22 +537,7 @@ void frmProperties::UpdateFlexibleIOGrid() {
 }
 
 QString frmProperties::describedWithUnits(int row) const {
-    const clsPL2Project* project = fMainForm ? fMainForm->CurrentProject() : nullptr;
-    QString description = cell(PC::Description, row);
-    if (!project)
-        return description;
-    const QString kind = cell(PC::Units, row).toLower();
-    QString units;
-    if (kind == QLatin1String("distance"))
-        units = project->DistanceUnits();
-    else if (kind == QLatin1String("speed"))
-        units = project->SpeedUnits();
-    else if (kind == QLatin1String("acceleration"))
-        units = project->AccelerationUnits();
-    else
-        return description;
-    MainModule::TrimCurrentUnits(description);
-    return description + QStringLiteral(" (") + units + QLatin1Char(')');
+    return MainModule::DescribedWithProjectUnits(cell(PC::Description, row), cell(PC::Units, row));
 }
 
 void frmProperties::UpdateUnitsInDescription() {

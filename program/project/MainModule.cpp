@@ -6,6 +6,7 @@
 #include "mainwindow/WindowList.h"
 #include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
+#include "project/clsPL2Project.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -149,4 +150,22 @@ void MainModule::TrimCurrentUnits(QString& strText) {
     const qsizetype at = strText.indexOf(QLatin1Char('('));
     if (at >= 0)
         strText = strText.left(at).trimmed();
+}
+
+QString MainModule::DescribedWithProjectUnits(QString description, const QString& unitKind) {
+    const clsPL2Project* project = fMainForm ? fMainForm->CurrentProject() : nullptr;
+    if (!project)
+        return description;
+    const QString kind = unitKind.toLower();
+    QString units;
+    if (kind == QLatin1String("distance"))
+        units = project->DistanceUnits();
+    else if (kind == QLatin1String("speed"))
+        units = project->SpeedUnits();
+    else if (kind == QLatin1String("acceleration"))
+        units = project->AccelerationUnits();
+    else
+        return description;
+    TrimCurrentUnits(description);
+    return description + QStringLiteral(" (") + units + QLatin1Char(')');
 }

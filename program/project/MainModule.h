@@ -69,4 +69,9 @@ QString GetFileDirectory(const QString& strFileName);
 /// Cuts a caption at its first "(" and trims blanks: "Speed (mm/sec)" becomes "Speed".
 void TrimCurrentUnits(QString& strText);
 
+/// A grid row's description with the open project's units of its kind ("distance", "speed" or
+/// "acceleration", any case) in place of the units it was written with; any other kind, or no
+/// project open, leaves it as it is.
+QString DescribedWithProjectUnits(QString description, const QString& unitKind);
+
 } // namespace MainModule

@@ -270,9 +270,11 @@ TEST_F(StoredValues, TheMechanicalSystemRecordIsNamedAndItsDownloadStops) {
         EXPECT_EQ(w->panelText(1), QStringLiteral("System Status: Project 'Axis1' opened."));
         if (c.measureShown) {
             const BlockMatrix record = w->CurrentProject()->MechanicalSystem()->GetBlockMatrix();
-            for (int row = 1; row <= record.Rows(); ++row)
-                if (record.cell(ParameterColumn::Pn, row) == QLatin1String("Pn82F.0"))
+            for (int row = 1; row <= record.Rows(); ++row) {
+                if (record.cell(ParameterColumn::Pn, row) == QLatin1String("Pn82F.0")) {
                     EXPECT_EQ(record.cell(ParameterColumn::Value, row), QLatin1String(c.measureShown));
+                }
+            }
         }
 
         // The marked row makes the mechanical system a changed item: Download New sends its

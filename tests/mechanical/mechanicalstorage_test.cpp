@@ -111,9 +111,10 @@ TEST(MechanicalStorage, TypeCodeDigitsAreDecodedByPosition) {
             boxes.answer(vb::vbOK);
         fx.open();
         EXPECT_EQ(boxes.boxes().size(), named ? 1 : 0);
-        if (named && !boxes.boxes().isEmpty())
+        if (named && !boxes.boxes().isEmpty()) {
             EXPECT_TRUE(boxes.boxes().first().text.contains(
                 QStringLiteral("tblParameters, Pn82E, field ControllerValue: \"0790\"")));
+        }
         const BlockMatrix& m = fx.table();
         EXPECT_EQ(valueOf(m, "Pn82E"), QLatin1String(c.code));
         EXPECT_EQ(valueOf(m, "Pn82E.0"), QLatin1String(c.units));
