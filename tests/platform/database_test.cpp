@@ -23,6 +23,27 @@ long errorNumber(const std::function<void()>& work, QString* description = nullp
     return 0;
 }
 
+/// Collects Qt's warnings for its lifetime (one at a time: the handler has no context of its own).
+class QtWarnings {
+public:
+    QtWarnings() {
+        s_caught.clear();
+        m_previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
+            if (type >= QtWarningMsg) {
+                s_caught << m;
+            }
+        });
+    }
+    ~QtWarnings() { qInstallMessageHandler(m_previous); }
+    QtWarnings(const QtWarnings&) = delete;
+    QtWarnings& operator=(const QtWarnings&) = delete;
+    const QStringList& caught() const { return s_caught; }
+
+private:
+    static inline QStringList s_caught;
+    QtMessageHandler m_previous = nullptr;
+};
+
 class DatabaseTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
@@ -164,14 +185,7 @@ TEST_F(DatabaseTest, OpeningFailuresAreClearAndCreateNothing) {
 
 TEST_F(DatabaseTest, ClosingReleasesTheConnectionWithoutWarnings) {
     makeFixture();
-    static QStringList warnings;
-    warnings.clear();
-    const QtMessageHandler previous =
-        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
-            if (type >= QtWarningMsg) {
-                warnings << m;
-            }
-        });
+    const QtWarnings warnings;
     {
         Database db = Database::open(path());
         Recordset rs = db.OpenRecordset(QStringLiteral("dec"));
@@ -183,8 +197,7 @@ TEST_F(DatabaseTest, ClosingReleasesTheConnectionWithoutWarnings) {
         Database moved = std::move(again);
         EXPECT_EQ(moved.OpenRecordset(QStringLiteral("dec")).RecordCount(), 4);
     }
-    qInstallMessageHandler(previous);
-    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(warnings.caught().isEmpty()) << warnings.caught().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(DatabaseTest, FindFirstFindsTheFirstRecordOfATextAndFollowsChanges) {
@@ -228,14 +241,7 @@ TEST_F(DatabaseTest, FindFirstFindsTheFirstRecordOfATextAndFollowsChanges) {
 
 TEST_F(DatabaseTest, SharedReadsSeeEveryWriteOfThisLayerAndCloseCleanly) {
     makeFixture();
-    static QStringList warnings;
-    warnings.clear();
-    const QtMessageHandler previous =
-        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
-            if (type >= QtWarningMsg) {
-                warnings << m;
-            }
-        });
+    const QtWarnings warnings;
     const auto names = [&] {
         Database db = Database::open(path());
         Recordset rs = db.OpenRecordset(QStringLiteral("dec"), QStringLiteral("dec_id"));
@@ -294,8 +300,7 @@ TEST_F(DatabaseTest, SharedReadsSeeEveryWriteOfThisLayerAndCloseCleanly) {
     }
     // After the scope the file is asked again.
     EXPECT_EQ(names(), QStringList({"Outside", "Edited", "InTransaction", "0010"}));
-    qInstallMessageHandler(previous);
-    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(warnings.caught().isEmpty()) << warnings.caught().join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace
