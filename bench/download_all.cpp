@@ -10,9 +10,9 @@
 // - wakeups_per_command: the times the main thread went to sleep and was woken again, per command
 //   line (each costs a context switch, and on a virtual machine most of the thread's CPU time).
 
+#include "app/ProjectChildFactory.h"
 #include "device/clsPL2Pelta2.h"
 #include "fakedevice/FakeQx410Host.h"
-#include "mainwindow/StartupDatabase.h"
 #include "mainwindow/frmMain.h"
 #include "platform/Database.h"
 #include "platform/MessageBox.h"
@@ -20,7 +20,7 @@
 #include "platform/SerialPort.h"
 #include "platform/UtilityBinding.h"
 #include "project/MainModule.h"
-#include "project/ProjectChildFactory.h"
+#include "project/StartupDatabase.h"
 #include "project/Zadbase.h"
 #include "project/clsPL2ComboList.h"
 #include "project/clsPL2Project.h"

@@ -3,6 +3,7 @@
 // project. The fake indexer answers on a pseudo-terminal as COM1 so the start-up runs its device
 // probe as it does at a desk. Peak memory is the process's resident high-water mark after the run.
 
+#include "app/StartUp.h"
 #include "fakedevice/FakeQx410Host.h"
 #include "mainwindow/FileCommands.h"
 #include "mainwindow/frmMain.h"
@@ -10,7 +11,6 @@
 #include "platform/Registry.h"
 #include "platform/UtilityBinding.h"
 #include "project/MainModule.h"
-#include "project/StartUp.h"
 #include "project/Zadbase.h"
 #include "project/clsPL2Project.h"
 

@@ -1,7 +1,7 @@
 #include "device/clsPL2InitialSettings.h"
 
 #include "device/frmInitialSettings.h"
-#include "mainwindow/WindowList.h"
+#include "platform/WindowList.h"
 
 clsPL2InitialSettings::clsPL2InitialSettings() : frm(std::make_unique<frmInitialSettings>()) {}
 

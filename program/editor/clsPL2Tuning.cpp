@@ -2,12 +2,12 @@
 
 #include "device/clsPL2Pelta2.h"
 #include "mainwindow/MainWindowState.h"
-#include "mainwindow/StartupDatabase.h"
 #include "platform/Database.h"
 #include "platform/ErrorReporter.h"
 #include "platform/Logging.h"
 #include "platform/MessageBox.h"
 #include "project/MainModule.h"
+#include "project/StartupDatabase.h"
 #include "project/clsPL2Project.h"
 #include "shared/Columns.h"
 #include "shared/RowTransfer.h"

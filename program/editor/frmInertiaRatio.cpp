@@ -2,11 +2,11 @@
 
 #include "device/clsPL2Pelta2.h"
 #include "mainwindow/MainWindowState.h"
-#include "mainwindow/WindowList.h"
 #include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
 #include "platform/UtilityBinding.h"
+#include "platform/WindowList.h"
 #include "platform/Yield.h"
 #include "project/MainModule.h"
 #include "shared/ModalWindow.h"

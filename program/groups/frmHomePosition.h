@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainwindow/ToolWindowCommands.h"
+#include "shared/ToolWindowCommands.h"
 
 #include <QDialog>
 #include <cstdint>

@@ -1,11 +1,11 @@
 #include "indextable/frmDialogPOut.h"
 
 #include "indextable/IndexStepText.h"
-#include "mainwindow/WindowList.h"
 #include "platform/ErrorReporter.h"
 #include "platform/TextFit.h"
 #include "platform/Twips.h"
 #include "platform/UtilityBinding.h"
+#include "platform/WindowList.h"
 
 #include <QButtonGroup>
 #include <QFrame>

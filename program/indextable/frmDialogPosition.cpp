@@ -3,12 +3,12 @@
 #include "indextable/IndexRowRules.h"
 #include "indextable/IndexStepText.h"
 #include "mainwindow/MainWindowState.h"
-#include "mainwindow/WindowList.h"
 #include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
 #include "platform/TextFit.h"
 #include "platform/Twips.h"
 #include "platform/UtilityBinding.h"
+#include "platform/WindowList.h"
 #include "project/MainModule.h"
 #include "project/clsPL2Project.h"
 

@@ -1,11 +1,11 @@
 #include "mainwindow/frmMain.h"
 
 #include "mainwindow/ChildAccessKeys.h"
-#include "mainwindow/WindowList.h"
 #include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
 #include "platform/Pictures.h"
 #include "platform/UtilityBinding.h"
+#include "platform/WindowList.h"
 #include "project/MainModule.h"
 #include "project/clsPL2Project.h"
 

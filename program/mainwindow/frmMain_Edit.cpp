@@ -1,9 +1,9 @@
 // The Edit menu and the Cut, Copy and Paste tools: they act on the active index, jog or zone table
 // window through its project table, which holds the copied row or cell.
 
-#include "mainwindow/WindowList.h"
 #include "mainwindow/frmMain.h"
 #include "platform/ErrorReporter.h"
+#include "platform/WindowList.h"
 #include "project/clsPL2Project.h"
 
 namespace {

@@ -3,10 +3,10 @@
 
 #include "mainwindow/FileCommands.h"
 #include "mainwindow/RecentFiles.h"
-#include "mainwindow/WindowList.h"
 #include "mainwindow/frmMain.h"
 #include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
+#include "platform/WindowList.h"
 #include "platform/Yield.h"
 #include "project/MainModule.h"
 #include "project/clsPL2Project.h"

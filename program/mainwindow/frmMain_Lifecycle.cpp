@@ -1,5 +1,6 @@
 // The main window's life: load, the second start's hand-over, the close request and the unload.
 
+#include "app/StartUp.h"
 #include "device/clsPL2Pelta2.h"
 #include "mainwindow/HandOver.h"
 #include "mainwindow/frmMain.h"
@@ -8,7 +9,6 @@
 #include "platform/MessageBox.h"
 #include "platform/SingleInstance.h"
 #include "project/MainModule.h"
-#include "project/StartUp.h"
 #include "project/clsPL2Project.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "mainwindow/frmMain.h"
 
-#include "mainwindow/WindowList.h"
 #include "platform/MessageBox.h"
+#include "platform/WindowList.h"
 
 #include <QAction>
 #include <QMenu>

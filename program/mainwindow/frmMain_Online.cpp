@@ -3,10 +3,10 @@
 #include "device/clsPL2Pelta2.h"
 #include "device/clsPL2ProductInfo.h"
 #include "device/frmCommunications.h"
-#include "mainwindow/WaitCursor.h"
-#include "mainwindow/WindowList.h"
 #include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
+#include "platform/WaitCursor.h"
+#include "platform/WindowList.h"
 #include "project/clsPL2Project.h"
 
 #include <QAction>

@@ -3,8 +3,8 @@
 // (frmMain::setItemEnabled / setToolEnabled hold them back), so none of them can be chosen and none
 // pretends to work.
 
-#include "mainwindow/ToolWindowCommands.h"
 #include "mainwindow/frmMain.h"
+#include "shared/ToolWindowCommands.h"
 
 const QStringList& frmMain::pendingCommands() {
     static const QStringList all = ToolWindowCommands::unavailable();

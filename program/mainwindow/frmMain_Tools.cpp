@@ -2,15 +2,15 @@
 // again, modal dialogs opened while their flag is clear, the monitoring / terminal exclusion, the
 // terminal warning and the servo-jog check of Pn80B.
 
+#include "app/ProjectChildFactory.h"
 #include "device/clsPL2Pelta2.h"
 #include "device/clsPL2ProductInfo.h"
-#include "mainwindow/ToolWindowCommands.h"
 #include "mainwindow/frmMain.h"
 #include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
 #include "project/MainModule.h"
-#include "project/ProjectChildFactory.h"
 #include "project/clsPL2Project.h"
+#include "shared/ToolWindowCommands.h"
 
 #include <QAction>
 #include <cmath>

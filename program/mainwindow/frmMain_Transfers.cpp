@@ -7,17 +7,17 @@
 // Procedure() for the length of the command and released on every way out.
 
 #include "device/clsPL2Pelta2.h"
-#include "mainwindow/TransferFrame.h"
-#include "mainwindow/WaitCursor.h"
 #include "mainwindow/frmMain.h"
 #include "platform/ErrorReporter.h"
 #include "platform/Logging.h"
 #include "platform/MessageBox.h"
+#include "platform/WaitCursor.h"
 #include "platform/Yield.h"
 #include "project/MainModule.h"
 #include "project/clsPL2Procedure.h"
 #include "project/clsPL2Project.h"
 #include "shared/DeviceCodes.h"
+#include "shared/TransferFrame.h"
 
 #include <limits>
 

@@ -6,14 +6,14 @@
 // busy while they run, the Stop request cleared once the user confirmed, one progress model for
 // the length of the command, released before any report.
 
-#include "mainwindow/TransferFrame.h"
-#include "mainwindow/WaitCursor.h"
 #include "mainwindow/frmMain.h"
 #include "mechanical/MechanicalSystemRecord.h"
 #include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
+#include "platform/WaitCursor.h"
 #include "project/clsPL2Procedure.h"
 #include "project/clsPL2Project.h"
+#include "shared/TransferFrame.h"
 
 #include <functional>
 

@@ -2,7 +2,6 @@
 
 #include "device/clsPL2Pelta2.h"
 #include "mainwindow/MainWindowState.h"
-#include "mainwindow/StartupDatabase.h"
 #include "mechanical/MechanicalSystemRecord.h"
 #include "mechanical/MechanicalSystemWindow.h"
 #include "mechanical/qx410_utils.h"
@@ -12,6 +11,7 @@
 #include "platform/UtilityBinding.h"
 #include "platform/Yield.h"
 #include "project/MainModule.h"
+#include "project/StartupDatabase.h"
 #include "project/clsPL2Project.h"
 #include "shared/Columns.h"
 #include "shared/RowTransfer.h"

@@ -3,9 +3,9 @@
 #include "device/clsPL2Alarm.h"
 #include "device/clsPL2Pelta2.h"
 #include "mainwindow/MainWindowState.h"
-#include "mainwindow/WindowList.h"
 #include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
+#include "platform/WindowList.h"
 #include "project/clsPL2Project.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "project/ProjectChildFactory.h"
+#include "app/ProjectChildFactory.h"
 #include "shared/ProjectChildren.h"
 
 #include <QObject>

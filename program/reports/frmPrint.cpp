@@ -1,11 +1,11 @@
 #include "reports/frmPrint.h"
 
-#include "mainwindow/WindowList.h"
 #include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
 #include "platform/TextFit.h"
 #include "platform/Twips.h"
 #include "platform/UtilityBinding.h"
+#include "platform/WindowList.h"
 #include "project/clsPL2Project.h"
 #include "reports/ReportPrinter.h"
 #include "reports/rptPL2Main.h"

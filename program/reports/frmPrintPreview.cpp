@@ -1,9 +1,9 @@
 #include "reports/frmPrintPreview.h"
 
-#include "mainwindow/WindowList.h"
 #include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
+#include "platform/WindowList.h"
 #include "reports/rptPL2Main.h"
 
 #include <QAction>

@@ -1,8 +1,8 @@
 #include "shared/ModalWindow.h"
 
 #include "mainwindow/MainWindowState.h"
-#include "mainwindow/WindowList.h"
 #include "platform/ErrorReporter.h"
+#include "platform/WindowList.h"
 #include "project/MainModule.h"
 
 #include <QDialog>

@@ -1,12 +1,12 @@
 #include "tables/CellTableForm.h"
 
 #include "mainwindow/MainWindowState.h"
-#include "mainwindow/WindowList.h"
 #include "mainwindow/frmMain.h"
 #include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
 #include "platform/UtilityBinding.h"
+#include "platform/WindowList.h"
 #include "project/MainModule.h"
 #include "project/clsPL2Project.h"
 #include "shared/BlockMatrixGrid.h"

@@ -1,8 +1,8 @@
 #include "tables/DocumentWindow.h"
 
-#include "mainwindow/WindowList.h"
 #include "mainwindow/frmMain.h"
 #include "platform/ErrorReporter.h"
+#include "platform/WindowList.h"
 #include "project/MainModule.h"
 
 #include <QCloseEvent>

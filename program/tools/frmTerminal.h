@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainwindow/WindowList.h"
+#include "platform/WindowList.h"
 
 #include <QHash>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "device/clsPL2InitialSettings.h"
 #include "device/frmInitialSettings.h"
-#include "mainwindow/WindowList.h"
+#include "platform/WindowList.h"
 
 #include <QLabel>
 #include <gtest/gtest.h>

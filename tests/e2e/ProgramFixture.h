@@ -4,11 +4,11 @@
 // QX410 on a pseudo-terminal as COM1, the program's own project children, every message box and
 // file dialog answered by a script. Header only, like the device fixture.
 
+#include "app/StartUp.h"
 #include "editor/frmEditor.h"
 #include "fakedevice/FakeQx410Host.h"
 #include "indextable/frmPosition.h"
 #include "mainwindow/FileCommands.h"
-#include "mainwindow/WindowList.h"
 #include "mainwindow/frmMain.h"
 #include "mechanical/MechanicalSystemWindow.h"
 #include "mechanical/frmMechanicalSystem.h"
@@ -16,9 +16,9 @@
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
 #include "platform/UtilityBinding.h"
+#include "platform/WindowList.h"
 #include "platform/Yield.h"
 #include "project/MainModule.h"
-#include "project/StartUp.h"
 #include "project/Zadbase.h"
 #include "project/clsPL2Project.h"
 #include "shared/BlockMatrixGrid.h"

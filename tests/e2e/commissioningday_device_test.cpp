@@ -6,7 +6,7 @@
 #include "editor/frmEditor.h"
 #include "indextable/IndexRowRules.h"
 #include "indextable/frmPosition.h"
-#include "mainwindow/WindowList.h"
+#include "platform/WindowList.h"
 #include "reports/ReportPrinter.h"
 #include "reports/frmPrint.h"
 #include "shared/BlockMatrixGrid.h"

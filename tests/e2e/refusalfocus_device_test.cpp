@@ -11,9 +11,9 @@
 #include "groups/frmProperties.h"
 #include "indextable/frmDialogEvent.h"
 #include "indextable/frmDialogPosition.h"
-#include "mainwindow/ToolWindowCommands.h"
-#include "mainwindow/WindowList.h"
+#include "platform/WindowList.h"
 #include "shared/BlockMatrixGrid.h"
+#include "shared/ToolWindowCommands.h"
 #include "tools/frmServoJog.h"
 
 #include <QApplication>

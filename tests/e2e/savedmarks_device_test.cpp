@@ -9,7 +9,7 @@
 #include "groups/frmProperties.h"
 #include "indextable/IndexRowRules.h"
 #include "indextable/frmPosition.h"
-#include "mainwindow/WindowList.h"
+#include "platform/WindowList.h"
 #include "shared/BlockMatrixGrid.h"
 #include "tables/frmJog.h"
 #include "tables/frmZone.h"

@@ -4,7 +4,7 @@
 #include "e2e/ProgramFixture.h"
 
 #include "editor/frmTuning.h"
-#include "mainwindow/WindowList.h"
+#include "platform/WindowList.h"
 #include "shared/BlockMatrixGrid.h"
 
 #include <QCheckBox>

@@ -1,5 +1,5 @@
 #include "editor/EditorFixture.h"
-#include "mainwindow/StartupDatabase.h"
+#include "project/StartupDatabase.h"
 #include "project/Zadbase.h"
 #include "support/TestEnvironment.h"
 

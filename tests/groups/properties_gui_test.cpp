@@ -4,7 +4,7 @@
 // Shift+Tab, tool tips, help and the window list.
 
 #include "groups/GroupFixture.h"
-#include "mainwindow/WindowList.h"
+#include "platform/WindowList.h"
 #include "shared/BlockMatrixGrid.h"
 
 #include <QApplication>

@@ -3,9 +3,9 @@
 
 #include "groups/GroupFixture.h"
 #include "mainwindow/FileCommands.h"
-#include "mainwindow/WindowList.h"
 #include "mainwindow/frmMain.h"
 #include "platform/Registry.h"
+#include "platform/WindowList.h"
 
 #include <QDir>
 #include <QMdiArea>

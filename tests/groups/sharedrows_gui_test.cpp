@@ -5,7 +5,7 @@
 #include "groups/GroupFixture.h"
 #include "groups/clsPL2FlexibleIO.h"
 #include "groups/clsPL2OverTravel.h"
-#include "mainwindow/WindowList.h"
+#include "platform/WindowList.h"
 #include "shared/BlockMatrixGrid.h"
 
 #include <QFile>

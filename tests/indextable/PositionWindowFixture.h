@@ -5,13 +5,13 @@
 // factor 1000, speed factor 60), and a main-window state without a frame, so the window shows on
 // its own. Message boxes are scripted; modal dialogs are driven with onModal().
 
+#include "app/ProjectChildFactory.h"
 #include "indextable/clsPL2Position.h"
 #include "indextable/frmPosition.h"
 #include "mainwindow/MainWindowState.h"
-#include "mainwindow/WindowList.h"
 #include "platform/Database.h"
+#include "platform/WindowList.h"
 #include "project/MainModule.h"
-#include "project/ProjectChildFactory.h"
 #include "project/clsPL2Project.h"
 #include "shared/BlockMatrixGrid.h"
 #include "shared/Columns.h"

@@ -3,9 +3,9 @@
 
 #include "mechanical/TemplateProject.h"
 
+#include "app/ProjectChildFactory.h"
 #include "editor/TransferFixture.h"
 #include "mainwindow/frmMain.h"
-#include "project/ProjectChildFactory.h"
 #include "project/clsPL2Procedure.h"
 #include "project/frmDialogStop.h"
 #include "support/OnlineProjectFixture.h"

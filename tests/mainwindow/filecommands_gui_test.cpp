@@ -2,9 +2,9 @@
 
 #include "mainwindow/FileCommands.h"
 #include "mainwindow/RecentFiles.h"
-#include "mainwindow/WindowList.h"
 #include "mainwindow/frmMain.h"
 #include "platform/Registry.h"
+#include "platform/WindowList.h"
 #include "project/MainModule.h"
 #include "project/clsPL2Procedure.h"
 #include "support/ScriptedMessages.h"

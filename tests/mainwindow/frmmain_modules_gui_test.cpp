@@ -1,5 +1,5 @@
-#include "mainwindow/WindowList.h"
 #include "mainwindow/frmMain.h"
+#include "platform/WindowList.h"
 #include "project/MainModule.h"
 #include "project/clsPL2Project.h"
 #include "support/ScriptedMessages.h"

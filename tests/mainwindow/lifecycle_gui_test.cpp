@@ -1,11 +1,11 @@
 #include "../project/ProjectDoubles.h"
 
+#include "app/StartUp.h"
 #include "mainwindow/FileCommands.h"
 #include "mainwindow/frmMain.h"
 #include "platform/Registry.h"
 #include "platform/SingleInstance.h"
 #include "project/MainModule.h"
-#include "project/StartUp.h"
 #include "project/clsPL2Procedure.h"
 #include "support/ScriptedMessages.h"
 

@@ -1,6 +1,6 @@
 #include "device/clsPL2Pelta2.h"
 #include "mainwindow/MainWindowState.h"
-#include "mainwindow/WindowList.h"
+#include "platform/WindowList.h"
 
 #include <QWidget>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "mainwindow/ToolWindowCommands.h"
 #include "mainwindow/frmMain.h"
 #include "project/MainModule.h"
+#include "shared/ToolWindowCommands.h"
 
 #include <QAction>
 #include <QMenu>

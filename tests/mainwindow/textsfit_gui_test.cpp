@@ -1,5 +1,6 @@
 #include "../project/ProjectDoubles.h"
 
+#include "app/ProjectChildFactory.h"
 #include "device/frmCommunications.h"
 #include "device/frmInitialSettings.h"
 #include "device/frmProductInfo.h"
@@ -15,7 +16,6 @@
 #include "mainwindow/frmMain.h"
 #include "platform/Registry.h"
 #include "project/MainModule.h"
-#include "project/ProjectChildFactory.h"
 #include "project/frmAbout.h"
 #include "project/frmDialogStop.h"
 #include "project/frmSplash.h"

@@ -1,11 +1,11 @@
 #include "../project/ProjectDoubles.h"
 
 #include "mainwindow/FileCommands.h"
-#include "mainwindow/ToolWindowCommands.h"
-#include "mainwindow/WindowList.h"
 #include "mainwindow/frmMain.h"
 #include "platform/Registry.h"
+#include "platform/WindowList.h"
 #include "project/MainModule.h"
+#include "shared/ToolWindowCommands.h"
 #include "support/ScriptedMessages.h"
 
 #include <QAction>

@@ -5,8 +5,8 @@
 #include "mechanical/TemplateProject.h"
 
 #include "editor/frmTuning.h"
-#include "mainwindow/WindowList.h"
 #include "mainwindow/frmMain.h"
+#include "platform/WindowList.h"
 #include "project/clsPL2Procedure.h"
 #include "project/frmDialogStop.h"
 #include "shared/BlockMatrixGrid.h"

@@ -1,8 +1,8 @@
 #include "mechanical/TemplateProject.h"
 #include "mechanical/frmMechanicalSystem.h"
 
-#include "mainwindow/WindowList.h"
 #include "platform/Twips.h"
+#include "platform/WindowList.h"
 #include "shared/BlockMatrixGrid.h"
 
 #include <QAbstractButton>

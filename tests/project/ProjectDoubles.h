@@ -4,8 +4,8 @@
 // written to one shared log as "<Kind>.<Call>", so a test can check the order of calls across
 // children; a test can script results and hook code into Download and ChangeResolution.
 
+#include "app/ProjectChildFactory.h"
 #include "platform/Database.h"
-#include "project/ProjectChildFactory.h"
 #include "project/clsPL2Project.h"
 #include "shared/Columns.h"
 

@@ -1,7 +1,7 @@
 #include "device/AlarmFixture.h"
 #include "device/clsPL2Alarm.h"
 #include "mainwindow/MainWindowState.h"
-#include "mainwindow/WindowList.h"
+#include "platform/WindowList.h"
 #include "project/MainModule.h"
 #include "support/ScriptedMessages.h"
 

@@ -1,9 +1,9 @@
 #include "project/ProjectDoubles.h"
 
 #include "mainwindow/MainWindowState.h"
-#include "mainwindow/WindowList.h"
 #include "platform/Database.h"
 #include "platform/ErrorReporter.h"
+#include "platform/WindowList.h"
 #include "project/MainModule.h"
 #include "project/ProjectFile.h"
 #include "support/ScriptedMessages.h"

@@ -1,7 +1,7 @@
+#include "app/StartUp.h"
 #include "mainwindow/HandOver.h"
 #include "platform/MessageBox.h"
 #include "platform/SingleInstance.h"
-#include "project/StartUp.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>

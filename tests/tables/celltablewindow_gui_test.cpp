@@ -2,11 +2,11 @@
 // mm and times in seconds (distance factor 1000, speed factor 60), and a main-window state without
 // a frame, so each window shows on its own and takes its keys itself.
 
+#include "app/ProjectChildFactory.h"
 #include "mainwindow/MainWindowState.h"
-#include "mainwindow/WindowList.h"
 #include "platform/Database.h"
+#include "platform/WindowList.h"
 #include "project/MainModule.h"
-#include "project/ProjectChildFactory.h"
 #include "project/clsPL2Project.h"
 #include "shared/BlockMatrixGrid.h"
 #include "shared/Columns.h"

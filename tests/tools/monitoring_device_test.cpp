@@ -1,7 +1,7 @@
 #include "device/AlarmFixture.h"
 #include "device/clsPL2Alarm.h"
 #include "device/clsPL2Pelta2.h"
-#include "mainwindow/WindowList.h"
+#include "platform/WindowList.h"
 #include "platform/Yield.h"
 #include "support/OnlineProjectFixture.h"
 #include "support/UtilityFixture.h"

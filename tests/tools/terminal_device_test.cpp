@@ -1,6 +1,6 @@
 #include "device/clsPL2Pelta2.h"
-#include "mainwindow/WindowList.h"
 #include "platform/Registry.h"
+#include "platform/WindowList.h"
 #include "platform/Yield.h"
 #include "support/OnlineProjectFixture.h"
 #include "tools/TerminalScreen.h"

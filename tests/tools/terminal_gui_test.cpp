@@ -1,7 +1,7 @@
 #include "mainwindow/MainWindowState.h"
-#include "mainwindow/WindowList.h"
 #include "platform/Registry.h"
 #include "platform/UtilityBinding.h"
+#include "platform/WindowList.h"
 #include "project/MainModule.h"
 #include "support/ScriptedMessages.h"
 #include "tools/TerminalScreen.h"

@@ -1,3 +1,4 @@
+#include "app/StartUp.h"
 #include "device/frmInitialSettings.h"
 #include "mainwindow/FileCommands.h"
 #include "mainwindow/frmMain.h"
@@ -5,7 +6,6 @@
 #include "platform/Registry.h"
 #include "platform/UtilityBinding.h"
 #include "project/MainModule.h"
-#include "project/StartUp.h"
 #include "project/frmSplash.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestEnvironment.h"

@@ -1,4 +1,4 @@
-#include "project/StartUp.h"
+#include "app/StartUp.h"
 
 int main(int argc, char** argv) {
     return StartUp::Main(argc, argv);

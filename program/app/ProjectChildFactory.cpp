@@ -1,4 +1,4 @@
-#include "project/ProjectChildFactory.h"
+#include "app/ProjectChildFactory.h"
 
 #include "editor/clsPL2Editor.h"
 #include "editor/clsPL2InertiaRatio.h"

@@ -1,4 +1,4 @@
-#include "mainwindow/StartupDatabase.h"
+#include "project/StartupDatabase.h"
 
 #include "device/clsPL2Alarm.h"
 #include "device/clsPL2Pelta2.h"

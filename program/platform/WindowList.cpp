@@ -1,4 +1,4 @@
-#include "mainwindow/WindowList.h"
+#include "platform/WindowList.h"
 
 #include <QObject>
 #include <algorithm>

@@ -1,3 +1,4 @@
+#include "app/StartUp.h"
 #include "fakedevice/FakeQx410Host.h"
 #include "mainwindow/FileCommands.h"
 #include "mainwindow/frmMain.h"
@@ -6,7 +7,6 @@
 #include "platform/UtilityBinding.h"
 #include "platform/Yield.h"
 #include "project/MainModule.h"
-#include "project/StartUp.h"
 #include "project/Zadbase.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestEnvironment.h"
