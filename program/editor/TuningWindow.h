@@ -17,11 +17,12 @@ signals:
     void RigidityChanged();
 };
 
-/// What the gain tuning group needs of its modal window beyond the ToolWindow contract (whose
-/// FormType the group sets to "Tuning"). The group owns the window object for its whole life and
-/// connects to events() and tuningEvents().
+/// What the gain tuning group needs of its modal window beyond the ModalToolWindow contract (whose
+/// FormType the group sets to "Tuning"). Loading binds its grid through the group's
+/// LoadFromProject. The group owns the window object for its whole life and connects to events()
+/// and tuningEvents().
 /// The flags are plain stored values kept here, so a window implements only its behaviour.
-class TuningWindow : public ToolWindow {
+class TuningWindow : public ModalToolWindow {
 public:
     TuningWindowEvents& tuningEvents() { return m_tuningEvents; }
 
@@ -30,14 +31,6 @@ public:
     virtual void setChangedRigidity(bool value) { m_changedRigidity = value; }
     /// The rigidity level the window shows (1 to 10).
     virtual qint16 Rigidity() const = 0;
-
-    /// Loads the window (it binds its grid through the group's LoadFromProject) and shows it
-    /// modally, returning when it has closed. False when it could not be loaded or shown.
-    virtual bool ShowModal() = 0;
-    /// Unloads the visible window; the object and its flags stay.
-    virtual void Unload() = 0;
-    /// Puts a loaded window in front of the others.
-    virtual void BringToFront() = 0;
 
 private:
     TuningWindowEvents m_tuningEvents;

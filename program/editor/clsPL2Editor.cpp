@@ -100,27 +100,24 @@ void showError(const QString& prefix, const QString& description) {
 
 } // namespace
 
-clsPL2Editor::clsPL2Editor(clsPL2Project& project, const WindowFactory& makeWindow) : m_project(project) {
-    if (makeWindow)
-        m_window = makeWindow(*this);
-    if (m_window) {
-        m_window->setFormType(QStringLiteral("Editor"));
-        ToolWindowEvents* events = &m_window->events();
-        connect(events, &ToolWindowEvents::ChangeAccepted, this, &clsPL2Editor::frm_PropertiesChangeAccepted,
-                Qt::DirectConnection);
-        connect(events, &ToolWindowEvents::ChangeCanceled, this, &clsPL2Editor::frm_PropertiesChangeCanceled,
-                Qt::DirectConnection);
-        connect(events, &ToolWindowEvents::WindowClosed, this, &clsPL2Editor::frm_PropertiesClosed,
-                Qt::DirectConnection);
-    }
-}
+clsPL2Editor::clsPL2Editor(clsPL2Project& project, const WindowFactory& makeWindow)
+    : m_project(project),
+      m_window(makeWindow ? WindowOwner<EditorWindow>::Maker([this, makeWindow] { return makeWindow(*this); })
+                          : nullptr,
+               [this](EditorWindow& window) {
+                   window.setFormType(QStringLiteral("Editor"));
+                   ToolWindowEvents* events = &window.events();
+                   m_window.forward(events, &ToolWindowEvents::ChangeAccepted, this,
+                                    &clsPL2Editor::frm_PropertiesChangeAccepted);
+                   m_window.forward(events, &ToolWindowEvents::ChangeCanceled, this,
+                                    &clsPL2Editor::frm_PropertiesChangeCanceled);
+                   m_window.forward(events, &ToolWindowEvents::WindowClosed, this,
+                                    &clsPL2Editor::frm_PropertiesClosed);
+               }) {}
 
 clsPL2Editor::~clsPL2Editor() {
-    // The window goes first, while the editor it reports to still exists; nothing it raises while
-    // going reaches the editor.
-    if (m_window)
-        disconnect(&m_window->events(), nullptr, this, nullptr);
-    m_window.reset();
+    // The window goes first, while the editor it reports to still exists.
+    m_window.destroy();
 }
 
 // ---- reading -----------------------------------------------------------------------------------
@@ -861,23 +858,15 @@ bool clsPL2Editor::Upload() {
 // ---- window ------------------------------------------------------------------------------------------
 
 bool clsPL2Editor::Show_() {
-    if (!m_window)
-        return false;
-    try {
-        return m_window->ShowModal();
-    } catch (...) {
-        return false;
-    }
+    return m_window.show([](EditorWindow& window) { return window.ShowModal(); });
 }
 
 void clsPL2Editor::Unload_() {
-    if (m_window)
-        m_window->Unload();
+    m_window.unload();
 }
 
 void clsPL2Editor::BringToFront() {
-    if (m_window)
-        m_window->BringToFront();
+    m_window.bringToFront();
 }
 
 void clsPL2Editor::frm_PropertiesChangeAccepted() {

@@ -4,6 +4,7 @@
 #include "shared/BlockMatrix.h"
 #include "shared/ProjectChildren.h"
 #include "shared/UnitConversion.h"
+#include "shared/WindowOwner.h"
 
 #include <QStringList>
 #include <QVector>
@@ -60,7 +61,7 @@ struct EditorRowInfo {
 /// the project's conversion factors (UnitConversion).
 ///
 /// The project is reached through the reference given at creation; the window (frmEditor) is made
-/// by the window factory, when one is given, and lives as long as the editor.
+/// by the window factory, when one is given, on first use, and lives as long as the editor.
 class clsPL2Editor : public EditorItem {
     Q_OBJECT
 public:
@@ -158,8 +159,8 @@ public:
     bool Show_() override;
     void Unload_() override;
     void BringToFront() override;
-    /// The owned window, or null when the editor was made without one.
-    EditorWindow* Window() const { return m_window.get(); }
+    /// The owned window (made now if it was not yet), or null when the editor was made without one.
+    EditorWindow* Window() const { return m_window.window(); }
     clsPL2Project& Project() const { return m_project; }
 
 private:
@@ -194,7 +195,7 @@ private:
     void frm_PropertiesClosed();
 
     clsPL2Project& m_project;
-    std::unique_ptr<EditorWindow> m_window;
+    WindowOwner<EditorWindow> m_window;
     BlockMatrix m_matrix;
     qint16 m_rowsInArray = 0;
     QVector<EditorRowInfo> m_rows;

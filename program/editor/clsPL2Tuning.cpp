@@ -67,31 +67,26 @@ const QStringList& clsPL2Tuning::TuningParameters() {
     return pns;
 }
 
-clsPL2Tuning::clsPL2Tuning(clsPL2Project& project, const WindowFactory& makeWindow) : m_project(project) {
-    if (makeWindow)
-        m_window = makeWindow(*this);
-    if (m_window) {
-        m_window->setFormType(QStringLiteral("Tuning"));
-        ToolWindowEvents* events = &m_window->events();
-        connect(events, &ToolWindowEvents::ChangeAccepted, this, &clsPL2Tuning::frm_PropertiesChangeAccepted,
-                Qt::DirectConnection);
-        connect(events, &ToolWindowEvents::ChangeCanceled, this, &clsPL2Tuning::frm_PropertiesChangeCanceled,
-                Qt::DirectConnection);
-        connect(events, &ToolWindowEvents::WindowClosed, this, &clsPL2Tuning::frm_PropertiesClosed,
-                Qt::DirectConnection);
-        connect(&m_window->tuningEvents(), &TuningWindowEvents::RigidityChanged, this,
-                &clsPL2Tuning::frm_RigidityChanged, Qt::DirectConnection);
-    }
-}
+clsPL2Tuning::clsPL2Tuning(clsPL2Project& project, const WindowFactory& makeWindow)
+    : m_project(project),
+      m_window(makeWindow ? WindowOwner<TuningWindow>::Maker([this, makeWindow] { return makeWindow(*this); })
+                          : nullptr,
+               [this](TuningWindow& window) {
+                   window.setFormType(QStringLiteral("Tuning"));
+                   ToolWindowEvents* events = &window.events();
+                   m_window.forward(events, &ToolWindowEvents::ChangeAccepted, this,
+                                    &clsPL2Tuning::frm_PropertiesChangeAccepted);
+                   m_window.forward(events, &ToolWindowEvents::ChangeCanceled, this,
+                                    &clsPL2Tuning::frm_PropertiesChangeCanceled);
+                   m_window.forward(events, &ToolWindowEvents::WindowClosed, this,
+                                    &clsPL2Tuning::frm_PropertiesClosed);
+                   m_window.forward(&window.tuningEvents(), &TuningWindowEvents::RigidityChanged, this,
+                                    &clsPL2Tuning::frm_RigidityChanged);
+               }) {}
 
 clsPL2Tuning::~clsPL2Tuning() {
-    // The window goes first, while the group it reports to still exists; nothing it raises while
-    // going reaches the group.
-    if (m_window) {
-        disconnect(&m_window->events(), nullptr, this, nullptr);
-        disconnect(&m_window->tuningEvents(), nullptr, this, nullptr);
-    }
-    m_window.reset();
+    // The window goes first, while the group it reports to still exists.
+    m_window.destroy();
 }
 
 // ---- properties ----------------------------------------------------------------------------------
@@ -401,23 +396,15 @@ qint16 clsPL2Tuning::GetRigidity() const {
 }
 
 bool clsPL2Tuning::Show_() {
-    if (!m_window)
-        return false;
-    try {
-        return m_window->ShowModal();
-    } catch (...) {
-        return false;
-    }
+    return m_window.show([](TuningWindow& window) { return window.ShowModal(); });
 }
 
 void clsPL2Tuning::Unload_() {
-    if (m_window)
-        m_window->Unload();
+    m_window.unload();
 }
 
 void clsPL2Tuning::BringToFront() {
-    if (m_window)
-        m_window->BringToFront();
+    m_window.bringToFront();
 }
 
 void clsPL2Tuning::frm_PropertiesChangeAccepted() {

@@ -4,6 +4,7 @@
 #include "shared/BlockMatrix.h"
 #include "shared/ProjectChildren.h"
 #include "shared/ResultCode.h"
+#include "shared/WindowOwner.h"
 
 #include <QVector>
 #include <array>
@@ -18,8 +19,8 @@ class clsPL2Project;
 ///
 /// The table is read from the servo parameter database (definitions, hex-digit rules) and the
 /// project's `tblParameters` (shown values, taken as stored: these rows have no units to convert).
-/// The window (the tuning window) is made by the window factory, when one is given, and lives as
-/// long as the group.
+/// The window (the tuning window) is made by the window factory, when one is given, on first use,
+/// and lives as long as the group.
 class clsPL2Tuning : public TuningItem {
     Q_OBJECT
 public:
@@ -78,8 +79,8 @@ public:
     bool Show_() override;
     void Unload_() override;
     void BringToFront() override;
-    /// The owned window, or null when the group was made without one.
-    TuningWindow* Window() const { return m_window.get(); }
+    /// The owned window (made now if it was not yet), or null when the group was made without one.
+    TuningWindow* Window() const { return m_window.window(); }
 
 private:
     QString GetSelectedComboListIndex(int row) const;
@@ -95,7 +96,7 @@ private:
     void frm_RigidityChanged();
 
     clsPL2Project& m_project;
-    std::unique_ptr<TuningWindow> m_window;
+    WindowOwner<TuningWindow> m_window;
     BlockMatrix m_matrix;
     qint16 m_rowsInArray = 0;
     QVector<qint32> m_isNibble;

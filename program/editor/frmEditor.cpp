@@ -6,7 +6,6 @@
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
 #include "platform/UtilityBinding.h"
-#include "platform/WindowList.h"
 #include "project/MainModule.h"
 #include "project/clsPL2Project.h"
 #include "shared/BlockMatrixGrid.h"
@@ -73,11 +72,8 @@ const QColor LockedText(255, 0, 0);
 } // namespace
 
 frmEditor::frmEditor(std::unique_ptr<EditorWindowOwner> owner, QWidget* parent)
-    : QDialog(parent), m_owner(std::move(owner)) {
-    setObjectName("frmEditor");
-    makeToolWindow(this);
+    : ModalToolDialog("frmEditor", parent), m_owner(std::move(owner)) {
     setWindowTitle("Parameters Editor");
-    setModal(true);
 
     m_vsFG = new BlockMatrixGrid(this);
     m_vsFG->setObjectName("vsFG");
@@ -147,10 +143,6 @@ frmEditor::frmEditor(std::unique_ptr<EditorWindowOwner> owner, QWidget* parent)
     resize(twips(ClientWidth), twips(LoadHeight - NonClient));
 }
 
-frmEditor::~frmEditor() {
-    WindowList::remove(this);
-}
-
 QString frmEditor::cell(int column, int row) const {
     const BlockMatrix* table = m_vsFG->gridModel()->matrix();
     return table ? table->value(column, row) : QString();
@@ -178,46 +170,8 @@ double frmEditor::factorOf(UnitKind kind) const {
 }
 
 // ---- loading and showing --------------------------------------------------------------------
-
-bool frmEditor::ShowModal() {
-    m_loaded = true;
-    return showModalWindow(
-        *this, "frmEditor", [this] { Form_Load(); }, [this] { m_loaded = false; });
-}
-
-void frmEditor::Unload() {
-    if (m_loaded)
-        done(QDialog::Rejected);
-}
-
-void frmEditor::BringToFront() {
-    if (m_loaded) {
-        raise();
-        activateWindow();
-    }
-}
-
-void frmEditor::done(int result) {
-    const bool wasLoaded = m_loaded;
-    m_loaded = false;
-    WindowList::remove(this);
-    QDialog::done(result);
-    if (wasLoaded)
-        emit events().WindowClosed();
-}
-
-void frmEditor::reject() {
-    // The close box: unloads without a question; the changes stay in the owner's table.
-    Unload();
-}
-
-void frmEditor::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        cmdCancel_Click();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
+// The close box unloads without a question (the base's reject): the changes stay in the owner's
+// table.
 
 void frmEditor::Form_Load() {
     m_nibbles = m_owner->NibbleData();
@@ -336,18 +290,6 @@ void frmEditor::layoutControls(int clientHeight) {
     m_cmdHelp->move(twips(8040) + m_extraWidth, buttonTop);
 }
 
-void frmEditor::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (m_loaded)
-        ErrorReporter::guarded("frmEditor.Form_Activate", [this] { Form_Activate(); });
-}
-
-bool frmEditor::event(QEvent* event) {
-    if (event->type() == QEvent::WindowActivate && m_loaded)
-        ErrorReporter::guarded("frmEditor.Form_Activate", [this] { Form_Activate(); });
-    return QDialog::event(event);
-}
-
 void frmEditor::Form_Activate() {
     SetApplyButton();
     UpdateUnitsInDescription();
@@ -377,7 +319,7 @@ void frmEditor::UpdateUnitsInDescription() {
 void frmEditor::PostUpload() {
     setIsDirty(false);
     setNotCommitted(true);
-    if (m_loaded) {
+    if (isLoaded()) {
         SetApplyButton();
         m_vsFG->refresh();
     }
@@ -385,7 +327,7 @@ void frmEditor::PostUpload() {
 
 void frmEditor::PostUploadCommitted() {
     setNotCommitted(false);
-    if (m_loaded)
+    if (isLoaded())
         SetApplyButton();
 }
 
@@ -394,7 +336,7 @@ void frmEditor::RefreshGrid() {
 }
 
 void frmEditor::ReplaceValueInCell(qint16 row, const QString& value) {
-    if (m_loaded)
+    if (isLoaded())
         m_vsFG->setCellText(row, ValueColumn, value);
 }
 

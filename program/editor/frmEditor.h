@@ -3,9 +3,9 @@
 #include "editor/EditorEntryRules.h"
 #include "editor/EditorWindow.h"
 #include "shared/BlockMatrix.h"
+#include "shared/ModalWindow.h"
 #include "shared/UnitKind.h"
 
-#include <QDialog>
 #include <QModelIndex>
 #include <QVector>
 #include <memory>
@@ -52,10 +52,7 @@ private:
 /// windows own or that may not be changed are locked. OK, Apply and Cancel are reported to the
 /// owner through events() (ChangeAccepted, ChangeCanceled, and WindowClosed on every unload); the
 /// window writes to no database and sends nothing to the device.
-///
-/// The window object lives as long as its owner; closing unloads only what is shown, so the flags
-/// keep their values from one showing to the next.
-class frmEditor : public QDialog, public EditorWindow {
+class frmEditor : public ModalToolDialog<EditorWindow> {
     Q_OBJECT
 public:
     explicit frmEditor(std::unique_ptr<EditorWindowOwner> owner, QWidget* parent = nullptr);
@@ -63,17 +60,8 @@ public:
     static std::unique_ptr<frmEditor> makeFor(Editor& editor, QWidget* parent = nullptr) {
         return std::make_unique<frmEditor>(std::make_unique<EditorWindowOwnerOf<Editor>>(editor), parent);
     }
-    ~frmEditor() override;
 
     // ---- the owner's part of the contract ----------------------------------------------------
-    /// Loads the window and shows it modally, over the main window; returns when it has closed.
-    /// False, without showing, when it could not be loaded.
-    bool ShowModal() override;
-    /// Unloads the shown window (raises WindowClosed); the object and its flags stay.
-    void Unload() override;
-    void BringToFront() override;
-    bool isLoaded() const { return m_loaded; }
-
     /// After an upload into the owner's table: not dirty, not committed; a loaded window
     /// redraws and enables Apply.
     void PostUpload() override;
@@ -101,22 +89,17 @@ public:
 
 public slots:
     void cmdOK_Click();
-    void cmdCancel_Click();
+    void cmdCancel_Click() override;
     void cmdApply_Click();
     void cmdHelp_Click();
 
 protected:
-    void done(int result) override;
-    void reject() override;
-    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void Form_Load();
-    void Form_Activate();
+    void Form_Load() override;
+    void Form_Activate() override;
     void InitFlexGrid();
     void LoadFlexGrid();
     void DisableCells();
@@ -136,7 +119,6 @@ private:
     double factorOf(UnitKind kind) const;
 
     std::unique_ptr<EditorWindowOwner> m_owner;
-    bool m_loaded = false;
     /// Pixels the window is wider than designed, so that the longest description shows whole.
     int m_extraWidth = 0;
     EditorNibbleData m_nibbles;

@@ -6,7 +6,6 @@
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
 #include "platform/UtilityBinding.h"
-#include "platform/WindowList.h"
 #include "project/MainModule.h"
 #include "project/clsPL2Project.h"
 #include "shared/BlockMatrixGrid.h"
@@ -78,11 +77,8 @@ const QStringList& frmTuning::RigidityTexts() {
 }
 
 frmTuning::frmTuning(std::unique_ptr<TuningWindowOwner> owner, QWidget* parent)
-    : QDialog(parent), m_owner(std::move(owner)) {
-    setObjectName("frmTuning");
-    makeToolWindow(this);
+    : ModalToolDialog("frmTuning", parent), m_owner(std::move(owner)) {
     setWindowTitle("Gain Tuning");
-    setModal(true);
 
     m_vsFG = new BlockMatrixGrid(this);
     m_vsFG->setObjectName("vsFG");
@@ -200,10 +196,6 @@ frmTuning::frmTuning(std::unique_ptr<TuningWindowOwner> owner, QWidget* parent)
     resize(width(), twips(MaximumHeight - NonClient));
 }
 
-frmTuning::~frmTuning() {
-    WindowList::remove(this);
-}
-
 QString frmTuning::cell(int column, int row) const {
     const BlockMatrix* table = m_vsFG->gridModel()->matrix();
     return table ? table->value(column, row) : QString();
@@ -220,51 +212,8 @@ bool frmTuning::isListRow(int row) const {
 }
 
 // ---- loading and showing --------------------------------------------------------------------
-
-bool frmTuning::ShowModal() {
-    m_loaded = true;
-    return showModalWindow(
-        *this, "frmTuning", [this] { Form_Load(); },
-        [this] {
-            m_loaded = false;
-            m_notLoading = false;
-        });
-}
-
-void frmTuning::Unload() {
-    if (m_loaded)
-        done(QDialog::Rejected);
-}
-
-void frmTuning::BringToFront() {
-    if (m_loaded) {
-        raise();
-        activateWindow();
-    }
-}
-
-void frmTuning::done(int result) {
-    const bool wasLoaded = m_loaded;
-    m_loaded = false;
-    m_notLoading = false;
-    WindowList::remove(this);
-    QDialog::done(result);
-    if (wasLoaded)
-        emit events().WindowClosed();
-}
-
-void frmTuning::reject() {
-    // The close box: unloads without a question; the edits stay in the owner's table.
-    Unload();
-}
-
-void frmTuning::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        cmdCancel_Click();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
+// The close box unloads without a question (the base's reject): the edits stay in the owner's
+// table.
 
 void frmTuning::Form_Load() {
     m_nibbles = EditorNibbleData{m_owner->IsNibble(), m_owner->NibbleID(), m_owner->NibbleAllowed(), {}};
@@ -407,18 +356,6 @@ void frmTuning::layoutControls() {
     m_pcbButtons->move(0, m_vsFG->y() + gridHeight + twips(PanelGap));
 }
 
-void frmTuning::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (m_loaded)
-        ErrorReporter::guarded("frmTuning.Form_Activate", [this] { Form_Activate(); });
-}
-
-bool frmTuning::event(QEvent* event) {
-    if (event->type() == QEvent::WindowActivate && m_loaded)
-        ErrorReporter::guarded("frmTuning.Form_Activate", [this] { Form_Activate(); });
-    return QDialog::event(event);
-}
-
 void frmTuning::Form_Activate() {
     SetApplyButton();
     UpdateUnitsInDescription();
@@ -444,7 +381,7 @@ void frmTuning::SetApplyButton() {
 void frmTuning::PostUpload() {
     setIsDirty(false);
     setNotCommitted(true);
-    if (m_loaded) {
+    if (isLoaded()) {
         SetApplyButton();
         m_vsFG->refresh();
     }
@@ -452,17 +389,17 @@ void frmTuning::PostUpload() {
 
 void frmTuning::PostUploadCommitted() {
     setNotCommitted(false);
-    if (m_loaded)
+    if (isLoaded())
         SetApplyButton();
 }
 
 void frmTuning::RefreshGrid() {
-    if (m_loaded)
+    if (isLoaded())
         m_vsFG->refresh();
 }
 
 void frmTuning::ReplaceValueInCell(qint16 row, const QString& value) {
-    if (m_loaded)
+    if (isLoaded())
         setCell(PC::Value, row, value);
 }
 
@@ -627,7 +564,7 @@ void frmTuning::cmdDownload_Click() {
     if (fMainForm)
         fMainForm->TuningDownload();
     // The window may have been closed while the download yielded.
-    if (m_loaded)
+    if (isLoaded())
         UpdateRigidity();
 }
 

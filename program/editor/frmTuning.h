@@ -3,8 +3,8 @@
 #include "editor/EditorEntryRules.h"
 #include "editor/TuningWindow.h"
 #include "shared/BlockMatrix.h"
+#include "shared/ModalWindow.h"
 
-#include <QDialog>
 #include <QStringList>
 #include <QVector>
 #include <array>
@@ -52,10 +52,7 @@ private:
 /// rigidity level to send with the next tuning download, the level the device reports, and the
 /// tuning download itself. OK, Apply and Cancel are reported to the owner through events(); a new
 /// rigidity choice through tuningEvents().
-///
-/// The window object lives as long as its owner; closing unloads only what is shown, so the flags
-/// keep their values from one showing to the next.
-class frmTuning : public QDialog, public TuningWindow {
+class frmTuning : public ModalToolDialog<TuningWindow> {
     Q_OBJECT
 public:
     explicit frmTuning(std::unique_ptr<TuningWindowOwner> owner, QWidget* parent = nullptr);
@@ -63,13 +60,8 @@ public:
     static std::unique_ptr<frmTuning> makeFor(Tuning& tuning, QWidget* parent = nullptr) {
         return std::make_unique<frmTuning>(std::make_unique<TuningWindowOwnerOf<Tuning>>(tuning), parent);
     }
-    ~frmTuning() override;
 
     // ---- the owner's part of the contract ----------------------------------------------------
-    bool ShowModal() override;
-    void Unload() override;
-    void BringToFront() override;
-    bool isLoaded() const { return m_loaded; }
     /// The level the window holds: the device's after loading (4 offline), else the one chosen.
     qint16 Rigidity() const override { return m_rigidity; }
     void PostUpload() override;
@@ -104,7 +96,7 @@ public:
 
 public slots:
     void cmdOK_Click();
-    void cmdCancel_Click();
+    void cmdCancel_Click() override;
     void cmdApply_Click();
     void cmdDownload_Click();
     void cmdHelp_Click();
@@ -115,16 +107,13 @@ public slots:
     void cmbRigidity_Click(int index);
 
 protected:
-    void done(int result) override;
-    void reject() override;
-    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    bool event(QEvent* event) override;
 
 private:
-    void Form_Load();
-    void Form_Activate();
+    void Form_Load() override;
+    void Form_Activate() override;
+    void loadFailed() override { m_notLoading = false; }
+    void unloading() override { m_notLoading = false; }
     void InitFlexGrid();
     void LoadFlexGrid();
     void GetNotchFilterValues();
@@ -143,7 +132,6 @@ private:
     void layoutControls();
 
     std::unique_ptr<TuningWindowOwner> m_owner;
-    bool m_loaded = false;
     int m_extraWidth = 0; ///< what the descriptions need beyond the designed width
     bool m_notLoading = false;
     EditorNibbleData m_nibbles;

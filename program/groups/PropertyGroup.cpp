@@ -59,29 +59,25 @@ bool wholeNumber(const QString& text, qint32& value) {
 
 PropertyGroupFrame::PropertyGroupFrame(ParameterGroup& item, clsPL2Project& project, Identity identity,
                                        const WindowFactory& makeWindow)
-    : m_item(item), m_project(project), m_identity(std::move(identity)) {
-    m_window = makeWindow ? makeWindow(item) : std::make_unique<frmProperties>(item);
-    if (!m_window)
-        return;
-    m_window->setFormType(m_identity.word);
-    ToolWindowEvents* events = &m_window->events();
-    QObject::connect(
-        events, &ToolWindowEvents::ChangeAccepted, &m_item, [this] { frm_PropertiesChangeAccepted(); },
-        Qt::DirectConnection);
-    QObject::connect(
-        events, &ToolWindowEvents::ChangeCanceled, &m_item, [this] { frm_PropertiesChangeCanceled(); },
-        Qt::DirectConnection);
-    QObject::connect(
-        events, &ToolWindowEvents::WindowClosed, &m_item, [this] { frm_PropertiesClosed(); },
-        Qt::DirectConnection);
-}
+    : m_item(item), m_project(project), m_identity(std::move(identity)),
+      m_window(
+          [&item, makeWindow]() -> std::unique_ptr<PropertiesWindow> {
+              return makeWindow ? makeWindow(item) : std::make_unique<frmProperties>(item);
+          },
+          [this](PropertiesWindow& window) {
+              window.setFormType(m_identity.word);
+              ToolWindowEvents* events = &window.events();
+              m_window.forward(events, &ToolWindowEvents::ChangeAccepted, &m_item,
+                               [this] { frm_PropertiesChangeAccepted(); });
+              m_window.forward(events, &ToolWindowEvents::ChangeCanceled, &m_item,
+                               [this] { frm_PropertiesChangeCanceled(); });
+              m_window.forward(events, &ToolWindowEvents::WindowClosed, &m_item,
+                               [this] { frm_PropertiesClosed(); });
+          }) {}
 
 PropertyGroupFrame::~PropertyGroupFrame() {
-    // The window goes first, while the group it reports to still exists; nothing it raises while
-    // going reaches the group.
-    if (m_window)
-        QObject::disconnect(&m_window->events(), nullptr, &m_item, nullptr);
-    m_window.reset();
+    // The window goes first, while the group it reports to still exists.
+    m_window.destroy();
 }
 
 QString PropertyGroupFrame::errorPrefix(const char* procedure) const {
@@ -465,13 +461,11 @@ bool PropertyGroupFrame::show() {
 }
 
 void PropertyGroupFrame::unload() {
-    if (m_window)
-        m_window->Unload();
+    m_window.unload();
 }
 
 void PropertyGroupFrame::bringToFront() {
-    if (m_window)
-        m_window->BringToFront();
+    m_window.bringToFront();
 }
 
 void PropertyGroupFrame::frm_PropertiesChangeAccepted() {

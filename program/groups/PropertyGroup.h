@@ -4,6 +4,7 @@
 #include "shared/BlockMatrix.h"
 #include "shared/Columns.h"
 #include "shared/ProjectChildren.h"
+#include "shared/WindowOwner.h"
 
 #include <QStringList>
 #include <QVariant>
@@ -57,8 +58,8 @@ public:
 
     const Identity& identity() const { return m_identity; }
     clsPL2Project& Project() const { return m_project; }
-    /// The group's window object (it lives as long as the group).
-    PropertiesWindow* Window() const { return m_window.get(); }
+    /// The group's window object, made on first use (it then lives as long as the group).
+    PropertiesWindow* Window() const { return m_window.window(); }
 
     /// Replaces the table by a copy of `matrix` (a sibling group writing its shared rows back).
     void LetBlockMatrix(const BlockMatrix& matrix);
@@ -83,7 +84,8 @@ public:
     static PropertyGroupFrame* of(ProjectItem* item) { return dynamic_cast<PropertyGroupFrame*>(item); }
 
 protected:
-    /// `item` is the group itself (its kind interface); the window is made here and connected.
+    /// `item` is the group itself (its kind interface); its window is made and connected on first
+    /// use.
     PropertyGroupFrame(ParameterGroup& item, clsPL2Project& project, Identity identity,
                        const WindowFactory& makeWindow);
 
@@ -191,7 +193,7 @@ private:
     ParameterGroup& m_item;
     clsPL2Project& m_project;
     Identity m_identity;
-    std::unique_ptr<PropertiesWindow> m_window;
+    WindowOwner<PropertiesWindow> m_window;
     /// Rows whose record holds no value: they show their default, a list row its default's item.
     QVector<bool> m_fromDefault;
 };

@@ -68,24 +68,27 @@ const PositionWindows::Maker& PositionWindows::maker() {
 
 clsPL2Position::clsPL2Position(clsPL2Project& project, const PositionWindows::Maker& windowMaker,
                                QObject* parent)
-    : PositionItem(parent), m_project(project), m_matrix(IndexColumn::Count, IndexColumn::Rows) {
-    if (windowMaker)
-        m_window = windowMaker(*this);
-    if (m_window) {
-        m_window->setControllerLimits(IndexStep::MaximumControllerValue,
-                                      IndexStep::MinimumControllerValuePosition,
-                                      IndexStep::MinimumControllerValueSpeed);
-        ToolWindowEvents* events = &m_window->events();
-        connect(events, &ToolWindowEvents::ChangeAccepted, this, &clsPL2Position::onChangeAccepted,
-                Qt::DirectConnection);
-        connect(events, &ToolWindowEvents::ChangeCanceled, this, &clsPL2Position::onChangeCanceled,
-                Qt::DirectConnection);
-        connect(events, &ToolWindowEvents::WindowClosed, this, &clsPL2Position::onWindowClosed,
-                Qt::DirectConnection);
-    }
-}
+    : PositionItem(parent), m_project(project), m_matrix(IndexColumn::Count, IndexColumn::Rows),
+      m_window(windowMaker
+                   ? WindowOwner<PositionWindow>::Maker([this, windowMaker] { return windowMaker(*this); })
+                   : nullptr,
+               [this](PositionWindow& window) {
+                   window.setControllerLimits(IndexStep::MaximumControllerValue,
+                                              IndexStep::MinimumControllerValuePosition,
+                                              IndexStep::MinimumControllerValueSpeed);
+                   ToolWindowEvents* events = &window.events();
+                   m_window.forward(events, &ToolWindowEvents::ChangeAccepted, this,
+                                    &clsPL2Position::onChangeAccepted);
+                   m_window.forward(events, &ToolWindowEvents::ChangeCanceled, this,
+                                    &clsPL2Position::onChangeCanceled);
+                   m_window.forward(events, &ToolWindowEvents::WindowClosed, this,
+                                    &clsPL2Position::onWindowClosed);
+               }) {}
 
-clsPL2Position::~clsPL2Position() = default;
+clsPL2Position::~clsPL2Position() {
+    // The window goes first, while the table it reports to still exists.
+    m_window.destroy();
+}
 
 // ---- window -------------------------------------------------------------------------------------
 
@@ -123,23 +126,15 @@ void clsPL2Position::PasteContentsIntoBuffer() {
 }
 
 bool clsPL2Position::Show_() {
-    if (!m_window)
-        return false;
-    try {
-        return m_window->Show();
-    } catch (const std::exception&) {
-        return false;
-    }
+    return m_window.show([](PositionWindow& window) { return window.Show(); });
 }
 
 void clsPL2Position::Unload_() {
-    if (m_window)
-        m_window->Unload();
+    m_window.unload();
 }
 
 void clsPL2Position::BringToFront() {
-    if (m_window)
-        m_window->BringToFront();
+    m_window.bringToFront();
 }
 
 void clsPL2Position::UpdateUnitsDisplayed() {

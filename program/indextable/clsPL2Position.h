@@ -4,6 +4,7 @@
 #include "shared/BlockMatrix.h"
 #include "shared/ProjectChildren.h"
 #include "shared/ResultCode.h"
+#include "shared/WindowOwner.h"
 
 #include <QString>
 #include <memory>
@@ -19,9 +20,9 @@ class Recordset;
 /// units in the IndexColumn layout (row r is device step r - 1), stored in the project's
 /// `tblPosition` beside the device values made from it, and transferred step by step.
 ///
-/// The object owns its editor window (made by PositionWindows::maker() when the object is made)
-/// and answers the window's accepted, cancelled and closed events. Without a window Show_ returns
-/// false and the row buffer can neither copy nor paste.
+/// The object owns its editor window (made on first use by the PositionWindows::maker() of when the
+/// object was made) and answers the window's accepted, cancelled and closed events. Without a window Show_
+/// returns false and the row buffer can neither copy nor paste.
 ///
 /// Download marks: a row whose Dirty cell or field holds "1" has changed and is not yet in the
 /// device. Reading the table keeps each record's mark; only an accepted device write or a
@@ -34,8 +35,8 @@ public:
                             QObject* parent = nullptr);
     ~clsPL2Position() override;
 
-    /// The editor window, or null when the program has none.
-    PositionWindow* window() const { return m_window.get(); }
+    /// The editor window (made now if it was not yet), or null when the program has none.
+    PositionWindow* window() const { return m_window.window(); }
 
     /// Row buffer state, passed straight to the window (false without one).
     void setCanCopyRow(bool value);
@@ -115,5 +116,5 @@ private:
 
     clsPL2Project& m_project;
     BlockMatrix m_matrix;
-    std::unique_ptr<PositionWindow> m_window;
+    WindowOwner<PositionWindow> m_window;
 };

@@ -11,6 +11,6 @@ void MechanicalSystemWindowMaker::set(Maker maker) {
     windowMaker() = std::move(maker);
 }
 
-std::unique_ptr<MechanicalSystemWindow> MechanicalSystemWindowMaker::make(clsPL2MechanicalSystem& owner) {
-    return windowMaker() ? windowMaker()(owner) : nullptr;
+const MechanicalSystemWindowMaker::Maker& MechanicalSystemWindowMaker::maker() {
+    return windowMaker();
 }

@@ -24,9 +24,9 @@ signals:
 /// What the mechanical system model needs of its modal window. The model writes the encoder
 /// count, resolution and unit texts before showing, reads them back (with the dirty flags) when
 /// the window reports units changed or changes accepted, and clears the acceptance flags after
-/// it has acted on them. The flags are plain stored values kept here, so a window implements
-/// only its behaviour.
-class MechanicalSystemWindow : public ToolWindow {
+/// it has acted on them. Loading binds its grid to the owner's table. The flags are plain stored
+/// values kept here, so a window implements only its behaviour.
+class MechanicalSystemWindow : public ModalToolWindow {
 public:
     MechanicalSystemWindowEvents& mechanicalEvents() { return m_mechanicalEvents; }
 
@@ -55,12 +55,6 @@ public:
     virtual void setUploaded(bool value) { m_uploaded = value; }
     bool Uploaded() const { return m_uploaded; }
 
-    /// Loads the window (binding its grid to the owner's table) and shows it modally; returns when
-    /// it has closed. False when it could not be shown.
-    virtual bool ShowModal() = 0;
-    /// Unloads the window if it is loaded.
-    virtual void Unload() = 0;
-
 private:
     MechanicalSystemWindowEvents m_mechanicalEvents;
     QString m_distanceUnits;
@@ -74,10 +68,11 @@ private:
 };
 
 /// Makes the window of a mechanical system model. The program's window installs its maker at
-/// start-up; tests install a double. Without a maker the model has no window and cannot be shown.
+/// start-up; tests install a double. A model made without a maker has no window and cannot be
+/// shown.
 namespace MechanicalSystemWindowMaker {
 using Maker = std::function<std::unique_ptr<MechanicalSystemWindow>(clsPL2MechanicalSystem& owner)>;
 void set(Maker maker);
-/// A new window for `owner`, or null when no maker is installed.
-std::unique_ptr<MechanicalSystemWindow> make(clsPL2MechanicalSystem& owner);
+/// The maker installed now (empty for none).
+const Maker& maker();
 } // namespace MechanicalSystemWindowMaker

@@ -90,37 +90,28 @@ QString fixedNumberText(double value) {
 // ---- construction ------------------------------------------------------------------------------------
 
 clsPL2MechanicalSystem::clsPL2MechanicalSystem(clsPL2Project* project, QObject* parent)
-    : MechanicalSystemItem(parent), m_project(project) {
+    : MechanicalSystemItem(parent), m_project(project),
+      frm(MechanicalSystemWindowMaker::maker()
+              ? WindowOwner<MechanicalSystemWindow>::Maker(
+                    [this, maker = MechanicalSystemWindowMaker::maker()] { return maker(*this); })
+              : nullptr,
+          [this](MechanicalSystemWindow& window) { connectWindow(window); }) {
     arBlockMatrix.resize(Col::Count, 0);
-    frm = MechanicalSystemWindowMaker::make(*this);
-    connectWindow();
 }
 
 clsPL2MechanicalSystem::~clsPL2MechanicalSystem() {
-    if (frm) {
-        QObject::disconnect(&frm->events(), nullptr, this, nullptr);
-        QObject::disconnect(&frm->mechanicalEvents(), nullptr, this, nullptr);
-        frm.reset();
-    }
+    frm.destroy();
 }
 
-void clsPL2MechanicalSystem::connectWindow() {
-    if (!frm)
-        return;
-    // Direct connections: the window's statement after raising an event sees its result.
-    connect(
-        &frm->events(), &ToolWindowEvents::ChangeAccepted, this,
-        [this] { frm_MechanicalSystemChangeAccepted(); }, Qt::DirectConnection);
-    connect(
-        &frm->events(), &ToolWindowEvents::ChangeCanceled, this,
-        [this] { frm_MechanicalSystemChangeCanceled(); }, Qt::DirectConnection);
-    connect(
-        &frm->events(), &ToolWindowEvents::WindowClosed, this, [this] { frm_MechanicalSystemClosed(); },
-        Qt::DirectConnection);
-    connect(
-        &frm->mechanicalEvents(), &MechanicalSystemWindowEvents::MechanicalSystemUnitsChanged, this,
-        [this](bool blnIsMachineUnits) { frm_MechanicalSystemUnitsChanged(blnIsMachineUnits); },
-        Qt::DirectConnection);
+void clsPL2MechanicalSystem::connectWindow(MechanicalSystemWindow& window) {
+    frm.forward(&window.events(), &ToolWindowEvents::ChangeAccepted, this,
+                [this] { frm_MechanicalSystemChangeAccepted(); });
+    frm.forward(&window.events(), &ToolWindowEvents::ChangeCanceled, this,
+                [this] { frm_MechanicalSystemChangeCanceled(); });
+    frm.forward(&window.events(), &ToolWindowEvents::WindowClosed, this,
+                [this] { frm_MechanicalSystemClosed(); });
+    frm.forward(&window.mechanicalEvents(), &MechanicalSystemWindowEvents::MechanicalSystemUnitsChanged, this,
+                [this](bool blnIsMachineUnits) { frm_MechanicalSystemUnitsChanged(blnIsMachineUnits); });
 }
 
 // ---- code tables -------------------------------------------------------------------------------------
@@ -316,8 +307,7 @@ bool clsPL2MechanicalSystem::Show_() {
 }
 
 void clsPL2MechanicalSystem::Unload_() {
-    if (frm)
-        frm->Unload();
+    frm.unload();
 }
 
 void clsPL2MechanicalSystem::takeWindowUnits() {

@@ -1,14 +1,15 @@
 #pragma once
 
+#include "mechanical/MechanicalSystemWindow.h"
 #include "shared/ProjectChildren.h"
 #include "shared/UnitKind.h"
+#include "shared/WindowOwner.h"
 
 #include <QString>
 #include <functional>
 #include <memory>
 
 class clsPL2Project;
-class MechanicalSystemWindow;
 
 /// The machine the axis drives: system type, measure, gear ratio N1:N2, encoder, distance unit,
 /// time base and programming resolution. From it follow the project's resolution and unit texts,
@@ -37,7 +38,7 @@ public:
     };
 
     /// `project` is the owner: its factors convert user values, its editor and over-travel group
-    /// share values with this item. The window is made at once when a maker is installed.
+    /// share values with this item. The window is made on first use by the maker installed now.
     explicit clsPL2MechanicalSystem(clsPL2Project* project, QObject* parent = nullptr);
     ~clsPL2MechanicalSystem() override;
 
@@ -120,8 +121,8 @@ public:
 
     /// The project that owns this item; its factors convert the user values the window shows.
     clsPL2Project* Project() const { return m_project; }
-    /// The window of this model; null when no maker is installed.
-    MechanicalSystemWindow* Window() const { return frm.get(); }
+    /// The window of this model (made now if it was not yet); null when no maker was installed.
+    MechanicalSystemWindow* Window() const { return frm.window(); }
 
 private:
     // model
@@ -133,7 +134,7 @@ private:
     double factorOf(UnitKind eUnits) const;
     void UpdateEditorBlockMatrix();
     void UpdateOverTravel();
-    void connectWindow();
+    void connectWindow(MechanicalSystemWindow& window);
     void frm_MechanicalSystemChangeAccepted();
     void frm_MechanicalSystemChangeCanceled();
     void frm_MechanicalSystemClosed();
@@ -184,5 +185,5 @@ private:
     qint16 intN1 = 0;
     qint16 intN2 = 0;
     qint16 intResolution = 0;
-    std::unique_ptr<MechanicalSystemWindow> frm;
+    WindowOwner<MechanicalSystemWindow> frm;
 };

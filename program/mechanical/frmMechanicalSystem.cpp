@@ -8,7 +8,6 @@
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
 #include "platform/UtilityBinding.h"
-#include "platform/WindowList.h"
 #include "project/MainModule.h"
 #include "project/clsPL2Project.h"
 #include "shared/BlockMatrixGrid.h"
@@ -65,11 +64,8 @@ QColor highlight() {
 // ---- construction ---------------------------------------------------------------------------------
 
 frmMechanicalSystem::frmMechanicalSystem(clsPL2MechanicalSystem& owner, QWidget* parent)
-    : QDialog(parent), m_owner(owner) {
-    setObjectName("frmMechanicalSystem");
-    makeToolWindow(this);
+    : ModalToolDialog("frmMechanicalSystem", parent), m_owner(owner) {
     setWindowTitle("Mechanical System");
-    setModal(true);
 
     const auto frame = [this](const char* name, const QString& caption) {
         auto* f = new QGroupBox(caption, this);
@@ -200,10 +196,6 @@ frmMechanicalSystem::frmMechanicalSystem(clsPL2MechanicalSystem& owner, QWidget*
     connect(m_cmdGetEncoder, &QPushButton::clicked, this, &frmMechanicalSystem::cmdGetEncoder_Click);
 
     layoutControls();
-}
-
-frmMechanicalSystem::~frmMechanicalSystem() {
-    WindowList::remove(this);
 }
 
 std::unique_ptr<MechanicalSystemWindow> frmMechanicalSystem::make(clsPL2MechanicalSystem& owner) {
@@ -363,30 +355,6 @@ void frmMechanicalSystem::ResizeForm() {
 
 // ---- loading and showing --------------------------------------------------------------------------
 
-bool frmMechanicalSystem::ShowModal() {
-    m_loaded = true;
-    return showModalWindow(
-        *this, "frmMechanicalSystem", [this] { Form_Load(); },
-        [this] {
-            m_loaded = false;
-            m_loading = false;
-        });
-}
-
-void frmMechanicalSystem::Unload() {
-    if (m_loaded)
-        done(QDialog::Rejected);
-}
-
-void frmMechanicalSystem::done(int result) {
-    const bool wasLoaded = m_loaded;
-    m_loaded = false;
-    WindowList::remove(this);
-    QDialog::done(result);
-    if (wasLoaded)
-        emit events().WindowClosed();
-}
-
 void frmMechanicalSystem::reject() {
     // The close box. With changes pending it asks as Cancel does, so they are not taken over
     // silently; with none it only closes.
@@ -396,14 +364,6 @@ void frmMechanicalSystem::reject() {
         else
             Unload();
     });
-}
-
-void frmMechanicalSystem::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        cmdCancel_Click();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 void frmMechanicalSystem::Form_Load() {
@@ -543,7 +503,7 @@ void frmMechanicalSystem::PostUpload() {
     setIsDirty(false);
     setNotCommitted(true);
     setUploaded(true);
-    if (m_loaded) {
+    if (isLoaded()) {
         SetApplyButton();
         m_vsFG->refresh();
     }
@@ -552,7 +512,7 @@ void frmMechanicalSystem::PostUpload() {
 void frmMechanicalSystem::PostUploadCommitted() {
     setNotCommitted(false);
     setUploaded(false);
-    if (m_loaded)
+    if (isLoaded())
         SetApplyButton();
 }
 
@@ -594,7 +554,7 @@ void frmMechanicalSystem::SelectValuesColumn(int row, int col) {
 void frmMechanicalSystem::SetEditable(int row, int col) {
     // Which cells may be edited, and with which list, is the grid's rule (setEditable and the list
     // provider); here an editable Value cell without a list opens its editor at once.
-    if (row < 1 || col != ValueColumn || isLocked(row) || !m_loaded || m_vsFG->isGridRowHidden(row) ||
+    if (row < 1 || col != ValueColumn || isLocked(row) || !isLoaded() || m_vsFG->isGridRowHidden(row) ||
         !m_vsFG->listFor(row, col).isEmpty())
         return;
     if (!isVisible())

@@ -2,9 +2,9 @@
 
 #include "mechanical/MechanicalSystemWindow.h"
 #include "shared/BlockMatrix.h"
+#include "shared/ModalWindow.h"
 #include "shared/UnitKind.h"
 
-#include <QDialog>
 #include <QModelIndex>
 #include <QPixmap>
 #include <QVector>
@@ -23,22 +23,15 @@ class QPushButton;
 /// is stored, and whatever changes the record rewrites its checksum and the electronic gear ratio
 /// (B = Pn202, A = Pn203) through the record writers. OK and Apply accept, Cancel discards; the
 /// owner hears of it through events() and mechanicalEvents().
-///
-/// The window object lives as long as its owner; the flags keep their values from one showing to
-/// the next.
-class frmMechanicalSystem : public QDialog, public MechanicalSystemWindow {
+class frmMechanicalSystem : public ModalToolDialog<MechanicalSystemWindow> {
     Q_OBJECT
 public:
     explicit frmMechanicalSystem(clsPL2MechanicalSystem& owner, QWidget* parent = nullptr);
-    ~frmMechanicalSystem() override;
 
     /// The window maker the program installs (MechanicalSystemWindowMaker::set).
     static std::unique_ptr<MechanicalSystemWindow> make(clsPL2MechanicalSystem& owner);
 
     // ---- the owner's part of the contract ----------------------------------------------------
-    bool ShowModal() override;
-    void Unload() override;
-    bool isLoaded() const { return m_loaded; }
     void PostUpload() override;
     void PostUploadCommitted() override;
     void RefreshGrid() override;
@@ -75,21 +68,20 @@ public:
 
 public slots:
     void cmdOK_Click();
-    void cmdCancel_Click();
+    void cmdCancel_Click() override;
     void cmdApply_Click();
     void cmdEncoder_Click();
     void cmdHelp_Click();
     void cmdGetEncoder_Click();
 
 protected:
-    void done(int result) override;
     void reject() override;
-    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // loading and layout
-    void Form_Load();
+    void Form_Load() override;
+    void loadFailed() override { m_loading = false; }
     void LoadFlexGrid();
     void FormatFlexGrid();
     void PostFirstLoadCleanUp();
@@ -154,7 +146,6 @@ private:
     void markRow(int row);
 
     clsPL2MechanicalSystem& m_owner;
-    bool m_loaded = false;
     bool blnNotFirstLoad = false;
     bool blnEncoderSetup = false;
     qint16 intOldIndex = -1;

@@ -1,10 +1,16 @@
 #pragma once
 
+#include "platform/ErrorReporter.h"
+#include "platform/WindowList.h"
+#include "shared/ToolWindow.h"
+
+#include <QDialog>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QString>
 #include <QtCore/qnamespace.h>
 #include <functional>
-
-class QDialog;
-class QWidget;
+#include <type_traits>
 
 /// The frame of a modal tool window: a small caption with a close box and no minimise or maximise
 /// box (window managers that keep those boxes for dialogs leave them off a tool window).
@@ -23,3 +29,97 @@ void makeToolWindow(QWidget* window);
 /// window, deletes the window object.
 bool showModalWindow(QDialog& window, const char* name, const std::function<void()>& formLoad,
                      const std::function<void()>& loadFailed);
+
+/// The lifecycle every modal tool window shares, over its contract (a ModalToolWindow):
+/// ShowModal loads (`<type>.Form_Load` under the error reporter) and shows the window over the
+/// main window; every way out (OK, Cancel, Escape, the close box, the owner's Unload) goes through
+/// done(), which leaves the window list and then tells the owner WindowClosed, once per showing.
+/// Showing and activation run `<type>.Form_Activate`. Escape is the Cancel button; the close box
+/// unloads without a question unless the window answers it itself (reject()).
+///
+/// The object lives as long as its owner; closing unloads only what is shown, so the flags keep
+/// their values from one showing to the next.
+template <class Contract> class ModalToolDialog : public QDialog, public Contract {
+    static_assert(std::is_base_of_v<ModalToolWindow, Contract>, "a modal tool window's contract");
+
+public:
+    ~ModalToolDialog() override { WindowList::remove(this); }
+
+    bool ShowModal() override {
+        m_loaded = true;
+        return showModalWindow(
+            *this, m_typeName, [this] { Form_Load(); },
+            [this] {
+                m_loaded = false;
+                loadFailed();
+            });
+    }
+    void Unload() override {
+        if (m_loaded)
+            done(QDialog::Rejected);
+    }
+    void BringToFront() override {
+        if (m_loaded) {
+            raise();
+            activateWindow();
+        }
+    }
+    bool isLoaded() const { return m_loaded; }
+
+protected:
+    /// `typeName` is the window's object name, its window-list type and the first word of its
+    /// procedure names ("frmEditor").
+    ModalToolDialog(const char* typeName, QWidget* parent) : QDialog(parent), m_typeName(typeName) {
+        setObjectName(QString::fromLatin1(typeName));
+        makeToolWindow(this);
+        setModal(true);
+    }
+
+    /// Fills the window from its owner before it shows; an error leaves it unshown.
+    virtual void Form_Load() = 0;
+    /// Each time the window shows or becomes active while loaded.
+    virtual void Form_Activate() {}
+    /// The Cancel button, which Escape presses too.
+    virtual void cmdCancel_Click() = 0;
+    /// Form_Load failed; the window's own loading state goes back.
+    virtual void loadFailed() {}
+    /// The window is being unloaded (before it leaves the window list).
+    virtual void unloading() {}
+
+    void done(int result) override {
+        const bool wasLoaded = m_loaded;
+        m_loaded = false;
+        unloading();
+        WindowList::remove(this);
+        QDialog::done(result);
+        if (wasLoaded)
+            emit this->events().WindowClosed();
+    }
+    void reject() override { Unload(); }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+            cmdCancel_Click();
+            return;
+        }
+        QDialog::keyPressEvent(event);
+    }
+    void showEvent(QShowEvent* event) override {
+        QDialog::showEvent(event);
+        if (m_loaded)
+            activate();
+    }
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::WindowActivate && m_loaded)
+            activate();
+        return QDialog::event(event);
+    }
+
+private:
+    void activate() {
+        ErrorReporter::guarded(QString::fromLatin1(m_typeName) + QStringLiteral(".Form_Activate"),
+                               [this] { Form_Activate(); });
+    }
+
+    const char* m_typeName;
+    bool m_loaded = false;
+};

@@ -65,3 +65,15 @@ private:
     bool m_notCommitted = false;
     qint16 m_resolution = 0;
 };
+
+/// What a project item needs of its modal tool window beyond the ToolWindow contract.
+class ModalToolWindow : public ToolWindow {
+public:
+    /// Loads the window and shows it modally, over the main window; returns when it has closed.
+    /// False, without showing, when it could not be loaded.
+    virtual bool ShowModal() = 0;
+    /// Unloads the shown window (raises WindowClosed); the object and its flags stay.
+    virtual void Unload() = 0;
+    /// Puts a loaded window in front of the others (a window that cannot come forward ignores it).
+    virtual void BringToFront() {}
+};

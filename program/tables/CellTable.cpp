@@ -75,26 +75,21 @@ QString storedToCell(const QString& stored, qint16 digits) {
 // ---- construction and window ----------------------------------------------------------------------
 
 template <class Layout>
-CellTable<Layout>::CellTable(clsPL2Project& project, QObject* parent)
-    : Layout::Item(parent), m_project(project), m_matrix(Layout::Columns, Layout::Rows) {}
+CellTable<Layout>::CellTable(clsPL2Project& project, WindowOwner<CellTableWindow>::Maker makeWindow,
+                             QObject* parent)
+    : Layout::Item(parent), m_project(project), m_matrix(Layout::Columns, Layout::Rows),
+      m_window(std::move(makeWindow), [this](CellTableWindow& window) {
+          window.setMaximumControllerValue(UnitConversion::CountLimit);
+          window.setMinimumControllerValue(Layout::MinimumCounts);
+          ToolWindowEvents* events = &window.events();
+          m_window.forward(events, &ToolWindowEvents::ChangeAccepted, this, [this] { onChangeAccepted(); });
+          m_window.forward(events, &ToolWindowEvents::ChangeCanceled, this, [this] { onChangeCanceled(); });
+          m_window.forward(events, &ToolWindowEvents::WindowClosed, this, [this] { onWindowClosed(); });
+      }) {}
 
-template <class Layout> CellTable<Layout>::~CellTable() = default;
-
-template <class Layout> void CellTable<Layout>::adoptWindow(std::unique_ptr<CellTableWindow> window) {
-    m_window = std::move(window);
-    if (!m_window)
-        return;
-    m_window->setMaximumControllerValue(UnitConversion::CountLimit);
-    m_window->setMinimumControllerValue(Layout::MinimumCounts);
-    ToolWindowEvents* events = &m_window->events();
-    QObject::connect(
-        events, &ToolWindowEvents::ChangeAccepted, this, [this] { onChangeAccepted(); },
-        Qt::DirectConnection);
-    QObject::connect(
-        events, &ToolWindowEvents::ChangeCanceled, this, [this] { onChangeCanceled(); },
-        Qt::DirectConnection);
-    QObject::connect(
-        events, &ToolWindowEvents::WindowClosed, this, [this] { onWindowClosed(); }, Qt::DirectConnection);
+template <class Layout> CellTable<Layout>::~CellTable() {
+    // The window goes first, while the table it reports to still exists.
+    m_window.destroy();
 }
 
 template <class Layout> void CellTable<Layout>::setCanCopyCell(bool vNewValue) {
@@ -131,23 +126,15 @@ template <class Layout> void CellTable<Layout>::PasteContentsIntoBuffer() {
 }
 
 template <class Layout> bool CellTable<Layout>::Show_() {
-    if (!m_window)
-        return false;
-    try {
-        return m_window->Show();
-    } catch (const std::exception&) {
-        return false;
-    }
+    return m_window.show([](CellTableWindow& window) { return window.Show(); });
 }
 
 template <class Layout> void CellTable<Layout>::Unload_() {
-    if (m_window)
-        m_window->Unload();
+    m_window.unload();
 }
 
 template <class Layout> void CellTable<Layout>::BringToFront() {
-    if (m_window)
-        m_window->BringToFront();
+    m_window.bringToFront();
 }
 
 template <class Layout> void CellTable<Layout>::UpdateUnitsDisplayed() {

@@ -6,6 +6,7 @@
 #include "shared/ResultCode.h"
 #include "shared/StoredValue.h"
 #include "shared/UnitKind.h"
+#include "shared/WindowOwner.h"
 #include "tables/CellTableWindow.h"
 
 #include <QString>
@@ -109,9 +110,9 @@ struct JogLayout {
 /// row, stored in the project's working copy beside the device counts made from it and transferred
 /// row by row. `Layout` (ZoneLayout, JogLayout) names its columns, fields, limits and events.
 ///
-/// The object owns its editor window (made by the kind's registered maker when the object is made)
-/// and answers the window's accepted, cancelled and closed events. Without a window Show_ returns
-/// false and the cell buffer can neither copy nor paste.
+/// The object owns its editor window (made on first use by the kind's maker registered when the
+/// object was made) and answers the window's accepted, cancelled and closed events. Without a window Show_
+/// returns false and the cell buffer can neither copy nor paste.
 ///
 /// Download marks: a row whose Dirty cell or field holds "1" has changed and is not yet in the
 /// device. Reading the table keeps a record's mark; only an accepted device write or a committed
@@ -126,8 +127,8 @@ public:
 
     ~CellTable() override;
 
-    /// The editor window, or null when the program has none.
-    CellTableWindow* window() const { return m_window.get(); }
+    /// The editor window (made now if it was not yet), or null when the program has none.
+    CellTableWindow* window() const { return m_window.window(); }
 
     /// Cell buffer state, passed straight to the window (false without one).
     void setCanCopyCell(bool vNewValue);
@@ -187,9 +188,8 @@ public:
     QString ConvertUnitsToCounts(QString& value);
 
 protected:
-    CellTable(clsPL2Project& project, QObject* parent);
-    /// Takes the editor window over and hands it the device limits.
-    void adoptWindow(std::unique_ptr<CellTableWindow> window);
+    /// `makeWindow` makes the editor window, which is then handed the device limits.
+    CellTable(clsPL2Project& project, WindowOwner<CellTableWindow>::Maker makeWindow, QObject* parent);
 
 private:
     /// A record of the working copy as a download reads it before the first row is sent.
@@ -224,7 +224,7 @@ private:
 
     clsPL2Project& m_project;
     BlockMatrix m_matrix;
-    std::unique_ptr<CellTableWindow> m_window;
+    WindowOwner<CellTableWindow> m_window;
 };
 
 extern template class CellTable<ZoneLayout>;

@@ -8,8 +8,9 @@ class clsPL2Jog final : public CellTable<JogLayout> {
 public:
     explicit clsPL2Jog(clsPL2Project& project, const JogWindows::Maker& windowMaker = JogWindows::maker(),
                        QObject* parent = nullptr)
-        : CellTable(project, parent) {
-        if (windowMaker)
-            adoptWindow(windowMaker(*this));
-    }
+        : CellTable(project,
+                    windowMaker ? WindowOwner<CellTableWindow>::Maker(
+                                      [this, windowMaker] { return windowMaker(*this); })
+                                : nullptr,
+                    parent) {}
 };

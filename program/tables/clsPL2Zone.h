@@ -8,8 +8,9 @@ class clsPL2Zone final : public CellTable<ZoneLayout> {
 public:
     explicit clsPL2Zone(clsPL2Project& project, const ZoneWindows::Maker& windowMaker = ZoneWindows::maker(),
                         QObject* parent = nullptr)
-        : CellTable(project, parent) {
-        if (windowMaker)
-            adoptWindow(windowMaker(*this));
-    }
+        : CellTable(project,
+                    windowMaker ? WindowOwner<CellTableWindow>::Maker(
+                                      [this, windowMaker] { return windowMaker(*this); })
+                                : nullptr,
+                    parent) {}
 };

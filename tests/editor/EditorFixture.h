@@ -209,7 +209,10 @@ protected:
                     window = w.get();
                     return std::unique_ptr<EditorWindow>(std::move(w));
                 };
-            return std::make_unique<clsPL2Editor>(p, makeWindow);
+            auto editor = std::make_unique<clsPL2Editor>(p, makeWindow);
+            // The editor makes its window on first use; the tests hold it from the start.
+            editor->Window();
+            return editor;
         };
         project = std::make_unique<clsPL2Project>(f, za);
         setUnits(3);

@@ -76,19 +76,25 @@ protected:
         QFile::remove(work);
         writeEditorDatabases(za, work, definitions, standardRules(), records);
         ProjectChildFactory f = doublesFactory(log);
+        // The editor and the group make their windows on first use; the tests hold them from the
+        // start.
         f.editor = [this](clsPL2Project& p) {
-            return std::make_unique<clsPL2Editor>(p, [this](clsPL2Editor&) {
+            auto editor = std::make_unique<clsPL2Editor>(p, [this](clsPL2Editor&) {
                 auto w = std::make_unique<FakeEditorWindow>();
                 editorWindow = w.get();
                 return std::unique_ptr<EditorWindow>(std::move(w));
             });
+            editor->Window();
+            return editor;
         };
         f.tuning = [this](clsPL2Project& p) {
-            return std::make_unique<clsPL2Tuning>(p, [this](clsPL2Tuning&) {
+            auto tuning = std::make_unique<clsPL2Tuning>(p, [this](clsPL2Tuning&) {
                 auto w = std::make_unique<FakeTuningWindow>();
                 tuningWindow = w.get();
                 return std::unique_ptr<TuningWindow>(std::move(w));
             });
+            tuning->Window();
+            return tuning;
         };
         project = std::make_unique<clsPL2Project>(f, za);
         project->setResolution(3);

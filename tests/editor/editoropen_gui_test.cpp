@@ -18,8 +18,10 @@
 #include "support/UtilityFixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -124,4 +126,34 @@ TEST_F(EditorThroughTheToolsMenu, ShowsEveryParameterOfTheProjectAndTakesAnEdit)
     EXPECT_TRUE(seen);
     EXPECT_FALSE(w.EditorOpened());
     EXPECT_TRUE(script.boxes().isEmpty()) << script.texts().join(" | ").toStdString();
+}
+
+TEST_F(EditorThroughTheToolsMenu, TheWindowIsMadeWhenFirstOpenedAndKeptAfterwards) {
+    const auto editorWindows = [] {
+        int count = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            count += widget->objectName() == QLatin1String("frmEditor");
+        return count;
+    };
+    // Opening the project builds no window the user has not opened.
+    EXPECT_EQ(editorWindows(), 0);
+
+    w.mnuModuleEditor_Click();
+    QAction* command = w.menuItem(QStringLiteral("mnuToolsEditor"));
+    ASSERT_TRUE(command->isEnabled());
+    const auto showAndClose = [&] {
+        QPointer<QWidget> shown;
+        QTimer::singleShot(0, [&] {
+            shown = WindowList::findByType(QStringLiteral("frmEditor"));
+            if (shown)
+                shown->close();
+        });
+        command->trigger();
+        return shown;
+    };
+    const QPointer<QWidget> first = showAndClose();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(editorWindows(), 1);
+    EXPECT_EQ(showAndClose(), first);
+    EXPECT_EQ(editorWindows(), 1);
 }

@@ -290,6 +290,8 @@ protected:
         auto wrap = [&made, make](clsPL2Project& p) {
             auto g = make(p);
             made = g.get();
+            // A group makes its window on first use; the tests hold it from the start.
+            g->Window();
             return g;
         };
         if constexpr (std::is_base_of_v<InterfaceItem, Group>)

@@ -172,6 +172,7 @@ protected:
                         return std::unique_ptr<PropertiesWindow>(std::move(w));
                     });
                     overTravel = g.get();
+                    g->Window();
                     return g;
                 };
             });

@@ -32,6 +32,7 @@ protected:
                         return std::unique_ptr<PropertiesWindow>(std::move(w));
                     });
                     flexible = g.get();
+                    g->Window();
                     return g;
                 };
             });

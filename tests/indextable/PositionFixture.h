@@ -58,6 +58,8 @@ protected:
         project = std::make_unique<clsPL2Project>(factory, QStringLiteral("unused"));
         setResolution(3);
         table = static_cast<clsPL2Position*>(project->Position());
+        // The table makes its window on first use; the tests hold it from the start.
+        table->window();
         table->setDatabasePath(databasePath);
     }
 

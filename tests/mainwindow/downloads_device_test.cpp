@@ -53,11 +53,14 @@ protected:
         f.jog = program.jog;
         f.zone = program.zone;
         f.tuning = [this](clsPL2Project& p) {
-            return std::make_unique<clsPL2Tuning>(p, [this](clsPL2Tuning&) {
+            auto tuning = std::make_unique<clsPL2Tuning>(p, [this](clsPL2Tuning&) {
                 auto window = std::make_unique<FakeTuningWindow>();
                 tuningWindow = window.get();
                 return std::unique_ptr<TuningWindow>(std::move(window));
             });
+            // The group makes its window on first use; the test holds it from the start.
+            tuning->Window();
+            return tuning;
         };
         fx = std::make_unique<TemplateProject>(true, &w, &f);
         ASSERT_TRUE(w.setCurrentProject(std::shared_ptr<clsPL2Project>(std::move(fx->project))));

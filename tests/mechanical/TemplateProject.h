@@ -76,6 +76,7 @@ public:
         f.mechanicalSystem = [](clsPL2Project& p) { return std::make_unique<clsPL2MechanicalSystem>(&p); };
         project = std::make_unique<clsPL2Project>(children ? *children : f, za);
         mech = static_cast<clsPL2MechanicalSystem*>(project->MechanicalSystem());
+        mech->Window();
         window = windows.last;
         if (openNow)
             open();

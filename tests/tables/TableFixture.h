@@ -71,6 +71,9 @@ public:
         setResolution(3);
         zone = static_cast<clsPL2Zone*>(project->Zone());
         jog = static_cast<clsPL2Jog*>(project->Jog());
+        // The tables make their windows on first use; the tests hold them from the start.
+        zone->window();
+        jog->window();
         zone->setDatabasePath(databasePath);
         jog->setDatabasePath(databasePath);
     }
