@@ -3,15 +3,51 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
+#include <optional>
+
+namespace {
+
+/// The default locale as numbers need it, made once per default locale. The system locale asks
+/// the platform for each symbol at every call (behind a lock), which made reading and writing a
+/// number several times dearer than the conversion itself; a named locale with the same number
+/// symbols reads and writes alike from its own tables.
+struct NumberLocale {
+    QLocale source;
+    QLocale reader;
+    QString decimalPoint;
+    /// The separator as the text form of one half shows it.
+    QString halfSeparator;
+
+    explicit NumberLocale(const QLocale& from) : source(from), reader(from) {
+        const QLocale named(from.language(), from.script(), from.territory());
+        if (named.decimalPoint() == from.decimalPoint() && named.groupSeparator() == from.groupSeparator() &&
+            named.zeroDigit() == from.zeroDigit() && named.negativeSign() == from.negativeSign() &&
+            named.positiveSign() == from.positiveSign() && named.exponential() == from.exponential())
+            reader = named;
+        reader.setNumberOptions(from.numberOptions() | QLocale::RejectGroupSeparator);
+        decimalPoint = from.decimalPoint();
+        QString half = QStringLiteral("0.5");
+        halfSeparator = half.replace(QLatin1Char('.'), decimalPoint).mid(1, 1);
+    }
+};
+
+/// The number locale for the current default; remade when QLocale::setDefault has changed it.
+const NumberLocale& numberLocale() {
+    thread_local std::optional<NumberLocale> cached;
+    const QLocale current;
+    if (!cached || cached->source != current)
+        cached.emplace(current);
+    return *cached;
+}
+
+} // namespace
 
 bool NumberText::read(const QString& text, double& value) {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return false;
-    QLocale locale;
-    locale.setNumberOptions(locale.numberOptions() | QLocale::RejectGroupSeparator);
     bool ok = false;
-    const double v = locale.toDouble(trimmed, &ok);
+    const double v = numberLocale().reader.toDouble(trimmed, &ok);
     if (!ok || !std::isfinite(v))
         return false;
     value = v;
@@ -48,14 +84,14 @@ QString NumberText::toText(double value) {
         value = 0.0; // no "-0"
     QString s = QString::number(value, 'g', 15);
     s.replace(QLatin1Char('e'), QLatin1Char('E'));
-    const QString separator = QLocale().decimalPoint();
+    const QString& separator = numberLocale().decimalPoint;
     if (separator != QLatin1String("."))
         s.replace(QLatin1Char('.'), separator);
     return s;
 }
 
 QString NumberText::decimalSeparator() {
-    return toText(1.0 / 2.0).mid(1, 1);
+    return numberLocale().halfSeparator;
 }
 
 double NumberText::roundHalfEven(double value, int digits) {

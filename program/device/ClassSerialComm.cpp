@@ -180,7 +180,10 @@ ResultCode ClassSerialComm::executeReadCommand(const QString& command, QString& 
     // The lengths the protocol gives are awaited whole: the echo is the command; a reply that
     // repeats the command (as the last one did) is at least the command and its delimiter. The
     // reply follows the echo on the line, so the echo is awaited together with it.
-    const int replyLength = m_replyRepeatsCommand ? echoLength(command) + 1 : 0;
+    QString word = key;
+    while (!word.isEmpty() && word.back().isDigit())
+        word.chop(1);
+    const int replyLength = m_replyRepeatsCommand ? echoLength(command) + 1 + m_valueLengths.value(word) : 0;
     if (m_echoBack) {
         const ResultCode echo =
             SerialCodec::judgeEcho(m_saxComm->readLine(echoLength(command), replyLength), key);
@@ -192,8 +195,10 @@ ResultCode ClassSerialComm::executeReadCommand(const QString& command, QString& 
     if (!reply.isEmpty())
         m_replyRepeatsCommand = reply.contains(key);
     const ResultCode result = SerialCodec::judgeReadReply(reply, delimiter, value);
-    if (result == Result::Success)
+    if (result == Result::Success) {
         response = value;
+        m_valueLengths.insert(word, static_cast<int>(value.size()));
+    }
     return result;
 }
 

@@ -171,7 +171,12 @@ bool Registry::writeAll(qint32 root, const QList<Value>& values) {
     QSettings user(userFile(root), QSettings::IniFormat);
     for (const Value& v : values) {
         const auto loc = resolve(root, v.keyPath);
-        user.setValue(settingsKey(*loc, v.valueName), v.data);
+        const QString key = settingsKey(*loc, v.valueName);
+        // A file already holding every value is left as it is: saving it again costs a lock, a
+        // rewrite and a flush to disk at every project opened.
+        const QVariant current = user.value(key);
+        if (current.typeId() != QMetaType::QString || current.toString() != v.data)
+            user.setValue(key, v.data);
     }
     user.sync();
     if (user.status() != QSettings::NoError) {

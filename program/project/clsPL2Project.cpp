@@ -347,7 +347,10 @@ bool clsPL2Project::OpenProject(const QString& strFileName, const QString& strFi
     }
     // A file that is not a project is refused once, here, before any child reads it and reports
     // its own failure; only the copy goes, the file itself stays as it was.
+    // The check's connection to the working copy is the one the children then read through.
+    std::optional<SharedReads> sharedReads(std::in_place);
     if (!ProjectFile::holdsProjectTables(m_projectDatabasePath)) {
+        sharedReads.reset();
         QFile::remove(m_projectDatabasePath);
         ProjectFile::removeJournals(m_projectDatabasePath);
         m_projectDatabasePath.clear();
@@ -356,7 +359,9 @@ bool clsPL2Project::OpenProject(const QString& strFileName, const QString& strFi
     }
     SetDatabasePaths();
     SetDatabaseTables();
-    if (ReadFile()) {
+    const bool read = ReadFile();
+    sharedReads.reset();
+    if (read) {
         strError.clear();
         nameStoredValueFaults();
         emit ProjectOpened();

@@ -162,6 +162,29 @@ TEST_F(SerialCommDevice, ReadsTableRowsUntilTheFirstFailure) {
     EXPECT_EQ(zone[2], "0E12");
 }
 
+// A reply is awaited at the length the last value of its command had; values that grow, shrink
+// or give way to an error from one row to the next are still read whole and exactly, on a line
+// paced like the wire.
+TEST_F(SerialCommDevice, TableValuesOfChangingLengthAreReadWhole) {
+    host.setWirePacing(true);
+    connectAt(0, 19200, true);
+    const QString speeds[] = {"1234567.000", "5", "12.5", "", "99999999.000", "7"};
+    for (int row = 0; row < 6; ++row)
+        host.engine().setJogSpeed(row, speeds[row]);
+    host.engine().injectFault("JSPDT3", Fault{Fault::DeviceError, "E40A", 0});
+    for (int row = 0; row < 6; ++row) {
+        QString value = QStringLiteral("old");
+        const ResultCode result = comm.readJogTable(row, value);
+        if (row == 3) {
+            EXPECT_EQ(result, 0xE40A);
+            EXPECT_EQ(value, "old");
+        } else {
+            EXPECT_EQ(result, 0) << "row " << row;
+            EXPECT_EQ(value, speeds[row]) << "row " << row;
+        }
+    }
+}
+
 TEST_F(SerialCommDevice, ConvertsMonitorValues) {
     connectAt(0, 19200, true);
     host.engine().setMonitorValue("IN1", "10001");

@@ -1,7 +1,9 @@
 #include "mainwindow/RecentFiles.h"
 #include "platform/Registry.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 QString stored(int k) {
@@ -111,4 +113,27 @@ TEST_F(RecentFilesTest, RemoveClosesTheGapAndStoresNotAvailable) {
     RecentFiles reloaded(again);
     reloaded.LoadRecentFiles();
     EXPECT_EQ(again[0], again[1]);
+}
+
+TEST_F(RecentFilesTest, ReopeningTheFirstFileLeavesTheSettingsFileAsItIs) {
+    RecentFiles::List list;
+    RecentFiles recent(list);
+    recent.LoadRecentFiles();
+    recent.AddRecentFile(QStringLiteral("/w/a.qdx"));
+    const QString file = Registry::userFile(Registry::CurrentUser);
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &before), 0);
+
+    recent.AddRecentFile(QStringLiteral("/w/a.qdx"));
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+
+    // A change is still saved.
+    recent.AddRecentFile(QStringLiteral("/w/b.qdx"));
+    EXPECT_EQ(stored(1), QStringLiteral("/w/b.qdx"));
+    EXPECT_EQ(stored(2), QStringLiteral("/w/a.qdx"));
+    EXPECT_EQ(stored(3), QStringLiteral("n/a"));
 }

@@ -237,3 +237,31 @@ TEST_P(Conversions, BadInputGoesToTheErrorReporterAndTheCallGoesOn) {
     EXPECT_EQ(shortArray, QList<bool>(8, true));
     EXPECT_EQ(script.boxes().size(), 1);
 }
+
+// The number reading keeps what it learned of the default locale between calls: a locale set in
+// between must still be followed at once, and the system locale must read as it does itself.
+class NumberLocale : public UtilityTest {};
+
+TEST_F(NumberLocale, FollowsTheDefaultLocaleFromOneCallToTheNext) {
+    struct Restore {
+        ~Restore() { QLocale::setDefault(QLocale::c()); }
+    } restore;
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const QLocale french(QLocale::French, QLocale::France);
+    for (const QLocale& locale : {QLocale::c(), german, QLocale::c(), french, QLocale::system(), german}) {
+        QLocale::setDefault(locale);
+        const QString name = locale.name();
+        const QString point = locale.decimalPoint();
+        EXPECT_EQ(utility()->GetDecimalSeparator(), point.left(1)) << name.toStdString();
+        // Read and written in the locale: rounded to one decimal, half to even.
+        EXPECT_EQ(
+            utility()->ChangeIndividualResolution(QStringLiteral("-2") + point + QStringLiteral("25"), 1),
+            QStringLiteral("-2") + point + QLatin1Char('2'))
+            << name.toStdString();
+        // "1,5" is a number only where the comma is the separator; elsewhere its leading number.
+        const bool commaReads = point == QLatin1String(",");
+        EXPECT_EQ(utility()->ChangeIndividualResolution(QStringLiteral("1,5"), 1),
+                  QLatin1Char('1') + point + (commaReads ? QLatin1Char('5') : QLatin1Char('0')))
+            << name.toStdString();
+    }
+}
