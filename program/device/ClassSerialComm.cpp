@@ -197,7 +197,12 @@ ResultCode ClassSerialComm::executeReadCommand(const QString& command, QString& 
     const ResultCode result = SerialCodec::judgeReadReply(reply, delimiter, value);
     if (result == Result::Success) {
         response = value;
-        m_valueLengths.insert(word, static_cast<int>(value.size()));
+        // The shortest value seen for the word: a table's rows keep one length, while the
+        // parameters that share a word differ, and awaiting a longer reply than comes would
+        // leave the line idle.
+        const auto known = m_valueLengths.constFind(word);
+        if (known == m_valueLengths.constEnd() || value.size() < *known)
+            m_valueLengths.insert(word, static_cast<int>(value.size()));
     }
     return result;
 }

@@ -125,9 +125,9 @@ private:
     /// The last read reply repeated its command (the usual form, not the value-only one): the next
     /// reply is awaited at that length.
     bool m_replyRepeatsCommand = true;
-    /// The value length of the last reply to each command word (the command without its axis and
-    /// row number): a table read's values keep their length from row to row, so the reply is
-    /// awaited whole instead of character by character past its known part.
+    /// The shortest value length of the replies to each command word (the command without its
+    /// axis and row number): a table read's values keep their length from row to row, so the
+    /// reply is awaited whole instead of character by character past its known part.
     QHash<QString, int> m_valueLengths;
     SerialPort* m_saxComm = nullptr;
     std::int16_t m_axisNo = 0;
