@@ -50,3 +50,37 @@ const ProjectChildFactory& ProjectChildFactory::standard() {
     }();
     return factory;
 }
+
+bool ProjectChildFactory::makes(ChildKind kind) const {
+    switch (kind) {
+    case ChildKind::ServoJog:
+        return static_cast<bool>(servoJog);
+    case ChildKind::Tuning:
+        return static_cast<bool>(tuning);
+    case ChildKind::InertiaRatio:
+        return static_cast<bool>(inertiaRatio);
+    case ChildKind::Editor:
+        return static_cast<bool>(editor);
+    case ChildKind::Monitoring:
+        return static_cast<bool>(monitoring);
+    case ChildKind::Terminal:
+        return static_cast<bool>(terminal);
+    case ChildKind::MechanicalSystem:
+        return static_cast<bool>(mechanicalSystem);
+    case ChildKind::FlexibleIO:
+        return static_cast<bool>(flexibleIO);
+    case ChildKind::Homing:
+        return static_cast<bool>(homing);
+    case ChildKind::Interface:
+        return static_cast<bool>(interfaceGroup);
+    case ChildKind::OverTravel:
+        return static_cast<bool>(overTravel);
+    case ChildKind::Jog:
+        return static_cast<bool>(jog);
+    case ChildKind::Position:
+        return static_cast<bool>(position);
+    case ChildKind::Zone:
+        return static_cast<bool>(zone);
+    }
+    return false;
+}

@@ -29,6 +29,9 @@ struct ProjectChildFactory {
     Make<PositionItem> position;
     Make<ZoneItem> zone;
 
+    /// A creator for `kind` is set.
+    bool makes(ChildKind kind) const;
+
     /// The children of the program.
     static const ProjectChildFactory& standard();
 };

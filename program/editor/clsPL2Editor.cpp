@@ -890,5 +890,5 @@ void clsPL2Editor::frm_PropertiesChangeCanceled() {
 }
 
 void clsPL2Editor::frm_PropertiesClosed() {
-    emit EditorClosed();
+    raiseClosed();
 }

@@ -426,7 +426,7 @@ void clsPL2Tuning::frm_PropertiesChangeCanceled() {
 }
 
 void clsPL2Tuning::frm_PropertiesClosed() {
-    emit TuningClosed();
+    raiseClosed();
 }
 
 void clsPL2Tuning::frm_RigidityChanged() {

@@ -89,7 +89,7 @@ protected:
     PropertyGroupFrame(ParameterGroup& item, clsPL2Project& project, Identity identity,
                        const WindowFactory& makeWindow);
 
-    // ---- raised by PropertyGroup<Kind> under the kind's names ---------------------------------
+    // ---- raised by PropertyGroup<Kind>, the item itself ---------------------------------
     virtual void emitApplied() = 0;
     virtual void emitClosed() = 0;
 
@@ -245,24 +245,6 @@ public:
     void BringToFront() override { bringToFront(); }
 
 protected:
-    void emitApplied() override {
-        if constexpr (std::is_same_v<Kind, FlexibleIOItem>)
-            emit this->FlexibleIOApplied();
-        else if constexpr (std::is_same_v<Kind, InterfaceItem>)
-            emit this->InterfaceApplied();
-        else if constexpr (std::is_same_v<Kind, OverTravelItem>)
-            emit this->OverTravelApplied();
-        else
-            emit this->HomingApplied();
-    }
-    void emitClosed() override {
-        if constexpr (std::is_same_v<Kind, FlexibleIOItem>)
-            emit this->FlexibleIOClosed();
-        else if constexpr (std::is_same_v<Kind, InterfaceItem>)
-            emit this->InterfaceClosed();
-        else if constexpr (std::is_same_v<Kind, OverTravelItem>)
-            emit this->OverTravelClosed();
-        else
-            emit this->HomingClosed();
-    }
+    void emitApplied() override { this->raiseApplied(); }
+    void emitClosed() override { this->raiseClosed(); }
 };

@@ -148,7 +148,7 @@ void clsPL2Position::onChangeAccepted() {
     setNeedsSaving(true);
     setIsDirty(true);
     SaveToDB();
-    emit PositionApplied();
+    raiseApplied();
 }
 
 void clsPL2Position::onChangeCanceled() {
@@ -156,7 +156,7 @@ void clsPL2Position::onChangeCanceled() {
 }
 
 void clsPL2Position::onWindowClosed() {
-    emit PositionClosed();
+    raiseClosed();
     // Closing a window with nothing left to take over must not forget a change that is still to
     // be downloaded (a resolution change, an applied edit).
     setIsDirty(IsDirty() || m_window->IsDirty());

@@ -412,7 +412,7 @@ void frmPosition::UpdateUnitsInHeader() {
 void frmPosition::PostUpload() {
     setIsDirty(false);
     setNotCommitted(true);
-    if (isLoaded() && MainModule::IsToolWindowOpened(QStringLiteral("frmPosition"))) {
+    if (isLoaded() && MainModule::IsToolWindowOpened(ChildKind::Position)) {
         SetApplyButton();
         m_delegate->cancelEdit();
         m_vsFG->refresh();
@@ -421,7 +421,7 @@ void frmPosition::PostUpload() {
 
 void frmPosition::PostUploadCommitted() {
     setNotCommitted(false);
-    if (isLoaded() && MainModule::IsToolWindowOpened(QStringLiteral("frmPosition")))
+    if (isLoaded() && MainModule::IsToolWindowOpened(ChildKind::Position))
         SetApplyButton();
 }
 

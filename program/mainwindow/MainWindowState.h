@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/ChildKind.h"
+
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -15,33 +17,10 @@ class clsPL2ProductInfo;
 class clsPL2Print;
 class SerialPort;
 
-/// The module the user works in; decides which Tools commands are offered and which tool windows
-/// come back after an upload.
-enum ModuleKind : std::int32_t {
-    TestRun = 0,
-    IndexerSetup = 1,
-    GainSetupTuning = 2,
-    MonitoringTroubleshooting = 3,
-    ParameterEditor = 4,
-};
-
-/// The tool windows and dialogs whose open state the main window tracks (Tools menu check marks).
+/// The windows beyond the project children's whose open state the main window tracks (Tools menu
+/// check marks); a child's window is tracked by its ChildKind.
 enum class ToolWindowFlag : int {
-    ServoJog,
-    Interface,
-    FlexibleIO,
-    OverTravel,
-    MechanicalSystem,
-    Homing,
-    Position,
-    Jog,
-    Zone,
-    Monitoring,
-    Terminal,
-    ProductInfo,
-    Tuning,
-    InertiaRatio,
-    Editor,
+    ProductInfo = kChildKindCount,
     CommunicationsSettings,
     HomePosition,
     Count
@@ -182,12 +161,14 @@ public:
 
     bool Opened(ToolWindowFlag window) const { return m_opened[static_cast<size_t>(window)]; }
     void setOpened(ToolWindowFlag window, bool opened) { m_opened[static_cast<size_t>(window)] = opened; }
-    bool EditorOpened() const { return Opened(ToolWindowFlag::Editor); }
-    bool HomingOpened() const { return Opened(ToolWindowFlag::Homing); }
-    bool JogOpened() const { return Opened(ToolWindowFlag::Jog); }
-    bool OverTravelOpened() const { return Opened(ToolWindowFlag::OverTravel); }
-    bool PositionOpened() const { return Opened(ToolWindowFlag::Position); }
-    bool ZoneOpened() const { return Opened(ToolWindowFlag::Zone); }
+    bool Opened(ChildKind kind) const { return m_opened[static_cast<size_t>(kind)]; }
+    void setOpened(ChildKind kind, bool opened) { m_opened[static_cast<size_t>(kind)] = opened; }
+    bool EditorOpened() const { return Opened(ChildKind::Editor); }
+    bool HomingOpened() const { return Opened(ChildKind::Homing); }
+    bool JogOpened() const { return Opened(ChildKind::Jog); }
+    bool OverTravelOpened() const { return Opened(ChildKind::OverTravel); }
+    bool PositionOpened() const { return Opened(ChildKind::Position); }
+    bool ZoneOpened() const { return Opened(ChildKind::Zone); }
 
     // ---- procedures other objects call on the main window --------------------------------------
     /// Creates the device object (and, in the window, the product-information object) and

@@ -1,5 +1,7 @@
 #include "mainwindow/frmMain.h"
 
+#include "mainwindow/ToolWindowController.h"
+
 #include "mainwindow/ChildAccessKeys.h"
 #include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
@@ -37,7 +39,8 @@ enum EntryFlag : unsigned {
 
 /// One line of the menu bar: depth 0 is a menu of the bar, 1 an item of that menu, 2 an item of
 /// the submenu above it. Unnamed separators carry no name. `command` is the item's procedure;
-/// menus, separators and the recent-file items (bound by number in commandFor) have none.
+/// menus, separators, the recent-file items (bound by number in commandFor) and the tool windows
+/// items (bound by their kind in commandFor) have none.
 struct MenuEntry {
     int depth;
     const char* name;
@@ -90,24 +93,24 @@ const MenuEntry kMenuBar[] = {
     {1, "mnuModuleEditor", "Parameter &Editor", nullptr, Checkable, &frmMain::mnuModuleEditor_Click},
 
     {0, "mnuTools", "&Tools", nullptr, Submenu, nullptr},
-    {1, "mnuToolsServoJog", "Servo &Jog", nullptr, Checkable, &frmMain::mnuToolsServoJog_Click},
+    {1, "mnuToolsServoJog", "Servo &Jog", nullptr, Checkable, nullptr},
     {1, "mnuToolsIndexer", "&Indexer Setup", nullptr, Submenu, nullptr},
-    {2, "mnuToolsIndexerMechanicalSystem", "Mechanical &System", nullptr, Checkable, &frmMain::mnuToolsIndexerMechanicalSystem_Click},
+    {2, "mnuToolsIndexerMechanicalSystem", "Mechanical &System", nullptr, Checkable, nullptr},
     {2, nullptr, nullptr, nullptr, Separator, nullptr},
-    {2, "mnuToolsIndexerInterface", "I&nterface", nullptr, Checkable, &frmMain::mnuToolsIndexerInterface_Click},
-    {2, "mnuToolsIndexerFlexibleIO", "&Flexible I/O", nullptr, Checkable, &frmMain::mnuToolsIndexerFlexibleIO_Click},
-    {2, "mnuToolsIndexerOverTravel", "&Over Travel", nullptr, Checkable, &frmMain::mnuToolsIndexerOverTravel_Click},
-    {2, "mnuToolsIndexerHoming", "&Homing", nullptr, Checkable, &frmMain::mnuToolsIndexerHoming_Click},
+    {2, "mnuToolsIndexerInterface", "I&nterface", nullptr, Checkable, nullptr},
+    {2, "mnuToolsIndexerFlexibleIO", "&Flexible I/O", nullptr, Checkable, nullptr},
+    {2, "mnuToolsIndexerOverTravel", "&Over Travel", nullptr, Checkable, nullptr},
+    {2, "mnuToolsIndexerHoming", "&Homing", nullptr, Checkable, nullptr},
     {2, nullptr, nullptr, nullptr, Separator, nullptr},
-    {2, "mnuToolsIndexerPosition", "&Index", nullptr, Checkable, &frmMain::mnuToolsIndexerPosition_Click},
-    {2, "mnuToolsIndexerJog", "&Jog", nullptr, Checkable, &frmMain::mnuToolsIndexerJog_Click},
-    {2, "mnuToolsIndexerZone", "&Zone", nullptr, Checkable, &frmMain::mnuToolsIndexerZone_Click},
-    {1, "mnuToolsTuning", "&Gain Tuning", nullptr, Checkable, &frmMain::mnuToolsTuning_Click},
-    {1, "mnuToolsInertiaRatio", "Inertia Rati&o Setting", nullptr, Checkable, &frmMain::mnuToolsInertiaRatio_Click},
-    {1, "mnuToolsMonitoring", "&Monitoring", nullptr, Checkable, &frmMain::mnuToolsMonitoring_Click},
-    {1, "mnuToolsTerminal", "&Terminal", nullptr, Checkable, &frmMain::mnuToolsTerminal_Click},
+    {2, "mnuToolsIndexerPosition", "&Index", nullptr, Checkable, nullptr},
+    {2, "mnuToolsIndexerJog", "&Jog", nullptr, Checkable, nullptr},
+    {2, "mnuToolsIndexerZone", "&Zone", nullptr, Checkable, nullptr},
+    {1, "mnuToolsTuning", "&Gain Tuning", nullptr, Checkable, nullptr},
+    {1, "mnuToolsInertiaRatio", "Inertia Rati&o Setting", nullptr, Checkable, nullptr},
+    {1, "mnuToolsMonitoring", "&Monitoring", nullptr, Checkable, nullptr},
+    {1, "mnuToolsTerminal", "&Terminal", nullptr, Checkable, nullptr},
     {1, "mnuToolsProductInformation", "&Product Information", nullptr, Checkable, &frmMain::mnuToolsProductInformation_Click},
-    {1, "mnuToolsEditor", "Parameter &Editor", nullptr, Checkable, &frmMain::mnuToolsEditor_Click},
+    {1, "mnuToolsEditor", "Parameter &Editor", nullptr, Checkable, nullptr},
     {1, nullptr, nullptr, nullptr, Separator, nullptr},
     {1, "mnuToolsCommunicationsSettings", "Communications &Settings", nullptr, Checkable, &frmMain::mnuToolsCommunicationsSettings_Click},
     {1, "mnuToolsOnline", "O&nline", "F6", Plain, &frmMain::mnuToolsOnline_Click},
@@ -139,7 +142,7 @@ const MenuEntry kMenuBar[] = {
     {2, "mnuToolsResetTableIndex", "&Index Table", nullptr, Plain, &frmMain::mnuToolsResetTableIndex_Click},
     {2, "mnuToolsResetTableJog", "&Jog Table", nullptr, Plain, &frmMain::mnuToolsResetTableJog_Click},
     {2, "mnuToolsResetTableZone", "&Zone Table", nullptr, Plain, &frmMain::mnuToolsResetTableZone_Click},
-    {1, "mnuToolsHomePosition", "&Home Position", nullptr, Checkable, &frmMain::mnuToolsHomePosition_Click},
+    {1, "mnuToolsHomePosition", "&Home Position", nullptr, Checkable, nullptr},
 
     {0, "mnuWindow", "&Window", nullptr, Submenu, nullptr},
     {1, "mnuWindowCascade", "&Cascade", nullptr, Plain, &frmMain::mnuWindowCascade_Click},
@@ -239,6 +242,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     m_mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(m_mdiArea);
+    m_toolWindows = new ToolWindowController(*this);
     buildMenus();
     buildToolbars();
     buildStatusBar();
@@ -429,6 +433,12 @@ std::function<void()> frmMain::commandFor(const QString& name) {
         if (e.command && name == QLatin1String(e.name))
             return [this, handler = e.command] { (this->*handler)(); };
     }
+    // The Tools items of the project children's windows: one command per kind.
+    ChildKind kind{};
+    if (ChildKinds::byMenuItem(name, kind))
+        return [this, kind] { m_toolWindows->runToolCommand(kind); };
+    if (name == QLatin1String("mnuToolsHomePosition"))
+        return [this] { m_toolWindows->mnuToolsHomePosition_Click(); };
     if (name.startsWith(QLatin1String("mnuFileMRU"))) {
         bool ok = false;
         const int index = name.mid(10).toInt(&ok);
@@ -668,7 +678,7 @@ void frmMain::mnuToolsCommunicationsSettings_Click() {
 }
 
 void frmMain::mnuToolsProductInformation_Click() {
-    if (Opened(ToolWindowFlag::Monitoring) || Opened(ToolWindowFlag::Terminal)) {
+    if (Opened(ChildKind::Monitoring) || Opened(ChildKind::Terminal)) {
         MsgBox(QStringLiteral(
                    "Product Information can only be viewed when\rMonitoring and Terminal Emulator are "
                    "closed."),
@@ -676,7 +686,7 @@ void frmMain::mnuToolsProductInformation_Click() {
         return;
     }
     if (!Opened(ToolWindowFlag::ProductInfo))
-        ProductInfoOpenModal();
+        m_toolWindows->ProductInfoOpenModal();
 }
 
 // ---- Help -------------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <functional>
 
 class QAction;
+class ToolWindowController;
 class frmCommunications;
 class QCloseEvent;
 class SingleInstance;
@@ -124,9 +125,9 @@ public:
     /// Shows the communication settings window modally; its Tools item is checked meanwhile.
     void CommunicationsSettingsOpen();
 
-    // ---- tool windows -------------------------------------------------------------------------
-    /// Shows the product information window modally (Tools > Product Information after its guard).
-    void ProductInfoOpenModal();
+    // ---- the controllers ------------------------------------------------------------------------
+    /// Opens, closes and tracks the tool windows.
+    ToolWindowController& tools() const { return *m_toolWindows; }
 
     // ---- project file commands, recent files, hand-over and lifecycle ---------------------------
     // (frmMain_File.cpp, frmMain_Lifecycle.cpp)
@@ -145,70 +146,15 @@ public:
     /// The start-up sequence has ended; a hand-over kept meanwhile is opened now.
     void StartUpFinished();
 
-    // ---- tool windows (frmMain_Tools.cpp) -----------------------------------------------------
-    void InterfaceOpen();
-    void FlexibleIOOpen();
-    void OverTravelOpen();
-    void HomingOpen() override;
-    void PositionOpen();
-    void JogOpen();
-    void ZoneOpen();
-    void MonitoringOpen();
-    void TerminalOpen();
-    void InterfaceClose();
-    void FlexibleIOClose();
-    void OverTravelClose();
-    void HomingClose();
-    void PositionClose();
-    void JogClose();
-    void ZoneClose();
-    void MonitoringClose();
-    void TerminalClose();
-    void ServoJogOpenModal();
-    void MechanicalSystemOpenModal() override;
-    void TuningOpenModal();
-    void InertiaRatioOpenModal();
-    void HomePositionOpenModal();
-    void EditorOpenModal();
-    void LaunchAllIndexerParameters();
-    void LaunchAllIndexerTables();
-    /// Reads Pn80B: `bIsAlwaysOn` is true when the servo is set to be always on; -1 when the
-    /// device gave no number.
-    std::int32_t IsServoAlwaysOn(bool& bIsAlwaysOn);
-    // The project's closed events of the modeless tool windows.
-    void clsProject_FlexibleIOClosed();
-    void clsProject_HomingClosed();
-    void clsProject_InterfaceClosed();
-    void clsProject_OverTravelClosed();
-    void clsProject_PositionClosed();
-    void clsProject_JogClosed();
-    void clsProject_ZoneClosed();
-    void clsProject_MonitoringClosed();
-    void clsProject_TerminalClosed();
-
     // ---- transfers: downloads, progress and status display, resets (frmMain_Transfers.cpp) ------
-    /// The project children whose transfers the status bar and the progress model follow.
-    enum class TransferItem {
-        Editor,
-        FlexibleIO,
-        Homing,
-        Interface,
-        MechanicalSystem,
-        OverTravel,
-        Tuning,
-        Position,
-        Jog,
-        Zone
-    };
     /// The gain tuning window's Download: the tuning group's changed rows and a pending rigidity
     /// change, with a progress model but no progress window.
     void TuningDownload() override;
     /// A child's Downloading or Uploading event: the status text and, while a transfer holds a
     /// progress model, the model's item and overall counters and texts.
-    void clsProject_ItemTransferring(TransferItem item, bool blnUpload, qint16 iCurrentRow,
-                                     qint16 iTotalRows);
+    void clsProject_ItemTransferring(ChildKind item, bool blnUpload, qint16 iCurrentRow, qint16 iTotalRows);
     /// A child's Status event: the item's label and `strStatus` as status text.
-    void clsProject_ItemStatus(TransferItem item, const QString& strStatus);
+    void clsProject_ItemStatus(ChildKind item, const QString& strStatus);
     void clsProject_DownloadComplete();
     void clsProject_UploadComplete();
     void clsProject_InvalidatedResolutionUpdate(const QString& strList);
@@ -271,23 +217,8 @@ public slots:
     void mnuModuleTuning_Click();
     void mnuModuleMonitoring_Click();
     void mnuModuleEditor_Click();
-    // Tools: tool windows
-    void mnuToolsServoJog_Click();
-    void mnuToolsIndexerMechanicalSystem_Click();
-    void mnuToolsIndexerInterface_Click();
-    void mnuToolsIndexerFlexibleIO_Click();
-    void mnuToolsIndexerOverTravel_Click();
-    void mnuToolsIndexerHoming_Click();
-    void mnuToolsIndexerPosition_Click();
-    void mnuToolsIndexerJog_Click();
-    void mnuToolsIndexerZone_Click();
-    void mnuToolsTuning_Click();
-    void mnuToolsInertiaRatio_Click();
-    void mnuToolsMonitoring_Click();
-    void mnuToolsTerminal_Click();
+    // Tools: the windows that are no project child's
     void mnuToolsProductInformation_Click();
-    void mnuToolsEditor_Click();
-    void mnuToolsHomePosition_Click();
     // Tools: link and transfers
     void mnuToolsCommunicationsSettings_Click();
     void mnuToolsOnline_Click();
@@ -448,6 +379,7 @@ private:
     void connectProjectEvents(clsPL2Project* project);
     void setStatusPanel(const QString& fullText);
 
+    ToolWindowController* m_toolWindows = nullptr;
     QMdiArea* m_mdiArea = nullptr;
     QStatusBar* m_statusBar = nullptr;
     StatusTextPanel* m_statusText = nullptr;

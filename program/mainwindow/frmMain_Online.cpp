@@ -1,3 +1,4 @@
+#include "groups/PropertiesWindow.h"
 #include "mainwindow/frmMain.h"
 
 #include "device/clsPL2Pelta2.h"
@@ -96,8 +97,8 @@ bool frmMain::RefreshFlexibleIOWindows() {
         for (const WindowList::Entry& entry : loaded) {
             if (!entry.window || entry.caption() != QLatin1String("Flexible I/O Configuration"))
                 continue;
-            // The property-grid window offers the refresh as a slot; a window without it is skipped.
-            QMetaObject::invokeMethod(entry.window, "UpdateFlexibleIOGrid", Qt::DirectConnection);
+            if (auto* window = dynamic_cast<PropertiesWindow*>(entry.window.data()))
+                window->UpdateFlexibleIOGrid();
         }
         return true;
     } catch (...) {

@@ -7,6 +7,7 @@
 // Procedure() for the length of the command and released on every way out.
 
 #include "device/clsPL2Pelta2.h"
+#include "mainwindow/ToolWindowController.h"
 #include "mainwindow/frmMain.h"
 #include "platform/ErrorReporter.h"
 #include "platform/Logging.h"
@@ -24,55 +25,6 @@
 namespace {
 const QChar CR = QLatin1Char('\r');
 
-using Item = frmMain::TransferItem;
-using RowEvent = void (clsPL2Project::*)(qint16, qint16);
-using StatusEvent = void (clsPL2Project::*)(const QString&);
-
-/// One child kind: its events, the texts its progress and status events show, and its event
-/// prefix, which names the handlers in an error report ("frmMain.clsProject_PositionDownloading").
-struct ItemKind {
-    Item item;
-    const char* prefix;
-    RowEvent downloading;
-    RowEvent uploading;
-    StatusEvent status;
-    const char* progressText; ///< after "Downloading " / "Uploading "
-    const char* unitWord;
-    const char* statusLabel; ///< after "System Status: "
-};
-
-using P = clsPL2Project;
-const ItemKind kItemKinds[] = {
-    {Item::Editor, "Editor", &P::EditorDownloading, &P::EditorUploading, &P::EditorStatus,
-     "All Parameters: ", " Parameters", "All Parameters "},
-    {Item::FlexibleIO, "FlexibleIO", &P::FlexibleIODownloading, &P::FlexibleIOUploading, &P::FlexibleIOStatus,
-     "Flexible I/O Parameters: ", " Parameters", "Flexible I/O Parameters "},
-    {Item::Homing, "Homing", &P::HomingDownloading, &P::HomingUploading, &P::HomingStatus,
-     "Homing Parameters: ", " Parameters", "Homing Parameters "},
-    {Item::Interface, "Interface", &P::InterfaceDownloading, &P::InterfaceUploading, &P::InterfaceStatus,
-     "Interface Parameters: ", " Parameters", "Interface Parameters "},
-    {Item::MechanicalSystem, "MechanicalSystem", &P::MechanicalSystemDownloading,
-     &P::MechanicalSystemUploading, &P::MechanicalSystemStatus,
-     "Mechanical System Parameters: ", " Parameters", "Mechanical System Parameters "},
-    {Item::OverTravel, "OverTravel", &P::OverTravelDownloading, &P::OverTravelUploading, &P::OverTravelStatus,
-     "Over Travel Parameters: ", " Parameters", "Over Travel Parameters "},
-    {Item::Tuning, "Tuning", &P::TuningDownloading, &P::TuningUploading, &P::TuningStatus,
-     "Tuning Parameters: ", " Parameters", "Tuning Parameters "},
-    {Item::Position, "Position", &P::PositionDownloading, &P::PositionUploading, &P::PositionStatus,
-     "Index Table Row ", " Rows", "Index Table "},
-    {Item::Jog, "Jog", &P::JogDownloading, &P::JogUploading, &P::JogStatus, "Jog Table Row ", " Rows",
-     "Jog Table "},
-    {Item::Zone, "Zone", &P::ZoneDownloading, &P::ZoneUploading, &P::ZoneStatus, "Zone Table Row ", " Rows",
-     "Zone Table "},
-};
-
-const ItemKind& kindOf(Item item) {
-    for (const ItemKind& kind : kItemKinds)
-        if (kind.item == item)
-            return kind;
-    throw RuntimeError(5, QStringLiteral("frmMain"), QStringLiteral("Invalid procedure call or argument"));
-}
-
 /// Every text a transfer shows in the progress window's labels, with its counts at the largest
 /// the row events can carry.
 QStringList progressLabelTexts() {
@@ -80,30 +32,23 @@ QStringList progressLabelTexts() {
     const QString counts = most + QStringLiteral(" of ") + most;
     QStringList texts;
     for (const char* direction : {"Downloading ", "Uploading "}) {
-        for (const ItemKind& kind : kItemKinds)
-            texts << QLatin1String(direction) + QLatin1String(kind.progressText) + counts +
-                         QLatin1String(kind.unitWord);
+        for (const ChildKindRow& kind : ChildKinds::all())
+            if (kind.transfers())
+                texts << QLatin1String(direction) + QLatin1String(kind.progressText) + counts +
+                             QLatin1String(kind.unitWord);
         texts << QLatin1String(direction) + QStringLiteral("Item ") + counts + QStringLiteral(" Total");
     }
     return texts;
 }
 
-/// The tool windows whose closing the project reports, and the main window's closing procedure.
-struct ClosedEvent {
-    void (clsPL2Project::*event)();
-    void (frmMain::*handler)();
-};
-const ClosedEvent kClosedEvents[] = {
-    {&P::FlexibleIOClosed, &frmMain::clsProject_FlexibleIOClosed},
-    {&P::HomingClosed, &frmMain::clsProject_HomingClosed},
-    {&P::InterfaceClosed, &frmMain::clsProject_InterfaceClosed},
-    {&P::OverTravelClosed, &frmMain::clsProject_OverTravelClosed},
-    {&P::PositionClosed, &frmMain::clsProject_PositionClosed},
-    {&P::JogClosed, &frmMain::clsProject_JogClosed},
-    {&P::ZoneClosed, &frmMain::clsProject_ZoneClosed},
-    {&P::MonitoringClosed, &frmMain::clsProject_MonitoringClosed},
-    {&P::TerminalClosed, &frmMain::clsProject_TerminalClosed},
-};
+/// The row of a kind that transfers; an error for one that does not.
+const ChildKindRow& transferKind(ChildKind kind) {
+    const ChildKindRow& row = ChildKinds::row(kind);
+    if (!row.transfers())
+        throw RuntimeError(5, QStringLiteral("frmMain"),
+                           QStringLiteral("Invalid procedure call or argument"));
+    return row;
+}
 
 using TransferFrame::add16;
 using TransferFrame::errorDescription;
@@ -127,24 +72,21 @@ bool servoOffNotice(const QString& first) {
 
 void frmMain::connectProjectEvents(clsPL2Project* project) {
     connect(project, &clsPL2Project::CommunicationDown, this, &frmMain::clsProject_CommunicationDown);
-    for (const ItemKind& kind : kItemKinds) {
-        const Item item = kind.item;
-        const QString handler = QStringLiteral("frmMain.clsProject_") + QLatin1String(kind.prefix);
-        connect(project, kind.downloading, this, [this, item, handler](qint16 row, qint16 total) {
-            ErrorReporter::guarded(handler + QStringLiteral("Downloading"),
-                                   [&] { clsProject_ItemTransferring(item, false, row, total); });
-        });
-        connect(project, kind.uploading, this, [this, item, handler](qint16 row, qint16 total) {
-            ErrorReporter::guarded(handler + QStringLiteral("Uploading"),
-                                   [&] { clsProject_ItemTransferring(item, true, row, total); });
-        });
-        connect(project, kind.status, this, [this, item, handler](const QString& status) {
-            ErrorReporter::guarded(handler + QStringLiteral("Status"),
-                                   [&] { clsProject_ItemStatus(item, status); });
-        });
-    }
-    for (const ClosedEvent& closed : kClosedEvents)
-        connect(project, closed.event, this, closed.handler);
+    const auto handler = [](ChildKind kind, const char* event) {
+        return QStringLiteral("frmMain.clsProject_") + QLatin1String(ChildKinds::row(kind).name) +
+               QLatin1String(event);
+    };
+    connect(project, &clsPL2Project::childTransferring, this,
+            [this, handler](ChildKind kind, bool upload, qint16 row, qint16 total) {
+                ErrorReporter::guarded(handler(kind, upload ? "Uploading" : "Downloading"),
+                                       [&] { clsProject_ItemTransferring(kind, upload, row, total); });
+            });
+    connect(project, &clsPL2Project::childStatus, this,
+            [this, handler](ChildKind kind, const QString& status) {
+                ErrorReporter::guarded(handler(kind, "Status"), [&] { clsProject_ItemStatus(kind, status); });
+            });
+    connect(project, &clsPL2Project::childClosed, m_toolWindows,
+            &ToolWindowController::clsProject_ChildClosed);
     connect(project, &clsPL2Project::DownloadComplete, this, &frmMain::clsProject_DownloadComplete);
     connect(project, &clsPL2Project::UploadComplete, this, &frmMain::clsProject_UploadComplete);
     connect(project, &clsPL2Project::InvalidatedResolutionUpdate, this,
@@ -159,9 +101,9 @@ void frmMain::connectProjectEvents(clsPL2Project* project) {
     connect(project, &clsPL2Project::BaudRateChanged, this, &frmMain::clsProject_BaudRateChanged);
 }
 
-void frmMain::clsProject_ItemTransferring(TransferItem item, bool blnUpload, qint16 iCurrentRow,
+void frmMain::clsProject_ItemTransferring(ChildKind item, bool blnUpload, qint16 iCurrentRow,
                                           qint16 iTotalRows) {
-    const ItemKind& kind = kindOf(item);
+    const ChildKindRow& kind = transferKind(item);
     const QString strStatus = QLatin1String(blnUpload ? "Uploading " : "Downloading ") +
                               QLatin1String(kind.progressText) + QString::number(iCurrentRow) +
                               QStringLiteral(" of ") + QString::number(iTotalRows) +
@@ -184,8 +126,8 @@ void frmMain::clsProject_ItemTransferring(TransferItem item, bool blnUpload, qin
                     QStringLiteral(" Total"));
 }
 
-void frmMain::clsProject_ItemStatus(TransferItem item, const QString& strStatus) {
-    UpdateStatusText(QLatin1String(kindOf(item).statusLabel) + strStatus);
+void frmMain::clsProject_ItemStatus(ChildKind item, const QString& strStatus) {
+    UpdateStatusText(QLatin1String(transferKind(item).statusLabel) + strStatus);
 }
 
 void frmMain::clsProject_DownloadComplete() {
@@ -205,7 +147,7 @@ void frmMain::clsProject_InvalidatedResolutionUpdate(const QString& strList) {
 }
 
 void frmMain::clsProject_MechanicalSystemCheckSumFailed() {
-    clsProject_ItemStatus(TransferItem::MechanicalSystem, QStringLiteral("Upload CheckSum Failed"));
+    clsProject_ItemStatus(ChildKind::MechanicalSystem, QStringLiteral("Upload CheckSum Failed"));
     MsgBox(QStringLiteral("The mechanical system data used to calculate the electronic gear ratio was not "
                           "available and could not be uploaded.") +
                CR + QStringLiteral("Please check the data in the mechanical system window."),
@@ -213,14 +155,14 @@ void frmMain::clsProject_MechanicalSystemCheckSumFailed() {
 }
 
 void frmMain::clsProject_MechanicalSystemNoCheckSum() {
-    clsProject_ItemStatus(TransferItem::MechanicalSystem, QStringLiteral("Upload Failed"));
+    clsProject_ItemStatus(ChildKind::MechanicalSystem, QStringLiteral("Upload Failed"));
     MsgBox(QStringLiteral("There is no mechanical system data stored in the controller!") + CR +
                QStringLiteral("Previous mechanical system project values have been restored."),
            vb::vbOKOnly | vb::vbInformation);
 }
 
 void frmMain::clsProject_MechanicalSystemZeroSystem() {
-    clsProject_ItemStatus(TransferItem::MechanicalSystem, QStringLiteral("Upload Failed"));
+    clsProject_ItemStatus(ChildKind::MechanicalSystem, QStringLiteral("Upload Failed"));
     MsgBox(QStringLiteral("Improper mechanical system data!") + CR +
                QStringLiteral("One or more mechanical system data (N1, N2, or measure value) stored in the "
                               "controller is zero!") +
@@ -244,7 +186,7 @@ void frmMain::clsProject_RigidityChanged() {
     Procedure()->setSteps(tuning->RowsInArray());
     Yield::DoEvents();
     if (!tuning->Upload())
-        clsProject_ItemStatus(TransferItem::Tuning, QStringLiteral("Upload parameters failed"));
+        clsProject_ItemStatus(ChildKind::Tuning, QStringLiteral("Upload parameters failed"));
     Yield::DoEvents();
     if (ownModel) {
         setProcedure(nullptr);

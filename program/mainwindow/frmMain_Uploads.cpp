@@ -6,6 +6,7 @@
 // busy while they run, the Stop request cleared once the user confirmed, one progress model for
 // the length of the command, released before any report.
 
+#include "mainwindow/ToolWindowController.h"
 #include "mainwindow/frmMain.h"
 #include "mechanical/MechanicalSystemRecord.h"
 #include "platform/ErrorReporter.h"
@@ -493,58 +494,19 @@ void frmMain::LaunchUploadedToolWindows(const QString& strUploadType) {
     clsPL2Project* project = CurrentProject();
     if (!project)
         return;
-    const auto is = [&strUploadType](std::initializer_list<const char*> keys) {
-        for (const char* key : keys)
-            if (strUploadType == QLatin1String(key))
-                return true;
-        return false;
-    };
-    // A window whose project child does not exist has no opener to call.
-    const auto open = [this](const void* child, void (frmMain::*opener)()) {
-        if (child)
-            (this->*opener)();
-    };
-    switch (SelectedModule()) {
-    case ParameterEditor:
-        if (is({"All", "All Parameters"}))
-            open(project->Editor(), &frmMain::mnuToolsEditor_Click);
-        break;
-    case GainSetupTuning:
-        if (is({"All", "All Parameters", "Tuning Parameters"}))
-            open(project->Tuning(), &frmMain::mnuToolsTuning_Click);
-        break;
-    case IndexerSetup:
-        if (is({"All Parameters"})) {
-            // The group opener, for the windows this project has.
-            open(project->FlexibleIO(), &frmMain::mnuToolsIndexerFlexibleIO_Click);
-            open(project->Homing(), &frmMain::mnuToolsIndexerHoming_Click);
-            open(project->Interface(), &frmMain::mnuToolsIndexerInterface_Click);
-            open(project->OverTravel(), &frmMain::mnuToolsIndexerOverTravel_Click);
-            open(project->MechanicalSystem(), &frmMain::mnuToolsIndexerMechanicalSystem_Click);
-        } else if (is({"Flexible I/O Parameters"})) {
-            open(project->FlexibleIO(), &frmMain::mnuToolsIndexerFlexibleIO_Click);
-        } else if (is({"Homing Parameters"})) {
-            open(project->Homing(), &frmMain::mnuToolsIndexerHoming_Click);
-        } else if (is({"Interface Parameters"})) {
-            open(project->Interface(), &frmMain::mnuToolsIndexerInterface_Click);
-        } else if (is({"Over Travel Parameters"})) {
-            open(project->OverTravel(), &frmMain::mnuToolsIndexerOverTravel_Click);
-        } else if (is({"Mechanical System Parameters"})) {
-            open(project->MechanicalSystem(), &frmMain::mnuToolsIndexerMechanicalSystem_Click);
-        } else if (is({"Index Table"})) {
-            open(project->Position(), &frmMain::mnuToolsIndexerPosition_Click);
-        } else if (is({"Jog Table"})) {
-            open(project->Jog(), &frmMain::mnuToolsIndexerJog_Click);
-        } else if (is({"Zone Table"})) {
-            open(project->Zone(), &frmMain::mnuToolsIndexerZone_Click);
-        } else if (is({"All Tables"})) {
-            open(project->Position(), &frmMain::mnuToolsIndexerPosition_Click);
-            open(project->Jog(), &frmMain::mnuToolsIndexerJog_Click);
-            open(project->Zone(), &frmMain::mnuToolsIndexerZone_Click);
-        }
-        break;
-    case TestRun:
-    case MonitoringTroubleshooting:
-        break;
+    // The windows the selected module works with whose kind the key brings back, in their
+    // order; a window whose project child does not exist has no opener to call.
+    std::vector<const ChildKindRow*> kinds;
+    for (const ChildKindRow& row : ChildKinds::all()) {
+        if (row.reopenModule != SelectedModule() || !row.reopenKeys)
+            continue;
+        if (QString::fromLatin1(row.reopenKeys).split(QLatin1Char('|')).contains(strUploadType) &&
+            project->child(row.kind))
+            kinds.push_back(&row);
     }
+    std::stable_sort(kinds.begin(), kinds.end(), [](const ChildKindRow* a, const ChildKindRow* b) {
+        return a->reopenOrder < b->reopenOrder;
+    });
+    for (const ChildKindRow* row : kinds)
+        m_toolWindows->runToolCommand(row->kind);
 }

@@ -362,7 +362,7 @@ void clsPL2MechanicalSystem::frm_MechanicalSystemChangeCanceled() {
 }
 
 void clsPL2MechanicalSystem::frm_MechanicalSystemClosed() {
-    emit MechanicalSystemClosed();
+    raiseClosed();
 }
 
 void clsPL2MechanicalSystem::frm_MechanicalSystemUnitsChanged(bool blnIsMachineUnits) {
@@ -1024,8 +1024,7 @@ bool clsPL2MechanicalSystem::Upload() {
         if (!rec.decode(arBlockMatrix, iRowsInArray)) {
             // Nothing has been taken over yet: the table goes back as it was.
             transfer.restoreTable();
-            emit MechanicalSystemStatus(
-                RowTransfer::statusText(RowTransfer::Upload, RowTransfer::Ending::Failed));
+            raiseStatus(RowTransfer::statusText(RowTransfer::Upload, RowTransfer::Ending::Failed));
             return RowTransfer::Finish::FailWithoutStatus;
         }
         // The record and the pseudo rows; the members that give the units.

@@ -54,21 +54,17 @@ bool MainModule::IsToolWindowOpened(const QString& strType) {
     return false;
 }
 
+bool MainModule::IsToolWindowOpened(ChildKind kind) {
+    for (const WindowList::Entry& entry : WindowList::loaded()) {
+        ChildKind shown{};
+        if (ChildKinds::byWindow(entry.typeName, entry.caption(), shown) && shown == kind)
+            return true;
+    }
+    return false;
+}
+
 void MainModule::InitStrings() {
-    strToolWindow = {
-        QStringLiteral("All"),
-        QStringLiteral("All Parameters"),
-        QStringLiteral("Tuning Parameters"),
-        QStringLiteral("Mechanical System Parameters"),
-        QStringLiteral("Interface Parameters"),
-        QStringLiteral("Flexible I/O Parameters"),
-        QStringLiteral("Homing Parameters"),
-        QStringLiteral("Over Travel Parameters"),
-        QStringLiteral("All Tables"),
-        QStringLiteral("Index Table"),
-        QStringLiteral("Jog Table"),
-        QStringLiteral("Zone Table"),
-    };
+    strToolWindow = ChildKinds::uploadKeys();
 }
 
 bool MainModule::ElapsedNSeconds(const std::array<QDateTime, 2>& dTime, std::int16_t iSeconds) {

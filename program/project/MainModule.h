@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/ChildKind.h"
+
 #include "shared/ResultCode.h"
 
 #include <QDateTime>
@@ -44,6 +46,8 @@ void DisplayError(std::int32_t lngResult, const QString& strMsg);
 /// True when a loaded window matches `strType` (case-insensitive): a window's type name, or for the
 /// shared property-grid window a group type containing the first word of its caption.
 bool IsToolWindowOpened(const QString& strType);
+/// True when a window of `kind` is loaded.
+bool IsToolWindowOpened(ChildKind kind);
 
 /// Rebuilds strToolWindow.
 void InitStrings();

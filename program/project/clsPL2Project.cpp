@@ -83,18 +83,23 @@ void clsPL2Project::createChildren(const ProjectChildFactory& f) {
     make(f.jog, m_jog);
     make(f.position, m_position);
     make(f.zone, m_zone);
+    m_children = {m_servoJog.get(),   m_tuning.get(),    m_inertiaRatio.get(),     m_editor.get(),
+                  m_monitoring.get(), m_terminal.get(),  m_mechanicalSystem.get(), m_flexibleIO.get(),
+                  m_homing.get(),     m_interface.get(), m_overTravel.get(),       m_jog.get(),
+                  m_position.get(),   m_zone.get()};
+    for (std::size_t k = 0; k < m_children.size(); ++k)
+        Q_ASSERT(!m_children[k] || m_children[k]->kind() == static_cast<ChildKind>(k));
 }
 
 void clsPL2Project::releaseChildren() {
     // Every subscription ends before the first child goes, so nothing a child raises while it or
     // a sibling unloads its window reaches a main window that would reach back into a
     // half-released project.
-    for (QObject* child : std::initializer_list<QObject*>{
-             m_servoJog.get(), m_tuning.get(), m_inertiaRatio.get(), m_editor.get(), m_monitoring.get(),
-             m_terminal.get(), m_mechanicalSystem.get(), m_flexibleIO.get(), m_homing.get(),
-             m_interface.get(), m_overTravel.get(), m_jog.get(), m_position.get(), m_zone.get()})
-        if (child)
-            disconnect(child, nullptr, this, nullptr);
+    for (ProjectChild*& c : m_children) {
+        if (c)
+            disconnect(c, nullptr, this, nullptr);
+        c = nullptr;
+    }
     release(m_servoJog);
     release(m_tuning);
     release(m_inertiaRatio);
@@ -120,131 +125,122 @@ template <class Item> void clsPL2Project::mergeFlags(const Item* child) {
     m_isDirty = m_isDirty || child->IsDirty();
 }
 
-namespace {
-/// Re-raises a child's event as the project's event of the same arguments, directly, inside the
-/// child's raise.
-template <class Child, class... Args>
-void relay(clsPL2Project* project, Child* child, void (Child::*from)(Args...),
-           void (clsPL2Project::*to)(Args...), const char* handler) {
-    QObject::connect(
-        child, from, project,
-        [project, to, handler](Args... args) { handle(handler, [&] { (project->*to)(args...); }); },
-        Qt::DirectConnection);
+ProjectChild* clsPL2Project::child(ChildKind kind) const {
+    const auto k = static_cast<std::size_t>(kind);
+    return k < m_children.size() ? m_children[k] : nullptr;
 }
 
-/// Connects a child's event to a handler of the project, directly.
-template <class Child, class Functor>
-void on(clsPL2Project* project, Child* child, void (Child::*from)(), Functor f) {
+namespace {
+/// The handler name an error in a child's event is reported under ("clsPosition_PositionStatus").
+QString handlerName(ChildKind kind, const char* event) {
+    const QLatin1String name(ChildKinds::row(kind).name);
+    return QStringLiteral("cls") + name + QLatin1Char('_') + name + QLatin1String(event);
+}
+
+/// Runs the project's handler of a child's event, directly inside the child's raise; an error in
+/// it (or in the main window's handler of the event it raises) is reported and does not reach the
+/// child.
+template <class Child, class... Args, class Functor>
+void on(clsPL2Project* project, Child* child, void (Child::*from)(Args...), Functor f) {
     QObject::connect(child, from, project, f, Qt::DirectConnection);
 }
 } // namespace
 
-// Every group and table raises its Status, Downloading and Uploading events, and the property
-// groups and tables also Applied (a merge of the child's flags, without error handling of its own:
-// an error returns to the child) and Closed; the names differ only by the kind's prefix.
-#define RELAY(Kind, Event) relay(this, c, &Kind##Item::Event, &P::Event, "cls" #Kind "_" #Event)
-#define RELAY_PROGRESS(Kind)                                                                                 \
-    RELAY(Kind, Kind##Status);                                                                               \
-    RELAY(Kind, Kind##Downloading);                                                                          \
-    RELAY(Kind, Kind##Uploading)
-#define RELAY_APPLIED_AND_CLOSED(Kind, field)                                                                \
-    on(this, c, &Kind##Item::Kind##Applied, [this] { mergeFlags(field.get()); });                            \
-    RELAY(Kind, Kind##Closed)
+void clsPL2Project::onChildStatus(ChildKind kind, const QString& strStatus) {
+    ErrorReporter::guarded(handlerName(kind, "Status"), [&] { emit childStatus(kind, strStatus); });
+}
+
+void clsPL2Project::onChildTransferring(ChildKind kind, bool blnUpload, qint16 iCurrentRow,
+                                        qint16 iTotalRows) {
+    ErrorReporter::guarded(handlerName(kind, blnUpload ? "Uploading" : "Downloading"),
+                           [&] { emit childTransferring(kind, blnUpload, iCurrentRow, iTotalRows); });
+}
+
+void clsPL2Project::onChildClosed(ChildKind kind) {
+    switch (kind) {
+    case ChildKind::Editor:
+        // The editor is modal: what its window changed is merged, and nobody else is told.
+        mergeFlags(m_editor.get());
+        return;
+    case ChildKind::MechanicalSystem:
+        handle("clsMechanicalSystem_MechanicalSystemClosed", [this] { UpdateMechanicalSystemValues(true); });
+        return;
+    case ChildKind::Tuning:
+        handle("clsTuning_TuningClosed", [this] {
+            mergeFlags(m_tuning.get());
+            emit childClosed(ChildKind::Tuning);
+        });
+        return;
+    default:
+        ErrorReporter::guarded(handlerName(kind, "Closed"), [&] { emit childClosed(kind); });
+    }
+}
+
+void clsPL2Project::onChildApplied(ChildKind kind) {
+    // No error handling of its own: an error returns to the child.
+    if (auto* item = qobject_cast<ProjectItem*>(child(kind)))
+        mergeFlags(item);
+}
 
 void clsPL2Project::connectChildren() {
-    using P = clsPL2Project;
-    if (auto* c = m_editor.get()) {
-        on(this, c, &EditorItem::EditorClosed, [this] { mergeFlags(m_editor.get()); });
-        RELAY_PROGRESS(Editor);
-        relay(this, c, &EditorItem::EditorDownloadPn801, &P::BaudRateChanged,
-              "clsEditor_EditorDownloadPn801");
-    }
-    if (auto* c = m_tuning.get()) {
-        RELAY(Tuning, RigidityChanged);
-        on(this, c, &TuningItem::TuningClosed, [this] {
-            handle("clsTuning_TuningClosed", [this] {
-                mergeFlags(m_tuning.get());
-                emit TuningClosed();
-            });
+    for (ProjectChild* c : m_children) {
+        if (!c)
+            continue;
+        on(this, c, &ProjectChild::statusChanged,
+           [this](ChildKind k, const QString& s) { onChildStatus(k, s); });
+        on(this, c, &ProjectChild::transferProgress, [this](ChildKind k, bool up, qint16 row, qint16 total) {
+            onChildTransferring(k, up, row, total);
         });
-        RELAY_PROGRESS(Tuning);
+        on(this, c, &ProjectChild::closed, [this](ChildKind k) { onChildClosed(k); });
+        on(this, c, &ProjectChild::applied, [this](ChildKind k) { onChildApplied(k); });
     }
+    // What only one kind raises.
+    const auto relayPn801 = [this](const char* handler) {
+        return [this, handler](qint32 lngValue) { handle(handler, [&] { emit BaudRateChanged(lngValue); }); };
+    };
+    if (auto* c = m_editor.get())
+        on(this, c, &EditorItem::EditorDownloadPn801, relayPn801("clsEditor_EditorDownloadPn801"));
+    if (auto* c = m_interface.get())
+        on(this, c, &InterfaceItem::InterfaceDownloadPn801,
+           relayPn801("clsInterface_InterfaceDownloadPn801"));
+    if (auto* c = m_tuning.get())
+        on(this, c, &TuningItem::RigidityChanged,
+           [this] { handle("clsTuning_RigidityChanged", [this] { emit RigidityChanged(); }); });
+    if (auto* c = m_terminal.get())
+        on(this, c, &TerminalItem::CommunicationDown,
+           [this] { handle("clsTerminal_CommunicationDown", [this] { emit CommunicationDown(); }); });
     if (auto* c = m_mechanicalSystem.get()) {
         using M = MechanicalSystemItem;
-        on(this, c, &M::MechanicalSystemClosed, [this] {
-            handle("clsMechanicalSystem_MechanicalSystemClosed",
-                   [this] { UpdateMechanicalSystemValues(true); });
-        });
-        RELAY_PROGRESS(MechanicalSystem);
         on(this, c, &M::MechanicalSystemOKed, [this] {
             handle("clsMechanicalSystem_MechanicalSystemOKed",
                    [this] { clsMechanicalSystem_MechanicalSystemOKed(); });
         });
-        connect(
-            c, &M::MechanicalSystemUnitsChanged, this,
-            [this](bool blnIsMachineUnits) {
-                handle("clsMechanicalSystem_MechanicalSystemUnitsChanged",
-                       [&] { UpdateMechanicalSystemValues(blnIsMachineUnits); });
-            },
-            Qt::DirectConnection);
-        RELAY(MechanicalSystem, MechanicalSystemCheckSumFailed);
-        RELAY(MechanicalSystem, MechanicalSystemNoCheckSum);
-        RELAY(MechanicalSystem, MechanicalSystemZeroSystem);
+        on(this, c, &M::MechanicalSystemUnitsChanged, [this](bool blnIsMachineUnits) {
+            handle("clsMechanicalSystem_MechanicalSystemUnitsChanged",
+                   [&] { UpdateMechanicalSystemValues(blnIsMachineUnits); });
+        });
+        on(this, c, &M::MechanicalSystemCheckSumFailed, [this] {
+            handle("clsMechanicalSystem_MechanicalSystemCheckSumFailed",
+                   [this] { emit MechanicalSystemCheckSumFailed(); });
+        });
+        on(this, c, &M::MechanicalSystemNoCheckSum, [this] {
+            handle("clsMechanicalSystem_MechanicalSystemNoCheckSum",
+                   [this] { emit MechanicalSystemNoCheckSum(); });
+        });
+        on(this, c, &M::MechanicalSystemZeroSystem, [this] {
+            handle("clsMechanicalSystem_MechanicalSystemZeroSystem",
+                   [this] { emit MechanicalSystemZeroSystem(); });
+        });
         on(this, c, &M::ResolutionChanged, [this] {
             handle("clsMechanicalSystem_ResolutionChanged",
                    [this] { clsMechanicalSystem_ResolutionChanged(); });
         });
-        connect(
-            c, &M::SystemAndResolutionChanged, this,
-            [this](float D_Length) {
-                handle("clsMechanicalSystem_SystemAndResolutionChanged",
-                       [&] { clsMechanicalSystem_SystemAndResolutionChanged(D_Length); });
-            },
-            Qt::DirectConnection);
-    }
-    if (auto* c = m_flexibleIO.get()) {
-        RELAY_APPLIED_AND_CLOSED(FlexibleIO, m_flexibleIO);
-        RELAY_PROGRESS(FlexibleIO);
-    }
-    if (auto* c = m_homing.get()) {
-        RELAY_APPLIED_AND_CLOSED(Homing, m_homing);
-        RELAY_PROGRESS(Homing);
-    }
-    if (auto* c = m_interface.get()) {
-        RELAY_APPLIED_AND_CLOSED(Interface, m_interface);
-        RELAY_PROGRESS(Interface);
-        relay(this, c, &InterfaceItem::InterfaceDownloadPn801, &P::BaudRateChanged,
-              "clsInterface_InterfaceDownloadPn801");
-    }
-    if (auto* c = m_overTravel.get()) {
-        RELAY_APPLIED_AND_CLOSED(OverTravel, m_overTravel);
-        RELAY_PROGRESS(OverTravel);
-    }
-    if (auto* c = m_jog.get()) {
-        RELAY_APPLIED_AND_CLOSED(Jog, m_jog);
-        RELAY_PROGRESS(Jog);
-    }
-    if (auto* c = m_position.get()) {
-        RELAY_APPLIED_AND_CLOSED(Position, m_position);
-        RELAY_PROGRESS(Position);
-    }
-    if (auto* c = m_zone.get()) {
-        RELAY_APPLIED_AND_CLOSED(Zone, m_zone);
-        RELAY_PROGRESS(Zone);
-    }
-    if (auto* c = m_servoJog.get())
-        RELAY(ServoJog, ServoJogClosed);
-    if (auto* c = m_monitoring.get())
-        RELAY(Monitoring, MonitoringClosed);
-    if (auto* c = m_terminal.get()) {
-        RELAY(Terminal, CommunicationDown);
-        RELAY(Terminal, TerminalClosed);
+        on(this, c, &M::SystemAndResolutionChanged, [this](float D_Length) {
+            handle("clsMechanicalSystem_SystemAndResolutionChanged",
+                   [&] { clsMechanicalSystem_SystemAndResolutionChanged(D_Length); });
+        });
     }
 }
-
-#undef RELAY_APPLIED_AND_CLOSED
-#undef RELAY_PROGRESS
-#undef RELAY
 
 void clsPL2Project::clsMechanicalSystem_MechanicalSystemOKed() {
     mergeFlags(m_mechanicalSystem.get());

@@ -91,6 +91,8 @@ public:
     TerminalItem* Terminal() const { return m_terminal.get(); }
     TuningItem* Tuning() const { return m_tuning.get(); }
     ZoneItem* Zone() const { return m_zone.get(); }
+    /// The child of `kind`; null when the project has none of it.
+    ProjectChild* child(ChildKind kind) const;
 
     // ---- project file -----------------------------------------------------------------------
     /// Full path of the project file.
@@ -168,50 +170,15 @@ signals:
     void RigidityChanged();
     /// Values were limited after a resolution change in the listed data sets.
     void InvalidatedResolutionUpdate(const QString& strList);
-    void ServoJogClosed();
-    void MonitoringClosed();
-    void TerminalClosed();
-    void EditorStatus(const QString& strStatus);
-    void EditorDownloading(qint16 iCurrentRow, qint16 iTotalRows);
-    void EditorUploading(qint16 iCurrentRow, qint16 iTotalRows);
-    void TuningClosed();
-    void TuningStatus(const QString& strStatus);
-    void TuningDownloading(qint16 iCurrentRow, qint16 iTotalRows);
-    void TuningUploading(qint16 iCurrentRow, qint16 iTotalRows);
-    void FlexibleIOClosed();
-    void FlexibleIOStatus(const QString& strStatus);
-    void FlexibleIODownloading(qint16 iCurrentRow, qint16 iTotalRows);
-    void FlexibleIOUploading(qint16 iCurrentRow, qint16 iTotalRows);
-    void HomingClosed();
-    void HomingStatus(const QString& strStatus);
-    void HomingDownloading(qint16 iCurrentRow, qint16 iTotalRows);
-    void HomingUploading(qint16 iCurrentRow, qint16 iTotalRows);
-    void InterfaceClosed();
-    void InterfaceStatus(const QString& strStatus);
-    void InterfaceDownloading(qint16 iCurrentRow, qint16 iTotalRows);
-    void InterfaceUploading(qint16 iCurrentRow, qint16 iTotalRows);
-    void MechanicalSystemStatus(const QString& strStatus);
-    void MechanicalSystemDownloading(qint16 iCurrentRow, qint16 iTotalRows);
-    void MechanicalSystemUploading(qint16 iCurrentRow, qint16 iTotalRows);
+    /// A child's transfer status ("Download Complete", ...), progress and window closing,
+    /// relayed once the project has done its own part; the editor's and the mechanical system's
+    /// closing stay with the project.
+    void childStatus(ChildKind kind, const QString& strStatus);
+    void childTransferring(ChildKind kind, bool blnUpload, qint16 iCurrentRow, qint16 iTotalRows);
+    void childClosed(ChildKind kind);
     void MechanicalSystemCheckSumFailed();
     void MechanicalSystemNoCheckSum();
     void MechanicalSystemZeroSystem();
-    void OverTravelClosed();
-    void OverTravelStatus(const QString& strStatus);
-    void OverTravelDownloading(qint16 iCurrentRow, qint16 iTotalRows);
-    void OverTravelUploading(qint16 iCurrentRow, qint16 iTotalRows);
-    void PositionClosed();
-    void PositionStatus(const QString& strStatus);
-    void PositionDownloading(qint16 iCurrentRow, qint16 iTotalRows);
-    void PositionUploading(qint16 iCurrentRow, qint16 iTotalRows);
-    void JogClosed();
-    void JogStatus(const QString& strStatus);
-    void JogDownloading(qint16 iCurrentRow, qint16 iTotalRows);
-    void JogUploading(qint16 iCurrentRow, qint16 iTotalRows);
-    void ZoneClosed();
-    void ZoneStatus(const QString& strStatus);
-    void ZoneDownloading(qint16 iCurrentRow, qint16 iTotalRows);
-    void ZoneUploading(qint16 iCurrentRow, qint16 iTotalRows);
 
 private:
     void createChildren(const ProjectChildFactory& factory);
@@ -228,6 +195,10 @@ private:
 
     // handlers with work of their own
     template <class Item> void mergeFlags(const Item* child);
+    void onChildStatus(ChildKind kind, const QString& strStatus);
+    void onChildTransferring(ChildKind kind, bool blnUpload, qint16 iCurrentRow, qint16 iTotalRows);
+    void onChildClosed(ChildKind kind);
+    void onChildApplied(ChildKind kind);
     void clsMechanicalSystem_MechanicalSystemOKed();
     void clsMechanicalSystem_ResolutionChanged();
     void clsMechanicalSystem_SystemAndResolutionChanged(float D_Length);
@@ -263,4 +234,6 @@ private:
     std::unique_ptr<JogItem> m_jog;
     std::unique_ptr<PositionItem> m_position;
     std::unique_ptr<ZoneItem> m_zone;
+    /// The same children by kind.
+    std::array<ProjectChild*, kChildKindCount> m_children{};
 };

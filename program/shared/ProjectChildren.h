@@ -1,9 +1,10 @@
 #pragma once
 
 // One small interface per kind of project child: what the project and the main window call
-// beyond the common ProjectItem / ParameterGroup / ProjectTable contract, and the kind's events
-// as Qt signals under their own names, in their declaration order. A concrete child
-// (clsPL2Editor, clsPL2Position, ...) derives from its kind's interface and emits these signals.
+// beyond the common ProjectItem / ParameterGroup / ProjectTable contract, and the events only that
+// kind raises. The events every kind shares (status, progress, closed, applied) are ProjectChild's,
+// carrying the kind. A concrete child (clsPL2Editor, clsPL2Position, ...) derives from its kind's
+// interface.
 
 #include "shared/ParameterGroup.h"
 #include "shared/ProjectTable.h"
@@ -18,6 +19,7 @@ class EditorItem : public ParameterGroup {
     Q_OBJECT
 public:
     using ParameterGroup::ParameterGroup;
+    ChildKind kind() const final { return ChildKind::Editor; }
 
     /// Name of the hex-digit table of the servo parameter database.
     void setNibbleTable(const QString& name) { m_nibbleTable = name; }
@@ -58,22 +60,9 @@ public:
     bool Show_Editor() { return Show_(); }
     void Unload_Editor() { Unload_(); }
 
-protected:
-    void raiseStatus(const QString& strStatus) override { emit EditorStatus(strStatus); }
-    void raiseDownloading(qint16 iCurrentRow, qint16 iTotalRows) override {
-        emit EditorDownloading(iCurrentRow, iTotalRows);
-    }
-    void raiseUploading(qint16 iCurrentRow, qint16 iTotalRows) override {
-        emit EditorUploading(iCurrentRow, iTotalRows);
-    }
-
 signals:
-    void EditorClosed();
-    void EditorStatus(const QString& strStatus);
     /// Raised just before Pn801 (the device's serial settings) is sent, with the value sent.
     void EditorDownloadPn801(qint32 lngValue);
-    void EditorDownloading(qint16 iCurrentRow, qint16 iTotalRows);
-    void EditorUploading(qint16 iCurrentRow, qint16 iTotalRows);
 
 private:
     QString m_nibbleTable;
@@ -85,6 +74,7 @@ class TuningItem : public ParameterGroup {
     Q_OBJECT
 public:
     using ParameterGroup::ParameterGroup;
+    ChildKind kind() const final { return ChildKind::Tuning; }
 
     void setNibbleTable(const QString& name) { m_nibbleTable = name; }
     const QString& NibbleTable() const { return m_nibbleTable; }
@@ -99,22 +89,9 @@ public:
     bool Show_Tuning() { return Show_(); }
     void Unload_Tuning() { Unload_(); }
 
-protected:
-    void raiseStatus(const QString& strStatus) override { emit TuningStatus(strStatus); }
-    void raiseDownloading(qint16 iCurrentRow, qint16 iTotalRows) override {
-        emit TuningDownloading(iCurrentRow, iTotalRows);
-    }
-    void raiseUploading(qint16 iCurrentRow, qint16 iTotalRows) override {
-        emit TuningUploading(iCurrentRow, iTotalRows);
-    }
-
 signals:
     /// A tuning download changed the rigidity setting.
     void RigidityChanged();
-    void TuningClosed();
-    void TuningStatus(const QString& strStatus);
-    void TuningDownloading(qint16 iCurrentRow, qint16 iTotalRows);
-    void TuningUploading(qint16 iCurrentRow, qint16 iTotalRows);
 
 private:
     QString m_nibbleTable;
@@ -127,6 +104,7 @@ class MechanicalSystemItem : public ParameterGroup {
     Q_OBJECT
 public:
     using ParameterGroup::ParameterGroup;
+    ChildKind kind() const final { return ChildKind::MechanicalSystem; }
 
     /// Programming resolution: the number of decimals of every user value.
     virtual qint16 Resolution() const = 0;
@@ -159,20 +137,7 @@ public:
 
     bool Show_MechanicalSystem() { return Show_(); }
 
-protected:
-    void raiseStatus(const QString& strStatus) override { emit MechanicalSystemStatus(strStatus); }
-    void raiseDownloading(qint16 iCurrentRow, qint16 iTotalRows) override {
-        emit MechanicalSystemDownloading(iCurrentRow, iTotalRows);
-    }
-    void raiseUploading(qint16 iCurrentRow, qint16 iTotalRows) override {
-        emit MechanicalSystemUploading(iCurrentRow, iTotalRows);
-    }
-
 signals:
-    void MechanicalSystemClosed();
-    void MechanicalSystemStatus(const QString& strStatus);
-    void MechanicalSystemDownloading(qint16 iCurrentRow, qint16 iTotalRows);
-    void MechanicalSystemUploading(qint16 iCurrentRow, qint16 iTotalRows);
     /// Changes accepted in the window.
     void MechanicalSystemOKed();
     void MechanicalSystemUnitsChanged(bool blnIsMachineUnits);
@@ -190,6 +155,7 @@ class FlexibleIOItem : public ParameterGroup {
     Q_OBJECT
 public:
     using ParameterGroup::ParameterGroup;
+    ChildKind kind() const final { return ChildKind::FlexibleIO; }
 
     /// Replaces the whole table by a copy of `matrix`: the over-travel group writes the rows the
     /// two share (Pn80C, Pn80D) back this way.
@@ -199,22 +165,6 @@ public:
 
     bool Show_FlexibleIO() { return Show_(); }
     void Unload_FlexibleIO() { Unload_(); }
-
-protected:
-    void raiseStatus(const QString& strStatus) override { emit FlexibleIOStatus(strStatus); }
-    void raiseDownloading(qint16 iCurrentRow, qint16 iTotalRows) override {
-        emit FlexibleIODownloading(iCurrentRow, iTotalRows);
-    }
-    void raiseUploading(qint16 iCurrentRow, qint16 iTotalRows) override {
-        emit FlexibleIOUploading(iCurrentRow, iTotalRows);
-    }
-
-signals:
-    void FlexibleIOApplied();
-    void FlexibleIOClosed();
-    void FlexibleIOStatus(const QString& strStatus);
-    void FlexibleIODownloading(qint16 iCurrentRow, qint16 iTotalRows);
-    void FlexibleIOUploading(qint16 iCurrentRow, qint16 iTotalRows);
 };
 
 /// The interface property-grid group.
@@ -222,27 +172,14 @@ class InterfaceItem : public ParameterGroup {
     Q_OBJECT
 public:
     using ParameterGroup::ParameterGroup;
+    ChildKind kind() const final { return ChildKind::Interface; }
 
     bool Show_Interface() { return Show_(); }
     void Unload_Interface() { Unload_(); }
 
-protected:
-    void raiseStatus(const QString& strStatus) override { emit InterfaceStatus(strStatus); }
-    void raiseDownloading(qint16 iCurrentRow, qint16 iTotalRows) override {
-        emit InterfaceDownloading(iCurrentRow, iTotalRows);
-    }
-    void raiseUploading(qint16 iCurrentRow, qint16 iTotalRows) override {
-        emit InterfaceUploading(iCurrentRow, iTotalRows);
-    }
-
 signals:
-    void InterfaceApplied();
-    void InterfaceClosed();
-    void InterfaceStatus(const QString& strStatus);
     /// Raised just before Pn801 (the device's serial settings) is sent, with the value sent.
     void InterfaceDownloadPn801(qint32 lngValue);
-    void InterfaceDownloading(qint16 iCurrentRow, qint16 iTotalRows);
-    void InterfaceUploading(qint16 iCurrentRow, qint16 iTotalRows);
 };
 
 /// The over-travel property-grid group (software limits Pn81B, Pn81C).
@@ -250,6 +187,7 @@ class OverTravelItem : public ParameterGroup {
     Q_OBJECT
 public:
     using ParameterGroup::ParameterGroup;
+    ChildKind kind() const final { return ChildKind::OverTravel; }
 
     virtual bool Invalidated() const { return m_invalidated; }
     virtual void setInvalidated(bool value) { m_invalidated = value; }
@@ -274,22 +212,6 @@ public:
     bool Show_OverTravel() { return Show_(); }
     void Unload_OverTravel() { Unload_(); }
 
-protected:
-    void raiseStatus(const QString& strStatus) override { emit OverTravelStatus(strStatus); }
-    void raiseDownloading(qint16 iCurrentRow, qint16 iTotalRows) override {
-        emit OverTravelDownloading(iCurrentRow, iTotalRows);
-    }
-    void raiseUploading(qint16 iCurrentRow, qint16 iTotalRows) override {
-        emit OverTravelUploading(iCurrentRow, iTotalRows);
-    }
-
-signals:
-    void OverTravelApplied();
-    void OverTravelClosed();
-    void OverTravelStatus(const QString& strStatus);
-    void OverTravelDownloading(qint16 iCurrentRow, qint16 iTotalRows);
-    void OverTravelUploading(qint16 iCurrentRow, qint16 iTotalRows);
-
 private:
     bool m_invalidated = false;
 };
@@ -299,6 +221,7 @@ class HomingItem : public ParameterGroup {
     Q_OBJECT
 public:
     using ParameterGroup::ParameterGroup;
+    ChildKind kind() const final { return ChildKind::Homing; }
 
     virtual bool Invalidated() const { return m_invalidated; }
     virtual void setInvalidated(bool value) { m_invalidated = value; }
@@ -317,22 +240,6 @@ public:
 
     bool Show_Homing() { return Show_(); }
     void Unload_Homing() { Unload_(); }
-
-protected:
-    void raiseStatus(const QString& strStatus) override { emit HomingStatus(strStatus); }
-    void raiseDownloading(qint16 iCurrentRow, qint16 iTotalRows) override {
-        emit HomingDownloading(iCurrentRow, iTotalRows);
-    }
-    void raiseUploading(qint16 iCurrentRow, qint16 iTotalRows) override {
-        emit HomingUploading(iCurrentRow, iTotalRows);
-    }
-
-signals:
-    void HomingApplied();
-    void HomingClosed();
-    void HomingStatus(const QString& strStatus);
-    void HomingDownloading(qint16 iCurrentRow, qint16 iTotalRows);
-    void HomingUploading(qint16 iCurrentRow, qint16 iTotalRows);
 
 private:
     bool m_invalidated = false;
@@ -356,25 +263,10 @@ class JogItem : public CellClipboardTable {
     Q_OBJECT
 public:
     using CellClipboardTable::CellClipboardTable;
+    ChildKind kind() const final { return ChildKind::Jog; }
 
     bool Show_Jog() { return Show_(); }
     void Unload_Jog() { Unload_(); }
-
-protected:
-    void raiseStatus(const QString& strStatus) override { emit JogStatus(strStatus); }
-    void raiseDownloading(qint16 iCurrentRow, qint16 iTotalRows) override {
-        emit JogDownloading(iCurrentRow, iTotalRows);
-    }
-    void raiseUploading(qint16 iCurrentRow, qint16 iTotalRows) override {
-        emit JogUploading(iCurrentRow, iTotalRows);
-    }
-
-signals:
-    void JogApplied();
-    void JogClosed();
-    void JogStatus(const QString& strStatus);
-    void JogDownloading(qint16 iCurrentRow, qint16 iTotalRows);
-    void JogUploading(qint16 iCurrentRow, qint16 iTotalRows);
 };
 
 /// The index table (the 128-step positioning program); clipboard of one row.
@@ -382,6 +274,7 @@ class PositionItem : public ProjectTable {
     Q_OBJECT
 public:
     using ProjectTable::ProjectTable;
+    ChildKind kind() const final { return ChildKind::Position; }
 
     bool Show_Position() { return Show_(); }
     void Unload_Position() { Unload_(); }
@@ -390,22 +283,6 @@ public:
     void CopyRowContentsIntoBuffer() { CopyContentsIntoBuffer(); }
     void CutRowContentsIntoBuffer() { CutContentsIntoBuffer(); }
     void PasteRowContentsIntoBuffer() { PasteContentsIntoBuffer(); }
-
-protected:
-    void raiseStatus(const QString& strStatus) override { emit PositionStatus(strStatus); }
-    void raiseDownloading(qint16 iCurrentRow, qint16 iTotalRows) override {
-        emit PositionDownloading(iCurrentRow, iTotalRows);
-    }
-    void raiseUploading(qint16 iCurrentRow, qint16 iTotalRows) override {
-        emit PositionUploading(iCurrentRow, iTotalRows);
-    }
-
-signals:
-    void PositionApplied();
-    void PositionClosed();
-    void PositionStatus(const QString& strStatus);
-    void PositionDownloading(qint16 iCurrentRow, qint16 iTotalRows);
-    void PositionUploading(qint16 iCurrentRow, qint16 iTotalRows);
 };
 
 /// The zone table (32 zones); clipboard of one cell.
@@ -413,38 +290,17 @@ class ZoneItem : public CellClipboardTable {
     Q_OBJECT
 public:
     using CellClipboardTable::CellClipboardTable;
+    ChildKind kind() const final { return ChildKind::Zone; }
 
     bool Show_Zone() { return Show_(); }
     void Unload_Zone() { Unload_(); }
-
-protected:
-    void raiseStatus(const QString& strStatus) override { emit ZoneStatus(strStatus); }
-    void raiseDownloading(qint16 iCurrentRow, qint16 iTotalRows) override {
-        emit ZoneDownloading(iCurrentRow, iTotalRows);
-    }
-    void raiseUploading(qint16 iCurrentRow, qint16 iTotalRows) override {
-        emit ZoneUploading(iCurrentRow, iTotalRows);
-    }
-
-signals:
-    void ZoneApplied();
-    void ZoneClosed();
-    void ZoneStatus(const QString& strStatus);
-    void ZoneDownloading(qint16 iCurrentRow, qint16 iTotalRows);
-    void ZoneUploading(qint16 iCurrentRow, qint16 iTotalRows);
 };
 
 /// A project child that only owns a tool window (servo jog, monitoring, terminal, inertia ratio).
-class ToolOwner : public QObject {
+class ToolOwner : public ProjectChild {
     Q_OBJECT
 public:
-    using QObject::QObject;
-
-    /// Loads and shows the window (modal for servo jog and inertia ratio, which return when it
-    /// closed; modeless for monitoring and terminal, which return at once).
-    virtual bool Show_() = 0;
-    virtual void Unload_() {}
-    virtual void BringToFront() {}
+    using ProjectChild::ProjectChild;
 };
 
 /// Owner of the servo jog window and of the stored jog speed (`tblMisc` key "testrunspeed").
@@ -452,6 +308,7 @@ class ServoJogItem : public ToolOwner {
     Q_OBJECT
 public:
     using ToolOwner::ToolOwner;
+    ChildKind kind() const final { return ChildKind::ServoJog; }
 
     /// Full path of the project's working copy.
     void setDatabasePath(const QString& path) { m_databasePath = path; }
@@ -470,9 +327,6 @@ public:
 
     bool Show_ServoJog() { return Show_(); }
 
-signals:
-    void ServoJogClosed();
-
 private:
     QString m_databasePath;
     QList<StoredValueFault> m_storedValueFaults;
@@ -485,15 +339,13 @@ class MonitoringItem : public ToolOwner {
     Q_OBJECT
 public:
     using ToolOwner::ToolOwner;
+    ChildKind kind() const final { return ChildKind::Monitoring; }
 
     /// A data update pass is running (the main window's unload waits while it is).
     virtual bool GetMonitoringNotDoneStatus() const = 0;
 
     bool Show_Monitoring() { return Show_(); }
     void Unload_Monitoring() { Unload_(); }
-
-signals:
-    void MonitoringClosed();
 };
 
 /// Owner of the terminal window.
@@ -501,6 +353,7 @@ class TerminalItem : public ToolOwner {
     Q_OBJECT
 public:
     using ToolOwner::ToolOwner;
+    ChildKind kind() const final { return ChildKind::Terminal; }
 
     bool Show_Terminal() { return Show_(); }
     void Unload_Terminal() { Unload_(); }
@@ -508,7 +361,6 @@ public:
 signals:
     /// The terminal's periodic link check failed.
     void CommunicationDown();
-    void TerminalClosed();
 };
 
 /// Owner of the inertia-ratio window; raises no events.
@@ -516,6 +368,7 @@ class InertiaRatioItem : public ToolOwner {
     Q_OBJECT
 public:
     using ToolOwner::ToolOwner;
+    ChildKind kind() const final { return ChildKind::InertiaRatio; }
 
     bool Show_InertiaRatio() { return Show_(); }
 };

@@ -1,26 +1,66 @@
 #pragma once
 
 #include "shared/BlockMatrix.h"
+#include "shared/ChildKind.h"
 #include "shared/StoredValue.h"
 
 #include <QObject>
 #include <QString>
 
-/// A child of the open project that holds device data: the parameter editor, gain tuning,
-/// mechanical system, the four property-grid groups and the index, zone and jog tables.
-///
-/// Events: every child kind has its own small interface (shared/ProjectChildren.h) that declares
-/// the kind's events as Qt signals under their own names (`PositionStatus`, `EditorDownloading`,
-/// ...). A concrete child derives from that interface and emits them; the project connects to
-/// them with direct connections, so the main window's handler runs before the child's loop goes
-/// on. Row arguments are the row being transferred and the number of rows, as 16-bit integers.
-///
-/// The two item flags and the paths are plain stored values kept here, so a child only
-/// implements its behaviour.
-class ProjectItem : public QObject {
+/// Any child of the open project, and the events every kind raises, each carrying the kind so that
+/// the project relays one signal for all of them. The project connects to them with direct
+/// connections, so the main window's handler runs before the child's loop goes on. Row arguments
+/// are the row being transferred and the number of rows, as 16-bit integers.
+class ProjectChild : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
+
+    virtual ChildKind kind() const = 0;
+
+    /// Loads and shows the child's window (modal for the editor, tuning, mechanical system, servo
+    /// jog and inertia ratio, which return when it has closed; modeless for the others). The kind
+    /// interfaces name these `Show_<Kind>` / `Unload_<Kind>`.
+    virtual bool Show_() = 0;
+    virtual void Unload_() {}
+    /// Brings the child's window in front of the other windows.
+    virtual void BringToFront() {}
+
+signals:
+    /// A transfer of the child ended or changed state ("Download Complete", "Upload Failed", ...).
+    void statusChanged(ChildKind kind, const QString& strStatus);
+    /// A row is being downloaded (`upload` false) or uploaded.
+    void transferProgress(ChildKind kind, bool upload, qint16 iCurrentRow, qint16 iTotalRows);
+    /// The child's window closed.
+    void closed(ChildKind kind);
+    /// Changes in the child's window were accepted (Apply or OK).
+    void applied(ChildKind kind);
+
+protected:
+    friend class RowTransfer;
+    void raiseStatus(const QString& strStatus) { emit statusChanged(kind(), strStatus); }
+    void raiseDownloading(qint16 iCurrentRow, qint16 iTotalRows) {
+        emit transferProgress(kind(), false, iCurrentRow, iTotalRows);
+    }
+    void raiseUploading(qint16 iCurrentRow, qint16 iTotalRows) {
+        emit transferProgress(kind(), true, iCurrentRow, iTotalRows);
+    }
+    void raiseClosed() { emit closed(kind()); }
+    void raiseApplied() { emit applied(kind()); }
+};
+
+/// A child of the open project that holds device data: the parameter editor, gain tuning,
+/// mechanical system, the four property-grid groups and the index, zone and jog tables.
+///
+/// Events: the generic ones of ProjectChild; every child kind has its own small interface
+/// (shared/ProjectChildren.h) for what only that kind raises.
+///
+/// The two item flags and the paths are plain stored values kept here, so a child only
+/// implements its behaviour.
+class ProjectItem : public ProjectChild {
+    Q_OBJECT
+public:
+    using ProjectChild::ProjectChild;
     ~ProjectItem() override = default;
 
     /// Full path of the database this item reads its definitions or rows from (write-only in
@@ -62,12 +102,9 @@ public:
     /// edits land in the table in place.
     virtual BlockMatrix* LoadFromProject() = 0;
 
-    /// Loads and shows the item's window (modal for the editor, tuning and mechanical system,
-    /// modeless for the others). The kind interfaces name these `Show_<Kind>` / `Unload_<Kind>`.
-    virtual bool Show_() = 0;
-    virtual void Unload_() = 0;
-    /// Brings the item's window in front of the other windows.
-    virtual void BringToFront() = 0;
+    bool Show_() override = 0;
+    void Unload_() override = 0;
+    void BringToFront() override = 0;
 
     /// The stored values the last ReadFromDB met that break the rules a typed value of their place
     /// meets; the project names them once when it opens.
@@ -75,20 +112,6 @@ public:
 
 protected:
     void setStoredValueFaults(QList<StoredValueFault> faults) { m_storedValueFaults = std::move(faults); }
-
-    friend class RowTransfer;
-    /// Raise the kind's own transfer events (`<Kind>Status`, `<Kind>Downloading`,
-    /// `<Kind>Uploading`), so the shared row loop (RowTransfer) reports under the kind's names.
-    /// Each kind interface in ProjectChildren.h implements them once; the defaults raise nothing.
-    virtual void raiseStatus(const QString& strStatus) { Q_UNUSED(strStatus); }
-    virtual void raiseDownloading(qint16 iCurrentRow, qint16 iTotalRows) {
-        Q_UNUSED(iCurrentRow);
-        Q_UNUSED(iTotalRows);
-    }
-    virtual void raiseUploading(qint16 iCurrentRow, qint16 iTotalRows) {
-        Q_UNUSED(iCurrentRow);
-        Q_UNUSED(iTotalRows);
-    }
 
 private:
     QString m_databasePath;

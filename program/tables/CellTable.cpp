@@ -148,7 +148,7 @@ template <class Layout> void CellTable<Layout>::onChangeAccepted() {
     this->setNeedsSaving(true);
     this->setIsDirty(true);
     SaveToDB();
-    Layout::emitApplied(*this);
+    this->raiseApplied();
 }
 
 template <class Layout> void CellTable<Layout>::onChangeCanceled() {
@@ -156,7 +156,7 @@ template <class Layout> void CellTable<Layout>::onChangeCanceled() {
 }
 
 template <class Layout> void CellTable<Layout>::onWindowClosed() {
-    Layout::emitClosed(*this);
+    this->raiseClosed();
     // Closing a window with nothing left to take over must not forget a change that is still to
     // be downloaded (a resolution change, an applied edit).
     this->setIsDirty(this->IsDirty() || m_window->IsDirty());

@@ -65,8 +65,6 @@ struct ZoneLayout {
     static constexpr const char* DownloadPrefix = "clsZone.Download: ";
 
     static bool windowOpened(const MainWindowState& state);
-    static void emitApplied(Item& item) { emit item.ZoneApplied(); }
-    static void emitClosed(Item& item) { emit item.ZoneClosed(); }
     /// Sends one zone: `counts` holds the lower and the upper limit.
     static ResultCode write(clsPL2Pelta2& device, std::int16_t row, const QStringList& counts);
     /// Reads one zone into `counts` (lower, upper).
@@ -100,8 +98,6 @@ struct JogLayout {
     static constexpr const char* DownloadPrefix = "clsJog.Download: ";
 
     static bool windowOpened(const MainWindowState& state);
-    static void emitApplied(Item& item) { emit item.JogApplied(); }
-    static void emitClosed(Item& item) { emit item.JogClosed(); }
     static ResultCode write(clsPL2Pelta2& device, std::int16_t row, const QStringList& counts);
     static ResultCode read(clsPL2Pelta2& device, std::int16_t row, QStringList& counts);
 };

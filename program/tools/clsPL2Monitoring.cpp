@@ -35,7 +35,7 @@ frmMonitoring* clsPL2Monitoring::window() {
     // Most projects are never monitored: the window is built when it is first wanted.
     if (!frm) {
         frm = new frmMonitoring;
-        connect(frm, &frmMonitoring::MonitoringClosed, this, &MonitoringItem::MonitoringClosed);
+        connect(frm, &frmMonitoring::MonitoringClosed, this, [this] { raiseClosed(); });
     }
     return frm;
 }

@@ -141,5 +141,5 @@ void clsPL2ServoJog::frm_ServoJogClosed() {
     setNeedsSaving(frm->NeedsSaving());
     // Written at every closing, changed or not.
     SaveToDB();
-    emit ServoJogClosed();
+    raiseClosed();
 }

@@ -134,7 +134,7 @@ void clsPL2Terminal::frm_TerminalClosed() {
         strColorBold = m_windowSettings.ColorBold;
         WriteToRegistryTerminalSettings();
     }
-    emit TerminalClosed();
+    raiseClosed();
 }
 
 // ---- files --------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // a file that is not a project, opened with every child of a project present.
 
 #include "e2e/ProgramFixture.h"
+#include "support/KindSignals.h"
 
 #include "platform/Database.h"
 
@@ -55,11 +56,11 @@ protected:
 };
 
 /// The fault, and where it strikes: inside row `row` of the table whose downloading event is
-/// `downloading`, after the row's first `after` command lines.
+/// kind is `table`, after the row's first `after` command lines.
 struct FaultCase {
     const char* name;
     void (FakeQx410Engine::*arm)(int);
-    void (clsPL2Project::*downloading)(qint16, qint16);
+    ChildKind table;
     int row;
     int after;
     int indexSent, jogSent, zoneSent; ///< rows each table has on the module afterwards
@@ -69,10 +70,11 @@ class DownloadAllFaults : public DownloadAllFault, public ::testing::WithParamIn
 
 TEST_P(DownloadAllFaults, EndWithTheErrorLeavingEveryUnsentRowMarkedAndTheFileAsSaved) {
     const FaultCase& c = GetParam();
-    QObject::connect(w->CurrentProject(), c.downloading, w, [&](qint16 row, qint16) {
-        if (row == c.row)
-            (host.engine().*c.arm)(c.after);
-    });
+    QObject::connect(KindSignals::of(w->CurrentProject(), c.table), &KindSignals::downloading, w,
+                     [&](qint16 row, qint16) {
+                         if (row == c.row)
+                             (host.engine().*c.arm)(c.after);
+                     });
     // As the windows leave a project whose every item has changed.
     w->CurrentProject()->SetAllIsDirty();
 
@@ -111,11 +113,11 @@ TEST_P(DownloadAllFaults, EndWithTheErrorLeavingEveryUnsentRowMarkedAndTheFileAs
 INSTANTIATE_TEST_SUITE_P(
     InTheMiddle, DownloadAllFaults,
     ::testing::Values(FaultCase{"silence_in_the_index_table", &FakeQx410Engine::setSilenceAfter,
-                                &clsPL2Project::PositionDownloading, 41, 2, 40, 0, 0},
+                                ChildKind::Position, 41, 2, 40, 0, 0},
                       FaultCase{"unplug_in_the_index_table", &FakeQx410Engine::setUnplugAfter,
-                                &clsPL2Project::PositionDownloading, 64, 3, 63, 0, 0},
-                      FaultCase{"unplug_in_the_zone_table", &FakeQx410Engine::setUnplugAfter,
-                                &clsPL2Project::ZoneDownloading, 17, 0, 128, 16, 16}),
+                                ChildKind::Position, 64, 3, 63, 0, 0},
+                      FaultCase{"unplug_in_the_zone_table", &FakeQx410Engine::setUnplugAfter, ChildKind::Zone,
+                                17, 0, 128, 16, 16}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 class NotAProject : public RunningProgram {};

@@ -2,6 +2,7 @@
 // is what the module gets, and a value the module did not get is never stored as downloaded.
 
 #include "e2e/ProgramFixture.h"
+#include "support/KindSignals.h"
 
 #include "editor/frmTuning.h"
 #include "platform/WindowList.h"
@@ -81,8 +82,8 @@ TEST_F(TuningDownload, SendsTheWindowsPendingEditsAndNeverStoresAnUnsentValueAsS
         w->mnuModuleTuning_Click();
         QMetaObject::Connection during;
         if (c.duringDownload)
-            during = QObject::connect(w->CurrentProject(), &clsPL2Project::TuningDownloading, w,
-                                      [&c](qint16 row, qint16) {
+            during = QObject::connect(KindSignals::of(w->CurrentProject(), ChildKind::Tuning),
+                                      &KindSignals::downloading, w, [&c](qint16 row, qint16) {
                                           if (row == 1 && window())
                                               c.duringDownload(*window());
                                       });

@@ -8,6 +8,7 @@
 #include "editor/EditorFixture.h"
 #include "editor/clsPL2Tuning.h"
 #include "support/DeviceFixture.h"
+#include "support/KindSignals.h"
 
 /// A tuning window that records what its owner asks of it; the test sets its flags and raises its
 /// events.
@@ -116,19 +117,21 @@ protected:
 
     /// Records the events of both groups, in order, into `events`.
     void record() {
-        QObject::connect(&editor(), &EditorItem::EditorStatus, [this](const QString& s) { events << s; });
-        QObject::connect(&editor(), &EditorItem::EditorDownloading,
+        QObject::connect(KindSignals::of(&editor()), &KindSignals::status,
+                         [this](const QString& s) { events << s; });
+        QObject::connect(KindSignals::of(&editor()), &KindSignals::downloading,
                          [this](qint16 c, qint16 t) { events << QStringLiteral("D %1/%2").arg(c).arg(t); });
-        QObject::connect(&editor(), &EditorItem::EditorUploading,
+        QObject::connect(KindSignals::of(&editor()), &KindSignals::uploading,
                          [this](qint16 c, qint16 t) { events << QStringLiteral("U %1/%2").arg(c).arg(t); });
         QObject::connect(&editor(), &EditorItem::EditorDownloadPn801, [this](qint32 v) {
             events << QStringLiteral("Pn801 %1").arg(v);
             linesAtPn801 = sent();
         });
-        QObject::connect(&tuning(), &TuningItem::TuningStatus, [this](const QString& s) { events << s; });
-        QObject::connect(&tuning(), &TuningItem::TuningDownloading,
+        QObject::connect(KindSignals::of(&tuning()), &KindSignals::status,
+                         [this](const QString& s) { events << s; });
+        QObject::connect(KindSignals::of(&tuning()), &KindSignals::downloading,
                          [this](qint16 c, qint16 t) { events << QStringLiteral("D %1/%2").arg(c).arg(t); });
-        QObject::connect(&tuning(), &TuningItem::TuningUploading,
+        QObject::connect(KindSignals::of(&tuning()), &KindSignals::uploading,
                          [this](qint16 c, qint16 t) { events << QStringLiteral("U %1/%2").arg(c).arg(t); });
         QObject::connect(&tuning(), &TuningItem::RigidityChanged,
                          [this] { events << QStringLiteral("RigidityChanged"); });
@@ -140,10 +143,10 @@ protected:
             if (events.value(events.size() - 1) == when)
                 state.setStopProcedure(true);
         };
-        QObject::connect(&editor(), &EditorItem::EditorDownloading, stop);
-        QObject::connect(&editor(), &EditorItem::EditorUploading, stop);
-        QObject::connect(&tuning(), &TuningItem::TuningDownloading, stop);
-        QObject::connect(&tuning(), &TuningItem::TuningUploading, stop);
+        QObject::connect(KindSignals::of(&editor()), &KindSignals::downloading, stop);
+        QObject::connect(KindSignals::of(&editor()), &KindSignals::uploading, stop);
+        QObject::connect(KindSignals::of(&tuning()), &KindSignals::downloading, stop);
+        QObject::connect(KindSignals::of(&tuning()), &KindSignals::uploading, stop);
     }
 
     clsPL2Editor& editor() { return *static_cast<clsPL2Editor*>(project->Editor()); }

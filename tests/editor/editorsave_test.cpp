@@ -1,4 +1,5 @@
 #include "editor/EditorFixture.h"
+#include "support/KindSignals.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -187,7 +188,7 @@ TEST_F(EditorSave, ChangeResolutionReroundsOnlyTheUserUnitParameters) {
     setCell(PC::Value, QStringLiteral("Pn829"), QStringLiteral("12.346"));
     setCell(PC::Value, QStringLiteral("Pn100"), QStringLiteral("41"));
     setUnits(2);
-    state.setOpened(ToolWindowFlag::Editor, true);
+    state.setOpened(ChildKind::Editor, true);
 
     ASSERT_TRUE(editor().ChangeResolution(2));
 
@@ -296,7 +297,7 @@ TEST_F(EditorSave, CancelBringsBackWhatTheProjectHolds) {
 
 TEST_F(EditorSave, ShowingAndClosingTheWindow) {
     open();
-    QSignalSpy closed(&editor(), &EditorItem::EditorClosed);
+    QSignalSpy closed(KindSignals::of(&editor()), &KindSignals::closed);
     window->whileShown = [this] { emit window->events().WindowClosed(); };
     EXPECT_TRUE(editor().Show_Editor());
     EXPECT_EQ(closed.count(), 1);

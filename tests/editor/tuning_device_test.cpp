@@ -1,4 +1,5 @@
 #include "editor/TransferFixture.h"
+#include "support/KindSignals.h"
 
 #include "platform/ErrorReporter.h"
 
@@ -259,7 +260,7 @@ TEST_F(Tuning, AnUploadThatDoesNotCompleteLeavesTheTableAsItWas) {
 // without edits only takes the rigidity flag; Cancel reads the table anew; closing is passed on.
 TEST_F(Tuning, WindowEventsSaveRereadAndReport) {
     open();
-    QSignalSpy closed(&tuning(), &TuningItem::TuningClosed);
+    QSignalSpy closed(KindSignals::of(&tuning()), &KindSignals::closed);
 
     tuningWindow->setChangedRigidity(true);
     emit tuningWindow->events().ChangeAccepted();

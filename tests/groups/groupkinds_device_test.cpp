@@ -7,6 +7,7 @@
 #include "groups/clsPL2Interface.h"
 #include "groups/clsPL2OverTravel.h"
 #include "support/DeviceFixture.h"
+#include "support/KindSignals.h"
 
 namespace {
 
@@ -54,10 +55,12 @@ protected:
         group = &makeProject<clsPL2Interface>(
             [this](clsPL2Project& p) { return std::make_unique<clsPL2Interface>(p, fakeWindow()); });
         read(*group);
-        QObject::connect(group, &InterfaceItem::InterfaceDownloading, [this](qint16 current, qint16 total) {
-            events << QStringLiteral("Downloading %1/%2").arg(current).arg(total);
-        });
-        QObject::connect(group, &InterfaceItem::InterfaceStatus, [this](const QString& s) { events << s; });
+        QObject::connect(KindSignals::of(group), &KindSignals::downloading,
+                         [this](qint16 current, qint16 total) {
+                             events << QStringLiteral("Downloading %1/%2").arg(current).arg(total);
+                         });
+        QObject::connect(KindSignals::of(group), &KindSignals::status,
+                         [this](const QString& s) { events << s; });
         // What the module had received when the new rate was announced.
         QObject::connect(group, &InterfaceItem::InterfaceDownloadPn801, [this](qint32 value) {
             events << QStringLiteral("Pn801 %1 after %2").arg(value).arg(sent().join(QLatin1Char(',')));
@@ -110,7 +113,7 @@ TEST_F(InterfaceTransfer, APn801ThatIsNotWrittenIsNotAnnounced) {
     setCell(*group, PC::Value, "Pn801", "38400");
     ASSERT_TRUE(group->SaveToDB());
     mark(*group, "Pn800");
-    QObject::connect(group, &InterfaceItem::InterfaceDownloading, [this](qint16 current) {
+    QObject::connect(KindSignals::of(group), &KindSignals::downloading, [this](qint16 current) {
         if (current == 1)
             state.setStopProcedure(true);
     });
@@ -182,15 +185,15 @@ protected:
         read(*flexible);
         read(*overTravel);
         overTravel->InitOverTravelLimits();
-        QObject::connect(flexible, &FlexibleIOItem::FlexibleIODownloading, [this](qint16 c, qint16 t) {
+        QObject::connect(KindSignals::of(flexible), &KindSignals::downloading, [this](qint16 c, qint16 t) {
             events << QStringLiteral("F Downloading %1/%2").arg(c).arg(t);
         });
-        QObject::connect(flexible, &FlexibleIOItem::FlexibleIOUploading, [this](qint16 c, qint16 t) {
+        QObject::connect(KindSignals::of(flexible), &KindSignals::uploading, [this](qint16 c, qint16 t) {
             events << QStringLiteral("F Uploading %1/%2").arg(c).arg(t);
         });
-        QObject::connect(flexible, &FlexibleIOItem::FlexibleIOStatus,
+        QObject::connect(KindSignals::of(flexible), &KindSignals::status,
                          [this](const QString& s) { events << QStringLiteral("F ") + s; });
-        QObject::connect(overTravel, &OverTravelItem::OverTravelStatus,
+        QObject::connect(KindSignals::of(overTravel), &KindSignals::status,
                          [this](const QString& s) { events << QStringLiteral("O ") + s; });
         goOnline();
     }

@@ -6,6 +6,7 @@
 #include "platform/Yield.h"
 #include "shared/BlockMatrixGrid.h"
 #include "support/DeviceFixture.h"
+#include "support/KindSignals.h"
 
 #include <QSignalSpy>
 
@@ -26,13 +27,15 @@ protected:
             return std::make_unique<TestInterface>(p, interfaceIdentity(), fakeWindow());
         });
         read(*group);
-        QObject::connect(group, &InterfaceItem::InterfaceDownloading, [this](qint16 current, qint16 total) {
-            events << QStringLiteral("Downloading %1/%2").arg(current).arg(total);
-        });
-        QObject::connect(group, &InterfaceItem::InterfaceUploading, [this](qint16 current, qint16 total) {
-            events << QStringLiteral("Uploading %1/%2").arg(current).arg(total);
-        });
-        QObject::connect(group, &InterfaceItem::InterfaceStatus,
+        QObject::connect(KindSignals::of(group), &KindSignals::downloading,
+                         [this](qint16 current, qint16 total) {
+                             events << QStringLiteral("Downloading %1/%2").arg(current).arg(total);
+                         });
+        QObject::connect(KindSignals::of(group), &KindSignals::uploading,
+                         [this](qint16 current, qint16 total) {
+                             events << QStringLiteral("Uploading %1/%2").arg(current).arg(total);
+                         });
+        QObject::connect(KindSignals::of(group), &KindSignals::status,
                          [this](const QString& status) { events << status; });
         goOnline();
     }
@@ -97,7 +100,7 @@ TEST_F(GroupTransferTest, StopEndsTheDownloadBeforeTheNextRow) {
 
     events.clear();
     state.setStopProcedure(false);
-    QObject::connect(group, &InterfaceItem::InterfaceDownloading, [this](qint16 current) {
+    QObject::connect(KindSignals::of(group), &KindSignals::downloading, [this](qint16 current) {
         if (current == 1)
             state.setStopProcedure(true);
     });
@@ -238,7 +241,7 @@ TEST_F(GroupTransferTest, AFailedOrStoppedUploadLeavesTheRowsAsTheyWere) {
          {"Uploading 1/3", "Uploading 2/3", "Upload Failed"}},
         {"stop after the first row",
          [this] {
-             QObject::connect(group, &InterfaceItem::InterfaceUploading, [this](qint16 current) {
+             QObject::connect(KindSignals::of(group), &KindSignals::uploading, [this](qint16 current) {
                  if (current == 1)
                      state.setStopProcedure(true);
              });

@@ -5,6 +5,7 @@
 #include "groups/GroupFixture.h"
 #include "groups/clsPL2FlexibleIO.h"
 #include "groups/clsPL2OverTravel.h"
+#include "support/KindSignals.h"
 
 #include <QFile>
 #include <QLocale>
@@ -260,7 +261,7 @@ TEST_F(OverTravelTest, FlexibleIORowsWithoutRecordShowTheirDefaultAndGainARecord
     open();
     // Pn834 has no record: its default's item; Pn80D is no row of the standard records' project.
     EXPECT_EQ(cell(*flexible, PC::Value, "Pn834"), "Off");
-    QSignalSpy applied(flexible, &FlexibleIOItem::FlexibleIOApplied);
+    QSignalSpy applied(KindSignals::of(flexible), &KindSignals::applied);
     setCell(*flexible, PC::Value, "Pn803", "9");
     setCell(*flexible, PC::Dirty, "Pn803", "1");
     flexibleWindow->setIsDirty(true);

@@ -6,6 +6,7 @@
 #include "groups/GroupFixture.h"
 #include "platform/WindowList.h"
 #include "shared/BlockMatrixGrid.h"
+#include "support/KindSignals.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -45,8 +46,8 @@ protected:
         auto& g = makeProject<TestInterface>(
             [](clsPL2Project& p) { return std::make_unique<TestInterface>(p, interfaceIdentity()); });
         read(g);
-        QObject::connect(&g, &InterfaceItem::InterfaceApplied, [this] { order << "Applied"; });
-        QObject::connect(&g, &InterfaceItem::InterfaceClosed, [this] { order << "Closed"; });
+        QObject::connect(KindSignals::of(&g), &KindSignals::applied, [this] { order << "Applied"; });
+        QObject::connect(KindSignals::of(&g), &KindSignals::closed, [this] { order << "Closed"; });
         return g;
     }
     TestFlexibleIO& makeFlexible() {
@@ -311,7 +312,7 @@ TEST_F(PropertiesWindowTest, CancelAsksOnlyWithPendingChangesAndRestoresTheTable
     EXPECT_TRUE(order.isEmpty());
 
     bool reread = false;
-    QObject::connect(&group, &InterfaceItem::InterfaceClosed,
+    QObject::connect(KindSignals::of(&group), &KindSignals::closed,
                      [&] { reread = cell(group, PC::Value, "Pn801") == "9600"; });
     messages.answer(vb::vbYes);
     w.cmdCancel()->click();

@@ -3,6 +3,7 @@
 
 #include "groups/GroupFixture.h"
 #include "mainwindow/FileCommands.h"
+#include "mainwindow/ToolWindowController.h"
 #include "mainwindow/frmMain.h"
 #include "platform/Registry.h"
 #include "platform/WindowList.h"
@@ -66,8 +67,8 @@ protected:
 
 TEST_F(PropertiesInMainWindow, ToolsMenuOpensModelessChildrenFoundByTypeAndCaption) {
     w.show();
-    w.mnuToolsIndexerInterface_Click();
-    w.mnuToolsIndexerHoming_Click();
+    w.tools().runToolCommand(ChildKind::Interface);
+    w.tools().runToolCommand(ChildKind::Homing);
     QMdiSubWindow* homing = subWindowOf("Homing Routine Configuration");
     QMdiSubWindow* interface = subWindowOf("Interface Configuration");
     ASSERT_NE(homing, nullptr);
@@ -105,14 +106,14 @@ TEST_F(PropertiesInMainWindow, ToolsMenuOpensModelessChildrenFoundByTypeAndCapti
     EXPECT_EQ(subWindowOf("Homing Routine Configuration"), nullptr);
 
     // Opened again, it binds the same table anew.
-    w.mnuToolsIndexerHoming_Click();
+    w.tools().runToolCommand(ChildKind::Homing);
     ASSERT_NE(subWindowOf("Homing Routine Configuration"), nullptr);
     EXPECT_TRUE(w.HomingOpened());
 }
 
 TEST_F(PropertiesInMainWindow, ReleasingTheProjectTakesTheOpenWindowsAndTheirFramesWithIt) {
-    w.mnuToolsIndexerInterface_Click();
-    w.mnuToolsIndexerFlexibleIO_Click();
+    w.tools().runToolCommand(ChildKind::Interface);
+    w.tools().runToolCommand(ChildKind::FlexibleIO);
     ASSERT_EQ(w.mdiArea()->subWindowList().size(), 2);
 
     ASSERT_TRUE(w.setCurrentProject(nullptr));

@@ -2,6 +2,7 @@
 // parameter editor hand-over, the window's events and the window control.
 
 #include "groups/GroupFixture.h"
+#include "support/KindSignals.h"
 
 #include <QSignalSpy>
 
@@ -159,7 +160,7 @@ TEST_F(PropertyGroupTest, AcceptedChangesAreSavedAndAppliedOnlyWhenTheWindowChan
     writeDatabases();
     TestInterface& group = makeInterface();
     read(group);
-    QSignalSpy applied(&group, &InterfaceItem::InterfaceApplied);
+    QSignalSpy applied(KindSignals::of(&group), &KindSignals::applied);
 
     emit window->events().ChangeAccepted();
     EXPECT_EQ(applied.count(), 0);
@@ -195,7 +196,8 @@ TEST_F(PropertyGroupTest, ClosingRaisesClosedThenTakesTheWindowsDirtyFlag) {
     TestInterface& group = makeInterface();
     read(group);
     bool dirtyWhenClosed = true;
-    QObject::connect(&group, &InterfaceItem::InterfaceClosed, [&] { dirtyWhenClosed = group.IsDirty(); });
+    QObject::connect(KindSignals::of(&group), &KindSignals::closed,
+                     [&] { dirtyWhenClosed = group.IsDirty(); });
 
     for (const bool windowDirty : {true, false}) {
         group.setIsDirty(!windowDirty);

@@ -1,4 +1,5 @@
 #include "indextable/PositionFixture.h"
+#include "support/KindSignals.h"
 
 #include "support/DeviceFixture.h"
 
@@ -67,8 +68,8 @@ TEST_F(PositionTransfer, DownloadSendsTheEightFieldsOfEachMarkedStep) {
     setStep(3, {"", "+INFINITE", "1.000", "-", "1.000", "NNNNN", ":", "1", "END"});
     ASSERT_TRUE(table->SaveToDB());
     host.engine().clearLog();
-    QSignalSpy progress(table, &PositionItem::PositionDownloading);
-    QSignalSpy status(table, &PositionItem::PositionStatus);
+    QSignalSpy progress(KindSignals::of(table), &KindSignals::downloading);
+    QSignalSpy status(KindSignals::of(table), &KindSignals::status);
 
     EXPECT_EQ(table->GetNumberOfNewRows(), 2);
     EXPECT_TRUE(table->Download(false));
@@ -87,8 +88,8 @@ TEST_F(PositionTransfer, DownloadSendsTheEightFieldsOfEachMarkedStep) {
 
 TEST_F(PositionTransfer, DownloadWithNothingMarkedCompletesWithoutProgress) {
     storeSteps({1, 2}, false);
-    QSignalSpy progress(table, &PositionItem::PositionDownloading);
-    QSignalSpy status(table, &PositionItem::PositionStatus);
+    QSignalSpy progress(KindSignals::of(table), &KindSignals::downloading);
+    QSignalSpy status(KindSignals::of(table), &KindSignals::status);
     EXPECT_TRUE(table->Download(false));
     EXPECT_EQ(progress.count(), 0);
     EXPECT_TRUE(sent().isEmpty());
@@ -98,7 +99,7 @@ TEST_F(PositionTransfer, DownloadWithNothingMarkedCompletesWithoutProgress) {
 
 TEST_F(PositionTransfer, DownloadAllCountsEveryStepAndSendsTheCompleteOnes) {
     storeSteps({2, 5, 9}, false);
-    QSignalSpy progress(table, &PositionItem::PositionDownloading);
+    QSignalSpy progress(KindSignals::of(table), &KindSignals::downloading);
     EXPECT_TRUE(table->Download(true));
     ASSERT_EQ(progress.count(), 128);
     EXPECT_EQ(progress.first(), (QVariantList{qint16(1), qint16(128)}));
@@ -124,10 +125,11 @@ TEST_F(PositionTransfer, StopAndARefusedStepLeaveTheUnsentStepsMarked) {
          "111111111100"},
         {"stop during the fourth step",
          [this] {
-             QObject::connect(table, &PositionItem::PositionDownloading, table, [this](qint16 row, qint16) {
-                 if (row == 4)
-                     state.setStopProcedure(true);
-             });
+             QObject::connect(KindSignals::of(table), &KindSignals::downloading, table,
+                              [this](qint16 row, qint16) {
+                                  if (row == 4)
+                                      state.setStopProcedure(true);
+                              });
          },
          "Download Terminated",
          {0, 1, 2, 3},
@@ -157,7 +159,7 @@ TEST_F(PositionTransfer, StopAndARefusedStepLeaveTheUnsentStepsMarked) {
         host.engine().clearFaults();
         storeSteps({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
         c.arrange();
-        QSignalSpy status(table, &PositionItem::PositionStatus);
+        QSignalSpy status(KindSignals::of(table), &KindSignals::status);
         EXPECT_FALSE(table->Download(false));
         ASSERT_EQ(status.count(), 1);
         EXPECT_EQ(s(status.at(0).at(0).toString()), c.status);
@@ -175,15 +177,16 @@ TEST_F(PositionTransfer, AStepSavedAgainDuringTheDownloadKeepsItsMark) {
     storeSteps({1, 2, 3});
     // While step 1 (row 2) is on its way the user changes it and step 2 (row 3), and applies.
     auto during = std::make_unique<QObject>();
-    QObject::connect(table, &PositionItem::PositionDownloading, during.get(), [this](qint16 row, qint16) {
-        if (row != 2)
-            return;
-        setCell(IndexColumn::Speed, 2, QStringLiteral("20.000"));
-        setCell(IndexColumn::Speed, 3, QStringLiteral("30.000"));
-        setCell(IndexColumn::Dirty, 2, QStringLiteral("1"));
-        setCell(IndexColumn::Dirty, 3, QStringLiteral("1"));
-        ASSERT_TRUE(table->SaveToDB());
-    });
+    QObject::connect(KindSignals::of(table), &KindSignals::downloading, during.get(),
+                     [this](qint16 row, qint16) {
+                         if (row != 2)
+                             return;
+                         setCell(IndexColumn::Speed, 2, QStringLiteral("20.000"));
+                         setCell(IndexColumn::Speed, 3, QStringLiteral("30.000"));
+                         setCell(IndexColumn::Dirty, 2, QStringLiteral("1"));
+                         setCell(IndexColumn::Dirty, 3, QStringLiteral("1"));
+                         ASSERT_TRUE(table->SaveToDB());
+                     });
     EXPECT_TRUE(table->Download(false));
     EXPECT_EQ(s(marks().left(3)), "011");
     EXPECT_EQ(s(stored(0, "Dirty")), "0");
@@ -203,7 +206,7 @@ TEST_F(PositionTransfer, OldFirmwareRefusesSel5AndSel6Steps) {
     storeSteps({1});
     setStep(2, {"", "STOP", "1.000", "-", "1.000", "NNNNN", "SEL5T100", "1", "END"});
     ASSERT_TRUE(table->SaveToDB());
-    QSignalSpy status(table, &PositionItem::PositionStatus);
+    QSignalSpy status(KindSignals::of(table), &KindSignals::status);
     struct Case {
         const char* version;
         bool online;
@@ -257,8 +260,8 @@ TEST_F(PositionTransfer, UploadFillsTheTableFromTheModulesTexts) {
     host.engine().setIndexField(5, 8, QStringLiteral("END"));
     table->setIsDirty(true);
     table->setNeedsSaving(false);
-    QSignalSpy progress(table, &PositionItem::PositionUploading);
-    QSignalSpy status(table, &PositionItem::PositionStatus);
+    QSignalSpy progress(KindSignals::of(table), &KindSignals::uploading);
+    QSignalSpy status(KindSignals::of(table), &KindSignals::status);
 
     EXPECT_TRUE(table->Upload());
     const char* const row5[] = {"label5", "A+12.500", "10.000", "-",      "1.000",
@@ -314,10 +317,11 @@ TEST_F(PositionTransfer, AnUploadThatFailsOrStopsLeavesTheTableAsItWas) {
          "Upload Failed"},
         {"stopped at step 50",
          [this] {
-             QObject::connect(table, &PositionItem::PositionUploading, table, [this](qint16 row, qint16) {
-                 if (row == 50)
-                     state.setStopProcedure(true);
-             });
+             QObject::connect(KindSignals::of(table), &KindSignals::uploading, table,
+                              [this](qint16 row, qint16) {
+                                  if (row == 50)
+                                      state.setStopProcedure(true);
+                              });
          },
          "Upload Terminated"},
     };
@@ -334,7 +338,7 @@ TEST_F(PositionTransfer, AnUploadThatFailsOrStopsLeavesTheTableAsItWas) {
         storeSteps({1, 2});
         const BlockMatrix before = table->GetBlockMatrix();
         c.arrange();
-        QSignalSpy status(table, &PositionItem::PositionStatus);
+        QSignalSpy status(KindSignals::of(table), &KindSignals::status);
         EXPECT_FALSE(table->Upload());
         ASSERT_EQ(status.count(), 1);
         EXPECT_EQ(s(status.at(0).at(0).toString()), c.status);
@@ -346,11 +350,11 @@ TEST_F(PositionTransfer, AnUploadThatFailsOrStopsLeavesTheTableAsItWas) {
 
 TEST_F(PositionTransfer, ADatabaseErrorDuringADownloadIsShownWithoutAStatus) {
     storeSteps({1, 2});
-    QObject::connect(table, &PositionItem::PositionDownloading, table, [this](qint16 row, qint16) {
+    QObject::connect(KindSignals::of(table), &KindSignals::downloading, table, [this](qint16 row, qint16) {
         if (row == 1)
             QFile::remove(databasePath);
     });
-    QSignalSpy status(table, &PositionItem::PositionStatus);
+    QSignalSpy status(KindSignals::of(table), &KindSignals::status);
     messages.answer(vb::vbOK);
     EXPECT_FALSE(table->Download(false));
     EXPECT_EQ(status.count(), 0);

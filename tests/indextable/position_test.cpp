@@ -1,5 +1,6 @@
 #include "indextable/IndexConversions.h"
 #include "indextable/PositionFixture.h"
+#include "support/KindSignals.h"
 
 #include "../utility/LocaleCases.h"
 
@@ -296,7 +297,7 @@ TEST_F(PositionTest, ChangeResolutionReformatsCellsAndRewritesCompleteSteps) {
     ASSERT_TRUE(table->SaveToDB());
     setStep(4, {"", "+INFINITE", "", "-", "", "", "", "", ""}, "0");
     store(3, {{"Position", "kept"}});
-    state.setOpened(ToolWindowFlag::Position, true);
+    state.setOpened(ChildKind::Position, true);
 
     setResolution(2);
     ASSERT_TRUE(table->ChangeResolution(2));
@@ -398,7 +399,7 @@ TEST_F(PositionTest, WindowCallsAndTheRowBuffer) {
 
 TEST_F(PositionTest, AcceptingSavesOnlyWhatTheWindowChanged) {
     ASSERT_TRUE(table->ReadFromDB());
-    QSignalSpy applied(table, &PositionItem::PositionApplied);
+    QSignalSpy applied(KindSignals::of(table), &KindSignals::applied);
     setStep(1, kCompleteStep);
     emit window->events().ChangeAccepted();
     EXPECT_EQ(applied.count(), 0);
@@ -434,7 +435,7 @@ TEST_F(PositionTest, ClosingKeepsAPendingDownload) {
         window->setIsDirty(c.windowDirty);
         bool dirtyWhenRaised = !c.tableDirty;
         QObject guard;
-        QObject::connect(table, &PositionItem::PositionClosed, &guard,
+        QObject::connect(KindSignals::of(table), &KindSignals::closed, &guard,
                          [&] { dirtyWhenRaised = table->IsDirty(); });
         emit window->events().WindowClosed();
         EXPECT_EQ(dirtyWhenRaised, c.tableDirty) << "raised before the flag changes";

@@ -2,6 +2,7 @@
 #include "indextable/frmDialogEvent.h"
 #include "indextable/frmDialogPOut.h"
 #include "indextable/frmDialogPosition.h"
+#include "support/KindSignals.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -43,7 +44,7 @@ TEST_F(PositionWindowTest, ATypedStepIsCheckedMarkedAndStoredAtApply) {
     EXPECT_EQ(s(flags(1)), "dirty=1 notCommitted=1 apply=1 mark=1");
     EXPECT_TRUE(messages.boxes().isEmpty());
 
-    QSignalSpy applied(table, &clsPL2Position::PositionApplied);
+    QSignalSpy applied(KindSignals::of(table), &KindSignals::applied);
     frm->cmdApply()->click();
     EXPECT_EQ(applied.count(), 1);
     EXPECT_FALSE(frm->cmdApply()->isEnabled());
@@ -189,7 +190,7 @@ TEST_F(PositionWindowTest, RowsAreCopiedCutAndPastedWithTheirKeysAndMarkedAsEdit
     for (int col = Col::Label; col <= Col::Next; ++col)
         EXPECT_EQ(s(cell(col, 1)), "") << col;
     EXPECT_EQ(s(flags(1)), "dirty=1 notCommitted=1 apply=1 mark=1");
-    QSignalSpy applied(table, &clsPL2Position::PositionApplied);
+    QSignalSpy applied(KindSignals::of(table), &KindSignals::applied);
     messages.answer(vb::vbOK);
     frm->cmdApply()->click();
     ASSERT_EQ(messages.boxes().size(), 1);
@@ -254,7 +255,7 @@ TEST_F(PositionWindowTest, ApplyCompletesMovelessStepsOrNamesTheFirstIncompleteO
     putStep(1, {"Dwell", "", "", "", "", "NNNNN", "T500", "1", "END"});
     putStep(5, {"Half", "I+2.000"});
     ASSERT_TRUE(grid->enterText(5, Col::Speed, QStringLiteral("5")));
-    QSignalSpy applied(table, &clsPL2Position::PositionApplied);
+    QSignalSpy applied(KindSignals::of(table), &KindSignals::applied);
     messages.answer(vb::vbOK);
     frm->cmdOK()->click();
     ASSERT_EQ(messages.boxes().size(), 1);
@@ -272,7 +273,7 @@ TEST_F(PositionWindowTest, ApplyCompletesMovelessStepsOrNamesTheFirstIncompleteO
 }
 
 TEST_F(PositionWindowTest, CancelAsksWhileChangesArePendingAndClosingTheFrameAsksNothing) {
-    QSignalSpy closed(table, &clsPL2Position::PositionClosed);
+    QSignalSpy closed(KindSignals::of(table), &KindSignals::closed);
     ASSERT_TRUE(grid->enterText(1, Col::Label, QStringLiteral("Feed")));
     messages.answer(vb::vbNo);
     frm->cmdCancel()->click();

@@ -2,6 +2,7 @@
 // from the shipped template with the program's own editor, mechanical system and tables.
 
 #include "mechanical/TemplateProject.h"
+#include "support/KindSignals.h"
 
 #include "app/ProjectChildFactory.h"
 #include "editor/TransferFixture.h"
@@ -185,10 +186,11 @@ TEST_F(DownloadsOnTheDevice, AStepAfterTheRowsThatFailsLeavesNoCompleteStatus) {
 
 TEST_F(DownloadsOnTheDevice, StopInTheMiddleEndsTerminatedAndLeavesUnsentRowsMarked) {
     ASSERT_NO_FATAL_FAILURE(changeSteps(1, 5));
-    QObject::connect(&project(), &clsPL2Project::PositionDownloading, &w, [this](qint16 row, qint16) {
-        if (row == 2 && w.Procedure())
-            w.Procedure()->window()->cmdStop()->click();
-    });
+    QObject::connect(KindSignals::of(&project(), ChildKind::Position), &KindSignals::downloading, &w,
+                     [this](qint16 row, qint16) {
+                         if (row == 2 && w.Procedure())
+                             w.Procedure()->window()->cmdStop()->click();
+                     });
     ScriptedMessages script;
     script.answer(vb::vbOK).answer(vb::vbOK);
     w.mnuToolsDownloadAll_Click();

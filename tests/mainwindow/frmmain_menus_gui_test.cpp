@@ -463,7 +463,7 @@ TEST(FrameWindowMenu, ArrangesAndListsTheChildWindows) {
 TEST(FrameCommands, ProductInformationIsRefusedWhileMonitoringOrTerminalIsOpen) {
     frmMain w;
     ScopedMainForm scoped(&w);
-    for (ToolWindowFlag open : {ToolWindowFlag::Monitoring, ToolWindowFlag::Terminal}) {
+    for (ChildKind open : {ChildKind::Monitoring, ChildKind::Terminal}) {
         ScriptedMessages script;
         script.answer(vb::vbOK);
         w.setOpened(open, true);

@@ -1,5 +1,6 @@
 #include "device/clsPL2Pelta2.h"
 #include "device/frmCommunications.h"
+#include "groups/PropertiesWindow.h"
 #include "groups/clsPL2FlexibleIO.h"
 #include "groups/frmProperties.h"
 #include "mainwindow/frmMain.h"
@@ -52,17 +53,28 @@ protected:
     }
 };
 
-/// A window answering the frame's refresh by name, counting the calls.
-class RefreshCounter : public QWidget {
-    Q_OBJECT
+/// A property-grid window counting the frame's refresh calls.
+class RefreshCounter : public QWidget, public PropertiesWindow {
 public:
     RefreshCounter(const QString& caption, const QString& type) {
         setWindowTitle(caption);
         WindowList::add(this, type);
     }
     int refreshed = 0;
-public slots:
-    void UpdateFlexibleIOGrid() { ++refreshed; }
+    void UpdateFlexibleIOGrid() override { ++refreshed; }
+
+    bool Load() override { return true; }
+    void Show() override {}
+    void Unload() override {}
+    bool isLoaded() const override { return true; }
+    void BringToFront() override {}
+    void setCaption(const QString& caption) override { setWindowTitle(caption); }
+    QString caption() const override { return windowTitle(); }
+    void PostUpload() override {}
+    void PostUploadCommitted() override {}
+    void RefreshGrid() override {}
+    void UpdateHomingGrid(const QString&) override {}
+    void UpdateUnitsInDescription() override {}
 };
 
 } // namespace
@@ -296,8 +308,6 @@ TEST_F(FrameOnline, TheFlexibleIOWindowShowsTheNewFirmwareRowsOnlyWhereTheModule
     offline();
     EXPECT_TRUE(script.boxes().isEmpty());
 }
-
-#include "frmmain_online_gui_test.moc"
 
 namespace {
 /// A frame whose communication settings window fails while it is shown, once.

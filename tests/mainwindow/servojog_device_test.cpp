@@ -1,3 +1,4 @@
+#include "mainwindow/ToolWindowController.h"
 #include "support/OnlineProjectFixture.h"
 
 #include <QAction>
@@ -37,14 +38,14 @@ const QString kUndetermined =
 TEST_F(ServoJogCommand, OpensUnlessTheServoIsAlwaysOn) {
     ScriptedMessages script;
     host.engine().setParameter(QStringLiteral("80B"), QStringLiteral("0001"));
-    w.mnuToolsServoJog_Click();
+    w.tools().runToolCommand(ChildKind::ServoJog);
     EXPECT_EQ(servoJog->shown, 1);
     EXPECT_TRUE(script.boxes().isEmpty());
-    EXPECT_FALSE(w.Opened(ToolWindowFlag::ServoJog));
+    EXPECT_FALSE(w.Opened(ChildKind::ServoJog));
 
     host.engine().setParameter(QStringLiteral("80B"), QStringLiteral("0002"));
     script.answer(vb::vbOK);
-    w.mnuToolsServoJog_Click();
+    w.tools().runToolCommand(ChildKind::ServoJog);
     EXPECT_EQ(servoJog->shown, 1);
     EXPECT_EQ(script.texts(),
               QStringList{QStringLiteral(
@@ -67,7 +68,7 @@ TEST_F(ServoJogCommand, AnUnreadableSettingIsReportedAndNothingOpens) {
         host.engine().injectFault(QStringLiteral("PRM80B"), c.fault);
         ScriptedMessages script;
         script.answer(vb::vbOK);
-        w.mnuToolsServoJog_Click();
+        w.tools().runToolCommand(ChildKind::ServoJog);
         ASSERT_EQ(script.boxes().size(), 1) << c.name;
         EXPECT_TRUE(script.texts()[0].startsWith(kUndetermined + QLatin1Char('\r'))) << c.name;
         if (c.reason) {
@@ -75,6 +76,6 @@ TEST_F(ServoJogCommand, AnUnreadableSettingIsReportedAndNothingOpens) {
                 << script.texts()[0].toStdString();
         }
         EXPECT_EQ(servoJog->shown, 0) << c.name;
-        EXPECT_FALSE(w.Opened(ToolWindowFlag::ServoJog));
+        EXPECT_FALSE(w.Opened(ChildKind::ServoJog));
     }
 }

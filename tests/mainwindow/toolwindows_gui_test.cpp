@@ -1,4 +1,5 @@
 #include "../project/ProjectDoubles.h"
+#include "mainwindow/ToolWindowController.h"
 
 #include "mainwindow/FileCommands.h"
 #include "mainwindow/frmMain.h"
@@ -149,20 +150,20 @@ protected:
 
 TEST_F(ToolWindowsTest, ModelessWindowOpensOnceAndClosesThroughItsOwner) {
     ScriptedMessages script;
-    w.mnuToolsIndexerFlexibleIO_Click();
-    EXPECT_TRUE(w.Opened(ToolWindowFlag::FlexibleIO));
+    w.tools().runToolCommand(ChildKind::FlexibleIO);
+    EXPECT_TRUE(w.Opened(ChildKind::FlexibleIO));
     EXPECT_TRUE(checked("mnuToolsIndexerFlexibleIO"));
-    w.mnuToolsIndexerFlexibleIO_Click();
+    w.tools().runToolCommand(ChildKind::FlexibleIO);
     EXPECT_EQ(windowCalls(),
               (QStringList{QStringLiteral("FlexibleIO.Show"), QStringLiteral("FlexibleIO.BringToFront")}));
     EXPECT_TRUE(checked("mnuToolsIndexerFlexibleIO"));
 
     // The user closes the window: window -> child -> project -> main window.
-    emit w.CurrentProject()->FlexibleIO()->FlexibleIOClosed();
-    EXPECT_FALSE(w.Opened(ToolWindowFlag::FlexibleIO));
+    emit w.CurrentProject()->FlexibleIO()->closed(ChildKind::FlexibleIO);
+    EXPECT_FALSE(w.Opened(ChildKind::FlexibleIO));
     EXPECT_FALSE(checked("mnuToolsIndexerFlexibleIO"));
     EXPECT_EQ(windowCalls().last(), QStringLiteral("FlexibleIO.Unload"));
-    w.mnuToolsIndexerFlexibleIO_Click();
+    w.tools().runToolCommand(ChildKind::FlexibleIO);
     EXPECT_EQ(windowCalls().last(), QStringLiteral("FlexibleIO.Show"));
 }
 
@@ -170,32 +171,27 @@ TEST_F(ToolWindowsTest, EveryModelessKindFollowsItsClosedEvent) {
     ScriptedMessages script;
     script.acceptAll(); // the terminal warning
     struct Case {
-        void (frmMain::*click)();
-        ToolWindowFlag flag;
+        ChildKind flag;
         const char* item;
         std::function<void()> close;
     };
     clsPL2Project* p = w.CurrentProject();
     const Case cases[] = {
-        {&frmMain::mnuToolsIndexerInterface_Click, ToolWindowFlag::Interface, "mnuToolsIndexerInterface",
-         [p] { emit p->Interface()->InterfaceClosed(); }},
-        {&frmMain::mnuToolsIndexerOverTravel_Click, ToolWindowFlag::OverTravel, "mnuToolsIndexerOverTravel",
-         [p] { emit p->OverTravel()->OverTravelClosed(); }},
-        {&frmMain::mnuToolsIndexerHoming_Click, ToolWindowFlag::Homing, "mnuToolsIndexerHoming",
-         [p] { emit p->Homing()->HomingClosed(); }},
-        {&frmMain::mnuToolsIndexerPosition_Click, ToolWindowFlag::Position, "mnuToolsIndexerPosition",
-         [p] { emit p->Position()->PositionClosed(); }},
-        {&frmMain::mnuToolsIndexerJog_Click, ToolWindowFlag::Jog, "mnuToolsIndexerJog",
-         [p] { emit p->Jog()->JogClosed(); }},
-        {&frmMain::mnuToolsIndexerZone_Click, ToolWindowFlag::Zone, "mnuToolsIndexerZone",
-         [p] { emit p->Zone()->ZoneClosed(); }},
-        {&frmMain::mnuToolsMonitoring_Click, ToolWindowFlag::Monitoring, "mnuToolsMonitoring",
-         [p] { emit p->Monitoring()->MonitoringClosed(); }},
-        {&frmMain::mnuToolsTerminal_Click, ToolWindowFlag::Terminal, "mnuToolsTerminal",
-         [p] { emit p->Terminal()->TerminalClosed(); }},
+        {ChildKind::Interface, "mnuToolsIndexerInterface",
+         [p] { emit p->Interface()->closed(ChildKind::Interface); }},
+        {ChildKind::OverTravel, "mnuToolsIndexerOverTravel",
+         [p] { emit p->OverTravel()->closed(ChildKind::OverTravel); }},
+        {ChildKind::Homing, "mnuToolsIndexerHoming", [p] { emit p->Homing()->closed(ChildKind::Homing); }},
+        {ChildKind::Position, "mnuToolsIndexerPosition",
+         [p] { emit p->Position()->closed(ChildKind::Position); }},
+        {ChildKind::Jog, "mnuToolsIndexerJog", [p] { emit p->Jog()->closed(ChildKind::Jog); }},
+        {ChildKind::Zone, "mnuToolsIndexerZone", [p] { emit p->Zone()->closed(ChildKind::Zone); }},
+        {ChildKind::Monitoring, "mnuToolsMonitoring",
+         [p] { emit p->Monitoring()->closed(ChildKind::Monitoring); }},
+        {ChildKind::Terminal, "mnuToolsTerminal", [p] { emit p->Terminal()->closed(ChildKind::Terminal); }},
     };
     for (const Case& c : cases) {
-        (w.*c.click)();
+        w.tools().runToolCommand(c.flag);
         EXPECT_TRUE(w.Opened(c.flag)) << c.item;
         EXPECT_TRUE(checked(c.item)) << c.item;
         c.close();
@@ -209,55 +205,53 @@ TEST_F(ToolWindowsTest, MonitoringAndTerminalExcludeEachOther) {
     const QString warning = QStringLiteral(
         "Warning!  Careless usage of Terminal Emulator may\rresult in bodily harm and/or machinery damage!");
     script.answer(vb::vbOK).answer(vb::vbOK);
-    w.mnuToolsTerminal_Click();
+    w.tools().runToolCommand(ChildKind::Terminal);
     EXPECT_EQ(script.texts(), QStringList{warning});
     EXPECT_EQ(script.boxes()[0].icon(), vb::vbInformation);
-    w.mnuToolsMonitoring_Click();
+    w.tools().runToolCommand(ChildKind::Monitoring);
     EXPECT_EQ(script.texts().last(),
               QStringLiteral("Monitoring can take place only if Terminal Emulator is closed."));
     EXPECT_EQ(script.boxes().last().icon(), vb::vbExclamation);
-    EXPECT_FALSE(w.Opened(ToolWindowFlag::Monitoring));
+    EXPECT_FALSE(w.Opened(ChildKind::Monitoring));
 
     // Asked again while open: to the front, no second warning.
-    w.mnuToolsTerminal_Click();
+    w.tools().runToolCommand(ChildKind::Terminal);
     EXPECT_EQ(script.boxes().size(), 2);
     EXPECT_EQ(windowCalls().last(), QStringLiteral("Terminal.BringToFront"));
 
-    emit w.CurrentProject()->Terminal()->TerminalClosed();
-    w.mnuToolsMonitoring_Click();
-    EXPECT_TRUE(w.Opened(ToolWindowFlag::Monitoring));
+    emit w.CurrentProject()->Terminal()->closed(ChildKind::Terminal);
+    w.tools().runToolCommand(ChildKind::Monitoring);
+    EXPECT_TRUE(w.Opened(ChildKind::Monitoring));
     script.answer(vb::vbOK);
-    w.mnuToolsTerminal_Click();
+    w.tools().runToolCommand(ChildKind::Terminal);
     EXPECT_EQ(script.texts().last(),
               QStringLiteral("Terminal Emulator can only be used when Monitoring is closed."));
-    EXPECT_FALSE(w.Opened(ToolWindowFlag::Terminal));
+    EXPECT_FALSE(w.Opened(ChildKind::Terminal));
 
     // The warning comes every time the terminal is opened anew.
-    emit w.CurrentProject()->Monitoring()->MonitoringClosed();
+    emit w.CurrentProject()->Monitoring()->closed(ChildKind::Monitoring);
     script.answer(vb::vbOK);
-    w.mnuToolsTerminal_Click();
+    w.tools().runToolCommand(ChildKind::Terminal);
     EXPECT_EQ(script.texts().last(), warning);
-    EXPECT_TRUE(w.Opened(ToolWindowFlag::Terminal));
+    EXPECT_TRUE(w.Opened(ChildKind::Terminal));
 }
 
 TEST_F(ToolWindowsTest, ModalDialogIsFlaggedExactlyWhileShown) {
     ScriptedMessages script;
     struct Case {
-        void (frmMain::*click)();
-        ToolWindowFlag flag;
+        ChildKind flag;
         const char* item;
         std::function<void(std::function<void()>)> hook;
     };
     clsPL2Project* p = w.CurrentProject();
     const Case cases[] = {
-        {&frmMain::mnuToolsIndexerMechanicalSystem_Click, ToolWindowFlag::MechanicalSystem,
-         "mnuToolsIndexerMechanicalSystem",
+        {ChildKind::MechanicalSystem, "mnuToolsIndexerMechanicalSystem",
          [p](std::function<void()> f) { static_cast<MechanicalW*>(p->MechanicalSystem())->onShow = f; }},
-        {&frmMain::mnuToolsTuning_Click, ToolWindowFlag::Tuning, "mnuToolsTuning",
+        {ChildKind::Tuning, "mnuToolsTuning",
          [p](std::function<void()> f) { static_cast<TuningW*>(p->Tuning())->onShow = f; }},
-        {&frmMain::mnuToolsInertiaRatio_Click, ToolWindowFlag::InertiaRatio, "mnuToolsInertiaRatio",
+        {ChildKind::InertiaRatio, "mnuToolsInertiaRatio",
          [p](std::function<void()> f) { static_cast<InertiaW*>(p->InertiaRatio())->onShow = f; }},
-        {&frmMain::mnuToolsEditor_Click, ToolWindowFlag::Editor, "mnuToolsEditor",
+        {ChildKind::Editor, "mnuToolsEditor",
          [p](std::function<void()> f) { static_cast<EditorW*>(p->Editor())->onShow = f; }},
     };
     for (const Case& c : cases) {
@@ -268,10 +262,10 @@ TEST_F(ToolWindowsTest, ModalDialogIsFlaggedExactlyWhileShown) {
             checkWhileShown = checked(c.item);
             // The command again while the dialog is up opens nothing.
             const qsizetype before = log.calls.size();
-            (w.*c.click)();
+            w.tools().runToolCommand(c.flag);
             nestedShows = static_cast<int>(log.calls.size() - before);
         });
-        (w.*c.click)();
+        w.tools().runToolCommand(c.flag);
         EXPECT_TRUE(flagWhileShown) << c.item;
         EXPECT_TRUE(checkWhileShown) << c.item;
         EXPECT_EQ(nestedShows, 0) << c.item;
@@ -285,33 +279,33 @@ TEST_F(ToolWindowsTest, AWindowThatFailsToOpenLeavesItsCommandUsable) {
     static_cast<MechanicalW*>(w.CurrentProject()->MechanicalSystem())->failShow = true;
     static_cast<FlexibleIOW*>(w.CurrentProject()->FlexibleIO())->failShow = true;
     script.answer(vb::vbOK).answer(vb::vbOK);
-    w.mnuToolsIndexerMechanicalSystem_Click();
-    w.mnuToolsIndexerFlexibleIO_Click();
+    w.tools().runToolCommand(ChildKind::MechanicalSystem);
+    w.tools().runToolCommand(ChildKind::FlexibleIO);
     EXPECT_EQ(script.texts(),
               (QStringList{QStringLiteral("Main.MechanicalSystemOpenModal: window cannot be loaded"),
                            QStringLiteral("Main.FlexibleIOOpen: window cannot be loaded")}));
     EXPECT_EQ(script.boxes()[0].icon(), 0);
-    EXPECT_FALSE(w.Opened(ToolWindowFlag::MechanicalSystem));
+    EXPECT_FALSE(w.Opened(ChildKind::MechanicalSystem));
     EXPECT_FALSE(checked("mnuToolsIndexerMechanicalSystem"));
-    EXPECT_FALSE(w.Opened(ToolWindowFlag::FlexibleIO));
+    EXPECT_FALSE(w.Opened(ChildKind::FlexibleIO));
     EXPECT_FALSE(checked("mnuToolsIndexerFlexibleIO"));
 
     static_cast<FlexibleIOW*>(w.CurrentProject()->FlexibleIO())->failShow = false;
-    w.mnuToolsIndexerFlexibleIO_Click();
-    EXPECT_TRUE(w.Opened(ToolWindowFlag::FlexibleIO));
+    w.tools().runToolCommand(ChildKind::FlexibleIO);
+    EXPECT_TRUE(w.Opened(ChildKind::FlexibleIO));
 }
 
 TEST_F(ToolWindowsTest, LaunchAllOpensTheGroupsInOrderAndTheMechanicalSystemLast) {
     ScriptedMessages script;
-    w.mnuToolsIndexerHoming_Click();
+    w.tools().runToolCommand(ChildKind::Homing);
     log.calls.clear();
-    w.LaunchAllIndexerParameters();
+    w.tools().LaunchAllIndexerParameters();
     EXPECT_EQ(windowCalls(),
               (QStringList{QStringLiteral("FlexibleIO.Show"), QStringLiteral("Homing.BringToFront"),
                            QStringLiteral("Interface.Show"), QStringLiteral("OverTravel.Show"),
                            QStringLiteral("MechanicalSystem.Show")}));
     log.calls.clear();
-    w.LaunchAllIndexerTables();
+    w.tools().LaunchAllIndexerTables();
     EXPECT_EQ(windowCalls(), (QStringList{QStringLiteral("Position.Show"), QStringLiteral("Jog.Show"),
                                           QStringLiteral("Zone.Show")}));
 }
@@ -326,7 +320,7 @@ TEST_F(ToolWindowsTest, HomePositionChangesAddToTheProjectsSaveFlag) {
                 flagWhileShown = w.Opened(ToolWindowFlag::HomePosition) && checked("mnuToolsHomePosition");
             });
         });
-        w.mnuToolsHomePosition_Click();
+        w.tools().mnuToolsHomePosition_Click();
         EXPECT_TRUE(flagWhileShown);
         EXPECT_FALSE(w.Opened(ToolWindowFlag::HomePosition));
         EXPECT_EQ(w.CurrentProject()->NeedsSaving(), changed);
@@ -335,7 +329,7 @@ TEST_F(ToolWindowsTest, HomePositionChangesAddToTheProjectsSaveFlag) {
     w.CurrentProject()->setNeedsSaving(true);
     ToolWindowCommands::setHomePositionMaker(
         [] { return std::make_unique<HomePositionDouble>(false, [] {}); });
-    w.mnuToolsHomePosition_Click();
+    w.tools().mnuToolsHomePosition_Click();
     EXPECT_TRUE(w.CurrentProject()->NeedsSaving());
 }
 

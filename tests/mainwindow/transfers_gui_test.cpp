@@ -72,62 +72,81 @@ TEST_F(Transfers, EveryProgressAndStatusEventWritesItsTextIntoPanelOne) {
         const char* text;
     };
     const Case cases[] = {
-        {[](Children& c) { emit c.editor->EditorDownloading(5, 120); },
+        {[](Children& c) { emit c.editor->transferProgress(ChildKind::Editor, false, 5, 120); },
          "Downloading All Parameters: 5 of 120 Parameters"},
-        {[](Children& c) { emit c.editor->EditorUploading(5, 120); },
+        {[](Children& c) { emit c.editor->transferProgress(ChildKind::Editor, true, 5, 120); },
          "Uploading All Parameters: 5 of 120 Parameters"},
-        {[](Children& c) { emit c.flexibleIO->FlexibleIODownloading(1, 9); },
+        {[](Children& c) { emit c.flexibleIO->transferProgress(ChildKind::FlexibleIO, false, 1, 9); },
          "Downloading Flexible I/O Parameters: 1 of 9 Parameters"},
-        {[](Children& c) { emit c.flexibleIO->FlexibleIOUploading(1, 9); },
+        {[](Children& c) { emit c.flexibleIO->transferProgress(ChildKind::FlexibleIO, true, 1, 9); },
          "Uploading Flexible I/O Parameters: 1 of 9 Parameters"},
-        {[](Children& c) { emit c.homing->HomingDownloading(2, 7); },
+        {[](Children& c) { emit c.homing->transferProgress(ChildKind::Homing, false, 2, 7); },
          "Downloading Homing Parameters: 2 of 7 Parameters"},
-        {[](Children& c) { emit c.homing->HomingUploading(2, 7); },
+        {[](Children& c) { emit c.homing->transferProgress(ChildKind::Homing, true, 2, 7); },
          "Uploading Homing Parameters: 2 of 7 Parameters"},
-        {[](Children& c) { emit c.interfaceGroup->InterfaceDownloading(3, 4); },
+        {[](Children& c) { emit c.interfaceGroup->transferProgress(ChildKind::Interface, false, 3, 4); },
          "Downloading Interface Parameters: 3 of 4 Parameters"},
-        {[](Children& c) { emit c.interfaceGroup->InterfaceUploading(3, 4); },
+        {[](Children& c) { emit c.interfaceGroup->transferProgress(ChildKind::Interface, true, 3, 4); },
          "Uploading Interface Parameters: 3 of 4 Parameters"},
-        {[](Children& c) { emit c.mechanical->MechanicalSystemDownloading(8, 8); },
+        {[](Children& c) { emit c.mechanical->transferProgress(ChildKind::MechanicalSystem, false, 8, 8); },
          "Downloading Mechanical System Parameters: 8 of 8 Parameters"},
-        {[](Children& c) { emit c.mechanical->MechanicalSystemUploading(1, 15); },
+        {[](Children& c) { emit c.mechanical->transferProgress(ChildKind::MechanicalSystem, true, 1, 15); },
          "Uploading Mechanical System Parameters: 1 of 15 Parameters"},
-        {[](Children& c) { emit c.overTravel->OverTravelDownloading(1, 2); },
+        {[](Children& c) { emit c.overTravel->transferProgress(ChildKind::OverTravel, false, 1, 2); },
          "Downloading Over Travel Parameters: 1 of 2 Parameters"},
-        {[](Children& c) { emit c.overTravel->OverTravelUploading(1, 2); },
+        {[](Children& c) { emit c.overTravel->transferProgress(ChildKind::OverTravel, true, 1, 2); },
          "Uploading Over Travel Parameters: 1 of 2 Parameters"},
-        {[](Children& c) { emit c.tuning->TuningDownloading(10, 12); },
+        {[](Children& c) { emit c.tuning->transferProgress(ChildKind::Tuning, false, 10, 12); },
          "Downloading Tuning Parameters: 10 of 12 Parameters"},
-        {[](Children& c) { emit c.tuning->TuningUploading(10, 12); },
+        {[](Children& c) { emit c.tuning->transferProgress(ChildKind::Tuning, true, 10, 12); },
          "Uploading Tuning Parameters: 10 of 12 Parameters"},
-        {[](Children& c) { emit c.position->PositionDownloading(5, 128); },
+        {[](Children& c) { emit c.position->transferProgress(ChildKind::Position, false, 5, 128); },
          "Downloading Index Table Row 5 of 128 Rows"},
-        {[](Children& c) { emit c.position->PositionUploading(128, 128); },
+        {[](Children& c) { emit c.position->transferProgress(ChildKind::Position, true, 128, 128); },
          "Uploading Index Table Row 128 of 128 Rows"},
-        {[](Children& c) { emit c.jog->JogDownloading(16, 16); }, "Downloading Jog Table Row 16 of 16 Rows"},
-        {[](Children& c) { emit c.jog->JogUploading(1, 16); }, "Uploading Jog Table Row 1 of 16 Rows"},
-        {[](Children& c) { emit c.zone->ZoneDownloading(32, 32); },
+        {[](Children& c) { emit c.jog->transferProgress(ChildKind::Jog, false, 16, 16); },
+         "Downloading Jog Table Row 16 of 16 Rows"},
+        {[](Children& c) { emit c.jog->transferProgress(ChildKind::Jog, true, 1, 16); },
+         "Uploading Jog Table Row 1 of 16 Rows"},
+        {[](Children& c) { emit c.zone->transferProgress(ChildKind::Zone, false, 32, 32); },
          "Downloading Zone Table Row 32 of 32 Rows"},
-        {[](Children& c) { emit c.zone->ZoneUploading(7, 32); }, "Uploading Zone Table Row 7 of 32 Rows"},
-        {[](Children& c) { emit c.editor->EditorStatus(QStringLiteral("Download Complete")); },
+        {[](Children& c) { emit c.zone->transferProgress(ChildKind::Zone, true, 7, 32); },
+         "Uploading Zone Table Row 7 of 32 Rows"},
+        {[](Children& c) {
+             emit c.editor->statusChanged(ChildKind::Editor, QStringLiteral("Download Complete"));
+         },
          "All Parameters Download Complete"},
-        {[](Children& c) { emit c.flexibleIO->FlexibleIOStatus(QStringLiteral("Upload Failed")); },
+        {[](Children& c) {
+             emit c.flexibleIO->statusChanged(ChildKind::FlexibleIO, QStringLiteral("Upload Failed"));
+         },
          "Flexible I/O Parameters Upload Failed"},
-        {[](Children& c) { emit c.homing->HomingStatus(QStringLiteral("Download Terminated")); },
+        {[](Children& c) {
+             emit c.homing->statusChanged(ChildKind::Homing, QStringLiteral("Download Terminated"));
+         },
          "Homing Parameters Download Terminated"},
-        {[](Children& c) { emit c.interfaceGroup->InterfaceStatus(QStringLiteral("Upload Complete")); },
+        {[](Children& c) {
+             emit c.interfaceGroup->statusChanged(ChildKind::Interface, QStringLiteral("Upload Complete"));
+         },
          "Interface Parameters Upload Complete"},
-        {[](Children& c) { emit c.mechanical->MechanicalSystemStatus(QStringLiteral("Download Failed")); },
+        {[](Children& c) {
+             emit c.mechanical->statusChanged(ChildKind::MechanicalSystem, QStringLiteral("Download Failed"));
+         },
          "Mechanical System Parameters Download Failed"},
-        {[](Children& c) { emit c.overTravel->OverTravelStatus(QStringLiteral("Upload Terminated")); },
+        {[](Children& c) {
+             emit c.overTravel->statusChanged(ChildKind::OverTravel, QStringLiteral("Upload Terminated"));
+         },
          "Over Travel Parameters Upload Terminated"},
-        {[](Children& c) { emit c.tuning->TuningStatus(QStringLiteral("Download Complete")); },
+        {[](Children& c) {
+             emit c.tuning->statusChanged(ChildKind::Tuning, QStringLiteral("Download Complete"));
+         },
          "Tuning Parameters Download Complete"},
-        {[](Children& c) { emit c.position->PositionStatus(QStringLiteral("Download Failed")); },
+        {[](Children& c) {
+             emit c.position->statusChanged(ChildKind::Position, QStringLiteral("Download Failed"));
+         },
          "Index Table Download Failed"},
-        {[](Children& c) { emit c.jog->JogStatus(QStringLiteral("Upload Complete")); },
+        {[](Children& c) { emit c.jog->statusChanged(ChildKind::Jog, QStringLiteral("Upload Complete")); },
          "Jog Table Upload Complete"},
-        {[](Children& c) { emit c.zone->ZoneStatus(QString()); }, "Zone Table "},
+        {[](Children& c) { emit c.zone->statusChanged(ChildKind::Zone, QString()); }, "Zone Table "},
         {[this](Children&) { emit w.CurrentProject()->DownloadComplete(); }, "Download Complete"},
         {[this](Children&) { emit w.CurrentProject()->UploadComplete(); }, "Upload Complete"},
         {[this](Children&) {
@@ -153,7 +172,7 @@ TEST_F(Transfers, ProgressEventsFillTheModelAndCountOnAcrossGroups) {
     w.setProcedure(std::make_shared<clsPL2Procedure>());
     w.Procedure()->setSteps(300);
     for (qint16 row = 1; row <= 5; ++row)
-        emit c->position->PositionDownloading(row, 128);
+        emit c->position->transferProgress(ChildKind::Position, false, row, 128);
     clsPL2Procedure* model = w.Procedure();
     EXPECT_EQ(model->CurrentFinished(), 5);
     EXPECT_EQ(model->CurrentSteps(), 128);
@@ -162,16 +181,16 @@ TEST_F(Transfers, ProgressEventsFillTheModelAndCountOnAcrossGroups) {
     EXPECT_EQ(model->Total(), QStringLiteral("Downloading Item 5 of 300 Total"));
 
     for (qint16 row = 6; row <= 128; ++row)
-        emit c->position->PositionDownloading(row, 128);
-    emit c->editor->EditorUploading(1, 120);
+        emit c->position->transferProgress(ChildKind::Position, false, row, 128);
+    emit c->editor->transferProgress(ChildKind::Editor, true, 1, 120);
     EXPECT_EQ(model->Finished(), 129);
     EXPECT_EQ(model->Total(), QStringLiteral("Uploading Item 129 of 300 Total"));
     EXPECT_EQ(model->Current(), QStringLiteral("Uploading All Parameters: 1 of 120 Parameters"));
 
     // Past Steps the count goes on; at the top of 16 bits it stays instead of wrapping.
     w.setFinished(32766);
-    emit c->jog->JogDownloading(1, 16);
-    emit c->jog->JogDownloading(2, 16);
+    emit c->jog->transferProgress(ChildKind::Jog, false, 1, 16);
+    emit c->jog->transferProgress(ChildKind::Jog, false, 2, 16);
     EXPECT_EQ(model->Finished(), 32767);
     w.setProcedure(nullptr);
     w.setFinished(0);
@@ -182,26 +201,34 @@ TEST_F(Transfers, TheProgressWindowKeepsItsWidthAcrossTheLabelsOfATransfer) {
     using Raise = std::function<void(qint16, qint16)>;
     Children& k = *c;
     const Raise raises[] = {
-        [&](qint16 r, qint16 n) { emit k.editor->EditorDownloading(r, n); },
-        [&](qint16 r, qint16 n) { emit k.editor->EditorUploading(r, n); },
-        [&](qint16 r, qint16 n) { emit k.flexibleIO->FlexibleIODownloading(r, n); },
-        [&](qint16 r, qint16 n) { emit k.flexibleIO->FlexibleIOUploading(r, n); },
-        [&](qint16 r, qint16 n) { emit k.homing->HomingDownloading(r, n); },
-        [&](qint16 r, qint16 n) { emit k.homing->HomingUploading(r, n); },
-        [&](qint16 r, qint16 n) { emit k.interfaceGroup->InterfaceDownloading(r, n); },
-        [&](qint16 r, qint16 n) { emit k.interfaceGroup->InterfaceUploading(r, n); },
-        [&](qint16 r, qint16 n) { emit k.mechanical->MechanicalSystemDownloading(r, n); },
-        [&](qint16 r, qint16 n) { emit k.mechanical->MechanicalSystemUploading(r, n); },
-        [&](qint16 r, qint16 n) { emit k.overTravel->OverTravelDownloading(r, n); },
-        [&](qint16 r, qint16 n) { emit k.overTravel->OverTravelUploading(r, n); },
-        [&](qint16 r, qint16 n) { emit k.tuning->TuningDownloading(r, n); },
-        [&](qint16 r, qint16 n) { emit k.tuning->TuningUploading(r, n); },
-        [&](qint16 r, qint16 n) { emit k.position->PositionDownloading(r, n); },
-        [&](qint16 r, qint16 n) { emit k.position->PositionUploading(r, n); },
-        [&](qint16 r, qint16 n) { emit k.jog->JogDownloading(r, n); },
-        [&](qint16 r, qint16 n) { emit k.jog->JogUploading(r, n); },
-        [&](qint16 r, qint16 n) { emit k.zone->ZoneDownloading(r, n); },
-        [&](qint16 r, qint16 n) { emit k.zone->ZoneUploading(r, n); },
+        [&](qint16 r, qint16 n) { emit k.editor->transferProgress(ChildKind::Editor, false, r, n); },
+        [&](qint16 r, qint16 n) { emit k.editor->transferProgress(ChildKind::Editor, true, r, n); },
+        [&](qint16 r, qint16 n) { emit k.flexibleIO->transferProgress(ChildKind::FlexibleIO, false, r, n); },
+        [&](qint16 r, qint16 n) { emit k.flexibleIO->transferProgress(ChildKind::FlexibleIO, true, r, n); },
+        [&](qint16 r, qint16 n) { emit k.homing->transferProgress(ChildKind::Homing, false, r, n); },
+        [&](qint16 r, qint16 n) { emit k.homing->transferProgress(ChildKind::Homing, true, r, n); },
+        [&](qint16 r, qint16 n) {
+            emit k.interfaceGroup->transferProgress(ChildKind::Interface, false, r, n);
+        },
+        [&](qint16 r, qint16 n) {
+            emit k.interfaceGroup->transferProgress(ChildKind::Interface, true, r, n);
+        },
+        [&](qint16 r, qint16 n) {
+            emit k.mechanical->transferProgress(ChildKind::MechanicalSystem, false, r, n);
+        },
+        [&](qint16 r, qint16 n) {
+            emit k.mechanical->transferProgress(ChildKind::MechanicalSystem, true, r, n);
+        },
+        [&](qint16 r, qint16 n) { emit k.overTravel->transferProgress(ChildKind::OverTravel, false, r, n); },
+        [&](qint16 r, qint16 n) { emit k.overTravel->transferProgress(ChildKind::OverTravel, true, r, n); },
+        [&](qint16 r, qint16 n) { emit k.tuning->transferProgress(ChildKind::Tuning, false, r, n); },
+        [&](qint16 r, qint16 n) { emit k.tuning->transferProgress(ChildKind::Tuning, true, r, n); },
+        [&](qint16 r, qint16 n) { emit k.position->transferProgress(ChildKind::Position, false, r, n); },
+        [&](qint16 r, qint16 n) { emit k.position->transferProgress(ChildKind::Position, true, r, n); },
+        [&](qint16 r, qint16 n) { emit k.jog->transferProgress(ChildKind::Jog, false, r, n); },
+        [&](qint16 r, qint16 n) { emit k.jog->transferProgress(ChildKind::Jog, true, r, n); },
+        [&](qint16 r, qint16 n) { emit k.zone->transferProgress(ChildKind::Zone, false, r, n); },
+        [&](qint16 r, qint16 n) { emit k.zone->transferProgress(ChildKind::Zone, true, r, n); },
     };
     ASSERT_NO_FATAL_FAILURE(goOnline());
     int checked = 0;
@@ -289,18 +316,18 @@ TEST_F(Transfers, MechanicalVerdictsAndTheResolutionReportShowTheirBoxes) {
 TEST_F(Transfers, EveryToolWindowClosedThroughTheProjectIsClosedByTheFrame) {
     struct Case {
         std::function<void(Children&)> raise;
-        ToolWindowFlag flag;
+        ChildKind flag;
     };
     const Case cases[] = {
-        {[](Children& c) { emit c.flexibleIO->FlexibleIOClosed(); }, ToolWindowFlag::FlexibleIO},
-        {[](Children& c) { emit c.homing->HomingClosed(); }, ToolWindowFlag::Homing},
-        {[](Children& c) { emit c.interfaceGroup->InterfaceClosed(); }, ToolWindowFlag::Interface},
-        {[](Children& c) { emit c.overTravel->OverTravelClosed(); }, ToolWindowFlag::OverTravel},
-        {[](Children& c) { emit c.position->PositionClosed(); }, ToolWindowFlag::Position},
-        {[](Children& c) { emit c.jog->JogClosed(); }, ToolWindowFlag::Jog},
-        {[](Children& c) { emit c.zone->ZoneClosed(); }, ToolWindowFlag::Zone},
-        {[](Children& c) { emit c.monitoring->MonitoringClosed(); }, ToolWindowFlag::Monitoring},
-        {[](Children& c) { emit c.terminal->TerminalClosed(); }, ToolWindowFlag::Terminal},
+        {[](Children& c) { emit c.flexibleIO->closed(ChildKind::FlexibleIO); }, ChildKind::FlexibleIO},
+        {[](Children& c) { emit c.homing->closed(ChildKind::Homing); }, ChildKind::Homing},
+        {[](Children& c) { emit c.interfaceGroup->closed(ChildKind::Interface); }, ChildKind::Interface},
+        {[](Children& c) { emit c.overTravel->closed(ChildKind::OverTravel); }, ChildKind::OverTravel},
+        {[](Children& c) { emit c.position->closed(ChildKind::Position); }, ChildKind::Position},
+        {[](Children& c) { emit c.jog->closed(ChildKind::Jog); }, ChildKind::Jog},
+        {[](Children& c) { emit c.zone->closed(ChildKind::Zone); }, ChildKind::Zone},
+        {[](Children& c) { emit c.monitoring->closed(ChildKind::Monitoring); }, ChildKind::Monitoring},
+        {[](Children& c) { emit c.terminal->closed(ChildKind::Terminal); }, ChildKind::Terminal},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(int(k.flag));
@@ -679,7 +706,7 @@ TEST_F(Transfers, AnAcceptedRigidityChangeOffersToReadTheTuningParametersBack) {
         qint16 stepsAfter = 0;
         c->tuning->uploadResult = k.uploadResult;
         c->tuning->onDownload = [&] {
-            emit c->tuning->TuningStatus(QStringLiteral("Download Complete"));
+            emit c->tuning->statusChanged(ChildKind::Tuning, QStringLiteral("Download Complete"));
             emit c->tuning->RigidityChanged();
             stepsAfter = w.Procedure()->Steps();
         };

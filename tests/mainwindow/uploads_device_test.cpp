@@ -2,7 +2,9 @@
 // template: the order of the reads, both answers to the commit question, Stop in the zone step
 // and a failed mechanical-system step that the user goes on past.
 
+#include "mainwindow/ToolWindowController.h"
 #include "mechanical/TemplateProject.h"
+#include "support/KindSignals.h"
 
 #include "editor/frmTuning.h"
 #include "mainwindow/frmMain.h"
@@ -43,11 +45,14 @@ protected:
                     order << QLatin1String(kind);
             };
         };
-        QObject::connect(project, &clsPL2Project::MechanicalSystemUploading, follow("MechanicalSystem"));
-        QObject::connect(project, &clsPL2Project::EditorUploading, follow("Editor"));
-        QObject::connect(project, &clsPL2Project::JogUploading, follow("Jog"));
-        QObject::connect(project, &clsPL2Project::ZoneUploading, follow("Zone"));
-        QObject::connect(project, &clsPL2Project::PositionUploading, follow("Position"));
+        QObject::connect(KindSignals::of(project, ChildKind::MechanicalSystem), &KindSignals::uploading,
+                         follow("MechanicalSystem"));
+        QObject::connect(KindSignals::of(project, ChildKind::Editor), &KindSignals::uploading,
+                         follow("Editor"));
+        QObject::connect(KindSignals::of(project, ChildKind::Jog), &KindSignals::uploading, follow("Jog"));
+        QObject::connect(KindSignals::of(project, ChildKind::Zone), &KindSignals::uploading, follow("Zone"));
+        QObject::connect(KindSignals::of(project, ChildKind::Position), &KindSignals::uploading,
+                         follow("Position"));
         deviceHoldsKnownValues();
     }
 
@@ -148,10 +153,11 @@ TEST_F(UploadAllDevice, NoLeavesTheWorkingCopyAndTheProjectsFlagAlone) {
 
 TEST_F(UploadAllDevice, StopInTheZoneStepEndsTerminatedAndCommitsNothing) {
     const QStringList before = snapshot();
-    QObject::connect(project, &clsPL2Project::ZoneUploading, [this](qint16 row, qint16) {
-        if (row == 3 && progressWindow())
-            progressWindow()->cmdStop()->click();
-    });
+    QObject::connect(KindSignals::of(project, ChildKind::Zone), &KindSignals::uploading,
+                     [this](qint16 row, qint16) {
+                         if (row == 3 && progressWindow())
+                             progressWindow()->cmdStop()->click();
+                     });
     ScriptedMessages script;
     script.answer(vb::vbYes).answer(vb::vbOK);
     w.mnuToolsUploadAll_Click();
@@ -226,17 +232,17 @@ TEST_F(UploadAllDevice, TheProjectsTuningGroupUploadsAndShowsItsWindow) {
         for (int row = 1; row <= window->vsFG()->rows(); ++row)
             if (!window->vsFG()->isGridRowHidden(row))
                 seen << window->vsFG()->cellText(row, 1);
-        EXPECT_TRUE(w.Opened(ToolWindowFlag::Tuning));
+        EXPECT_TRUE(w.Opened(ChildKind::Tuning));
         EXPECT_TRUE(window->cmdDownload()->isEnabled());
         window->close();
     });
-    w.mnuToolsTuning_Click();
+    w.tools().runToolCommand(ChildKind::Tuning);
     ASSERT_GE(seen.size(), 3);
     EXPECT_EQ(seen.mid(0, 3), (QStringList{"Gain Tuning", "6", "Medium Rigidity [6/10]"}));
     EXPECT_TRUE(seen.contains(QStringLiteral("Pn100")));
     EXPECT_FALSE(seen.contains(QStringLiteral("Pn408")));
     EXPECT_FALSE(seen.contains(QStringLiteral("Pn409")));
-    EXPECT_FALSE(w.Opened(ToolWindowFlag::Tuning));
+    EXPECT_FALSE(w.Opened(ChildKind::Tuning));
 }
 
 } // namespace
@@ -284,7 +290,7 @@ TEST_F(UploadAllDevice, TheReopenedTuningWindowDownloads) {
             << texts.join(u'|').toStdString();
         EXPECT_EQ(texts.last(), QStringLiteral("Download Tuning Parameters complete!"))
             << texts.join(u'|').toStdString();
-        EXPECT_FALSE(w.Opened(ToolWindowFlag::Tuning));
+        EXPECT_FALSE(w.Opened(ChildKind::Tuning));
         EXPECT_FALSE(w.Busy());
     }
 }

@@ -610,13 +610,13 @@ TEST_F(Uploads, TheUploadedWindowsReopenByModuleAndKey) {
 
     // Open modeless windows come to the front; an open modal one is not opened again.
     w.setSelectedModule(IndexerSetup);
-    w.setOpened(ToolWindowFlag::Jog, true);
-    w.setOpened(ToolWindowFlag::Zone, true);
+    w.setOpened(ChildKind::Jog, true);
+    w.setOpened(ChildKind::Zone, true);
     log.calls.clear();
     w.LaunchUploadedToolWindows(QStringLiteral("All Tables"));
     EXPECT_EQ(windows(), (QStringList{"Position.Show", "Jog.BringToFront", "Zone.BringToFront"}));
     w.setSelectedModule(ParameterEditor);
-    w.setOpened(ToolWindowFlag::Editor, true);
+    w.setOpened(ChildKind::Editor, true);
     log.calls.clear();
     w.LaunchUploadedToolWindows(QStringLiteral("All"));
     EXPECT_TRUE(windows().isEmpty());

@@ -1,4 +1,5 @@
 #include "mechanical/TemplateProject.h"
+#include "support/KindSignals.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ void logEvents(TemplateProject& fx) {
     });
     QObject::connect(m, &MechanicalSystemItem::MechanicalSystemUnitsChanged,
                      [&log](bool machine) { log.add(QStringLiteral("ev:UnitsChanged(%1)").arg(machine)); });
-    QObject::connect(m, &MechanicalSystemItem::MechanicalSystemClosed, [&log] { log.add("ev:Closed"); });
+    QObject::connect(KindSignals::of(m), &KindSignals::closed, [&log] { log.add("ev:Closed"); });
 }
 
 TEST(MechanicalSystemWindowEvents, AcceptingRaisesItsEventsInOrder) {

@@ -1,4 +1,5 @@
 #include "mechanical/TemplateProject.h"
+#include "support/KindSignals.h"
 
 #include "support/DeviceFixture.h"
 
@@ -21,12 +22,12 @@ protected:
         goOnline();
         fx = std::make_unique<TemplateProject>(true, &state);
         mech = fx->mech;
-        QObject::connect(mech, &MechanicalSystemItem::MechanicalSystemStatus,
+        QObject::connect(KindSignals::of(mech), &KindSignals::status,
                          [this](const QString& s) { events << s; });
-        QObject::connect(
-            mech, &MechanicalSystemItem::MechanicalSystemDownloading,
-            [this](qint16 r, qint16 t) { events << QStringLiteral("down %1/%2").arg(r).arg(t); });
-        QObject::connect(mech, &MechanicalSystemItem::MechanicalSystemUploading,
+        QObject::connect(KindSignals::of(mech), &KindSignals::downloading, [this](qint16 r, qint16 t) {
+            events << QStringLiteral("down %1/%2").arg(r).arg(t);
+        });
+        QObject::connect(KindSignals::of(mech), &KindSignals::uploading,
                          [this](qint16 r, qint16 t) { events << QStringLiteral("up %1/%2").arg(r).arg(t); });
         QObject::connect(mech, &MechanicalSystemItem::MechanicalSystemCheckSumFailed,
                          [this] { events << QStringLiteral("CheckSumFailed"); });
@@ -133,7 +134,7 @@ TEST_F(MechanicalTransfer, ARejectedWriteOrStopEndsTheDownloadKeepingUnsentFlags
     // Stop pressed while the third of the remaining rows is announced: that row still goes out,
     // the next one is not sent.
     events.clear();
-    QObject::connect(mech, &MechanicalSystemItem::MechanicalSystemDownloading, [this](qint16 row, qint16) {
+    QObject::connect(KindSignals::of(mech), &KindSignals::downloading, [this](qint16 row, qint16) {
         if (row == 3)
             state.setStopProcedure(true);
     });
@@ -336,7 +337,7 @@ TEST_F(MechanicalTransfer, AFailedReadOrStopLeavesTheTableAsItWas) {
     EXPECT_EQ(fx->table(), before);
 
     events.clear();
-    QObject::connect(mech, &MechanicalSystemItem::MechanicalSystemUploading, [this](qint16 row, qint16) {
+    QObject::connect(KindSignals::of(mech), &KindSignals::uploading, [this](qint16 row, qint16) {
         if (row == 5)
             state.setStopProcedure(true);
     });

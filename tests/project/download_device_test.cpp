@@ -1,4 +1,5 @@
 #include "project/ProjectDoubles.h"
+#include "support/KindSignals.h"
 
 #include "support/DeviceFixture.h"
 #include "support/ScriptedMessages.h"
@@ -214,14 +215,15 @@ TEST_F(ProjectDownload, DownloadAllStopsAtAFailingStepAndLeavesEveryFlag) {
 TEST_F(ProjectDownload, TheMainWindowSeesProgressInsideTheRowLoopAndTheProjectIsBusyMeanwhile) {
     QStringList seen;
     c->zone->onDownload = [&] {
-        emit c->zone->ZoneDownloading(1, 32);
+        emit c->zone->transferProgress(ChildKind::Zone, false, 1, 32);
         seen << QStringLiteral("zone loop goes on");
     };
-    QObject::connect(project.get(), &clsPL2Project::ZoneDownloading, [&](qint16 r, qint16 n) {
-        seen << QStringLiteral("main window %1 of %2, busy %3").arg(r).arg(n).arg(state.Busy());
-        // Replacing the project while its download runs is refused.
-        EXPECT_FALSE(state.setCurrentProject(nullptr));
-    });
+    QObject::connect(
+        KindSignals::of(project.get(), ChildKind::Zone), &KindSignals::downloading, [&](qint16 r, qint16 n) {
+            seen << QStringLiteral("main window %1 of %2, busy %3").arg(r).arg(n).arg(state.Busy());
+            // Replacing the project while its download runs is refused.
+            EXPECT_FALSE(state.setCurrentProject(nullptr));
+        });
     c->zone->setIsDirty(true);
     EXPECT_TRUE(project->Download());
     EXPECT_EQ(seen, (QStringList{"main window 1 of 32, busy 1", "zone loop goes on"}));

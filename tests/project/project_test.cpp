@@ -1,4 +1,5 @@
 #include "project/ProjectDoubles.h"
+#include "support/KindSignals.h"
 
 #include "mainwindow/MainWindowState.h"
 #include "platform/Database.h"
@@ -724,7 +725,7 @@ TEST(ProjectUnits, MachineUnitsCopyTextsAndRefreshOpenWindowsButKeepTheFactors) 
 
     // Closing the mechanical system window copies again without recomputing; a units change
     // that is not in machine units recomputes.
-    emit c.mechanical->MechanicalSystemClosed();
+    emit c.mechanical->closed(ChildKind::MechanicalSystem);
     EXPECT_DOUBLE_EQ(p->ConversionForDistance(), 1000);
     emit c.mechanical->MechanicalSystemUnitsChanged(false);
     EXPECT_DOUBLE_EQ(p->ConversionForDistance(), 100);
@@ -813,77 +814,73 @@ TEST(ProjectRelay, ChildEventsReachTheMainWindowUnderTheirNamesInsideTheRaise) {
     Children c(*p);
     // What the main window saw, recorded by its handlers as the events arrive.
     QStringList seen;
-    auto watchRows = [&](void (clsPL2Project::*sig)(qint16, qint16), const char* name) {
-        QObject::connect(p.get(), sig, [&seen, name](qint16 r, qint16 n) {
-            seen << QStringLiteral("%1(%2,%3)").arg(QLatin1String(name)).arg(r).arg(n);
-        });
-    };
-    auto watchText = [&](void (clsPL2Project::*sig)(const QString&), const char* name) {
-        QObject::connect(p.get(), sig, [&seen, name](const QString& s) {
-            seen << QStringLiteral("%1(%2)").arg(QLatin1String(name), s);
-        });
-    };
     auto watch = [&](void (clsPL2Project::*sig)(), const char* name) {
         QObject::connect(p.get(), sig, [&seen, name] { seen << QLatin1String(name); });
     };
+    const auto named = [](ChildKind kind, const char* event) {
+        return QLatin1String(ChildKinds::row(kind).name) + QLatin1String(event);
+    };
+    QObject::connect(p.get(), &clsPL2Project::childTransferring,
+                     [&seen, named](ChildKind kind, bool upload, qint16 r, qint16 n) {
+                         seen << QStringLiteral("%1(%2,%3)")
+                                     .arg(named(kind, upload ? "Uploading" : "Downloading"))
+                                     .arg(r)
+                                     .arg(n);
+                     });
+    QObject::connect(p.get(), &clsPL2Project::childStatus, [&seen, named](ChildKind kind, const QString& s) {
+        seen << QStringLiteral("%1(%2)").arg(named(kind, "Status"), s);
+    });
+    QObject::connect(p.get(), &clsPL2Project::childClosed,
+                     [&seen, named](ChildKind kind) { seen << named(kind, "Closed"); });
     struct Step {
         std::function<void()> raise;
         QString expect;
     };
-    watchRows(&clsPL2Project::EditorDownloading, "EditorDownloading");
-    watchRows(&clsPL2Project::EditorUploading, "EditorUploading");
-    watchText(&clsPL2Project::EditorStatus, "EditorStatus");
-    watchRows(&clsPL2Project::TuningDownloading, "TuningDownloading");
-    watchText(&clsPL2Project::TuningStatus, "TuningStatus");
     watch(&clsPL2Project::RigidityChanged, "RigidityChanged");
-    watchRows(&clsPL2Project::MechanicalSystemUploading, "MechanicalSystemUploading");
     watch(&clsPL2Project::MechanicalSystemCheckSumFailed, "MechanicalSystemCheckSumFailed");
     watch(&clsPL2Project::MechanicalSystemNoCheckSum, "MechanicalSystemNoCheckSum");
     watch(&clsPL2Project::MechanicalSystemZeroSystem, "MechanicalSystemZeroSystem");
-    watch(&clsPL2Project::FlexibleIOClosed, "FlexibleIOClosed");
-    watchRows(&clsPL2Project::InterfaceDownloading, "InterfaceDownloading");
-    watchText(&clsPL2Project::OverTravelStatus, "OverTravelStatus");
-    watchRows(&clsPL2Project::HomingUploading, "HomingUploading");
-    watchRows(&clsPL2Project::PositionDownloading, "PositionDownloading");
-    watch(&clsPL2Project::PositionClosed, "PositionClosed");
-    watchText(&clsPL2Project::JogStatus, "JogStatus");
-    watchRows(&clsPL2Project::ZoneUploading, "ZoneUploading");
-    watch(&clsPL2Project::ZoneClosed, "ZoneClosed");
-    watch(&clsPL2Project::ServoJogClosed, "ServoJogClosed");
-    watch(&clsPL2Project::MonitoringClosed, "MonitoringClosed");
-    watch(&clsPL2Project::TerminalClosed, "TerminalClosed");
     watch(&clsPL2Project::CommunicationDown, "CommunicationDown");
     QObject::connect(p.get(), &clsPL2Project::BaudRateChanged,
                      [&seen](qint32 v) { seen << QStringLiteral("BaudRateChanged(%1)").arg(v); });
 
     const Step steps[] = {
-        {[&] { emit c.editor->EditorDownloading(1, 300); }, "EditorDownloading(1,300)"},
-        {[&] { emit c.editor->EditorUploading(-2, 32767); }, "EditorUploading(-2,32767)"},
-        {[&] { emit c.editor->EditorStatus(QStringLiteral("Download Failed")); },
+        {[&] { emit c.editor->transferProgress(ChildKind::Editor, false, 1, 300); },
+         "EditorDownloading(1,300)"},
+        {[&] { emit c.editor->transferProgress(ChildKind::Editor, true, -2, 32767); },
+         "EditorUploading(-2,32767)"},
+        {[&] { emit c.editor->statusChanged(ChildKind::Editor, QStringLiteral("Download Failed")); },
          "EditorStatus(Download Failed)"},
         {[&] { emit c.editor->EditorDownloadPn801(2); }, "BaudRateChanged(2)"},
-        {[&] { emit c.tuning->TuningDownloading(12, 12); }, "TuningDownloading(12,12)"},
-        {[&] { emit c.tuning->TuningStatus(QStringLiteral("Upload Terminated")); },
+        {[&] { emit c.tuning->transferProgress(ChildKind::Tuning, false, 12, 12); },
+         "TuningDownloading(12,12)"},
+        {[&] { emit c.tuning->statusChanged(ChildKind::Tuning, QStringLiteral("Upload Terminated")); },
          "TuningStatus(Upload Terminated)"},
         {[&] { emit c.tuning->RigidityChanged(); }, "RigidityChanged"},
-        {[&] { emit c.mechanical->MechanicalSystemUploading(3, 9); }, "MechanicalSystemUploading(3,9)"},
+        {[&] { emit c.mechanical->transferProgress(ChildKind::MechanicalSystem, true, 3, 9); },
+         "MechanicalSystemUploading(3,9)"},
         {[&] { emit c.mechanical->MechanicalSystemCheckSumFailed(); }, "MechanicalSystemCheckSumFailed"},
         {[&] { emit c.mechanical->MechanicalSystemNoCheckSum(); }, "MechanicalSystemNoCheckSum"},
         {[&] { emit c.mechanical->MechanicalSystemZeroSystem(); }, "MechanicalSystemZeroSystem"},
-        {[&] { emit c.flexibleIO->FlexibleIOClosed(); }, "FlexibleIOClosed"},
-        {[&] { emit c.interfaceGroup->InterfaceDownloading(4, 20); }, "InterfaceDownloading(4,20)"},
+        {[&] { emit c.flexibleIO->closed(ChildKind::FlexibleIO); }, "FlexibleIOClosed"},
+        {[&] { emit c.interfaceGroup->transferProgress(ChildKind::Interface, false, 4, 20); },
+         "InterfaceDownloading(4,20)"},
         {[&] { emit c.interfaceGroup->InterfaceDownloadPn801(1); }, "BaudRateChanged(1)"},
-        {[&] { emit c.overTravel->OverTravelStatus(QStringLiteral("Download Complete")); },
+        {[&] {
+             emit c.overTravel->statusChanged(ChildKind::OverTravel, QStringLiteral("Download Complete"));
+         },
          "OverTravelStatus(Download Complete)"},
-        {[&] { emit c.homing->HomingUploading(5, 6); }, "HomingUploading(5,6)"},
-        {[&] { emit c.position->PositionDownloading(128, 128); }, "PositionDownloading(128,128)"},
-        {[&] { emit c.position->PositionClosed(); }, "PositionClosed"},
-        {[&] { emit c.jog->JogStatus(QStringLiteral("Upload Complete")); }, "JogStatus(Upload Complete)"},
-        {[&] { emit c.zone->ZoneUploading(32, 32); }, "ZoneUploading(32,32)"},
-        {[&] { emit c.zone->ZoneClosed(); }, "ZoneClosed"},
-        {[&] { emit c.servoJog->ServoJogClosed(); }, "ServoJogClosed"},
-        {[&] { emit c.monitoring->MonitoringClosed(); }, "MonitoringClosed"},
-        {[&] { emit c.terminal->TerminalClosed(); }, "TerminalClosed"},
+        {[&] { emit c.homing->transferProgress(ChildKind::Homing, true, 5, 6); }, "HomingUploading(5,6)"},
+        {[&] { emit c.position->transferProgress(ChildKind::Position, false, 128, 128); },
+         "PositionDownloading(128,128)"},
+        {[&] { emit c.position->closed(ChildKind::Position); }, "PositionClosed"},
+        {[&] { emit c.jog->statusChanged(ChildKind::Jog, QStringLiteral("Upload Complete")); },
+         "JogStatus(Upload Complete)"},
+        {[&] { emit c.zone->transferProgress(ChildKind::Zone, true, 32, 32); }, "ZoneUploading(32,32)"},
+        {[&] { emit c.zone->closed(ChildKind::Zone); }, "ZoneClosed"},
+        {[&] { emit c.servoJog->closed(ChildKind::ServoJog); }, "ServoJogClosed"},
+        {[&] { emit c.monitoring->closed(ChildKind::Monitoring); }, "MonitoringClosed"},
+        {[&] { emit c.terminal->closed(ChildKind::Terminal); }, "TerminalClosed"},
         {[&] { emit c.terminal->CommunicationDown(); }, "CommunicationDown"},
     };
     for (const Step& s : steps) {
@@ -898,23 +895,23 @@ TEST(ProjectRelay, AppliedAndClosedMergeTheChildsFlagsAndNeverClearThem) {
     Fixture fx;
     auto p = fx.make();
     Children c(*p);
-    QSignalSpy tuningClosed(p.get(), &clsPL2Project::TuningClosed);
-    QSignalSpy anyStatus(p.get(), &clsPL2Project::EditorStatus);
+    QSignalSpy closed(p.get(), &clsPL2Project::childClosed);
+    QSignalSpy anyStatus(p.get(), &clsPL2Project::childStatus);
     struct Case {
         const char* name;
         ProjectItem* child;
         std::function<void()> raise;
     };
     const Case cases[] = {
-        {"Position", c.position, [&] { emit c.position->PositionApplied(); }},
-        {"Zone", c.zone, [&] { emit c.zone->ZoneApplied(); }},
-        {"Jog", c.jog, [&] { emit c.jog->JogApplied(); }},
-        {"FlexibleIO", c.flexibleIO, [&] { emit c.flexibleIO->FlexibleIOApplied(); }},
-        {"Interface", c.interfaceGroup, [&] { emit c.interfaceGroup->InterfaceApplied(); }},
-        {"OverTravel", c.overTravel, [&] { emit c.overTravel->OverTravelApplied(); }},
-        {"Homing", c.homing, [&] { emit c.homing->HomingApplied(); }},
-        {"EditorClosed", c.editor, [&] { emit c.editor->EditorClosed(); }},
-        {"TuningClosed", c.tuning, [&] { emit c.tuning->TuningClosed(); }},
+        {"Position", c.position, [&] { emit c.position->applied(ChildKind::Position); }},
+        {"Zone", c.zone, [&] { emit c.zone->applied(ChildKind::Zone); }},
+        {"Jog", c.jog, [&] { emit c.jog->applied(ChildKind::Jog); }},
+        {"FlexibleIO", c.flexibleIO, [&] { emit c.flexibleIO->applied(ChildKind::FlexibleIO); }},
+        {"Interface", c.interfaceGroup, [&] { emit c.interfaceGroup->applied(ChildKind::Interface); }},
+        {"OverTravel", c.overTravel, [&] { emit c.overTravel->applied(ChildKind::OverTravel); }},
+        {"Homing", c.homing, [&] { emit c.homing->applied(ChildKind::Homing); }},
+        {"EditorClosed", c.editor, [&] { emit c.editor->closed(ChildKind::Editor); }},
+        {"TuningClosed", c.tuning, [&] { emit c.tuning->closed(ChildKind::Tuning); }},
         {"MechanicalSystemOKed", c.mechanical, [&] { emit c.mechanical->MechanicalSystemOKed(); }},
     };
     for (const Case& k : cases) {
@@ -935,7 +932,9 @@ TEST(ProjectRelay, AppliedAndClosedMergeTheChildsFlagsAndNeverClearThem) {
         EXPECT_TRUE(p->IsDirty());
         EXPECT_TRUE(p->NeedsSaving());
     }
-    EXPECT_EQ(tuningClosed.count(), 3); // closing tuning is also passed on; the editor's is not
+    ASSERT_EQ(closed.count(), 3); // closing tuning is also passed on; the editor's is not
+    for (const QList<QVariant>& args : closed)
+        EXPECT_EQ(args.at(0).value<ChildKind>(), ChildKind::Tuning);
     EXPECT_EQ(anyStatus.count(), 0);
     EXPECT_EQ(fx.log.only(QStringLiteral("UpdateProjectMechanicalSystemValues")).size(), 3);
 }
@@ -990,10 +989,11 @@ TEST(ProjectRelay, AnErrorInTheMainWindowsHandlerIsReportedAndTheChildGoesOn) {
     Children c(*p);
     ScriptedMessages messages;
     messages.acceptAll();
-    QObject::connect(p.get(), &clsPL2Project::PositionDownloading, [](qint16, qint16) {
-        throw RuntimeError(5, QStringLiteral("frmMain"), QStringLiteral("The handler failed."));
-    });
-    EXPECT_NO_THROW(emit c.position->PositionDownloading(1, 128));
+    QObject::connect(
+        KindSignals::of(p.get(), ChildKind::Position), &KindSignals::downloading, [](qint16, qint16) {
+            throw RuntimeError(5, QStringLiteral("frmMain"), QStringLiteral("The handler failed."));
+        });
+    EXPECT_NO_THROW(emit c.position->transferProgress(ChildKind::Position, false, 1, 128));
     ASSERT_EQ(messages.boxes().size(), 1);
     EXPECT_TRUE(messages.texts().first().contains(QStringLiteral("The handler failed.")));
 }
@@ -1002,11 +1002,11 @@ TEST(ProjectRelay, ReleasedChildrenRaiseNothingTowardsTheMainWindow) {
     Fixture fx;
     auto p = fx.make();
     Children c(*p);
-    QSignalSpy closed(p.get(), &clsPL2Project::ZoneClosed);
+    QSignalSpy closed(KindSignals::of(p.get(), ChildKind::Zone), &KindSignals::closed);
     // A child that closes its window while it is released.
     fx.log.beforeEach = [&] {
         if (!fx.log.calls.isEmpty() && fx.log.calls.last() == QStringLiteral("Jog.released"))
-            emit c.zone->ZoneClosed();
+            emit c.zone->closed(ChildKind::Zone);
     };
     p.reset();
     fx.log.beforeEach = nullptr;

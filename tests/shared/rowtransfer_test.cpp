@@ -3,6 +3,7 @@
 #include "project/MainModule.h"
 #include "project/ProjectDoubles.h"
 #include "shared/RowTransfer.h"
+#include "support/KindSignals.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -46,10 +47,11 @@ struct Fixture {
     int stopAfterExchanges = -1;
 
     Fixture() {
-        QObject::connect(&zone, &ZoneItem::ZoneStatus, [this](const QString& s) { events << s; });
-        QObject::connect(&zone, &ZoneItem::ZoneDownloading,
+        QObject::connect(KindSignals::of(&zone), &KindSignals::status,
+                         [this](const QString& s) { events << s; });
+        QObject::connect(KindSignals::of(&zone), &KindSignals::downloading,
                          [this](qint16 c, qint16 t) { events << QStringLiteral("D%1/%2").arg(c).arg(t); });
-        QObject::connect(&zone, &ZoneItem::ZoneUploading,
+        QObject::connect(KindSignals::of(&zone), &KindSignals::uploading,
                          [this](qint16 c, qint16 t) { events << QStringLiteral("U%1/%2").arg(c).arg(t); });
         Yield::setHook([this] {
             ++yields;
@@ -274,54 +276,47 @@ TEST(RowTransfer, RunsWithoutAMainWindow) {
         1, [](int) { return Row::send(); }, [](int) { return Result::Success; }));
 }
 
-/// Each kind reports the loop's events under its own signal names.
+/// Each kind reports the loop's events carrying its own kind.
 TEST(RowTransfer, EachKindRaisesItsOwnEvents) {
     CallLog log;
     MainWindowState state;
     ScopedMainForm scoped{&state};
     Yield::setHook([] {});
-    std::vector<std::pair<std::unique_ptr<ProjectItem>, QString>> kinds;
-    kinds.emplace_back(std::make_unique<EditorDouble>(log, QStringLiteral("Editor")),
-                       QStringLiteral("Editor"));
-    kinds.emplace_back(std::make_unique<TuningDouble>(log, QStringLiteral("Tuning")),
-                       QStringLiteral("Tuning"));
+    std::vector<std::pair<std::unique_ptr<ProjectItem>, ChildKind>> kinds;
+    kinds.emplace_back(std::make_unique<EditorDouble>(log, QStringLiteral("Editor")), ChildKind::Editor);
+    kinds.emplace_back(std::make_unique<TuningDouble>(log, QStringLiteral("Tuning")), ChildKind::Tuning);
     kinds.emplace_back(std::make_unique<MechanicalSystemDouble>(log, QStringLiteral("MechanicalSystem")),
-                       QStringLiteral("MechanicalSystem"));
+                       ChildKind::MechanicalSystem);
     kinds.emplace_back(std::make_unique<FlexibleIODouble>(log, QStringLiteral("FlexibleIO")),
-                       QStringLiteral("FlexibleIO"));
+                       ChildKind::FlexibleIO);
     kinds.emplace_back(std::make_unique<InterfaceDouble>(log, QStringLiteral("Interface")),
-                       QStringLiteral("Interface"));
+                       ChildKind::Interface);
     kinds.emplace_back(std::make_unique<OverTravelDouble>(log, QStringLiteral("OverTravel")),
-                       QStringLiteral("OverTravel"));
-    kinds.emplace_back(std::make_unique<HomingDouble>(log, QStringLiteral("Homing")),
-                       QStringLiteral("Homing"));
+                       ChildKind::OverTravel);
+    kinds.emplace_back(std::make_unique<HomingDouble>(log, QStringLiteral("Homing")), ChildKind::Homing);
     kinds.emplace_back(std::make_unique<PositionDouble>(log, QStringLiteral("Position")),
-                       QStringLiteral("Position"));
-    kinds.emplace_back(std::make_unique<ZoneDouble>(log, QStringLiteral("Zone")), QStringLiteral("Zone"));
-    kinds.emplace_back(std::make_unique<JogDouble>(log, QStringLiteral("Jog")), QStringLiteral("Jog"));
+                       ChildKind::Position);
+    kinds.emplace_back(std::make_unique<ZoneDouble>(log, QStringLiteral("Zone")), ChildKind::Zone);
+    kinds.emplace_back(std::make_unique<JogDouble>(log, QStringLiteral("Jog")), ChildKind::Jog);
     for (auto& [item, kind] : kinds) {
-        SCOPED_TRACE(kind.toStdString());
-        auto spy = [&](const char* event, const char* args) {
-            const QByteArray signal = QByteArray("2") + kind.toLatin1() + event + args;
-            return std::make_unique<QSignalSpy>(item.get(), signal.constData());
-        };
-        auto status = spy("Status", "(QString)");
-        auto downloading = spy("Downloading", "(qint16,qint16)");
-        auto uploading = spy("Uploading", "(qint16,qint16)");
-        ASSERT_TRUE(status->isValid());
-        ASSERT_TRUE(downloading->isValid());
-        ASSERT_TRUE(uploading->isValid());
+        SCOPED_TRACE(ChildKinds::row(kind).name);
+        QSignalSpy status(item.get(), &ProjectChild::statusChanged);
+        QSignalSpy progress(item.get(), &ProjectChild::transferProgress);
         for (auto direction : {RowTransfer::Download, RowTransfer::Upload}) {
             RowTransfer transfer(*item, direction, 7);
             transfer.run(
                 1, [](int) { return Row::send(); }, [](int) { return Result::Success; });
         }
-        ASSERT_EQ(downloading->size(), 1);
-        EXPECT_EQ(downloading->at(0).at(1).value<qint16>(), 7);
-        ASSERT_EQ(uploading->size(), 1);
-        ASSERT_EQ(status->size(), 2);
-        EXPECT_EQ(status->at(0).at(0).toString(), QStringLiteral("Download Complete"));
-        EXPECT_EQ(status->at(1).at(0).toString(), QStringLiteral("Upload Complete"));
+        ASSERT_EQ(progress.size(), 2);
+        EXPECT_EQ(progress.at(0).at(0).value<ChildKind>(), kind);
+        EXPECT_FALSE(progress.at(0).at(1).toBool()); // downloading
+        EXPECT_EQ(progress.at(0).at(3).value<qint16>(), 7);
+        EXPECT_EQ(progress.at(1).at(0).value<ChildKind>(), kind);
+        EXPECT_TRUE(progress.at(1).at(1).toBool()); // uploading
+        ASSERT_EQ(status.size(), 2);
+        EXPECT_EQ(status.at(0).at(0).value<ChildKind>(), kind);
+        EXPECT_EQ(status.at(0).at(1).toString(), QStringLiteral("Download Complete"));
+        EXPECT_EQ(status.at(1).at(1).toString(), QStringLiteral("Upload Complete"));
     }
     Yield::setHook({});
 }

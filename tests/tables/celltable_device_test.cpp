@@ -1,3 +1,4 @@
+#include "support/KindSignals.h"
 #include "tables/TableFixture.h"
 
 #include "support/DeviceFixture.h"
@@ -17,20 +18,20 @@ protected:
     void SetUp() override {
         DeviceFixture::SetUp();
         goOnline();
-        QObject::connect(t.zone, &ZoneItem::ZoneStatus,
+        QObject::connect(KindSignals::of(t.zone), &KindSignals::status,
                          [this](const QString& st) { events << "ZoneStatus " + st; });
-        QObject::connect(t.zone, &ZoneItem::ZoneDownloading, [this](qint16 i, qint16 n) {
+        QObject::connect(KindSignals::of(t.zone), &KindSignals::downloading, [this](qint16 i, qint16 n) {
             events << QStringLiteral("ZoneDownloading %1/%2").arg(i).arg(n);
         });
-        QObject::connect(t.zone, &ZoneItem::ZoneUploading, [this](qint16 i, qint16 n) {
+        QObject::connect(KindSignals::of(t.zone), &KindSignals::uploading, [this](qint16 i, qint16 n) {
             events << QStringLiteral("ZoneUploading %1/%2").arg(i).arg(n);
         });
-        QObject::connect(t.jog, &JogItem::JogStatus,
+        QObject::connect(KindSignals::of(t.jog), &KindSignals::status,
                          [this](const QString& st) { events << "JogStatus " + st; });
-        QObject::connect(t.jog, &JogItem::JogDownloading, [this](qint16 i, qint16 n) {
+        QObject::connect(KindSignals::of(t.jog), &KindSignals::downloading, [this](qint16 i, qint16 n) {
             events << QStringLiteral("JogDownloading %1/%2").arg(i).arg(n);
         });
-        QObject::connect(t.jog, &JogItem::JogUploading, [this](qint16 i, qint16 n) {
+        QObject::connect(KindSignals::of(t.jog), &KindSignals::uploading, [this](qint16 i, qint16 n) {
             events << QStringLiteral("JogUploading %1/%2").arg(i).arg(n);
         });
     }
@@ -134,7 +135,7 @@ TEST_F(CellTableTransfer, StopBeforeTheFirstRowSendsNothing) {
 
 TEST_F(CellTableTransfer, ARowSavedAgainWhileOnItsWayKeepsItsMark) {
     storeMarkedZones(2);
-    QObject::connect(t.zone, &ZoneItem::ZoneDownloading, [this](qint16 i, qint16) {
+    QObject::connect(KindSignals::of(t.zone), &KindSignals::downloading, [this](qint16 i, qint16) {
         if (i != 1)
             return;
         // The window's Apply while the first zone is announced: a new upper limit is saved.
@@ -251,7 +252,7 @@ TEST_F(CellTableTransfer, AFailedUploadLeavesTheTableAsItWas) {
     // Stop pressed while the upload runs.
     host.engine().clearFaults();
     host.engine().setZoneLimit(3, 1, QStringLiteral("100"));
-    QObject::connect(t.zone, &ZoneItem::ZoneUploading, [this](qint16 i, qint16) {
+    QObject::connect(KindSignals::of(t.zone), &KindSignals::uploading, [this](qint16 i, qint16) {
         if (i == 5)
             state.setStopProcedure(true);
     });

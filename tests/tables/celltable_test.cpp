@@ -1,3 +1,4 @@
+#include "support/KindSignals.h"
 #include "tables/TableFixture.h"
 
 #include "mainwindow/MainWindowState.h"
@@ -222,7 +223,7 @@ TEST_F(CellTableTest, DatabaseErrorsAreShownWithTheProceduresPrefix) {
 TEST_F(CellTableTest, ARecordWithADeviceRowOutsideTheTableStopsTheDownload) {
     t.store("tblZone", 4, {{"Zone", 32}, {"Dirty", QStringLiteral("1")}});
     messages.answer(vb::vbOK);
-    QSignalSpy status(t.zone, &ZoneItem::ZoneStatus);
+    QSignalSpy status(KindSignals::of(t.zone), &KindSignals::status);
     EXPECT_FALSE(t.zone->Download(false));
     ASSERT_EQ(messages.texts().size(), 1);
     EXPECT_TRUE(messages.texts().first().startsWith(QStringLiteral("clsZone.Download: ")));
@@ -268,7 +269,7 @@ TEST_F(CellTableTest, ZoneResolutionChangeRewritesOnlyCompleteZones) {
     EXPECT_EQ(t.zoneWindow->Resolution(), 2);
     // The grid is redrawn only while its window is open.
     EXPECT_FALSE(t.zoneWindow->calls.contains(QStringLiteral("RefreshGrid")));
-    state.setOpened(ToolWindowFlag::Zone, true);
+    state.setOpened(ChildKind::Zone, true);
     t.zone->ChangeResolution(2);
     EXPECT_TRUE(t.zoneWindow->calls.contains(QStringLiteral("RefreshGrid")));
 }
@@ -349,7 +350,7 @@ TEST_F(CellTableTest, WithoutAWindowNothingShowsOrIsCopied) {
 }
 
 TEST_F(CellTableTest, WindowEvents) {
-    QSignalSpy applied(t.zone, &ZoneItem::ZoneApplied);
+    QSignalSpy applied(KindSignals::of(t.zone), &KindSignals::applied);
     ToolWindowEvents& events = t.zoneWindow->events();
 
     // Apply without changes in the window: nothing happens.
@@ -376,7 +377,8 @@ TEST_F(CellTableTest, WindowEvents) {
 
     // Closing raises closed first and never forgets a pending download.
     bool dirtyWhenClosed = false;
-    QObject::connect(t.zone, &ZoneItem::ZoneClosed, [&] { dirtyWhenClosed = t.zone->IsDirty(); });
+    QObject::connect(KindSignals::of(t.zone), &KindSignals::closed,
+                     [&] { dirtyWhenClosed = t.zone->IsDirty(); });
     t.zoneWindow->setIsDirty(false);
     emit events.WindowClosed();
     EXPECT_TRUE(dirtyWhenClosed);

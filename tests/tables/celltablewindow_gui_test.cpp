@@ -10,6 +10,7 @@
 #include "project/clsPL2Project.h"
 #include "shared/BlockMatrixGrid.h"
 #include "shared/Columns.h"
+#include "support/KindSignals.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestEnvironment.h"
 #include "support/UtilityFixture.h"
@@ -167,7 +168,7 @@ TEST_F(CellTableWindowTest, AZoneIsMarkedOnceBothLimitsAreTypedAndApplyStoresIt)
     ASSERT_TRUE(grid->enterText(2, ZoneColumn::Upper, QStringLiteral("99999.999")));
     EXPECT_TRUE(messages.boxes().isEmpty());
 
-    QSignalSpy applied(zone, &clsPL2Zone::ZoneApplied);
+    QSignalSpy applied(KindSignals::of(zone), &KindSignals::applied);
     zoneForm->cmdApply()->click();
     EXPECT_EQ(applied.count(), 1);
     EXPECT_FALSE(zoneForm->cmdApply()->isEnabled());
@@ -238,7 +239,7 @@ TEST_F(CellTableWindowTest, AJogSpeedIsMarkedAtOnceAndEmptyingAValueIsStoredWith
     ASSERT_TRUE(grid->enterText(3, JogColumn::Speed, QStringLiteral("1.5")));
     EXPECT_EQ(s(jogCell(JogColumn::Speed, 3)), "1.500");
     EXPECT_EQ(s(jogFlags(3)), "dirty=1 notCommitted=1 apply=1 mark=1");
-    QSignalSpy applied(jog, &clsPL2Jog::JogApplied);
+    QSignalSpy applied(KindSignals::of(jog), &KindSignals::applied);
     jogForm->cmdApply()->click();
     EXPECT_EQ(applied.count(), 1);
     EXPECT_EQ(s(stored("tblJog", 2, "Speed")), "1.500");
@@ -311,7 +312,7 @@ TEST_F(CellTableWindowTest, CopyCutAndPasteAreEditsCheckedAndMarkedLikeTypedText
         EXPECT_EQ(s(zoneCell(ZoneColumn::Upper, row)), "2.000");
         EXPECT_EQ(s(zoneCell(ZoneColumn::Dirty, row)), "0"); // Lower still empty: not yet a zone
     }
-    QSignalSpy applied(zone, &clsPL2Zone::ZoneApplied);
+    QSignalSpy applied(KindSignals::of(zone), &KindSignals::applied);
     zoneForm->cmdApply()->click();
     EXPECT_EQ(applied.count(), 1);
     EXPECT_EQ(s(stored("tblZone", 0, "UpperLimit")), "<null>");
@@ -470,7 +471,7 @@ TEST_F(CellTableWindowTest, TabAndShiftTabMoveOneJogSpeed) {
 
 TEST_F(CellTableWindowTest, CancelAsksWhileChangesArePendingAndClosingAsksNothing) {
     BlockMatrixGrid* grid = showZone();
-    QSignalSpy closed(zone, &clsPL2Zone::ZoneClosed);
+    QSignalSpy closed(KindSignals::of(zone), &KindSignals::closed);
     ASSERT_TRUE(grid->enterText(1, ZoneColumn::Lower, QStringLiteral("1")));
     ASSERT_TRUE(grid->enterText(1, ZoneColumn::Upper, QStringLiteral("2")));
     messages.answer(vb::vbNo);
@@ -505,7 +506,7 @@ TEST_F(CellTableWindowTest, CancelAsksWhileChangesArePendingAndClosingAsksNothin
     grid = showZone();
     ASSERT_TRUE(grid->enterText(2, ZoneColumn::Lower, QStringLiteral("1")));
     ASSERT_TRUE(grid->enterText(2, ZoneColumn::Upper, QStringLiteral("2")));
-    QSignalSpy applied(zone, &clsPL2Zone::ZoneApplied);
+    QSignalSpy applied(KindSignals::of(zone), &KindSignals::applied);
     zoneForm->cmdOK()->click();
     EXPECT_EQ(applied.count(), 1);
     EXPECT_FALSE(zoneForm->isLoaded());
@@ -518,7 +519,7 @@ TEST_F(CellTableWindowTest, AfterAnUploadApplyIsOfferedButNothingIsSaved) {
     jogForm->PostUpload();
     EXPECT_EQ(s(jogFlags(1)), "dirty=0 notCommitted=1 apply=1 mark=0");
     EXPECT_EQ(s(jogForm->vsFG()->cellText(1, JogColumn::Speed)), "4.000");
-    QSignalSpy applied(jog, &clsPL2Jog::JogApplied);
+    QSignalSpy applied(KindSignals::of(jog), &KindSignals::applied);
     jogForm->cmdApply()->click();
     EXPECT_EQ(applied.count(), 0);
     EXPECT_FALSE(jogForm->cmdApply()->isEnabled());
@@ -613,7 +614,7 @@ TEST_F(CellTableWindowTest, OkEntersTheValueStillInTheEditorAndARefusedOneKeepsT
     editor = openEditor(grid);
     ASSERT_NE(editor, nullptr);
     editor->setText(QStringLiteral("2"));
-    QSignalSpy applied(jog, &clsPL2Jog::JogApplied);
+    QSignalSpy applied(KindSignals::of(jog), &KindSignals::applied);
     jogForm->cmdOK()->click();
     EXPECT_EQ(applied.count(), 1);
     EXPECT_FALSE(jogForm->isLoaded());

@@ -1,6 +1,7 @@
 #include "device/AlarmFixture.h"
 #include "device/clsPL2Alarm.h"
 #include "device/clsPL2Pelta2.h"
+#include "mainwindow/ToolWindowController.h"
 #include "platform/WindowList.h"
 #include "platform/Yield.h"
 #include "support/OnlineProjectFixture.h"
@@ -81,7 +82,7 @@ protected:
     /// Online, Tools > Monitoring, the given boxes checked and monitoring begun.
     void openAndBegin(const std::function<void()>& select) {
         goOnlineFromMenu();
-        w.mnuToolsMonitoring_Click();
+        w.tools().runToolCommand(ChildKind::Monitoring);
         ASSERT_TRUE(frm->isLoaded());
         select();
         frm->cmdMonitoring()->click();
@@ -352,7 +353,7 @@ TEST_F(Monitoring, ASilentDeviceStopsMonitoringAfterOnePassWithOneMessage) {
 TEST_F(Monitoring, BeginAndStopSwitchCaptionStatusAndResetButtons) {
     ScriptedMessages& script = this->script();
     goOnlineFromMenu();
-    w.mnuToolsMonitoring_Click();
+    w.tools().runToolCommand(ChildKind::Monitoring);
     frm->cmdMonitoring()->click();
     EXPECT_EQ(frm->cmdMonitoring()->text(), QStringLiteral("Stop &Monitor"));
     EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Monitoring In Progress"));
@@ -426,8 +427,8 @@ TEST_F(Monitoring, OfflineTheButtonOnlySaysSoAndPassesReadNothing) {
 
 TEST_F(Monitoring, ToolsMonitoringOpensOneDocumentWindowAndExitClosesIt) {
     goOnlineFromMenu();
-    w.mnuToolsMonitoring_Click();
-    ASSERT_TRUE(w.Opened(ToolWindowFlag::Monitoring));
+    w.tools().runToolCommand(ChildKind::Monitoring);
+    ASSERT_TRUE(w.Opened(ChildKind::Monitoring));
     EXPECT_TRUE(w.menuItem(QStringLiteral("mnuToolsMonitoring"))->isChecked());
     EXPECT_EQ(WindowList::findByType(QStringLiteral("frmMonitoring")), frm);
     ASSERT_EQ(w.mdiArea()->subWindowList().size(), 1);
@@ -436,7 +437,7 @@ TEST_F(Monitoring, ToolsMonitoringOpensOneDocumentWindowAndExitClosesIt) {
     EXPECT_EQ(w.ActiveFormType(), 7);
 
     // Asked again: brought to the front, not opened twice.
-    w.mnuToolsMonitoring_Click();
+    w.tools().runToolCommand(ChildKind::Monitoring);
     EXPECT_EQ(w.mdiArea()->subWindowList().size(), 1);
 
     // Every loading starts afresh.
@@ -447,13 +448,13 @@ TEST_F(Monitoring, ToolsMonitoringOpensOneDocumentWindowAndExitClosesIt) {
     frm->cmdExit()->click();
     EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Monitoring Exited"));
     EXPECT_FALSE(frm->isLoaded());
-    EXPECT_FALSE(w.Opened(ToolWindowFlag::Monitoring));
+    EXPECT_FALSE(w.Opened(ChildKind::Monitoring));
     EXPECT_FALSE(w.menuItem(QStringLiteral("mnuToolsMonitoring"))->isChecked());
     EXPECT_EQ(WindowList::findByType(QStringLiteral("frmMonitoring")), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());
 
-    w.mnuToolsMonitoring_Click();
+    w.tools().runToolCommand(ChildKind::Monitoring);
     EXPECT_FALSE(frm->chkOption(3)->isChecked());
     EXPECT_FALSE(frm->lblValue(3)->isEnabled());
     EXPECT_TRUE(frm->optUnits(1)->isChecked());
@@ -462,12 +463,12 @@ TEST_F(Monitoring, ToolsMonitoringOpensOneDocumentWindowAndExitClosesIt) {
     // The frame's close button unloads it the same way.
     w.mdiArea()->subWindowList()[0]->close();
     EXPECT_FALSE(frm->isLoaded());
-    EXPECT_FALSE(w.Opened(ToolWindowFlag::Monitoring));
+    EXPECT_FALSE(w.Opened(ChildKind::Monitoring));
 }
 
 TEST_F(Monitoring, ReleasingTheProjectTakesAnOpenWindowWithIt) {
     goOnlineFromMenu();
-    w.mnuToolsMonitoring_Click();
+    w.tools().runToolCommand(ChildKind::Monitoring);
     frm->chkOption(0)->click();
     frm->cmdMonitoring()->click();
     QPointer<frmMonitoring> window = frm;

@@ -1,4 +1,5 @@
 #include "device/clsPL2Pelta2.h"
+#include "mainwindow/ToolWindowController.h"
 #include "platform/Registry.h"
 #include "platform/WindowList.h"
 #include "platform/Yield.h"
@@ -98,13 +99,13 @@ TEST_F(TerminalOnline, OpensAsADocumentWindowAndClosesFromItsCloseBox) {
     EXPECT_EQ(WindowList::findByType(QStringLiteral("frmTerminal")), frm);
     w.mdiArea()->setActiveSubWindow(w.mdiArea()->subWindowList().first());
     EXPECT_EQ(w.ActiveFormType(), 8);
-    EXPECT_TRUE(w.Opened(ToolWindowFlag::Terminal));
+    EXPECT_TRUE(w.Opened(ChildKind::Terminal));
     EXPECT_TRUE(w.menuItem(QStringLiteral("mnuToolsTerminal"))->isChecked());
 
     // Asked again, the open window comes to the front and no warning is shown.
     {
         ScriptedMessages none;
-        w.mnuToolsTerminal_Click();
+        w.tools().runToolCommand(ChildKind::Terminal);
         EXPECT_TRUE(none.boxes().isEmpty());
         EXPECT_EQ(terminal()->frm(), frm);
     }
@@ -113,7 +114,7 @@ TEST_F(TerminalOnline, OpensAsADocumentWindowAndClosesFromItsCloseBox) {
     ScriptedMessages none;
     w.mdiArea()->subWindowList().first()->close();
     EXPECT_TRUE(none.boxes().isEmpty());
-    EXPECT_FALSE(w.Opened(ToolWindowFlag::Terminal));
+    EXPECT_FALSE(w.Opened(ChildKind::Terminal));
     EXPECT_FALSE(w.menuItem(QStringLiteral("mnuToolsTerminal"))->isChecked());
     EXPECT_EQ(WindowList::findByType(QStringLiteral("frmTerminal")), nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }));
@@ -125,7 +126,7 @@ TEST_F(TerminalOnline, ANotAnsweringDeviceIsReportedAtOpeningAndTheWindowStillOp
                               {FakeQx410Engine::Fault::DeviceError, QStringLiteral("E40A"), 0});
     ScriptedMessages script;
     script.answer(vb::vbOK).answer(vb::vbOK);
-    w.mnuToolsTerminal_Click();
+    w.tools().runToolCommand(ChildKind::Terminal);
     ASSERT_EQ(script.boxes().size(), 2);
     EXPECT_EQ(script.texts()[1], QStringLiteral("Hardware is not ready, or communication\r"
                                                 "process settings are not set correctly."));
@@ -394,7 +395,7 @@ TEST_F(TerminalOnline, ClosingTheWindowDuringAScriptRunStopsTheRun) {
     });
     enter(frm, QStringLiteral("RUN"));
     EXPECT_EQ(host.engine().receivedLines(), QStringList{QStringLiteral("1SVON")});
-    EXPECT_FALSE(w.Opened(ToolWindowFlag::Terminal));
+    EXPECT_FALSE(w.Opened(ChildKind::Terminal));
     EXPECT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }));
 }
 
@@ -408,7 +409,7 @@ TEST_F(TerminalOnline, SwitchingModulesUnloadsTheTerminalWithItsFrame) {
     script.answer(vb::vbOK);
     w.menuItem(QStringLiteral("mnuModuleIndexer"))->trigger();
     EXPECT_EQ(script.boxes().size(), 1);
-    EXPECT_FALSE(w.Opened(ToolWindowFlag::Terminal));
+    EXPECT_FALSE(w.Opened(ChildKind::Terminal));
     EXPECT_EQ(Registry::readOr(Registry::CurrentUser, Registry::programKey(),
                                QStringLiteral("TerminalFontSize"), {}),
               QStringLiteral("9"));

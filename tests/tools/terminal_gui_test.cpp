@@ -3,6 +3,7 @@
 #include "platform/UtilityBinding.h"
 #include "platform/WindowList.h"
 #include "project/MainModule.h"
+#include "support/KindSignals.h"
 #include "support/ScriptedMessages.h"
 #include "tools/TerminalScreen.h"
 #include "tools/clsPL2Terminal.h"
@@ -258,7 +259,7 @@ TEST_F(TerminalWindow, ScriptModeKeepsListsAndClearsLines) {
 // Leaving by a typed word or File > Exit asks about the log: No closes without a file, Yes saves
 // the log (the leaving word included) and closes. Either way the owner stores the settings.
 TEST_F(TerminalWindow, LeavingAsksWhetherToSaveTheLog) {
-    QSignalSpy closed(terminal.get(), &TerminalItem::TerminalClosed);
+    QSignalSpy closed(KindSignals::of(terminal.get()), &KindSignals::closed);
     {
         ScriptedMessages script;
         script.answer(vb::vbNo);
@@ -646,7 +647,7 @@ TEST_F(TerminalWindow, LeavingKeepsTheWindowWhenTheLogCannotBeWritten) {
     EXPECT_TRUE(frm->IsLoaded());
     EXPECT_EQ(frm->Log().size(), 3);
 
-    QSignalSpy closed(terminal.get(), &TerminalItem::TerminalClosed);
+    QSignalSpy closed(KindSignals::of(terminal.get()), &KindSignals::closed);
     script.answer(vb::vbYes).choosePath(QString());
     enter(QStringLiteral("END"));
     EXPECT_EQ(closed.count(), 1);

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QLatin1String>
+#include <QString>
+#include <array>
+#include <cstdint>
+
+/// The module the user works in; decides which Tools commands are offered and which tool windows
+/// come back after an upload.
+enum ModuleKind : std::int32_t {
+    TestRun = 0,
+    IndexerSetup = 1,
+    GainSetupTuning = 2,
+    MonitoringTroubleshooting = 3,
+    ParameterEditor = 4,
+};
+
+/// The fourteen kinds of project child, in the order the project makes (and releases) them.
+enum class ChildKind : int {
+    ServoJog,
+    Tuning,
+    InertiaRatio,
+    Editor,
+    Monitoring,
+    Terminal,
+    MechanicalSystem,
+    FlexibleIO,
+    Homing,
+    Interface,
+    OverTravel,
+    Jog,
+    Position,
+    Zone,
+};
+inline constexpr int kChildKindCount = 14;
+
+/// What varies by kind of project child, in one row per kind. Every list of kinds in the program
+/// reads this table, so a new kind is one row here and one window maker in the start-up.
+struct ChildKindRow {
+    ChildKind kind;
+    /// The kind's name in handler names of error reports ("clsProject_PositionStatus") and in
+    /// the owner's Show_/Unload_ procedures.
+    const char* name;
+    /// The window's type name, as the window list records it ("frmPosition"); the four property
+    /// groups share "frmProperties".
+    const char* windowType;
+    /// First word of the window's caption, which tells the property groups apart ("Flexible");
+    /// null for a kind with a window of its own type.
+    const char* captionWord;
+    /// The Tools menu item that opens the window.
+    const char* menuItem;
+    /// The window is modal: its opener returns when it has closed.
+    bool modal;
+    /// Texts of the transfer events; null for a kind that transfers nothing.
+    const char* progressText; ///< after "Downloading " / "Uploading ": "Index Table Row "
+    const char* unitWord;     ///< after the counts: " Rows"
+    const char* statusLabel;  ///< after "System Status: ": "Index Table "
+    /// The key of its own Upload command ("Index Table") and that command's menu item; null
+    /// for a kind without one.
+    const char* uploadKey;
+    const char* uploadMenuItem;
+    /// The module in which an upload brings the window back (-1: none), the upload keys that do
+    /// ("|"-separated, matched exactly) and the place of the window among those an upload of
+    /// several items brings back.
+    int reopenModule;
+    const char* reopenKeys;
+    int reopenOrder;
+
+    bool transfers() const { return progressText != nullptr; }
+    QString menuItemName() const { return QLatin1String(menuItem); }
+};
+
+namespace ChildKinds {
+/// Every row, in ChildKind order.
+const std::array<ChildKindRow, kChildKindCount>& all();
+const ChildKindRow& row(ChildKind kind);
+inline int index(ChildKind kind) {
+    return static_cast<int>(kind);
+}
+/// The kind whose Tools menu item is `menuItem`; false when no kind has it.
+bool byMenuItem(const QString& menuItem, ChildKind& kind);
+/// The kind a window of type `windowType` with caption `caption` shows; false for any other
+/// window (the property-grid window tells its group by its caption's first word).
+bool byWindow(const QString& windowType, const QString& caption, ChildKind& kind);
+/// The upload keys the upload commands pass on, in the Upload menu's order.
+QStringList uploadKeys();
+} // namespace ChildKinds

@@ -1,0 +1,62 @@
+#include "shared/ChildKind.h"
+
+#include <gtest/gtest.h>
+
+#include <QSet>
+#include <QStringList>
+
+// Every list of kinds reads the table by index, so a row out of place would give one kind another
+// kind's texts, menu item or window.
+TEST(ChildKinds, EachRowStandsAtItsKindAndNamesItsOwnMenuItemAndWindow) {
+    QSet<QString> menuItems;
+    for (int k = 0; k < kChildKindCount; ++k) {
+        const auto kind = static_cast<ChildKind>(k);
+        const ChildKindRow& row = ChildKinds::row(kind);
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.kind, kind);
+        EXPECT_FALSE(menuItems.contains(row.menuItemName()));
+        menuItems << row.menuItemName();
+        ChildKind found{};
+        ASSERT_TRUE(ChildKinds::byMenuItem(row.menuItemName(), found));
+        EXPECT_EQ(found, kind);
+        const QString caption = row.captionWord
+                                    ? QLatin1String(row.captionWord) + QStringLiteral(" Configuration")
+                                    : QStringLiteral("Any caption");
+        ASSERT_TRUE(ChildKinds::byWindow(QLatin1String(row.windowType), caption, found));
+        EXPECT_EQ(found, kind);
+        // A kind with its own upload reopens its window on that key.
+        if (row.uploadKey) {
+            EXPECT_TRUE(row.transfers());
+            EXPECT_TRUE(QString::fromLatin1(row.reopenKeys)
+                            .split(QLatin1Char('|'))
+                            .contains(QLatin1String(row.uploadKey)));
+        }
+    }
+    ChildKind found{};
+    EXPECT_FALSE(ChildKinds::byMenuItem(QStringLiteral("mnuToolsHomePosition"), found));
+}
+
+TEST(ChildKinds, ThePropertyWindowTellsItsGroupByTheFirstWordOfItsCaptionOnly) {
+    struct Case {
+        const char* caption;
+        bool found;
+        ChildKind kind;
+    };
+    const Case cases[] = {
+        {"Flexible I/O Configuration", true, ChildKind::FlexibleIO},
+        {"Over Travel Configuration", true, ChildKind::OverTravel},
+        {"Homing Routine Configuration", true, ChildKind::Homing},
+        {"Interface Configuration", true, ChildKind::Interface},
+        {"Homing", false, ChildKind::Homing}, // no blank: no first word
+        {"Overtravel Configuration", false, ChildKind::OverTravel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        ChildKind found{};
+        EXPECT_EQ(ChildKinds::byWindow(QStringLiteral("frmProperties"), QLatin1String(c.caption), found),
+                  c.found);
+        if (c.found) {
+            EXPECT_EQ(found, c.kind);
+        }
+    }
+}
