@@ -285,7 +285,7 @@ void frmMain::mnuToolsServoJog_Click() {
         const std::int32_t lngResult = IsServoAlwaysOn(bIsAlwaysOn);
         if (lngResult != 0) {
             MainModule::DisplayError(
-                lngResult,
+                session(), lngResult,
                 QStringLiteral("Cannot determine if servo is 'Always On'!  Cannot perform Test Run!"));
             return;
         }

@@ -2,6 +2,7 @@
 
 #include "shared/BlockMatrix.h"
 #include "shared/StoredValue.h"
+#include "shared/TransferControl.h"
 
 #include <QObject>
 #include <QString>
@@ -69,6 +70,11 @@ public:
     /// Brings the item's window in front of the other windows.
     virtual void BringToFront() = 0;
 
+    /// The stop request and busy mark the item's transfers obey; the project that makes the item
+    /// hands in its session's. Null for an item outside a project: nothing stops its transfers.
+    void setTransferControl(TransferControl* control) { m_transfer = control; }
+    TransferControl* transferControl() const { return m_transfer; }
+
     /// The stored values the last ReadFromDB met that break the rules a typed value of their place
     /// meets; the project names them once when it opens.
     const QList<StoredValueFault>& StoredValueFaults() const { return m_storedValueFaults; }
@@ -91,6 +97,7 @@ protected:
     }
 
 private:
+    TransferControl* m_transfer = nullptr;
     QString m_databasePath;
     QList<StoredValueFault> m_storedValueFaults;
     bool m_isDirty = false;

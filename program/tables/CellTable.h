@@ -20,7 +20,7 @@
 class clsPL2Pelta2;
 class clsPL2Project;
 class Database;
-class MainWindowState;
+class Session;
 class Recordset;
 
 /// One user value of a row: its matrix column, the field that keeps the text the user saw and the
@@ -63,7 +63,7 @@ struct ZoneLayout {
     static constexpr const char* ClearDataPrefix = "clsZone.ClearData: ";
     static constexpr const char* DownloadPrefix = "clsZone.Download: ";
 
-    static bool windowOpened(const MainWindowState& state);
+    static bool windowOpened(const Session& session);
     static void emitApplied(Item& item) { emit item.ZoneApplied(); }
     static void emitClosed(Item& item) { emit item.ZoneClosed(); }
     /// Sends one zone: `counts` holds the lower and the upper limit.
@@ -98,7 +98,7 @@ struct JogLayout {
     static constexpr const char* ClearDataPrefix = "clsJog.ClearData: ";
     static constexpr const char* DownloadPrefix = "clsJog.Download: ";
 
-    static bool windowOpened(const MainWindowState& state);
+    static bool windowOpened(const Session& session);
     static void emitApplied(Item& item) { emit item.JogApplied(); }
     static void emitClosed(Item& item) { emit item.JogClosed(); }
     static ResultCode write(clsPL2Pelta2& device, std::int16_t row, const QStringList& counts);

@@ -211,7 +211,7 @@ protected:
                 };
             return std::make_unique<clsPL2Editor>(p, makeWindow);
         };
-        project = std::make_unique<clsPL2Project>(f, za);
+        project = std::make_unique<clsPL2Project>(state.session(), f, za);
         setUnits(3);
         editor().setDatabasePath(za);
         editor().setSaveDBPath(work);

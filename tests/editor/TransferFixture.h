@@ -90,7 +90,7 @@ protected:
                 return std::unique_ptr<TuningWindow>(std::move(w));
             });
         };
-        project = std::make_unique<clsPL2Project>(f, za);
+        project = std::make_unique<clsPL2Project>(state.session(), f, za);
         project->setResolution(3);
         project->setTimeUnits(QStringLiteral("seconds"));
         project->GetConversionFactors();
