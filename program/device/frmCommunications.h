@@ -44,7 +44,6 @@ public slots:
     void cmdHelp_Click();
 
 private:
-    Session& m_session;
     void buildControls();
     void Form_Load();
     void optBaudRate_Click(int index);
@@ -68,6 +67,7 @@ private:
     std::int16_t iIndexCOM = 0;
     std::int16_t iIndexBaudRate = 0;
     std::int16_t iIndexProtocol = 0;
+    Session& m_session;
     QString sAxis;
     int helpContextId = 0;
 
