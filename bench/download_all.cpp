@@ -114,7 +114,7 @@ struct Bench {
         w->setBaudRate(baud);
         w->setEcho(1);
         w->setZADatabasePath(za);
-        if (!StartupDatabase::GetTableNames(*w)) {
+        if (!StartupDatabase::GetTableNames(w->session())) {
             error = QStringLiteral("no table names");
             return;
         }
@@ -123,7 +123,7 @@ struct Bench {
         lists->GetComboLists(w->DecDataTable());
         w->setComboList(lists);
         w->StartPelta2();
-        auto project = std::make_shared<clsPL2Project>(ProjectChildFactory::standard(), za);
+        auto project = std::make_shared<clsPL2Project>(w->session(), ProjectChildFactory::standard(), za);
         project->setWorkingDirectory(dir.path());
         if (!project->OpenProject(file, QStringLiteral("Axis1.qdx"), why) || !w->setCurrentProject(project)) {
             error = QStringLiteral("cannot open the project: ") + why;

@@ -4,6 +4,7 @@
 // probe as it does at a desk. Peak memory is the process's resident high-water mark after the run.
 
 #include "app/StartUp.h"
+#include "device/Session.h"
 #include "fakedevice/FakeQx410Host.h"
 #include "mainwindow/FileCommands.h"
 #include "mainwindow/frmMain.h"
@@ -88,9 +89,10 @@ void startUpToOpenDialog(benchmark::State& state) {
             toDialog = clock.nsecsElapsed() / 1e9;
             return QString();
         });
+        Session session;
         std::unique_ptr<frmMain> window;
         clock.start();
-        if (!StartUp::StartNewInstance(QByteArray(), window) || toDialog == 0) {
+        if (!StartUp::StartNewInstance(QByteArray(), session, window) || toDialog == 0) {
             state.SkipWithError("the start-up did not offer the Open dialog");
             break;
         }
@@ -113,13 +115,14 @@ void startUpToOpenDialog(benchmark::State& state) {
 struct FullProject : Desk {
     QTemporaryDir dir;
     QString file = dir.filePath(QStringLiteral("Full.qdx"));
+    Session session;
     std::unique_ptr<frmMain> window;
 
     FullProject() {
         if (!ready)
             return;
         ready = false;
-        if (!StartUp::StartNewInstance(QByteArray(), window))
+        if (!StartUp::StartNewInstance(QByteArray(), session, window))
             return;
         if (!QFile::copy(kProgramDir + QStringLiteral("/Quindalore.qdw"), file))
             return;

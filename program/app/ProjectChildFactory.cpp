@@ -11,6 +11,7 @@
 #include "groups/clsPL2OverTravel.h"
 #include "indextable/clsPL2Position.h"
 #include "mechanical/clsPL2MechanicalSystem.h"
+#include "project/clsPL2Project.h"
 #include "tables/clsPL2Jog.h"
 #include "tables/clsPL2Zone.h"
 #include "tools/clsPL2Monitoring.h"

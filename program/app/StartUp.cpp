@@ -1,5 +1,6 @@
 #include "app/StartUp.h"
 
+#include "device/Session.h"
 #include "device/clsPL2InitialSettings.h"
 #include "device/frmInitialSettings.h"
 #include "groups/frmHomePosition.h"
@@ -54,7 +55,8 @@ QSize largestToolWindowFrame() {
 }
 } // namespace
 
-bool StartUp::StartNewInstance(const QByteArray& commandLine, std::unique_ptr<frmMain>& mainWindow) {
+bool StartUp::StartNewInstance(const QByteArray& commandLine, Session& session,
+                               std::unique_ptr<frmMain>& mainWindow) {
     // Ends also when a step fails, so a kept hand-over is not held back for ever.
     StartUp::StartingUpScope startingUp;
     const QString strServoDatabasePath = FileCommands::programFolder() + QStringLiteral("/VexInfo.mdb");
@@ -67,7 +69,7 @@ bool StartUp::StartNewInstance(const QByteArray& commandLine, std::unique_ptr<fr
     auto splash = std::make_unique<clsPL2Splash>();
     splash->Show(1);
 
-    mainWindow = std::make_unique<frmMain>();
+    mainWindow = std::make_unique<frmMain>(session);
     frmMain* window = mainWindow.get();
     fMainForm = window;
     MessageLayer::setParentWindow(window);
@@ -86,11 +88,11 @@ bool StartUp::StartNewInstance(const QByteArray& commandLine, std::unique_ptr<fr
     std::array<QDateTime, 2> dTime;
     dTime[0] = QDateTime::currentDateTime();
     window->StartPelta2();
-    StartupDatabase::BuildDatabase(*window);
+    StartupDatabase::BuildDatabase(session);
     Yield::DoEvents();
-    StartupDatabase::SetDBAndTables(*window);
-    StartupDatabase::GetComboLists(*window);
-    StartupDatabase::GetAlarmDefinitions(*window);
+    StartupDatabase::SetDBAndTables(session);
+    StartupDatabase::GetComboLists(session);
+    StartupDatabase::GetAlarmDefinitions(session);
     Yield::DoEvents();
     window->EnableInitialMenuOptions(true);
     splash->Unload_Splash();
@@ -200,10 +202,12 @@ int StartUp::Main(int argc, char** argv) {
     JogWindows::setMaker(frmJog::maker());
     ToolWindowCommands::setHomePositionMaker(&frmHomePosition::make);
 
+    // The session outlives the main window that shows it.
+    Session session;
     std::unique_ptr<frmMain> mainWindow;
     bool started = false;
     try {
-        started = StartNewInstance(commandLine, mainWindow);
+        started = StartNewInstance(commandLine, session, mainWindow);
     } catch (const std::exception& e) {
         // The remaining steps are skipped; windows already loaded stay open.
         MsgBox(errorText(e), vb::vbCritical | vb::vbOKOnly, QStringLiteral("Quindalore Start-up Error"));
@@ -214,8 +218,8 @@ int StartUp::Main(int argc, char** argv) {
         mainWindow->StartUpFinished();
         exitCode = app.exec();
     }
-    // Releasing the main window releases the device object, the project (its working copy) and
-    // the parameter database (its working copy).
+    // Releasing the main window releases the project (its working copy); the session goes at the
+    // end of this block with the device object and the parameter database (its working copy).
     mainWindow.reset();
     fMainForm = nullptr;
     MessageLayer::setParentWindow(nullptr);

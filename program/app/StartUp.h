@@ -4,6 +4,7 @@
 #include <QString>
 #include <memory>
 
+class Session;
 class SingleInstance;
 class frmMain;
 
@@ -41,8 +42,9 @@ void HandleExistingInstance(const QByteArray& commandLine, int waitMs = kHandOve
 
 /// The first instance's start-up, each step only after the previous one returned; ends by opening
 /// the project the command line names or by offering the Open dialog. `mainWindow` holds the main
-/// window once it is made. False when the program must end at once (a required file is missing).
-bool StartNewInstance(const QByteArray& commandLine, std::unique_ptr<frmMain>& mainWindow);
+/// window, which shows `session`, once it is made. False when the program must end at once (a
+/// required file is missing).
+bool StartNewInstance(const QByteArray& commandLine, Session& session, std::unique_ptr<frmMain>& mainWindow);
 
 /// The process entry: returns the exit code. The first instance runs the start-up sequence and
 /// the event loop; a second start hands over and ends.

@@ -1,7 +1,8 @@
 #include "device/clsPL2Pelta2.h"
 
+#include "device/Session.h"
+
 #include "device/clsPL2Alarm.h"
-#include "mainwindow/MainWindowState.h"
 #include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
 #include "platform/SerialPort.h"
@@ -69,9 +70,9 @@ QString motorXTable(const QString& strMotorType) {
 }
 } // namespace
 
-clsPL2Pelta2::clsPL2Pelta2(MainWindowState* mainForm, QObject* parent)
-    : QObject(parent), m_mainForm(mainForm), clsSerialComm(std::make_unique<ClassSerialComm>()) {
-    SerialPort* port = m_mainForm ? m_mainForm->Comm() : nullptr;
+clsPL2Pelta2::clsPL2Pelta2(Session& session, QObject* parent)
+    : QObject(parent), m_session(session), clsSerialComm(std::make_unique<ClassSerialComm>()) {
+    SerialPort* port = m_session.Comm();
     clsSerialComm->setupClass(port);
     // The one place a lost link is reported, whichever operation (or none, for a hang-up noticed
     // between exchanges) met it: the serial layer has closed the port and is about to return its
@@ -153,8 +154,8 @@ QString clsPL2Pelta2::GetResetType(std::int16_t iResetType) {
 }
 
 clsPL2Pelta2::LinkSearch clsPL2Pelta2::prepareSearch(const char* procedure, std::int32_t baud) {
-    const LinkSearch link{static_cast<std::int16_t>(hexValue(m_mainForm->Axis(), procedure)),
-                          static_cast<std::int16_t>(m_mainForm->COM() + 1), m_mainForm->Echo() != 0};
+    const LinkSearch link{static_cast<std::int16_t>(hexValue(m_session.Link().Axis, procedure)),
+                          static_cast<std::int16_t>(m_session.Link().COM + 1), m_session.Link().Echo != 0};
     clsSerialComm->setAxisNo(link.axis);
     clsSerialComm->setComPort(link.comPort);
     clsSerialComm->setBaudRate(baud);
@@ -170,7 +171,7 @@ ResultCode clsPL2Pelta2::reconnect(std::int32_t startBaud) {
     const ResultCode result = clsSerialComm->autoConnect(link.echo, baud, link.axis, link.comPort);
     // The device may come back at another rate after the reset; keep what the search found, also
     // when it found nothing, so the next connection starts from there.
-    m_mainForm->setBaudRate(baud);
+    m_session.Link().BaudRate = baud;
     clsSerialComm->setTimeOut(kNormalTimeOut);
     return result;
 }
@@ -274,7 +275,7 @@ ResultCode clsPL2Pelta2::writeZoneTable(std::int16_t iRow, const ZoneTableRow& s
 // ---- connection --------------------------------------------------------------------------------
 
 ResultCode clsPL2Pelta2::GoOnline(bool blnHideError) {
-    std::int32_t baud = m_mainForm->BaudRate();
+    std::int32_t baud = m_session.Link().BaudRate;
     LinkSearch link = prepareSearch("GoOnline", baud);
 
     ResultCode result = clsSerialComm->autoConnect(link.echo, baud, link.axis, link.comPort);
@@ -282,9 +283,9 @@ ResultCode clsPL2Pelta2::GoOnline(bool blnHideError) {
         const ResultCode check = IsQX410AndRKTM();
         QString message;
         if (check == Result::Success) {
-            m_mainForm->setPelta2CommExists(true);
-            m_mainForm->setBaudRate(baud);
-            m_mainForm->setEcho(link.echo ? 1 : 0);
+            m_session.Link().CommExists = true;
+            m_session.Link().BaudRate = baud;
+            m_session.Link().Echo = link.echo ? 1 : 0;
         } else if (check == Result::WrongOptionModule) {
             message = QStringLiteral("Option type error: Not QX410!");
         } else if (check == Result::WrongAmplifier) {
@@ -310,14 +311,14 @@ bool clsPL2Pelta2::GoOnlineManually() {
     if (opened) {
         GetServoModel(strServoModel);
         // A link lost while reading the model has already been taken offline by the owner.
-        m_mainForm->setPelta2CommExists(m_mainForm->Comm()->portOpen());
+        m_session.Link().CommExists = m_session.Comm()->portOpen();
     }
     return opened;
 }
 
 bool clsPL2Pelta2::GoOffline() {
     clsSerialComm->disconnect();
-    m_mainForm->setPelta2CommExists(false);
+    m_session.Link().CommExists = false;
     return true;
 }
 
@@ -331,7 +332,7 @@ void clsPL2Pelta2::SetBaudRate(std::int32_t lngBaud) {
 
 void clsPL2Pelta2::SetComm(std::int16_t iAxisNo, std::int32_t lBaudRate, bool bEchoBack,
                            std::int16_t iComPort, std::int32_t lTimeOut) {
-    clsSerialComm->setupClass(m_mainForm->Comm(), iAxisNo, lBaudRate, bEchoBack, iComPort, lTimeOut);
+    clsSerialComm->setupClass(m_session.Comm(), iAxisNo, lBaudRate, bEchoBack, iComPort, lTimeOut);
 }
 
 void clsPL2Pelta2::SetCOMPort(std::int16_t intCOM) {
@@ -591,15 +592,15 @@ bool clsPL2Pelta2::GetMotorSizeWhileOffline(QString& strMotorSize) {
     // line does; the last stored capacity stands in for a device that does not answer.
     try {
         if (GoOnline(true) != Result::Success) {
-            strMotorSize = m_mainForm->LastMotorSize();
+            strMotorSize = m_session.Link().LastMotorSize;
         } else if (GetMotorSize(strMotorSize) != Result::Success) {
-            strMotorSize = m_mainForm->LastMotorSize();
+            strMotorSize = m_session.Link().LastMotorSize;
         } else {
-            m_mainForm->setLastMotorSize(strMotorSize);
+            m_session.Link().LastMotorSize = strMotorSize;
         }
     } catch (const RuntimeError& e) {
         ErrorReporter::report(QStringLiteral("clsPL2Pelta2.GetMotorSizeWhileOffline"), e.description());
-        strMotorSize = m_mainForm->LastMotorSize();
+        strMotorSize = m_session.Link().LastMotorSize;
     }
     GoOffline();
     return true;
@@ -622,11 +623,11 @@ ResultCode clsPL2Pelta2::IsQX410AndRKTM() {
 }
 
 bool clsPL2Pelta2::IsOptionVersionNew() {
-    return m_mainForm->IsOnline() && IsOptionVersionNewOnLink();
+    return m_session.IsOnline() && IsOptionVersionNewOnLink();
 }
 
 bool clsPL2Pelta2::IsOptionVersionNewOnLink() {
-    if (!m_mainForm->Pelta2CommExists())
+    if (!m_session.Link().CommExists)
         return false;
     return optionVersionIsNew();
 }
@@ -675,11 +676,11 @@ ResultCode clsPL2Pelta2::GetAlarmHistory(std::int16_t Index, QString& strAlarm) 
 
 ResultCode clsPL2Pelta2::GetError(QString& strError) {
     // The axis prefix comes from the main window's setting, not from the link.
-    return SendToSerial(m_mainForm->Axis() + QStringLiteral("ERR"), strError);
+    return SendToSerial(m_session.Link().Axis + QStringLiteral("ERR"), strError);
 }
 
 QString clsPL2Pelta2::GetAlarmAndError() {
-    const clsPL2Alarm* alarm = m_mainForm->Alarm();
+    const clsPL2Alarm* alarm = m_session.Alarm();
     QString alarmName;
     QString errorName;
     QString display;

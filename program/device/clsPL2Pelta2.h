@@ -9,11 +9,11 @@
 #include <cstdint>
 #include <memory>
 
-class MainWindowState;
+class Session;
 
 /// The device object: the one interface through which the program talks to the connected axis
 /// (a QX410 option module on an RKTM amplifier). It owns the serial link, connects with the
-/// settings kept on the main window state, checks the hardware pair, and offers each device
+/// session's link settings, checks the hardware pair, and offers each device
 /// command as one operation returning a ResultCode.
 ///
 /// Link loss: when the serial layer reports that the link went away (device hung up, adapter
@@ -29,10 +29,11 @@ class MainWindowState;
 class clsPL2Pelta2 : public QObject {
     Q_OBJECT
 public:
-    /// `mainForm` is the state the object reads its settings from and writes Pelta2CommExists,
-    /// BaudRate, Echo and LastMotorSize into; it must outlive the object. The link starts with its
-    /// defaults (axis 0, port 1, 19200 baud, echo on, 5000 ms), the port closed.
-    explicit clsPL2Pelta2(MainWindowState* mainForm, QObject* parent = nullptr);
+    /// `session` holds the port, the link settings the object connects with and writes CommExists,
+    /// BaudRate, Echo and LastMotorSize into, the online state and the alarm table; it must
+    /// outlive the object. The link starts with its defaults (axis 0, port 1, 19200 baud, echo on,
+    /// 5000 ms), the port closed.
+    explicit clsPL2Pelta2(Session& session, QObject* parent = nullptr);
     ~clsPL2Pelta2() override;
 
     // ---- accessors -------------------------------------------------------------------------
@@ -196,7 +197,7 @@ private:
 
     template <typename F> ResultCode raising(const char* procedure, F&& work);
 
-    MainWindowState* m_mainForm;
+    Session& m_session;
     std::unique_ptr<ClassSerialComm> clsSerialComm;
     QString strOptionType;
     QString strServoModel;

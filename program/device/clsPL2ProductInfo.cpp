@@ -2,7 +2,8 @@
 
 #include "device/frmProductInfo.h"
 
-clsPL2ProductInfo::clsPL2ProductInfo(QWidget* parent) : frm(new frmProductInfo(parent)) {}
+clsPL2ProductInfo::clsPL2ProductInfo(Session& session, QWidget* parent)
+    : frm(new frmProductInfo(session, parent)) {}
 
 clsPL2ProductInfo::~clsPL2ProductInfo() {
     delete frm;

@@ -8,7 +8,8 @@
 /// kept until exit. It keeps the same window object from one showing to the next.
 class clsPL2ProductInfo {
 public:
-    explicit clsPL2ProductInfo(QWidget* parent = nullptr);
+    /// The window shows what `session`'s device object reads.
+    explicit clsPL2ProductInfo(Session& session, QWidget* parent = nullptr);
     ~clsPL2ProductInfo();
     clsPL2ProductInfo(const clsPL2ProductInfo&) = delete;
     clsPL2ProductInfo& operator=(const clsPL2ProductInfo&) = delete;

@@ -1,7 +1,7 @@
 #include "device/frmCommunications.h"
 
+#include "device/Session.h"
 #include "device/clsPL2Pelta2.h"
-#include "mainwindow/MainWindowState.h"
 #include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
 #include "platform/TextFit.h"
@@ -59,7 +59,8 @@ QString axisDigit(int k) {
 }
 } // namespace
 
-frmCommunications::frmCommunications(QWidget* parent) : QDialog(parent) {
+frmCommunications::frmCommunications(Session& session, QWidget* parent)
+    : QDialog(parent), m_session(session) {
     setObjectName("frmCommunications");
     WindowList::add(this, "frmCommunications");
     buildControls();
@@ -173,7 +174,7 @@ void frmCommunications::Form_Load() {
     iIndexProtocol = 1;
 
     // A stored axis that is not one of the sixteen addresses falls back to the first one.
-    const QString storedAxis = fMainForm->Axis().trimmed().toUpper();
+    const QString storedAxis = m_session.Link().Axis.trimmed().toUpper();
     int axisIndex = m_cmbAxes->findText(storedAxis, Qt::MatchFixedString);
     if (storedAxis.isEmpty() || axisIndex < 0) {
         axisIndex = 0;
@@ -184,10 +185,10 @@ void frmCommunications::Form_Load() {
         m_cmbAxes->setCurrentIndex(axisIndex);
     }
 
-    m_cmdGetAxes->setEnabled(fMainForm->IsOnline());
+    m_cmdGetAxes->setEnabled(m_session.IsOnline());
 
-    iIndexCOM = fMainForm->COM();
-    iIndexBaudRate = static_cast<std::int16_t>(MainModule::GetBaudRateIndex(fMainForm->BaudRate()));
+    iIndexCOM = m_session.Link().COM;
+    iIndexBaudRate = static_cast<std::int16_t>(MainModule::GetBaudRateIndex(m_session.Link().BaudRate));
 
     m_optProtocol[iIndexProtocol]->setChecked(true);
     // A stored port beyond the four choices stays in force for Connect, with no option shown.
@@ -230,7 +231,7 @@ void frmCommunications::cmdGetAxes_Click() {
         QStringList found;
         {
             WaitCursor wait;
-            clsPL2Pelta2* device = fMainForm->Pelta2();
+            clsPL2Pelta2* device = m_session.Pelta2();
             for (int k = 0; k < AxisCount; ++k) {
                 const QString digit = axisDigit(k);
                 if (device->GetAxis(digit)) {
@@ -255,21 +256,21 @@ void frmCommunications::cmdGetAxes_Click() {
 
 void frmCommunications::cmdConnect_Click() {
     ErrorReporter::guarded("frmCommunications.cmdConnect_Click", [this] {
-        fMainForm->PreOnline();
+        m_session.PreOnline();
         QString strError;
         switch (ChangeSettingsAndConnect(strError)) {
         case ConnectOutcome::Connected:
-            fMainForm->PostOnline();
+            m_session.PostOnline();
             MsgBox("Settings changed and communications established successfully!", vb::vbInformation);
             accept();
             break;
         case ConnectOutcome::Declined:
             // The user kept the link: nothing was changed, so the online display comes back and the
             // window stays open for another choice.
-            fMainForm->PostOnline();
+            m_session.PostOnline();
             break;
         case ConnectOutcome::Failed:
-            fMainForm->PostOffline();
+            m_session.PostOffline();
             MsgBox(strError + "\r" + "Please recheck connections and settings before retrying!",
                    vb::vbExclamation);
             break;
@@ -289,21 +290,21 @@ void frmCommunications::cmdHelp_Click() {
 
 bool frmCommunications::ChangeEcho() {
     const std::int32_t echo = GetEcho(iIndexProtocol);
-    fMainForm->Pelta2()->SetEcho(echo == 1);
-    fMainForm->setEcho(static_cast<std::int16_t>(echo));
+    m_session.Pelta2()->SetEcho(echo == 1);
+    m_session.Link().Echo = static_cast<std::int16_t>(echo);
     return true;
 }
 
 bool frmCommunications::ChangeCOMPort() {
-    fMainForm->Pelta2()->SetCOMPort(static_cast<std::int16_t>(iIndexCOM + 1));
-    fMainForm->setCOM(iIndexCOM);
+    m_session.Pelta2()->SetCOMPort(static_cast<std::int16_t>(iIndexCOM + 1));
+    m_session.Link().COM = iIndexCOM;
     return true;
 }
 
 bool frmCommunications::ChangeBaudRate() {
     const std::int32_t rate = MainModule::GetBaudRate(iIndexBaudRate);
-    fMainForm->Pelta2()->SetBaudRate(rate);
-    fMainForm->setBaudRate(rate);
+    m_session.Pelta2()->SetBaudRate(rate);
+    m_session.Link().BaudRate = rate;
     return true;
 }
 
@@ -313,8 +314,8 @@ bool frmCommunications::ChangeAxis() {
     if (!ok) {
         throw RuntimeError(13, "frmCommunications.ChangeAxis", "Type mismatch");
     }
-    fMainForm->Pelta2()->SetAxisNumber(static_cast<std::int16_t>(axis));
-    fMainForm->setAxis(sAxis);
+    m_session.Pelta2()->SetAxisNumber(static_cast<std::int16_t>(axis));
+    m_session.Link().Axis = sAxis;
     return true;
 }
 
@@ -327,7 +328,7 @@ bool frmCommunications::ChangeSettings() {
 }
 
 bool frmCommunications::ConnectPass(QString& strError) {
-    clsPL2Pelta2* device = fMainForm->Pelta2();
+    clsPL2Pelta2* device = m_session.Pelta2();
     ChangeSettings();
     if (!device->GoOnlineManually()) {
         strError = "Error establishing communications with hardware!";
@@ -353,8 +354,8 @@ bool frmCommunications::ConnectPass(QString& strError) {
 }
 
 frmCommunications::ConnectOutcome frmCommunications::ChangeSettingsAndConnect(QString& strError) {
-    clsPL2Pelta2* device = fMainForm->Pelta2();
-    if (fMainForm->IsOnline()) {
+    clsPL2Pelta2* device = m_session.Pelta2();
+    if (m_session.IsOnline()) {
         const int answer = MsgBox(QString("Quindalore is currently online!") + "\r" +
                                       "Do you wish to disconnect before change?",
                                   vb::vbOKCancel | vb::vbQuestion);
@@ -362,7 +363,7 @@ frmCommunications::ConnectOutcome frmCommunications::ChangeSettingsAndConnect(QS
             return ConnectOutcome::Declined;
         }
         device->GoOffline();
-        fMainForm->PostOffline();
+        m_session.PostOffline();
     }
 
     // The whole pass always runs twice, the second repeating every step on the link the first may

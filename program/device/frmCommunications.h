@@ -12,14 +12,16 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class Session;
 
 /// The modal dialog in which the user chooses the serial port, baud rate, protocol and axis
 /// address, looks for the axes that answer on the line and connects with the chosen settings.
-/// The settings go to the device object and to the main window's shared state only through Connect.
+/// The settings go to the device object and to the session's link settings only through Connect.
 class frmCommunications : public QDialog {
     Q_OBJECT
 public:
-    explicit frmCommunications(QWidget* parent = nullptr);
+    /// Shows and changes the link settings of `session`'s device object.
+    explicit frmCommunications(Session& session, QWidget* parent = nullptr);
 
     QRadioButton* optProtocol(int index) const { return m_optProtocol.at(index); }
     QRadioButton* optBaudRate(int index) const { return m_optBaudRate.at(index); }
@@ -65,6 +67,7 @@ private:
     std::int16_t iIndexCOM = 0;
     std::int16_t iIndexBaudRate = 0;
     std::int16_t iIndexProtocol = 0;
+    Session& m_session;
     QString sAxis;
     int helpContextId = 0;
 

@@ -1,7 +1,7 @@
 #include "device/frmProductInfo.h"
 
+#include "device/Session.h"
 #include "device/clsPL2Pelta2.h"
-#include "mainwindow/MainWindowState.h"
 #include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
 #include "platform/TextFit.h"
@@ -50,7 +50,7 @@ QString frmProductInfo::designText(int index) {
     return QString::fromLatin1(designTexts[index]);
 }
 
-frmProductInfo::frmProductInfo(QWidget* parent) : QDialog(parent) {
+frmProductInfo::frmProductInfo(Session& session, QWidget* parent) : QDialog(parent), m_session(session) {
     setObjectName("frmProductInfo");
     setWindowTitle("Product Information");
     setModal(true);
@@ -111,7 +111,7 @@ void frmProductInfo::cmdExit_Click() {
 }
 
 void frmProductInfo::Form_Load() {
-    blnIsOnline = fMainForm->IsOnline();
+    blnIsOnline = m_session.IsOnline();
     if (blnIsOnline) {
         RetrieveInfo();
         DisplayInfo();
@@ -128,9 +128,9 @@ void frmProductInfo::RetrieveInfo() {
 
     // Every group is tried, in this order, whatever the earlier ones gave; one box collects the failures.
     QString strError;
-    const auto note = [&strError](ResultCode code, const char* prefix) {
+    const auto note = [this, &strError](ResultCode code, const char* prefix) {
         if (code != Result::Success) {
-            strError += QString::fromLatin1(prefix) + MainModule::ErrorText(code) + "\r";
+            strError += QString::fromLatin1(prefix) + MainModule::ErrorText(m_session, code) + "\r";
         }
     };
     note(GetOptionInfo(), "Option Information Error: ");
@@ -142,7 +142,7 @@ void frmProductInfo::RetrieveInfo() {
 }
 
 ResultCode frmProductInfo::GetOptionInfo() {
-    clsPL2Pelta2* device = fMainForm->Pelta2();
+    clsPL2Pelta2* device = m_session.Pelta2();
     ResultCode code = device->GetOptionVersion(strOptionVer);
     if (code == Result::Success) {
         code = device->GetOptionYSpec(strOptionYSpec);
@@ -151,7 +151,7 @@ ResultCode frmProductInfo::GetOptionInfo() {
 }
 
 ResultCode frmProductInfo::GetServoAndMotorInfo() {
-    clsPL2Pelta2* device = fMainForm->Pelta2();
+    clsPL2Pelta2* device = m_session.Pelta2();
     ResultCode code = device->GetServoVersion(strServoVer);
     if (code == Result::Success) {
         code = device->GetServoYSpec(strServoYSpec);
@@ -164,7 +164,7 @@ ResultCode frmProductInfo::GetServoAndMotorInfo() {
 }
 
 ResultCode frmProductInfo::GetEncoderInfo() {
-    clsPL2Pelta2* device = fMainForm->Pelta2();
+    clsPL2Pelta2* device = m_session.Pelta2();
     ResultCode code = device->GetEncoderType(strEncoderModel);
     if (code == Result::Success) {
         code = device->GetEncoderResolutionBits(strEncoderRes);

@@ -9,6 +9,7 @@
 class QGroupBox;
 class QLabel;
 class QPushButton;
+class Session;
 
 /// The modal window that tells the user what hardware is connected: the indexer module's versions,
 /// the amplifier's model and versions, the motor model and the encoder's type, resolution and
@@ -17,7 +18,8 @@ class QPushButton;
 class frmProductInfo : public QDialog {
     Q_OBJECT
 public:
-    explicit frmProductInfo(QWidget* parent = nullptr);
+    /// Reads its facts from `session`'s device object.
+    explicit frmProductInfo(Session& session, QWidget* parent = nullptr);
 
     /// Number of value labels: nine facts and the fixed indexer model (index 9).
     static constexpr int ValueCount = 10;
@@ -43,6 +45,7 @@ private:
     ResultCode GetEncoderInfo();
     void DisplayInfo();
 
+    Session& m_session;
     QString strOptionVer;
     QString strOptionYSpec;
     QString strServoModel;

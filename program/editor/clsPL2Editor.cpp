@@ -1,8 +1,8 @@
 #include "editor/clsPL2Editor.h"
 
+#include "device/Session.h"
 #include "device/clsPL2Pelta2.h"
 #include "editor/EditorEntryRules.h"
-#include "mainwindow/MainWindowState.h"
 #include "platform/Database.h"
 #include "platform/ErrorReporter.h"
 #include "platform/Logging.h"
@@ -589,7 +589,7 @@ bool clsPL2Editor::ChangeResolution(qint16 intDigits) {
         showError(QStringLiteral("clsPL2Editor.ChangeResolution: "), e.description());
         return false;
     }
-    if (m_window && fMainForm && fMainForm->EditorOpened())
+    if (m_window && m_project.session().Opened(ChildKind::Editor))
         m_window->RefreshGrid();
     return true;
 }
@@ -624,7 +624,7 @@ void clsPL2Editor::ResetDefaults(qint16 intDigits, float sngD_Length) {
         showError(QStringLiteral("clsEditor.ResetDefaults: "), e.description());
         return;
     }
-    if (m_window && fMainForm && fMainForm->EditorOpened())
+    if (m_window && m_project.session().Opened(ChildKind::Editor))
         m_window->RefreshGrid();
 }
 
@@ -652,8 +652,8 @@ void clsPL2Editor::CommitUploadedData(bool bState) {
 void clsPL2Editor::DiscardUploadedData() {
     ReadFromDB();
     QStringList lists;
-    if (fMainForm && fMainForm->ComboList())
-        lists = fMainForm->ComboList()->ComboList();
+    if (m_project.session().ComboList())
+        lists = m_project.session().ComboList()->ComboList();
     SetComboLists(lists);
     if (m_window)
         m_window->PostUpload();
@@ -688,7 +688,7 @@ void clsPL2Editor::CommitUploadedDataKeeping(const QStringList& pnsKept) {
         showError(QStringLiteral("clsEditor.SaveToDB: "), e.description());
         return;
     }
-    if (m_window && fMainForm && fMainForm->EditorOpened())
+    if (m_window && m_project.session().Opened(ChildKind::Editor))
         m_window->RefreshGrid();
     UpdateIndexerBlockMatrices();
 }
@@ -716,8 +716,7 @@ bool isNewFirmwareOnly(const QString& pn) {
 }
 
 /// The firmware question of a transfer, asked once: true when the module holds Pn833 and Pn834.
-bool firmwareHasNewParameters() {
-    clsPL2Pelta2* pelta2 = fMainForm ? fMainForm->Pelta2() : nullptr;
+bool firmwareHasNewParameters(clsPL2Pelta2* pelta2) {
     return pelta2 && pelta2->IsOptionVersionNewOnLink();
 }
 
@@ -725,7 +724,7 @@ bool firmwareHasNewParameters() {
 
 bool clsPL2Editor::Download(bool blnOverRide) {
     try {
-        const bool newFirmware = firmwareHasNewParameters();
+        const bool newFirmware = firmwareHasNewParameters(m_project.session().Pelta2());
         qint16 intCount = 0;
         if (blnOverRide) {
             for (int row = 1; row <= m_rowsInArray; ++row)
@@ -739,8 +738,8 @@ bool clsPL2Editor::Download(bool blnOverRide) {
 
         Database db = Database::open(SaveDBPath());
         Recordset rs = db.OpenRecordset(QStringLiteral("tblParameters"));
-        clsPL2Pelta2* pelta2 = fMainForm ? fMainForm->Pelta2() : nullptr;
-        const QString axis = fMainForm ? fMainForm->Axis() : QStringLiteral("0");
+        clsPL2Pelta2* pelta2 = m_project.session().Pelta2();
+        const QString axis = m_project.session().Link().Axis;
 
         RowTransfer transfer(*this, RowTransfer::Download, intCount);
         if (blnOverRide)
@@ -816,8 +815,8 @@ qint16 clsPL2Editor::GetNumberOfNewRows() {
 }
 
 bool clsPL2Editor::Upload() {
-    const bool newFirmware = firmwareHasNewParameters();
-    clsPL2Pelta2* pelta2 = fMainForm ? fMainForm->Pelta2() : nullptr;
+    const bool newFirmware = firmwareHasNewParameters(m_project.session().Pelta2());
+    clsPL2Pelta2* pelta2 = m_project.session().Pelta2();
 
     RowTransfer transfer(*this, RowTransfer::Upload, m_rowsInArray);
     transfer.setRowNumbering(RowTransfer::RowNumbering::AfterStopTest);
@@ -883,8 +882,8 @@ void clsPL2Editor::frm_PropertiesChangeCanceled() {
     ErrorReporter::guarded(QStringLiteral("clsPL2Editor.frm_PropertiesChangeCanceled"), [this] {
         ReadFromDB();
         QStringList lists;
-        if (fMainForm && fMainForm->ComboList())
-            lists = fMainForm->ComboList()->ComboList();
+        if (m_project.session().ComboList())
+            lists = m_project.session().ComboList()->ComboList();
         SetComboLists(lists);
     });
 }

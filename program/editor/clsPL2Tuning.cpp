@@ -1,7 +1,7 @@
 #include "editor/clsPL2Tuning.h"
 
+#include "device/Session.h"
 #include "device/clsPL2Pelta2.h"
-#include "mainwindow/MainWindowState.h"
 #include "platform/Database.h"
 #include "platform/ErrorReporter.h"
 #include "platform/Logging.h"
@@ -244,7 +244,7 @@ ResultCode clsPL2Tuning::PerformRigidityChange(bool& sent) {
     sent = false;
     ResultCode rc = Result::Success;
     if (ChangedRigidity()) {
-        clsPL2Pelta2* pelta2 = fMainForm ? fMainForm->Pelta2() : nullptr;
+        clsPL2Pelta2* pelta2 = m_project.session().Pelta2();
         rc = pelta2 ? pelta2->SetRigidity(GetRigidity()) : Result::PortNotOpened;
         if (rc != Result::Success)
             return rc; // still pending
@@ -264,7 +264,7 @@ bool clsPL2Tuning::Download(bool blnOverRide) {
         if (blnOverRide)
             for (int row = 1; row <= m_rowsInArray; ++row)
                 m_matrix.setCell(PC::Dirty, row, QStringLiteral("1"));
-        clsPL2Pelta2* pelta2 = fMainForm ? fMainForm->Pelta2() : nullptr;
+        clsPL2Pelta2* pelta2 = m_project.session().Pelta2();
 
         bool rigiditySent = false;
         RowTransfer transfer(*this, RowTransfer::Download, intDirty);
@@ -331,7 +331,7 @@ bool clsPL2Tuning::Download(bool blnOverRide) {
 }
 
 bool clsPL2Tuning::Upload() {
-    clsPL2Pelta2* pelta2 = fMainForm ? fMainForm->Pelta2() : nullptr;
+    clsPL2Pelta2* pelta2 = m_project.session().Pelta2();
     RowTransfer transfer(*this, RowTransfer::Upload, m_rowsInArray);
     transfer.setRowNumbering(RowTransfer::RowNumbering::AfterStopTest);
     // A stopped or failed upload leaves the table as it was, not half the device's values.

@@ -54,6 +54,7 @@ public:
     bool ReadFromDB() override;
     BlockMatrix GetBlockMatrix() const override { return m_matrix; }
     BlockMatrix* LoadFromProject() override { return &m_matrix; }
+    clsPL2Project& Project() const { return m_project; }
     /// Takes the Value cells of the editor's rows with the same Pn.
     void UpdateBlockMatrix() override;
 

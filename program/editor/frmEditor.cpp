@@ -1,7 +1,7 @@
 #include "editor/frmEditor.h"
 
+#include "device/Session.h"
 #include "device/clsPL2Pelta2.h"
-#include "mainwindow/MainWindowState.h"
 #include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
@@ -155,7 +155,7 @@ bool frmEditor::isListRow(int row) const {
 }
 
 double frmEditor::factorOf(UnitKind kind) const {
-    const clsPL2Project* project = fMainForm ? fMainForm->CurrentProject() : nullptr;
+    const clsPL2Project* project = m_owner->project();
     if (!project)
         return 1.0;
     switch (kind) {
@@ -249,10 +249,11 @@ void frmEditor::DisableCells() {
 void frmEditor::HideOptionRows() {
     for (int row = 1; row <= m_vsFG->rows(); ++row)
         m_vsFG->setGridRowHidden(row, false);
-    if (!fMainForm || !fMainForm->IsOnline())
+    Session* session = m_owner->session();
+    if (!session || !session->IsOnline())
         return;
     // One firmware question per loading; a version that cannot be read counts as old.
-    clsPL2Pelta2* device = fMainForm->Pelta2();
+    clsPL2Pelta2* device = session->Pelta2();
     if (device && device->IsOptionVersionNew())
         return;
     int hidden = 0;
@@ -293,7 +294,7 @@ void frmEditor::layoutControls(int clientHeight) {
 void frmEditor::Form_Activate() {
     SetApplyButton();
     UpdateUnitsInDescription();
-    if (const clsPL2Project* project = fMainForm ? fMainForm->CurrentProject() : nullptr)
+    if (const clsPL2Project* project = m_owner->project())
         setResolution(project->Resolution());
 }
 

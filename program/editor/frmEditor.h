@@ -12,6 +12,8 @@
 
 class BlockMatrixGrid;
 class QFrame;
+class Session;
+class clsPL2Project;
 class QPushButton;
 
 /// What the parameter editor window reads of its owner besides the flags it keeps itself.
@@ -26,6 +28,10 @@ public:
     virtual EditorNibbleData NibbleData() const = 0;
     /// Device counts of a user-unit parameter in the project's user units and decimals.
     virtual QString ConvertCountsToUnitsPublic(qint32 lngFloat, UnitKind eUnits) const = 0;
+    /// The session whose device and online state the window uses; null for none (offline).
+    virtual Session* session() const { return nullptr; }
+    /// The project whose units and decimals the window shows; null for none.
+    virtual const clsPL2Project* project() const { return nullptr; }
 };
 
 /// The owner interface over any editor object with the parameter editor's members (RowsInArray,
@@ -41,6 +47,8 @@ public:
     QString ConvertCountsToUnitsPublic(qint32 lngFloat, UnitKind eUnits) const override {
         return m_editor.ConvertCountsToUnitsPublic(lngFloat, eUnits);
     }
+    Session* session() const override { return &m_editor.Project().session(); }
+    const clsPL2Project* project() const override { return &m_editor.Project(); }
 
 private:
     Editor& m_editor;

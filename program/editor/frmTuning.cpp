@@ -1,7 +1,7 @@
 #include "editor/frmTuning.h"
 
+#include "device/Session.h"
 #include "device/clsPL2Pelta2.h"
-#include "mainwindow/MainWindowState.h"
 #include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
@@ -228,7 +228,7 @@ void frmTuning::Form_Load() {
     SetNotchFilter();
     UpdateRigidity();
     m_cmbRigidity->setCurrentIndex(m_rigidity >= 1 && m_rigidity <= 10 ? m_rigidity - 1 : -1);
-    m_cmdDownload->setEnabled(fMainForm && fMainForm->IsOnline());
+    m_cmdDownload->setEnabled(m_owner->session() && m_owner->session()->IsOnline());
     ResizeForm();
     setChangedRigidity(false);
     m_notLoading = true;
@@ -326,8 +326,9 @@ void frmTuning::SetTextBoxProperties() {
 }
 
 void frmTuning::UpdateRigidity() {
-    clsPL2Pelta2* device = fMainForm ? fMainForm->Pelta2() : nullptr;
-    if (fMainForm && fMainForm->IsOnline()) {
+    Session* session = m_owner->session();
+    clsPL2Pelta2* device = session ? session->Pelta2() : nullptr;
+    if (session && session->IsOnline()) {
         // A failed read keeps the level held before; it is not reported.
         if (device)
             device->GetRigidity(m_rigidity);
@@ -359,7 +360,7 @@ void frmTuning::layoutControls() {
 void frmTuning::Form_Activate() {
     SetApplyButton();
     UpdateUnitsInDescription();
-    if (const clsPL2Project* project = fMainForm ? fMainForm->CurrentProject() : nullptr)
+    if (const clsPL2Project* project = m_owner->project())
         setResolution(project->Resolution());
 }
 
@@ -561,8 +562,8 @@ void frmTuning::cmdDownload_Click() {
         setNotCommitted(false);
         SetApplyButton();
     }
-    if (fMainForm)
-        fMainForm->TuningDownload();
+    if (Session* session = m_owner->session())
+        session->TuningDownload();
     // The window may have been closed while the download yielded.
     if (isLoaded())
         UpdateRigidity();

@@ -19,6 +19,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QWidget;
+class Session;
+class clsPL2Project;
 
 /// What the gain tuning window reads of its owner.
 class TuningWindowOwner {
@@ -31,6 +33,10 @@ public:
     virtual QVector<qint32> IsNibble() const = 0;
     virtual QVector<qint32> NibbleID() const = 0;
     virtual QVector<std::array<qint32, 4>> NibbleAllowed() const = 0;
+    /// The session whose device, online state and tuning download the window uses; null for none.
+    virtual Session* session() const { return nullptr; }
+    /// The project whose units the window shows; null for none.
+    virtual const clsPL2Project* project() const { return nullptr; }
 };
 
 /// The owner interface over any tuning object with the gain tuning group's members.
@@ -42,6 +48,8 @@ public:
     QVector<qint32> IsNibble() const override { return m_tuning.IsNibble(); }
     QVector<qint32> NibbleID() const override { return m_tuning.NibbleID(); }
     QVector<std::array<qint32, 4>> NibbleAllowed() const override { return m_tuning.NibbleAllowed(); }
+    Session* session() const override { return &m_tuning.Project().session(); }
+    const clsPL2Project* project() const override { return &m_tuning.Project(); }
 
 private:
     Tuning& m_tuning;

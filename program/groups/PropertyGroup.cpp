@@ -1,8 +1,8 @@
 #include "groups/PropertyGroup.h"
 
+#include "device/Session.h"
 #include "device/clsPL2Pelta2.h"
 #include "groups/frmProperties.h"
-#include "mainwindow/MainWindowState.h"
 #include "platform/Database.h"
 #include "platform/ErrorReporter.h"
 #include "platform/Logging.h"
@@ -260,7 +260,7 @@ bool PropertyGroupFrame::download() {
             if (findRecord(rs, cell(PC::Pn, row)) &&
                 fieldText(rs, QStringLiteral("Dirty")) == QLatin1String("1"))
                 ++intDirty;
-        clsPL2Pelta2* pelta2 = fMainForm ? fMainForm->Pelta2() : nullptr;
+        clsPL2Pelta2* pelta2 = m_project.session().Pelta2();
         RowTransfer::Sent sending;
 
         RowTransfer transfer(m_item, RowTransfer::Download, intDirty);
@@ -311,7 +311,7 @@ bool PropertyGroupFrame::download() {
 
 bool PropertyGroupFrame::upload() {
     beforeTransfer();
-    clsPL2Pelta2* pelta2 = fMainForm ? fMainForm->Pelta2() : nullptr;
+    clsPL2Pelta2* pelta2 = m_project.session().Pelta2();
     RowTransfer transfer(m_item, RowTransfer::Upload, iRowsInArray);
     transfer.setRowNumbering(RowTransfer::RowNumbering::AfterStopTest);
     // A failed or stopped upload leaves the rows as they were before it began.
@@ -361,8 +361,8 @@ void PropertyGroupFrame::discardUploadedData() {
 void PropertyGroupFrame::rereadFromProject() {
     readFromDB();
     QStringList lists;
-    if (fMainForm && fMainForm->ComboList())
-        lists = fMainForm->ComboList()->ComboList();
+    if (m_project.session().ComboList())
+        lists = m_project.session().ComboList()->ComboList();
     setComboLists(lists);
 }
 

@@ -1,8 +1,8 @@
 #include "groups/clsPL2FlexibleIO.h"
 
+#include "device/Session.h"
 #include "device/clsPL2Pelta2.h"
 #include "groups/SiblingRefresh.h"
-#include "mainwindow/MainWindowState.h"
 #include "project/MainModule.h"
 #include "project/clsPL2Project.h"
 
@@ -31,7 +31,7 @@ void clsPL2FlexibleIO::PostUpload() {
 }
 
 void clsPL2FlexibleIO::beforeTransfer() {
-    clsPL2Pelta2* pelta2 = fMainForm ? fMainForm->Pelta2() : nullptr;
+    clsPL2Pelta2* pelta2 = Project().session().Pelta2();
     blnNewOptionVersion = pelta2 && pelta2->IsOptionVersionNewOnLink();
 }
 

@@ -1,8 +1,8 @@
 #include "groups/clsPL2Homing.h"
 
+#include "device/Session.h"
 #include "device/clsPL2Pelta2.h"
 #include "groups/ParameterRecords.h"
-#include "mainwindow/MainWindowState.h"
 #include "platform/Database.h"
 #include "platform/ErrorReporter.h"
 #include "platform/Logging.h"
@@ -180,7 +180,7 @@ bool clsPL2Homing::ChangeResolution(qint16 intDigits) {
         MsgBox(QStringLiteral("clsPL2Homing.ChangeResolution: ") + e.description(), vb::vbOKOnly);
         return false;
     }
-    if (Window() && fMainForm && fMainForm->HomingOpened())
+    if (Window() && Project().session().Opened(ChildKind::Homing))
         Window()->RefreshGrid();
     setIsDirty(true);
     setNeedsSaving(true);
@@ -289,7 +289,7 @@ bool clsPL2Homing::SetHomingOffset(const QString& strValue) {
 }
 
 bool clsPL2Homing::UploadHomingOffset() {
-    clsPL2Pelta2* pelta2 = fMainForm ? fMainForm->Pelta2() : nullptr;
+    clsPL2Pelta2* pelta2 = Project().session().Pelta2();
     if (!pelta2)
         return false;
     for (int row = 1; row <= iRowsInArray; ++row) {

@@ -1,8 +1,8 @@
 #include "groups/clsPL2OverTravel.h"
 
+#include "device/Session.h"
 #include "groups/ParameterRecords.h"
 #include "groups/SiblingRefresh.h"
-#include "mainwindow/MainWindowState.h"
 #include "platform/Database.h"
 #include "platform/ErrorReporter.h"
 #include "platform/Logging.h"
@@ -106,7 +106,7 @@ bool clsPL2OverTravel::isRotaryTable() const {
 }
 
 void clsPL2OverTravel::redrawWhenOpen() {
-    if (Window() && fMainForm && fMainForm->OverTravelOpened())
+    if (Window() && Project().session().Opened(ChildKind::OverTravel))
         Window()->RefreshGrid();
 }
 

@@ -1,10 +1,10 @@
 #include "indextable/clsPL2Position.h"
 
+#include "device/Session.h"
 #include "device/clsPL2Pelta2.h"
 #include "indextable/IndexConversions.h"
 #include "indextable/IndexRowRules.h"
 #include "indextable/IndexStepText.h"
-#include "mainwindow/MainWindowState.h"
 #include "platform/Database.h"
 #include "platform/ErrorReporter.h"
 #include "platform/Logging.h"
@@ -355,7 +355,7 @@ bool clsPL2Position::ChangeResolution(qint16 intDigits) {
         setInvalidated(true);
     if (!ok)
         return false;
-    if (m_window && fMainForm && fMainForm->PositionOpened())
+    if (m_window && m_project.session().Opened(ChildKind::Position))
         m_window->RefreshGrid();
     setIsDirty(true);
     setNeedsSaving(true);
@@ -566,15 +566,13 @@ std::vector<clsPL2Position::StoredStep> clsPL2Position::readStoredSteps(const Da
     return records;
 }
 
-namespace {
-using TableRecords::device;
-} // namespace
+namespace {} // namespace
 
 bool clsPL2Position::Download(bool blnOverRide) {
     // The firmware is asked whenever a link is open, so a download over a silent connection is
     // judged by the module itself; without a link such a table cannot be judged and is refused.
     if (TableHasSelEvents()) {
-        clsPL2Pelta2* pelta2 = device();
+        clsPL2Pelta2* pelta2 = m_project.session().Pelta2();
         if (!pelta2 || !pelta2->IsOptionVersionNewOnLink()) {
             MsgBox(QStringLiteral(
                        "The firmware in controller does not support SEL5 or SEL6 events in Index table!"),
@@ -589,7 +587,7 @@ bool clsPL2Position::Download(bool blnOverRide) {
         const IndexConversions conv = conversions(m_project.Resolution());
         const auto send = [&](const StoredStep& r) {
             StoredValue::refuseToSend(storedStepFault(r));
-            clsPL2Pelta2* pelta2 = device();
+            clsPL2Pelta2* pelta2 = m_project.session().Pelta2();
             return pelta2 ? pelta2->writeIndexTable(r.index, r.device) : Result::PortNotOpened;
         };
         // A step changed and saved while it was on its way keeps its mark: the module holds the
@@ -655,7 +653,7 @@ bool clsPL2Position::Upload() {
 
 ResultCode clsPL2Position::uploadStep(int row, const IndexConversions& conv) {
     IndexTableRow texts;
-    clsPL2Pelta2* pelta2 = device();
+    clsPL2Pelta2* pelta2 = m_project.session().Pelta2();
     const ResultCode rc =
         pelta2 ? pelta2->readIndexTable(static_cast<qint16>(row - 1), texts) : Result::PortNotOpened;
     if (rc != Result::Success)

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+class Session;
 class clsPL2Project;
 
 /// Settings of the main window's project file commands that tests replace.
@@ -11,9 +12,10 @@ namespace FileCommands {
 
 /// Makes the project object that New, Open, a recent file or a named file opens into. The
 /// default makes the program's own project; tests make one with test doubles of its children.
-using ProjectMaker = std::function<std::shared_ptr<clsPL2Project>()>;
+/// The project belongs to the main window's session.
+using ProjectMaker = std::function<std::shared_ptr<clsPL2Project>(Session& session)>;
 void setProjectMaker(ProjectMaker maker); ///< empty restores the default
-std::shared_ptr<clsPL2Project> makeProject();
+std::shared_ptr<clsPL2Project> makeProject(Session& session);
 
 /// The program folder that holds the project template "Quindalore.qdw" and "VexInfo.mdb": the
 /// executable's folder unless set (tests point it at the build's program folder).

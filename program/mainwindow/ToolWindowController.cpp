@@ -172,7 +172,7 @@ void ToolWindowController::mnuToolsServoJog_Click() {
         const std::int32_t lngResult = IsServoAlwaysOn(bIsAlwaysOn);
         if (lngResult != 0) {
             MainModule::DisplayError(
-                lngResult,
+                m_window.session(), lngResult,
                 QStringLiteral("Cannot determine if servo is 'Always On'!  Cannot perform Test Run!"));
             return;
         }

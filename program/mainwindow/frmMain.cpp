@@ -231,6 +231,14 @@ QIcon toolIcon(const QString& key) {
 } // namespace
 
 frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
+    buildWindow();
+}
+
+frmMain::frmMain(Session& session, QWidget* parent) : QMainWindow(parent), MainWindowState(session) {
+    buildWindow();
+}
+
+void frmMain::buildWindow() {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Quindalore"));
     // Every window of the program, the document windows included, shows the program's icon.

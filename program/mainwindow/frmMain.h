@@ -26,8 +26,8 @@ class QToolBar;
 
 /// The program's multiple-document frame: menu bar, the two toolbars `barStandard` and
 /// `barModules`, the status bar, the modules and command enabling, the stored window and
-/// communication settings, and the online state. It is also the shared state every object reaches
-/// through fMainForm (MainWindowState).
+/// communication settings, and the online state. It shows the session the composition root hands
+/// in and is the session's window (MainWindowState).
 ///
 /// Commands. Every menu item is a QAction whose objectName is its control name ("mnuFileNew"); its
 /// command is the member `<name>_Click()`, bound in the menu table (frmMain.cpp, kMenuBar). A toolbar
@@ -43,6 +43,9 @@ class QToolBar;
 class frmMain : public QMainWindow, public MainWindowState {
     Q_OBJECT
 public:
+    /// Shows `session`, which must outlive the window.
+    explicit frmMain(Session& session, QWidget* parent = nullptr);
+    /// With a session of its own.
     explicit frmMain(QWidget* parent = nullptr);
     ~frmMain() override;
 
@@ -267,6 +270,7 @@ protected:
     virtual void showCommunicationsModal(frmCommunications& window);
 
 private:
+    void buildWindow();
     // File commands and recent files (frmMain_File.cpp)
     bool FileInput(const QString& fname);
     bool RemoveActiveProject();

@@ -67,8 +67,8 @@ void FileCommands::setProjectMaker(ProjectMaker maker) {
     g_projectMaker = std::move(maker);
 }
 
-std::shared_ptr<clsPL2Project> FileCommands::makeProject() {
-    return g_projectMaker ? g_projectMaker() : std::make_shared<clsPL2Project>();
+std::shared_ptr<clsPL2Project> FileCommands::makeProject(Session& session) {
+    return g_projectMaker ? g_projectMaker(session) : std::make_shared<clsPL2Project>(session);
 }
 
 QString FileCommands::programFolder() {
@@ -92,7 +92,7 @@ QString FileCommands::withProjectExtension(const QString& path) {
 // ---- project object ---------------------------------------------------------------------------
 
 clsPL2Project* frmMain::replaceProject() {
-    if (!setCurrentProject(FileCommands::makeProject()))
+    if (!setCurrentProject(FileCommands::makeProject(session())))
         throw RuntimeError(5, QStringLiteral("frmMain"),
                            QStringLiteral("The project cannot be replaced now."));
     clsPL2Project* project = CurrentProject();

@@ -17,7 +17,7 @@
 
 void frmMain::StartPelta2() {
     MainWindowState::StartPelta2();
-    setProductInfo(std::make_shared<clsPL2ProductInfo>(this));
+    setProductInfo(std::make_shared<clsPL2ProductInfo>(session(), this));
 }
 
 void frmMain::mnuToolsOnline_Click() {
@@ -107,7 +107,7 @@ bool frmMain::RefreshFlexibleIOWindows() {
 }
 
 void frmMain::CommunicationsSettingsOpen() {
-    auto* window = new frmCommunications(this);
+    auto* window = new frmCommunications(session(), this);
     const QPointer<frmCommunications> guard = window;
     const auto setOpen = [this](bool open) {
         setOpened(ToolWindowFlag::CommunicationsSettings, open);

@@ -182,7 +182,7 @@ void frmMain::clsProject_RigidityChanged() {
     // reported outside them.
     const bool ownModel = Procedure() == nullptr;
     if (ownModel)
-        setProcedure(std::make_shared<clsPL2Procedure>());
+        setProcedure(std::make_shared<clsPL2Procedure>(session()));
     Procedure()->setSteps(tuning->RowsInArray());
     Yield::DoEvents();
     if (!tuning->Upload())
@@ -222,7 +222,7 @@ bool frmMain::SilentConnect(const QString& strFailed) {
 
 clsPL2Procedure* frmMain::NewProcedure(qint16 iSteps) {
     setFinished(0);
-    setProcedure(std::make_shared<clsPL2Procedure>());
+    setProcedure(std::make_shared<clsPL2Procedure>(session()));
     Procedure()->setSteps(iSteps);
     return Procedure();
 }
@@ -291,7 +291,8 @@ void frmMain::ChangePCBaudRate(qint32 lngIndex) {
         MsgBox(QStringLiteral("Communications baud rate has been modified."),
                vb::vbOKOnly | vb::vbInformation);
     } else {
-        MainModule::DisplayError(result, QStringLiteral("Error modifying communications baud rate!"));
+        MainModule::DisplayError(session(), result,
+                                 QStringLiteral("Error modifying communications baud rate!"));
     }
 }
 
@@ -457,7 +458,7 @@ void frmMain::OfferServoOn() {
         return;
     const ResultCode result = Pelta2() ? Pelta2()->EnableServo() : Result::PortNotOpened;
     if (result != Result::Success)
-        MainModule::DisplayError(result, QStringLiteral("Error turning servo back on!"));
+        MainModule::DisplayError(session(), result, QStringLiteral("Error turning servo back on!"));
 }
 
 frmMain::TransferEnding frmMain::ResetParts(const QString& strCaption, const QList<qint32>& codes,
@@ -519,7 +520,7 @@ void frmMain::mnuToolsResetDefaultsAll_Click() {
     setStopProcedure(false);
     qint32 lngResult = Pelta2() ? Pelta2()->DisableServo() : Result::PortNotOpened;
     if (lngResult != Result::Success) {
-        MainModule::DisplayError(lngResult, QStringLiteral("Error turning servo off!"));
+        MainModule::DisplayError(session(), lngResult, QStringLiteral("Error turning servo off!"));
         return;
     }
     switch (ResetParts(QStringLiteral("Reset All Defaults"),
@@ -531,7 +532,7 @@ void frmMain::mnuToolsResetDefaultsAll_Click() {
         MsgBox(QStringLiteral("Reset All Defaults terminated!"), vb::vbOKOnly | vb::vbInformation);
         break;
     case TransferEnding::Failed:
-        MainModule::DisplayError(lngResult,
+        MainModule::DisplayError(session(), lngResult,
                                  QStringLiteral("Error resetting hardware to factory default values!"));
         break;
     }
@@ -552,7 +553,7 @@ void frmMain::mnuToolsResetParametersAll_Click() {
     setStopProcedure(false);
     qint32 lngResult = Pelta2() ? Pelta2()->DisableServo() : Result::PortNotOpened;
     if (lngResult != Result::Success) {
-        MainModule::DisplayError(lngResult, QStringLiteral("Error turning servo off!"));
+        MainModule::DisplayError(session(), lngResult, QStringLiteral("Error turning servo off!"));
         return;
     }
     {

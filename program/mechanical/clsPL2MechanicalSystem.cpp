@@ -1,7 +1,7 @@
 #include "mechanical/clsPL2MechanicalSystem.h"
 
+#include "device/Session.h"
 #include "device/clsPL2Pelta2.h"
-#include "mainwindow/MainWindowState.h"
 #include "mechanical/MechanicalSystemRecord.h"
 #include "mechanical/MechanicalSystemWindow.h"
 #include "mechanical/qx410_utils.h"
@@ -891,7 +891,7 @@ bool clsPL2MechanicalSystem::Download(bool blnOverRide) {
                     return fault;
             return std::nullopt;
         };
-        clsPL2Pelta2* pelta2 = fMainForm ? fMainForm->Pelta2() : nullptr;
+        clsPL2Pelta2* pelta2 = m_project ? m_project->session().Pelta2() : nullptr;
         RowTransfer transfer(*this, RowTransfer::Download, total);
         MarkBatch marks(SaveDBPath(), kProjectTable, {QStringLiteral("ControllerValue")});
         transfer.setMarks(marks,
@@ -1013,7 +1013,7 @@ bool readsAsZero(const QString& half) {
 } // namespace
 
 bool clsPL2MechanicalSystem::Upload() {
-    clsPL2Pelta2* pelta2 = fMainForm ? fMainForm->Pelta2() : nullptr;
+    clsPL2Pelta2* pelta2 = m_project ? m_project->session().Pelta2() : nullptr;
     RowTransfer transfer(*this, RowTransfer::Upload, intNumMechSystemPns);
     transfer.setRestoreOnFailure(&arBlockMatrix);
     transfer.setBeforeComplete([this, &transfer] {

@@ -1,7 +1,6 @@
 #include "project/MainModule.h"
 
-#include "device/clsPL2Alarm.h"
-#include "device/clsPL2Pelta2.h"
+#include "device/Session.h"
 #include "mainwindow/MainWindowState.h"
 #include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
@@ -17,19 +16,19 @@ MainWindowState* fMainForm = nullptr;
 
 QStringList MainModule::strToolWindow;
 
+QString MainModule::ErrorText(const Session& session, std::int32_t lngResult) {
+    return session.ErrorText(lngResult);
+}
+
+void MainModule::DisplayError(const Session& session, std::int32_t lngResult, const QString& strMsg) {
+    session.DisplayError(lngResult, strMsg);
+}
+
 QString MainModule::ErrorText(std::int32_t lngResult) {
-    if (lngResult <= 0) {
-        if (lngResult < std::numeric_limits<std::int16_t>::min())
-            return QString();
-        const auto code = static_cast<std::int16_t>(lngResult);
-        if (fMainForm && fMainForm->Pelta2())
-            return fMainForm->Pelta2()->ErrorMessages(code);
-        return Result::linkText(code);
-    }
-    // A positive result is an error code the device reported; the alarm table names it.
-    if (fMainForm && fMainForm->Alarm())
-        return fMainForm->Alarm()->GetErrorName(clsPL2Alarm::hexOf(lngResult));
-    return QString();
+    if (fMainForm)
+        return ErrorText(fMainForm->session(), lngResult);
+    const Session none;
+    return none.ErrorText(lngResult);
 }
 
 void MainModule::DisplayError(std::int32_t lngResult, const QString& strMsg) {
@@ -149,7 +148,12 @@ void MainModule::TrimCurrentUnits(QString& strText) {
 }
 
 QString MainModule::DescribedWithProjectUnits(QString description, const QString& unitKind) {
-    const clsPL2Project* project = fMainForm ? fMainForm->CurrentProject() : nullptr;
+    return DescribedWithProjectUnits(fMainForm ? fMainForm->CurrentProject() : nullptr,
+                                     std::move(description), unitKind);
+}
+
+QString MainModule::DescribedWithProjectUnits(const clsPL2Project* project, QString description,
+                                              const QString& unitKind) {
     if (!project)
         return description;
     const QString kind = unitKind.toLower();

@@ -11,11 +11,12 @@
 #include <cstdint>
 
 class MainWindowState;
+class Session;
+class clsPL2Project;
 
-/// The program's one main window, set when it is created and kept for the whole run. Every object
-/// reaches the device object, the open project, the communication settings and the transfer stop
-/// request through it. Tests without a window point it at a MainWindowState of their own (and
-/// back to null afterwards; see ScopedMainForm).
+/// The program's one main window, set when it is created and kept for the whole run. The windows
+/// not yet handed their session by their owner still reach the device object and the open project
+/// through it; tests of those point it at a MainWindowState of their own (see ScopedMainForm).
 extern MainWindowState* fMainForm;
 
 /// Points fMainForm at `state` for the lifetime of the guard and restores the previous value.
@@ -35,12 +36,16 @@ namespace MainModule {
 /// The upload item group names, indexes 0 to 11, after InitStrings().
 extern QStringList strToolWindow;
 
-/// The text DisplayError shows for a result code: link texts for 0 and below, the alarm table's
-/// name of the code written in upper-case hexadecimal for a device error code.
-QString ErrorText(std::int32_t lngResult);
+/// The text DisplayError shows for a result code: link texts for 0 and below (the device object's
+/// when `session` has one), the alarm table's name of the code written in upper-case hexadecimal
+/// for a device error code.
+QString ErrorText(const Session& session, std::int32_t lngResult);
 
 /// One box for a failed device operation: the caller's text, a carriage return and the code's text,
 /// exclamation icon, OK, the program's title.
+void DisplayError(const Session& session, std::int32_t lngResult, const QString& strMsg);
+/// The same with the main window's session (none: link texts only).
+QString ErrorText(std::int32_t lngResult);
 void DisplayError(std::int32_t lngResult, const QString& strMsg);
 
 /// True when a loaded window matches `strType` (case-insensitive): a window's type name, or for the
@@ -73,9 +78,11 @@ QString GetFileDirectory(const QString& strFileName);
 /// Cuts a caption at its first "(" and trims blanks: "Speed (mm/sec)" becomes "Speed".
 void TrimCurrentUnits(QString& strText);
 
-/// A grid row's description with the open project's units of its kind ("distance", "speed" or
+/// A grid row's description with `project`'s units of its kind ("distance", "speed" or
 /// "acceleration", any case) in place of the units it was written with; any other kind, or no
-/// project open, leaves it as it is.
+/// project, leaves it as it is.
+QString DescribedWithProjectUnits(const clsPL2Project* project, QString description, const QString& unitKind);
+/// The same with the main window's open project.
 QString DescribedWithProjectUnits(QString description, const QString& unitKind);
 
 } // namespace MainModule

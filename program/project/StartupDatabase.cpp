@@ -1,8 +1,8 @@
 #include "project/StartupDatabase.h"
 
+#include "device/Session.h"
 #include "device/clsPL2Alarm.h"
 #include "device/clsPL2Pelta2.h"
-#include "mainwindow/MainWindowState.h"
 #include "platform/Database.h"
 #include "platform/ErrorReporter.h"
 #include "platform/Logging.h"
@@ -19,23 +19,23 @@ QString parameterDatabasePassword() {
                             QStringLiteral("ParameterDatabasePassword"), QString());
 }
 
-void BuildDatabase(MainWindowState& state) {
-    auto motorSize = [&state]() {
-        QString size = state.LastMotorSize();
-        if (clsPL2Pelta2* device = state.Pelta2()) {
+void BuildDatabase(Session& session) {
+    auto motorSize = [&session]() {
+        QString size = session.Link().LastMotorSize;
+        if (clsPL2Pelta2* device = session.Pelta2()) {
             device->GetMotorSizeWhileOffline(size);
         }
         return size;
     };
-    auto database = std::make_shared<clsPL2Database>(state.Language(), motorSize);
-    state.setDatabase(database);
+    auto database = std::make_shared<clsPL2Database>(session.Language(), motorSize);
+    session.setDatabase(database);
     database->GetParameterDatabase();
 }
 
-bool GetTableNames(MainWindowState& state) {
+bool GetTableNames(Session& session) {
     try {
         Database db = Database::open(QString(), true, false,
-                                     QStringLiteral(";DATABASE=") + state.ZADatabasePath() +
+                                     QStringLiteral(";DATABASE=") + session.ZADatabasePath() +
                                          QStringLiteral(";PWD=") + parameterDatabasePassword());
         Recordset rs = db.OpenRecordset(QStringLiteral("tablemanager"));
         rs.MoveFirst();
@@ -48,9 +48,9 @@ bool GetTableNames(MainWindowState& state) {
             }
             return name;
         };
-        state.setParametersTable(existingTable(QStringLiteral("userparameter_table")));
-        state.setNibbleTable(existingTable(QStringLiteral("nibble_table")));
-        state.setDecDataTable(existingTable(QStringLiteral("dec_table")));
+        session.setParametersTable(existingTable(QStringLiteral("userparameter_table")));
+        session.setNibbleTable(existingTable(QStringLiteral("nibble_table")));
+        session.setDecDataTable(existingTable(QStringLiteral("dec_table")));
         db.Close();
         return true;
     } catch (const RuntimeError& e) {
@@ -59,37 +59,37 @@ bool GetTableNames(MainWindowState& state) {
     return false;
 }
 
-bool tableNamesRead(const MainWindowState& state) {
-    return !state.ParametersTable().isEmpty() && !state.NibbleTable().isEmpty() &&
-           !state.DecDataTable().isEmpty();
+bool tableNamesRead(const Session& session) {
+    return !session.ParametersTable().isEmpty() && !session.NibbleTable().isEmpty() &&
+           !session.DecDataTable().isEmpty();
 }
 
-void SetDBAndTables(MainWindowState& state) {
-    state.setZADatabasePath(zadbase().workingCopyPath());
-    if (!GetTableNames(state)) {
+void SetDBAndTables(Session& session) {
+    session.setZADatabasePath(zadbase().workingCopyPath());
+    if (!GetTableNames(session)) {
         MsgBox(QStringLiteral("The servo parameter database could not be prepared.") + QLatin1Char('\r') +
                    QStringLiteral("Parameter definitions, choice lists and alarm names are not available."),
                vb::vbExclamation);
     }
 }
 
-void GetComboLists(MainWindowState& state) {
+void GetComboLists(Session& session) {
     auto lists = std::make_shared<clsPL2ComboList>();
-    lists->DatabasePath(state.ZADatabasePath());
+    lists->DatabasePath(session.ZADatabasePath());
     lists->ConnectPassword(parameterDatabasePassword());
-    state.setComboList(lists);
-    if (tableNamesRead(state)) {
-        lists->GetComboLists(state.DecDataTable());
+    session.setComboList(lists);
+    if (tableNamesRead(session)) {
+        lists->GetComboLists(session.DecDataTable());
     }
 }
 
-void GetAlarmDefinitions(MainWindowState& state) {
+void GetAlarmDefinitions(Session& session) {
     auto alarm = std::make_unique<clsPL2Alarm>();
-    alarm->DatabasePath(state.ZADatabasePath());
+    alarm->DatabasePath(session.ZADatabasePath());
     alarm->ConnectPassword(parameterDatabasePassword());
     clsPL2Alarm* table = alarm.get();
-    state.setAlarm(std::move(alarm));
-    if (tableNamesRead(state)) {
+    session.setAlarm(std::move(alarm));
+    if (tableNamesRead(session)) {
         table->ReadFromDB();
     }
 }

@@ -2,7 +2,8 @@
 
 #include "project/frmDialogStop.h"
 
-clsPL2Procedure::clsPL2Procedure() : m_frmProcedure(std::make_unique<frmDialogStop>()) {}
+clsPL2Procedure::clsPL2Procedure(Session& session)
+    : m_frmProcedure(std::make_unique<frmDialogStop>(session)) {}
 
 clsPL2Procedure::~clsPL2Procedure() = default;
 

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <memory>
 
+class Session;
 class frmDialogStop;
 
 /// Progress of one long transfer: the counters and texts the transfer writes row by row, and the
@@ -13,7 +14,8 @@ class frmDialogStop;
 class clsPL2Procedure : public QObject {
     Q_OBJECT
 public:
-    clsPL2Procedure();
+    /// The progress window shows `session`'s running transfer.
+    explicit clsPL2Procedure(Session& session);
     ~clsPL2Procedure() override;
 
     QString Current() const { return m_strCurrent; }

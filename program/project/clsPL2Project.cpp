@@ -1,7 +1,7 @@
 #include "project/clsPL2Project.h"
 
+#include "device/Session.h"
 #include "device/clsPL2Pelta2.h"
-#include "mainwindow/MainWindowState.h"
 #include "platform/Database.h"
 #include "platform/ErrorReporter.h"
 #include "platform/Logging.h"
@@ -20,21 +20,10 @@
 #include <optional>
 
 namespace {
-clsPL2Pelta2* device() {
-    return fMainForm ? fMainForm->Pelta2() : nullptr;
-}
-
 /// Runs an event handler of the project; an error in it (or in the main window's handler of the
 /// event it raises) is reported and does not reach the child that raised the event.
 void handle(const char* handler, const std::function<void()>& work) {
     ErrorReporter::guarded(QStringLiteral("clsPL2Project.") + QLatin1String(handler), work);
-}
-
-/// Marks the main window busy for the duration of a download, so that the project and its
-/// children cannot be replaced while the download yields to the message loop.
-void busyGuard(std::optional<MainWindowState::BusyGuard>& guard) {
-    if (fMainForm)
-        guard.emplace(*fMainForm);
 }
 
 template <class T> void release(std::unique_ptr<T>& child) {
@@ -42,15 +31,15 @@ template <class T> void release(std::unique_ptr<T>& child) {
 }
 } // namespace
 
-clsPL2Project::clsPL2Project(QObject* parent)
-    : clsPL2Project(ProjectChildFactory::standard(), QString(), parent) {}
+clsPL2Project::clsPL2Project(Session& session, QObject* parent)
+    : clsPL2Project(session, ProjectChildFactory::standard(), QString(), parent) {}
 
-clsPL2Project::clsPL2Project(const ProjectChildFactory& factory, const QString& zaDatabasePath,
-                             QObject* parent)
-    : QObject(parent) {
+clsPL2Project::clsPL2Project(Session& session, const ProjectChildFactory& factory,
+                             const QString& zaDatabasePath, QObject* parent)
+    : QObject(parent), m_session(session) {
     m_zaDatabasePath = zaDatabasePath;
-    if (m_zaDatabasePath.isEmpty() && fMainForm)
-        m_zaDatabasePath = fMainForm->ZADatabasePath();
+    if (m_zaDatabasePath.isEmpty())
+        m_zaDatabasePath = m_session.ZADatabasePath();
     createChildren(factory);
     connectChildren();
 }
@@ -67,6 +56,10 @@ void clsPL2Project::createChildren(const ProjectChildFactory& f) {
     auto make = [this](const auto& creator, auto& field) {
         if (creator)
             field = creator(*this);
+        // The rows of a child's transfer look at the session's stop request and mark it busy.
+        if constexpr (std::is_base_of_v<ProjectItem, typename std::decay_t<decltype(field)>::element_type>)
+            if (field)
+                field->setTransferControl(&m_session.Transfer());
     };
     // The creation order is the release order too.
     make(f.servoJog, m_servoJog);
@@ -294,7 +287,7 @@ void clsPL2Project::setWorkingDirectory(const QString& v) {
 bool clsPL2Project::OpenProject(const QString& strFileName, const QString& strFileTitle, QString& strError) {
     // A running transfer or monitoring pass writes into the open project's working copy; a
     // second open of the same file would copy over it (and delete it when refused later on).
-    if (fMainForm && fMainForm->Busy()) {
+    if (m_session.Transfer().Busy()) {
         strError = QStringLiteral("Cannot open project ") + strFileTitle +
                    QStringLiteral(" while a transfer or monitoring is running!");
         return false;
@@ -393,10 +386,8 @@ void clsPL2Project::SetDatabasePaths() {
 }
 
 bool clsPL2Project::GetTableNames() {
-    if (!fMainForm)
-        return false;
-    m_parametersTable = fMainForm->ParametersTable();
-    m_nibbleTable = fMainForm->NibbleTable();
+    m_parametersTable = m_session.ParametersTable();
+    m_nibbleTable = m_session.NibbleTable();
     return true;
 }
 
@@ -419,8 +410,8 @@ void clsPL2Project::SetDatabaseTables() {
 }
 
 QStringList clsPL2Project::comboLists() const {
-    if (fMainForm && fMainForm->ComboList())
-        return fMainForm->ComboList()->ComboList();
+    if (m_session.ComboList())
+        return m_session.ComboList()->ComboList();
     return {};
 }
 
@@ -617,7 +608,7 @@ void clsPL2Project::UpdateUnitsInToolWindows() {
 }
 
 float clsPL2Project::GetReferenceSpeedFactor() {
-    clsPL2Pelta2* pelta2 = device();
+    clsPL2Pelta2* pelta2 = m_session.Pelta2();
     if (!pelta2)
         return -1;
     // A reply that is not a whole number counts as a failed read, like a link failure.
@@ -722,15 +713,14 @@ void clsPL2Project::ResetNeedsSaving() {
 
 namespace {
 /// Has the device store a table it has just received in its non-volatile memory.
-bool storeTable(std::int32_t code) {
-    clsPL2Pelta2* pelta2 = device();
+bool storeTable(clsPL2Pelta2* pelta2, std::int32_t code) {
     return pelta2 && pelta2->SaveTablesToMemory(code) == Result::Success;
 }
 } // namespace
 
 bool clsPL2Project::Download() {
-    std::optional<MainWindowState::BusyGuard> busy;
-    busyGuard(busy);
+    // The project and its children cannot be replaced while the download yields to the message loop.
+    TransferControl::BusyGuard busy(m_session.Transfer());
     const std::pair<ProjectTable*, std::int32_t> tables[] = {
         {m_position.get(), IndexTableStore},
         {m_jog.get(), JogTableStore},
@@ -738,7 +728,7 @@ bool clsPL2Project::Download() {
     };
     for (const auto& [table, store] : tables) {
         if (table && table->IsDirty()) {
-            if (!table->Download(false) || !storeTable(store))
+            if (!table->Download(false) || !storeTable(m_session.Pelta2(), store))
                 return false;
             table->setIsDirty(false);
         }
@@ -761,7 +751,7 @@ bool clsPL2Project::Download() {
     // Changed parameters take effect only after a reset; tables alone need none. The reset's
     // result is not examined: the parameters are already stored in the device.
     if (blnDownloadedItem) {
-        if (clsPL2Pelta2* pelta2 = device())
+        if (clsPL2Pelta2* pelta2 = m_session.Pelta2())
             pelta2->ResetHardware();
     }
     Yield::DoEvents();
@@ -771,8 +761,8 @@ bool clsPL2Project::Download() {
 }
 
 bool clsPL2Project::DownloadAll() {
-    std::optional<MainWindowState::BusyGuard> busy;
-    busyGuard(busy);
+    // The project and its children cannot be replaced while the download yields to the message loop.
+    TransferControl::BusyGuard busy(m_session.Transfer());
     const std::pair<ProjectTable*, std::int32_t> tables[] = {
         {m_position.get(), IndexTableStore},
         {m_jog.get(), JogTableStore},
@@ -780,7 +770,7 @@ bool clsPL2Project::DownloadAll() {
     };
     for (const auto& [table, store] : tables) {
         if (table) {
-            if (!table->Download(true) || !storeTable(store))
+            if (!table->Download(true) || !storeTable(m_session.Pelta2(), store))
                 return false;
         }
         Yield::DoEvents();
@@ -792,7 +782,7 @@ bool clsPL2Project::DownloadAll() {
     Yield::DoEvents();
     if (m_mechanicalSystem && !m_mechanicalSystem->Download(true))
         return false;
-    clsPL2Pelta2* pelta2 = device();
+    clsPL2Pelta2* pelta2 = m_session.Pelta2();
     if (!pelta2 || pelta2->ResetHardware() != Result::Success)
         return false;
     Yield::DoEvents();

@@ -9,6 +9,8 @@
 #include <array>
 #include <memory>
 
+class Session;
+
 /// The open project: its project file (a SQLite copy of the template "Quindalore.qdw", extension
 /// ".qdx"), the working copy beside it that every read and write goes to (the file title with its
 /// last three characters replaced by "tmp"), the fourteen children that hold, transfer and show
@@ -25,17 +27,21 @@
 class clsPL2Project : public QObject {
     Q_OBJECT
 public:
-    /// Makes the program's own children; takes the servo parameter database path from the main
-    /// window.
-    explicit clsPL2Project(QObject* parent = nullptr);
+    /// Makes the program's own children; takes the servo parameter database path from `session`,
+    /// which must outlive the project and which its children reach through it.
+    explicit clsPL2Project(Session& session, QObject* parent = nullptr);
     /// Makes the children with `factory`; `zaDatabasePath` is the servo parameter database
-    /// working copy (the main window's when empty).
-    explicit clsPL2Project(const ProjectChildFactory& factory, const QString& zaDatabasePath = {},
-                           QObject* parent = nullptr);
+    /// working copy (the session's when empty).
+    explicit clsPL2Project(Session& session, const ProjectChildFactory& factory,
+                           const QString& zaDatabasePath = {}, QObject* parent = nullptr);
     ~clsPL2Project() override;
 
     clsPL2Project(const clsPL2Project&) = delete;
     clsPL2Project& operator=(const clsPL2Project&) = delete;
+
+    /// The session the project belongs to: the device object, the choice lists, the online state
+    /// and the stop request its children and their windows use.
+    Session& session() const { return m_session; }
 
     // ---- units and conversion factors -------------------------------------------------------
     const QString& AccelerationUnits() const { return m_accelerationUnits; }
@@ -181,6 +187,7 @@ signals:
     void MechanicalSystemZeroSystem();
 
 private:
+    Session& m_session;
     void createChildren(const ProjectChildFactory& factory);
     void connectChildren();
     void releaseChildren();

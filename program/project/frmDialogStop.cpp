@@ -1,6 +1,6 @@
 #include "project/frmDialogStop.h"
 
-#include "mainwindow/MainWindowState.h"
+#include "device/Session.h"
 #include "platform/TextFit.h"
 #include "platform/Twips.h"
 #include "platform/Yield.h"
@@ -82,7 +82,7 @@ void setBarValue(QProgressBar* bar, int value) {
 }
 } // namespace
 
-frmDialogStop::frmDialogStop(QWidget* parent) : QDialog(parent) {
+frmDialogStop::frmDialogStop(Session& session, QWidget* parent) : QDialog(parent), m_session(session) {
     setObjectName(QStringLiteral("frmDialogStop"));
     setWindowTitle(QStringLiteral("Procedure"));
     setModal(false);
@@ -153,8 +153,8 @@ void frmDialogStop::unload() {
 }
 
 void frmDialogStop::UpdateProgress() {
-    // Always the model the main window holds now, not the one that created this window.
-    clsPL2Procedure* model = fMainForm ? fMainForm->Procedure() : nullptr;
+    // Always the model the session holds now, not the one that created this window.
+    clsPL2Procedure* model = m_session.Procedure();
     if (!model)
         return;
     if (!m_blnShowCurrent) {
@@ -218,8 +218,7 @@ void frmDialogStop::widenFor(const QLabel* label, const QString& text) {
 }
 
 void frmDialogStop::cmdStop_Click() {
-    if (fMainForm)
-        fMainForm->setStopProcedure(true);
+    m_session.Transfer().setStopProcedure(true);
     hide();
 }
 

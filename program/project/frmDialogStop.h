@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QStringList>
 
+class Session;
+
 class QFrame;
 class QLabel;
 class QProgressBar;
@@ -15,7 +17,8 @@ class QTimer;
 class frmDialogStop : public QDialog {
     Q_OBJECT
 public:
-    explicit frmDialogStop(QWidget* parent = nullptr);
+    /// Shows the progress of `session`'s running transfer and stops it on request.
+    explicit frmDialogStop(Session& session, QWidget* parent = nullptr);
     ~frmDialogStop() override;
 
     /// Written before the window loads: two bars (True) or the item bar only (False).
@@ -52,6 +55,7 @@ private:
     /// Widens the boxes and the window when `text` in `label` is wider than the boxes.
     void widenFor(const QLabel* label, const QString& text);
 
+    Session& m_session;
     bool m_blnShowCurrent = false;
     QStringList m_labelTexts;
     bool m_loaded = false;

@@ -3,6 +3,7 @@
 #include "shared/BlockMatrix.h"
 #include "shared/ChildKind.h"
 #include "shared/StoredValue.h"
+#include "shared/TransferControl.h"
 
 #include <QObject>
 #include <QString>
@@ -106,6 +107,11 @@ public:
     void Unload_() override = 0;
     void BringToFront() override = 0;
 
+    /// The stop request and busy mark the item's transfers obey; the project that makes the item
+    /// hands in its session's. Null for an item outside a project: nothing stops its transfers.
+    void setTransferControl(TransferControl* control) { m_transfer = control; }
+    TransferControl* transferControl() const { return m_transfer; }
+
     /// The stored values the last ReadFromDB met that break the rules a typed value of their place
     /// meets; the project names them once when it opens.
     const QList<StoredValueFault>& StoredValueFaults() const { return m_storedValueFaults; }
@@ -114,6 +120,7 @@ protected:
     void setStoredValueFaults(QList<StoredValueFault> faults) { m_storedValueFaults = std::move(faults); }
 
 private:
+    TransferControl* m_transfer = nullptr;
     QString m_databasePath;
     QList<StoredValueFault> m_storedValueFaults;
     bool m_isDirty = false;

@@ -1,10 +1,8 @@
 #include "shared/RowTransfer.h"
 
-#include "mainwindow/MainWindowState.h"
 #include "platform/Database.h"
 #include "platform/Logging.h"
 #include "platform/Yield.h"
-#include "project/MainModule.h"
 #include "shared/ProjectItem.h"
 
 RowTransfer::RowTransfer(ProjectItem& item, Direction direction, qint16 total)
@@ -27,7 +25,8 @@ QString RowTransfer::statusText(Direction direction, Ending ending) {
 }
 
 bool RowTransfer::stopRequested() const {
-    return fMainForm && fMainForm->StopProcedure();
+    const TransferControl* control = m_item.transferControl();
+    return control && control->StopProcedure();
 }
 
 void RowTransfer::announce(qint16 current) {
@@ -65,9 +64,9 @@ bool RowTransfer::end(Ending ending, int row) {
 bool RowTransfer::run(int rows, const Plan& plan, const Exchange& exchange) {
     // The yields run other commands nested inside the transfer; while it runs, none of them may
     // replace the project and so free the item whose rows are going through.
-    std::optional<MainWindowState::BusyGuard> busy;
-    if (fMainForm)
-        busy.emplace(*fMainForm);
+    std::optional<TransferControl::BusyGuard> busy;
+    if (TransferControl* control = m_item.transferControl())
+        busy.emplace(*control);
     m_ending = Ending::NotRun;
     m_stoppedAtRow = 0;
     m_failure = Result::Success;

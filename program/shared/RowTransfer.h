@@ -15,7 +15,7 @@ class ProjectItem;
 /// the four property-grid groups, the index, zone and jog tables).
 ///
 /// The loop owns what every child's download and upload share:
-/// - the Stop request (the main window's StopProcedure), read before each row and never cleared
+/// - the Stop request (the item's TransferControl, the session's), read before each row and never cleared
 ///   here: the command that started the transfer clears it;
 /// - the progress events (`<Kind>Downloading` / `<Kind>Uploading`, raised through the item's
 ///   raiseDownloading / raiseUploading) with one of two numberings, or both:
@@ -27,7 +27,7 @@ class ProjectItem;
 ///   item's raiseStatus: Terminated when Stop was seen, Failed at the first exchange that does not
 ///   return 0 (later rows are not touched), Complete after the last row;
 /// - Yield::DoEvents after each accepted exchange (and where the options ask for more), with the
-///   main window marked Busy for the whole run so that nothing run from a yield frees the item;
+///   session marked Busy for the whole run so that nothing run from a yield frees the item;
 /// - for uploads that promise to leave the table as it was (restoreOnFailure), the copy of the
 ///   table taken before the first row, put back when the upload fails or is stopped;
 /// - for downloads given a MarkBatch (setMarks), the download mark of each accepted row: cleared

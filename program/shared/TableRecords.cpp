@@ -1,6 +1,5 @@
 #include "shared/TableRecords.h"
 
-#include "mainwindow/MainWindowState.h"
 #include "platform/Database.h"
 #include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
@@ -37,10 +36,6 @@ void prepareUpload(RowTransfer& transfer, BlockMatrix& matrix, ToolWindow* windo
             window->PostUpload();
         return RowTransfer::Finish::Complete;
     });
-}
-
-clsPL2Pelta2* device() {
-    return fMainForm ? fMainForm->Pelta2() : nullptr;
 }
 
 } // namespace TableRecords

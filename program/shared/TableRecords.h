@@ -26,8 +26,6 @@ void setField(Recordset& rs, const char* name, const QVariant& value);
 bool isMarked(const Recordset& rs);
 /// Shows "<prefix><description>" in an OK box, for an unexpected error of a table operation.
 void showError(const char* prefix, const std::exception& e);
-/// The main window's device object; null without a main window or before it is made.
-clsPL2Pelta2* device();
 
 /// Sets up the upload of a table into `matrix`: every row numbered, the table put back when the
 /// upload fails or is stopped, and `window` (when there is one) told before "Complete".

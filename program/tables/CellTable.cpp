@@ -1,7 +1,7 @@
 #include "tables/CellTable.h"
 
+#include "device/Session.h"
 #include "device/clsPL2Pelta2.h"
-#include "mainwindow/MainWindowState.h"
 #include "platform/Database.h"
 #include "platform/ErrorReporter.h"
 #include "platform/Logging.h"
@@ -20,8 +20,8 @@
 
 // ---- layouts ----------------------------------------------------------------------------------------
 
-bool ZoneLayout::windowOpened(const MainWindowState& state) {
-    return state.ZoneOpened();
+bool ZoneLayout::windowOpened(const Session& session) {
+    return session.Opened(ChildKind::Zone);
 }
 
 ResultCode ZoneLayout::write(clsPL2Pelta2& device, std::int16_t row, const QStringList& counts) {
@@ -38,8 +38,8 @@ ResultCode ZoneLayout::read(clsPL2Pelta2& device, std::int16_t row, QStringList&
     return rc;
 }
 
-bool JogLayout::windowOpened(const MainWindowState& state) {
-    return state.JogOpened();
+bool JogLayout::windowOpened(const Session& session) {
+    return session.Opened(ChildKind::Jog);
 }
 
 ResultCode JogLayout::write(clsPL2Pelta2& device, std::int16_t row, const QStringList& counts) {
@@ -60,7 +60,6 @@ const QString kID = QStringLiteral("ID");
 const QString kMarked = QStringLiteral("1");
 const QString kInStep = QStringLiteral("0");
 
-using TableRecords::device;
 using TableRecords::field;
 using TableRecords::isMarked;
 using TableRecords::setField;
@@ -313,7 +312,7 @@ template <class Layout> bool CellTable<Layout>::ChangeResolution(qint16 intDigit
         showError(Layout::ChangeResolutionPrefix, e);
         return false;
     }
-    if (m_window && fMainForm && Layout::windowOpened(*fMainForm))
+    if (m_window && Layout::windowOpened(m_project.session()))
         m_window->RefreshGrid();
     this->setIsDirty(true);
     this->setNeedsSaving(true);
@@ -423,7 +422,7 @@ template <class Layout> bool CellTable<Layout>::Download(bool blnOverRide) {
         const std::vector<StoredRow> rows = readStoredRows();
         const auto send = [&](const StoredRow& r) {
             StoredValue::refuseToSend(storedRowFault(r));
-            clsPL2Pelta2* pelta2 = device();
+            clsPL2Pelta2* pelta2 = m_project.session().Pelta2();
             return pelta2 ? Layout::write(*pelta2, r.deviceRow, r.counts) : Result::PortNotOpened;
         };
         // A row changed and saved while it was on its way keeps its mark: the module holds the
@@ -455,7 +454,7 @@ template <class Layout> QStringList CellTable<Layout>::guardFields() {
 }
 
 template <class Layout> ResultCode CellTable<Layout>::uploadRow(int row) {
-    clsPL2Pelta2* pelta2 = device();
+    clsPL2Pelta2* pelta2 = m_project.session().Pelta2();
     if (!pelta2)
         return Result::PortNotOpened;
     QStringList counts;

@@ -21,7 +21,7 @@
 class clsPL2Pelta2;
 class clsPL2Project;
 class Database;
-class MainWindowState;
+class Session;
 class Recordset;
 
 /// One user value of a row: its matrix column, the field that keeps the text the user saw and the
@@ -64,7 +64,7 @@ struct ZoneLayout {
     static constexpr const char* ClearDataPrefix = "clsZone.ClearData: ";
     static constexpr const char* DownloadPrefix = "clsZone.Download: ";
 
-    static bool windowOpened(const MainWindowState& state);
+    static bool windowOpened(const Session& session);
     /// Sends one zone: `counts` holds the lower and the upper limit.
     static ResultCode write(clsPL2Pelta2& device, std::int16_t row, const QStringList& counts);
     /// Reads one zone into `counts` (lower, upper).
@@ -97,7 +97,7 @@ struct JogLayout {
     static constexpr const char* ClearDataPrefix = "clsJog.ClearData: ";
     static constexpr const char* DownloadPrefix = "clsJog.Download: ";
 
-    static bool windowOpened(const MainWindowState& state);
+    static bool windowOpened(const Session& session);
     static ResultCode write(clsPL2Pelta2& device, std::int16_t row, const QStringList& counts);
     static ResultCode read(clsPL2Pelta2& device, std::int16_t row, QStringList& counts);
 };

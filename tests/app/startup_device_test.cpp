@@ -1,4 +1,5 @@
 #include "app/StartUp.h"
+#include "device/Session.h"
 #include "fakedevice/FakeQx410Host.h"
 #include "mainwindow/FileCommands.h"
 #include "mainwindow/frmMain.h"
@@ -77,6 +78,7 @@ protected:
     FakeQx410Host host;
     Zadbase library{TestEnvironment::programDir() + QStringLiteral("/VexInfo.mdb")};
     ScriptedMessages script;
+    Session session;
     std::unique_ptr<frmMain> window;
 };
 
@@ -88,7 +90,7 @@ TEST_F(StartWithDevice, TheWindowsArePaintedBeforeTheDeviceIsFirstAsked) {
         if (host.receivedLines().isEmpty())
             paintedBeforeFirstLine << name;
     });
-    ASSERT_TRUE(StartUp::StartNewInstance(QByteArray(), window));
+    ASSERT_TRUE(StartUp::StartNewInstance(QByteArray(), session, window));
     ASSERT_FALSE(host.receivedLines().isEmpty()); // the start-up did ask the device
     EXPECT_TRUE(paintedBeforeFirstLine.contains(QStringLiteral("frmMain")));
     EXPECT_TRUE(paintedBeforeFirstLine.contains(QStringLiteral("frmInitialSettings")));
@@ -109,7 +111,7 @@ TEST_F(StartWithDevice, FileViewAndHelpWaitUntilTheStartIsOver) {
                 offered << QString::fromLatin1(name);
         }
     });
-    ASSERT_TRUE(StartUp::StartNewInstance(QByteArray(), window));
+    ASSERT_TRUE(StartUp::StartNewInstance(QByteArray(), session, window));
     EXPECT_GE(yields, 2);
     EXPECT_TRUE(offered.isEmpty()) << offered.join(u' ').toStdString();
     for (const char* name : {"mnuFile", "mnuView", "mnuHelp"})

@@ -1,4 +1,5 @@
 #include "app/StartUp.h"
+#include "device/Session.h"
 #include "device/frmInitialSettings.h"
 #include "mainwindow/FileCommands.h"
 #include "mainwindow/frmMain.h"
@@ -25,6 +26,7 @@ bool anyVisible(const char* className) {
 
 /// Ends what the start-up made as the program's end does.
 struct StartedWindow {
+    Session session;
     std::unique_ptr<frmMain> window;
     ~StartedWindow() {
         window.reset();
@@ -42,7 +44,7 @@ TEST(StartUp, AMissingParameterDatabaseEndsTheStartBeforeAnyWindow) {
     script.answer(vb::vbOK);
     StartedWindow started;
     FileCommands::setProgramFolder(empty.path());
-    EXPECT_FALSE(StartUp::StartNewInstance(QByteArray(), started.window));
+    EXPECT_FALSE(StartUp::StartNewInstance(QByteArray(), started.session, started.window));
     ASSERT_EQ(script.boxes().size(), 1);
     EXPECT_EQ(script.texts()[0], QStringLiteral("Error!  ") + empty.path() +
                                      QStringLiteral("/VexInfo.mdb file was not found in its path!"));
@@ -80,7 +82,7 @@ TEST(StartUp, WithoutACommandLineTheOpenDialogComesLastOverAReadyMainWindow) {
         seen.startingUp = StartUp::IsStartingUp();
         return QString();
     });
-    EXPECT_TRUE(StartUp::StartNewInstance(QByteArray(), started.window));
+    EXPECT_TRUE(StartUp::StartNewInstance(QByteArray(), started.session, started.window));
     ScriptedMessages::installGuard();
     ASSERT_NE(started.window, nullptr);
     EXPECT_TRUE(seen.asked);

@@ -72,7 +72,7 @@ TEST_F(CommunicationsOffline, OpensOnTheStoredSettings) {
         state.setCOM(c.com);
         state.setBaudRate(c.baud);
         state.setEcho(c.echo);
-        frmCommunications frm;
+        frmCommunications frm(state.session());
         EXPECT_EQ(frm.cmbAxes()->currentText(), c.shownAxis);
         EXPECT_EQ(frm.cmbAxes()->count(), 16);
         EXPECT_EQ(checkedIndex(frm, &frmCommunications::optComPort, 4), c.shownPort);
@@ -100,7 +100,7 @@ TEST_F(CommunicationsOffline, EchoFollowsTheProtocolOption) {
 
 TEST_F(CommunicationsOffline, ControlsCarryTheirNamesAndTexts) {
     state.setBaudRate(9600);
-    frmCommunications frm;
+    frmCommunications frm(state.session());
     EXPECT_EQ(frm.windowTitle(), "Communications");
     const struct {
         const char* name;
@@ -139,7 +139,7 @@ TEST_F(CommunicationsOffline, ControlsCarryTheirNamesAndTexts) {
 
 TEST_F(CommunicationsOffline, HelpOpensTheCommunicationsTopic) {
     UtilityFixture::install();
-    frmCommunications frm;
+    frmCommunications frm(state.session());
     frm.cmdHelp()->click();
     ASSERT_EQ(UtilityFixture::openedUrls().size(), 1);
     EXPECT_TRUE(UtilityFixture::openedUrls()[0].path().endsWith("/topic1.html"));
@@ -149,7 +149,7 @@ TEST_F(CommunicationsOffline, CancelAppliesNothing) {
     state.setAxis("2");
     state.setCOM(1);
     state.setBaudRate(19200);
-    frmCommunications frm;
+    frmCommunications frm(state.session());
     frm.show();
     frm.optComPort(3)->click();
     frm.optBaudRate(2)->click();
@@ -191,7 +191,7 @@ TEST_F(CommunicationsDevice, ConnectAtTheDevicesRateGoesOnline) {
     // A stored "no echo" does not survive: the one protocol offered echoes each command.
     state.setEcho(0);
     state.Pelta2()->SetEcho(false);
-    frmCommunications frm;
+    frmCommunications frm(state.session());
     frm.show();
     frm.optBaudRate(2)->click();
     script.answer(vb::vbOK);
@@ -254,7 +254,7 @@ const FailureCase failureCases[] = {
 } // namespace
 
 TEST_P(ConnectFailure, ShowsItsOwnTextAndStaysOpenOffline) {
-    frmCommunications frm;
+    frmCommunications frm(state.session());
     frm.show();
     GetParam().arrange(host, frm);
     script.answer(vb::vbOK);
@@ -276,7 +276,7 @@ INSTANTIATE_TEST_SUITE_P(Connect, ConnectFailure, ::testing::ValuesIn(failureCas
 TEST_F(CommunicationsDevice, FirstPassOnAnotherModuleSecondConfirmedIsSuccess) {
     FakeQx410Engine::Fault wrong{FakeQx410Engine::Fault::RawReply, "0TYPE=00000500"};
     host.engine().injectFault("TYPE", wrong, 1);
-    frmCommunications frm;
+    frmCommunications frm(state.session());
     frm.show();
     script.answer(vb::vbOK);
     frm.cmdConnect()->click();
@@ -290,7 +290,7 @@ TEST_F(CommunicationsDevice, FirstPassOnAnotherModuleSecondConfirmedIsSuccess) {
 
 TEST_F(CommunicationsDevice, OnlineOkToTheQuestionClosesTheLinkFirst) {
     goOnline();
-    frmCommunications frm;
+    frmCommunications frm(state.session());
     frm.show();
     EXPECT_TRUE(frm.cmdGetAxes()->isEnabled());
     script.answer(vb::vbOK).answer(vb::vbOK);
@@ -310,7 +310,7 @@ TEST_F(CommunicationsDevice, OnlineOkToTheQuestionClosesTheLinkFirst) {
 
 TEST_F(CommunicationsDevice, OnlineCancelToTheQuestionKeepsTheLinkAndTheWindow) {
     goOnline();
-    frmCommunications frm;
+    frmCommunications frm(state.session());
     frm.show();
     frm.optComPort(1)->click();
     frm.optBaudRate(2)->click();
@@ -338,7 +338,7 @@ TEST_F(CommunicationsDevice, GetAxesFindsTheModulesOnAMultiDropLine) {
     host.setOtherAddressesAnswer(true);
     state.setAxis("1");
     goOnline();
-    frmCommunications frm;
+    frmCommunications frm(state.session());
     frm.show();
     const int before = host.receivedLines().size();
     frm.cmdGetAxes()->click();
@@ -379,7 +379,7 @@ TEST_F(CommunicationsDevice, ConnectUsesTheAxisFoundOnTheLine) {
     state.setAxis("3");
     goOnline();
     // A module at axis 3 only: after Get Axes the list offers "3" and Connect addresses it.
-    frmCommunications frm;
+    frmCommunications frm(state.session());
     frm.show();
     frm.cmdGetAxes()->click();
     ASSERT_EQ(frm.cmbAxes()->currentText(), "3");

@@ -3,6 +3,7 @@
 #include "device/clsPL2Pelta2.h"
 #include "device/clsPL2ProductInfo.h"
 #include "device/frmProductInfo.h"
+#include "support/DetachedSession.h"
 #include "support/DeviceFixture.h"
 #include "support/ScriptedMessages.h"
 
@@ -47,7 +48,7 @@ protected:
         return shown;
     }
 
-    clsPL2ProductInfo info;
+    clsPL2ProductInfo info{state.session()};
     ScriptedMessages script;
 };
 
@@ -173,7 +174,7 @@ TEST_F(ProductInfo, ADeviceErrorCodeIsNamedThroughTheAlarmTable) {
 }
 
 TEST(ProductInfoLayout, FramesHoldTheirFactsInOrder) {
-    clsPL2ProductInfo info;
+    clsPL2ProductInfo info{detachedSession()};
     frmProductInfo* frm = info.form();
     EXPECT_EQ(frm->windowTitle(), "Product Information");
     EXPECT_EQ(frm->cmdExit()->text(), "E&xit");

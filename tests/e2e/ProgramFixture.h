@@ -5,6 +5,7 @@
 // file dialog answered by a script. Header only, like the device fixture.
 
 #include "app/StartUp.h"
+#include "device/Session.h"
 #include "editor/frmEditor.h"
 #include "fakedevice/FakeQx410Host.h"
 #include "indextable/frmPosition.h"
@@ -76,7 +77,7 @@ protected:
         previousFolder = QDir::currentPath();
         script.acceptAll();
         script.choosePath(QString()); // the Open dialog the start-up offers: Cancel
-        ASSERT_TRUE(StartUp::StartNewInstance(QByteArray(), window));
+        ASSERT_TRUE(StartUp::StartNewInstance(QByteArray(), session, window));
         ASSERT_EQ(window->CurrentProject(), nullptr);
         w = window.get();
         script.clear();
@@ -194,6 +195,7 @@ protected:
     QTemporaryDir dir;
     Zadbase library{TestEnvironment::programDir() + QStringLiteral("/VexInfo.mdb")};
     ScriptedMessages script;
+    Session session;
     std::unique_ptr<frmMain> window;
     frmMain* w = nullptr;
     QString previousFolder;

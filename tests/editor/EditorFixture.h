@@ -214,7 +214,7 @@ protected:
             editor->Window();
             return editor;
         };
-        project = std::make_unique<clsPL2Project>(f, za);
+        project = std::make_unique<clsPL2Project>(state.session(), f, za);
         setUnits(3);
         editor().setDatabasePath(za);
         editor().setSaveDBPath(work);

@@ -25,7 +25,9 @@ enum EditorRow {
 /// rule set (digits 0 to 3 allow 16, 3, 1 and 0 values) and counts shown as "<counts>c".
 class OwnerDouble : public EditorWindowOwner {
 public:
-    OwnerDouble() {
+    /// `session` and `project` as the window reaches them through its owner (none: offline, no units).
+    explicit OwnerDouble(Session* session = nullptr, const clsPL2Project* project = nullptr)
+        : m_session(session), m_project(project) {
         row(Pn000, "Pn000", "Basic Function Select", "0", "0", "100");
         row(Pn10B, "Pn10B", "Speed Control Option", "0010", "0000", "002F");
         row(Pn100, "Pn100", "Loop Mode", "On", "0", "2", "4", "Off|On|Auto");
@@ -71,4 +73,10 @@ public:
 
     BlockMatrix table{ParameterColumn::Count, RowCount};
     EditorNibbleData nibbles;
+    Session* session() const override { return m_session; }
+    const clsPL2Project* project() const override { return m_project; }
+
+private:
+    Session* m_session;
+    const clsPL2Project* m_project;
 };

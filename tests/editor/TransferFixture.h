@@ -97,7 +97,7 @@ protected:
             tuning->Window();
             return tuning;
         };
-        project = std::make_unique<clsPL2Project>(f, za);
+        project = std::make_unique<clsPL2Project>(state.session(), f, za);
         project->setResolution(3);
         project->setTimeUnits(QStringLiteral("seconds"));
         project->GetConversionFactors();

@@ -34,7 +34,8 @@ protected:
     void SetUp() override {
         UtilityFixture::install();
         WindowList::clear();
-        ASSERT_TRUE(state.setCurrentProject(std::make_shared<clsPL2Project>(ProjectChildFactory{})));
+        ASSERT_TRUE(
+            state.setCurrentProject(std::make_shared<clsPL2Project>(state.session(), ProjectChildFactory{})));
         clsPL2Project* project = state.CurrentProject();
         project->setResolution(3);
         project->setTimeUnits("seconds");
@@ -42,7 +43,7 @@ protected:
         project->setSpeedUnits("mm/sec");
         project->setAccelerationUnits("mm/sec^2");
         project->GetConversionFactors();
-        auto double_ = std::make_unique<OwnerDouble>();
+        auto double_ = std::make_unique<OwnerDouble>(&state.session(), project);
         owner = double_.get();
         frm = std::make_unique<frmEditor>(std::move(double_));
         frm->setFormType("Editor");

@@ -1,4 +1,5 @@
 #include "../project/ProjectDoubles.h"
+#include "device/Session.h"
 
 #include "editor/clsPL2InertiaRatio.h"
 #include "editor/frmEditor.h"
@@ -45,7 +46,7 @@ protected:
         ASSERT_TRUE(QFile::copy(programDir + QStringLiteral("/Quindalore.qdw"), axis1));
         QFile::setPermissions(axis1, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         w.setZADatabasePath(za);
-        ASSERT_TRUE(StartupDatabase::GetTableNames(w));
+        ASSERT_TRUE(StartupDatabase::GetTableNames(w.session()));
         auto comboList = std::make_shared<clsPL2ComboList>();
         comboList->DatabasePath(za);
         ASSERT_TRUE(comboList->GetComboLists(w.DecDataTable()));
@@ -56,7 +57,8 @@ protected:
         f.editor = ProjectChildFactory::standard().editor;
         f.inertiaRatio = ProjectChildFactory::standard().inertiaRatio;
         factory = f;
-        FileCommands::setProjectMaker([this] { return std::make_shared<clsPL2Project>(factory, za); });
+        FileCommands::setProjectMaker(
+            [this](Session& session) { return std::make_shared<clsPL2Project>(session, factory, za); });
         previousFolder = QDir::currentPath();
         w.MDIForm_Load();
         w.EnableInitialMenuOptions(true);

@@ -28,7 +28,7 @@ protected:
     }
 
     ScriptedMessages script;
-    frmEditor frm{std::make_unique<OwnerDouble>()};
+    frmEditor frm{std::make_unique<OwnerDouble>(&state.session())};
 };
 
 } // namespace

@@ -235,7 +235,7 @@ TEST_F(EditorTable, ReadingTheShippedTemplateFillsEveryParameterAndSavingChanges
     ASSERT_TRUE(QFile::copy(programDir + QStringLiteral("/Quindalore.qdw"), file));
     QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     state.setZADatabasePath(za);
-    ASSERT_TRUE(StartupDatabase::GetTableNames(state));
+    ASSERT_TRUE(StartupDatabase::GetTableNames(state.session()));
     auto comboList = std::make_shared<clsPL2ComboList>();
     comboList->DatabasePath(za);
     ASSERT_TRUE(comboList->GetComboLists(state.DecDataTable()));
@@ -243,7 +243,7 @@ TEST_F(EditorTable, ReadingTheShippedTemplateFillsEveryParameterAndSavingChanges
 
     ProjectChildFactory f = doublesFactory(log);
     f.editor = [](clsPL2Project& p) { return std::make_unique<clsPL2Editor>(p); };
-    clsPL2Project p(f, za);
+    clsPL2Project p(state.session(), f, za);
     p.setWorkingDirectory(dir.path());
     QString error;
     ASSERT_TRUE(p.OpenProject(file, QStringLiteral("Axis1.qdx"), error)) << error.toStdString();

@@ -62,6 +62,11 @@ public:
     QVector<qint32> IsNibble() const override { return isNibble; }
     QVector<qint32> NibbleID() const override { return {5, 7}; }
     QVector<std::array<qint32, 4>> NibbleAllowed() const override { return {{2, 3, 0, 0}, {2, 0, 2, 0}}; }
+    Session* session() const override { return sessionUsed; }
+    const clsPL2Project* project() const override { return projectShown; }
+
+    Session* sessionUsed = nullptr;
+    const clsPL2Project* projectShown = nullptr;
 
     BlockMatrix table;
     QVector<qint32> isNibble;
@@ -87,8 +92,11 @@ protected:
         ASSERT_NO_FATAL_FAILURE(DeviceFixture<TuningState>::SetUp());
         UtilityFixture::install();
         WindowList::clear();
-        ASSERT_TRUE(state.setCurrentProject(std::make_shared<clsPL2Project>(ProjectChildFactory{})));
+        ASSERT_TRUE(
+            state.setCurrentProject(std::make_shared<clsPL2Project>(state.session(), ProjectChildFactory{})));
         auto double_ = std::make_unique<TuningOwnerDouble>();
+        double_->sessionUsed = &state.session();
+        double_->projectShown = state.CurrentProject();
         owner = double_.get();
         frm = std::make_unique<frmTuning>(std::move(double_));
         frm->setFormType("Tuning");

@@ -302,7 +302,7 @@ protected:
             f.overTravel = wrap;
         else
             f.homing = wrap;
-        project = std::make_shared<clsPL2Project>(f, za);
+        project = std::make_shared<clsPL2Project>(mainState().session(), f, za);
         project->setResolution(3);
         project->setTimeUnits(QStringLiteral("seconds"));
         project->setDistanceUnits(QStringLiteral("mm"));

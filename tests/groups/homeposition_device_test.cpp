@@ -33,7 +33,8 @@ protected:
         DeviceFixture::SetUp();
         UtilityFixture::install();
         goOnline();
-        auto p = std::make_shared<clsPL2Project>(doublesFactory(log), QStringLiteral("unused.mdb"));
+        auto p = std::make_shared<clsPL2Project>(state.session(), doublesFactory(log),
+                                                 QStringLiteral("unused.mdb"));
         p->setDistanceUnits(QStringLiteral("mm"));
         p->setTimeUnits(QStringLiteral("seconds"));
         p->setResolution(2);

@@ -1,6 +1,7 @@
 // The property-grid windows inside the main window: opened from the Tools menu as modeless MDI
 // children, found by type and caption, active child of type 6, closed through their owners.
 
+#include "device/Session.h"
 #include "groups/GroupFixture.h"
 #include "mainwindow/FileCommands.h"
 #include "mainwindow/ToolWindowController.h"
@@ -38,7 +39,8 @@ protected:
         f.flexibleIO = [](clsPL2Project& p) {
             return std::make_unique<TestFlexibleIO>(p, flexibleIdentity());
         };
-        FileCommands::setProjectMaker([this, f] { return std::make_shared<clsPL2Project>(f, za); });
+        FileCommands::setProjectMaker(
+            [this, f](Session& session) { return std::make_shared<clsPL2Project>(session, f, za); });
         w.MDIForm_Load();
         w.EnableInitialMenuOptions(true);
         w.setParametersTable(QStringLiteral("uparameter"));

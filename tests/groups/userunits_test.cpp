@@ -4,6 +4,7 @@
 #include "groups/UserUnits.h"
 #include "project/ProjectDoubles.h"
 #include "project/clsPL2Project.h"
+#include "support/DetachedSession.h"
 #include "support/UtilityFixture.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ protected:
     }
 
     CallLog log;
-    clsPL2Project project{doublesFactory(log)};
+    clsPL2Project project{detachedSession(), doublesFactory(log)};
     UserUnits units{project};
 };
 

@@ -40,6 +40,10 @@ public:
 /// Message boxes are scripted. The test's fixture provides the main-window state.
 class PositionProject {
 protected:
+    virtual ~PositionProject() = default;
+    /// The session of the fixture's main-window state.
+    virtual Session& stateSession() = 0;
+
     void openProject() {
         UtilityFixture::install();
         ASSERT_TRUE(dir.isValid());
@@ -55,7 +59,7 @@ protected:
                 return w;
             });
         };
-        project = std::make_unique<clsPL2Project>(factory, QStringLiteral("unused"));
+        project = std::make_unique<clsPL2Project>(stateSession(), factory, QStringLiteral("unused"));
         setResolution(3);
         table = static_cast<clsPL2Position*>(project->Position());
         // The table makes its window on first use; the tests hold it from the start.
@@ -108,4 +112,5 @@ protected:
 
     MainWindowState state;
     ScopedMainForm mainForm{&state};
+    Session& stateSession() override { return state.session(); }
 };

@@ -74,7 +74,7 @@ protected:
         factory.position = [](clsPL2Project& p) {
             return std::make_unique<clsPL2Position>(p, frmPosition::maker());
         };
-        project = std::make_shared<clsPL2Project>(factory, QStringLiteral("unused"));
+        project = std::make_shared<clsPL2Project>(state.session(), factory, QStringLiteral("unused"));
         project->setResolution(3);
         project->setTimeUnits(QStringLiteral("seconds"));
         project->setDistanceUnits(QStringLiteral("mm"));

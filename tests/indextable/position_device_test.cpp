@@ -28,6 +28,8 @@ QStringList stepOf(int n) {
 
 /// The index table of a project against the fake module, online.
 class PositionTransfer : public DeviceFixture<>, protected PositionProject {
+    Session& stateSession() override { return state.session(); }
+
 protected:
     void SetUp() override {
         DeviceFixture::SetUp();
@@ -372,7 +374,8 @@ TEST_F(PositionTransfer, AnOpenedProjectDownloadsItsIndexTableAndHasTheModuleSto
     ProjectChildFactory onlyIndex;
     onlyIndex.position = ProjectChildFactory::standard().position;
     ASSERT_TRUE(onlyIndex.position);
-    clsPL2Project opened(onlyIndex, TestEnvironment::programDir() + QStringLiteral("/VexInfo.mdb"));
+    clsPL2Project opened(state.session(), onlyIndex,
+                         TestEnvironment::programDir() + QStringLiteral("/VexInfo.mdb"));
     opened.setWorkingDirectory(dir.path());
     opened.setResolution(3);
     opened.setTimeUnits(QStringLiteral("seconds"));

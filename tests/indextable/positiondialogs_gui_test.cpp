@@ -25,7 +25,8 @@ class CellDialogTest : public UtilityTest {
 protected:
     void SetUp() override {
         UtilityTest::SetUp();
-        auto project = std::make_shared<clsPL2Project>(ProjectChildFactory{}, QStringLiteral("unused"));
+        auto project =
+            std::make_shared<clsPL2Project>(state.session(), ProjectChildFactory{}, QStringLiteral("unused"));
         project->setResolution(3);
         project->setTimeUnits(QStringLiteral("seconds"));
         project->GetConversionFactors();

@@ -1,4 +1,5 @@
 #include "../project/ProjectDoubles.h"
+#include "device/Session.h"
 
 #include "mainwindow/FileCommands.h"
 #include "mainwindow/RecentFiles.h"
@@ -43,8 +44,9 @@ protected:
         writeFile(axis1, projectFileBytes("axis one"));
         writeFile(axis2, projectFileBytes("axis two"));
         FileCommands::setProgramFolder(dir.path());
-        FileCommands::setProjectMaker(
-            [this] { return std::make_shared<clsPL2Project>(doublesFactory(log), za); });
+        FileCommands::setProjectMaker([this](Session& session) {
+            return std::make_shared<clsPL2Project>(session, doublesFactory(log), za);
+        });
         w.setParametersTable(QStringLiteral("RKTM_QX410_Param"));
         w.setNibbleTable(QStringLiteral("RKTM_QX410_Nibble"));
         w.MDIForm_Load();
@@ -399,7 +401,7 @@ TEST_F(FileCommandsTest, ProjectCommandsWaitForARunningTransfer) {
     ScriptedMessages script;
     open(script, axis1);
     clsPL2Project* first = w.CurrentProject();
-    w.setProcedure(std::make_shared<clsPL2Procedure>());
+    w.setProcedure(std::make_shared<clsPL2Procedure>(w.session()));
     script.answer(vb::vbOK).answer(vb::vbOK).answer(vb::vbOK);
     w.menuItem(QStringLiteral("mnuFileOpen"))->trigger();
     w.menuItem(QStringLiteral("mnuFileNew"))->trigger();

@@ -21,7 +21,7 @@ struct Frame {
     ScopedMainForm scoped{&w};
 
     void openProject() {
-        ASSERT_TRUE(w.setCurrentProject(std::make_shared<clsPL2Project>()));
+        ASSERT_TRUE(w.setCurrentProject(std::make_shared<clsPL2Project>(w.session())));
         w.DisplayFullMenuBar(true);
         w.DisplayFullModuleToolBar(true);
         w.mnuModuleIndexer_Click();

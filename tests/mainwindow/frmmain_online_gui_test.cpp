@@ -37,7 +37,7 @@ protected:
         w.DisplayFullMenuBar(false);
         w.DisplayFullModuleToolBar(false);
         w.EnableInitialMenuOptions(true);
-        ASSERT_TRUE(w.setCurrentProject(std::make_shared<clsPL2Project>()));
+        ASSERT_TRUE(w.setCurrentProject(std::make_shared<clsPL2Project>(w.session())));
         w.DisplayFullMenuBar(true);
         w.DisplayFullModuleToolBar(true);
         w.mnuModuleIndexer_Click();

@@ -1,4 +1,5 @@
 #include "../project/ProjectDoubles.h"
+#include "device/Session.h"
 
 #include "app/StartUp.h"
 #include "mainwindow/FileCommands.h"
@@ -39,8 +40,9 @@ protected:
         writeFile(za, "definitions");
         writeFile(axis1, projectFileBytes("axis one"));
         writeFile(axis2, projectFileBytes("axis two"));
-        FileCommands::setProjectMaker(
-            [this] { return std::make_shared<clsPL2Project>(doublesFactory(log), za); });
+        FileCommands::setProjectMaker([this](Session& session) {
+            return std::make_shared<clsPL2Project>(session, doublesFactory(log), za);
+        });
         previousFolder = QDir::currentPath();
         w = new frmMain;
         scoped = std::make_unique<ScopedMainForm>(w);
@@ -139,7 +141,7 @@ TEST_F(LifecycleTest, CancelledExitLeavesTheHandOverToAnInstanceThatStartedMeanw
 
 TEST_F(LifecycleTest, ExitIsRefusedWhileATransferRuns) {
     ScriptedMessages script;
-    w->setProcedure(std::make_shared<clsPL2Procedure>());
+    w->setProcedure(std::make_shared<clsPL2Procedure>(w->session()));
     script.answer(vb::vbOK);
     EXPECT_FALSE(w->close());
     EXPECT_EQ(script.texts(),
@@ -173,7 +175,7 @@ TEST_F(LifecycleTest, HandOverWithoutANameKeepsTheOpenProject) {
 TEST_F(LifecycleTest, HandOverDuringATransferWaitsForItsEnd) {
     ScriptedMessages script;
     ASSERT_TRUE(w->CommandLineOpenProject(axis1));
-    w->setProcedure(std::make_shared<clsPL2Procedure>());
+    w->setProcedure(std::make_shared<clsPL2Procedure>(w->session()));
     w->HandOverReceived(axis2.toLocal8Bit());
     QCoreApplication::processEvents();
     EXPECT_EQ(w->CurrentProject()->FileName(), axis1);

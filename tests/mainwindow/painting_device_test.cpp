@@ -50,7 +50,7 @@ protected:
         w.ReadFromRegistryCommunicationsSettings();
         w.DisplayFullMenuBar(false);
         w.EnableInitialMenuOptions(true);
-        ASSERT_TRUE(w.setCurrentProject(std::make_shared<clsPL2Project>()));
+        ASSERT_TRUE(w.setCurrentProject(std::make_shared<clsPL2Project>(w.session())));
         w.DisplayFullMenuBar(true);
         w.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
@@ -81,7 +81,7 @@ TEST_F(FramePainting, GetAxesShowsEachAddressAsItIsQueried) {
     w.menuItem(QStringLiteral("mnuToolsOnline"))->trigger();
     ASSERT_TRUE(w.IsOnline());
     host.setOtherAddressesAnswer(true);
-    frmCommunications frm(&w);
+    frmCommunications frm(w.session(), &w);
     frm.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frm));
     // Each paint is noted with the number of addresses sent to the line by then.

@@ -1,4 +1,5 @@
 #include "../project/ProjectDoubles.h"
+#include "device/Session.h"
 
 #include "app/ProjectChildFactory.h"
 #include "device/frmCommunications.h"
@@ -20,6 +21,7 @@
 #include "project/frmDialogStop.h"
 #include "project/frmSplash.h"
 #include "reports/frmPrint.h"
+#include "support/DetachedSession.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestEnvironment.h"
 #include "support/UtilityFixture.h"
@@ -96,7 +98,7 @@ TEST(TextsFit, EveryLabelButtonAndOptionShowsItsWholeText) {
     ScriptedMessages script;
     script.acceptAll();
     const WindowCase windows[] = {
-        {"frmCommunications", [] { return std::make_unique<frmCommunications>(); }},
+        {"frmCommunications", [] { return std::make_unique<frmCommunications>(detachedSession()); }},
         {"frmInitialSettings",
          [] {
              auto w = std::make_unique<frmInitialSettings>();
@@ -106,10 +108,10 @@ TEST(TextsFit, EveryLabelButtonAndOptionShowsItsWholeText) {
              w->Form_Load();
              return std::unique_ptr<QWidget>(std::move(w));
          }},
-        {"frmProductInfo", [] { return std::make_unique<frmProductInfo>(); }},
+        {"frmProductInfo", [] { return std::make_unique<frmProductInfo>(detachedSession()); }},
         {"frmDialogStop",
          [] {
-             auto w = std::make_unique<frmDialogStop>();
+             auto w = std::make_unique<frmDialogStop>(detachedSession());
              w->setShowCurrent(true);
              w->load();
              return std::unique_ptr<QWidget>(std::move(w));
@@ -185,7 +187,8 @@ TEST(TextsFit, TheIndexerWindowsOfAnOpenProjectShowTheirWholeTexts) {
     factory.interfaceGroup = ProjectChildFactory::standard().interfaceGroup;
     factory.flexibleIO = ProjectChildFactory::standard().flexibleIO;
     factory.overTravel = ProjectChildFactory::standard().overTravel;
-    FileCommands::setProjectMaker([&] { return std::make_shared<clsPL2Project>(factory, za); });
+    FileCommands::setProjectMaker(
+        [&](Session& session) { return std::make_shared<clsPL2Project>(session, factory, za); });
     const QString previousFolder = QDir::currentPath();
     ScriptedMessages script;
     script.acceptAll();

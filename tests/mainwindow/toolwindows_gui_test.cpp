@@ -1,4 +1,5 @@
 #include "../project/ProjectDoubles.h"
+#include "device/Session.h"
 #include "mainwindow/ToolWindowController.h"
 
 #include "mainwindow/FileCommands.h"
@@ -112,7 +113,8 @@ protected:
         f.jog = make<JogW, JogItem>(log, "Jog");
         f.zone = make<ZoneW, ZoneItem>(log, "Zone");
         factory = f;
-        FileCommands::setProjectMaker([this] { return std::make_shared<clsPL2Project>(factory, zaPath); });
+        FileCommands::setProjectMaker(
+            [this](Session& session) { return std::make_shared<clsPL2Project>(session, factory, zaPath); });
         previousFolder = QDir::currentPath();
         w.MDIForm_Load();
         w.EnableInitialMenuOptions(true);

@@ -39,8 +39,8 @@ protected:
 
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(FrameFixture::SetUp());
-        ASSERT_TRUE(
-            w.setCurrentProject(std::make_shared<clsPL2Project>(doublesFactory(log), QStringLiteral("x"))));
+        ASSERT_TRUE(w.setCurrentProject(
+            std::make_shared<clsPL2Project>(w.session(), doublesFactory(log), QStringLiteral("x"))));
         c = std::make_unique<Children>(*w.CurrentProject());
         c->editor->rowsInArray = 100;
         log.calls.clear();
@@ -169,7 +169,7 @@ TEST_F(Transfers, EveryProgressAndStatusEventWritesItsTextIntoPanelOne) {
 }
 
 TEST_F(Transfers, ProgressEventsFillTheModelAndCountOnAcrossGroups) {
-    w.setProcedure(std::make_shared<clsPL2Procedure>());
+    w.setProcedure(std::make_shared<clsPL2Procedure>(w.session()));
     w.Procedure()->setSteps(300);
     for (qint16 row = 1; row <= 5; ++row)
         emit c->position->transferProgress(ChildKind::Position, false, row, 128);

@@ -86,8 +86,8 @@ protected:
 
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(FrameFixture::SetUp());
-        ASSERT_TRUE(
-            w.setCurrentProject(std::make_shared<clsPL2Project>(shownFactory(log), QStringLiteral("x"))));
+        ASSERT_TRUE(w.setCurrentProject(
+            std::make_shared<clsPL2Project>(w.session(), shownFactory(log), QStringLiteral("x"))));
         c = std::make_unique<Children>(*w.CurrentProject());
         c->editor->rowsInArray = 100;
         c->tuning->rowsInArray = 12;
@@ -629,7 +629,7 @@ TEST_F(Uploads, AProjectWithoutAnItemPassesItOverInAMultiUploadAndRefusesItAlone
     f.zone = {};
     ScriptedMessages quiet;
     quiet.acceptAll();
-    ASSERT_TRUE(w.setCurrentProject(std::make_shared<clsPL2Project>(f, QStringLiteral("x"))));
+    ASSERT_TRUE(w.setCurrentProject(std::make_shared<clsPL2Project>(w.session(), f, QStringLiteral("x"))));
     c = std::make_unique<Children>(*w.CurrentProject());
     w.setSelectedModule(IndexerSetup);
     log.calls.clear();

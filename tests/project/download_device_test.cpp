@@ -20,7 +20,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(DeviceFixture::SetUp());
         ASSERT_NO_FATAL_FAILURE(goOnline());
         log.beforeEach = [this] { syncDevice(); };
-        project = std::make_unique<clsPL2Project>(doublesFactory(log), QStringLiteral("unused"));
+        project =
+            std::make_unique<clsPL2Project>(state.session(), doublesFactory(log), QStringLiteral("unused"));
         c = std::make_unique<Children>(*project);
         log.calls.clear();
     }

@@ -43,7 +43,7 @@ void fill(clsPL2Procedure& p, const Counters& c) {
 
 TEST(ProcedureWindow, TwoBarsFollowTheCountersAndSkipWhatTheBarsRefuse) {
     Host host;
-    clsPL2Procedure procedure;
+    clsPL2Procedure procedure{host.state.session()};
     host.hold(&procedure);
     procedure.setSteps(10);
     procedure.Show_Procedure(QStringLiteral("Download All"), true);
@@ -98,13 +98,13 @@ TEST(ProcedureWindow, TwoBarsFollowTheCountersAndSkipWhatTheBarsRefuse) {
 
 TEST(ProcedureWindow, OneBarShowsTheItemNeverTheTotal) {
     Host host;
-    clsPL2Procedure procedure;
+    clsPL2Procedure procedure{host.state.session()};
     host.hold(&procedure);
     procedure.Show_Procedure(QStringLiteral("Upload Index Table"), false);
     frmDialogStop* w = procedure.window();
     EXPECT_FALSE(w->pcbCurrent()->isVisibleTo(w));
     // The item bar takes the hidden bar's place and the window loses the height between them.
-    frmDialogStop twoBars;
+    frmDialogStop twoBars{host.state.session()};
     EXPECT_EQ(w->pcbTotal()->y(), twoBars.pcbCurrent()->y());
     EXPECT_EQ(w->height(), twoBars.height() - (twoBars.pcbTotal()->y() - twoBars.pcbCurrent()->y()));
     EXPECT_EQ(w->width(), twoBars.width());
@@ -120,7 +120,7 @@ TEST(ProcedureWindow, OneBarShowsTheItemNeverTheTotal) {
 
 TEST(ProcedureWindow, RedrawReadsTheModelTheMainWindowHoldsNow) {
     Host host;
-    clsPL2Procedure shown;
+    clsPL2Procedure shown{host.state.session()};
     shown.Show_Procedure(QStringLiteral("Download New"), true);
     frmDialogStop* w = shown.window();
     fill(shown, {10, 5, 2, 1});
@@ -129,7 +129,7 @@ TEST(ProcedureWindow, RedrawReadsTheModelTheMainWindowHoldsNow) {
     w->UpdateProgress();
     EXPECT_EQ(w->pgbCurrent()->value(), -1);
 
-    clsPL2Procedure other;
+    clsPL2Procedure other{host.state.session()};
     fill(other, {20, 15, 4, 2});
     host.hold(&other);
     w->UpdateProgress();
@@ -140,7 +140,7 @@ TEST(ProcedureWindow, RedrawReadsTheModelTheMainWindowHoldsNow) {
 
 TEST(ProcedureWindow, StopFilesTheRequestAndHidesTheWindowAtOnce) {
     Host host;
-    clsPL2Procedure procedure;
+    clsPL2Procedure procedure{host.state.session()};
     host.hold(&procedure);
     procedure.Show_Procedure(QStringLiteral("Download All"), true);
     frmDialogStop* w = procedure.window();
@@ -157,7 +157,7 @@ TEST(ProcedureWindow, ALongItemTextWidensTheWindowSoItShowsWhole) {
     Host host;
     for (bool twoBars : {true, false}) {
         SCOPED_TRACE(twoBars);
-        clsPL2Procedure procedure;
+        clsPL2Procedure procedure{host.state.session()};
         host.hold(&procedure);
         procedure.Show_Procedure(QStringLiteral("Download All"), twoBars);
         frmDialogStop* w = procedure.window();
@@ -183,7 +183,7 @@ TEST(ProcedureWindow, ALongItemTextWidensTheWindowSoItShowsWhole) {
 // the whole window afresh gives, whichever way the bars and labels moved.
 TEST(ProcedureWindow, WhatARedrawLeavesOnScreenIsTheWholeWindowPaintedAfresh) {
     Host host;
-    clsPL2Procedure procedure;
+    clsPL2Procedure procedure{host.state.session()};
     host.hold(&procedure);
     procedure.Show_Procedure(QStringLiteral("Download All"), true);
     frmDialogStop* w = procedure.window();

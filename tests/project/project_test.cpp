@@ -7,6 +7,7 @@
 #include "platform/WindowList.h"
 #include "project/MainModule.h"
 #include "project/ProjectFile.h"
+#include "support/DetachedSession.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestEnvironment.h"
 
@@ -56,7 +57,9 @@ struct Fixture {
         state.setNibbleTable(QStringLiteral("RKTM_QX410_Nibble"));
     }
 
-    std::unique_ptr<clsPL2Project> make() { return std::make_unique<clsPL2Project>(doublesFactory(log), za); }
+    std::unique_ptr<clsPL2Project> make() {
+        return std::make_unique<clsPL2Project>(state.session(), doublesFactory(log), za);
+    }
 
     /// A project opened on Axis1.qdx; the log starts empty after the open.
     std::unique_ptr<clsPL2Project> open() {
@@ -463,7 +466,7 @@ TEST(ProjectFile, ASettingWrittenToTheWorkingCopyReachesTheProjectFileOnSave) {
     const QString file = dir.filePath(QStringLiteral("Axis1.qdx"));
     ASSERT_TRUE(QFile::copy(programDir + QStringLiteral("/Quindalore.qdw"), file));
     CallLog log;
-    clsPL2Project p(doublesFactory(log), programDir + QStringLiteral("/VexInfo.mdb"));
+    clsPL2Project p(state.session(), doublesFactory(log), programDir + QStringLiteral("/VexInfo.mdb"));
     p.setWorkingDirectory(dir.path());
     QString error;
     ASSERT_TRUE(p.OpenProject(file, QStringLiteral("Axis1.qdx"), error)) << error.toStdString();
@@ -549,7 +552,7 @@ TEST(ProjectFile, AJournalLeftByAKilledWriterNeitherBlocksNorChangesTheNextOpen)
 
     {
         CallLog log;
-        clsPL2Project p(doublesFactory(log), programDir + QStringLiteral("/VexInfo.mdb"));
+        clsPL2Project p(state.session(), doublesFactory(log), programDir + QStringLiteral("/VexInfo.mdb"));
         p.setWorkingDirectory(dir.path());
         QString error;
         ASSERT_TRUE(p.OpenProject(file, QStringLiteral("Axis1.qdx"), error)) << error.toStdString();
@@ -669,7 +672,7 @@ TEST(ProjectUnits, FactorsFollowResolutionAndTimeBase) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.resolution) + c.time);
         CallLog log;
-        clsPL2Project p(ProjectChildFactory{}, QStringLiteral("unused"));
+        clsPL2Project p(detachedSession(), ProjectChildFactory{}, QStringLiteral("unused"));
         p.setResolution(c.resolution);
         p.setTimeUnits(QLatin1String(c.time));
         p.GetConversionFactors();
@@ -681,7 +684,7 @@ TEST(ProjectUnits, FactorsFollowResolutionAndTimeBase) {
 }
 
 TEST(ProjectUnits, AnUnknownTimeBaseKeepsThePreviousTimeFactor) {
-    clsPL2Project p(ProjectChildFactory{}, QStringLiteral("unused"));
+    clsPL2Project p(detachedSession(), ProjectChildFactory{}, QStringLiteral("unused"));
     p.setTimeUnits(QStringLiteral("seconds"));
     p.GetConversionFactors();
     p.setTimeUnits(QStringLiteral("Seconds"));
@@ -795,7 +798,7 @@ TEST(ProjectFlags, AbsentChildrenAreSkipped) {
     Fixture fx;
     ProjectChildFactory only;
     only.zone = doublesFactory(fx.log).zone;
-    clsPL2Project p(only, fx.za);
+    clsPL2Project p(fx.state.session(), only, fx.za);
     EXPECT_EQ(p.Editor(), nullptr);
     p.setWorkingDirectory(fx.work);
     QString error;

@@ -50,10 +50,10 @@ TEST(StartupDatabase, ShippedDatabaseGivesTableNamesChoiceListsAndAlarms) {
     MainWindowState state;
     state.setLastMotorSize(QStringLiteral("30")); // no device object: the stored motor size is used
 
-    BuildDatabase(state);
-    SetDBAndTables(state);
-    GetComboLists(state);
-    GetAlarmDefinitions(state);
+    BuildDatabase(state.session());
+    SetDBAndTables(state.session());
+    GetComboLists(state.session());
+    GetAlarmDefinitions(state.session());
     EXPECT_TRUE(messages.boxes().isEmpty()) << messages.texts().join(QLatin1Char('\n')).toStdString();
 
     EXPECT_EQ(state.ZADatabasePath(), library.workingCopyPath());
@@ -143,7 +143,7 @@ protected:
 TEST_F(TableNamesTest, OnlyTheFirstRowCounts) {
     makeCopy({{"params", "nibbles", "choices"}, {"other_params", "nibbles", "choices"}});
     state.setZADatabasePath(library.path);
-    EXPECT_TRUE(GetTableNames(state));
+    EXPECT_TRUE(GetTableNames(state.session()));
     EXPECT_EQ(state.ParametersTable(), QStringLiteral("params"));
     EXPECT_EQ(state.NibbleTable(), QStringLiteral("nibbles"));
     EXPECT_EQ(state.DecDataTable(), QStringLiteral("choices"));
@@ -166,7 +166,7 @@ TEST_F(TableNamesTest, NamesReadBeforeAFailureStayTheOthersStayEmpty) {
         MainWindowState fresh;
         fresh.setZADatabasePath(library.path);
         ScriptedMessages messages;
-        EXPECT_FALSE(GetTableNames(fresh));
+        EXPECT_FALSE(GetTableNames(fresh.session()));
         EXPECT_TRUE(messages.boxes().isEmpty());
         EXPECT_EQ(fresh.ParametersTable(), QString::fromLatin1(c.parameters));
         EXPECT_EQ(fresh.NibbleTable(), QString());
@@ -182,14 +182,14 @@ TEST_F(TableNamesTest, WithoutTheWorkingCopyStartUpWarnsOnceAndGoesOn) {
     messages.acceptAll();
     state.setLastMotorSize(QStringLiteral("30"));
 
-    BuildDatabase(state);
+    BuildDatabase(state.session());
     ASSERT_EQ(messages.boxes().size(), 1);
     EXPECT_EQ(messages.boxes().first().title, QStringLiteral("Initial Error"));
     messages.clear();
 
-    SetDBAndTables(state);
-    GetComboLists(state);
-    GetAlarmDefinitions(state);
+    SetDBAndTables(state.session());
+    GetComboLists(state.session());
+    GetAlarmDefinitions(state.session());
     ASSERT_EQ(messages.boxes().size(), 1);
     EXPECT_EQ(messages.boxes().first().icon(), vb::vbExclamation);
     EXPECT_TRUE(state.ZADatabasePath().endsWith(QStringLiteral("/tempVexInfo.mdb")));
@@ -225,7 +225,7 @@ TEST_F(TableNamesTest, ThePasswordComesFromTheMachineSettingsAndIsNeverShown) {
         qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) { logged << m; });
     ScriptedMessages messages;
     messages.acceptAll();
-    SetDBAndTables(state); // no working copy: fails, warns and logs
+    SetDBAndTables(state.session()); // no working copy: fails, warns and logs
     state.setZADatabasePath(library.path);
     clsPL2ComboList lists;
     lists.DatabasePath(library.path);

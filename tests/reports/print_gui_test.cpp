@@ -297,7 +297,7 @@ TEST_F(PrintDialog, FilePrintOpensTheDialogForTheOpenProject) {
     CallLog log; // outlives the window, which releases the project's children
     frmMain w;
     ScopedMainForm scoped(&w);
-    w.setCurrentProject(std::make_shared<clsPL2Project>(doublesFactory(log), sample.t.za));
+    w.setCurrentProject(std::make_shared<clsPL2Project>(w.session(), doublesFactory(log), sample.t.za));
     w.EnableInitialMenuOptions(true);
     w.mnuFile_Click();
     ASSERT_TRUE(w.menuItem("mnuFilePrint")->isEnabled());

@@ -1,4 +1,5 @@
 #include "ReportFixture.h"
+#include "support/DetachedSession.h"
 
 #include "reports/SectionReport.h"
 
@@ -261,7 +262,7 @@ TEST_F(ProjectReport, MechanicalIndexCellsThatAreNoKnownIndexPrintNoValue) {
 
 TEST(SectionReports, MechanicalRowsMoveToTheTopByDescriptionInAnyCase) {
     CallLog log;
-    clsPL2Project project(doublesFactory(log), QStringLiteral("za"));
+    clsPL2Project project(detachedSession(), doublesFactory(log), QStringLiteral("za"));
     project.setDistanceUnits(QStringLiteral("inch"));
     auto* mech = static_cast<MechanicalSystemDouble*>(project.MechanicalSystem());
     *mech->LoadFromProject() = parameterRows({{"Pn829", "Checksum", "1234", ""},
@@ -285,7 +286,7 @@ TEST(SectionReports, MechanicalRowsMoveToTheTopByDescriptionInAnyCase) {
 
 TEST(SectionReports, LanguageOnePrintsValueFieldsInSymbol) {
     CallLog log;
-    clsPL2Project project(doublesFactory(log), QStringLiteral("za"));
+    clsPL2Project project(detachedSession(), doublesFactory(log), QStringLiteral("za"));
     struct Case {
         int slot;
         QStringList symbolFields;
@@ -317,7 +318,7 @@ TEST(SectionReports, LanguageOnePrintsValueFieldsInSymbol) {
 TEST(SectionReports, ShortSpeedUnitsAndAbsentChildrenPrintEmpty) {
     CallLog log;
     ProjectChildFactory none;
-    clsPL2Project project(none, QStringLiteral("za"));
+    clsPL2Project project(detachedSession(), none, QStringLiteral("za"));
     project.setSpeedUnits(QStringLiteral("m"));
     project.setDistanceUnits(QStringLiteral("mm"));
     for (int slot = 1; slot <= 10; ++slot) {

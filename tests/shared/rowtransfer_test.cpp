@@ -1,4 +1,4 @@
-#include "mainwindow/MainWindowState.h"
+#include "device/Session.h"
 #include "platform/Yield.h"
 #include "project/MainModule.h"
 #include "project/ProjectDoubles.h"
@@ -36,8 +36,7 @@ Row planOf(QChar c) {
 /// A zone table double whose transfer events are written to one list in the order raised:
 /// "D2/5" for a download progress event, "U2/5" for an upload one, the status word as it is.
 struct Fixture {
-    MainWindowState state;
-    ScopedMainForm scoped{&state};
+    Session session;
     CallLog log;
     ZoneDouble zone{log, QStringLiteral("Zone")};
     QStringList events;
@@ -47,6 +46,7 @@ struct Fixture {
     int stopAfterExchanges = -1;
 
     Fixture() {
+        zone.setTransferControl(&session.Transfer());
         QObject::connect(KindSignals::of(&zone), &KindSignals::status,
                          [this](const QString& s) { events << s; });
         QObject::connect(KindSignals::of(&zone), &KindSignals::downloading,
@@ -56,7 +56,7 @@ struct Fixture {
         Yield::setHook([this] {
             ++yields;
             if (stopAfterExchanges >= 0 && static_cast<int>(exchanged.size()) == stopAfterExchanges)
-                state.setStopProcedure(true);
+                session.Transfer().setStopProcedure(true);
         });
     }
     ~Fixture() { Yield::setHook({}); }
@@ -156,7 +156,7 @@ TEST(RowTransfer, TableOfEndings) {
         const BlockMatrix before = *table;
         f.stopAfterExchanges = c.stopAfterExchanges;
         if (c.stopAfterExchanges == 0)
-            f.state.setStopProcedure(true);
+            f.session.Transfer().setStopProcedure(true);
 
         RowTransfer transfer(f.zone, c.direction, c.total);
         transfer.setRowNumbering(c.numbering);
@@ -175,7 +175,7 @@ TEST(RowTransfer, TableOfEndings) {
         EXPECT_EQ(transfer.stoppedAtRow(), c.stoppedAtRow);
         EXPECT_EQ(transfer.failure(), c.ending == E::Failed ? c.code : Result::Success);
         // The loop reads the Stop request but never clears it.
-        EXPECT_EQ(f.state.StopProcedure(), c.stopAfterExchanges >= 0);
+        EXPECT_EQ(f.session.Transfer().StopProcedure(), c.stopAfterExchanges >= 0);
         if (c.restore) {
             EXPECT_EQ(*table, before);
         } else if (c.ending != E::Complete && !c.exchanged.empty() && c.exchanged.front() != c.failAt) {
@@ -231,7 +231,7 @@ TEST(RowTransfer, HookDoesNotRunAfterAFailureOrStop) {
     });
     EXPECT_FALSE(transfer.run(
         2, [](int) { return Row::send(); }, [](int) { return ResultCode{3}; }));
-    f.state.setStopProcedure(true);
+    f.session.Transfer().setStopProcedure(true);
     EXPECT_FALSE(transfer.run(
         2, [](int) { return Row::send(); }, [](int) { return Result::Success; }));
     EXPECT_FALSE(hookRan);
@@ -255,22 +255,21 @@ TEST(RowTransfer, ErrorInAnExchangeLeavesWithoutStatus) {
 TEST(RowTransfer, TheMainWindowIsBusyWhileRowsGoThrough) {
     Fixture f;
     std::vector<bool> busy;
-    Yield::setHook([&] { busy.push_back(f.state.Busy()); });
+    Yield::setHook([&] { busy.push_back(f.session.Transfer().Busy()); });
     RowTransfer transfer(f.zone, RowTransfer::Download, 2);
     transfer.setBeforeComplete([&] {
-        busy.push_back(f.state.Busy());
+        busy.push_back(f.session.Transfer().Busy());
         return RowTransfer::Finish::Complete;
     });
     EXPECT_TRUE(transfer.run(
         2, [](int) { return Row::send(); }, [](int) { return Result::Success; }));
     EXPECT_EQ(busy, (std::vector<bool>{true, true, true}));
-    EXPECT_FALSE(f.state.Busy());
+    EXPECT_FALSE(f.session.Transfer().Busy());
 }
 
 TEST(RowTransfer, RunsWithoutAMainWindow) {
     CallLog log;
     ZoneDouble zone{log, QStringLiteral("Zone")};
-    ScopedMainForm none{nullptr};
     RowTransfer transfer(zone, RowTransfer::Upload, 1);
     EXPECT_TRUE(transfer.run(
         1, [](int) { return Row::send(); }, [](int) { return Result::Success; }));
@@ -279,8 +278,6 @@ TEST(RowTransfer, RunsWithoutAMainWindow) {
 /// Each kind reports the loop's events carrying its own kind.
 TEST(RowTransfer, EachKindRaisesItsOwnEvents) {
     CallLog log;
-    MainWindowState state;
-    ScopedMainForm scoped{&state};
     Yield::setHook([] {});
     std::vector<std::pair<std::unique_ptr<ProjectItem>, ChildKind>> kinds;
     kinds.emplace_back(std::make_unique<EditorDouble>(log, QStringLiteral("Editor")), ChildKind::Editor);

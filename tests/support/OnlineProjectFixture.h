@@ -4,6 +4,7 @@
 // on it the window online on a project of child doubles opened from its file as the user opens one.
 // Header only, as DeviceFixture.
 
+#include "device/Session.h"
 #include "project/ProjectDoubles.h"
 
 #include "mainwindow/FileCommands.h"
@@ -65,7 +66,8 @@ protected:
         ASSERT_TRUE(project.open(QIODevice::WriteOnly));
         project.write(projectFileBytes("axis one"));
         project.close();
-        FileCommands::setProjectMaker([this] { return std::make_shared<clsPL2Project>(factory, za); });
+        FileCommands::setProjectMaker(
+            [this](Session& session) { return std::make_shared<clsPL2Project>(session, factory, za); });
         previousFolder = QDir::currentPath();
         w.MDIForm_Load(singleInstance);
         w.EnableInitialMenuOptions(true);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/Session.h"
 #include "project/ProjectDoubles.h"
 
 #include "app/ProjectChildFactory.h"
@@ -36,7 +37,8 @@ protected:
         ASSERT_TRUE(QFile::copy(TestEnvironment::programDir() + QStringLiteral("/VexInfo.mdb"), za));
         factory = doublesFactory(log);
         programChildren(factory);
-        FileCommands::setProjectMaker([this] { return std::make_shared<clsPL2Project>(factory, za); });
+        FileCommands::setProjectMaker(
+            [this](Session& session) { return std::make_shared<clsPL2Project>(session, factory, za); });
         previousFolder = QDir::currentPath();
         w.MDIForm_Load();
         w.EnableInitialMenuOptions(true);

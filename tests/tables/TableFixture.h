@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/Session.h"
 #include "platform/Database.h"
 #include "project/clsPL2Project.h"
 #include "shared/Columns.h"
@@ -44,10 +45,10 @@ public:
 
 /// An open project whose only children are the real zone and jog tables with window doubles, over
 /// a fresh copy of the project template; resolution 3, times in seconds (distance factor 1000,
-/// speed factor 60). Needs fMainForm set by the test.
+/// speed factor 60), belonging to `session`.
 class TableProject {
 public:
-    TableProject() {
+    explicit TableProject(Session& session) {
         UtilityFixture::install();
         EXPECT_TRUE(dir.isValid());
         databasePath = dir.filePath(QStringLiteral("axis.tmp"));
@@ -67,7 +68,7 @@ public:
                 return w;
             });
         };
-        project = std::make_unique<clsPL2Project>(factory, QStringLiteral("unused"));
+        project = std::make_unique<clsPL2Project>(session, factory, QStringLiteral("unused"));
         setResolution(3);
         zone = static_cast<clsPL2Zone*>(project->Zone());
         jog = static_cast<clsPL2Jog*>(project->Jog());

@@ -53,7 +53,7 @@ protected:
 
     QStringList events;
     ScriptedMessages messages;
-    TableProject t;
+    TableProject t{state.session()};
 };
 
 TEST_F(CellTableTransfer, ZoneDownloadSendsTheMarkedCompleteZonesAndClearsTheirMarks) {

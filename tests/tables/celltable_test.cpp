@@ -18,7 +18,7 @@ protected:
     ScriptedMessages messages;
     MainWindowState state;
     ScopedMainForm mainForm{&state};
-    TableProject t;
+    TableProject t{state.session()};
 };
 
 // ---- conversions ------------------------------------------------------------------------------------

@@ -47,7 +47,7 @@ protected:
         ProjectChildFactory factory;
         factory.zone = [](clsPL2Project& p) { return std::make_unique<clsPL2Zone>(p, frmZone::maker()); };
         factory.jog = [](clsPL2Project& p) { return std::make_unique<clsPL2Jog>(p, frmJog::maker()); };
-        project = std::make_shared<clsPL2Project>(factory, QStringLiteral("unused"));
+        project = std::make_shared<clsPL2Project>(state.session(), factory, QStringLiteral("unused"));
         project->setResolution(3);
         project->setTimeUnits(QStringLiteral("seconds"));
         project->setDistanceUnits(QStringLiteral("mm"));

@@ -63,8 +63,8 @@ protected:
         QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         ProjectChildFactory f = doublesFactory(log);
         f.servoJog = [](clsPL2Project&) { return std::make_unique<clsPL2ServoJog>(); };
-        auto p = std::make_shared<clsPL2Project>(f, TestEnvironment::programDir() +
-                                                        QStringLiteral("/VexInfo.mdb"));
+        auto p = std::make_shared<clsPL2Project>(
+            state.session(), f, TestEnvironment::programDir() + QStringLiteral("/VexInfo.mdb"));
         p->setWorkingDirectory(dir.path());
         QString error;
         ASSERT_TRUE(p->OpenProject(file, QStringLiteral("Axis1.qdx"), error)) << error.toStdString();
