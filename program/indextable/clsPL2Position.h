@@ -35,6 +35,9 @@ public:
                             QObject* parent = nullptr);
     ~clsPL2Position() override;
 
+    /// The project the table belongs to; its window reads units and the session through it.
+    clsPL2Project& project() const { return m_project; }
+
     /// The editor window (made now if it was not yet), or null when the program has none.
     PositionWindow* window() const { return m_window.window(); }
 

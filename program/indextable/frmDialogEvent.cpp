@@ -1,8 +1,8 @@
 #include "indextable/frmDialogEvent.h"
 
+#include "device/Session.h"
 #include "device/clsPL2Pelta2.h"
 #include "indextable/IndexStepText.h"
-#include "mainwindow/MainWindowState.h"
 #include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
 #include "platform/TextFit.h"
@@ -35,8 +35,8 @@ template <typename W> W* place(W* widget, const char* name, int left, int top, i
 }
 } // namespace
 
-frmDialogEvent::frmDialogEvent(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+frmDialogEvent::frmDialogEvent(Session* session, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_session(session) {
     setObjectName(QStringLiteral("frmDialogEvent"));
     WindowList::add(this, QStringLiteral("frmDialogEvent"));
     setWindowTitle(QStringLiteral("Event"));
@@ -117,9 +117,9 @@ int frmDialogEvent::chosen() const {
 }
 
 void frmDialogEvent::Load() {
-    clsPL2Pelta2* device = fMainForm ? fMainForm->Pelta2() : nullptr;
+    clsPL2Pelta2* device = m_session ? m_session->Pelta2() : nullptr;
     blnNewOptionVersion = device && device->IsOptionVersionNew();
-    blnIsOnline = fMainForm && fMainForm->IsOnline();
+    blnIsOnline = m_session && m_session->IsOnline();
     if (strEventCell.isEmpty()) {
         strEventTime = m_txtTime->text();
         strOldValue = strEventTime;

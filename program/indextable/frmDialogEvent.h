@@ -18,10 +18,13 @@ class QWidget;
 /// The conditions SEL5 and SEL6 run only on option firmware version 3 or newer. The firmware is
 /// asked once, at Load: online with older firmware both are disabled; offline they can be chosen
 /// after a warning.
+class Session;
+
 class frmDialogEvent : public QDialog {
     Q_OBJECT
 public:
-    explicit frmDialogEvent(QWidget* parent = nullptr);
+    /// `session` tells whether the program is online and gives the device object; null for none.
+    explicit frmDialogEvent(Session* session, QWidget* parent = nullptr);
     ~frmDialogEvent() override;
 
     static constexpr int HelpContextId = 7;
@@ -69,6 +72,7 @@ private:
     QString strEventTime;
     int intEventNumber = InPosition;
     QString strOldValue;
+    Session* m_session = nullptr;
     bool blnIsOnline = false;
     bool blnNewOptionVersion = false;
     bool m_validating = false;

@@ -2,7 +2,6 @@
 
 #include "indextable/IndexRowRules.h"
 #include "indextable/IndexStepText.h"
-#include "mainwindow/MainWindowState.h"
 #include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
 #include "platform/TextFit.h"
@@ -31,14 +30,10 @@ template <typename W> W* place(W* widget, const char* name, int left, int top, i
     widget->setGeometry(twips(left), twips(top), twips(width), twips(height));
     return widget;
 }
-
-const clsPL2Project* project() {
-    return fMainForm ? fMainForm->CurrentProject() : nullptr;
-}
 } // namespace
 
-frmDialogPosition::frmDialogPosition(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+frmDialogPosition::frmDialogPosition(const clsPL2Project* project, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_project(project) {
     setObjectName(QStringLiteral("frmDialogPosition"));
     WindowList::add(this, QStringLiteral("frmDialogPosition"));
     setWindowTitle(QStringLiteral("Position"));
@@ -118,7 +113,7 @@ void frmDialogPosition::Load() {
     }
     EnableDistanceBox();
     SetSelectedPosition();
-    if (const clsPL2Project* p = project())
+    if (const clsPL2Project* p = m_project)
         iResolution = p->Resolution();
     m_txtDistance->setText(
         Utility::utility()->ChangeIndividualResolution(m_txtDistance->text(), iResolution));
@@ -148,7 +143,7 @@ void frmDialogPosition::SetSelectedPosition() {
 }
 
 bool frmDialogPosition::WithinAllowableRange(const QString& value, QString& error) const {
-    const clsPL2Project* p = project();
+    const clsPL2Project* p = m_project;
     const double factor = p ? p->ConversionForDistance() : 1.0;
     const double lower = IndexStep::MinimumControllerValuePosition / factor;
     const double upper = IndexStep::MaximumControllerValue / factor;

@@ -13,10 +13,13 @@ class QRadioButton;
 /// "Position": the modal dialog in which the move of one index step is chosen, with the distance
 /// of a relative or absolute move. The caller sets PositionCell, calls Load(), shows the dialog
 /// modally and reads Position (the choice, -1 when cancelled) and Distance back.
+class clsPL2Project;
+
 class frmDialogPosition : public QDialog {
     Q_OBJECT
 public:
-    explicit frmDialogPosition(QWidget* parent = nullptr);
+    /// `project` gives the units and resolution the distance is shown in; null for none.
+    explicit frmDialogPosition(const clsPL2Project* project, QWidget* parent = nullptr);
     ~frmDialogPosition() override;
 
     static constexpr int HelpContextId = 7;
@@ -58,6 +61,7 @@ private:
     bool WithinAllowableRange(const QString& value, QString& error) const;
     int chosen() const;
 
+    const clsPL2Project* m_project = nullptr;
     QString strPositionCell;
     QString strDistance;
     qint16 intPosition = NoMove;

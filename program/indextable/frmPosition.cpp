@@ -1,10 +1,10 @@
 #include "indextable/frmPosition.h"
 
+#include "device/Session.h"
 #include "indextable/clsPL2Position.h"
 #include "indextable/frmDialogEvent.h"
 #include "indextable/frmDialogPOut.h"
 #include "indextable/frmDialogPosition.h"
-#include "mainwindow/frmMain.h"
 #include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
@@ -48,10 +48,6 @@ constexpr int LastEditableRow = 126;
 
 const QString F9Tip = QStringLiteral("Press [F9] key to invoke dialog box.");
 const char* const kOpenedWith = "openedWith";
-
-const clsPL2Project* project() {
-    return fMainForm ? fMainForm->CurrentProject() : nullptr;
-}
 
 QString editorText(const QWidget* editor) {
     if (const auto* combo = qobject_cast<const QComboBox*>(editor))
@@ -368,8 +364,7 @@ void frmPosition::Form_Activate() {
     SetApplyButton();
     UpdateUnitsInHeader();
     UpdateEditTools();
-    if (const clsPL2Project* p = project())
-        setResolution(p->Resolution());
+    setResolution(m_owner.project().Resolution());
 }
 
 void frmPosition::Unload() {
@@ -383,11 +378,11 @@ void frmPosition::Form_Unload() {
     releaseFrame();
     emit events().WindowClosed();
     // The frame's active child changes once this window is gone; its Edit tools follow then.
-    QTimer::singleShot(0, qApp, [] {
-        ErrorReporter::guarded(QStringLiteral("frmPosition.Form_Unload"), [] {
-            if (fMainForm)
-                fMainForm->UpdateEditIconToolButtons();
-        });
+    // The session is the timer's context: a session gone by then takes the call with it.
+    Session* session = &m_owner.project().session();
+    QTimer::singleShot(0, session, [session] {
+        ErrorReporter::guarded(QStringLiteral("frmPosition.Form_Unload"),
+                               [session] { session->UpdateEditIconToolButtons(); });
     });
 }
 
@@ -398,9 +393,9 @@ void frmPosition::BringToFront() {
 // ---- the owner's calls ------------------------------------------------------------------------
 
 void frmPosition::UpdateUnitsInHeader() {
-    const clsPL2Project* p = project();
-    const QString distance = p ? p->DistanceUnits() : QString();
-    const QString speed = p ? p->SpeedUnits() : QString();
+    const clsPL2Project& p = m_owner.project();
+    const QString distance = p.DistanceUnits();
+    const QString speed = p.SpeedUnits();
     m_vsFG->setHeaderTexts({"Step", "Label", "Position (" + distance + ")", "Speed (" + speed + ")",
                             "RDST (" + distance + ")", "RSPD (" + speed + ")", "POut", "Event", "Loop",
                             "Next", "Dirty"});
@@ -441,8 +436,7 @@ int frmPosition::ActiveCol() const {
 }
 
 void frmPosition::UpdateEditTools() {
-    if (fMainForm)
-        fMainForm->UpdateEditIconToolButtons();
+    m_owner.project().session().UpdateEditIconToolButtons();
 }
 
 void frmPosition::SetColumnProperties(int row, int col) {
@@ -508,10 +502,8 @@ bool frmPosition::ValidateEdit(int row, int col, QString& text) {
         units.maximum = MaximumControllerValue();
         units.minimumPosition = MinimumControllerValuePosition();
         units.minimumSpeed = MinimumControllerValueSpeed();
-        if (const clsPL2Project* p = project()) {
-            units.distanceFactor = p->ConversionForDistance();
-            units.speedFactor = p->ConversionForSpeed();
-        }
+        units.distanceFactor = m_owner.project().ConversionForDistance();
+        units.speedFactor = m_owner.project().ConversionForSpeed();
         units.resolution = Resolution();
         m_rules.setUnits(units);
         QString message;
@@ -638,7 +630,7 @@ void frmPosition::LaunchPopUpForPosition() {
     QString strDistance;
     qint16 intPosition = -1;
     {
-        frmDialogPosition dialog(this);
+        frmDialogPosition dialog(&m_owner.project(), this);
         dialog.setPositionCell(strPositionCell);
         dialog.setResolution(Resolution());
         dialog.Load();
@@ -679,7 +671,7 @@ void frmPosition::LaunchPopUpForEvent() {
     const QString old = cell(Col::Event, row);
     QString event = old;
     {
-        frmDialogEvent dialog(this);
+        frmDialogEvent dialog(&m_owner.project().session(), this);
         dialog.setEventCell(old);
         dialog.Load();
         dialog.exec();
@@ -693,9 +685,9 @@ void frmPosition::LaunchPopUpForEvent() {
 // ---- buttons ----------------------------------------------------------------------------------
 
 bool frmPosition::AcceptChanges() {
-    const clsPL2Project* p = project();
-    const MechanicalSystemItem* mech = p ? p->MechanicalSystem() : nullptr;
-    const qint16 digits = mech ? mech->Resolution() : p ? p->Resolution() : Resolution();
+    const clsPL2Project& p = m_owner.project();
+    const MechanicalSystemItem* mech = p.MechanicalSystem();
+    const qint16 digits = mech ? mech->Resolution() : p.Resolution();
     QString message;
     const bool complete = m_rules.AreRowsComplete(message, digits);
     // Steps completed on the way stay completed, also when a later step fails.

@@ -29,7 +29,7 @@ protected:
 TEST_F(EventDialogOnline, FirmwareFromVersion3RunsSel5AndSel6) {
     for (const char* version : {"0003", "000A"}) {
         host.engine().setIdentity(QStringLiteral("VER"), QLatin1String(version));
-        frmDialogEvent d;
+        frmDialogEvent d(&state.session());
         d.setEventCell(QStringLiteral("SEL6T10"));
         d.Load();
         EXPECT_TRUE(d.optEvent(frmDialogEvent::Sel5)->isEnabled()) << version;
@@ -43,7 +43,7 @@ TEST_F(EventDialogOnline, FirmwareFromVersion3RunsSel5AndSel6) {
 TEST_F(EventDialogOnline, OlderFirmwareDisablesSel5AndSel6AndRefusesAStoredSel6) {
     host.engine().setIdentity(QStringLiteral("VER"), QStringLiteral("0002"));
 
-    frmDialogEvent fresh;
+    frmDialogEvent fresh(&state.session());
     fresh.Load();
     EXPECT_FALSE(fresh.optEvent(frmDialogEvent::Sel5)->isEnabled());
     EXPECT_FALSE(fresh.optEvent(frmDialogEvent::Sel6)->isEnabled());
@@ -53,7 +53,7 @@ TEST_F(EventDialogOnline, OlderFirmwareDisablesSel5AndSel6AndRefusesAStoredSel6)
     // A stored SEL6 step warns at once, stays chosen, and OK refuses until another is chosen.
     host.engine().clearLog();
     messages.answer(vb::vbOK);
-    frmDialogEvent stored;
+    frmDialogEvent stored(&state.session());
     stored.setEventCell(QStringLiteral("SEL6T10"));
     stored.Load();
     ASSERT_EQ(messages.boxes().size(), 1);

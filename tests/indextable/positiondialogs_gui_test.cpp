@@ -35,7 +35,6 @@ protected:
 
     ScriptedMessages messages;
     MainWindowState state;
-    ScopedMainForm mainForm{&state};
 };
 } // namespace
 
@@ -61,7 +60,7 @@ TEST_F(CellDialogTest, PositionDialogReadsTheCellAndHandsBackChoiceAndDistance) 
         {"X9", frmDialogPosition::NoMove, false, "0.000", 4, "0.000"},
     };
     for (const Case& c : cases) {
-        frmDialogPosition d;
+        frmDialogPosition d(state.CurrentProject());
         d.setPositionCell(QLatin1String(c.cell));
         d.Load();
         EXPECT_TRUE(d.optMove(c.shown)->isChecked()) << c.cell;
@@ -77,7 +76,7 @@ TEST_F(CellDialogTest, PositionDialogReadsTheCellAndHandsBackChoiceAndDistance) 
 }
 
 TEST_F(CellDialogTest, PositionDialogRefusesBadDistancesAndCancelReturnsMinusOne) {
-    frmDialogPosition d;
+    frmDialogPosition d(state.CurrentProject());
     d.setPositionCell(QStringLiteral("I+12.500"));
     d.Load();
     struct Case {
@@ -116,7 +115,7 @@ TEST_F(CellDialogTest, PositionDialogRefusesBadDistancesAndCancelReturnsMinusOne
     EXPECT_EQ(d.Position(), -1);
 
     // The close box cancels too.
-    frmDialogPosition closed;
+    frmDialogPosition closed(state.CurrentProject());
     closed.Load();
     closed.reject();
     EXPECT_EQ(closed.Position(), -1);
@@ -124,7 +123,7 @@ TEST_F(CellDialogTest, PositionDialogRefusesBadDistancesAndCancelReturnsMinusOne
 
 TEST_F(CellDialogTest, PositionDialogWantsADistanceForRelativeAndAbsoluteMoves) {
     // A cell typed as "I" alone opens on Relative with an empty box.
-    frmDialogPosition d;
+    frmDialogPosition d(state.CurrentProject());
     d.setPositionCell(QStringLiteral("I"));
     d.Load();
     EXPECT_TRUE(d.optMove(frmDialogPosition::Relative)->isChecked());
@@ -156,7 +155,7 @@ TEST_F(CellDialogTest, EventDialogReadsTheCellAndWritesTheEventText) {
         {"Q", frmDialogEvent::InPosition, "0", frmDialogEvent::TimeOnly, "99999", "T99999"},
     };
     for (const Case& c : cases) {
-        frmDialogEvent d;
+        frmDialogEvent d(&state.session());
         d.setEventCell(QLatin1String(c.cell));
         d.Load();
         EXPECT_TRUE(d.optEvent(c.shown)->isChecked()) << c.cell;
@@ -172,7 +171,7 @@ TEST_F(CellDialogTest, EventDialogReadsTheCellAndWritesTheEventText) {
     }
     EXPECT_TRUE(messages.boxes().isEmpty());
 
-    frmDialogEvent cancelled;
+    frmDialogEvent cancelled(&state.session());
     cancelled.setEventCell(QStringLiteral("IT5"));
     cancelled.Load();
     cancelled.optEvent(frmDialogEvent::Near)->click();
@@ -181,7 +180,7 @@ TEST_F(CellDialogTest, EventDialogReadsTheCellAndWritesTheEventText) {
 }
 
 TEST_F(CellDialogTest, EventDialogRefusesBadTimersAndWarnsOfflineOnSel5AndSel6) {
-    frmDialogEvent d;
+    frmDialogEvent d(&state.session());
     d.setEventCell(QStringLiteral("IT100"));
     d.Load();
     struct Case {

@@ -121,8 +121,8 @@ TEST(TextsFit, EveryLabelButtonAndOptionShowsItsWholeText) {
         {"frmInertiaRatio", [] { return std::make_unique<frmInertiaRatio>(); }},
         {"frmServoJog", [] { return std::make_unique<frmServoJog>(); }},
         {"frmHomePosition", [] { return std::make_unique<frmHomePosition>(); }},
-        {"frmDialogPosition", [] { return std::make_unique<frmDialogPosition>(); }},
-        {"frmDialogEvent", [] { return std::make_unique<frmDialogEvent>(); }},
+        {"frmDialogPosition", [] { return std::make_unique<frmDialogPosition>(nullptr); }},
+        {"frmDialogEvent", [] { return std::make_unique<frmDialogEvent>(nullptr); }},
         {"frmDialogPOut", [] { return std::make_unique<frmDialogPOut>(); }},
         {"frmPrint",
          [] {
