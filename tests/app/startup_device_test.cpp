@@ -11,6 +11,7 @@
 #include "project/Zadbase.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestEnvironment.h"
+#include "support/UtilityFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -53,12 +54,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(host.start()) << host.errorString().toStdString();
         host.installAsPort(1);
-        QString error;
-        ASSERT_TRUE(Utility::registerLibrary(
-            TestEnvironment::programDir() + QStringLiteral("/") + Utility::libraryFileName(), &error))
-            << error.toStdString();
-        Registry::setMachineDefaultsFile(TestEnvironment::programDir() + QStringLiteral("/") +
-                                         Registry::machineDefaultsFileName());
+        UtilityFixture::install();
         FileCommands::setProgramFolder(TestEnvironment::programDir());
         setZadbase(&library);
         script.acceptAll();

@@ -10,6 +10,7 @@
 #include "project/frmSplash.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestEnvironment.h"
+#include "support/UtilityFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -55,12 +56,7 @@ TEST(StartUp, AMissingParameterDatabaseEndsTheStartBeforeAnyWindow) {
 }
 
 TEST(StartUp, WithoutACommandLineTheOpenDialogComesLastOverAReadyMainWindow) {
-    QString error;
-    ASSERT_TRUE(Utility::registerLibrary(
-        TestEnvironment::programDir() + QStringLiteral("/") + Utility::libraryFileName(), &error))
-        << error.toStdString();
-    Registry::setMachineDefaultsFile(TestEnvironment::programDir() + QStringLiteral("/") +
-                                     Registry::machineDefaultsFileName());
+    UtilityFixture::install();
     StartedWindow started;
     FileCommands::setProgramFolder(TestEnvironment::programDir());
 

@@ -27,6 +27,7 @@
 #include "shared/ProjectChildren.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestEnvironment.h"
+#include "support/UtilityFixture.h"
 #include "tables/frmJog.h"
 #include "tables/frmZone.h"
 
@@ -61,12 +62,7 @@ protected:
         host.engine().setBaud(9600);
         ASSERT_TRUE(host.start()) << host.errorString().toStdString();
         host.installAsPort(1);
-        QString error;
-        ASSERT_TRUE(Utility::registerLibrary(
-            TestEnvironment::programDir() + QStringLiteral("/") + Utility::libraryFileName(), &error))
-            << error.toStdString();
-        Registry::setMachineDefaultsFile(TestEnvironment::programDir() + QStringLiteral("/") +
-                                         Registry::machineDefaultsFileName());
+        UtilityFixture::install();
         FileCommands::setProgramFolder(TestEnvironment::programDir());
         setZadbase(&library);
         // The windows the process entry installs before the start-up.
