@@ -1,7 +1,7 @@
 #include "UtilityClasses.h"
 
-#include "NumberText.h"
 #include "platform/MessageBox.h"
+#include "platform/NumberText.h"
 
 #include <cmath>
 #include <limits>

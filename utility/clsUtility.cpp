@@ -1,6 +1,6 @@
 #include "UtilityClasses.h"
 
-#include "NumberText.h"
+#include "platform/NumberText.h"
 
 #include <cmath>
 

@@ -1,10 +1,10 @@
 #include "indextable/IndexConversions.h"
 
 #include "indextable/IndexStepText.h"
+#include "platform/NumberText.h"
 #include "platform/UtilityBinding.h"
 #include "project/clsPL2Project.h"
 
-#include <QLocale>
 #include <cmath>
 
 IndexConversions::IndexConversions(qint16 resolution, double distanceFactor, double speedFactor)
@@ -30,9 +30,8 @@ QString IndexConversions::unitsToCounts(QString& userText, UnitKind kind) {
         return userText;
     if (!Utility::dataValidation()->IsFloat(userText))
         return QStringLiteral("-");
-    bool ok = false;
-    const double number = QLocale().toDouble(userText.trimmed(), &ok);
-    if (!ok)
+    double number = 0;
+    if (!NumberText::read(userText, number))
         return QStringLiteral("-");
     double value = number * factor(kind);
     const double lowest = kind == UnitKind::Speed ? IndexStep::MinimumControllerValueSpeed
@@ -56,9 +55,7 @@ bool IndexConversions::countsToUnits(const QString& counts, UnitKind kind, QStri
     const double value = counts.trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(value))
         return false;
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    user = Utility::utility()->ChangeIndividualResolution(locale.toString(value / factor(kind), 'g', 15),
+    user = Utility::utility()->ChangeIndividualResolution(NumberText::generalText(value / factor(kind)),
                                                           m_resolution);
     return true;
 }

@@ -1,9 +1,8 @@
 #include "indextable/IndexRowRules.h"
 
 #include "indextable/IndexStepText.h"
+#include "platform/NumberText.h"
 #include "platform/UtilityBinding.h"
-
-#include <QLocale>
 
 namespace {
 const QChar CR = QLatin1Char('\r');
@@ -12,17 +11,16 @@ QString endText() {
     return IndexStep::endText();
 }
 
-/// The shortest general text of a number in the current locale, as bounds are written before
-/// they are brought to the project's decimals.
-QString generalText(double value) {
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(value, 'g', 15);
+/// A number already accepted by a validator or by isUnsignedDecimal, read in the current locale.
+double readNumber(const QString& text) {
+    double value = 0;
+    NumberText::read(text, value);
+    return value;
 }
 
 /// An unsigned decimal number in the current locale: digits with at most one decimal separator.
 bool isUnsignedDecimal(const QString& text) {
-    const QChar separator = QLocale().decimalPoint().at(0);
+    const QChar separator = NumberText::decimalSeparator().at(0);
     bool digit = false;
     bool separatorSeen = false;
     for (const QChar c : text) {
@@ -91,7 +89,7 @@ bool IndexRowRules::ValidateEdit(int row, int col, QString& text, QString& messa
             message = error + CR + QStringLiteral("Loop value must be a positive integer!");
             return false;
         }
-        const qint64 count = static_cast<qint64>(QLocale().toDouble(text));
+        const qint64 count = static_cast<qint64>(readNumber(text));
         if (count > IndexStep::MaxLoop) {
             message = text + QStringLiteral(" exceeds maximum allowable value!") + CR +
                       QStringLiteral("Maximum loop count is ") + QString::number(IndexStep::MaxLoop) +
@@ -132,7 +130,7 @@ bool IndexRowRules::WithinAllowableRange(const QString& value, QString& error, i
     const double factor = distance ? m_units.distanceFactor : m_units.speedFactor;
     const double lower = (distance ? m_units.minimumPosition : m_units.minimumSpeed) / factor;
     const double upper = m_units.maximum / factor;
-    const double number = QLocale().toDouble(value.trimmed());
+    const double number = readNumber(value);
     if (number >= lower && number <= upper) {
         error.clear();
         return true;
@@ -145,8 +143,9 @@ QString IndexRowRules::rangeMessage(const QString& value, double lower, double u
     auto* utility = Utility::utility();
     return value + QStringLiteral(" is out of range!") + CR +
            QStringLiteral("Value must be within the range from ") +
-           utility->ChangeIndividualResolution(generalText(lower), digits) + QStringLiteral(" and ") +
-           utility->ChangeIndividualResolution(generalText(upper), digits) + QLatin1Char('!');
+           utility->ChangeIndividualResolution(NumberText::generalText(lower), digits) +
+           QStringLiteral(" and ") +
+           utility->ChangeIndividualResolution(NumberText::generalText(upper), digits) + QLatin1Char('!');
 }
 
 bool IndexRowRules::checkPositionText(QString& text, QString& message) const {
@@ -160,7 +159,7 @@ bool IndexRowRules::checkPositionText(QString& text, QString& message) const {
         const double lower = m_units.minimumPosition / factor;
         const double upper = m_units.maximum / factor;
         const QString signedDistance = text.at(1) == QLatin1Char('-') ? text.mid(1) : distance;
-        const double number = QLocale().toDouble(signedDistance);
+        const double number = readNumber(signedDistance);
         if (number < lower || number > upper) {
             message = rangeMessage(signedDistance, lower, upper, m_units.resolution);
             return false;

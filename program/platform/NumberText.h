@@ -27,6 +27,10 @@ bool isFixedDecimal(const QString& text, QChar separator = QLatin1Char('.'));
 /// significant digits, exponent form "1.5E+20" for very large or small magnitudes.
 QString toText(double value);
 
+/// The shortest general text of a number in the current locale ('g', 15 significant digits, the
+/// locale's own exponent form), without digit grouping.
+QString generalText(double value);
+
 /// The locale's decimal separator, as the text form of one half shows it.
 QString decimalSeparator();
 

@@ -1,4 +1,4 @@
-#include "NumberText.h"
+#include "platform/NumberText.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -14,17 +14,19 @@ namespace {
 struct NumberLocale {
     QLocale source;
     QLocale reader;
+    QLocale writer;
     QString decimalPoint;
     /// The separator as the text form of one half shows it.
     QString halfSeparator;
 
-    explicit NumberLocale(const QLocale& from) : source(from), reader(from) {
+    explicit NumberLocale(const QLocale& from) : source(from), reader(from), writer(from) {
         const QLocale named(from.language(), from.script(), from.territory());
         if (named.decimalPoint() == from.decimalPoint() && named.groupSeparator() == from.groupSeparator() &&
             named.zeroDigit() == from.zeroDigit() && named.negativeSign() == from.negativeSign() &&
             named.positiveSign() == from.positiveSign() && named.exponential() == from.exponential())
-            reader = named;
+            reader = writer = named;
         reader.setNumberOptions(from.numberOptions() | QLocale::RejectGroupSeparator);
+        writer.setNumberOptions(QLocale::OmitGroupSeparator);
         decimalPoint = from.decimalPoint();
         QString half = QStringLiteral("0.5");
         halfSeparator = half.replace(QLatin1Char('.'), decimalPoint).mid(1, 1);
@@ -88,6 +90,10 @@ QString NumberText::toText(double value) {
     if (separator != QLatin1String("."))
         s.replace(QLatin1Char('.'), separator);
     return s;
+}
+
+QString NumberText::generalText(double value) {
+    return numberLocale().writer.toString(value, 'g', 15);
 }
 
 QString NumberText::decimalSeparator() {
