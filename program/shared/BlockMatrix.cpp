@@ -35,6 +35,13 @@ void BlockMatrix::resize(int columns, int rows) {
     rows = qMax(0, rows);
     if (columns == m_columns && rows == m_rows)
         return;
+    // Rows are stored one after another: with the width kept, rows are added or dropped at the end
+    // in place, so a table read row by row grows in amortised steps instead of copying every row.
+    if (columns == m_columns) {
+        m_cells.resize(qsizetype(columns) * rows);
+        m_rows = rows;
+        return;
+    }
     QVector<QString> cells(columns * rows);
     for (int r = 1; r <= qMin(rows, m_rows); ++r)
         for (int c = 1; c <= qMin(columns, m_columns); ++c)

@@ -36,6 +36,24 @@ TEST(BlockMatrix, ResizeKeepsCellsInside) {
     EXPECT_TRUE(m.cell(2, 2).isEmpty());
 }
 
+TEST(BlockMatrix, RowsAddedAndDroppedAtTheSameWidth) {
+    // A table read row by row grows one row at a time; a row dropped and added again is empty.
+    BlockMatrix m(2, 0);
+    for (int r = 1; r <= 3; ++r) {
+        m.resize(2, r);
+        m.setCell(1, r, QString::number(r));
+        m.setCell(2, r, QString::number(r * 10));
+    }
+    EXPECT_EQ(m.Rows(), 3);
+    EXPECT_EQ(m.cell(2, 2), QStringLiteral("20"));
+    m.resize(2, 1);
+    m.resize(2, 2);
+    EXPECT_EQ(m.cell(1, 1), QStringLiteral("1"));
+    EXPECT_EQ(m.cell(2, 1), QStringLiteral("10"));
+    EXPECT_TRUE(m.cell(1, 2).isEmpty());
+    EXPECT_TRUE(m.cell(2, 2).isEmpty());
+}
+
 TEST(BlockMatrix, CopyOutClipsAtTheEdges) {
     BlockMatrix target(3, 3);
     target.setCell(3, 3, QStringLiteral("a"));
