@@ -14,9 +14,9 @@
 namespace ProjectFile {
 namespace {
 
-/// A file written under partialCopyPath(to) and put in place of `to` by commit(): flushed to
-/// disk, given `to`'s permissions and renamed over it in one step. Destroyed without commit(), it
-/// removes what it wrote.
+/// A file written under partialCopyPath(to) and put in place of `to` by commit(): flushed (to
+/// disk when asked), given `to`'s permissions and renamed over it in one step. Destroyed without
+/// commit(), it removes what it wrote.
 class PartialCopy {
 public:
     explicit PartialCopy(QString to) : m_to(std::move(to)), m_file(partialCopyPath(m_to)) {}
@@ -38,8 +38,8 @@ public:
         }
     }
 
-    bool commit() {
-        if (!m_file.flush() || ::fsync(m_file.handle()) != 0) {
+    bool commit(bool toDisk) {
+        if (!m_file.flush() || (toDisk && ::fsync(m_file.handle()) != 0)) {
             m_error = QStringLiteral("the copy could not be written to disk");
             return false;
         }
@@ -106,7 +106,8 @@ bool removeJournals(const QString& path, QString* error) {
     return true;
 }
 
-bool copyReplacing(const QString& from, const QString& to, QString* error) {
+namespace {
+bool copy(const QString& from, const QString& to, QString* error, bool toDisk) {
     auto fail = [error](const QString& text) {
         if (error)
             *error = text;
@@ -143,9 +144,18 @@ bool copyReplacing(const QString& from, const QString& to, QString* error) {
         target.cancelWriting();
         return fail(QStringLiteral("Cannot read %1: the file changed while it was copied").arg(from));
     }
-    if (!target.commit())
+    if (!target.commit(toDisk))
         return fail(QStringLiteral("Cannot write %1: %2").arg(to, target.errorString()));
     return true;
+}
+} // namespace
+
+bool copyReplacing(const QString& from, const QString& to, QString* error) {
+    return copy(from, to, error, true);
+}
+
+bool makeWorkingCopy(const QString& from, const QString& to, QString* error) {
+    return copy(from, to, error, false);
 }
 
 bool holdsProjectTables(const QString& path) {

@@ -13,6 +13,12 @@ namespace ProjectFile {
 /// killed run left behind is removed first.
 bool copyReplacing(const QString& from, const QString& to, QString* error);
 
+/// Makes the working copy `to` of the project file `from` the way copyReplacing does, but leaves
+/// writing it to disk to the system: until the first edit commits (which writes the whole file
+/// out) the copy holds nothing the project file does not, and a copy found after a crash is
+/// never read but made afresh.
+bool makeWorkingCopy(const QString& from, const QString& to, QString* error);
+
 /// The name a copy to `to` is written under until it is whole: `to` followed by ".saving".
 QString partialCopyPath(const QString& to);
 /// Removes the partial copy to `to` that a run killed while copying left behind, if there is one.

@@ -325,7 +325,7 @@ bool clsPL2Project::OpenProject(const QString& strFileName, const QString& strFi
     // A run killed while writing the working copy left its journal beside it; the fresh copy must
     // not be read, or rolled back, with the dead run's pages.
     if (!ProjectFile::removeJournals(m_projectDatabasePath, &copyError) ||
-        !ProjectFile::copyReplacing(m_fileName, m_projectDatabasePath, &copyError)) {
+        !ProjectFile::makeWorkingCopy(m_fileName, m_projectDatabasePath, &copyError)) {
         if (!QFileInfo(m_fileName).isFile())
             throw RuntimeError(53, QStringLiteral("OpenProject"), QStringLiteral("File not found"));
         throw RuntimeError(75, QStringLiteral("OpenProject:") + copyError, copyError);
