@@ -10,7 +10,7 @@
 // - wakeups_per_command: the times the main thread went to sleep and was woken again, per command
 //   line (each costs a context switch, and on a virtual machine most of the thread's CPU time).
 
-#include "app/ProjectChildFactory.h"
+#include "app/ProgramChildren.h"
 #include "device/clsPL2Pelta2.h"
 #include "fakedevice/FakeQx410Host.h"
 #include "mainwindow/frmMain.h"
@@ -123,7 +123,7 @@ struct Bench {
         lists->GetComboLists(w->DecDataTable());
         w->setComboList(lists);
         w->StartPelta2();
-        auto project = std::make_shared<clsPL2Project>(w->session(), ProjectChildFactory::standard(), za);
+        auto project = std::make_shared<clsPL2Project>(w->session(), ProgramChildren::standard(), za);
         project->setWorkingDirectory(dir.path());
         if (!project->OpenProject(file, QStringLiteral("Axis1.qdx"), why) || !w->setCurrentProject(project)) {
             error = QStringLiteral("cannot open the project: ") + why;

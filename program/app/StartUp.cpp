@@ -1,5 +1,7 @@
 #include "app/StartUp.h"
 
+#include "app/ProgramChildren.h"
+
 #include "device/Session.h"
 #include "device/clsPL2InitialSettings.h"
 #include "device/frmInitialSettings.h"
@@ -195,6 +197,7 @@ int StartUp::Main(int argc, char** argv) {
     if (!Utility::hasValidRecord() && !Utility::registerBesideExecutable(&error))
         qCWarning(lcApp) << "utility library not registered:" << error;
     SerialPort::setPortPathResolver(&Registry::serialPortPath);
+    ProjectChildFactory::setProgram(ProgramChildren::standard());
     MechanicalSystemWindowMaker::set(&frmMechanicalSystem::make);
     // Every index, zone and jog table a project makes from now on gets the program's own window.
     PositionWindows::setMaker(frmPosition::maker());

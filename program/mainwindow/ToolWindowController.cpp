@@ -1,6 +1,5 @@
 #include "mainwindow/ToolWindowController.h"
 
-#include "app/ProjectChildFactory.h"
 #include "device/clsPL2Pelta2.h"
 #include "device/clsPL2ProductInfo.h"
 #include "mainwindow/frmMain.h"
@@ -11,6 +10,7 @@
 #include "shared/ToolWindowCommands.h"
 
 #include <QAction>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -78,17 +78,10 @@ bool ToolWindowCommands::hasHomePosition() {
 }
 
 QStringList ToolWindowCommands::unavailable() {
-    const ProjectChildFactory& f = ProjectChildFactory::standard();
+    // The program makes a child of every kind, so only the home position dialog may be missing.
     QStringList names;
-    for (const ChildKindRow& row : ChildKinds::all())
-        if (!f.makes(row.kind))
-            names << row.menuItemName();
     if (!hasHomePosition())
         names << QStringLiteral("mnuToolsHomePosition");
-    // Single-item uploads need their item; the multi-item uploads pass over absent ones.
-    for (const ChildKindRow& row : ChildKinds::all())
-        if (row.uploadMenuItem && !f.makes(row.kind))
-            names << QLatin1String(row.uploadMenuItem);
     return names;
 }
 
@@ -240,13 +233,27 @@ std::int32_t ToolWindowController::IsServoAlwaysOn(bool& bIsAlwaysOn) {
     return 0;
 }
 
+namespace {
+/// The indexer set-up's tool windows an upload brings back, by their place among them: the
+/// parameter windows (`tables` false) or the table windows.
+QList<ChildKind> indexerWindows(bool tables) {
+    QList<ChildKind> kinds;
+    for (const ChildKindRow& row : ChildKinds::all())
+        if (row.reopenModule == IndexerSetup && (row.tableStore != 0) == tables)
+            kinds << row.kind;
+    std::stable_sort(kinds.begin(), kinds.end(), [](ChildKind a, ChildKind b) {
+        return ChildKinds::row(a).reopenOrder < ChildKinds::row(b).reopenOrder;
+    });
+    return kinds;
+}
+} // namespace
+
 void ToolWindowController::LaunchAllIndexerParameters() {
-    for (ChildKind kind : {ChildKind::FlexibleIO, ChildKind::Homing, ChildKind::Interface,
-                           ChildKind::OverTravel, ChildKind::MechanicalSystem})
+    for (ChildKind kind : indexerWindows(false))
         runToolCommand(kind);
 }
 
 void ToolWindowController::LaunchAllIndexerTables() {
-    for (ChildKind kind : {ChildKind::Position, ChildKind::Jog, ChildKind::Zone})
+    for (ChildKind kind : indexerWindows(true))
         runToolCommand(kind);
 }

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <cmath>
 #include <optional>
+#include <stdexcept>
 
 namespace {
 /// Runs an event handler of the project; an error in it (or in the main window's handler of the
@@ -26,13 +27,20 @@ void handle(const char* handler, const std::function<void()>& work) {
     ErrorReporter::guarded(QStringLiteral("clsPL2Project.") + QLatin1String(handler), work);
 }
 
-template <class T> void release(std::unique_ptr<T>& child) {
-    child.reset();
+/// The project's children of the kinds whose `order` column is set, by that order; absent ones
+/// are passed over.
+template <class Item = ProjectChild>
+QList<Item*> childrenInOrder(const clsPL2Project& project, int ChildKindRow::*order) {
+    QList<Item*> out;
+    for (ChildKind kind : ChildKinds::inOrder(order))
+        if (auto* c = static_cast<Item*>(project.child(kind)))
+            out << c;
+    return out;
 }
 } // namespace
 
 clsPL2Project::clsPL2Project(Session& session, QObject* parent)
-    : clsPL2Project(session, ProjectChildFactory::standard(), QString(), parent) {}
+    : clsPL2Project(session, ProjectChildFactory::program(), QString(), parent) {}
 
 clsPL2Project::clsPL2Project(Session& session, const ProjectChildFactory& factory,
                              const QString& zaDatabasePath, QObject* parent)
@@ -52,61 +60,35 @@ clsPL2Project::~clsPL2Project() {
     }
 }
 
-void clsPL2Project::createChildren(const ProjectChildFactory& f) {
-    auto make = [this](const auto& creator, auto& field) {
-        if (creator)
-            field = creator(*this);
+void clsPL2Project::createChildren(const ProjectChildFactory& factory) {
+    // The creation order (the kinds' order) is the release order too.
+    for (const ChildKindRow& row : ChildKinds::all()) {
+        const ProjectChildFactory::Maker& make = factory.maker(row.kind);
+        if (!make)
+            continue;
+        std::unique_ptr<ProjectChild> c = make(*this);
+        if (!c)
+            continue;
+        // The typed accessors cast by the place a child stands at.
+        if (c->kind() != row.kind)
+            throw std::logic_error(std::string("The maker of ") + row.name +
+                                   " made a child of another kind.");
         // The rows of a child's transfer look at the session's stop request and mark it busy.
-        if constexpr (std::is_base_of_v<ProjectItem, typename std::decay_t<decltype(field)>::element_type>)
-            if (field)
-                field->setTransferControl(&m_session.Transfer());
-    };
-    // The creation order is the release order too.
-    make(f.servoJog, m_servoJog);
-    make(f.tuning, m_tuning);
-    make(f.inertiaRatio, m_inertiaRatio);
-    make(f.editor, m_editor);
-    make(f.monitoring, m_monitoring);
-    make(f.terminal, m_terminal);
-    make(f.mechanicalSystem, m_mechanicalSystem);
-    make(f.flexibleIO, m_flexibleIO);
-    make(f.homing, m_homing);
-    make(f.interfaceGroup, m_interface);
-    make(f.overTravel, m_overTravel);
-    make(f.jog, m_jog);
-    make(f.position, m_position);
-    make(f.zone, m_zone);
-    m_children = {m_servoJog.get(),   m_tuning.get(),    m_inertiaRatio.get(),     m_editor.get(),
-                  m_monitoring.get(), m_terminal.get(),  m_mechanicalSystem.get(), m_flexibleIO.get(),
-                  m_homing.get(),     m_interface.get(), m_overTravel.get(),       m_jog.get(),
-                  m_position.get(),   m_zone.get()};
-    for (std::size_t k = 0; k < m_children.size(); ++k)
-        Q_ASSERT(!m_children[k] || m_children[k]->kind() == static_cast<ChildKind>(k));
+        if (auto* item = qobject_cast<ProjectItem*>(c.get()))
+            item->setTransferControl(&m_session.Transfer());
+        m_children[ChildKinds::index(row.kind)] = std::move(c);
+    }
 }
 
 void clsPL2Project::releaseChildren() {
     // Every subscription ends before the first child goes, so nothing a child raises while it or
     // a sibling unloads its window reaches a main window that would reach back into a
     // half-released project.
-    for (ProjectChild*& c : m_children) {
+    for (const std::unique_ptr<ProjectChild>& c : m_children)
         if (c)
-            disconnect(c, nullptr, this, nullptr);
-        c = nullptr;
-    }
-    release(m_servoJog);
-    release(m_tuning);
-    release(m_inertiaRatio);
-    release(m_editor);
-    release(m_monitoring);
-    release(m_terminal);
-    release(m_mechanicalSystem);
-    release(m_flexibleIO);
-    release(m_homing);
-    release(m_interface);
-    release(m_overTravel);
-    release(m_jog);
-    release(m_position);
-    release(m_zone);
+            disconnect(c.get(), nullptr, this, nullptr);
+    for (std::unique_ptr<ProjectChild>& c : m_children)
+        c.reset();
 }
 
 // ---- event relay ------------------------------------------------------------------------------
@@ -120,7 +102,7 @@ template <class Item> void clsPL2Project::mergeFlags(const Item* child) {
 
 ProjectChild* clsPL2Project::child(ChildKind kind) const {
     const auto k = static_cast<std::size_t>(kind);
-    return k < m_children.size() ? m_children[k] : nullptr;
+    return k < m_children.size() ? m_children[k].get() : nullptr;
 }
 
 namespace {
@@ -153,14 +135,14 @@ void clsPL2Project::onChildClosed(ChildKind kind) {
     switch (kind) {
     case ChildKind::Editor:
         // The editor is modal: what its window changed is merged, and nobody else is told.
-        mergeFlags(m_editor.get());
+        mergeFlags(Editor());
         return;
     case ChildKind::MechanicalSystem:
         handle("clsMechanicalSystem_MechanicalSystemClosed", [this] { UpdateMechanicalSystemValues(true); });
         return;
     case ChildKind::Tuning:
         handle("clsTuning_TuningClosed", [this] {
-            mergeFlags(m_tuning.get());
+            mergeFlags(Tuning());
             emit childClosed(ChildKind::Tuning);
         });
         return;
@@ -176,7 +158,8 @@ void clsPL2Project::onChildApplied(ChildKind kind) {
 }
 
 void clsPL2Project::connectChildren() {
-    for (ProjectChild* c : m_children) {
+    for (const std::unique_ptr<ProjectChild>& owned : m_children) {
+        ProjectChild* c = owned.get();
         if (!c)
             continue;
         on(this, c, &ProjectChild::statusChanged,
@@ -191,18 +174,18 @@ void clsPL2Project::connectChildren() {
     const auto relayPn801 = [this](const char* handler) {
         return [this, handler](qint32 lngValue) { handle(handler, [&] { emit BaudRateChanged(lngValue); }); };
     };
-    if (auto* c = m_editor.get())
+    if (auto* c = Editor())
         on(this, c, &EditorItem::EditorDownloadPn801, relayPn801("clsEditor_EditorDownloadPn801"));
-    if (auto* c = m_interface.get())
+    if (auto* c = Interface())
         on(this, c, &InterfaceItem::InterfaceDownloadPn801,
            relayPn801("clsInterface_InterfaceDownloadPn801"));
-    if (auto* c = m_tuning.get())
+    if (auto* c = Tuning())
         on(this, c, &TuningItem::RigidityChanged,
            [this] { handle("clsTuning_RigidityChanged", [this] { emit RigidityChanged(); }); });
-    if (auto* c = m_terminal.get())
+    if (auto* c = Terminal())
         on(this, c, &TerminalItem::CommunicationDown,
            [this] { handle("clsTerminal_CommunicationDown", [this] { emit CommunicationDown(); }); });
-    if (auto* c = m_mechanicalSystem.get()) {
+    if (auto* c = MechanicalSystem()) {
         using M = MechanicalSystemItem;
         on(this, c, &M::MechanicalSystemOKed, [this] {
             handle("clsMechanicalSystem_MechanicalSystemOKed",
@@ -236,46 +219,36 @@ void clsPL2Project::connectChildren() {
 }
 
 void clsPL2Project::clsMechanicalSystem_MechanicalSystemOKed() {
-    mergeFlags(m_mechanicalSystem.get());
-    m_mechanicalSystem->UpdateProjectMechanicalSystemValues();
+    mergeFlags(MechanicalSystem());
+    MechanicalSystem()->UpdateProjectMechanicalSystemValues();
 }
 
 void clsPL2Project::clsMechanicalSystem_ResolutionChanged() {
-    mergeFlags(m_mechanicalSystem.get());
+    mergeFlags(MechanicalSystem());
     // Every user value is re-expressed with the new number of decimals; the results are not
     // examined, what had to be limited shows in the Invalidated flags.
-    if (m_position)
-        m_position->ChangeResolution(m_resolution);
-    if (m_jog)
-        m_jog->ChangeResolution(m_resolution);
-    if (m_zone)
-        m_zone->ChangeResolution(m_resolution);
-    if (m_homing)
-        m_homing->ChangeResolution(m_resolution);
-    if (m_overTravel)
-        m_overTravel->ChangeResolution(m_resolution);
-    if (m_editor)
-        m_editor->ChangeResolution(m_resolution);
+    for (ProjectChild* c : childrenInOrder(*this, &ChildKindRow::resolutionOrder))
+        dynamic_cast<ResolutionDependent&>(*c).ChangeResolution(m_resolution);
     QString list;
     if (GetInvalidatedItems(list))
         emit InvalidatedResolutionUpdate(list);
 }
 
 void clsPL2Project::clsMechanicalSystem_SystemAndResolutionChanged(float D_Length) {
-    mergeFlags(m_mechanicalSystem.get());
+    mergeFlags(MechanicalSystem());
     // Positions and zones of another machine mean nothing: both tables start empty.
-    if (m_position)
-        m_position->ClearData();
-    if (m_zone)
-        m_zone->ClearData();
-    if (m_jog)
-        m_jog->ChangeResolution(m_resolution);
-    if (m_homing)
-        m_homing->ChangeResolution(m_resolution);
-    if (m_overTravel)
-        m_overTravel->ResetDefaults(m_resolution, D_Length);
-    if (m_editor)
-        m_editor->ResetDefaults(m_resolution, D_Length);
+    if (PositionItem* position = Position())
+        position->ClearData();
+    if (ZoneItem* zone = Zone())
+        zone->ClearData();
+    if (JogItem* jog = Jog())
+        jog->ChangeResolution(m_resolution);
+    if (HomingItem* homing = Homing())
+        homing->ChangeResolution(m_resolution);
+    if (OverTravelItem* overTravel = OverTravel())
+        overTravel->ResetDefaults(m_resolution, D_Length);
+    if (EditorItem* editor = Editor())
+        editor->ResetDefaults(m_resolution, D_Length);
 }
 
 // ---- project file ------------------------------------------------------------------------------
@@ -362,27 +335,17 @@ bool clsPL2Project::OpenProject(const QString& strFileName, const QString& strFi
 
 void clsPL2Project::SetDatabasePaths() {
     const QString& work = m_projectDatabasePath;
-    const QString& za = m_zaDatabasePath;
-    if (m_servoJog)
-        m_servoJog->setDatabasePath(work);
-    auto group = [&](ParameterGroup* g) {
-        if (g) {
-            g->setDatabasePath(za);
-            g->setSaveDBPath(work);
+    for (const std::unique_ptr<ProjectChild>& c : m_children) {
+        if (auto* group = qobject_cast<ParameterGroup*>(c.get())) {
+            // A group reads its definitions from the servo parameter database.
+            group->setDatabasePath(m_zaDatabasePath);
+            group->setSaveDBPath(work);
+        } else if (auto* item = qobject_cast<ProjectItem*>(c.get())) {
+            item->setDatabasePath(work);
+        } else if (auto* servoJog = qobject_cast<ServoJogItem*>(c.get())) {
+            servoJog->setDatabasePath(work);
         }
-    };
-    group(m_tuning.get());
-    group(m_editor.get());
-    group(m_mechanicalSystem.get());
-    group(m_flexibleIO.get());
-    group(m_homing.get());
-    group(m_interface.get());
-    group(m_overTravel.get());
-    for (ProjectItem* table :
-         {static_cast<ProjectItem*>(m_jog.get()), static_cast<ProjectItem*>(m_position.get()),
-          static_cast<ProjectItem*>(m_zone.get())})
-        if (table)
-            table->setDatabasePath(work);
+    }
 }
 
 bool clsPL2Project::GetTableNames() {
@@ -393,20 +356,13 @@ bool clsPL2Project::GetTableNames() {
 
 void clsPL2Project::SetDatabaseTables() {
     GetTableNames();
-    if (m_tuning) {
-        m_tuning->setParametersTable(m_parametersTable);
-        m_tuning->setNibbleTable(m_nibbleTable);
-    }
-    if (m_editor) {
-        m_editor->setParametersTable(m_parametersTable);
-        m_editor->setNibbleTable(m_nibbleTable);
-    }
-    for (ParameterGroup* g :
-         {static_cast<ParameterGroup*>(m_mechanicalSystem.get()),
-          static_cast<ParameterGroup*>(m_flexibleIO.get()), static_cast<ParameterGroup*>(m_homing.get()),
-          static_cast<ParameterGroup*>(m_interface.get()), static_cast<ParameterGroup*>(m_overTravel.get())})
-        if (g)
-            g->setParametersTable(m_parametersTable);
+    if (TuningItem* tuning = Tuning())
+        tuning->setNibbleTable(m_nibbleTable);
+    if (EditorItem* editor = Editor())
+        editor->setNibbleTable(m_nibbleTable);
+    for (const std::unique_ptr<ProjectChild>& c : m_children)
+        if (auto* group = qobject_cast<ParameterGroup*>(c.get()))
+            group->setParametersTable(m_parametersTable);
 }
 
 QStringList clsPL2Project::comboLists() const {
@@ -417,16 +373,8 @@ QStringList clsPL2Project::comboLists() const {
 
 namespace {
 template <class F> void forEachDataChild(const clsPL2Project& p, F f) {
-    // Editor, tuning, mechanical system, flexible I/O, homing, interface, over-travel, then the
-    // index, jog and zone tables: the order the flags are cleared in.
-    for (ProjectItem* item :
-         {static_cast<ProjectItem*>(p.Editor()), static_cast<ProjectItem*>(p.Tuning()),
-          static_cast<ProjectItem*>(p.MechanicalSystem()), static_cast<ProjectItem*>(p.FlexibleIO()),
-          static_cast<ProjectItem*>(p.Homing()), static_cast<ProjectItem*>(p.Interface()),
-          static_cast<ProjectItem*>(p.OverTravel()), static_cast<ProjectItem*>(p.Position()),
-          static_cast<ProjectItem*>(p.Jog()), static_cast<ProjectItem*>(p.Zone())})
-        if (item)
-            f(item);
+    for (ProjectItem* item : childrenInOrder<ProjectItem>(p, &ChildKindRow::flagOrder))
+        f(item);
 }
 
 /// A child whose stored rows carry a download mark holds changes the device has not received:
@@ -450,33 +398,24 @@ bool clsPL2Project::ReadFile() {
     // they share one connection per file and one read per table.
     const SharedReads sharedReads;
     try {
-        if (m_servoJog)
-            m_servoJog->ReadFromDB();
-        if (m_mechanicalSystem) {
-            m_mechanicalSystem->ReadFromDB();
-            m_mechanicalSystem->UpdateProjectMechanicalSystemValues();
-        }
-        // Resolution, units and factors must be in place before any group converts values.
-        UpdateMechanicalSystemValues(false);
-        if (m_tuning)
-            m_tuning->ReadFromDB();
         const QStringList lists = comboLists();
-        for (ParameterGroup* g :
-             {static_cast<ParameterGroup*>(m_editor.get()), static_cast<ParameterGroup*>(m_flexibleIO.get()),
-              static_cast<ParameterGroup*>(m_homing.get()), static_cast<ParameterGroup*>(m_interface.get()),
-              static_cast<ParameterGroup*>(m_overTravel.get())}) {
-            if (g) {
-                g->ReadFromDB();
-                g->SetComboLists(lists);
+        for (ChildKind kind : ChildKinds::inOrder(&ChildKindRow::readOrder)) {
+            ProjectChild* c = child(kind);
+            if (auto* item = qobject_cast<ProjectItem*>(c))
+                item->ReadFromDB();
+            else if (auto* servoJog = qobject_cast<ServoJogItem*>(c))
+                servoJog->ReadFromDB();
+            if (c && ChildKinds::row(kind).choiceLists)
+                static_cast<ParameterGroup*>(c)->SetComboLists(lists);
+            if (kind == ChildKind::MechanicalSystem) {
+                if (c)
+                    MechanicalSystem()->UpdateProjectMechanicalSystemValues();
+                // Resolution, units and factors must be in place before any group converts values.
+                UpdateMechanicalSystemValues(false);
+            } else if (kind == ChildKind::OverTravel && c) {
+                OverTravel()->InitOverTravelLimits();
             }
         }
-        if (m_overTravel)
-            m_overTravel->InitOverTravelLimits();
-        for (ProjectItem* table :
-             {static_cast<ProjectItem*>(m_jog.get()), static_cast<ProjectItem*>(m_position.get()),
-              static_cast<ProjectItem*>(m_zone.get())})
-            if (table)
-                table->ReadFromDB();
         forEachDataChild(*this, takeStoredMarks);
         return true;
     } catch (const RuntimeError& e) {
@@ -489,13 +428,12 @@ bool clsPL2Project::ReadFile() {
 
 void clsPL2Project::nameStoredValueFaults() {
     QList<StoredValueFault> faults;
-    if (m_servoJog)
-        faults << m_servoJog->StoredValueFaults();
-    for (const ProjectItem* item : std::initializer_list<const ProjectItem*>{
-             m_mechanicalSystem.get(), m_tuning.get(), m_editor.get(), m_flexibleIO.get(), m_homing.get(),
-             m_interface.get(), m_overTravel.get(), m_jog.get(), m_position.get(), m_zone.get()})
-        if (item)
+    for (ProjectChild* c : childrenInOrder(*this, &ChildKindRow::readOrder)) {
+        if (const auto* item = qobject_cast<const ProjectItem*>(c))
             faults << item->StoredValueFaults();
+        else if (const auto* servoJog = qobject_cast<const ServoJogItem*>(c))
+            faults << servoJog->StoredValueFaults();
+    }
     if (!faults.isEmpty())
         MsgBox(StoredValue::openMessage(faults), vb::vbExclamation);
 }
@@ -573,12 +511,12 @@ void clsPL2Project::GetConversionFactors() {
 }
 
 void clsPL2Project::UpdateMechanicalSystemValues(bool blnIsMachineUnits) {
-    if (m_mechanicalSystem) {
-        m_resolution = m_mechanicalSystem->Resolution();
-        m_distanceUnits = m_mechanicalSystem->DistanceUnits();
-        m_timeUnits = m_mechanicalSystem->TimeUnits();
-        m_speedUnits = m_mechanicalSystem->SpeedUnits();
-        m_accelerationUnits = m_mechanicalSystem->AccelerationUnits();
+    if (const MechanicalSystemItem* mechanicalSystem = MechanicalSystem()) {
+        m_resolution = mechanicalSystem->Resolution();
+        m_distanceUnits = mechanicalSystem->DistanceUnits();
+        m_timeUnits = mechanicalSystem->TimeUnits();
+        m_speedUnits = mechanicalSystem->SpeedUnits();
+        m_accelerationUnits = mechanicalSystem->AccelerationUnits();
     }
     UpdateUnitsInToolWindows();
     if (!blnIsMachineUnits)
@@ -587,23 +525,16 @@ void clsPL2Project::UpdateMechanicalSystemValues(bool blnIsMachineUnits) {
 
 void clsPL2Project::UpdateUnitsInToolWindows() {
     for (const WindowList::Entry& w : WindowList::loaded()) {
-        const QString type = w.typeName.toLower();
-        if (type == QLatin1String("frmposition")) {
-            if (m_position)
-                m_position->UpdateUnitsDisplayed();
-        } else if (type == QLatin1String("frmjog")) {
-            if (m_jog)
-                m_jog->UpdateUnitsDisplayed();
-        } else if (type == QLatin1String("frmzone")) {
-            if (m_zone)
-                m_zone->UpdateUnitsDisplayed();
-        } else if (type == QLatin1String("frmproperties")) {
-            const QString caption = w.caption();
-            if (caption == QLatin1String("Homing Routine Configuration") && m_homing)
-                m_homing->UpdateUnitsDisplayed();
-            else if (caption == QLatin1String("Over Travel Configuration") && m_overTravel)
-                m_overTravel->UpdateUnitsDisplayed();
-        }
+        ChildKind kind{};
+        if (!ChildKinds::byWindow(w.typeName, w.caption(), kind))
+            continue;
+        ProjectChild* c = child(kind);
+        if (auto* table = qobject_cast<ProjectTable*>(c))
+            table->UpdateUnitsDisplayed();
+        else if (auto* homing = qobject_cast<HomingItem*>(c))
+            homing->UpdateUnitsDisplayed();
+        else if (auto* overTravel = qobject_cast<OverTravelItem*>(c))
+            overTravel->UpdateUnitsDisplayed();
     }
 }
 
@@ -636,37 +567,19 @@ float clsPL2Project::GetReferenceSpeedFactor() {
 }
 
 bool clsPL2Project::GetInvalidatedItems(QString& strList) {
-    const bool position = m_position && m_position->Invalidated();
-    const bool jog = m_jog && m_jog->Invalidated();
-    const bool zone = m_zone && m_zone->Invalidated();
-    const bool homing = m_homing && m_homing->Invalidated();
-    const bool overTravel = m_overTravel && m_overTravel->Invalidated();
-    const bool editor = m_editor && m_editor->Invalidated();
-    if (position) {
-        strList += QStringLiteral(", Index Table");
-        m_position->setInvalidated(false);
+    // Every flag is read before the first is cleared.
+    QList<ChildKind> limited;
+    for (ChildKind kind : ChildKinds::inOrder(&ChildKindRow::resolutionOrder))
+        if (auto* c = dynamic_cast<ResolutionDependent*>(child(kind)); c && c->Invalidated())
+            limited << kind;
+    for (ChildKind kind : limited) {
+        if (const char* name = ChildKinds::row(kind).uploadKey)
+            strList += QStringLiteral(", ") + QLatin1String(name);
+        dynamic_cast<ResolutionDependent*>(child(kind))->setInvalidated(false);
     }
-    if (jog) {
-        strList += QStringLiteral(", Jog Table");
-        m_jog->setInvalidated(false);
-    }
-    if (zone) {
-        strList += QStringLiteral(", Zone Table");
-        m_zone->setInvalidated(false);
-    }
-    if (homing) {
-        strList += QStringLiteral(", Homing Parameters");
-        m_homing->setInvalidated(false);
-    }
-    if (overTravel) {
-        strList += QStringLiteral(", Over Travel Parameters");
-        m_overTravel->setInvalidated(false);
-    }
-    if (editor)
-        m_editor->setInvalidated(false);
     if (strList.startsWith(QStringLiteral(", ")))
         strList.remove(0, 2);
-    return position || jog || zone || homing || overTravel || editor;
+    return !limited.isEmpty();
 }
 
 // ---- item flags and downloads ------------------------------------------------------------------
@@ -678,22 +591,10 @@ bool clsPL2Project::ProjectNeedsSaving() const {
 }
 
 QString clsPL2Project::WhatIsDirty() const {
-    const std::pair<const ProjectItem*, const char*> names[] = {
-        {m_mechanicalSystem.get(), "Mechanical System"},
-        {m_editor.get(), "All parameters"},
-        {m_tuning.get(), "Gain and Tuning parameters"},
-        {m_interface.get(), "Interface parameters"},
-        {m_flexibleIO.get(), "Flexible I/O parameters"},
-        {m_overTravel.get(), "Over Travel parameters"},
-        {m_homing.get(), "Homing parameters"},
-        {m_position.get(), "Index Position table"},
-        {m_jog.get(), "Jog table"},
-        {m_zone.get(), "Zone table"},
-    };
     QStringList dirty;
-    for (const auto& [item, name] : names)
-        if (item && item->IsDirty())
-            dirty << QLatin1String(name);
+    for (ChildKind kind : ChildKinds::inOrder(&ChildKindRow::dirtyOrder))
+        if (const auto* item = qobject_cast<const ProjectItem*>(child(kind)); item && item->IsDirty())
+            dirty << QLatin1String(ChildKinds::row(kind).dirtyName);
     return dirty.join(QStringLiteral(", "));
 }
 
@@ -721,30 +622,16 @@ bool storeTable(clsPL2Pelta2* pelta2, std::int32_t code) {
 bool clsPL2Project::Download() {
     // The project and its children cannot be replaced while the download yields to the message loop.
     TransferControl::BusyGuard busy(m_session.Transfer());
-    const std::pair<ProjectTable*, std::int32_t> tables[] = {
-        {m_position.get(), IndexTableStore},
-        {m_jog.get(), JogTableStore},
-        {m_zone.get(), ZoneTableStore},
-    };
-    for (const auto& [table, store] : tables) {
-        if (table && table->IsDirty()) {
-            if (!table->Download(false) || !storeTable(m_session.Pelta2(), store))
-                return false;
-            table->setIsDirty(false);
-        }
-        Yield::DoEvents();
-    }
     bool blnDownloadedItem = false;
-    for (ProjectItem* group :
-         {static_cast<ProjectItem*>(m_editor.get()), static_cast<ProjectItem*>(m_mechanicalSystem.get()),
-          static_cast<ProjectItem*>(m_tuning.get()), static_cast<ProjectItem*>(m_flexibleIO.get()),
-          static_cast<ProjectItem*>(m_homing.get()), static_cast<ProjectItem*>(m_interface.get()),
-          static_cast<ProjectItem*>(m_overTravel.get())}) {
-        if (group && group->IsDirty()) {
-            if (!group->Download(false))
+    for (ChildKind kind : ChildKinds::inOrder(&ChildKindRow::downloadOrder)) {
+        auto* item = qobject_cast<ProjectItem*>(child(kind));
+        if (item && item->IsDirty()) {
+            const std::int32_t store = ChildKinds::row(kind).tableStore;
+            if (!item->Download(false) || (store != 0 && !storeTable(m_session.Pelta2(), store)))
                 return false;
-            group->setIsDirty(false);
-            blnDownloadedItem = true;
+            item->setIsDirty(false);
+            if (store == 0)
+                blnDownloadedItem = true;
         }
         Yield::DoEvents();
     }
@@ -763,25 +650,22 @@ bool clsPL2Project::Download() {
 bool clsPL2Project::DownloadAll() {
     // The project and its children cannot be replaced while the download yields to the message loop.
     TransferControl::BusyGuard busy(m_session.Transfer());
-    const std::pair<ProjectTable*, std::int32_t> tables[] = {
-        {m_position.get(), IndexTableStore},
-        {m_jog.get(), JogTableStore},
-        {m_zone.get(), ZoneTableStore},
-    };
-    for (const auto& [table, store] : tables) {
-        if (table) {
-            if (!table->Download(true) || !storeTable(m_session.Pelta2(), store))
-                return false;
-        }
-        Yield::DoEvents();
-    }
     // The editor's table holds the rows of every parameter group, so the groups are not sent
     // one by one.
-    if (m_editor && !m_editor->Download(true))
-        return false;
-    Yield::DoEvents();
-    if (m_mechanicalSystem && !m_mechanicalSystem->Download(true))
-        return false;
+    QList<ChildKind> kinds;
+    for (ChildKind kind : ChildKinds::inOrder(&ChildKindRow::downloadOrder))
+        if (ChildKinds::row(kind).downloadAll)
+            kinds << kind;
+    for (qsizetype k = 0; k < kinds.size(); ++k) {
+        if (auto* item = qobject_cast<ProjectItem*>(child(kinds[k]))) {
+            const std::int32_t store = ChildKinds::row(kinds[k]).tableStore;
+            if (!item->Download(true) || (store != 0 && !storeTable(m_session.Pelta2(), store)))
+                return false;
+        }
+        // The reset follows the last one at once.
+        if (k + 1 < kinds.size())
+            Yield::DoEvents();
+    }
     clsPL2Pelta2* pelta2 = m_session.Pelta2();
     if (!pelta2 || pelta2->ResetHardware() != Result::Success)
         return false;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ProjectChildFactory.h"
+#include "project/ProjectChildFactory.h"
 #include "shared/ProjectChildren.h"
 
 #include <QObject>
@@ -27,8 +27,9 @@ class Session;
 class clsPL2Project : public QObject {
     Q_OBJECT
 public:
-    /// Makes the program's own children; takes the servo parameter database path from `session`,
-    /// which must outlive the project and which its children reach through it.
+    /// Makes the children with the program's makers (ProjectChildFactory::program()); takes the
+    /// servo parameter database path from `session`, which must outlive the project and which its
+    /// children reach through it.
     explicit clsPL2Project(Session& session, QObject* parent = nullptr);
     /// Makes the children with `factory`; `zaDatabasePath` is the servo parameter database
     /// working copy (the session's when empty).
@@ -71,32 +72,35 @@ public:
     /// Device reference units per motor rpm for jogging, from the encoder resolution and Pn202 /
     /// Pn203 read from the device; -1 when a read fails or Pn202 or the encoder resolution is 0.
     float GetReferenceSpeedFactor();
-    /// Reads and clears the Invalidated flags of the index, jog and zone tables, the homing and
-    /// over-travel groups and the editor; appends the names of the data sets concerned to
-    /// `strList` (", "-joined). True when any flag was set.
+    /// Reads and clears the Invalidated flags of the data sets in user units (the kind table's
+    /// resolution order); appends the names of those concerned to `strList` (", "-joined).
+    /// True when any flag was set.
     bool GetInvalidatedItems(QString& strList);
 
     // ---- children ---------------------------------------------------------------------------
-    EditorItem* Editor() const { return m_editor.get(); }
+    EditorItem* Editor() const { return item<EditorItem>(ChildKind::Editor); }
     /// The parameter editor's verdict on a stored parameter row about to be sent (none without an
     /// editor); the parameter downloads pass it to StoredValue::refuseToSend.
     std::optional<StoredValueFault> StoredParameterFault(const QString& pn, const QString& value,
                                                          const QString& controllerValue) const {
-        return m_editor ? m_editor->StoredParameterFault(pn, value, controllerValue) : std::nullopt;
+        const EditorItem* editor = Editor();
+        return editor ? editor->StoredParameterFault(pn, value, controllerValue) : std::nullopt;
     }
-    FlexibleIOItem* FlexibleIO() const { return m_flexibleIO.get(); }
-    HomingItem* Homing() const { return m_homing.get(); }
-    InertiaRatioItem* InertiaRatio() const { return m_inertiaRatio.get(); }
-    InterfaceItem* Interface() const { return m_interface.get(); }
-    JogItem* Jog() const { return m_jog.get(); }
-    MechanicalSystemItem* MechanicalSystem() const { return m_mechanicalSystem.get(); }
-    MonitoringItem* Monitoring() const { return m_monitoring.get(); }
-    OverTravelItem* OverTravel() const { return m_overTravel.get(); }
-    PositionItem* Position() const { return m_position.get(); }
-    ServoJogItem* ServoJog() const { return m_servoJog.get(); }
-    TerminalItem* Terminal() const { return m_terminal.get(); }
-    TuningItem* Tuning() const { return m_tuning.get(); }
-    ZoneItem* Zone() const { return m_zone.get(); }
+    FlexibleIOItem* FlexibleIO() const { return item<FlexibleIOItem>(ChildKind::FlexibleIO); }
+    HomingItem* Homing() const { return item<HomingItem>(ChildKind::Homing); }
+    InertiaRatioItem* InertiaRatio() const { return item<InertiaRatioItem>(ChildKind::InertiaRatio); }
+    InterfaceItem* Interface() const { return item<InterfaceItem>(ChildKind::Interface); }
+    JogItem* Jog() const { return item<JogItem>(ChildKind::Jog); }
+    MechanicalSystemItem* MechanicalSystem() const {
+        return item<MechanicalSystemItem>(ChildKind::MechanicalSystem);
+    }
+    MonitoringItem* Monitoring() const { return item<MonitoringItem>(ChildKind::Monitoring); }
+    OverTravelItem* OverTravel() const { return item<OverTravelItem>(ChildKind::OverTravel); }
+    PositionItem* Position() const { return item<PositionItem>(ChildKind::Position); }
+    ServoJogItem* ServoJog() const { return item<ServoJogItem>(ChildKind::ServoJog); }
+    TerminalItem* Terminal() const { return item<TerminalItem>(ChildKind::Terminal); }
+    TuningItem* Tuning() const { return item<TuningItem>(ChildKind::Tuning); }
+    ZoneItem* Zone() const { return item<ZoneItem>(ChildKind::Zone); }
     /// The child of `kind`; null when the project has none of it.
     ProjectChild* child(ChildKind kind) const;
 
@@ -187,6 +191,10 @@ signals:
     void MechanicalSystemZeroSystem();
 
 private:
+    template <class Item> Item* item(ChildKind kind) const {
+        return static_cast<Item*>(m_children[ChildKinds::index(kind)].get());
+    }
+
     Session& m_session;
     void createChildren(const ProjectChildFactory& factory);
     void connectChildren();
@@ -227,20 +235,7 @@ private:
     QString m_timeUnits;
     std::array<double, 4> m_factor{}; ///< 0 distance, 1 speed, 2 acceleration, 3 time
 
-    std::unique_ptr<ServoJogItem> m_servoJog;
-    std::unique_ptr<TuningItem> m_tuning;
-    std::unique_ptr<InertiaRatioItem> m_inertiaRatio;
-    std::unique_ptr<EditorItem> m_editor;
-    std::unique_ptr<MonitoringItem> m_monitoring;
-    std::unique_ptr<TerminalItem> m_terminal;
-    std::unique_ptr<MechanicalSystemItem> m_mechanicalSystem;
-    std::unique_ptr<FlexibleIOItem> m_flexibleIO;
-    std::unique_ptr<HomingItem> m_homing;
-    std::unique_ptr<InterfaceItem> m_interface;
-    std::unique_ptr<OverTravelItem> m_overTravel;
-    std::unique_ptr<JogItem> m_jog;
-    std::unique_ptr<PositionItem> m_position;
-    std::unique_ptr<ZoneItem> m_zone;
-    /// The same children by kind.
-    std::array<ProjectChild*, kChildKindCount> m_children{};
+    /// The children by kind; a child's kind() is the kind it stands at, so the typed accessors
+    /// may cast.
+    std::array<std::unique_ptr<ProjectChild>, kChildKindCount> m_children;
 };

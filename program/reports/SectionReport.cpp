@@ -38,20 +38,22 @@ BlockMatrix tableOf(const ProjectItem* item) {
 /// A section over one parameter table, printed as it is; unit words replaced when asked.
 class ParameterTableSection : public SectionReport {
 public:
-    using Source = const ProjectItem* (*)(const clsPL2Project&);
-    ParameterTableSection(QString name, QString title, Source source, bool units, bool fourColumns)
-        : SectionReport(std::move(name), std::move(title), fourColumns ? parameterColumns() : groupColumns(),
-                        fourColumns ? kParameterValueFields : kGroupValueFields,
-                        units ? QList<int>{7830} : QList<int>{}),
-          m_source(source), m_units(units) {}
+    /// The section of `kind`'s table; a table in user units gets a Units column with the
+    /// project's unit texts.
+    ParameterTableSection(ChildKind kind, bool units)
+        : SectionReport(
+              QStringLiteral("rptPL2") + QLatin1String(ChildKinds::row(kind).reportName),
+              QLatin1String(ChildKinds::row(kind).reportTitle), units ? parameterColumns() : groupColumns(),
+              units ? kParameterValueFields : kGroupValueFields, units ? QList<int>{7830} : QList<int>{}),
+          m_kind(kind), m_units(units) {}
 
 private:
     void readRows(const ReportContext& context) override {
-        arTemp = tableOf(m_source(*context.project));
+        arTemp = tableOf(qobject_cast<const ProjectItem*>(context.project->child(m_kind)));
         if (m_units)
             replaceUnitWords(*context.project);
     }
-    Source m_source;
+    ChildKind m_kind;
     bool m_units;
 };
 
@@ -256,22 +258,6 @@ private:
     }
 };
 
-const ProjectItem* editorOf(const clsPL2Project& p) {
-    return p.Editor();
-}
-const ProjectItem* interfaceOf(const clsPL2Project& p) {
-    return p.Interface();
-}
-const ProjectItem* flexibleIOOf(const clsPL2Project& p) {
-    return p.FlexibleIO();
-}
-const ProjectItem* overTravelOf(const clsPL2Project& p) {
-    return p.OverTravel();
-}
-const ProjectItem* homingOf(const clsPL2Project& p) {
-    return p.Homing();
-}
-
 } // namespace
 
 SectionReport::SectionReport(QString name, QString title, QList<ReportColumn> columns,
@@ -337,38 +323,25 @@ void SectionReport::replaceUnitWords(const clsPL2Project& project) {
 }
 
 std::unique_ptr<SectionReport> makeSectionReport(int slot) {
-    switch (slot) {
-    case 0:
+    if (slot == 0)
         return std::make_unique<rptPL2Communications>();
-    case 1:
+    ChildKind kind{};
+    if (!ChildKinds::byReportCategory(slot, kind))
+        return nullptr;
+    switch (kind) {
+    case ChildKind::MechanicalSystem:
         return std::make_unique<rptPL2MechanicalSystem>();
-    case 2:
-        return std::make_unique<ParameterTableSection>(
-            QStringLiteral("rptPL2Params"), QStringLiteral("All Parameters"), editorOf, true, true);
-    case 3:
+    case ChildKind::Tuning:
         return std::make_unique<rptPL2Tuning>();
-    case 4:
-        return std::make_unique<ParameterTableSection>(QStringLiteral("rptPL2Interface"),
-                                                       QStringLiteral("Interface Parameters"), interfaceOf,
-                                                       false, false);
-    case 5:
-        return std::make_unique<ParameterTableSection>(QStringLiteral("rptPL2FlexibleIO"),
-                                                       QStringLiteral("Flexible I/O Parameters"),
-                                                       flexibleIOOf, false, false);
-    case 6:
-        return std::make_unique<ParameterTableSection>(QStringLiteral("rptPL2OverTravel"),
-                                                       QStringLiteral("Over Travel Parameters"), overTravelOf,
-                                                       true, true);
-    case 7:
-        return std::make_unique<ParameterTableSection>(
-            QStringLiteral("rptPL2Homing"), QStringLiteral("Homing Parameters"), homingOf, true, true);
-    case 8:
+    case ChildKind::Position:
         return std::make_unique<rptPL2Index>();
-    case 9:
+    case ChildKind::Jog:
         return std::make_unique<rptPL2Jog>();
-    case 10:
+    case ChildKind::Zone:
         return std::make_unique<rptPL2Zone>();
     default:
-        return nullptr;
+        // The other sections print their kind's parameter table as it is; the tables in user
+        // units (those a resolution change re-expresses) with their units.
+        return std::make_unique<ParameterTableSection>(kind, ChildKinds::row(kind).resolutionOrder > 0);
     }
 }

@@ -90,7 +90,6 @@ private:
     bool m_newPage = true;
 };
 
-/// The section report of category `slot` (0 communications, 1 mechanical system, 2 all
-/// parameters, 3 gain tuning, 4 interface, 5 flexible I/O, 6 over-travel, 7 homing, 8 index
-/// table, 9 jog table, 10 zone table); null for any other slot.
+/// The section report of category `slot`: 0 the communication settings, any other the section of
+/// the kind whose report category it is; null for any other slot.
 std::unique_ptr<SectionReport> makeSectionReport(int slot);

@@ -9,6 +9,7 @@
 #include "project/clsPL2Project.h"
 #include "reports/ReportPrinter.h"
 #include "reports/rptPL2Main.h"
+#include "shared/ChildKind.h"
 #include "shared/ModalWindow.h"
 
 #include <QCheckBox>
@@ -20,19 +21,6 @@
 #include <memory>
 
 namespace {
-constexpr const char* kCategories[frmPrint::CategoryCount] = {
-    "Communications Settings",
-    "Mechanical System Settings",
-    "All Parameters",
-    "Gain Tuning Parameters",
-    "Interface Parameters",
-    "Flexible I/O Parameters",
-    "Over Travel Parameters",
-    "Homing Parameters",
-    "Index Table",
-    "Jog Table",
-    "Zone Table",
-};
 
 // The list's entries, top to bottom, with the printer's quality codes.
 struct Quality {
@@ -49,7 +37,13 @@ template <typename W> W* place(W* widget, const QString& name, int left, int top
 } // namespace
 
 QString frmPrint::categoryCaption(int index) {
-    return index >= 0 && index < CategoryCount ? QLatin1String(kCategories[index]) : QString();
+    // The communication settings come first; each other category is a kind's report section.
+    if (index == 0)
+        return QStringLiteral("Communications Settings");
+    ChildKind kind{};
+    if (index >= CategoryCount || !ChildKinds::byReportCategory(index, kind))
+        return QString();
+    return QLatin1String(ChildKinds::row(kind).reportTitle);
 }
 
 frmPrint::frmPrint(QWidget* parent) : QDialog(parent) {

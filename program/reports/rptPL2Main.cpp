@@ -1,8 +1,7 @@
 #include "reports/rptPL2Main.h"
 
-#include "mainwindow/MainWindowState.h"
+#include "device/Session.h"
 #include "platform/ErrorReporter.h"
-#include "project/MainModule.h"
 #include "project/clsPL2Project.h"
 #include "reports/ReportPrinter.h"
 #include "reports/frmPrintPreview.h"
@@ -15,21 +14,19 @@ namespace {
 rptPL2Main::PreviewHandler g_previewHandler;
 std::function<QDateTime()> g_clock;
 
-struct SlotDesign {
-    const char* control;
-    int top;
-};
-// The detail band's section controls in category order, at their design places.
-constexpr SlotDesign kSlots[] = {
-    {"srptCommunications", 90}, {"srptMechanicalSystem", 540},
-    {"srptParams", 990},        {"srptTuning", 1440},
-    {"srptInterface", 1890},    {"srptFlexibleIO", 2340},
-    {"srptOverTravel", 2790},   {"srptHoming", 3240},
-    {"srptIndex", 3690},        {"srptJog", 4140},
-    {"srptZone", 4590},
-};
 constexpr int SlotCount = 11;
 constexpr int SlotLeft = 90;
+// The detail band's section controls stand in category order, one below the other.
+constexpr int SlotTop = 90;
+constexpr int SlotSpacing = 450;
+
+/// The design name of the section control of category `slot` ("srptIndex").
+QString slotControl(int slot) {
+    ChildKind kind{};
+    if (!ChildKinds::byReportCategory(slot, kind))
+        return QStringLiteral("srptCommunications");
+    return QStringLiteral("srpt") + QLatin1String(ChildKinds::row(kind).reportName);
+}
 
 // Section design places, in twips within the section.
 constexpr int GroupHeaderHeight = 735;
@@ -149,10 +146,10 @@ private:
 } // namespace
 
 rptPL2Main::rptPL2Main(QObject* parent) : QObject(parent) {
-    for (const SlotDesign& s : kSlots) {
+    for (int slot = 0; slot < SlotCount; ++slot) {
         auto control = std::make_shared<Control>();
-        control->name = QLatin1String(s.control);
-        control->top = s.top;
+        control->name = slotControl(slot);
+        control->top = SlotTop + slot * SlotSpacing;
         m_detail << control;
     }
 }
@@ -176,7 +173,7 @@ void rptPL2Main::ActiveReport_ReportStart() {
     bool bNoNewPage = false;
     const int iTop = 90;
     for (int k = 0; k < SlotCount; ++k) {
-        const QString name = QLatin1String(kSlots[k].control);
+        const QString name = slotControl(k);
         if (blnPrint.value(k, false)) {
             for (const auto& c : m_detail) {
                 if (c->name != name)
@@ -222,13 +219,12 @@ ReportDocument rptPL2Main::Run(const QSize& pageSize) {
     ReportContext context;
     context.project = currProj.data();
     m_fileName = currProj ? currProj->FileName() : QString();
-    if (const MainWindowState* w = fMainForm) {
-        context.language = w->Language();
-        context.echo = w->Echo();
-        context.baudRate = w->BaudRate();
-        context.com = w->COM();
-        context.axis = w->Axis();
-    }
+    const Session& session = currProj->session();
+    context.language = session.Language();
+    context.echo = session.Link().Echo;
+    context.baudRate = session.Link().BaudRate;
+    context.com = session.Link().COM;
+    context.axis = session.Link().Axis;
     for (const auto& c : m_detail)
         if (c->report)
             c->report->ActiveReport_ReportStart(context);

@@ -1,56 +1,83 @@
 #include "shared/ChildKind.h"
 
+#include "shared/DeviceCodes.h"
+
 #include <QStringList>
+#include <algorithm>
 
 namespace {
 using K = ChildKind;
 // clang-format off
 const std::array<ChildKindRow, kChildKindCount> kRows = {{
     {K::ServoJog, "ServoJog", "frmServoJog", nullptr, "mnuToolsServoJog", true,
-     nullptr, nullptr, nullptr, nullptr, nullptr, -1, nullptr, 0},
+     nullptr, nullptr, nullptr, nullptr, nullptr, -1, nullptr, 0,
+     0, false, 0, 1, 0, nullptr, 0, 0, false, 0, nullptr, nullptr},
     {K::Tuning, "Tuning", "frmTuning", nullptr, "mnuToolsTuning", true,
      "Tuning Parameters: ", " Parameters", "Tuning Parameters ",
      "Tuning Parameters", "mnuToolsUploadParameterTuning",
-     GainSetupTuning, "All|All Parameters|Tuning Parameters", 0},
+     GainSetupTuning, "All|All Parameters|Tuning Parameters", 0,
+     6, false, 0, 3, 2, "Gain and Tuning parameters", 3, 0, false,
+     3, "Tuning", "Gain Tuning Parameters"},
     {K::InertiaRatio, "InertiaRatio", "frmInertiaRatio", nullptr, "mnuToolsInertiaRatio", true,
-     nullptr, nullptr, nullptr, nullptr, nullptr, -1, nullptr, 0},
+     nullptr, nullptr, nullptr, nullptr, nullptr, -1, nullptr, 0,
+     0, false, 0, 0, 0, nullptr, 0, 0, false, 0, nullptr, nullptr},
     {K::Editor, "Editor", "frmEditor", nullptr, "mnuToolsEditor", true,
      "All Parameters: ", " Parameters", "All Parameters ", nullptr, nullptr,
-     ParameterEditor, "All|All Parameters", 0},
+     ParameterEditor, "All|All Parameters", 0,
+     4, true, 0, 4, 1, "All parameters", 2, 6, true,
+     2, "Params", "All Parameters"},
     {K::Monitoring, "Monitoring", "frmMonitoring", nullptr, "mnuToolsMonitoring", false,
-     nullptr, nullptr, nullptr, nullptr, nullptr, -1, nullptr, 0},
+     nullptr, nullptr, nullptr, nullptr, nullptr, -1, nullptr, 0,
+     0, false, 0, 0, 0, nullptr, 0, 0, false, 0, nullptr, nullptr},
     {K::Terminal, "Terminal", "frmTerminal", nullptr, "mnuToolsTerminal", false,
-     nullptr, nullptr, nullptr, nullptr, nullptr, -1, nullptr, 0},
+     nullptr, nullptr, nullptr, nullptr, nullptr, -1, nullptr, 0,
+     0, false, 0, 0, 0, nullptr, 0, 0, false, 0, nullptr, nullptr},
     {K::MechanicalSystem, "MechanicalSystem", "frmMechanicalSystem", nullptr,
      "mnuToolsIndexerMechanicalSystem", true,
      "Mechanical System Parameters: ", " Parameters", "Mechanical System Parameters ",
      "Mechanical System Parameters", "mnuToolsUploadParameterMechanicalSystem",
-     IndexerSetup, "All Parameters|Mechanical System Parameters", 4},
+     IndexerSetup, "All Parameters|Mechanical System Parameters", 4,
+     5, true, 0, 2, 3, "Mechanical System", 1, 0, false,
+     1, "MechanicalSystem", "Mechanical System Settings"},
     {K::FlexibleIO, "FlexibleIO", "frmProperties", "Flexible", "mnuToolsIndexerFlexibleIO", false,
      "Flexible I/O Parameters: ", " Parameters", "Flexible I/O Parameters ",
      "Flexible I/O Parameters", "mnuToolsUploadParameterFlexibleIO",
-     IndexerSetup, "All Parameters|Flexible I/O Parameters", 0},
+     IndexerSetup, "All Parameters|Flexible I/O Parameters", 0,
+     7, false, 0, 5, 4, "Flexible I/O parameters", 5, 0, true,
+     5, "FlexibleIO", "Flexible I/O Parameters"},
     {K::Homing, "Homing", "frmProperties", "Homing", "mnuToolsIndexerHoming", false,
      "Homing Parameters: ", " Parameters", "Homing Parameters ",
      "Homing Parameters", "mnuToolsUploadParameterHoming",
-     IndexerSetup, "All Parameters|Homing Parameters", 1},
+     IndexerSetup, "All Parameters|Homing Parameters", 1,
+     8, false, 0, 6, 5, "Homing parameters", 7, 4, true,
+     7, "Homing", "Homing Parameters"},
     {K::Interface, "Interface", "frmProperties", "Interface", "mnuToolsIndexerInterface", false,
      "Interface Parameters: ", " Parameters", "Interface Parameters ",
      "Interface Parameters", "mnuToolsUploadParameterInterface",
-     IndexerSetup, "All Parameters|Interface Parameters", 2},
+     IndexerSetup, "All Parameters|Interface Parameters", 2,
+     9, false, 0, 7, 6, "Interface parameters", 4, 0, true,
+     4, "Interface", "Interface Parameters"},
     {K::OverTravel, "OverTravel", "frmProperties", "Over", "mnuToolsIndexerOverTravel", false,
      "Over Travel Parameters: ", " Parameters", "Over Travel Parameters ",
      "Over Travel Parameters", "mnuToolsUploadParameterOverTravel",
-     IndexerSetup, "All Parameters|Over Travel Parameters", 3},
+     IndexerSetup, "All Parameters|Over Travel Parameters", 3,
+     10, false, 0, 8, 7, "Over Travel parameters", 6, 5, true,
+     6, "OverTravel", "Over Travel Parameters"},
     {K::Jog, "Jog", "frmJog", nullptr, "mnuToolsIndexerJog", false,
      "Jog Table Row ", " Rows", "Jog Table ", "Jog Table", "mnuToolsUploadTableJog",
-     IndexerSetup, "All Tables|Jog Table", 6},
+     IndexerSetup, "All Tables|Jog Table", 6,
+     2, true, JogTableStore, 9, 9, "Jog table", 9, 2, false,
+     9, "Jog", "Jog Table"},
     {K::Position, "Position", "frmPosition", nullptr, "mnuToolsIndexerPosition", false,
      "Index Table Row ", " Rows", "Index Table ", "Index Table", "mnuToolsUploadTableIndex",
-     IndexerSetup, "All Tables|Index Table", 5},
+     IndexerSetup, "All Tables|Index Table", 5,
+     1, true, IndexTableStore, 10, 8, "Index Position table", 8, 1, false,
+     8, "Index", "Index Table"},
     {K::Zone, "Zone", "frmZone", nullptr, "mnuToolsIndexerZone", false,
      "Zone Table Row ", " Rows", "Zone Table ", "Zone Table", "mnuToolsUploadTableZone",
-     IndexerSetup, "All Tables|Zone Table", 7},
+     IndexerSetup, "All Tables|Zone Table", 7,
+     3, true, ZoneTableStore, 11, 10, "Zone table", 10, 3, false,
+     10, "Zone", "Zone Table"},
 }};
 // clang-format on
 } // namespace
@@ -99,4 +126,27 @@ QStringList ChildKinds::uploadKeys() {
     for (ChildKind k : {K::Position, K::Jog, K::Zone})
         keys << QLatin1String(row(k).uploadKey);
     return keys;
+}
+
+QList<ChildKind> ChildKinds::inOrder(int ChildKindRow::*order) {
+    QList<const ChildKindRow*> rows;
+    for (const ChildKindRow& r : kRows)
+        if (r.*order > 0)
+            rows << &r;
+    std::sort(rows.begin(), rows.end(),
+              [order](const ChildKindRow* a, const ChildKindRow* b) { return a->*order < b->*order; });
+    QList<ChildKind> kinds;
+    for (const ChildKindRow* r : rows)
+        kinds << r->kind;
+    return kinds;
+}
+
+bool ChildKinds::byReportCategory(int category, ChildKind& kind) {
+    for (const ChildKindRow& r : kRows) {
+        if (r.reportCategory > 0 && r.reportCategory == category) {
+            kind = r.kind;
+            return true;
+        }
+    }
+    return false;
 }

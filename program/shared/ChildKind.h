@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLatin1String>
+#include <QList>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -66,6 +67,34 @@ struct ChildKindRow {
     const char* reopenKeys;
     int reopenOrder;
 
+    // The project's sequences over its data sets. An order is the kind's place in a sequence,
+    // counted from 1; 0 leaves the kind out of it.
+    /// Download New sends the changed data sets in this order; Download All sends those marked
+    /// `downloadAll`, in the same order. The device receives them in this order.
+    int downloadOrder;
+    bool downloadAll;
+    /// The code that has the device store the table it has just received; 0 for no table.
+    std::int32_t tableStore;
+    /// Opening a project reads the kinds in this order, and names the stored values they found
+    /// invalid in it.
+    int readOrder;
+    /// The data sets whose download and save flags the project sets, clears and merges.
+    int flagOrder;
+    /// The name in the list of data sets not yet downloaded, and its place there.
+    const char* dirtyName;
+    int dirtyOrder;
+    /// Re-expressed after a change of resolution; those that had to limit a value are named by
+    /// their upload key, in this order.
+    int resolutionOrder;
+    /// The kind's window offers the session's choice lists.
+    bool choiceLists;
+    /// The project report's category of the kind's section (the print window's list, counted
+    /// from 0, where 0 is the communication settings, which are no kind), the section's and its
+    /// control's name ending ("Index": "rptPL2Index", "srptIndex") and its title.
+    int reportCategory;
+    const char* reportName;
+    const char* reportTitle;
+
     bool transfers() const { return progressText != nullptr; }
     QString menuItemName() const { return QLatin1String(menuItem); }
 };
@@ -84,4 +113,8 @@ bool byMenuItem(const QString& menuItem, ChildKind& kind);
 bool byWindow(const QString& windowType, const QString& caption, ChildKind& kind);
 /// The upload keys the upload commands pass on, in the Upload menu's order.
 QStringList uploadKeys();
+/// The kinds whose `order` column is set, by that order.
+QList<ChildKind> inOrder(int ChildKindRow::*order);
+/// The kind whose report section is of `category`; false when none is.
+bool byReportCategory(int category, ChildKind& kind);
 } // namespace ChildKinds

@@ -15,7 +15,7 @@
 #include <optional>
 
 /// The parameter editor: every device parameter of the project.
-class EditorItem : public ParameterGroup {
+class EditorItem : public ParameterGroup, public ResolutionDependent {
     Q_OBJECT
 public:
     using ParameterGroup::ParameterGroup;
@@ -24,13 +24,8 @@ public:
     /// Name of the hex-digit table of the servo parameter database.
     void setNibbleTable(const QString& name) { m_nibbleTable = name; }
     const QString& NibbleTable() const { return m_nibbleTable; }
-    /// A resolution change had to limit a value.
-    virtual bool Invalidated() const { return m_invalidated; }
-    virtual void setInvalidated(bool value) { m_invalidated = value; }
-
-    /// Re-formats the indexer rows to `intDigits` decimals, marks them not downloaded and writes
-    /// them to the working copy; may set Invalidated.
-    virtual bool ChangeResolution(qint16 intDigits) = 0;
+    /// ChangeResolution re-formats the indexer rows, marks them not downloaded and writes them to
+    /// the working copy.
     /// After a change of mechanical system and resolution, derives the over-travel limits
     /// (Pn81B, Pn81C) anew from `sngD_Length`.
     virtual void ResetDefaults(qint16 intDigits, float sngD_Length) = 0;
@@ -66,7 +61,6 @@ signals:
 
 private:
     QString m_nibbleTable;
-    bool m_invalidated = false;
 };
 
 /// The gain tuning parameter group.
@@ -183,16 +177,12 @@ signals:
 };
 
 /// The over-travel property-grid group (software limits Pn81B, Pn81C).
-class OverTravelItem : public ParameterGroup {
+class OverTravelItem : public ParameterGroup, public ResolutionDependent {
     Q_OBJECT
 public:
     using ParameterGroup::ParameterGroup;
     ChildKind kind() const final { return ChildKind::OverTravel; }
 
-    virtual bool Invalidated() const { return m_invalidated; }
-    virtual void setInvalidated(bool value) { m_invalidated = value; }
-
-    virtual bool ChangeResolution(qint16 intDigits) = 0;
     /// Sets Pn81B and Pn81C anew after a change of system and resolution; false after an error.
     virtual bool ResetDefaults(qint16 intDigits, float sngD_Length) = 0;
     virtual void UpdateUnitsDisplayed() = 0;
@@ -211,22 +201,15 @@ public:
 
     bool Show_OverTravel() { return Show_(); }
     void Unload_OverTravel() { Unload_(); }
-
-private:
-    bool m_invalidated = false;
 };
 
 /// The homing property-grid group.
-class HomingItem : public ParameterGroup {
+class HomingItem : public ParameterGroup, public ResolutionDependent {
     Q_OBJECT
 public:
     using ParameterGroup::ParameterGroup;
     ChildKind kind() const final { return ChildKind::Homing; }
 
-    virtual bool Invalidated() const { return m_invalidated; }
-    virtual void setInvalidated(bool value) { m_invalidated = value; }
-
-    virtual bool ChangeResolution(qint16 intDigits) = 0;
     virtual void UpdateUnitsDisplayed() = 0;
 
     /// The home offset the project keeps (`tblMisc` "homing offset", in user distance units),
@@ -240,9 +223,6 @@ public:
 
     bool Show_Homing() { return Show_(); }
     void Unload_Homing() { Unload_(); }
-
-private:
-    bool m_invalidated = false;
 };
 
 /// A table whose clipboard holds one cell (jog and zone tables), under the cell names the edit

@@ -126,3 +126,22 @@ private:
     bool m_isDirty = false;
     bool m_needsSaving = false;
 };
+
+/// A data set in user units with the project's number of decimals (the three tables, the editor,
+/// the homing and over-travel groups): the project re-expresses it after a resolution change and
+/// then asks whether a value had to be limited.
+class ResolutionDependent {
+public:
+    virtual ~ResolutionDependent() = default;
+
+    /// A conversion had to limit a value (set by ChangeResolution or a unit conversion, read and
+    /// cleared by the project after a resolution change).
+    virtual bool Invalidated() const { return m_invalidated; }
+    virtual void setInvalidated(bool value) { m_invalidated = value; }
+    /// Re-expresses every user value with `intDigits` decimals; a value that had to be limited
+    /// sets Invalidated.
+    virtual bool ChangeResolution(qint16 intDigits) = 0;
+
+private:
+    bool m_invalidated = false;
+};

@@ -3,20 +3,14 @@
 #include "shared/ProjectItem.h"
 
 /// A project table in user units: the index, zone and jog tables.
-class ProjectTable : public ProjectItem {
+class ProjectTable : public ProjectItem, public ResolutionDependent {
     Q_OBJECT
 public:
     using ProjectItem::ProjectItem;
 
-    /// A conversion to device units had to limit a value (set by ChangeResolution, read and
-    /// cleared by the project after a resolution change).
-    virtual bool Invalidated() const { return m_invalidated; }
-    virtual void setInvalidated(bool value) { m_invalidated = value; }
+    /// ChangeResolution also recomputes the device values in the working copy, marks the rows not
+    /// downloaded and refreshes an open window.
 
-    /// Re-expresses every user value with `intDigits` decimals, recomputes the device values in
-    /// the working copy, marks the rows not downloaded and refreshes an open window; a value that
-    /// had to be limited sets Invalidated.
-    virtual bool ChangeResolution(qint16 intDigits) = 0;
     /// Empties every row in memory and in the working copy and marks it not downloaded. The jog
     /// table has no use for it and may keep this default.
     virtual bool ClearData() { return false; }
@@ -31,7 +25,4 @@ public:
     virtual void CopyContentsIntoBuffer() = 0;
     virtual void CutContentsIntoBuffer() = 0;
     virtual void PasteContentsIntoBuffer() = 0;
-
-private:
-    bool m_invalidated = false;
 };

@@ -4,6 +4,7 @@
 // QX410 on a pseudo-terminal as COM1, the program's own project children, every message box and
 // file dialog answered by a script. Header only, like the device fixture.
 
+#include "app/ProgramChildren.h"
 #include "app/StartUp.h"
 #include "device/Session.h"
 #include "editor/frmEditor.h"
@@ -65,7 +66,8 @@ protected:
         UtilityFixture::install();
         FileCommands::setProgramFolder(TestEnvironment::programDir());
         setZadbase(&library);
-        // The windows the process entry installs before the start-up.
+        // The children and windows the process entry installs before the start-up.
+        ProjectChildFactory::setProgram(ProgramChildren::standard());
         MechanicalSystemWindowMaker::set(&frmMechanicalSystem::make);
         PositionWindows::setMaker(frmPosition::maker());
         ZoneWindows::setMaker(frmZone::maker());

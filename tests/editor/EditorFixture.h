@@ -201,7 +201,7 @@ protected:
     /// counts a distance unit, 60 a speed unit, 0.06 an acceleration unit.
     void makeProject(bool withWindow = true) {
         ProjectChildFactory f = doublesFactory(log);
-        f.editor = [this, withWindow](clsPL2Project& p) {
+        f.set(ChildKind::Editor, [this, withWindow](clsPL2Project& p) {
             clsPL2Editor::WindowFactory makeWindow;
             if (withWindow)
                 makeWindow = [this](clsPL2Editor&) {
@@ -213,7 +213,7 @@ protected:
             // The editor makes its window on first use; the tests hold it from the start.
             editor->Window();
             return editor;
-        };
+        });
         project = std::make_unique<clsPL2Project>(state.session(), f, za);
         setUnits(3);
         editor().setDatabasePath(za);

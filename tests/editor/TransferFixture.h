@@ -79,7 +79,7 @@ protected:
         ProjectChildFactory f = doublesFactory(log);
         // The editor and the group make their windows on first use; the tests hold them from the
         // start.
-        f.editor = [this](clsPL2Project& p) {
+        f.set(ChildKind::Editor, [this](clsPL2Project& p) {
             auto editor = std::make_unique<clsPL2Editor>(p, [this](clsPL2Editor&) {
                 auto w = std::make_unique<FakeEditorWindow>();
                 editorWindow = w.get();
@@ -87,8 +87,8 @@ protected:
             });
             editor->Window();
             return editor;
-        };
-        f.tuning = [this](clsPL2Project& p) {
+        });
+        f.set(ChildKind::Tuning, [this](clsPL2Project& p) {
             auto tuning = std::make_unique<clsPL2Tuning>(p, [this](clsPL2Tuning&) {
                 auto w = std::make_unique<FakeTuningWindow>();
                 tuningWindow = w.get();
@@ -96,7 +96,7 @@ protected:
             });
             tuning->Window();
             return tuning;
-        };
+        });
         project = std::make_unique<clsPL2Project>(state.session(), f, za);
         project->setResolution(3);
         project->setTimeUnits(QStringLiteral("seconds"));

@@ -1,4 +1,5 @@
 #include "../project/ProjectDoubles.h"
+#include "app/ProgramChildren.h"
 #include "device/Session.h"
 
 #include "editor/clsPL2InertiaRatio.h"
@@ -54,8 +55,8 @@ protected:
 
         // The program's editor and inertia ratio tool; the other children are doubles.
         ProjectChildFactory f = doublesFactory(log);
-        f.editor = ProjectChildFactory::standard().editor;
-        f.inertiaRatio = ProjectChildFactory::standard().inertiaRatio;
+        f.set(ChildKind::Editor, ProgramChildren::standard().maker(ChildKind::Editor));
+        f.set(ChildKind::InertiaRatio, ProgramChildren::standard().maker(ChildKind::InertiaRatio));
         factory = f;
         FileCommands::setProjectMaker(
             [this](Session& session) { return std::make_shared<clsPL2Project>(session, factory, za); });

@@ -242,7 +242,7 @@ TEST_F(EditorTable, ReadingTheShippedTemplateFillsEveryParameterAndSavingChanges
     state.setComboList(comboList);
 
     ProjectChildFactory f = doublesFactory(log);
-    f.editor = [](clsPL2Project& p) { return std::make_unique<clsPL2Editor>(p); };
+    f.set(ChildKind::Editor, [](clsPL2Project& p) { return std::make_unique<clsPL2Editor>(p); });
     clsPL2Project p(state.session(), f, za);
     p.setWorkingDirectory(dir.path());
     QString error;

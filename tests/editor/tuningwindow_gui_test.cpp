@@ -2,11 +2,11 @@
 // the rigidity list and its question, the buttons, and the device's rigidity read from the fake
 // module when online.
 
-#include "app/ProjectChildFactory.h"
 #include "editor/frmTuning.h"
 #include "mainwindow/MainWindowState.h"
 #include "platform/WindowList.h"
 #include "project/MainModule.h"
+#include "project/ProjectChildFactory.h"
 #include "project/clsPL2Project.h"
 #include "shared/BlockMatrixGrid.h"
 #include "shared/Columns.h"

@@ -295,13 +295,13 @@ protected:
             return g;
         };
         if constexpr (std::is_base_of_v<InterfaceItem, Group>)
-            f.interfaceGroup = wrap;
+            f.set(ChildKind::Interface, wrap);
         else if constexpr (std::is_base_of_v<FlexibleIOItem, Group>)
-            f.flexibleIO = wrap;
+            f.set(ChildKind::FlexibleIO, wrap);
         else if constexpr (std::is_base_of_v<OverTravelItem, Group>)
-            f.overTravel = wrap;
+            f.set(ChildKind::OverTravel, wrap);
         else
-            f.homing = wrap;
+            f.set(ChildKind::Homing, wrap);
         project = std::make_shared<clsPL2Project>(mainState().session(), f, za);
         project->setResolution(3);
         project->setTimeUnits(QStringLiteral("seconds"));

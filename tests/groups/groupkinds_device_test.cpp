@@ -168,7 +168,7 @@ protected:
         flexible = &makeProject<clsPL2FlexibleIO>(
             [this](clsPL2Project& p) { return std::make_unique<clsPL2FlexibleIO>(p, fakeWindow()); },
             [this](ProjectChildFactory& f) {
-                f.overTravel = [this](clsPL2Project& p) -> std::unique_ptr<OverTravelItem> {
+                f.set(ChildKind::OverTravel, [this](clsPL2Project& p) -> std::unique_ptr<OverTravelItem> {
                     auto g = std::make_unique<clsPL2OverTravel>(p, [this](ParameterGroup&) {
                         auto w = std::make_unique<FakePropertiesWindow>();
                         overTravelWindow = w.get();
@@ -177,7 +177,7 @@ protected:
                     overTravel = g.get();
                     g->Window();
                     return g;
-                };
+                });
             });
         overTravel->setDatabasePath(za);
         overTravel->setSaveDBPath(work);

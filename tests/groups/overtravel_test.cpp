@@ -26,7 +26,7 @@ protected:
         group = &makeProject<clsPL2OverTravel>(
             [this](clsPL2Project& p) { return std::make_unique<clsPL2OverTravel>(p, fakeWindow()); },
             [this](ProjectChildFactory& f) {
-                f.flexibleIO = [this](clsPL2Project& p) -> std::unique_ptr<FlexibleIOItem> {
+                f.set(ChildKind::FlexibleIO, [this](clsPL2Project& p) -> std::unique_ptr<FlexibleIOItem> {
                     auto g = std::make_unique<clsPL2FlexibleIO>(p, [this](ParameterGroup&) {
                         auto w = std::make_unique<FakePropertiesWindow>();
                         flexibleWindow = w.get();
@@ -35,7 +35,7 @@ protected:
                     flexible = g.get();
                     g->Window();
                     return g;
-                };
+                });
             });
         flexible->setDatabasePath(za);
         flexible->setSaveDBPath(work);

@@ -32,13 +32,12 @@ protected:
         writeDatabases();
         ASSERT_TRUE(QFile::copy(work, axis1));
         ProjectChildFactory f = doublesFactory(log);
-        f.homing = [](clsPL2Project& p) { return std::make_unique<TestHoming>(p, homingIdentity()); };
-        f.interfaceGroup = [](clsPL2Project& p) {
-            return std::make_unique<TestInterface>(p, interfaceIdentity());
-        };
-        f.flexibleIO = [](clsPL2Project& p) {
-            return std::make_unique<TestFlexibleIO>(p, flexibleIdentity());
-        };
+        f.set(ChildKind::Homing,
+              [](clsPL2Project& p) { return std::make_unique<TestHoming>(p, homingIdentity()); });
+        f.set(ChildKind::Interface,
+              [](clsPL2Project& p) { return std::make_unique<TestInterface>(p, interfaceIdentity()); });
+        f.set(ChildKind::FlexibleIO,
+              [](clsPL2Project& p) { return std::make_unique<TestFlexibleIO>(p, flexibleIdentity()); });
         FileCommands::setProjectMaker(
             [this, f](Session& session) { return std::make_shared<clsPL2Project>(session, f, za); });
         w.MDIForm_Load();

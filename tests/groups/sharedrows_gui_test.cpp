@@ -25,11 +25,11 @@ protected:
         overTravel = &makeProject<clsPL2OverTravel>(
             [](clsPL2Project& p) { return std::make_unique<clsPL2OverTravel>(p); },
             [this](ProjectChildFactory& f) {
-                f.flexibleIO = [this](clsPL2Project& p) -> std::unique_ptr<FlexibleIOItem> {
+                f.set(ChildKind::FlexibleIO, [this](clsPL2Project& p) -> std::unique_ptr<FlexibleIOItem> {
                     auto g = std::make_unique<clsPL2FlexibleIO>(p);
                     flexible = g.get();
                     return g;
-                };
+                });
             });
         flexible->setDatabasePath(za);
         flexible->setSaveDBPath(work);

@@ -19,12 +19,14 @@ protected:
     CallLog log;
     ProjectChildFactory children = [this] {
         ProjectChildFactory f = doublesFactory(log);
-        f.mechanicalSystem = [](clsPL2Project& p) { return std::make_unique<clsPL2MechanicalSystem>(&p); };
-        f.flexibleIO = [](clsPL2Project& p) { return std::make_unique<clsPL2FlexibleIO>(p, windowDouble); };
-        f.interfaceGroup = [](clsPL2Project& p) {
-            return std::make_unique<clsPL2Interface>(p, windowDouble);
-        };
-        f.overTravel = [](clsPL2Project& p) { return std::make_unique<clsPL2OverTravel>(p, windowDouble); };
+        f.set(ChildKind::MechanicalSystem,
+              [](clsPL2Project& p) { return std::make_unique<clsPL2MechanicalSystem>(&p); });
+        f.set(ChildKind::FlexibleIO,
+              [](clsPL2Project& p) { return std::make_unique<clsPL2FlexibleIO>(p, windowDouble); });
+        f.set(ChildKind::Interface,
+              [](clsPL2Project& p) { return std::make_unique<clsPL2Interface>(p, windowDouble); });
+        f.set(ChildKind::OverTravel,
+              [](clsPL2Project& p) { return std::make_unique<clsPL2OverTravel>(p, windowDouble); });
         return f;
     }();
     MechanicalFixture::TemplateProject t{true, nullptr, &children};

@@ -52,13 +52,13 @@ protected:
         project.reset();
         ASSERT_TRUE(WorkingCopy::fromTemplate(databasePath));
         ProjectChildFactory factory;
-        factory.position = [this](clsPL2Project& p) {
+        factory.set(ChildKind::Position, [this](clsPL2Project& p) {
             return std::make_unique<clsPL2Position>(p, [this](clsPL2Position&) {
                 auto w = std::make_unique<PositionWindowDouble>();
                 window = w.get();
                 return w;
             });
-        };
+        });
         project = std::make_unique<clsPL2Project>(stateSession(), factory, QStringLiteral("unused"));
         setResolution(3);
         table = static_cast<clsPL2Position*>(project->Position());

@@ -5,13 +5,13 @@
 // factor 1000, speed factor 60), and a main-window state without a frame, so the window shows on
 // its own. Message boxes are scripted; modal dialogs are driven with onModal().
 
-#include "app/ProjectChildFactory.h"
 #include "indextable/clsPL2Position.h"
 #include "indextable/frmPosition.h"
 #include "mainwindow/MainWindowState.h"
 #include "platform/Database.h"
 #include "platform/WindowList.h"
 #include "project/MainModule.h"
+#include "project/ProjectChildFactory.h"
 #include "project/clsPL2Project.h"
 #include "shared/BlockMatrixGrid.h"
 #include "shared/Columns.h"
@@ -71,9 +71,9 @@ protected:
         databasePath = dir.filePath(QStringLiteral("axis.tmp"));
         ASSERT_TRUE(WorkingCopy::fromTemplate(databasePath));
         ProjectChildFactory factory;
-        factory.position = [](clsPL2Project& p) {
+        factory.set(ChildKind::Position, [](clsPL2Project& p) {
             return std::make_unique<clsPL2Position>(p, frmPosition::maker());
-        };
+        });
         project = std::make_shared<clsPL2Project>(state.session(), factory, QStringLiteral("unused"));
         project->setResolution(3);
         project->setTimeUnits(QStringLiteral("seconds"));

@@ -1,3 +1,4 @@
+#include "app/ProgramChildren.h"
 #include "indextable/PositionFixture.h"
 #include "support/KindSignals.h"
 
@@ -372,8 +373,8 @@ TEST_F(PositionTransfer, AnOpenedProjectDownloadsItsIndexTableAndHasTheModuleSto
     // The program's own index table, without the other children (they need the main window's
     // table names).
     ProjectChildFactory onlyIndex;
-    onlyIndex.position = ProjectChildFactory::standard().position;
-    ASSERT_TRUE(onlyIndex.position);
+    onlyIndex.set(ChildKind::Position, ProgramChildren::standard().maker(ChildKind::Position));
+    ASSERT_TRUE(onlyIndex.makes(ChildKind::Position));
     clsPL2Project opened(state.session(), onlyIndex,
                          TestEnvironment::programDir() + QStringLiteral("/VexInfo.mdb"));
     opened.setWorkingDirectory(dir.path());

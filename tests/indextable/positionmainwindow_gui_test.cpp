@@ -1,4 +1,4 @@
-#include "app/ProjectChildFactory.h"
+#include "app/ProgramChildren.h"
 #include "indextable/clsPL2Position.h"
 #include "indextable/frmPosition.h"
 #include "mainwindow/frmMain.h"
@@ -38,7 +38,9 @@ class IndexThroughTheToolsMenu : public ToolsMenuFrame {
 protected:
     void SetUp() override {
         PositionWindows::setMaker(frmPosition::maker());
-        openFrame([](ProjectChildFactory& f) { f.position = ProjectChildFactory::standard().position; });
+        openFrame([](ProjectChildFactory& f) {
+            f.set(ChildKind::Position, ProgramChildren::standard().maker(ChildKind::Position));
+        });
     }
     void TearDown() override {
         PositionWindows::setMaker({});

@@ -4,7 +4,7 @@
 #include "mechanical/TemplateProject.h"
 #include "support/KindSignals.h"
 
-#include "app/ProjectChildFactory.h"
+#include "app/ProgramChildren.h"
 #include "editor/TransferFixture.h"
 #include "mainwindow/frmMain.h"
 #include "project/clsPL2Procedure.h"
@@ -47,13 +47,13 @@ protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(FrameFixture::SetUp());
         ProjectChildFactory f = doublesFactory(log);
-        const ProjectChildFactory& program = ProjectChildFactory::standard();
-        f.editor = program.editor;
-        f.mechanicalSystem = program.mechanicalSystem;
-        f.position = program.position;
-        f.jog = program.jog;
-        f.zone = program.zone;
-        f.tuning = [this](clsPL2Project& p) {
+        const ProjectChildFactory& program = ProgramChildren::standard();
+        f.set(ChildKind::Editor, program.maker(ChildKind::Editor));
+        f.set(ChildKind::MechanicalSystem, program.maker(ChildKind::MechanicalSystem));
+        f.set(ChildKind::Position, program.maker(ChildKind::Position));
+        f.set(ChildKind::Jog, program.maker(ChildKind::Jog));
+        f.set(ChildKind::Zone, program.maker(ChildKind::Zone));
+        f.set(ChildKind::Tuning, [this](clsPL2Project& p) {
             auto tuning = std::make_unique<clsPL2Tuning>(p, [this](clsPL2Tuning&) {
                 auto window = std::make_unique<FakeTuningWindow>();
                 tuningWindow = window.get();
@@ -62,7 +62,7 @@ protected:
             // The group makes its window on first use; the test holds it from the start.
             tuning->Window();
             return tuning;
-        };
+        });
         fx = std::make_unique<TemplateProject>(true, &w, &f);
         ASSERT_TRUE(w.setCurrentProject(std::shared_ptr<clsPL2Project>(std::move(fx->project))));
         ASSERT_NO_FATAL_FAILURE(goOnline());

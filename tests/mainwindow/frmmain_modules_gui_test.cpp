@@ -1,3 +1,4 @@
+#include "app/ProgramChildren.h"
 #include "mainwindow/frmMain.h"
 #include "platform/WindowList.h"
 #include "project/MainModule.h"
@@ -21,7 +22,8 @@ struct Frame {
     ScopedMainForm scoped{&w};
 
     void openProject() {
-        ASSERT_TRUE(w.setCurrentProject(std::make_shared<clsPL2Project>(w.session())));
+        ASSERT_TRUE(
+            w.setCurrentProject(std::make_shared<clsPL2Project>(w.session(), ProgramChildren::standard())));
         w.DisplayFullMenuBar(true);
         w.DisplayFullModuleToolBar(true);
         w.mnuModuleIndexer_Click();

@@ -1,3 +1,4 @@
+#include "app/ProgramChildren.h"
 #include "device/clsPL2Pelta2.h"
 #include "device/frmCommunications.h"
 #include "groups/PropertiesWindow.h"
@@ -37,7 +38,8 @@ protected:
         w.DisplayFullMenuBar(false);
         w.DisplayFullModuleToolBar(false);
         w.EnableInitialMenuOptions(true);
-        ASSERT_TRUE(w.setCurrentProject(std::make_shared<clsPL2Project>(w.session())));
+        ASSERT_TRUE(
+            w.setCurrentProject(std::make_shared<clsPL2Project>(w.session(), ProgramChildren::standard())));
         w.DisplayFullMenuBar(true);
         w.DisplayFullModuleToolBar(true);
         w.mnuModuleIndexer_Click();

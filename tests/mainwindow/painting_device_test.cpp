@@ -1,3 +1,4 @@
+#include "app/ProgramChildren.h"
 #include "device/frmCommunications.h"
 #include "fakedevice/FakeQx410Host.h"
 #include "mainwindow/frmMain.h"
@@ -50,7 +51,8 @@ protected:
         w.ReadFromRegistryCommunicationsSettings();
         w.DisplayFullMenuBar(false);
         w.EnableInitialMenuOptions(true);
-        ASSERT_TRUE(w.setCurrentProject(std::make_shared<clsPL2Project>(w.session())));
+        ASSERT_TRUE(
+            w.setCurrentProject(std::make_shared<clsPL2Project>(w.session(), ProgramChildren::standard())));
         w.DisplayFullMenuBar(true);
         w.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));

@@ -20,11 +20,11 @@ public:
 class ServoJogCommand : public OnlineProjectFixture {
 protected:
     void SetUp() override {
-        factory.servoJog = [this](clsPL2Project&) {
+        factory.set(ChildKind::ServoJog, [this](clsPL2Project&) {
             auto jog = std::make_unique<ServoJogWindow>(log, QStringLiteral("ServoJog"));
             servoJog = jog.get();
             return jog;
-        };
+        });
         OnlineProjectFixture::SetUp();
     }
 

@@ -1,3 +1,4 @@
+#include "app/ProgramChildren.h"
 #include "project/MainModule.h"
 #include "project/clsPL2Project.h"
 #include "support/OnlineProjectFixture.h"
@@ -22,7 +23,8 @@ protected:
         w.DisplayFullMenuBar(false);
         w.DisplayFullModuleToolBar(false);
         w.EnableInitialMenuOptions(true);
-        ASSERT_TRUE(w.setCurrentProject(std::make_shared<clsPL2Project>(w.session())));
+        ASSERT_TRUE(
+            w.setCurrentProject(std::make_shared<clsPL2Project>(w.session(), ProgramChildren::standard())));
         w.DisplayFullMenuBar(true);
         w.DisplayFullModuleToolBar(true);
         w.show();

@@ -1,7 +1,7 @@
 #include "../project/ProjectDoubles.h"
 #include "device/Session.h"
 
-#include "app/ProjectChildFactory.h"
+#include "app/ProgramChildren.h"
 #include "device/frmCommunications.h"
 #include "device/frmInitialSettings.h"
 #include "device/frmProductInfo.h"
@@ -181,12 +181,12 @@ TEST(TextsFit, TheIndexerWindowsOfAnOpenProjectShowTheirWholeTexts) {
     JogWindows::setMaker(frmJog::maker());
     CallLog log;
     ProjectChildFactory factory = doublesFactory(log);
-    factory.position = ProjectChildFactory::standard().position;
-    factory.zone = ProjectChildFactory::standard().zone;
-    factory.jog = ProjectChildFactory::standard().jog;
-    factory.interfaceGroup = ProjectChildFactory::standard().interfaceGroup;
-    factory.flexibleIO = ProjectChildFactory::standard().flexibleIO;
-    factory.overTravel = ProjectChildFactory::standard().overTravel;
+    factory.set(ChildKind::Position, ProgramChildren::standard().maker(ChildKind::Position));
+    factory.set(ChildKind::Zone, ProgramChildren::standard().maker(ChildKind::Zone));
+    factory.set(ChildKind::Jog, ProgramChildren::standard().maker(ChildKind::Jog));
+    factory.set(ChildKind::Interface, ProgramChildren::standard().maker(ChildKind::Interface));
+    factory.set(ChildKind::FlexibleIO, ProgramChildren::standard().maker(ChildKind::FlexibleIO));
+    factory.set(ChildKind::OverTravel, ProgramChildren::standard().maker(ChildKind::OverTravel));
     FileCommands::setProjectMaker(
         [&](Session& session) { return std::make_shared<clsPL2Project>(session, factory, za); });
     const QString previousFolder = QDir::currentPath();

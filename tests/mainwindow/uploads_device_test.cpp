@@ -2,6 +2,7 @@
 // template: the order of the reads, both answers to the commit question, Stop in the zone step
 // and a failed mechanical-system step that the user goes on past.
 
+#include "app/ProgramChildren.h"
 #include "mainwindow/ToolWindowController.h"
 #include "mechanical/TemplateProject.h"
 #include "support/KindSignals.h"
@@ -34,7 +35,7 @@ protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(FrameFixture::SetUp());
         ASSERT_NO_FATAL_FAILURE(goOnline());
-        fx = std::make_unique<TemplateProject>(true, &w, &ProjectChildFactory::standard());
+        fx = std::make_unique<TemplateProject>(true, &w, &ProgramChildren::standard());
         ASSERT_TRUE(w.setCurrentProject(std::shared_ptr<clsPL2Project>(std::move(fx->project))));
         project = w.CurrentProject();
         project->setNeedsSaving(false);

@@ -2,6 +2,7 @@
 // items' windows, with the project's children as doubles and the real device object on the fake
 // module (reached only to go online).
 
+#include "app/ProgramChildren.h"
 #include "project/ProjectDoubles.h"
 
 #include "device/clsPL2Pelta2.h"
@@ -49,16 +50,17 @@ std::function<std::unique_ptr<I>(clsPL2Project&)> make(CallLog& log, const char*
 
 ProjectChildFactory shownFactory(CallLog& log) {
     ProjectChildFactory f = doublesFactory(log);
-    f.editor = make<Shown<EditorDouble>, EditorItem>(log, "Editor");
-    f.tuning = make<Shown<TuningDouble>, TuningItem>(log, "Tuning");
-    f.mechanicalSystem = make<Shown<MechanicalSystemDouble>, MechanicalSystemItem>(log, "MechanicalSystem");
-    f.flexibleIO = make<Shown<FlexibleIODouble>, FlexibleIOItem>(log, "FlexibleIO");
-    f.homing = make<Shown<HomingDouble>, HomingItem>(log, "Homing");
-    f.interfaceGroup = make<Shown<InterfaceDouble>, InterfaceItem>(log, "Interface");
-    f.overTravel = make<Shown<OverTravelDouble>, OverTravelItem>(log, "OverTravel");
-    f.jog = make<Shown<JogDouble>, JogItem>(log, "Jog");
-    f.position = make<Shown<PositionDouble>, PositionItem>(log, "Position");
-    f.zone = make<Shown<ZoneDouble>, ZoneItem>(log, "Zone");
+    f.set(ChildKind::Editor, make<Shown<EditorDouble>, EditorItem>(log, "Editor"));
+    f.set(ChildKind::Tuning, make<Shown<TuningDouble>, TuningItem>(log, "Tuning"));
+    f.set(ChildKind::MechanicalSystem,
+          make<Shown<MechanicalSystemDouble>, MechanicalSystemItem>(log, "MechanicalSystem"));
+    f.set(ChildKind::FlexibleIO, make<Shown<FlexibleIODouble>, FlexibleIOItem>(log, "FlexibleIO"));
+    f.set(ChildKind::Homing, make<Shown<HomingDouble>, HomingItem>(log, "Homing"));
+    f.set(ChildKind::Interface, make<Shown<InterfaceDouble>, InterfaceItem>(log, "Interface"));
+    f.set(ChildKind::OverTravel, make<Shown<OverTravelDouble>, OverTravelItem>(log, "OverTravel"));
+    f.set(ChildKind::Jog, make<Shown<JogDouble>, JogItem>(log, "Jog"));
+    f.set(ChildKind::Position, make<Shown<PositionDouble>, PositionItem>(log, "Position"));
+    f.set(ChildKind::Zone, make<Shown<ZoneDouble>, ZoneItem>(log, "Zone"));
     return f;
 }
 
@@ -624,9 +626,9 @@ TEST_F(Uploads, TheUploadedWindowsReopenByModuleAndKey) {
 
 TEST_F(Uploads, AProjectWithoutAnItemPassesItOverInAMultiUploadAndRefusesItAlone) {
     ProjectChildFactory f = shownFactory(log);
-    f.flexibleIO = {};
-    f.homing = {};
-    f.zone = {};
+    f.set(ChildKind::FlexibleIO, {});
+    f.set(ChildKind::Homing, {});
+    f.set(ChildKind::Zone, {});
     ScriptedMessages quiet;
     quiet.acceptAll();
     ASSERT_TRUE(w.setCurrentProject(std::make_shared<clsPL2Project>(w.session(), f, QStringLiteral("x"))));
@@ -659,27 +661,27 @@ TEST_F(Uploads, AProjectWithoutAnItemPassesItOverInAMultiUploadAndRefusesItAlone
 
 TEST_F(Uploads, SingleUploadsOfItemsTheProgramDoesNotMakeStayDisabled) {
     // The program's own children: every single upload is offered exactly when its child exists.
-    const ProjectChildFactory& f = ProjectChildFactory::standard();
+    const ProjectChildFactory& f = ProgramChildren::standard();
     const struct {
         bool present;
         const char* command;
     } cases[] = {
-        {bool(f.tuning), "mnuToolsUploadParameterTuning"},
-        {bool(f.mechanicalSystem), "mnuToolsUploadParameterMechanicalSystem"},
-        {bool(f.interfaceGroup), "mnuToolsUploadParameterInterface"},
-        {bool(f.flexibleIO), "mnuToolsUploadParameterFlexibleIO"},
-        {bool(f.overTravel), "mnuToolsUploadParameterOverTravel"},
-        {bool(f.homing), "mnuToolsUploadParameterHoming"},
-        {bool(f.position), "mnuToolsUploadTableIndex"},
-        {bool(f.jog), "mnuToolsUploadTableJog"},
-        {bool(f.zone), "mnuToolsUploadTableZone"},
+        {f.makes(ChildKind::Tuning), "mnuToolsUploadParameterTuning"},
+        {f.makes(ChildKind::MechanicalSystem), "mnuToolsUploadParameterMechanicalSystem"},
+        {f.makes(ChildKind::Interface), "mnuToolsUploadParameterInterface"},
+        {f.makes(ChildKind::FlexibleIO), "mnuToolsUploadParameterFlexibleIO"},
+        {f.makes(ChildKind::OverTravel), "mnuToolsUploadParameterOverTravel"},
+        {f.makes(ChildKind::Homing), "mnuToolsUploadParameterHoming"},
+        {f.makes(ChildKind::Position), "mnuToolsUploadTableIndex"},
+        {f.makes(ChildKind::Jog), "mnuToolsUploadTableJog"},
+        {f.makes(ChildKind::Zone), "mnuToolsUploadTableZone"},
         {true, "mnuToolsUploadAll"},
         {true, "mnuToolsUploadParameterAll"},
         {true, "mnuToolsUploadTableAll"},
     };
     for (const auto& k : cases)
         EXPECT_EQ(frmMain::isPendingCommand(QLatin1String(k.command)), !k.present) << k.command;
-    EXPECT_TRUE(bool(f.tuning));
+    EXPECT_TRUE(f.makes(ChildKind::Tuning));
 }
 
 } // namespace

@@ -73,7 +73,8 @@ public:
         if (windowMaker)
             MechanicalSystemWindowMaker::set(std::move(windowMaker));
         ProjectChildFactory f = doublesFactory(log);
-        f.mechanicalSystem = [](clsPL2Project& p) { return std::make_unique<clsPL2MechanicalSystem>(&p); };
+        f.set(ChildKind::MechanicalSystem,
+              [](clsPL2Project& p) { return std::make_unique<clsPL2MechanicalSystem>(&p); });
         project = std::make_unique<clsPL2Project>(state.session(), children ? *children : f, za);
         mech = static_cast<clsPL2MechanicalSystem*>(project->MechanicalSystem());
         mech->Window();

@@ -1,3 +1,4 @@
+#include "app/ProgramChildren.h"
 #include "mechanical/TemplateProject.h"
 
 #include <gtest/gtest.h>
@@ -66,7 +67,7 @@ TEST(MechanicalStorage, ShippedTemplateOpensWithItsMechanicalSystem) {
 
 TEST(MechanicalStorage, TheProgramsOwnChildrenShareTheGearRatioWithTheEditor) {
     ScriptedMessages boxes; // any box fails the test
-    TemplateProject fx(true, nullptr, &ProjectChildFactory::standard());
+    TemplateProject fx(true, nullptr, &ProgramChildren::standard());
     EXPECT_EQ(fx.project->Resolution(), 3);
     EXPECT_EQ(valueOf(fx.table(), "Pn203"), QStringLiteral("10000"));
     EditorItem* editor = fx.project->Editor();

@@ -4,8 +4,8 @@
 // written to one shared log as "<Kind>.<Call>", so a test can check the order of calls across
 // children; a test can script results and hook code into Download and ChangeResolution.
 
-#include "app/ProjectChildFactory.h"
 #include "platform/Database.h"
+#include "project/ProjectChildFactory.h"
 #include "project/clsPL2Project.h"
 #include "shared/Columns.h"
 
@@ -284,20 +284,21 @@ inline ProjectChildFactory doublesFactory(CallLog& log) {
             return std::make_unique<T>(log, QLatin1String(name));
         };
     };
-    f.servoJog = make(std::type_identity<ServoJogDouble>{}, "ServoJog");
-    f.tuning = make(std::type_identity<TuningDouble>{}, "Tuning");
-    f.inertiaRatio = make(std::type_identity<InertiaRatioDouble>{}, "InertiaRatio");
-    f.editor = make(std::type_identity<EditorDouble>{}, "Editor");
-    f.monitoring = make(std::type_identity<MonitoringDouble>{}, "Monitoring");
-    f.terminal = make(std::type_identity<TerminalDouble>{}, "Terminal");
-    f.mechanicalSystem = make(std::type_identity<MechanicalSystemDouble>{}, "MechanicalSystem");
-    f.flexibleIO = make(std::type_identity<FlexibleIODouble>{}, "FlexibleIO");
-    f.homing = make(std::type_identity<HomingDouble>{}, "Homing");
-    f.interfaceGroup = make(std::type_identity<InterfaceDouble>{}, "Interface");
-    f.overTravel = make(std::type_identity<OverTravelDouble>{}, "OverTravel");
-    f.jog = make(std::type_identity<JogDouble>{}, "Jog");
-    f.position = make(std::type_identity<PositionDouble>{}, "Position");
-    f.zone = make(std::type_identity<ZoneDouble>{}, "Zone");
+    f.set(ChildKind::ServoJog, make(std::type_identity<ServoJogDouble>{}, "ServoJog"));
+    f.set(ChildKind::Tuning, make(std::type_identity<TuningDouble>{}, "Tuning"));
+    f.set(ChildKind::InertiaRatio, make(std::type_identity<InertiaRatioDouble>{}, "InertiaRatio"));
+    f.set(ChildKind::Editor, make(std::type_identity<EditorDouble>{}, "Editor"));
+    f.set(ChildKind::Monitoring, make(std::type_identity<MonitoringDouble>{}, "Monitoring"));
+    f.set(ChildKind::Terminal, make(std::type_identity<TerminalDouble>{}, "Terminal"));
+    f.set(ChildKind::MechanicalSystem,
+          make(std::type_identity<MechanicalSystemDouble>{}, "MechanicalSystem"));
+    f.set(ChildKind::FlexibleIO, make(std::type_identity<FlexibleIODouble>{}, "FlexibleIO"));
+    f.set(ChildKind::Homing, make(std::type_identity<HomingDouble>{}, "Homing"));
+    f.set(ChildKind::Interface, make(std::type_identity<InterfaceDouble>{}, "Interface"));
+    f.set(ChildKind::OverTravel, make(std::type_identity<OverTravelDouble>{}, "OverTravel"));
+    f.set(ChildKind::Jog, make(std::type_identity<JogDouble>{}, "Jog"));
+    f.set(ChildKind::Position, make(std::type_identity<PositionDouble>{}, "Position"));
+    f.set(ChildKind::Zone, make(std::type_identity<ZoneDouble>{}, "Zone"));
     return f;
 }
 

@@ -797,7 +797,7 @@ TEST(ProjectFlags, ProjectNeedsSavingAsksTheChildrenOnly) {
 TEST(ProjectFlags, AbsentChildrenAreSkipped) {
     Fixture fx;
     ProjectChildFactory only;
-    only.zone = doublesFactory(fx.log).zone;
+    only.set(ChildKind::Zone, doublesFactory(fx.log).maker(ChildKind::Zone));
     clsPL2Project p(fx.state.session(), only, fx.za);
     EXPECT_EQ(p.Editor(), nullptr);
     p.setWorkingDirectory(fx.work);

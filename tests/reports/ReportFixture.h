@@ -35,10 +35,11 @@ inline BlockMatrix parameterRows(const QList<QStringList>& rows) {
 
 inline ProjectChildFactory sampleChildren(CallLog& log) {
     ProjectChildFactory f = doublesFactory(log);
-    f.mechanicalSystem = [](clsPL2Project& p) { return std::make_unique<clsPL2MechanicalSystem>(&p); };
-    f.position = [](clsPL2Project& p) { return std::make_unique<clsPL2Position>(p); };
-    f.jog = [](clsPL2Project& p) { return std::make_unique<clsPL2Jog>(p); };
-    f.zone = [](clsPL2Project& p) { return std::make_unique<clsPL2Zone>(p); };
+    f.set(ChildKind::MechanicalSystem,
+          [](clsPL2Project& p) { return std::make_unique<clsPL2MechanicalSystem>(&p); });
+    f.set(ChildKind::Position, [](clsPL2Project& p) { return std::make_unique<clsPL2Position>(p); });
+    f.set(ChildKind::Jog, [](clsPL2Project& p) { return std::make_unique<clsPL2Jog>(p); });
+    f.set(ChildKind::Zone, [](clsPL2Project& p) { return std::make_unique<clsPL2Zone>(p); });
     return f;
 }
 

@@ -60,3 +60,46 @@ TEST(ChildKinds, ThePropertyWindowTellsItsGroupByTheFirstWordOfItsCaptionOnly) {
         }
     }
 }
+
+// A sequence read from an order column runs in that column's order; two kinds sharing a place, or
+// a gap, would leave the order of the wire or of a message to the sort.
+TEST(ChildKinds, EachOrderColumnNumbersItsKindsFromOneWithoutGapsOrTies) {
+    const struct {
+        const char* column;
+        int ChildKindRow::*order;
+    } columns[] = {
+        {"downloadOrder", &ChildKindRow::downloadOrder},
+        {"readOrder", &ChildKindRow::readOrder},
+        {"flagOrder", &ChildKindRow::flagOrder},
+        {"dirtyOrder", &ChildKindRow::dirtyOrder},
+        {"resolutionOrder", &ChildKindRow::resolutionOrder},
+        {"reportCategory", &ChildKindRow::reportCategory},
+    };
+    for (const auto& c : columns) {
+        SCOPED_TRACE(c.column);
+        const QList<ChildKind> kinds = ChildKinds::inOrder(c.order);
+        for (qsizetype k = 0; k < kinds.size(); ++k)
+            EXPECT_EQ(ChildKinds::row(kinds[k]).*c.order, k + 1) << ChildKinds::row(kinds[k]).name;
+    }
+}
+
+// The project's data sets: each is sent, flagged and named in the list of what is not yet
+// downloaded; a table is stored after its download; what Download All sends is sent by Download New.
+TEST(ChildKinds, TheDataSetsAreTheSameInEverySequenceOverThem) {
+    for (const ChildKindRow& row : ChildKinds::all()) {
+        SCOPED_TRACE(row.name);
+        const bool data = row.downloadOrder > 0;
+        EXPECT_EQ(row.flagOrder > 0, data);
+        EXPECT_EQ(row.dirtyOrder > 0, data);
+        EXPECT_EQ(row.dirtyName != nullptr, data);
+        EXPECT_EQ(row.reportCategory > 0, data);
+        EXPECT_EQ(row.reportName != nullptr && row.reportTitle != nullptr, data);
+        if (row.downloadAll || row.tableStore != 0 || row.resolutionOrder > 0 || row.choiceLists)
+            EXPECT_TRUE(data);
+        if (row.tableStore != 0)
+            EXPECT_TRUE(row.downloadAll);
+    }
+    ChildKind kind{};
+    EXPECT_FALSE(ChildKinds::byReportCategory(0, kind));
+    EXPECT_FALSE(ChildKinds::byReportCategory(11, kind));
+}

@@ -3,11 +3,11 @@
 #include "device/Session.h"
 #include "project/ProjectDoubles.h"
 
-#include "app/ProjectChildFactory.h"
 #include "mainwindow/FileCommands.h"
 #include "mainwindow/frmMain.h"
 #include "platform/Registry.h"
 #include "project/MainModule.h"
+#include "project/ProjectChildFactory.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestEnvironment.h"
 #include "support/UtilityFixture.h"

@@ -54,20 +54,20 @@ public:
         databasePath = dir.filePath(QStringLiteral("axis.tmp"));
         EXPECT_TRUE(WorkingCopy::fromTemplate(databasePath));
         ProjectChildFactory factory;
-        factory.zone = [this](clsPL2Project& p) {
+        factory.set(ChildKind::Zone, [this](clsPL2Project& p) {
             return std::make_unique<clsPL2Zone>(p, [this](clsPL2Zone&) {
                 auto w = std::make_unique<CellWindowDouble>();
                 zoneWindow = w.get();
                 return w;
             });
-        };
-        factory.jog = [this](clsPL2Project& p) {
+        });
+        factory.set(ChildKind::Jog, [this](clsPL2Project& p) {
             return std::make_unique<clsPL2Jog>(p, [this](clsPL2Jog&) {
                 auto w = std::make_unique<CellWindowDouble>();
                 jogWindow = w.get();
                 return w;
             });
-        };
+        });
         project = std::make_unique<clsPL2Project>(session, factory, QStringLiteral("unused"));
         setResolution(3);
         zone = static_cast<clsPL2Zone*>(project->Zone());

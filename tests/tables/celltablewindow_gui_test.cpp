@@ -2,11 +2,11 @@
 // mm and times in seconds (distance factor 1000, speed factor 60), and a main-window state without
 // a frame, so each window shows on its own and takes its keys itself.
 
-#include "app/ProjectChildFactory.h"
 #include "mainwindow/MainWindowState.h"
 #include "platform/Database.h"
 #include "platform/WindowList.h"
 #include "project/MainModule.h"
+#include "project/ProjectChildFactory.h"
 #include "project/clsPL2Project.h"
 #include "shared/BlockMatrixGrid.h"
 #include "shared/Columns.h"
@@ -45,8 +45,10 @@ protected:
         databasePath = dir.filePath(QStringLiteral("axis.tmp"));
         ASSERT_TRUE(WorkingCopy::fromTemplate(databasePath));
         ProjectChildFactory factory;
-        factory.zone = [](clsPL2Project& p) { return std::make_unique<clsPL2Zone>(p, frmZone::maker()); };
-        factory.jog = [](clsPL2Project& p) { return std::make_unique<clsPL2Jog>(p, frmJog::maker()); };
+        factory.set(ChildKind::Zone,
+                    [](clsPL2Project& p) { return std::make_unique<clsPL2Zone>(p, frmZone::maker()); });
+        factory.set(ChildKind::Jog,
+                    [](clsPL2Project& p) { return std::make_unique<clsPL2Jog>(p, frmJog::maker()); });
         project = std::make_shared<clsPL2Project>(state.session(), factory, QStringLiteral("unused"));
         project->setResolution(3);
         project->setTimeUnits(QStringLiteral("seconds"));

@@ -1,4 +1,4 @@
-#include "app/ProjectChildFactory.h"
+#include "app/ProgramChildren.h"
 #include "mainwindow/frmMain.h"
 #include "platform/WindowList.h"
 #include "project/MainModule.h"
@@ -35,7 +35,9 @@ class ZoneThroughTheToolsMenu : public ToolsMenuFrame {
 protected:
     void SetUp() override {
         ZoneWindows::setMaker(frmZone::maker());
-        openFrame([](ProjectChildFactory& f) { f.zone = ProjectChildFactory::standard().zone; });
+        openFrame([](ProjectChildFactory& f) {
+            f.set(ChildKind::Zone, ProgramChildren::standard().maker(ChildKind::Zone));
+        });
     }
     void TearDown() override {
         ZoneWindows::setMaker({});

@@ -56,7 +56,8 @@ protected:
                 duringYield();
         });
         AlarmFixture::write(za, kNames, kDisplays);
-        factory.monitoring = [](clsPL2Project&) { return std::make_unique<clsPL2Monitoring>(); };
+        factory.set(ChildKind::Monitoring,
+                    [](clsPL2Project&) { return std::make_unique<clsPL2Monitoring>(); });
         auto alarm = std::make_unique<clsPL2Alarm>();
         alarm->DatabasePath(za);
         ASSERT_TRUE(alarm->ReadFromDB());

@@ -62,7 +62,7 @@ protected:
         ASSERT_TRUE(QFile::copy(TestEnvironment::programDir() + QStringLiteral("/Quindalore.qdw"), file));
         QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         ProjectChildFactory f = doublesFactory(log);
-        f.servoJog = [](clsPL2Project&) { return std::make_unique<clsPL2ServoJog>(); };
+        f.set(ChildKind::ServoJog, [](clsPL2Project&) { return std::make_unique<clsPL2ServoJog>(); });
         auto p = std::make_shared<clsPL2Project>(
             state.session(), f, TestEnvironment::programDir() + QStringLiteral("/VexInfo.mdb"));
         p->setWorkingDirectory(dir.path());
