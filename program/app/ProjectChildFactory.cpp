@@ -23,7 +23,7 @@
 const ProjectChildFactory& ProjectChildFactory::standard() {
     static const ProjectChildFactory factory = [] {
         ProjectChildFactory f;
-        f.inertiaRatio = [](clsPL2Project&) { return std::make_unique<clsPL2InertiaRatio>(); };
+        f.inertiaRatio = [](clsPL2Project& p) { return std::make_unique<clsPL2InertiaRatio>(p.session()); };
         f.editor = [](clsPL2Project& project) {
             return std::make_unique<clsPL2Editor>(project,
                                                   [](clsPL2Editor& editor) -> std::unique_ptr<EditorWindow> {
@@ -46,7 +46,7 @@ const ProjectChildFactory& ProjectChildFactory::standard() {
         f.interfaceGroup = [](clsPL2Project& p) { return std::make_unique<clsPL2Interface>(p); };
         f.overTravel = [](clsPL2Project& p) { return std::make_unique<clsPL2OverTravel>(p); };
         f.homing = [](clsPL2Project& p) { return std::make_unique<clsPL2Homing>(p); };
-        f.servoJog = [](clsPL2Project&) { return std::make_unique<clsPL2ServoJog>(); };
+        f.servoJog = [](clsPL2Project& p) { return std::make_unique<clsPL2ServoJog>(p); };
         return f;
     }();
     return factory;
