@@ -39,9 +39,9 @@ const ProjectChildFactory& ProgramChildren::standard() {
     static const ProjectChildFactory factory = [] {
         // clang-format off
         const MakerRow rows[] = {
-            {K::ServoJog, [](clsPL2Project&) { return std::make_unique<clsPL2ServoJog>(); }},
+            {K::ServoJog, [](clsPL2Project& p) { return std::make_unique<clsPL2ServoJog>(p); }},
             {K::Tuning, [](clsPL2Project& p) { return std::make_unique<clsPL2Tuning>(p, &tuningWindow); }},
-            {K::InertiaRatio, [](clsPL2Project&) { return std::make_unique<clsPL2InertiaRatio>(); }},
+            {K::InertiaRatio, [](clsPL2Project& p) { return std::make_unique<clsPL2InertiaRatio>(p.session()); }},
             {K::Editor, [](clsPL2Project& p) { return std::make_unique<clsPL2Editor>(p, &editorWindow); }},
             {K::Monitoring, [](clsPL2Project&) { return std::make_unique<clsPL2Monitoring>(); }},
             {K::Terminal, [](clsPL2Project&) { return std::make_unique<clsPL2Terminal>(); }},

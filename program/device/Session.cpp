@@ -66,6 +66,10 @@ bool Session::Opened(ChildKind kind) const {
     return m_window && m_window->Opened(kind);
 }
 
+QWidget* Session::dialogParent() const {
+    return m_window ? m_window->dialogParent() : nullptr;
+}
+
 void Session::UpdateStatusText(const QString& status) {
     keepStatusText(status);
     emit statusTextChanged(status);

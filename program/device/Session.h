@@ -107,6 +107,8 @@ public:
     void TuningDownload();
     /// False without a window.
     bool Opened(ChildKind kind) const;
+    /// The window modal tool windows show over; null without a window.
+    QWidget* dialogParent() const;
 
     /// Writes "System Status: " + status as the status text and tells the status sink.
     void UpdateStatusText(const QString& status);

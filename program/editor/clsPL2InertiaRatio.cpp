@@ -1,12 +1,12 @@
 #include "editor/clsPL2InertiaRatio.h"
 
+#include "device/Session.h"
 #include "editor/frmInertiaRatio.h"
-#include "mainwindow/MainWindowState.h"
-#include "project/MainModule.h"
 
 #include <QWidget>
 
-clsPL2InertiaRatio::clsPL2InertiaRatio(QObject* parent) : InertiaRatioItem(parent) {}
+clsPL2InertiaRatio::clsPL2InertiaRatio(Session& session, QObject* parent)
+    : InertiaRatioItem(parent), m_session(session) {}
 
 clsPL2InertiaRatio::~clsPL2InertiaRatio() {
     delete frm;
@@ -16,7 +16,7 @@ frmInertiaRatio* clsPL2InertiaRatio::form() {
     // Built when first wanted; once made, a window the main window deleted is not made again.
     if (!m_windowMade) {
         m_windowMade = true;
-        frm = new frmInertiaRatio(dynamic_cast<QWidget*>(fMainForm));
+        frm = new frmInertiaRatio(m_session, m_session.dialogParent());
     }
     return frm;
 }

@@ -173,6 +173,11 @@ double frmEditor::factorOf(UnitKind kind) const {
 // The close box unloads without a question (the base's reject): the changes stay in the owner's
 // table.
 
+QWidget* frmEditor::shownOver() const {
+    const Session* session = m_owner->session();
+    return session ? session->dialogParent() : nullptr;
+}
+
 void frmEditor::Form_Load() {
     m_nibbles = m_owner->NibbleData();
     resize(width(), twips(LoadHeight - NonClient));
@@ -303,7 +308,7 @@ void frmEditor::SetApplyButton() {
 }
 
 QString frmEditor::describedWithUnits(int row) const {
-    return MainModule::DescribedWithProjectUnits(cell(ParameterColumn::Description, row),
+    return MainModule::DescribedWithProjectUnits(m_owner->project(), cell(ParameterColumn::Description, row),
                                                  cell(ParameterColumn::Units, row));
 }
 

@@ -106,6 +106,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QWidget* shownOver() const override;
     void Form_Load() override;
     void Form_Activate() override;
     void InitFlexGrid();

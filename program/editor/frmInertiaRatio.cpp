@@ -1,14 +1,13 @@
 #include "editor/frmInertiaRatio.h"
 
+#include "device/Session.h"
 #include "device/clsPL2Pelta2.h"
-#include "mainwindow/MainWindowState.h"
 #include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
 #include "platform/UtilityBinding.h"
 #include "platform/WindowList.h"
 #include "platform/Yield.h"
-#include "project/MainModule.h"
 #include "shared/ModalWindow.h"
 
 #include <QFrame>
@@ -25,7 +24,7 @@ constexpr const char* ActualText = "Actual";
 constexpr const char* ErrorText = "ERROR";
 } // namespace
 
-frmInertiaRatio::frmInertiaRatio(QWidget* parent) : QDialog(parent) {
+frmInertiaRatio::frmInertiaRatio(Session& session, QWidget* parent) : QDialog(parent), m_session(session) {
     setObjectName("frmInertiaRatio");
     makeToolWindow(this);
     setWindowTitle("Inertia Ratio Setting");
@@ -138,7 +137,7 @@ void frmInertiaRatio::tmrTimer_Timer() {
     ErrorReporter::guarded("frmInertiaRatio.tmrTimer_Timer", [this] {
         if (!m_tmrTimer->isActive() || !m_loaded)
             return;
-        clsPL2Pelta2* device = fMainForm ? fMainForm->Pelta2() : nullptr;
+        clsPL2Pelta2* device = m_session.Pelta2();
         if (!device) {
             m_lblIdentified->setText(ErrorText);
             PollFailed();
@@ -182,8 +181,8 @@ void frmInertiaRatio::PollFailed() {
 }
 
 void frmInertiaRatio::cmdSet_Click() {
-    ErrorReporter::guarded("frmInertiaRatio.cmdSet_Click", [] {
-        clsPL2Pelta2* device = fMainForm ? fMainForm->Pelta2() : nullptr;
+    ErrorReporter::guarded("frmInertiaRatio.cmdSet_Click", [this] {
+        clsPL2Pelta2* device = m_session.Pelta2();
         if (device && device->SetInertiaRatio() == Result::Success)
             MsgBox("Inertia Ratio was set successfully!", vb::vbInformation);
         else

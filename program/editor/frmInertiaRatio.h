@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QFrame;
+class Session;
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -14,7 +15,8 @@ class QTimer;
 class frmInertiaRatio : public QDialog {
     Q_OBJECT
 public:
-    explicit frmInertiaRatio(QWidget* parent = nullptr);
+    /// Reads and sets through `session`'s device object; `session` must outlive the window.
+    explicit frmInertiaRatio(Session& session, QWidget* parent = nullptr);
     ~frmInertiaRatio() override;
 
     /// Puts the design texts back, registers the window as loaded and starts the poll timer.
@@ -49,6 +51,7 @@ private:
     void Form_Unload();
     void PollFailed();
 
+    Session& m_session;
     bool m_loaded = false;
     QGroupBox* m_fraIdentified = nullptr;
     QGroupBox* m_fraActual = nullptr;

@@ -215,6 +215,11 @@ bool frmTuning::isListRow(int row) const {
 // The close box unloads without a question (the base's reject): the edits stay in the owner's
 // table.
 
+QWidget* frmTuning::shownOver() const {
+    const Session* session = m_owner->session();
+    return session ? session->dialogParent() : nullptr;
+}
+
 void frmTuning::Form_Load() {
     m_nibbles = EditorNibbleData{m_owner->IsNibble(), m_owner->NibbleID(), m_owner->NibbleAllowed(), {}};
     m_cmdApply->setEnabled(false);

@@ -118,6 +118,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    QWidget* shownOver() const override;
     void Form_Load() override;
     void Form_Activate() override;
     void loadFailed() override { m_notLoading = false; }

@@ -190,6 +190,8 @@ public:
     virtual void HomingOpen() {}
     virtual void MechanicalSystemOpenModal() {}
     void TuningDownload() override {}
+    /// Default: none (the state alone is no window).
+    QWidget* dialogParent() const override { return nullptr; }
 
 protected:
     /// Handler of the device object's CommunicationDown: takes the program offline without a

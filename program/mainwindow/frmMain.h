@@ -123,6 +123,7 @@ public:
     void PreOnline() override;
     void PostOnline() override;
     void PostOffline() override;
+    QWidget* dialogParent() const override { return const_cast<frmMain*>(this); }
     /// Replaces the open project and connects its events to this window's handlers.
     bool setCurrentProject(std::shared_ptr<clsPL2Project> project) override;
     /// Shows the communication settings window modally; its Tools item is checked meanwhile.

@@ -1,14 +1,13 @@
 #include "mechanical/frmMechanicalSystem.h"
 
+#include "device/Session.h"
 #include "device/clsPL2Pelta2.h"
-#include "mainwindow/MainWindowState.h"
 #include "mechanical/MechanicalSystemRecord.h"
 #include "mechanical/clsPL2MechanicalSystem.h"
 #include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
 #include "platform/UtilityBinding.h"
-#include "project/MainModule.h"
 #include "project/clsPL2Project.h"
 #include "shared/BlockMatrixGrid.h"
 #include "shared/Columns.h"
@@ -57,6 +56,11 @@ const QColor Red(255, 0, 0);
 
 QColor highlight() {
     return QApplication::palette().color(QPalette::Light);
+}
+
+/// The session of the owner's project; null for an owner without a project.
+Session* sessionOf(const clsPL2MechanicalSystem& owner) {
+    return owner.Project() ? &owner.Project()->session() : nullptr;
 }
 
 } // namespace
@@ -366,6 +370,11 @@ void frmMechanicalSystem::reject() {
     });
 }
 
+QWidget* frmMechanicalSystem::shownOver() const {
+    const Session* session = sessionOf(m_owner);
+    return session ? session->dialogParent() : nullptr;
+}
+
 void frmMechanicalSystem::Form_Load() {
     m_loading = true;
     m_loadCorrected = false;
@@ -385,7 +394,8 @@ void frmMechanicalSystem::Form_Load() {
         SetEGR();
         setIsDirty(true);
     }
-    m_cmdGetEncoder->setEnabled(fMainForm && fMainForm->IsOnline());
+    const Session* session = sessionOf(m_owner);
+    m_cmdGetEncoder->setEnabled(session && session->IsOnline());
     setNotCommitted(Uploaded() || m_loadCorrected);
     SetApplyButton();
     setUploaded(false);
@@ -694,14 +704,19 @@ void frmMechanicalSystem::cmdEncoder_Click() {
 
 void frmMechanicalSystem::cmdGetEncoder_Click() {
     ErrorReporter::guarded("frmMechanicalSystem.cmdGetEncoder_Click", [this] {
-        clsPL2Pelta2* device = fMainForm ? fMainForm->Pelta2() : nullptr;
+        const Session* session = sessionOf(m_owner);
+        clsPL2Pelta2* device = session ? session->Pelta2() : nullptr;
         std::int32_t count = 0;
         const ResultCode rc = device ? device->GetEncoderResolution(count) : Result::PortNotOpened;
         if (rc == Result::Success) {
             setEncoderCount(count);
             SetEncoderComboList();
         } else {
-            MainModule::DisplayError(rc, "Error reading resolution from encoder!");
+            const QString message = QStringLiteral("Error reading resolution from encoder!");
+            if (session)
+                session->DisplayError(rc, message);
+            else // no project, so no link either
+                MsgBox(message + QLatin1Char('\r') + Result::linkText(rc), vb::vbOKOnly | vb::vbExclamation);
         }
     });
 }
@@ -875,7 +890,8 @@ void frmMechanicalSystem::SetEGRCommitted(bool bState) {
 }
 
 void frmMechanicalSystem::LoadCurrentEGR() {
-    clsPL2Pelta2* device = fMainForm && fMainForm->IsOnline() ? fMainForm->Pelta2() : nullptr;
+    const Session* session = sessionOf(m_owner);
+    clsPL2Pelta2* device = session && session->IsOnline() ? session->Pelta2() : nullptr;
     const auto read = [device](const char* number, QLabel* label) {
         QString value;
         double v = 0;

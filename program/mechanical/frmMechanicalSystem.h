@@ -80,6 +80,7 @@ protected:
 
 private:
     // loading and layout
+    QWidget* shownOver() const override;
     void Form_Load() override;
     void loadFailed() override { m_loading = false; }
     void LoadFlexGrid();

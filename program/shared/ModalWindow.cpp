@@ -1,9 +1,7 @@
 #include "shared/ModalWindow.h"
 
-#include "mainwindow/MainWindowState.h"
 #include "platform/ErrorReporter.h"
 #include "platform/WindowList.h"
-#include "project/MainModule.h"
 
 #include <QDialog>
 #include <QEvent>
@@ -37,7 +35,7 @@ void makeToolWindow(QWidget* window) {
     window->installEventFilter(new NormalStateKeeper(window));
 }
 
-bool showModalWindow(QDialog& window, const char* name, const std::function<void()>& formLoad,
+bool showModalWindow(QDialog& window, const char* name, QWidget* over, const std::function<void()>& formLoad,
                      const std::function<void()>& loadFailed) {
     WindowList::add(&window, name);
     if (!ErrorReporter::guarded(QString::fromLatin1(name) + QStringLiteral(".Form_Load"), formLoad)) {
@@ -45,10 +43,9 @@ bool showModalWindow(QDialog& window, const char* name, const std::function<void
         WindowList::remove(&window);
         return false;
     }
-    QWidget* mainWindow = dynamic_cast<QWidget*>(fMainForm);
-    const bool adopt = mainWindow && !window.parentWidget();
+    const bool adopt = over && !window.parentWidget();
     if (adopt)
-        window.setParent(mainWindow, window.windowFlags());
+        window.setParent(over, window.windowFlags());
     window.exec();
     if (adopt)
         window.setParent(nullptr, window.windowFlags());

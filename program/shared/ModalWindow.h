@@ -22,12 +22,12 @@ inline constexpr Qt::WindowFlags ToolWindowFlags =
 /// back as it was, so a modal window never vanishes behind its blocked owner nor turns into a strip.
 void makeToolWindow(QWidget* window);
 
-/// Loads and shows a project item's modal window over the main window. `name` goes into the window
-/// list; `formLoad` runs under the error reporter (as `<name>.Form_Load`). When it throws, the window
-/// leaves the window list, `loadFailed` resets the window's own flags and the result is false. The
-/// main window is the parent only while the window shows (centred over it): the owner, not the main
-/// window, deletes the window object.
-bool showModalWindow(QDialog& window, const char* name, const std::function<void()>& formLoad,
+/// Loads and shows a project item's modal window over `over` (the main window; null for none).
+/// `name` goes into the window list; `formLoad` runs under the error reporter (as
+/// `<name>.Form_Load`). When it throws, the window leaves the window list, `loadFailed` resets the
+/// window's own flags and the result is false. `over` is the parent only while the window shows
+/// (centred over it): the owner, not the main window, deletes the window object.
+bool showModalWindow(QDialog& window, const char* name, QWidget* over, const std::function<void()>& formLoad,
                      const std::function<void()>& loadFailed);
 
 /// The lifecycle every modal tool window shares, over its contract (a ModalToolWindow):
@@ -48,7 +48,7 @@ public:
     bool ShowModal() override {
         m_loaded = true;
         return showModalWindow(
-            *this, m_typeName, [this] { Form_Load(); },
+            *this, m_typeName, shownOver(), [this] { Form_Load(); },
             [this] {
                 m_loaded = false;
                 loadFailed();
@@ -75,6 +75,9 @@ protected:
         setModal(true);
     }
 
+    /// The window this one shows over while loaded: the main window of the owner's session, null
+    /// for none.
+    virtual QWidget* shownOver() const = 0;
     /// Fills the window from its owner before it shows; an error leaves it unshown.
     virtual void Form_Load() = 0;
     /// Each time the window shows or becomes active while loaded.

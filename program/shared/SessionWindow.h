@@ -2,6 +2,8 @@
 
 #include "shared/ChildKind.h"
 
+class QWidget;
+
 /// What the rest of the program asks of the main window, through the session: the online and
 /// offline indicators, the edit commands, the tuning download and the window-open flags. The main
 /// window implements it and registers itself with the session; without one the session keeps the
@@ -22,6 +24,9 @@ public:
     virtual void TuningDownload() = 0;
     /// The child kind's tool window is open.
     virtual bool Opened(ChildKind kind) const = 0;
+    /// The window a modal tool window shows over (centred on it, and blocked while it shows);
+    /// null when the main window is not a widget.
+    virtual QWidget* dialogParent() const = 0;
 
 protected:
     SessionWindow() = default;

@@ -1,10 +1,9 @@
 #include "tools/clsPL2ServoJog.h"
 
-#include "mainwindow/MainWindowState.h"
+#include "device/Session.h"
 #include "platform/Database.h"
 #include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
-#include "project/MainModule.h"
 #include "project/clsPL2Project.h"
 #include "tools/frmServoJog.h"
 
@@ -36,7 +35,8 @@ std::optional<qint32> storedSpeed(const QString& text) {
 }
 } // namespace
 
-clsPL2ServoJog::clsPL2ServoJog(QObject* parent) : ServoJogItem(parent) {}
+clsPL2ServoJog::clsPL2ServoJog(clsPL2Project& project, QObject* parent)
+    : ServoJogItem(parent), m_project(project) {}
 
 clsPL2ServoJog::~clsPL2ServoJog() {
     if (frm) {
@@ -104,10 +104,7 @@ bool clsPL2ServoJog::Show_() {
         frm->Load();
         if (frm->isLoaded())
             frm->exec();
-        if (fMainForm) {
-            if (clsPL2Project* project = fMainForm->CurrentProject())
-                project->setNeedsSaving(project->NeedsSaving() || NeedsSaving());
-        }
+        m_project.setNeedsSaving(m_project.NeedsSaving() || NeedsSaving());
         return true;
     } catch (const std::exception&) {
         return false;
@@ -130,7 +127,7 @@ frmServoJog* clsPL2ServoJog::window() {
     // Built when first wanted; once made, a window the main window deleted is not made again.
     if (!m_windowMade) {
         m_windowMade = true;
-        frm = new frmServoJog(dynamic_cast<QWidget*>(fMainForm));
+        frm = new frmServoJog(m_project, m_project.session().dialogParent());
         connect(frm, &frmServoJog::ServoJogClosed, this, &clsPL2ServoJog::frm_ServoJogClosed);
     }
     return frm;

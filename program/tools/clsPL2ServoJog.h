@@ -4,6 +4,7 @@
 
 #include <QPointer>
 
+class clsPL2Project;
 class frmServoJog;
 
 /// Owner of the servo jog window and of the project's jog speed in RPM, kept in the working
@@ -12,7 +13,8 @@ class frmServoJog;
 class clsPL2ServoJog : public ServoJogItem {
     Q_OBJECT
 public:
-    explicit clsPL2ServoJog(QObject* parent = nullptr);
+    /// The jog speed is `project`'s, which must outlive the owner.
+    explicit clsPL2ServoJog(clsPL2Project& project, QObject* parent = nullptr);
     ~clsPL2ServoJog() override;
 
     /// Reads the speed from every record named "testrunspeed" (any letter case), the last one
@@ -34,6 +36,7 @@ private:
     bool SaveToDB();
     void frm_ServoJogClosed();
 
+    clsPL2Project& m_project;
     // Guarded: the window is a child of the main window, which may delete it first at exit.
     QPointer<frmServoJog> frm;
     bool m_windowMade = false;

@@ -1,13 +1,12 @@
 #include "tools/frmServoJog.h"
 
+#include "device/Session.h"
 #include "device/clsPL2Pelta2.h"
-#include "mainwindow/MainWindowState.h"
 #include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
 #include "platform/TextFit.h"
 #include "platform/Twips.h"
 #include "platform/WindowList.h"
-#include "project/MainModule.h"
 #include "project/clsPL2Project.h"
 
 #include <QApplication>
@@ -54,21 +53,6 @@ bool wholeSpeed(double value, qint32& speed) {
         return false;
     speed = static_cast<qint32>(rounded);
     return true;
-}
-
-clsPL2Pelta2* device() {
-    clsPL2Pelta2* pelta2 = fMainForm ? fMainForm->Pelta2() : nullptr;
-    if (!pelta2)
-        throw RuntimeError(91, QStringLiteral("frmServoJog"),
-                           QStringLiteral("The device object is missing."));
-    return pelta2;
-}
-
-clsPL2Project* project() {
-    clsPL2Project* p = fMainForm ? fMainForm->CurrentProject() : nullptr;
-    if (!p)
-        throw RuntimeError(91, QStringLiteral("frmServoJog"), QStringLiteral("No project is open."));
-    return p;
 }
 
 /// A round arrow for a jog button, turning the way the shaft turns.
@@ -131,8 +115,8 @@ QColor frmServoJog::servoOffColor() {
     return QApplication::palette().color(QPalette::Dark);
 }
 
-frmServoJog::frmServoJog(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+frmServoJog::frmServoJog(clsPL2Project& project, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_project(project) {
     setObjectName(QStringLiteral("frmServoJog"));
     setWindowTitle(QStringLiteral("Servo Jog"));
     setModal(true);
@@ -241,6 +225,14 @@ void frmServoJog::done(int result) {
     QDialog::done(result);
 }
 
+clsPL2Pelta2* frmServoJog::device() const {
+    clsPL2Pelta2* pelta2 = m_project.session().Pelta2();
+    if (!pelta2)
+        throw RuntimeError(91, QStringLiteral("frmServoJog"),
+                           QStringLiteral("The device object is missing."));
+    return pelta2;
+}
+
 void frmServoJog::Form_Load() {
     blnServo = false;
     blnNeedsSaving = false;
@@ -249,7 +241,7 @@ void frmServoJog::Form_Load() {
     setServoShown(false);
     EnableJogButtons(false);
 
-    const ServoJogItem* owner = project()->ServoJog();
+    const ServoJogItem* owner = m_project.ServoJog();
     const QString text = QString::number(owner ? owner->Speed() : lngSpeed);
     if (m_txtSpeed->text() == text)
         txtSpeed_Change();
@@ -266,7 +258,7 @@ void frmServoJog::CheckHardwareServoForwardSetting() {
         QString value;
         const ResultCode result = device()->GetParameter(QStringLiteral("0"), value);
         if (result != Result::Success) {
-            MainModule::DisplayError(
+            m_project.session().DisplayError(
                 result,
                 QStringLiteral(
                     "Hardware is not ready, or communication process settings are not set correctly."));
@@ -356,7 +348,7 @@ bool frmServoJog::txtSpeed_Validate() {
     m_txtSpeed->setText(QString::number(speed));
     if (speed < 1)
         return refuse(kNotPositive);
-    if (ServoJogItem* owner = project()->ServoJog())
+    if (ServoJogItem* owner = m_project.ServoJog())
         owner->setSpeed(speed);
     strBeforeEdit = m_txtSpeed->text();
     return true;
@@ -409,7 +401,7 @@ void frmServoJog::cmdServo_Click() {
                     setServoShown(true);
                 } else {
                     blnServo = false;
-                    MainModule::DisplayError(result, QStringLiteral("Error setting servo on!"));
+                    m_project.session().DisplayError(result, QStringLiteral("Error setting servo on!"));
                 }
             }
         } else {
@@ -418,7 +410,7 @@ void frmServoJog::cmdServo_Click() {
                 setServoShown(false);
             } else {
                 blnServo = true;
-                MainModule::DisplayError(result, QStringLiteral("Error setting servo off!"));
+                m_project.session().DisplayError(result, QStringLiteral("Error setting servo off!"));
             }
         }
         EnableJogButtons(blnServo);
@@ -456,7 +448,7 @@ void frmServoJog::cmdJog_MouseDown(int index) {
                 return;
             }
         }
-        const float factor = project()->GetReferenceSpeedFactor();
+        const float factor = m_project.GetReferenceSpeedFactor();
         if (factor < 0) {
             blnMouseUp = true;
             MsgBox(QStringLiteral("Error communicating with hardware!") + CR +
@@ -472,7 +464,7 @@ void frmServoJog::cmdJog_MouseDown(int index) {
         if (!blnMouseUp) {
             const ResultCode result = startJog(iCWIndex, lngRefUnitSpeed);
             if (result != Result::Success && result != Result::Busy)
-                MainModule::DisplayError(result, QStringLiteral("Error initiating servo jog!"));
+                m_project.session().DisplayError(result, QStringLiteral("Error initiating servo jog!"));
         }
     } catch (const std::exception& e) {
         EnableJogButtons(blnServo);
@@ -505,7 +497,7 @@ void frmServoJog::sendStop() {
                 m_stopRetry->start();
             }
         } else if (result != Result::Success) {
-            MainModule::DisplayError(result, QStringLiteral("Error terminating servo jog!"));
+            m_project.session().DisplayError(result, QStringLiteral("Error terminating servo jog!"));
         }
     } catch (const std::exception& e) {
         MsgBox(QStringList{QStringLiteral("Error terminating servo jog!"), QString::fromLocal8Bit(e.what()),
@@ -527,7 +519,7 @@ void frmServoJog::retryStop() {
         m_stopPending = false;
         m_stopRetry->stop();
         if (result != Result::Success)
-            MainModule::DisplayError(result, QStringLiteral("Error terminating servo jog!"));
+            m_project.session().DisplayError(result, QStringLiteral("Error terminating servo jog!"));
     } catch (const std::exception& e) {
         m_stopPending = false;
         m_stopRetry->stop();

@@ -9,6 +9,8 @@
 #include <functional>
 
 class QLabel;
+class clsPL2Pelta2;
+class clsPL2Project;
 class QLineEdit;
 class QPushButton;
 class QTimer;
@@ -45,7 +47,9 @@ public:
         std::function<ResultCode()> StopJog;
     };
 
-    explicit frmServoJog(QWidget* parent = nullptr);
+    /// Shows and keeps `project`'s jog speed and talks to the device through its session; the
+    /// project must outlive the window.
+    explicit frmServoJog(clsPL2Project& project, QWidget* parent = nullptr);
     ~frmServoJog() override;
 
     /// Replaces the jog commands; empty members fall back to the device object's.
@@ -102,6 +106,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    /// The session's device object; throws when there is none.
+    clsPL2Pelta2* device() const;
     void Form_Load();
     void Form_Unload();
     void txtSpeed_Change();
@@ -128,6 +134,7 @@ private:
     QPushButton* m_cmdExit = nullptr;
     QTimer* m_stopRetry = nullptr;
 
+    clsPL2Project& m_project;
     JogCommands m_jog;
     bool m_loaded = false;
     bool m_settingText = false;

@@ -43,7 +43,7 @@ protected:
         host.engine().injectFault(key, f);
     }
 
-    clsPL2InertiaRatio tool;
+    clsPL2InertiaRatio tool{state.session()};
     ScriptedMessages script;
 };
 

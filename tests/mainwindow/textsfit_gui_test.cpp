@@ -97,6 +97,8 @@ TEST(TextsFit, EveryLabelButtonAndOptionShowsItsWholeText) {
     ScopedMainForm scoped(&main);
     ScriptedMessages script;
     script.acceptAll();
+    // A project without children: the servo jog window is made for one but only shown here.
+    clsPL2Project project(detachedSession(), ProjectChildFactory(), QString());
     const WindowCase windows[] = {
         {"frmCommunications", [] { return std::make_unique<frmCommunications>(detachedSession()); }},
         {"frmInitialSettings",
@@ -118,8 +120,8 @@ TEST(TextsFit, EveryLabelButtonAndOptionShowsItsWholeText) {
          }},
         {"frmAbout", [] { return std::make_unique<frmAbout>(); }},
         {"frmSplash", [] { return std::make_unique<frmSplash>(); }},
-        {"frmInertiaRatio", [] { return std::make_unique<frmInertiaRatio>(); }},
-        {"frmServoJog", [] { return std::make_unique<frmServoJog>(); }},
+        {"frmInertiaRatio", [] { return std::make_unique<frmInertiaRatio>(detachedSession()); }},
+        {"frmServoJog", [&project] { return std::make_unique<frmServoJog>(project); }},
         {"frmHomePosition", [] { return std::make_unique<frmHomePosition>(); }},
         {"frmDialogPosition", [] { return std::make_unique<frmDialogPosition>(nullptr); }},
         {"frmDialogEvent", [] { return std::make_unique<frmDialogEvent>(nullptr); }},

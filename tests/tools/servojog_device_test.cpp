@@ -2,7 +2,6 @@
 
 #include "device/clsPL2Pelta2.h"
 #include "platform/Database.h"
-#include "project/MainModule.h"
 #include "support/DeviceFixture.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestEnvironment.h"
@@ -62,7 +61,7 @@ protected:
         ASSERT_TRUE(QFile::copy(TestEnvironment::programDir() + QStringLiteral("/Quindalore.qdw"), file));
         QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         ProjectChildFactory f = doublesFactory(log);
-        f.set(ChildKind::ServoJog, [](clsPL2Project&) { return std::make_unique<clsPL2ServoJog>(); });
+        f.set(ChildKind::ServoJog, [](clsPL2Project& p) { return std::make_unique<clsPL2ServoJog>(p); });
         auto p = std::make_shared<clsPL2Project>(
             state.session(), f, TestEnvironment::programDir() + QStringLiteral("/VexInfo.mdb"));
         p->setWorkingDirectory(dir.path());
@@ -288,7 +287,7 @@ TEST_F(ServoJog, AStopThatMeetsABusyLinkIsSentAgainAndReportedOnlyWhenItFinallyF
     form->cmdJog_MouseUp(0);
     ASSERT_TRUE(QTest::qWaitFor([this] { return !form->StopPending(); }, 15000));
     EXPECT_EQ(script.texts(), QStringList{QStringLiteral("Error terminating servo jog!\r") +
-                                          MainModule::ErrorText(Result::Busy)});
+                                          state.session().ErrorText(Result::Busy)});
     busyAnswers = 0;
 }
 
