@@ -13,6 +13,7 @@
 #include "app/ProgramChildren.h"
 #include "device/clsPL2Pelta2.h"
 #include "fakedevice/FakeQx410Host.h"
+#include "mainwindow/TransferController.h"
 #include "mainwindow/frmMain.h"
 #include "platform/Database.h"
 #include "platform/MessageBox.h"
@@ -187,7 +188,7 @@ void transfer(benchmark::State& state, Direction direction) {
     }
     if (direction == Direction::Upload) {
         // The module gets the filled project first, at full speed, so that there is data to read.
-        bench.w->mnuToolsDownloadAll_Click();
+        bench.w->transfers().mnuToolsDownloadAll_Click();
         if (bench.boxes.value(1) != QLatin1String("Download All complete!")) {
             state.SkipWithError(
                 ("cannot fill the module: " + bench.boxes.join(QStringLiteral(" | "))).toStdString().c_str());
@@ -219,9 +220,9 @@ void transfer(benchmark::State& state, Direction direction) {
         const double cpuBefore = threadCpuSeconds();
         const long wakeupsBefore = threadWakeups();
         if (direction == Direction::Download)
-            bench.w->mnuToolsDownloadAll_Click();
+            bench.w->transfers().mnuToolsDownloadAll_Click();
         else
-            bench.w->mnuToolsUploadAll_Click();
+            bench.w->transfers().mnuToolsUploadAll_Click();
         program += double(timer.nsecsElapsed()) / 1e9;
         cpu += threadCpuSeconds() - cpuBefore;
         wakeups += threadWakeups() - wakeupsBefore;

@@ -109,10 +109,6 @@ public:
     bool StopProcedure() const { return m_session->Transfer().StopProcedure(); }
     void setStopProcedure(bool stop) { m_session->Transfer().setStopProcedure(stop); }
 
-    /// Overall count of finished items of the running transfer.
-    std::int16_t Finished() const { return m_finished; }
-    void setFinished(std::int16_t finished) { m_finished = finished; }
-
     /// Set while a transfer or a monitoring pass runs (the session's busy mark).
     bool Busy() const { return m_session->Transfer().Busy(); }
     /// Marks the session busy for the lifetime of the guard (nests).
@@ -122,13 +118,6 @@ public:
     };
     /// Direct control for tests and for work that spans several event handlers.
     void setBusy(bool busy) { m_session->Transfer().setBusy(busy); }
-
-    /// Baud-rate index (0 9600, 1 19200, 2 38400) sent to the device by a running download.
-    std::int32_t IndexBaudRate() const { return m_indexBaudRate; }
-    void setIndexBaudRate(std::int32_t index) { m_indexBaudRate = index; }
-    /// A running download changed the device's baud rate.
-    bool BaudRateChanged() const { return m_baudRateChanged; }
-    void setBaudRateChanged(bool changed) { m_baudRateChanged = changed; }
 
     // ---- parameter database (the session's) ----------------------------------------------------
     QString ZADatabasePath() const { return m_session->ZADatabasePath(); }
@@ -209,9 +198,6 @@ private:
     ModuleKind m_selectedModule = TestRun;
     std::shared_ptr<clsPL2Print> m_print;
     std::shared_ptr<clsPL2ProductInfo> m_productInfo;
-    std::int16_t m_finished = 0;
-    std::int32_t m_indexBaudRate = 0;
-    bool m_baudRateChanged = false;
     std::array<bool, static_cast<size_t>(ToolWindowFlag::Count)> m_opened{};
     // Declared last so the project goes first at destruction and may still reach the device object.
     std::shared_ptr<clsPL2Project> m_project;

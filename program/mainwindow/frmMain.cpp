@@ -1,6 +1,7 @@
 #include "mainwindow/frmMain.h"
 
 #include "mainwindow/ToolWindowController.h"
+#include "mainwindow/TransferController.h"
 
 #include "mainwindow/ChildAccessKeys.h"
 #include "platform/ErrorReporter.h"
@@ -38,9 +39,10 @@ enum EntryFlag : unsigned {
 };
 
 /// One line of the menu bar: depth 0 is a menu of the bar, 1 an item of that menu, 2 an item of
-/// the submenu above it. Unnamed separators carry no name. `command` is the item's procedure;
-/// menus, separators, the recent-file items (bound by number in commandFor) and the tool windows
-/// items (bound by their kind in commandFor) have none.
+/// the submenu above it. Unnamed separators carry no name. `command` is the item's procedure, or
+/// `transfer` the transfer controller's; menus, separators, the recent-file items (bound by number
+/// in commandFor) and the tool window and single upload items (bound by their kind in commandFor)
+/// have neither.
 struct MenuEntry {
     int depth;
     const char* name;
@@ -48,6 +50,7 @@ struct MenuEntry {
     const char* shortcut;
     unsigned flags;
     void (frmMain::*command)();
+    void (TransferController::*transfer)() = nullptr;
 };
 
 // clang-format off
@@ -116,32 +119,32 @@ const MenuEntry kMenuBar[] = {
     {1, "mnuToolsOnline", "O&nline", "F6", Plain, &frmMain::mnuToolsOnline_Click},
     {1, "mnuToolsOffline", "O&ffline", "Shift+F6", Plain, &frmMain::mnuToolsOffline_Click},
     {1, "mnuToolsDownload", "&Download", nullptr, Submenu, nullptr},
-    {2, "mnuToolsDownloadAll", "Download &All", nullptr, Plain, &frmMain::mnuToolsDownloadAll_Click},
-    {2, "mnuToolsDownloadNew", "Download &New", nullptr, Plain, &frmMain::mnuToolsDownloadNew_Click},
+    {2, "mnuToolsDownloadAll", "Download &All", nullptr, Plain, nullptr, &TransferController::mnuToolsDownloadAll_Click},
+    {2, "mnuToolsDownloadNew", "Download &New", nullptr, Plain, nullptr, &TransferController::mnuToolsDownloadNew_Click},
     {1, "mnuToolsUpload", "&Upload", nullptr, Submenu, nullptr},
-    {2, "mnuToolsUploadAll", "&Upload All", nullptr, Plain, &frmMain::mnuToolsUploadAll_Click},
+    {2, "mnuToolsUploadAll", "&Upload All", nullptr, Plain, nullptr, &TransferController::mnuToolsUploadAll_Click},
     {2, nullptr, nullptr, nullptr, Separator, nullptr},
-    {2, "mnuToolsUploadParameterAll", "All &Parameters", nullptr, Plain, &frmMain::mnuToolsUploadParameterAll_Click},
-    {2, "mnuToolsUploadParameterTuning", "&Gain Tuning Parameters", nullptr, Plain, &frmMain::mnuToolsUploadParameterTuning_Click},
-    {2, "mnuToolsUploadParameterMechanicalSystem", "Mechanical &System Parameters", nullptr, Plain, &frmMain::mnuToolsUploadParameterMechanicalSystem_Click},
-    {2, "mnuToolsUploadParameterInterface", "I&nterface Parameters", nullptr, Plain, &frmMain::mnuToolsUploadParameterInterface_Click},
-    {2, "mnuToolsUploadParameterFlexibleIO", "&Flexible I/O Parameters", nullptr, Plain, &frmMain::mnuToolsUploadParameterFlexibleIO_Click},
-    {2, "mnuToolsUploadParameterOverTravel", "&Over Travel Parameters", nullptr, Plain, &frmMain::mnuToolsUploadParameterOverTravel_Click},
-    {2, "mnuToolsUploadParameterHoming", "&Homing Parameters", nullptr, Plain, &frmMain::mnuToolsUploadParameterHoming_Click},
+    {2, "mnuToolsUploadParameterAll", "All &Parameters", nullptr, Plain, nullptr, &TransferController::mnuToolsUploadParameterAll_Click},
+    {2, "mnuToolsUploadParameterTuning", "&Gain Tuning Parameters", nullptr, Plain, nullptr},
+    {2, "mnuToolsUploadParameterMechanicalSystem", "Mechanical &System Parameters", nullptr, Plain, nullptr},
+    {2, "mnuToolsUploadParameterInterface", "I&nterface Parameters", nullptr, Plain, nullptr},
+    {2, "mnuToolsUploadParameterFlexibleIO", "&Flexible I/O Parameters", nullptr, Plain, nullptr},
+    {2, "mnuToolsUploadParameterOverTravel", "&Over Travel Parameters", nullptr, Plain, nullptr},
+    {2, "mnuToolsUploadParameterHoming", "&Homing Parameters", nullptr, Plain, nullptr},
     {2, nullptr, nullptr, nullptr, Separator, nullptr},
-    {2, "mnuToolsUploadTableAll", "All &Tables", nullptr, Plain, &frmMain::mnuToolsUploadTableAll_Click},
-    {2, "mnuToolsUploadTableIndex", "&Index Table", nullptr, Plain, &frmMain::mnuToolsUploadTableIndex_Click},
-    {2, "mnuToolsUploadTableJog", "&Jog Table", nullptr, Plain, &frmMain::mnuToolsUploadTableJog_Click},
-    {2, "mnuToolsUploadTableZone", "&Zone Table", nullptr, Plain, &frmMain::mnuToolsUploadTableZone_Click},
+    {2, "mnuToolsUploadTableAll", "All &Tables", nullptr, Plain, nullptr, &TransferController::mnuToolsUploadTableAll_Click},
+    {2, "mnuToolsUploadTableIndex", "&Index Table", nullptr, Plain, nullptr},
+    {2, "mnuToolsUploadTableJog", "&Jog Table", nullptr, Plain, nullptr},
+    {2, "mnuToolsUploadTableZone", "&Zone Table", nullptr, Plain, nullptr},
     {1, "mnuToolsResetFactoryDefaults", "&Reset to Factory Defaults", nullptr, Submenu, nullptr},
-    {2, "mnuToolsResetDefaultsAll", "&All Defaults", nullptr, Plain, &frmMain::mnuToolsResetDefaultsAll_Click},
+    {2, "mnuToolsResetDefaultsAll", "&All Defaults", nullptr, Plain, nullptr, &TransferController::mnuToolsResetDefaultsAll_Click},
     {2, nullptr, nullptr, nullptr, Separator, nullptr},
-    {2, "mnuToolsResetParametersAll", "All &Parameters", nullptr, Plain, &frmMain::mnuToolsResetParametersAll_Click},
+    {2, "mnuToolsResetParametersAll", "All &Parameters", nullptr, Plain, nullptr, &TransferController::mnuToolsResetParametersAll_Click},
     {2, nullptr, nullptr, nullptr, Separator, nullptr},
-    {2, "mnuToolsResetTablesAll", "All &Tables", nullptr, Plain, &frmMain::mnuToolsResetTablesAll_Click},
-    {2, "mnuToolsResetTableIndex", "&Index Table", nullptr, Plain, &frmMain::mnuToolsResetTableIndex_Click},
-    {2, "mnuToolsResetTableJog", "&Jog Table", nullptr, Plain, &frmMain::mnuToolsResetTableJog_Click},
-    {2, "mnuToolsResetTableZone", "&Zone Table", nullptr, Plain, &frmMain::mnuToolsResetTableZone_Click},
+    {2, "mnuToolsResetTablesAll", "All &Tables", nullptr, Plain, nullptr, &TransferController::mnuToolsResetTablesAll_Click},
+    {2, "mnuToolsResetTableIndex", "&Index Table", nullptr, Plain, nullptr, &TransferController::mnuToolsResetTableIndex_Click},
+    {2, "mnuToolsResetTableJog", "&Jog Table", nullptr, Plain, nullptr, &TransferController::mnuToolsResetTableJog_Click},
+    {2, "mnuToolsResetTableZone", "&Zone Table", nullptr, Plain, nullptr, &TransferController::mnuToolsResetTableZone_Click},
     {1, "mnuToolsHomePosition", "&Home Position", nullptr, Checkable, nullptr},
 
     {0, "mnuWindow", "&Window", nullptr, Submenu, nullptr},
@@ -251,6 +254,7 @@ void frmMain::buildWindow() {
     m_mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(m_mdiArea);
     m_toolWindows = new ToolWindowController(*this);
+    m_transfers = new TransferController(*this, *this);
     buildMenus();
     buildToolbars();
     buildStatusBar();
@@ -438,13 +442,20 @@ QString frmMain::toolCommand(const QString& key) {
 
 std::function<void()> frmMain::commandFor(const QString& name) {
     for (const MenuEntry& e : kMenuBar) {
-        if (e.command && name == QLatin1String(e.name))
+        if (!e.name || name != QLatin1String(e.name))
+            continue;
+        if (e.command)
             return [this, handler = e.command] { (this->*handler)(); };
+        if (e.transfer)
+            return [this, handler = e.transfer] { (m_transfers->*handler)(); };
     }
     // The Tools items of the project children's windows: one command per kind.
     ChildKind kind{};
     if (ChildKinds::byMenuItem(name, kind))
         return [this, kind] { m_toolWindows->runToolCommand(kind); };
+    for (const ChildKindRow& row : ChildKinds::all())
+        if (row.uploadMenuItem && name == QLatin1String(row.uploadMenuItem))
+            return [this, kind = row.kind] { m_transfers->uploadItem(kind); };
     if (name == QLatin1String("mnuToolsHomePosition"))
         return [this] { m_toolWindows->mnuToolsHomePosition_Click(); };
     if (name.startsWith(QLatin1String("mnuFileMRU"))) {

@@ -12,6 +12,7 @@
 
 class QAction;
 class ToolWindowController;
+class TransferController;
 class frmCommunications;
 class QCloseEvent;
 class SingleInstance;
@@ -150,39 +151,11 @@ public:
     /// The start-up sequence has ended; a hand-over kept meanwhile is opened now.
     void StartUpFinished();
 
-    // ---- transfers: downloads, progress and status display, resets (frmMain_Transfers.cpp) ------
-    /// The gain tuning window's Download: the tuning group's changed rows and a pending rigidity
-    /// change, with a progress model but no progress window.
+    // ---- transfers --------------------------------------------------------------------------------
+    /// The download, upload and reset commands and the project's transfer events.
+    TransferController& transfers() const { return *m_transfers; }
+    /// The gain tuning window's Download (TransferController::TuningDownload).
     void TuningDownload() override;
-    /// A child's Downloading or Uploading event: the status text and, while a transfer holds a
-    /// progress model, the model's item and overall counters and texts.
-    void clsProject_ItemTransferring(ChildKind item, bool blnUpload, qint16 iCurrentRow, qint16 iTotalRows);
-    /// A child's Status event: the item's label and `strStatus` as status text.
-    void clsProject_ItemStatus(ChildKind item, const QString& strStatus);
-    void clsProject_DownloadComplete();
-    void clsProject_UploadComplete();
-    void clsProject_InvalidatedResolutionUpdate(const QString& strList);
-    void clsProject_MechanicalSystemCheckSumFailed();
-    void clsProject_MechanicalSystemNoCheckSum();
-    void clsProject_MechanicalSystemZeroSystem();
-    /// A tuning download had its rigidity change accepted: offers to read the tuning parameters
-    /// back into the running transfer's progress model.
-    void clsProject_RigidityChanged();
-    void clsProject_BaudRateChanged(qint32 lngValue);
-    /// Download New's step count: the changed rows of the three tables, the editor and the
-    /// mechanical system; an error (overflow) when the sum leaves 16 bits.
-    qint16 GetNumberOfNewDownloads();
-
-    // ---- uploads and commit (frmMain_Uploads.cpp) ----------------------------------------------
-    /// After an upload command: reopens the uploaded items' tool windows that the selected module
-    /// works with. `strUploadType` is the command's key ("All", "Tuning Parameters", "Zone Table",
-    /// ...), compared exactly; a key or module without a rule opens nothing, and a window whose
-    /// project child does not exist is left out.
-    void LaunchUploadedToolWindows(const QString& strUploadType);
-    /// What an upload command runs: its item or items, texts and commit calls (defined with the
-    /// commands).
-    struct SingleUpload;
-    struct MultiUpload;
 
     // ---- edit commands (frmMain_Edit.cpp) -----------------------------------------------------
     std::int32_t ActiveFormType() override;
@@ -223,30 +196,10 @@ public slots:
     void mnuModuleEditor_Click();
     // Tools: the windows that are no project child's
     void mnuToolsProductInformation_Click();
-    // Tools: link and transfers
+    // Tools: the link (the transfers are the transfer controller's)
     void mnuToolsCommunicationsSettings_Click();
     void mnuToolsOnline_Click();
     void mnuToolsOffline_Click();
-    void mnuToolsDownloadAll_Click();
-    void mnuToolsDownloadNew_Click();
-    void mnuToolsUploadAll_Click();
-    void mnuToolsUploadParameterAll_Click();
-    void mnuToolsUploadParameterTuning_Click();
-    void mnuToolsUploadParameterMechanicalSystem_Click();
-    void mnuToolsUploadParameterInterface_Click();
-    void mnuToolsUploadParameterFlexibleIO_Click();
-    void mnuToolsUploadParameterOverTravel_Click();
-    void mnuToolsUploadParameterHoming_Click();
-    void mnuToolsUploadTableAll_Click();
-    void mnuToolsUploadTableIndex_Click();
-    void mnuToolsUploadTableJog_Click();
-    void mnuToolsUploadTableZone_Click();
-    void mnuToolsResetDefaultsAll_Click();
-    void mnuToolsResetParametersAll_Click();
-    void mnuToolsResetTablesAll_Click();
-    void mnuToolsResetTableIndex_Click();
-    void mnuToolsResetTableJog_Click();
-    void mnuToolsResetTableZone_Click();
     // Window
     void mnuWindowCascade_Click();
     void mnuWindowTileHorizontal_Click();
@@ -283,8 +236,6 @@ private:
     void clsProject_ProjectClosed();
     /// A new project object held as the open project, its file and tool window events connected.
     clsPL2Project* replaceProject();
-    /// While a transfer runs, commands that would close the project or the program are refused.
-    bool refuseWhileTransferRuns();
     void LoadRecentFiles();
     void AddRecentFile(const QString& fname);
     void RemoveRecentFile(qint16 index);
@@ -327,57 +278,6 @@ private:
     void ClearMode();
     void setFileAndModuleTools(bool bState, bool setupModules);
 
-    // The transfer frame shared by the download, upload and reset commands (frmMain_Transfers.cpp).
-    // A command refuses to start while another runs (refuseWhileTransferRuns), holds a BusyGuard
-    // while it runs, clears the Stop request once the user confirmed, creates its progress model
-    // (NewProcedure), shows it (ShowProcedure), runs the work under the hourglass and ends with
-    // EndTransfer, which unloads the model and tells the three endings apart.
-    enum class TransferEnding { Complete, Terminated, Failed };
-    /// Connects the device while offline without changing the online display; on failure shows
-    /// "Cannot go online!  <strFailed>" and returns false.
-    bool SilentConnect(const QString& strFailed);
-    /// A new progress model with `iSteps` steps as the main window's Procedure; Finished = 0.
-    clsPL2Procedure* NewProcedure(qint16 iSteps);
-    /// Yields, shows the progress window with its caption and one or two bars, yields again.
-    void ShowProcedure(const QString& strCaption, bool blnShowCurrent);
-    /// Closes the progress window and releases the model; Finished = 0.
-    void UnloadProcedureDialog();
-    /// Unloads the model; a failed transfer while the Stop request is set is Terminated, and the
-    /// request is cleared.
-    TransferEnding EndTransfer(bool blnSucceeded);
-    /// The rigidity question, asked while the tuning group has a pending rigidity change.
-    void AskRigidityChange();
-    void ChangePCBaudRate(qint32 lngIndex);
-    /// The baud switch after a successful Download All or Download New.
-    void FollowBaudRateChange();
-    /// Download All and Download New once confirmed: the two-bar progress window under
-    /// `strCaption` with the steps `steps` counts, `work` under the hourglass, and the ending's
-    /// message ("<caption> complete!", "<caption> terminated!" or the download error).
-    void RunDownload(const QString& strCaption, const std::function<qint16()>& steps,
-                     const std::function<bool()>& work);
-    /// After a failed download: a status text that still says complete becomes "Download Failed".
-    void StatusFollowsFailedDownload();
-    /// The multi-part resets: `codes` in order with the one-bar progress window and Stop between
-    /// parts. Returns the ending; `lngResult` holds the failing part's result.
-    TransferEnding ResetParts(const QString& strCaption, const QList<qint32>& codes, qint32& lngResult);
-    /// "Do you wish to turn servo back on?" and the servo-on command.
-    void OfferServoOn();
-    /// Index Table, Jog Table and Zone Table: the question and one reset (`strTable` "Index", ...).
-    void ResetOneTable(qint32 lngCode, const QString& strTable);
-    /// The upload commands (frmMain_Uploads.cpp): one item, or several in a fixed order.
-    void RunSingleUpload(const SingleUpload& upload);
-    void RunMultiUpload(const MultiUpload& upload);
-    /// The upload itself, inside the command's busy guard; true when it ended with the commit
-    /// question, after which the uploaded items' windows reopen.
-    bool SingleUploadRun(const SingleUpload& upload, clsPL2Project& project);
-    bool MultiUploadRun(const MultiUpload& upload, clsPL2Project& project);
-    /// LaunchUploadedToolWindows once the upload has ended; an error there is the command's,
-    /// reported with `handlerLine`.
-    void ReopenUploadedToolWindows(const QString& strUploadType, const QString& handlerLine);
-    /// "... successfully uploaded ..." and "Commit uploaded data to project?"; true on Yes, after
-    /// which the project needs saving.
-    bool AskCommit(const QString& strSuccess);
-
     // Online state
     void FailedOnline();
     bool RefreshFlexibleIOWindows();
@@ -385,6 +285,7 @@ private:
     void setStatusPanel(const QString& fullText);
 
     ToolWindowController* m_toolWindows = nullptr;
+    TransferController* m_transfers = nullptr;
     QMdiArea* m_mdiArea = nullptr;
     QStatusBar* m_statusBar = nullptr;
     StatusTextPanel* m_statusText = nullptr;

@@ -3,6 +3,7 @@
 
 #include "mainwindow/FileCommands.h"
 #include "mainwindow/RecentFiles.h"
+#include "mainwindow/TransferController.h"
 #include "mainwindow/frmMain.h"
 #include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
@@ -101,13 +102,6 @@ clsPL2Project* frmMain::replaceProject() {
     return project;
 }
 
-bool frmMain::refuseWhileTransferRuns() {
-    if (!Procedure() && !Busy())
-        return false;
-    MsgBox(QStringLiteral("A transfer is in progress!  Stop the transfer first."), vb::vbExclamation);
-    return true;
-}
-
 bool frmMain::closeBeforeOpening(const QString& path, bool restoreFolderOnCancel) {
     clsPL2Project* old = CurrentProject();
     if (!old)
@@ -202,7 +196,7 @@ void frmMain::clsProject_ProjectSavedAs() {
 }
 
 void frmMain::mnuFileNew_Click() {
-    if (refuseWhileTransferRuns())
+    if (m_transfers->refuseWhileTransferRuns())
         return;
     try {
         // An existing name gets the program's own message below, not the dialog's replace question.
@@ -243,7 +237,7 @@ void frmMain::mnuFileNew_Click() {
 }
 
 void frmMain::mnuFileOpen_Click() {
-    if (refuseWhileTransferRuns())
+    if (m_transfers->refuseWhileTransferRuns())
         return;
     bool replaced = false;
     try {
@@ -273,7 +267,7 @@ void frmMain::mnuFileOpen_Click() {
 }
 
 bool frmMain::FileInput(const QString& fname) {
-    if (refuseWhileTransferRuns())
+    if (m_transfers->refuseWhileTransferRuns())
         return false;
     bool replaced = false;
     try {
@@ -303,7 +297,7 @@ bool frmMain::FileInput(const QString& fname) {
 }
 
 bool frmMain::CommandLineOpenProject(const QString& strFileName) {
-    if (refuseWhileTransferRuns())
+    if (m_transfers->refuseWhileTransferRuns())
         return false;
     bool replaced = false;
     try {

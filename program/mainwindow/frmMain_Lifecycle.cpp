@@ -3,6 +3,7 @@
 #include "app/StartUp.h"
 #include "device/clsPL2Pelta2.h"
 #include "mainwindow/HandOver.h"
+#include "mainwindow/TransferController.h"
 #include "mainwindow/frmMain.h"
 #include "platform/ErrorReporter.h"
 #include "platform/Logging.h"
@@ -140,7 +141,7 @@ bool frmMain::MDIForm_Unload() {
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
-    if (refuseWhileTransferRuns()) {
+    if (m_transfers->refuseWhileTransferRuns()) {
         event->ignore();
         return;
     }

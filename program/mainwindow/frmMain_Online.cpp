@@ -4,6 +4,8 @@
 #include "device/clsPL2Pelta2.h"
 #include "device/clsPL2ProductInfo.h"
 #include "device/frmCommunications.h"
+#include "mainwindow/ToolWindowController.h"
+#include "mainwindow/TransferController.h"
 #include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
 #include "platform/WaitCursor.h"
@@ -135,6 +137,17 @@ bool frmMain::setCurrentProject(std::shared_ptr<clsPL2Project> project) {
     if (CurrentProject() && CurrentProject() != previous)
         connectProjectEvents(CurrentProject());
     return true;
+}
+
+void frmMain::connectProjectEvents(clsPL2Project* project) {
+    connect(project, &clsPL2Project::CommunicationDown, this, &frmMain::clsProject_CommunicationDown);
+    m_transfers->connectProjectEvents(project);
+    connect(project, &clsPL2Project::childClosed, m_toolWindows,
+            &ToolWindowController::clsProject_ChildClosed);
+}
+
+void frmMain::TuningDownload() {
+    m_transfers->TuningDownload();
 }
 
 void frmMain::clsProject_CommunicationDown() {

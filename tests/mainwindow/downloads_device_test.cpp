@@ -6,6 +6,7 @@
 
 #include "app/ProgramChildren.h"
 #include "editor/TransferFixture.h"
+#include "mainwindow/TransferController.h"
 #include "mainwindow/frmMain.h"
 #include "project/clsPL2Procedure.h"
 #include "project/frmDialogStop.h"
@@ -115,7 +116,7 @@ TEST_F(DownloadsAt9600, DownloadAllSendsEverythingInOrderAndFollowsTheNewRate) {
     ASSERT_NO_FATAL_FAILURE(changeJogAndZone());
     ScriptedMessages script;
     script.answer(vb::vbOK).answer(vb::vbOK).answer(vb::vbOK);
-    w.mnuToolsDownloadAll_Click();
+    w.transfers().mnuToolsDownloadAll_Click();
     EXPECT_EQ(script.texts().mid(1),
               (QStringList{QStringLiteral("Communications baud rate has been modified."),
                            QStringLiteral("Download All complete!")}));
@@ -144,7 +145,7 @@ TEST_F(DownloadsOnTheDevice, DownloadAllStartedOfflineConnectsSilentlyAndStaysOf
     w.PostOffline();
     ScriptedMessages script;
     script.answer(vb::vbOK).answer(vb::vbOK);
-    w.mnuToolsDownloadAll_Click();
+    w.transfers().mnuToolsDownloadAll_Click();
     EXPECT_EQ(script.texts().last(), QStringLiteral("Download All complete!"));
     EXPECT_EQ(sent().count(QStringLiteral("0RES")), 1);
     EXPECT_FALSE(w.IsOnline());
@@ -167,7 +168,7 @@ TEST_F(DownloadsOnTheDevice, AStepAfterTheRowsThatFailsLeavesNoCompleteStatus) {
                                   Fault{Fault::DeviceError, QStringLiteral("E40A"), 0});
         ScriptedMessages script;
         script.answer(vb::vbOK).answer(vb::vbOK);
-        w.mnuToolsDownloadAll_Click();
+        w.transfers().mnuToolsDownloadAll_Click();
         EXPECT_EQ(script.texts().last(), QStringLiteral("Error downloading data to controller!"));
         EXPECT_EQ(sent().count(QStringLiteral("0") + QLatin1String(command)), 1);
         EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Download Failed"));
@@ -179,7 +180,7 @@ TEST_F(DownloadsOnTheDevice, AStepAfterTheRowsThatFailsLeavesNoCompleteStatus) {
                               Fault{Fault::DeviceError, QStringLiteral("E41A"), 0});
     ScriptedMessages script;
     script.answer(vb::vbOK).answer(vb::vbOK);
-    w.mnuToolsDownloadAll_Click();
+    w.transfers().mnuToolsDownloadAll_Click();
     EXPECT_EQ(script.texts().last(), QStringLiteral("Error downloading data to controller!"));
     EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: All Parameters Download Failed"));
 }
@@ -193,7 +194,7 @@ TEST_F(DownloadsOnTheDevice, StopInTheMiddleEndsTerminatedAndLeavesUnsentRowsMar
                      });
     ScriptedMessages script;
     script.answer(vb::vbOK).answer(vb::vbOK);
-    w.mnuToolsDownloadAll_Click();
+    w.transfers().mnuToolsDownloadAll_Click();
     EXPECT_EQ(script.texts().last(), QStringLiteral("Download All terminated!"));
     EXPECT_FALSE(w.StopProcedure());
     EXPECT_EQ(index().value(IndexColumn::Dirty, 1), QStringLiteral("0"));
@@ -211,7 +212,7 @@ TEST_F(DownloadsOnTheDevice, DownloadNewWithOneChangedStepSendsItAndTheStoreOnly
     ASSERT_EQ(project().WhatIsDirty(), QStringLiteral("Index Position table"));
     ScriptedMessages script;
     script.answer(vb::vbOK).answer(vb::vbOK);
-    w.mnuToolsDownloadNew_Click();
+    w.transfers().mnuToolsDownloadNew_Click();
     EXPECT_EQ(script.texts().last(), QStringLiteral("Download New complete!"));
     const QStringList lines = sent();
     ASSERT_FALSE(lines.isEmpty());

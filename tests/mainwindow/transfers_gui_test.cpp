@@ -4,6 +4,7 @@
 #include "project/ProjectDoubles.h"
 
 #include "device/clsPL2Pelta2.h"
+#include "mainwindow/TransferController.h"
 #include "mainwindow/frmMain.h"
 #include "platform/ErrorReporter.h"
 #include "platform/Yield.h"
@@ -56,7 +57,7 @@ protected:
     /// Whether a transfer left nothing of itself behind.
     void expectFrameReleased() {
         EXPECT_EQ(w.Procedure(), nullptr);
-        EXPECT_EQ(w.Finished(), 0);
+        EXPECT_EQ(w.transfers().Finished(), 0);
         EXPECT_FALSE(w.Busy());
     }
 
@@ -165,7 +166,7 @@ TEST_F(Transfers, EveryProgressAndStatusEventWritesItsTextIntoPanelOne) {
         EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: ") + QLatin1String(k.text));
     }
     // Without a transfer nothing is counted.
-    EXPECT_EQ(w.Finished(), 0);
+    EXPECT_EQ(w.transfers().Finished(), 0);
 }
 
 TEST_F(Transfers, ProgressEventsFillTheModelAndCountOnAcrossGroups) {
@@ -188,12 +189,12 @@ TEST_F(Transfers, ProgressEventsFillTheModelAndCountOnAcrossGroups) {
     EXPECT_EQ(model->Current(), QStringLiteral("Uploading All Parameters: 1 of 120 Parameters"));
 
     // Past Steps the count goes on; at the top of 16 bits it stays instead of wrapping.
-    w.setFinished(32766);
+    w.transfers().setFinished(32766);
     emit c->jog->transferProgress(ChildKind::Jog, false, 1, 16);
     emit c->jog->transferProgress(ChildKind::Jog, false, 2, 16);
     EXPECT_EQ(model->Finished(), 32767);
     w.setProcedure(nullptr);
-    w.setFinished(0);
+    w.transfers().setFinished(0);
 }
 
 TEST_F(Transfers, TheProgressWindowKeepsItsWidthAcrossTheLabelsOfATransfer) {
@@ -239,7 +240,7 @@ TEST_F(Transfers, TheProgressWindowKeepsItsWidthAcrossTheLabelsOfATransfer) {
         const int width = window->width();
         for (qint16 count : {qint16(8), qint16(128), qint16(32767)}) {
             // The overall count reaches as many digits as the rows.
-            w.setFinished(static_cast<qint16>(count - 1));
+            w.transfers().setFinished(static_cast<qint16>(count - 1));
             for (const Raise& raise : raises) {
                 raise(count, count);
                 window->UpdateProgress();
@@ -253,7 +254,7 @@ TEST_F(Transfers, TheProgressWindowKeepsItsWidthAcrossTheLabelsOfATransfer) {
     };
     ScriptedMessages script;
     script.answer(vb::vbOK).answer(vb::vbOK);
-    w.mnuToolsDownloadAll_Click();
+    w.transfers().mnuToolsDownloadAll_Click();
     EXPECT_EQ(checked, 3 * 20);
 }
 
@@ -355,7 +356,7 @@ TEST_F(Transfers, DownloadAllSendsTheProjectWithItsProgressWindowAndEndsComplete
     };
     ScriptedMessages script;
     script.answer(vb::vbOK).answer(vb::vbOK);
-    w.mnuToolsDownloadAll_Click();
+    w.transfers().mnuToolsDownloadAll_Click();
 
     EXPECT_EQ(script.texts(), (QStringList{kDownloadAllQuestion, QStringLiteral("Download All complete!")}));
     EXPECT_EQ(script.boxes().at(1).icon(), vb::vbInformation);
@@ -374,7 +375,7 @@ TEST_F(Transfers, DownloadAllStartedOfflineConnectsSilentlyAndTheDisplayStaysOff
     w.PostOffline();
     ScriptedMessages script;
     script.answer(vb::vbOK).answer(vb::vbOK);
-    w.mnuToolsDownloadAll_Click();
+    w.transfers().mnuToolsDownloadAll_Click();
     EXPECT_EQ(script.texts().last(), QStringLiteral("Download All complete!"));
     EXPECT_TRUE(sent().contains(QStringLiteral("0RES")));
     EXPECT_FALSE(w.IsOnline());
@@ -386,7 +387,7 @@ TEST_F(Transfers, CancelAtTheConfirmationWritesNothing) {
     w.PostOffline();
     ScriptedMessages script;
     script.answer(vb::vbCancel);
-    w.mnuToolsDownloadAll_Click();
+    w.transfers().mnuToolsDownloadAll_Click();
     EXPECT_EQ(script.texts(), QStringList{kDownloadAllQuestion});
     EXPECT_TRUE(downloads().isEmpty());
     EXPECT_TRUE(w.Pelta2CommExists());
@@ -398,7 +399,7 @@ TEST_F(Transfers, AFailedSilentConnectEndsTheCommandWithItsMessage) {
     host.stop();
     ScriptedMessages script;
     script.answer(vb::vbOK);
-    w.mnuToolsDownloadAll_Click();
+    w.transfers().mnuToolsDownloadAll_Click();
     EXPECT_EQ(script.texts(),
               QStringList{QStringLiteral("Cannot go online!  Download failed!\r\rHardware is not "
                                          "ready, or communication\rprocess settings are not set "
@@ -418,7 +419,7 @@ TEST_F(Transfers, StopDuringDownloadAllEndsTerminatedAndClearsTheRequest) {
     c->jog->downloadResult = false; // the next table sees the request before its first row
     ScriptedMessages script;
     script.answer(vb::vbOK).answer(vb::vbOK);
-    w.mnuToolsDownloadAll_Click();
+    w.transfers().mnuToolsDownloadAll_Click();
     EXPECT_EQ(script.texts().last(), QStringLiteral("Download All terminated!"));
     EXPECT_EQ(script.boxes().last().icon(), vb::vbExclamation);
     EXPECT_FALSE(w.StopProcedure());
@@ -432,7 +433,7 @@ TEST_F(Transfers, AFailedItemEndsWithTheErrorMessage) {
     c->editor->downloadResult = false;
     ScriptedMessages script;
     script.answer(vb::vbOK).answer(vb::vbOK);
-    w.mnuToolsDownloadAll_Click();
+    w.transfers().mnuToolsDownloadAll_Click();
     EXPECT_EQ(script.texts().last(), kDownloadError);
     EXPECT_FALSE(sent().contains(QStringLiteral("0RES")));
     expectFrameReleased();
@@ -443,7 +444,7 @@ TEST_F(Transfers, AStepCountBeyondSixteenBitsIsTheCommandsFailure) {
     c->editor->rowsInArray = 32700;
     ScriptedMessages script;
     script.answer(vb::vbOK).answer(vb::vbOK);
-    w.mnuToolsDownloadAll_Click();
+    w.transfers().mnuToolsDownloadAll_Click();
     EXPECT_EQ(script.texts().last(), QStringLiteral("Download All failed!\rOverflow"));
     EXPECT_TRUE(downloads().isEmpty());
     EXPECT_TRUE(sent().isEmpty());
@@ -456,7 +457,7 @@ TEST_F(Transfers, AStepCountBeyondSixteenBitsIsTheCommandsFailure) {
     c->editor->newRows = 32700;
     script.clear();
     script.answer(vb::vbOK).answer(vb::vbOK);
-    w.mnuToolsDownloadNew_Click();
+    w.transfers().mnuToolsDownloadNew_Click();
     EXPECT_EQ(script.texts().last(), QStringLiteral("Download New failed!\rOverflow"));
     EXPECT_TRUE(downloads().isEmpty());
     expectFrameReleased();
@@ -472,14 +473,14 @@ TEST_F(Transfers, AnErrorInsideACommandNamesTheCommandAndReleasesTheFrame) {
     c->position->onDownload = fail;
     c->tuning->onDownload = fail;
     struct Case {
-        void (frmMain::*command)();
+        void (TransferController::*command)();
         int questions;
         const char* text;
     };
     const Case cases[] = {
-        {&frmMain::mnuToolsDownloadAll_Click, 1, "Download All failed!\rNo current record."},
-        {&frmMain::mnuToolsDownloadNew_Click, 1, "Download New failed!\rNo current record."},
-        {&frmMain::TuningDownload, 0, "Download Tuning Parameters failed!\rNo current record."},
+        {&TransferController::mnuToolsDownloadAll_Click, 1, "Download All failed!\rNo current record."},
+        {&TransferController::mnuToolsDownloadNew_Click, 1, "Download New failed!\rNo current record."},
+        {&TransferController::TuningDownload, 0, "Download Tuning Parameters failed!\rNo current record."},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.text);
@@ -487,7 +488,7 @@ TEST_F(Transfers, AnErrorInsideACommandNamesTheCommandAndReleasesTheFrame) {
         for (int i = 0; i < k.questions; ++i)
             script.answer(vb::vbOK);
         script.answer(vb::vbOK);
-        (w.*k.command)();
+        (w.transfers().*k.command)();
         EXPECT_EQ(script.texts().last(), QLatin1String(k.text));
         EXPECT_EQ(script.boxes().last().icon(), vb::vbExclamation);
         expectFrameReleased();
@@ -500,16 +501,16 @@ TEST_F(Transfers, CommandsStartedWhileATransferRunsAreRefusedWithoutDeviceTraffi
     QStringList sentInside;
     c->position->onDownload = [&] {
         const qsizetype before = sent().size();
-        w.mnuToolsDownloadNew_Click();
-        w.mnuToolsDownloadAll_Click();
-        w.mnuToolsResetTableIndex_Click();
-        w.mnuToolsResetDefaultsAll_Click();
+        w.transfers().mnuToolsDownloadNew_Click();
+        w.transfers().mnuToolsDownloadAll_Click();
+        w.transfers().mnuToolsResetTableIndex_Click();
+        w.transfers().mnuToolsResetDefaultsAll_Click();
         w.TuningDownload();
         sentInside = sent().mid(before);
     };
     ScriptedMessages script;
     script.answer(vb::vbOK).acceptAll();
-    w.mnuToolsDownloadAll_Click();
+    w.transfers().mnuToolsDownloadAll_Click();
     EXPECT_EQ(script.texts().mid(1, 5), QStringList(5, kRefusal));
     EXPECT_TRUE(sentInside.isEmpty());
     EXPECT_EQ(downloads().size(), 5);
@@ -522,7 +523,7 @@ TEST_F(Transfers, DownloadNewWithNothingModifiedShowsOnlyItsMessage) {
     ASSERT_NO_FATAL_FAILURE(goOnline());
     ScriptedMessages script;
     script.answer(vb::vbOK);
-    w.mnuToolsDownloadNew_Click();
+    w.transfers().mnuToolsDownloadNew_Click();
     EXPECT_EQ(script.texts(),
               QStringList{QStringLiteral("No new changes have been committed!\rNew items must be "
                                          "changed and committed before download!")});
@@ -545,7 +546,7 @@ TEST_F(Transfers, DownloadNewListsTheModifiedItemsAndSendsThem) {
     };
     ScriptedMessages script;
     script.answer(vb::vbOK).answer(vb::vbOK);
-    w.mnuToolsDownloadNew_Click();
+    w.transfers().mnuToolsDownloadNew_Click();
     EXPECT_EQ(
         script.texts(),
         (QStringList{QStringLiteral("The following items have been modified:\rIndex Position table, Jog "
@@ -597,7 +598,7 @@ TEST_F(Transfers, APn801ChangeReconnectsAtTheNewRateAfterASuccessfulDownload) {
     };
     ScriptedMessages script;
     script.answer(vb::vbOK).answer(vb::vbOK).answer(vb::vbOK);
-    w.mnuToolsDownloadAll_Click();
+    w.transfers().mnuToolsDownloadAll_Click();
     EXPECT_EQ(script.texts().mid(1),
               (QStringList{QStringLiteral("Communications baud rate has been modified."),
                            QStringLiteral("Download All complete!")}));
@@ -605,7 +606,7 @@ TEST_F(Transfers, APn801ChangeReconnectsAtTheNewRateAfterASuccessfulDownload) {
     EXPECT_EQ(host.lineBaud(), 38400);
     EXPECT_TRUE(w.IsOnline());
     EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Online"));
-    EXPECT_FALSE(w.BaudRateChanged());
+    EXPECT_FALSE(w.transfers().BaudRateChanged());
 }
 
 TEST_F(Transfers, ABaudFlagWaitsForASuccessfulDownloadAndUnknownOrUnchangedRatesDoNothing) {
@@ -615,28 +616,28 @@ TEST_F(Transfers, ABaudFlagWaitsForASuccessfulDownloadAndUnknownOrUnchangedRates
     c->editor->onDownload = [&] { emit c->editor->EditorDownloadPn801(1); };
     c->mechanical->downloadResult = false;
     script.answer(vb::vbOK).answer(vb::vbOK);
-    w.mnuToolsDownloadAll_Click();
+    w.transfers().mnuToolsDownloadAll_Click();
     EXPECT_EQ(script.texts().last(), kDownloadError);
-    EXPECT_TRUE(w.BaudRateChanged());
-    EXPECT_EQ(w.IndexBaudRate(), 1);
+    EXPECT_TRUE(w.transfers().BaudRateChanged());
+    EXPECT_EQ(w.transfers().IndexBaudRate(), 1);
 
     // The next successful one follows it: 19200 is the rate in use, so no reconnect and no box.
     c->editor->onDownload = nullptr;
     c->mechanical->downloadResult = true;
     script.clear();
     script.answer(vb::vbOK).answer(vb::vbOK);
-    w.mnuToolsDownloadAll_Click();
+    w.transfers().mnuToolsDownloadAll_Click();
     EXPECT_EQ(script.texts().last(), QStringLiteral("Download All complete!"));
     EXPECT_EQ(script.texts().size(), 2);
-    EXPECT_FALSE(w.BaudRateChanged());
+    EXPECT_FALSE(w.transfers().BaudRateChanged());
 
     // An index that names no rate is dropped.
     emit c->interfaceGroup->InterfaceDownloadPn801(7);
     script.clear();
     script.answer(vb::vbOK).answer(vb::vbOK);
-    w.mnuToolsDownloadAll_Click();
+    w.transfers().mnuToolsDownloadAll_Click();
     EXPECT_EQ(script.texts().size(), 2);
-    EXPECT_FALSE(w.BaudRateChanged());
+    EXPECT_FALSE(w.transfers().BaudRateChanged());
     EXPECT_EQ(w.BaudRate(), 19200);
     EXPECT_TRUE(w.IsOnline());
 }
@@ -647,7 +648,7 @@ TEST_F(Transfers, AFailedReconnectEndsOfflineWithTheResultsDescription) {
     c->mechanical->onDownload = [&] { host.engine().setSilenceAfter(1); }; // RES answers, then nothing
     ScriptedMessages script;
     script.answer(vb::vbOK).answer(vb::vbOK).answer(vb::vbOK);
-    w.mnuToolsDownloadAll_Click();
+    w.transfers().mnuToolsDownloadAll_Click();
     ASSERT_EQ(script.texts().size(), 3);
     EXPECT_TRUE(
         script.texts().at(1).startsWith(QStringLiteral("Error modifying communications baud rate!\r")));
@@ -731,20 +732,20 @@ TEST_F(Transfers, APendingRigidityChangeIsAskedAboutBeforeTheDownloadsThatMaySen
                                             "rigidity.)\rDo you wish to change rigidity setting?");
     c->tuning->rigidity = 7;
     struct Case {
-        void (frmMain::*command)();
+        void (TransferController::*command)();
         bool tuningDirty;
         bool pending;
         int answer; // 0: not asked
         int boxesBefore;
     };
     const Case cases[] = {
-        {&frmMain::mnuToolsDownloadAll_Click, false, true, vb::vbOK, 1},
-        {&frmMain::mnuToolsDownloadAll_Click, false, true, vb::vbCancel, 1},
-        {&frmMain::mnuToolsDownloadAll_Click, false, false, 0, 1},
-        {&frmMain::mnuToolsDownloadNew_Click, true, true, vb::vbCancel, 1},
-        {&frmMain::mnuToolsDownloadNew_Click, true, false, 0, 1},
-        {&frmMain::TuningDownload, false, true, vb::vbOK, 0},
-        {&frmMain::TuningDownload, false, true, vb::vbCancel, 0},
+        {&TransferController::mnuToolsDownloadAll_Click, false, true, vb::vbOK, 1},
+        {&TransferController::mnuToolsDownloadAll_Click, false, true, vb::vbCancel, 1},
+        {&TransferController::mnuToolsDownloadAll_Click, false, false, 0, 1},
+        {&TransferController::mnuToolsDownloadNew_Click, true, true, vb::vbCancel, 1},
+        {&TransferController::mnuToolsDownloadNew_Click, true, false, 0, 1},
+        {&TransferController::TuningDownload, false, true, vb::vbOK, 0},
+        {&TransferController::TuningDownload, false, true, vb::vbCancel, 0},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << "answer " << k.answer << " boxes before " << k.boxesBefore);
@@ -757,10 +758,10 @@ TEST_F(Transfers, APendingRigidityChangeIsAskedAboutBeforeTheDownloadsThatMaySen
         if (k.answer)
             script.answer(k.answer);
         script.answer(vb::vbOK);
-        (w.*k.command)();
+        (w.transfers().*k.command)();
         EXPECT_EQ(script.pendingAnswers(), 0);
         EXPECT_EQ(script.texts().contains(question), k.answer != 0);
-        if (k.boxesBefore && k.command == &frmMain::mnuToolsDownloadNew_Click) {
+        if (k.boxesBefore && k.command == &TransferController::mnuToolsDownloadNew_Click) {
             EXPECT_TRUE(script.texts().first().contains(QStringLiteral("\rGain and Tuning parameters\r")));
         }
         EXPECT_EQ(c->tuning->ChangedRigidity(), k.pending && k.answer == vb::vbOK);
@@ -773,37 +774,37 @@ TEST_F(Transfers, APendingRigidityChangeIsAskedAboutBeforeTheDownloadsThatMaySen
 TEST_F(Transfers, EachResetSendsItsCommandsInOrder) {
     ASSERT_NO_FATAL_FAILURE(goOnline());
     struct Case {
-        void (frmMain::*command)();
+        void (TransferController::*command)();
         QList<int> answers;
         QStringList lines; // the reset commands, servo commands included
         const char* panel;
     };
     const Case cases[] = {
-        {&frmMain::mnuToolsResetTableIndex_Click,
+        {&TransferController::mnuToolsResetTableIndex_Click,
          {vb::vbYes},
          {"0PGMINIT"},
          "System Status: Reset Index Table Defaults Complete"},
-        {&frmMain::mnuToolsResetTableJog_Click,
+        {&TransferController::mnuToolsResetTableJog_Click,
          {vb::vbYes},
          {"0JSPDINIT"},
          "System Status: Reset Jog Table Defaults Complete"},
-        {&frmMain::mnuToolsResetTableZone_Click,
+        {&TransferController::mnuToolsResetTableZone_Click,
          {vb::vbYes},
          {"0ZONEINIT"},
          "System Status: Reset Zone Table Defaults Complete"},
-        {&frmMain::mnuToolsResetTablesAll_Click,
+        {&TransferController::mnuToolsResetTablesAll_Click,
          {vb::vbYes},
          {"0PGMINIT", "0JSPDINIT", "0ZONEINIT"},
          "System Status: Reset Zone Table Defaults Complete"},
-        {&frmMain::mnuToolsResetParametersAll_Click,
+        {&TransferController::mnuToolsResetParametersAll_Click,
          {vb::vbYes, vb::vbOK, vb::vbYes},
          {"0SVOFF", "0PRMINIT", "0RES", "0SVON"},
          "System Status: Reset All Parameters Defaults Complete"},
-        {&frmMain::mnuToolsResetDefaultsAll_Click,
+        {&TransferController::mnuToolsResetDefaultsAll_Click,
          {vb::vbYes, vb::vbOK, vb::vbYes},
          {"0SVOFF", "0PGMINIT", "0JSPDINIT", "0ZONEINIT", "0PRMINIT", "0RES", "0SVON"},
          "System Status: Reset All Parameters Defaults Complete"},
-        {&frmMain::mnuToolsResetDefaultsAll_Click,
+        {&TransferController::mnuToolsResetDefaultsAll_Click,
          {vb::vbYes, vb::vbOK, vb::vbNo},
          {"0SVOFF", "0PGMINIT", "0JSPDINIT", "0ZONEINIT", "0PRMINIT", "0RES"},
          "System Status: Reset All Parameters Defaults Complete"},
@@ -814,7 +815,7 @@ TEST_F(Transfers, EachResetSendsItsCommandsInOrder) {
         ScriptedMessages script;
         for (int a : k.answers)
             script.answer(a);
-        (w.*k.command)();
+        (w.transfers().*k.command)();
         EXPECT_EQ(script.pendingAnswers(), 0);
         EXPECT_EQ(script.boxes().size(), k.answers.size()); // success shows no box of its own
         QStringList resets;
@@ -834,7 +835,7 @@ TEST_F(Transfers, ResetQuestionsAndTheServoNoticeCanEndTheCommandBeforeAnythingI
     {
         ScriptedMessages script;
         script.answer(vb::vbNo);
-        w.mnuToolsResetTableZone_Click();
+        w.transfers().mnuToolsResetTableZone_Click();
         EXPECT_EQ(script.texts(),
                   QStringList{QStringLiteral(
                       "Caution!  Zone table will be reset to factory defaults.\rZone table entries in "
@@ -845,7 +846,7 @@ TEST_F(Transfers, ResetQuestionsAndTheServoNoticeCanEndTheCommandBeforeAnythingI
     {
         ScriptedMessages script;
         script.answer(vb::vbYes).answer(vb::vbCancel).answer(vb::vbOK);
-        w.mnuToolsResetDefaultsAll_Click();
+        w.transfers().mnuToolsResetDefaultsAll_Click();
         EXPECT_EQ(
             script.texts(),
             (QStringList{QStringLiteral("Caution!  All tables and parameters will be reset to factory "
@@ -875,7 +876,7 @@ TEST_F(Transfers, StopBetweenResetPartsEndsTerminatedWithTheServoOff) {
     });
     ScriptedMessages script;
     script.answer(vb::vbYes).answer(vb::vbOK).answer(vb::vbOK);
-    w.mnuToolsResetDefaultsAll_Click();
+    w.transfers().mnuToolsResetDefaultsAll_Click();
     EXPECT_EQ(script.texts().last(), QStringLiteral("Reset All Defaults terminated!"));
     EXPECT_EQ(script.boxes().last().icon(), vb::vbInformation);
     EXPECT_EQ(barMaximum, 4);
@@ -892,7 +893,7 @@ TEST_F(Transfers, AFailedResetPartStopsTheRestAndNamesTheResult) {
     {
         ScriptedMessages script;
         script.answer(vb::vbYes).answer(vb::vbOK).answer(vb::vbOK);
-        w.mnuToolsResetDefaultsAll_Click();
+        w.transfers().mnuToolsResetDefaultsAll_Click();
         ASSERT_EQ(script.texts().size(), 3);
         EXPECT_TRUE(script.texts().last().startsWith(
             QStringLiteral("Error resetting hardware to factory default values!\r")));
@@ -904,7 +905,7 @@ TEST_F(Transfers, AFailedResetPartStopsTheRestAndNamesTheResult) {
     {
         ScriptedMessages script;
         script.answer(vb::vbYes).answer(vb::vbOK);
-        w.mnuToolsResetTablesAll_Click();
+        w.transfers().mnuToolsResetTablesAll_Click();
         EXPECT_EQ(script.texts().last(), QStringLiteral("Error resetting tables to factory default values!"));
     }
     EXPECT_EQ(sent(), (QStringList{"0PGMINIT", "0JSPDINIT"}));
@@ -914,12 +915,12 @@ TEST_F(Transfers, AFailedResetPartStopsTheRestAndNamesTheResult) {
 TEST_F(Transfers, WithThePortClosedTheResetsReportTheirFailures) {
     ScriptedMessages script;
     script.answer(vb::vbYes).answer(vb::vbOK);
-    w.mnuToolsResetTableIndex_Click();
+    w.transfers().mnuToolsResetTableIndex_Click();
     EXPECT_EQ(script.texts().last(),
               QStringLiteral("Error resetting index table to factory default values!"));
     script.clear();
     script.answer(vb::vbYes).answer(vb::vbOK).answer(vb::vbOK);
-    w.mnuToolsResetParametersAll_Click();
+    w.transfers().mnuToolsResetParametersAll_Click();
     EXPECT_EQ(script.texts().last(),
               QStringLiteral("Error turning servo off!\r") + MainModule::ErrorText(Result::PortNotOpened));
     EXPECT_TRUE(sent().isEmpty());

@@ -8,6 +8,7 @@
 #include "support/KindSignals.h"
 
 #include "editor/frmTuning.h"
+#include "mainwindow/TransferController.h"
 #include "mainwindow/frmMain.h"
 #include "platform/WindowList.h"
 #include "project/clsPL2Procedure.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace MechanicalFixture;
@@ -118,7 +120,7 @@ TEST_F(UploadAllDevice, ReadsInOrderAndYesWritesTheWorkingCopy) {
     const QStringList before = snapshot();
     ScriptedMessages script;
     script.answer(vb::vbYes).answer(vb::vbYes);
-    w.mnuToolsUploadAll_Click();
+    w.transfers().mnuToolsUploadAll_Click();
     EXPECT_EQ(script.texts(), (QStringList{kUploadAllQuestion, kCommitQuestion}));
     EXPECT_EQ(order, (QStringList{"MechanicalSystem", "Editor", "Jog", "Zone", "Position"}));
     EXPECT_TRUE(project->NeedsSaving());
@@ -143,7 +145,7 @@ TEST_F(UploadAllDevice, NoLeavesTheWorkingCopyAndTheProjectsFlagAlone) {
     const QStringList before = snapshot();
     ScriptedMessages script;
     script.answer(vb::vbYes).answer(vb::vbNo);
-    w.mnuToolsUploadAll_Click();
+    w.transfers().mnuToolsUploadAll_Click();
     EXPECT_EQ(order.size(), 5);
     EXPECT_EQ(snapshot(), before);
     EXPECT_FALSE(project->NeedsSaving());
@@ -161,7 +163,7 @@ TEST_F(UploadAllDevice, StopInTheZoneStepEndsTerminatedAndCommitsNothing) {
                      });
     ScriptedMessages script;
     script.answer(vb::vbYes).answer(vb::vbOK);
-    w.mnuToolsUploadAll_Click();
+    w.transfers().mnuToolsUploadAll_Click();
     EXPECT_EQ(script.texts(),
               (QStringList{kUploadAllQuestion, QStringLiteral("Upload Zone Table terminated!")}));
     EXPECT_FALSE(w.StopProcedure());
@@ -184,7 +186,7 @@ TEST_F(UploadAllDevice, AFailedMechanicalStepWithYesGoesOnAndKeepsTheProjectsRec
     host.engine().setParameter("202", "4096");
     ScriptedMessages script;
     script.answer(vb::vbYes).answer(vb::vbOK).answer(vb::vbYes).answer(vb::vbYes);
-    w.mnuToolsUploadAll_Click();
+    w.transfers().mnuToolsUploadAll_Click();
     ASSERT_EQ(script.texts().size(), 4);
     EXPECT_TRUE(script.texts().at(1).startsWith(QStringLiteral("Improper mechanical system data!")));
     EXPECT_EQ(script.texts().at(2), QStringLiteral("Could not upload Mechanical System Parameters from "
@@ -217,7 +219,7 @@ namespace {
 TEST_F(UploadAllDevice, TheProjectsTuningGroupUploadsAndShowsItsWindow) {
     ScriptedMessages script;
     script.answer(vb::vbYes).answer(vb::vbYes);
-    w.mnuToolsUploadParameterTuning_Click();
+    w.transfers().uploadItem(ChildKind::Tuning);
     EXPECT_EQ(script.texts().last(), QStringLiteral("Tuning parameters successfully uploaded from "
                                                     "controller.\rCommit uploaded data to project?"));
     EXPECT_EQ(parameter("Pn100"), QStringLiteral("77"));
@@ -255,12 +257,12 @@ namespace {
 TEST_F(UploadAllDevice, TheReopenedTuningWindowDownloads) {
     struct Command {
         const char* name;
-        void (frmMain::*click)();
+        std::function<void(TransferController&)> click;
     };
     const Command commands[] = {
-        {"Upload Tuning Parameters", &frmMain::mnuToolsUploadParameterTuning_Click},
-        {"Upload All", &frmMain::mnuToolsUploadAll_Click},
-        {"Upload All Parameters", &frmMain::mnuToolsUploadParameterAll_Click},
+        {"Upload Tuning Parameters", [](TransferController& t) { t.uploadItem(ChildKind::Tuning); }},
+        {"Upload All", &TransferController::mnuToolsUploadAll_Click},
+        {"Upload All Parameters", &TransferController::mnuToolsUploadParameterAll_Click},
     };
     w.setSelectedModule(GainSetupTuning);
     for (const Command& c : commands) {
@@ -282,7 +284,7 @@ TEST_F(UploadAllDevice, TheReopenedTuningWindowDownloads) {
             window->close();
         });
         driver.start();
-        (w.*c.click)();
+        c.click(w.transfers());
         driver.stop();
         ASSERT_TRUE(shown);
         EXPECT_FALSE(busyWhileShown);

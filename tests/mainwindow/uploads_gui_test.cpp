@@ -6,6 +6,7 @@
 #include "project/ProjectDoubles.h"
 
 #include "device/clsPL2Pelta2.h"
+#include "mainwindow/TransferController.h"
 #include "mainwindow/frmMain.h"
 #include "project/MainModule.h"
 #include "project/clsPL2Procedure.h"
@@ -13,6 +14,7 @@
 #include "support/OnlineProjectFixture.h"
 #include "support/ScriptedMessages.h"
 
+#include <QAction>
 #include <QFrame>
 #include <QPushButton>
 #include <functional>
@@ -131,7 +133,7 @@ protected:
     }
     void expectFrameReleased() {
         EXPECT_EQ(w.Procedure(), nullptr);
-        EXPECT_EQ(w.Finished(), 0);
+        EXPECT_EQ(w.transfers().Finished(), 0);
         EXPECT_FALSE(w.Busy());
     }
 
@@ -141,7 +143,7 @@ protected:
 // ---- single-item uploads -----------------------------------------------------------------------
 
 struct Single {
-    void (frmMain::*command)();
+    ChildKind kind;
     UploadScript item;
     QString confirmation;
     const char* uploaded;
@@ -157,7 +159,7 @@ QList<Single> singles() {
     const auto two = [](const char* first) { return QLatin1String(first) + kConverted + kContinue; };
     const auto one = [](const char* first) { return QLatin1String(first) + kContinue; };
     return {
-        {&frmMain::mnuToolsUploadParameterTuning_Click,
+        {ChildKind::Tuning,
          on(&Children::tuning),
          one("Existing Tuning data will be overwritten with hardware data!"),
          "Tuning.Upload",
@@ -167,7 +169,7 @@ QList<Single> singles() {
          {"Editor.Commit(0)", "Tuning.Commit(1)"},
          "Error uploading Tuning parameters from controller!",
          "Upload Tuning Parameters was terminated!"},
-        {&frmMain::mnuToolsUploadParameterMechanicalSystem_Click,
+        {ChildKind::MechanicalSystem,
          on(&Children::mechanical),
          two("Existing Mechanical System data will be overwritten with hardware data"),
          "MechanicalSystem.Upload",
@@ -177,7 +179,7 @@ QList<Single> singles() {
          {"Editor.Commit(1)", "MechanicalSystem.Commit(1)"},
          "Could not upload Mechanical System parameters from controller!",
          "Upload Mechanical System Parameters terminated!"},
-        {&frmMain::mnuToolsUploadParameterInterface_Click,
+        {ChildKind::Interface,
          on(&Children::interfaceGroup),
          one("Existing Interface data will be overwritten with hardware data!"),
          "Interface.Upload",
@@ -187,7 +189,7 @@ QList<Single> singles() {
          {"Editor.Commit(0)", "Interface.Commit(1)"},
          "Could not upload Interface parameters from controller!",
          "Upload Interface Parameters terminated!"},
-        {&frmMain::mnuToolsUploadParameterFlexibleIO_Click,
+        {ChildKind::FlexibleIO,
          on(&Children::flexibleIO),
          one("Existing Flexible I/O data will be overwritten with hardware data!"),
          "FlexibleIO.Upload",
@@ -197,7 +199,7 @@ QList<Single> singles() {
          {"Editor.Commit(0)", "FlexibleIO.Commit(1)"},
          "Could not upload Flexible I/O parameters from controller!",
          "Upload Flexible I/O Parameters terminated!"},
-        {&frmMain::mnuToolsUploadParameterOverTravel_Click,
+        {ChildKind::OverTravel,
          on(&Children::overTravel),
          two("Existing Over Travel data will be overwritten with hardware data"),
          "OverTravel.Upload",
@@ -207,7 +209,7 @@ QList<Single> singles() {
          {"Editor.Commit(0)", "OverTravel.Commit(1)"},
          "Could not upload Over Travel parameters from controller!",
          "Upload Over Travel Parameters terminated!"},
-        {&frmMain::mnuToolsUploadParameterHoming_Click,
+        {ChildKind::Homing,
          on(&Children::homing),
          two("Existing Homing data will be overwritten with hardware data"),
          "Homing.Upload",
@@ -217,7 +219,7 @@ QList<Single> singles() {
          {"Editor.Commit(0)", "Homing.Commit(1)"},
          "Could not upload Homing parameters from controller!",
          "Upload Homing Parameters terminated!"},
-        {&frmMain::mnuToolsUploadTableIndex_Click,
+        {ChildKind::Position,
          on(&Children::position),
          two("Existing Index table data will be overwritten with hardware data"),
          "Position.Upload",
@@ -227,7 +229,7 @@ QList<Single> singles() {
          {"Position.Commit(1)"},
          "Could not upload Index table from controller!",
          "Upload Index table terminated!"},
-        {&frmMain::mnuToolsUploadTableJog_Click,
+        {ChildKind::Jog,
          on(&Children::jog),
          two("Existing Jog table data will be overwritten with hardware data"),
          "Jog.Upload",
@@ -237,7 +239,7 @@ QList<Single> singles() {
          {"Jog.Commit(1)"},
          "Could not upload Jog table from controller!",
          "Upload Jog table terminated!"},
-        {&frmMain::mnuToolsUploadTableZone_Click,
+        {ChildKind::Zone,
          on(&Children::zone),
          two("Existing Zone table data will be overwritten with hardware data"),
          "Zone.Upload",
@@ -260,7 +262,7 @@ TEST_F(Uploads, EachSingleUploadConfirmsShowsOneBarAndCommitsItsItemsOnYes) {
         k.item(*c, true, look(seen));
         ScriptedMessages script;
         script.answer(vb::vbYes).answer(vb::vbYes);
-        (w.*k.command)();
+        w.transfers().uploadItem(k.kind);
 
         EXPECT_EQ(script.texts(), (QStringList{k.confirmation, QLatin1String(k.success) + kCommit}));
         for (const MessageRecord& box : script.boxes()) {
@@ -289,7 +291,7 @@ TEST_F(Uploads, EachSingleUploadReportsItsFailureAndItsTerminationAndCommitsNoth
             k.item(*c, false, stopped ? pressStop() : std::function<void()>());
             ScriptedMessages script;
             script.answer(vb::vbYes).answer(vb::vbOK);
-            (w.*k.command)();
+            w.transfers().uploadItem(k.kind);
             EXPECT_EQ(script.texts().last(), QLatin1String(stopped ? k.termination : k.failure));
             EXPECT_EQ(script.boxes().last().icon(), vb::vbExclamation);
             EXPECT_EQ(script.boxes().last().buttons(), vb::vbOKOnly);
@@ -304,18 +306,34 @@ TEST_F(Uploads, EachSingleUploadReportsItsFailureAndItsTerminationAndCommitsNoth
     }
 }
 
+// Each item's Upload menu item runs the upload of its own item: its confirmation, nothing read on No.
+TEST_F(Uploads, EachSingleUploadMenuItemAsksForItsOwnItem) {
+    for (const Single& k : singles()) {
+        SCOPED_TRACE(k.title);
+        QAction* item = w.menuItem(QLatin1String(ChildKinds::row(k.kind).uploadMenuItem));
+        ASSERT_NE(item, nullptr);
+        item->setEnabled(true);
+        ScriptedMessages script;
+        script.answer(vb::vbNo);
+        item->trigger();
+        EXPECT_EQ(script.texts(), QStringList{k.confirmation});
+        EXPECT_TRUE(uploads().isEmpty());
+        expectFrameReleased();
+    }
+}
+
 TEST_F(Uploads, NoAtTheConfirmationReadsNothingAndNoAtTheCommitStillReopensTheWindows) {
     w.setSelectedModule(IndexerSetup);
     ScriptedMessages script;
     script.answer(vb::vbNo);
-    w.mnuToolsUploadTableZone_Click();
+    w.transfers().uploadItem(ChildKind::Zone);
     EXPECT_EQ(script.texts().size(), 1);
     EXPECT_TRUE(uploads().isEmpty());
     expectFrameReleased();
 
     script.clear();
     script.answer(vb::vbYes).answer(vb::vbNo);
-    w.mnuToolsUploadTableZone_Click();
+    w.transfers().uploadItem(ChildKind::Zone);
     EXPECT_EQ(uploads(), QStringList{"Zone.Upload"});
     EXPECT_TRUE(commits().isEmpty());
     EXPECT_FALSE(w.CurrentProject()->NeedsSaving());
@@ -360,7 +378,7 @@ TEST_F(Uploads, AllParametersAndAllTablesReadAndCommitTheirShareOfUploadAll) {
     c->mechanical->onUpload = look(seen);
     ScriptedMessages script;
     script.answer(vb::vbYes).answer(vb::vbYes);
-    w.mnuToolsUploadParameterAll_Click();
+    w.transfers().mnuToolsUploadParameterAll_Click();
     EXPECT_EQ(
         script.texts(),
         (QStringList{QStringLiteral("All existing parameter data will be overwritten with hardware data") +
@@ -381,7 +399,7 @@ TEST_F(Uploads, AllParametersAndAllTablesReadAndCommitTheirShareOfUploadAll) {
     c->jog->onUpload = look(seen);
     script.clear();
     script.answer(vb::vbYes).answer(vb::vbYes);
-    w.mnuToolsUploadTableAll_Click();
+    w.transfers().mnuToolsUploadTableAll_Click();
     EXPECT_EQ(script.texts(),
               (QStringList{QStringLiteral("All existing table data will be overwritten with hardware data") +
                                kConverted + kContinue,
@@ -395,52 +413,52 @@ TEST_F(Uploads, AllParametersAndAllTablesReadAndCommitTheirShareOfUploadAll) {
 
 TEST_F(Uploads, AFailedOrStoppedStepEndsTheMultiUploadWithItsLines) {
     struct Case {
-        void (frmMain::*command)();
+        void (TransferController::*command)();
         UploadScript step;
         QStringList read;
         const char* failure;
         const char* termination;
     };
     const Case cases[] = {
-        {&frmMain::mnuToolsUploadAll_Click,
+        {&TransferController::mnuToolsUploadAll_Click,
          on(&Children::editor),
          {"MechanicalSystem.Upload", "Editor.Upload"},
          "Could not upload Hardware Parameters from controller!\rOnly Mechanical System Parameters were "
          "uploaded!",
          "Upload Hardware Parameters terminated!"},
-        {&frmMain::mnuToolsUploadAll_Click,
+        {&TransferController::mnuToolsUploadAll_Click,
          on(&Children::jog),
          {"MechanicalSystem.Upload", "Editor.Upload", "Jog.Upload"},
          "Could not upload Jog Table from controller!\rOnly Parameters were uploaded!",
          "Upload Jog Table terminated!"},
-        {&frmMain::mnuToolsUploadAll_Click,
+        {&TransferController::mnuToolsUploadAll_Click,
          on(&Children::zone),
          {"MechanicalSystem.Upload", "Editor.Upload", "Jog.Upload", "Zone.Upload"},
          "Could not upload Zone Table from controller!\rOnly Parameters plus Jog Table were uploaded!",
          "Upload Zone Table terminated!"},
-        {&frmMain::mnuToolsUploadAll_Click,
+        {&TransferController::mnuToolsUploadAll_Click,
          on(&Children::position),
          {"MechanicalSystem.Upload", "Editor.Upload", "Jog.Upload", "Zone.Upload", "Position.Upload"},
          "Could not upload Index Table from controller!\rOnly Parameters plus Jog and Zone Tables were "
          "uploaded!",
          "Upload Index Table terminated!"},
-        {&frmMain::mnuToolsUploadParameterAll_Click,
+        {&TransferController::mnuToolsUploadParameterAll_Click,
          on(&Children::editor),
          {"MechanicalSystem.Upload", "Editor.Upload"},
          "Could not upload Hardware Parameters from controller!\rOnly Mechanical System Parameters were "
          "uploaded!",
          "Upload Hardware Parameters terminated!"},
-        {&frmMain::mnuToolsUploadTableAll_Click,
+        {&TransferController::mnuToolsUploadTableAll_Click,
          on(&Children::jog),
          {"Jog.Upload"},
          "Could not upload Jog Table from controller!",
          "Upload Jog Table terminated!"},
-        {&frmMain::mnuToolsUploadTableAll_Click,
+        {&TransferController::mnuToolsUploadTableAll_Click,
          on(&Children::zone),
          {"Jog.Upload", "Zone.Upload"},
          "Could not upload Zone Table from controller!\rOnly Jog Table was uploaded!",
          "Upload Zone Table terminated!"},
-        {&frmMain::mnuToolsUploadTableAll_Click,
+        {&TransferController::mnuToolsUploadTableAll_Click,
          on(&Children::position),
          {"Jog.Upload", "Zone.Upload", "Position.Upload"},
          "Could not upload Index Table from controller!\rOnly Jog and Zone Tables were uploaded!",
@@ -454,7 +472,7 @@ TEST_F(Uploads, AFailedOrStoppedStepEndsTheMultiUploadWithItsLines) {
             k.step(*c, false, stopped ? pressStop() : std::function<void()>());
             ScriptedMessages script;
             script.answer(vb::vbYes).answer(vb::vbOK);
-            (w.*k.command)();
+            (w.transfers().*k.command)();
             EXPECT_EQ(script.texts().size(), 2);
             EXPECT_EQ(script.texts().last(), QLatin1String(stopped ? k.termination : k.failure));
             EXPECT_EQ(script.boxes().last().icon(), vb::vbExclamation);
@@ -469,7 +487,8 @@ TEST_F(Uploads, AFailedOrStoppedStepEndsTheMultiUploadWithItsLines) {
 }
 
 TEST_F(Uploads, AFailedMechanicalStepAsksToGoOnAndYesKeepsTheProjectsRecord) {
-    for (auto command : {&frmMain::mnuToolsUploadAll_Click, &frmMain::mnuToolsUploadParameterAll_Click}) {
+    for (auto command : {&TransferController::mnuToolsUploadAll_Click,
+                         &TransferController::mnuToolsUploadParameterAll_Click}) {
         log.calls.clear();
         bool windowUpWhileAsked = false;
         c->mechanical->uploadResult = false;
@@ -479,7 +498,7 @@ TEST_F(Uploads, AFailedMechanicalStepAsksToGoOnAndYesKeepsTheProjectsRecord) {
                 windowUpWhileAsked = progressWindow() && progressWindow()->isVisible();
             return int(vb::vbYes);
         });
-        (w.*command)();
+        (w.transfers().*command)();
         MessageLayer::setHandler({});
         EXPECT_TRUE(windowUpWhileAsked);
         EXPECT_EQ(uploads().first(), QStringLiteral("MechanicalSystem.Upload"));
@@ -498,7 +517,7 @@ TEST_F(Uploads, AFailedMechanicalStepAsksToGoOnAndYesKeepsTheProjectsRecord) {
     log.calls.clear();
     ScriptedMessages script;
     script.answer(vb::vbYes).answer(vb::vbNo);
-    w.mnuToolsUploadAll_Click();
+    w.transfers().mnuToolsUploadAll_Click();
     EXPECT_EQ(script.texts(), (QStringList{kUploadAllQuestion, kMechanicalQuestion}));
     EXPECT_EQ(uploads(), QStringList{"MechanicalSystem.Upload"});
     expectFrameReleased();
@@ -508,7 +527,7 @@ TEST_F(Uploads, AFailedMechanicalStepAsksToGoOnAndYesKeepsTheProjectsRecord) {
     c->mechanical->onUpload = pressStop();
     script.clear();
     script.answer(vb::vbYes).answer(vb::vbOK);
-    w.mnuToolsUploadParameterAll_Click();
+    w.transfers().mnuToolsUploadParameterAll_Click();
     EXPECT_EQ(script.texts().last(), QStringLiteral("Upload Mechanical System Parameters terminated!"));
     EXPECT_EQ(script.texts().size(), 2);
     EXPECT_FALSE(w.StopProcedure());
@@ -519,7 +538,7 @@ TEST_F(Uploads, AStepCountBeyondSixteenBitsIsReportedBeforeAnythingIsRead) {
     c->editor->rowsInArray = 32700;
     ScriptedMessages script;
     script.answer(vb::vbYes).answer(vb::vbOK);
-    w.mnuToolsUploadAll_Click();
+    w.transfers().mnuToolsUploadAll_Click();
     EXPECT_EQ(script.texts().last(), QStringLiteral("Upload All failed!\rOverflow"));
     EXPECT_TRUE(uploads().isEmpty());
     expectFrameReleased();
@@ -530,7 +549,7 @@ TEST_F(Uploads, AnUploadStartedOfflineConnectsSilentlyAndUploads) {
     w.PostOffline();
     ScriptedMessages script;
     script.answer(vb::vbYes).answer(vb::vbNo);
-    w.mnuToolsUploadTableJog_Click();
+    w.transfers().uploadItem(ChildKind::Jog);
     EXPECT_EQ(uploads(), QStringList{"Jog.Upload"});
     EXPECT_FALSE(w.IsOnline());
     EXPECT_TRUE(w.Pelta2CommExists());
@@ -541,7 +560,7 @@ TEST_F(Uploads, AnUploadStartedOfflineConnectsSilentlyAndUploads) {
     log.calls.clear();
     script.clear();
     script.answer(vb::vbOK);
-    w.mnuToolsUploadAll_Click();
+    w.transfers().mnuToolsUploadAll_Click();
     EXPECT_EQ(script.texts(),
               QStringList{QStringLiteral("Cannot go online!  Upload failed!\r\rHardware is not "
                                          "ready, or communication\rprocess settings are not set "
@@ -552,13 +571,13 @@ TEST_F(Uploads, AnUploadStartedOfflineConnectsSilentlyAndUploads) {
 
 TEST_F(Uploads, AnUploadStartedWhileATransferRunsIsRefused) {
     c->zone->onUpload = [this] {
-        w.mnuToolsUploadAll_Click();
-        w.mnuToolsUploadTableJog_Click();
-        w.mnuToolsDownloadAll_Click();
+        w.transfers().mnuToolsUploadAll_Click();
+        w.transfers().uploadItem(ChildKind::Jog);
+        w.transfers().mnuToolsDownloadAll_Click();
     };
     ScriptedMessages script;
     script.answer(vb::vbYes).acceptAll();
-    w.mnuToolsUploadTableZone_Click();
+    w.transfers().uploadItem(ChildKind::Zone);
     EXPECT_EQ(script.texts().mid(1, 3),
               QStringList(3, QStringLiteral("A transfer is in progress!  Stop the transfer first.")));
     EXPECT_EQ(uploads(), QStringList{"Zone.Upload"});
@@ -606,7 +625,7 @@ TEST_F(Uploads, TheUploadedWindowsReopenByModuleAndKey) {
         for (int f = 0; f < int(ToolWindowFlag::Count); ++f)
             w.setOpened(ToolWindowFlag(f), false);
         log.calls.clear();
-        w.LaunchUploadedToolWindows(QLatin1String(k.key));
+        w.transfers().LaunchUploadedToolWindows(QLatin1String(k.key));
         EXPECT_EQ(windows(), k.opened);
     }
 
@@ -615,12 +634,12 @@ TEST_F(Uploads, TheUploadedWindowsReopenByModuleAndKey) {
     w.setOpened(ChildKind::Jog, true);
     w.setOpened(ChildKind::Zone, true);
     log.calls.clear();
-    w.LaunchUploadedToolWindows(QStringLiteral("All Tables"));
+    w.transfers().LaunchUploadedToolWindows(QStringLiteral("All Tables"));
     EXPECT_EQ(windows(), (QStringList{"Position.Show", "Jog.BringToFront", "Zone.BringToFront"}));
     w.setSelectedModule(ParameterEditor);
     w.setOpened(ChildKind::Editor, true);
     log.calls.clear();
-    w.LaunchUploadedToolWindows(QStringLiteral("All"));
+    w.transfers().LaunchUploadedToolWindows(QStringLiteral("All"));
     EXPECT_TRUE(windows().isEmpty());
 }
 
@@ -638,7 +657,7 @@ TEST_F(Uploads, AProjectWithoutAnItemPassesItOverInAMultiUploadAndRefusesItAlone
 
     ScriptedMessages script;
     script.answer(vb::vbYes).answer(vb::vbYes);
-    w.mnuToolsUploadAll_Click();
+    w.transfers().mnuToolsUploadAll_Click();
     EXPECT_EQ(uploads(),
               (QStringList{"MechanicalSystem.Upload", "Editor.Upload", "Jog.Upload", "Position.Upload"}));
     EXPECT_EQ(commits(), (QStringList{"Tuning.Commit(0)", "Interface.Commit(0)", "OverTravel.Commit(0)",
@@ -646,14 +665,14 @@ TEST_F(Uploads, AProjectWithoutAnItemPassesItOverInAMultiUploadAndRefusesItAlone
                                       "Jog.Commit(1)"}));
 
     log.calls.clear();
-    w.LaunchUploadedToolWindows(QStringLiteral("All Parameters"));
+    w.transfers().LaunchUploadedToolWindows(QStringLiteral("All Parameters"));
     EXPECT_EQ(windows(), (QStringList{"Interface.Show", "OverTravel.Show", "MechanicalSystem.Show"}));
 
     // Reached anyway, a single upload of a missing item is the command's own error.
     log.calls.clear();
     script.clear();
     script.answer(vb::vbOK);
-    w.mnuToolsUploadTableZone_Click();
+    w.transfers().uploadItem(ChildKind::Zone);
     EXPECT_TRUE(script.texts().first().startsWith(QStringLiteral("Upload Zone Table failed!\r")));
     EXPECT_TRUE(uploads().isEmpty());
     expectFrameReleased();

@@ -4,8 +4,9 @@
 // so the progress window's timer and Stop button, and the main window's other commands, run
 // nested inside it. The commands share one frame: a second transfer is refused while one runs,
 // the Stop request is cleared once the user has confirmed, one progress model is held in
-// Procedure() for the length of the command and released on every way out.
+// the session's procedure for the length of the command and released on every way out.
 
+#include "mainwindow/TransferController.h"
 #include "device/clsPL2Pelta2.h"
 #include "mainwindow/ToolWindowController.h"
 #include "mainwindow/frmMain.h"
@@ -20,6 +21,7 @@
 #include "shared/DeviceCodes.h"
 #include "shared/TransferFrame.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -68,10 +70,19 @@ bool servoOffNotice(const QString& first) {
 }
 } // namespace
 
+TransferController::TransferController(frmMain& window, MainWindowState& state)
+    : QObject(&window), m_window(window), m_state(state) {}
+
+bool TransferController::refuseWhileTransferRuns() {
+    if (!m_state.Procedure() && !m_state.Busy())
+        return false;
+    MsgBox(QStringLiteral("A transfer is in progress!  Stop the transfer first."), vb::vbExclamation);
+    return true;
+}
+
 // ---- events of the project ---------------------------------------------------------------------
 
-void frmMain::connectProjectEvents(clsPL2Project* project) {
-    connect(project, &clsPL2Project::CommunicationDown, this, &frmMain::clsProject_CommunicationDown);
+void TransferController::connectProjectEvents(clsPL2Project* project) {
     const auto handler = [](ChildKind kind, const char* event) {
         return QStringLiteral("frmMain.clsProject_") + QLatin1String(ChildKinds::row(kind).name) +
                QLatin1String(event);
@@ -85,33 +96,32 @@ void frmMain::connectProjectEvents(clsPL2Project* project) {
             [this, handler](ChildKind kind, const QString& status) {
                 ErrorReporter::guarded(handler(kind, "Status"), [&] { clsProject_ItemStatus(kind, status); });
             });
-    connect(project, &clsPL2Project::childClosed, m_toolWindows,
-            &ToolWindowController::clsProject_ChildClosed);
-    connect(project, &clsPL2Project::DownloadComplete, this, &frmMain::clsProject_DownloadComplete);
-    connect(project, &clsPL2Project::UploadComplete, this, &frmMain::clsProject_UploadComplete);
+    connect(project, &clsPL2Project::DownloadComplete, this,
+            &TransferController::clsProject_DownloadComplete);
+    connect(project, &clsPL2Project::UploadComplete, this, &TransferController::clsProject_UploadComplete);
     connect(project, &clsPL2Project::InvalidatedResolutionUpdate, this,
-            &frmMain::clsProject_InvalidatedResolutionUpdate);
+            &TransferController::clsProject_InvalidatedResolutionUpdate);
     connect(project, &clsPL2Project::MechanicalSystemCheckSumFailed, this,
-            &frmMain::clsProject_MechanicalSystemCheckSumFailed);
+            &TransferController::clsProject_MechanicalSystemCheckSumFailed);
     connect(project, &clsPL2Project::MechanicalSystemNoCheckSum, this,
-            &frmMain::clsProject_MechanicalSystemNoCheckSum);
+            &TransferController::clsProject_MechanicalSystemNoCheckSum);
     connect(project, &clsPL2Project::MechanicalSystemZeroSystem, this,
-            &frmMain::clsProject_MechanicalSystemZeroSystem);
-    connect(project, &clsPL2Project::RigidityChanged, this, &frmMain::clsProject_RigidityChanged);
-    connect(project, &clsPL2Project::BaudRateChanged, this, &frmMain::clsProject_BaudRateChanged);
+            &TransferController::clsProject_MechanicalSystemZeroSystem);
+    connect(project, &clsPL2Project::RigidityChanged, this, &TransferController::clsProject_RigidityChanged);
+    connect(project, &clsPL2Project::BaudRateChanged, this, &TransferController::clsProject_BaudRateChanged);
 }
 
-void frmMain::clsProject_ItemTransferring(ChildKind item, bool blnUpload, qint16 iCurrentRow,
-                                          qint16 iTotalRows) {
+void TransferController::clsProject_ItemTransferring(ChildKind item, bool blnUpload, qint16 iCurrentRow,
+                                                     qint16 iTotalRows) {
     const ChildKindRow& kind = transferKind(item);
     const QString strStatus = QLatin1String(blnUpload ? "Uploading " : "Downloading ") +
                               QLatin1String(kind.progressText) + QString::number(iCurrentRow) +
                               QStringLiteral(" of ") + QString::number(iTotalRows) +
                               QLatin1String(kind.unitWord);
-    UpdateStatusText(strStatus);
+    m_state.UpdateStatusText(strStatus);
     // Rows arrive only inside a transfer that holds a model; one that comes without (a child
     // transferring on its own) shows in the status bar and counts nowhere.
-    clsPL2Procedure* model = Procedure();
+    clsPL2Procedure* model = m_state.Procedure();
     if (!model)
         return;
     model->setCurrentFinished(iCurrentRow);
@@ -126,19 +136,19 @@ void frmMain::clsProject_ItemTransferring(ChildKind item, bool blnUpload, qint16
                     QStringLiteral(" Total"));
 }
 
-void frmMain::clsProject_ItemStatus(ChildKind item, const QString& strStatus) {
-    UpdateStatusText(QLatin1String(transferKind(item).statusLabel) + strStatus);
+void TransferController::clsProject_ItemStatus(ChildKind item, const QString& strStatus) {
+    m_state.UpdateStatusText(QLatin1String(transferKind(item).statusLabel) + strStatus);
 }
 
-void frmMain::clsProject_DownloadComplete() {
-    UpdateStatusText(QStringLiteral("Download Complete"));
+void TransferController::clsProject_DownloadComplete() {
+    m_state.UpdateStatusText(QStringLiteral("Download Complete"));
 }
 
-void frmMain::clsProject_UploadComplete() {
-    UpdateStatusText(QStringLiteral("Upload Complete"));
+void TransferController::clsProject_UploadComplete() {
+    m_state.UpdateStatusText(QStringLiteral("Upload Complete"));
 }
 
-void frmMain::clsProject_InvalidatedResolutionUpdate(const QString& strList) {
+void TransferController::clsProject_InvalidatedResolutionUpdate(const QString& strList) {
     MsgBox(QStringLiteral("Warning!  Data invalidation occurred while updating project data after resolution "
                           "change!") +
                CR + QStringLiteral("Limit values have replaced invalid data!") + CR + CR +
@@ -146,7 +156,7 @@ void frmMain::clsProject_InvalidatedResolutionUpdate(const QString& strList) {
            vb::vbOKOnly | vb::vbExclamation);
 }
 
-void frmMain::clsProject_MechanicalSystemCheckSumFailed() {
+void TransferController::clsProject_MechanicalSystemCheckSumFailed() {
     clsProject_ItemStatus(ChildKind::MechanicalSystem, QStringLiteral("Upload CheckSum Failed"));
     MsgBox(QStringLiteral("The mechanical system data used to calculate the electronic gear ratio was not "
                           "available and could not be uploaded.") +
@@ -154,14 +164,14 @@ void frmMain::clsProject_MechanicalSystemCheckSumFailed() {
            vb::vbOKOnly | vb::vbInformation);
 }
 
-void frmMain::clsProject_MechanicalSystemNoCheckSum() {
+void TransferController::clsProject_MechanicalSystemNoCheckSum() {
     clsProject_ItemStatus(ChildKind::MechanicalSystem, QStringLiteral("Upload Failed"));
     MsgBox(QStringLiteral("There is no mechanical system data stored in the controller!") + CR +
                QStringLiteral("Previous mechanical system project values have been restored."),
            vb::vbOKOnly | vb::vbInformation);
 }
 
-void frmMain::clsProject_MechanicalSystemZeroSystem() {
+void TransferController::clsProject_MechanicalSystemZeroSystem() {
     clsProject_ItemStatus(ChildKind::MechanicalSystem, QStringLiteral("Upload Failed"));
     MsgBox(QStringLiteral("Improper mechanical system data!") + CR +
                QStringLiteral("One or more mechanical system data (N1, N2, or measure value) stored in the "
@@ -170,46 +180,46 @@ void frmMain::clsProject_MechanicalSystemZeroSystem() {
            vb::vbOKOnly | vb::vbInformation);
 }
 
-void frmMain::clsProject_RigidityChanged() {
+void TransferController::clsProject_RigidityChanged() {
     if (MsgBox(QStringLiteral("Rigidity setting changed successfully.") + CR +
                    QStringLiteral("Do you wish to update Gain Tuning parameter values?"),
                vb::vbYesNo | vb::vbInformation) != vb::vbYes)
         return;
-    TuningItem* tuning = CurrentProject() ? CurrentProject()->Tuning() : nullptr;
+    TuningItem* tuning = m_state.CurrentProject() ? m_state.CurrentProject()->Tuning() : nullptr;
     if (!tuning)
         return;
     // Both commands that download the tuning group hold a model; one is made only for a change
     // reported outside them.
-    const bool ownModel = Procedure() == nullptr;
+    const bool ownModel = m_state.Procedure() == nullptr;
     if (ownModel)
-        setProcedure(std::make_shared<clsPL2Procedure>(session()));
-    Procedure()->setSteps(tuning->RowsInArray());
+        m_state.setProcedure(std::make_shared<clsPL2Procedure>(m_state.session()));
+    m_state.Procedure()->setSteps(tuning->RowsInArray());
     Yield::DoEvents();
     if (!tuning->Upload())
         clsProject_ItemStatus(ChildKind::Tuning, QStringLiteral("Upload parameters failed"));
     Yield::DoEvents();
     if (ownModel) {
-        setProcedure(nullptr);
+        m_state.setProcedure(nullptr);
         setFinished(0);
     }
 }
 
-void frmMain::clsProject_BaudRateChanged(qint32 lngValue) {
-    setBaudRateChanged(true);
-    setIndexBaudRate(lngValue);
+void TransferController::clsProject_BaudRateChanged(qint32 lngValue) {
+    m_baudRateChanged = true;
+    m_indexBaudRate = lngValue;
 }
 
 // ---- the transfer frame -------------------------------------------------------------------------
 
-bool frmMain::SilentConnect(const QString& strFailed) {
-    if (IsOnline())
+bool TransferController::SilentConnect(const QString& strFailed) {
+    if (m_state.IsOnline())
         return true;
     ResultCode result = Result::PortNotOpened;
-    if (Pelta2()) {
+    if (m_state.Pelta2()) {
         WaitCursor wait;
         // The device object reports a wrong module or amplifier itself; the online display stays
         // Offline whatever the outcome.
-        result = Pelta2()->GoOnline(false);
+        result = m_state.Pelta2()->GoOnline(false);
     }
     if (result == Result::Success)
         return true;
@@ -220,43 +230,43 @@ bool frmMain::SilentConnect(const QString& strFailed) {
     return false;
 }
 
-clsPL2Procedure* frmMain::NewProcedure(qint16 iSteps) {
+clsPL2Procedure* TransferController::NewProcedure(qint16 iSteps) {
     setFinished(0);
-    setProcedure(std::make_shared<clsPL2Procedure>(session()));
-    Procedure()->setSteps(iSteps);
-    return Procedure();
+    m_state.setProcedure(std::make_shared<clsPL2Procedure>(m_state.session()));
+    m_state.Procedure()->setSteps(iSteps);
+    return m_state.Procedure();
 }
 
-void frmMain::ShowProcedure(const QString& strCaption, bool blnShowCurrent) {
+void TransferController::ShowProcedure(const QString& strCaption, bool blnShowCurrent) {
     Yield::DoEvents();
-    if (clsPL2Procedure* model = Procedure()) {
+    if (clsPL2Procedure* model = m_state.Procedure()) {
         model->setLabelTexts(progressLabelTexts());
         model->Show_Procedure(strCaption, blnShowCurrent);
     }
     Yield::DoEvents();
 }
 
-void frmMain::UnloadProcedureDialog() {
-    if (clsPL2Procedure* model = Procedure()) {
+void TransferController::UnloadProcedureDialog() {
+    if (clsPL2Procedure* model = m_state.Procedure()) {
         model->Unload_Procedure();
-        setProcedure(nullptr);
+        m_state.setProcedure(nullptr);
         setFinished(0);
     }
 }
 
-frmMain::TransferEnding frmMain::EndTransfer(bool blnSucceeded) {
+TransferController::TransferEnding TransferController::EndTransfer(bool blnSucceeded) {
     UnloadProcedureDialog();
     if (blnSucceeded)
         return TransferEnding::Complete;
-    if (StopProcedure()) {
-        setStopProcedure(false);
+    if (m_state.StopProcedure()) {
+        m_state.setStopProcedure(false);
         return TransferEnding::Terminated;
     }
     return TransferEnding::Failed;
 }
 
-void frmMain::AskRigidityChange() {
-    TuningItem* tuning = CurrentProject() ? CurrentProject()->Tuning() : nullptr;
+void TransferController::AskRigidityChange() {
+    TuningItem* tuning = m_state.CurrentProject() ? m_state.CurrentProject()->Tuning() : nullptr;
     if (!tuning || !tuning->ChangedRigidity())
         return;
     const int answer = MsgBox(
@@ -269,61 +279,77 @@ void frmMain::AskRigidityChange() {
         tuning->setChangedRigidity(false);
 }
 
-void frmMain::ChangePCBaudRate(qint32 lngIndex) {
+void TransferController::ChangePCBaudRate(qint32 lngIndex) {
     static const qint32 rates[] = {9600, 19200, 38400};
     if (lngIndex < 0 || lngIndex > 2) {
         qCWarning(lcTransfer) << "Baud-rate index" << lngIndex << "written to the device is not a known rate";
         return;
     }
     const qint32 rate = rates[lngIndex];
-    if (rate == BaudRate() || !Pelta2())
+    if (rate == m_state.BaudRate() || !m_state.Pelta2())
         return;
-    setBaudRate(rate);
-    Pelta2()->GoOffline();
-    PostOffline();
+    m_state.setBaudRate(rate);
+    m_state.Pelta2()->GoOffline();
+    m_state.PostOffline();
     ResultCode result = Result::Success;
     {
         WaitCursor wait;
-        result = Pelta2()->GoOnline(false);
+        result = m_state.Pelta2()->GoOnline(false);
     }
     if (result == Result::Success) {
-        PostOnline();
+        m_state.PostOnline();
         MsgBox(QStringLiteral("Communications baud rate has been modified."),
                vb::vbOKOnly | vb::vbInformation);
     } else {
-        MainModule::DisplayError(session(), result,
+        MainModule::DisplayError(m_state.session(), result,
                                  QStringLiteral("Error modifying communications baud rate!"));
     }
 }
 
-void frmMain::FollowBaudRateChange() {
+void TransferController::FollowBaudRateChange() {
     if (!BaudRateChanged())
         return;
     ChangePCBaudRate(IndexBaudRate());
-    setBaudRateChanged(false);
+    m_baudRateChanged = false;
 }
 
-qint16 frmMain::GetNumberOfNewDownloads() {
-    clsPL2Project* project = CurrentProject();
+qint16 TransferController::GetNumberOfNewDownloads() {
+    clsPL2Project* project = m_state.CurrentProject();
     if (!project)
         return 0;
+    // The items that hold rows of their own: the tables, the editor (whose rows the parameter
+    // groups share) and the mechanical system.
+    QList<ChildKind> kinds = tableKinds();
+    kinds << ChildKind::Editor << ChildKind::MechanicalSystem;
     qint16 total = 0;
-    for (ProjectItem* item :
-         {static_cast<ProjectItem*>(project->Position()), static_cast<ProjectItem*>(project->Jog()),
-          static_cast<ProjectItem*>(project->Zone()), static_cast<ProjectItem*>(project->Editor()),
-          static_cast<ProjectItem*>(project->MechanicalSystem())})
-        if (item)
+    for (ChildKind kind : std::as_const(kinds))
+        if (auto* item = dynamic_cast<ProjectItem*>(project->child(kind)))
             total = add16(total, item->GetNumberOfNewRows());
     return total;
 }
 
+QList<ChildKind> TransferController::tableKinds() {
+    QList<const ChildKindRow*> rows;
+    for (const ChildKindRow& row : ChildKinds::all())
+        if (row.uploadKey && row.reopenKeys &&
+            QString::fromLatin1(row.reopenKeys).split(QLatin1Char('|')).contains(QLatin1String("All Tables")))
+            rows << &row;
+    std::stable_sort(rows.begin(), rows.end(), [](const ChildKindRow* a, const ChildKindRow* b) {
+        return a->reopenOrder < b->reopenOrder;
+    });
+    QList<ChildKind> kinds;
+    for (const ChildKindRow* row : std::as_const(rows))
+        kinds << row->kind;
+    return kinds;
+}
+
 // ---- downloads --------------------------------------------------------------------------------
 
-void frmMain::mnuToolsDownloadAll_Click() {
-    clsPL2Project* project = CurrentProject();
+void TransferController::mnuToolsDownloadAll_Click() {
+    clsPL2Project* project = m_state.CurrentProject();
     if (!project || refuseWhileTransferRuns())
         return;
-    BusyGuard busy(*this);
+    MainWindowState::BusyGuard busy(m_state);
     try {
         if (!SilentConnect(QStringLiteral("Download failed!")))
             return;
@@ -348,11 +374,11 @@ void frmMain::mnuToolsDownloadAll_Click() {
     }
 }
 
-void frmMain::RunDownload(const QString& strCaption, const std::function<qint16()>& steps,
-                          const std::function<bool()>& work) {
-    setStopProcedure(false);
+void TransferController::RunDownload(const QString& strCaption, const std::function<qint16()>& steps,
+                                     const std::function<bool()>& work) {
+    m_state.setStopProcedure(false);
     NewProcedure(0);
-    Procedure()->setSteps(steps());
+    m_state.Procedure()->setSteps(steps());
     ShowProcedure(strCaption, true);
     bool ok = false;
     {
@@ -374,19 +400,19 @@ void frmMain::RunDownload(const QString& strCaption, const std::function<qint16(
     }
 }
 
-void frmMain::StatusFollowsFailedDownload() {
+void TransferController::StatusFollowsFailedDownload() {
     // Every item may have sent its rows while a step after them failed (a table's store, the
     // device reset at the end): the status bar must not call complete what the command reports
     // as an error. An item's own failure, or Offline after a lost link, is left standing.
-    if (panelText(1).endsWith(QLatin1String(" Complete")))
-        UpdateStatusText(QStringLiteral("Download Failed"));
+    if (m_window.panelText(1).endsWith(QLatin1String(" Complete")))
+        m_state.UpdateStatusText(QStringLiteral("Download Failed"));
 }
 
-void frmMain::mnuToolsDownloadNew_Click() {
-    clsPL2Project* project = CurrentProject();
+void TransferController::mnuToolsDownloadNew_Click() {
+    clsPL2Project* project = m_state.CurrentProject();
     if (!project || refuseWhileTransferRuns())
         return;
-    BusyGuard busy(*this);
+    MainWindowState::BusyGuard busy(m_state);
     try {
         if (!SilentConnect(QStringLiteral("Download failed!")))
             return;
@@ -415,27 +441,27 @@ void frmMain::mnuToolsDownloadNew_Click() {
     }
 }
 
-void frmMain::TuningDownload() {
-    clsPL2Project* project = CurrentProject();
+void TransferController::TuningDownload() {
+    clsPL2Project* project = m_state.CurrentProject();
     TuningItem* tuning = project ? project->Tuning() : nullptr;
     if (!tuning || refuseWhileTransferRuns())
         return;
-    BusyGuard busy(*this);
+    MainWindowState::BusyGuard busy(m_state);
     try {
         if (!SilentConnect(QStringLiteral("Download failed!")))
             return;
         AskRigidityChange();
-        setStopProcedure(false);
+        m_state.setStopProcedure(false);
         // No window: the tuning window stays in front, the status bar follows the rows.
         NewProcedure(0);
-        Procedure()->setSteps(add16(tuning->RowsInArray(), 2));
+        m_state.Procedure()->setSteps(add16(tuning->RowsInArray(), 2));
         Yield::DoEvents();
         bool ok = false;
         {
             WaitCursor wait;
             ok = tuning->Download(false);
         }
-        setProcedure(nullptr);
+        m_state.setProcedure(nullptr);
         setFinished(0);
         if (ok) {
             MsgBox(QStringLiteral("Download Tuning Parameters complete!"), vb::vbOKOnly | vb::vbInformation);
@@ -452,43 +478,43 @@ void frmMain::TuningDownload() {
 
 // ---- factory resets -----------------------------------------------------------------------------
 
-void frmMain::OfferServoOn() {
+void TransferController::OfferServoOn() {
     if (MsgBox(QStringLiteral("Do you wish to turn servo back on?"), vb::vbYesNo | vb::vbQuestion) !=
         vb::vbYes)
         return;
-    const ResultCode result = Pelta2() ? Pelta2()->EnableServo() : Result::PortNotOpened;
+    const ResultCode result = m_state.Pelta2() ? m_state.Pelta2()->EnableServo() : Result::PortNotOpened;
     if (result != Result::Success)
-        MainModule::DisplayError(session(), result, QStringLiteral("Error turning servo back on!"));
+        MainModule::DisplayError(m_state.session(), result, QStringLiteral("Error turning servo back on!"));
 }
 
-frmMain::TransferEnding frmMain::ResetParts(const QString& strCaption, const QList<qint32>& codes,
-                                            qint32& lngResult) {
+TransferController::TransferEnding
+TransferController::ResetParts(const QString& strCaption, const QList<qint32>& codes, qint32& lngResult) {
     lngResult = Result::Success;
     const auto parts = static_cast<qint16>(codes.size());
     try {
         NewProcedure(parts)->setCurrentSteps(parts);
-        Procedure()->Show_Procedure(strCaption, false);
+        m_state.Procedure()->Show_Procedure(strCaption, false);
         Yield::DoEvents();
         WaitCursor wait;
         for (qint16 k = 1; k <= parts; ++k) {
             const qint32 code = codes.at(k - 1);
             // A part already sent always finishes; Stop is read only between parts.
-            if (StopProcedure()) {
-                UpdateStatusText(QStringLiteral("Reset ") +
-                                 clsPL2Pelta2::GetResetType(static_cast<qint16>(code)) +
-                                 QStringLiteral(" Terminated"));
+            if (m_state.StopProcedure()) {
+                m_state.UpdateStatusText(QStringLiteral("Reset ") +
+                                         clsPL2Pelta2::GetResetType(static_cast<qint16>(code)) +
+                                         QStringLiteral(" Terminated"));
                 wait.restore();
                 UnloadProcedureDialog();
-                setStopProcedure(false);
+                m_state.setStopProcedure(false);
                 return TransferEnding::Terminated;
             }
-            lngResult = Pelta2() ? Pelta2()->ResetDefaults(code) : Result::PortNotOpened;
+            lngResult = m_state.Pelta2() ? m_state.Pelta2()->ResetDefaults(code) : Result::PortNotOpened;
             if (lngResult != Result::Success) {
                 wait.restore();
                 UnloadProcedureDialog();
                 return TransferEnding::Failed;
             }
-            if (clsPL2Procedure* model = Procedure())
+            if (clsPL2Procedure* model = m_state.Procedure())
                 model->setCurrentFinished(k);
             if (k < parts)
                 Yield::DoEvents();
@@ -504,10 +530,10 @@ frmMain::TransferEnding frmMain::ResetParts(const QString& strCaption, const QLi
     }
 }
 
-void frmMain::mnuToolsResetDefaultsAll_Click() {
+void TransferController::mnuToolsResetDefaultsAll_Click() {
     if (refuseWhileTransferRuns())
         return;
-    BusyGuard busy(*this);
+    MainWindowState::BusyGuard busy(m_state);
     if (MsgBox(
             resetQuestion(
                 QStringLiteral("Caution!  All tables and parameters will be reset to factory defaults."),
@@ -517,10 +543,10 @@ void frmMain::mnuToolsResetDefaultsAll_Click() {
         return;
     if (!servoOffNotice(QStringLiteral("Reset to all factory defaults require servo to be in off state!")))
         return;
-    setStopProcedure(false);
-    qint32 lngResult = Pelta2() ? Pelta2()->DisableServo() : Result::PortNotOpened;
+    m_state.setStopProcedure(false);
+    qint32 lngResult = m_state.Pelta2() ? m_state.Pelta2()->DisableServo() : Result::PortNotOpened;
     if (lngResult != Result::Success) {
-        MainModule::DisplayError(session(), lngResult, QStringLiteral("Error turning servo off!"));
+        MainModule::DisplayError(m_state.session(), lngResult, QStringLiteral("Error turning servo off!"));
         return;
     }
     switch (ResetParts(QStringLiteral("Reset All Defaults"),
@@ -532,16 +558,16 @@ void frmMain::mnuToolsResetDefaultsAll_Click() {
         MsgBox(QStringLiteral("Reset All Defaults terminated!"), vb::vbOKOnly | vb::vbInformation);
         break;
     case TransferEnding::Failed:
-        MainModule::DisplayError(session(), lngResult,
+        MainModule::DisplayError(m_state.session(), lngResult,
                                  QStringLiteral("Error resetting hardware to factory default values!"));
         break;
     }
 }
 
-void frmMain::mnuToolsResetParametersAll_Click() {
+void TransferController::mnuToolsResetParametersAll_Click() {
     if (refuseWhileTransferRuns())
         return;
-    BusyGuard busy(*this);
+    MainWindowState::BusyGuard busy(m_state);
     if (MsgBox(resetQuestion(QStringLiteral("Caution!  All parameters will be reset to factory defaults."),
                              QStringLiteral("Parameters in the device should be uploaded and saved to a file "
                                             "first.")),
@@ -550,15 +576,15 @@ void frmMain::mnuToolsResetParametersAll_Click() {
     if (!servoOffNotice(
             QStringLiteral("Reset to factory default parameters require servo to be in off state!")))
         return;
-    setStopProcedure(false);
-    qint32 lngResult = Pelta2() ? Pelta2()->DisableServo() : Result::PortNotOpened;
+    m_state.setStopProcedure(false);
+    qint32 lngResult = m_state.Pelta2() ? m_state.Pelta2()->DisableServo() : Result::PortNotOpened;
     if (lngResult != Result::Success) {
-        MainModule::DisplayError(session(), lngResult, QStringLiteral("Error turning servo off!"));
+        MainModule::DisplayError(m_state.session(), lngResult, QStringLiteral("Error turning servo off!"));
         return;
     }
     {
         WaitCursor wait;
-        lngResult = Pelta2()->ResetDefaults(ParameterInit);
+        lngResult = m_state.Pelta2()->ResetDefaults(ParameterInit);
     }
     if (lngResult != Result::Success) {
         MsgBox(QStringLiteral("Error resetting parameters to factory default values!"),
@@ -568,17 +594,17 @@ void frmMain::mnuToolsResetParametersAll_Click() {
     OfferServoOn();
 }
 
-void frmMain::mnuToolsResetTablesAll_Click() {
+void TransferController::mnuToolsResetTablesAll_Click() {
     if (refuseWhileTransferRuns())
         return;
-    BusyGuard busy(*this);
+    MainWindowState::BusyGuard busy(m_state);
     if (MsgBox(
             resetQuestion(QStringLiteral("Caution!  All tables will be reset to factory defaults."),
                           QStringLiteral("Table entries in the device should be uploaded and saved to a file "
                                          "first.")),
             vb::vbYesNo | vb::vbQuestion) != vb::vbYes)
         return;
-    setStopProcedure(false);
+    m_state.setStopProcedure(false);
     qint32 lngResult = Result::Success;
     switch (ResetParts(QStringLiteral("Reset All Tables"), {IndexTableInit, JogTableInit, ZoneTableInit},
                        lngResult)) {
@@ -594,10 +620,10 @@ void frmMain::mnuToolsResetTablesAll_Click() {
     }
 }
 
-void frmMain::ResetOneTable(qint32 lngCode, const QString& strTable) {
+void TransferController::ResetOneTable(qint32 lngCode, const QString& strTable) {
     if (refuseWhileTransferRuns())
         return;
-    BusyGuard busy(*this);
+    MainWindowState::BusyGuard busy(m_state);
     if (MsgBox(resetQuestion(
                    QStringLiteral("Caution!  %1 table will be reset to factory defaults.").arg(strTable),
                    QStringLiteral("%1 table entries in the device should be uploaded and saved to a "
@@ -605,11 +631,11 @@ void frmMain::ResetOneTable(qint32 lngCode, const QString& strTable) {
                        .arg(strTable)),
                vb::vbYesNo | vb::vbQuestion) != vb::vbYes)
         return;
-    setStopProcedure(false);
+    m_state.setStopProcedure(false);
     ResultCode lngResult = Result::PortNotOpened;
-    if (Pelta2()) {
+    if (m_state.Pelta2()) {
         WaitCursor wait;
-        lngResult = Pelta2()->ResetDefaults(lngCode);
+        lngResult = m_state.Pelta2()->ResetDefaults(lngCode);
     }
     // Success shows no box: the status bar keeps the device object's "Complete".
     if (lngResult != Result::Success)
@@ -617,14 +643,14 @@ void frmMain::ResetOneTable(qint32 lngCode, const QString& strTable) {
                vb::vbOKOnly | vb::vbExclamation);
 }
 
-void frmMain::mnuToolsResetTableIndex_Click() {
+void TransferController::mnuToolsResetTableIndex_Click() {
     ResetOneTable(IndexTableInit, QStringLiteral("Index"));
 }
 
-void frmMain::mnuToolsResetTableJog_Click() {
+void TransferController::mnuToolsResetTableJog_Click() {
     ResetOneTable(JogTableInit, QStringLiteral("Jog"));
 }
 
-void frmMain::mnuToolsResetTableZone_Click() {
+void TransferController::mnuToolsResetTableZone_Click() {
     ResetOneTable(ZoneTableInit, QStringLiteral("Zone"));
 }

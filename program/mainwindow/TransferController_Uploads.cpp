@@ -7,6 +7,7 @@
 // the length of the command, released before any report.
 
 #include "mainwindow/ToolWindowController.h"
+#include "mainwindow/TransferController.h"
 #include "mainwindow/frmMain.h"
 #include "mechanical/MechanicalSystemRecord.h"
 #include "platform/ErrorReporter.h"
@@ -16,7 +17,9 @@
 #include "project/clsPL2Project.h"
 #include "shared/TransferFrame.h"
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace {
 const QChar CR = QLatin1Char('\r');
@@ -67,7 +70,7 @@ void commitEditorAfterMechanical(P& p, bool mechanicalRead) {
 } // namespace
 
 /// One of the nine single-item upload commands.
-struct frmMain::SingleUpload {
+struct TransferController::SingleUpload {
     QString handlerLine;
     QStringList confirmation; ///< the lines before "Do you wish to continue?"
     std::function<ProjectItem*(P&)> item;
@@ -89,7 +92,7 @@ struct UploadStep {
 };
 
 /// One of the three multi-item upload commands.
-struct frmMain::MultiUpload {
+struct TransferController::MultiUpload {
     const char* handlerLine = "";
     QStringList confirmation;
     /// The step count, in 16-bit arithmetic (an overflow is the command's error).
@@ -143,23 +146,33 @@ ProjectItem* positionOf(P& p) {
     return p.Position();
 }
 
-/// The commit calls of Upload All and All Parameters before the tables.
+/// The item of `kind` the project holds; null when it holds none.
+ProjectItem* itemOf(P& p, ChildKind kind) {
+    return dynamic_cast<ProjectItem*>(p.child(kind));
+}
+
+bool uploadedWith(const ChildKindRow& row, const char* key) {
+    return row.reopenKeys &&
+           QString::fromLatin1(row.reopenKeys).split(QLatin1Char('|')).contains(QLatin1String(key));
+}
+
+/// The commit calls of Upload All and All Parameters before the tables: the parameter groups with
+/// an upload of their own, then the editor and the mechanical system.
 void commitAllParameters(P& p, bool mechanicalRead) {
-    for (ProjectItem* group :
-         {static_cast<ProjectItem*>(p.Tuning()), static_cast<ProjectItem*>(p.FlexibleIO()),
-          static_cast<ProjectItem*>(p.Homing()), static_cast<ProjectItem*>(p.Interface()),
-          static_cast<ProjectItem*>(p.OverTravel())})
-        if (group)
+    for (const ChildKindRow& row : ChildKinds::all()) {
+        if (!row.uploadKey || !uploadedWith(row, "All Parameters") || row.kind == ChildKind::MechanicalSystem)
+            continue;
+        if (ProjectItem* group = itemOf(p, row.kind))
             group->CommitUploadedData(false);
+    }
     commitEditorAfterMechanical(p, mechanicalRead);
     if (mechanicalRead && p.MechanicalSystem())
         p.MechanicalSystem()->CommitUploadedData(true);
 }
 
 void commitTables(P& p) {
-    for (ProjectItem* table : {static_cast<ProjectItem*>(p.Position()), static_cast<ProjectItem*>(p.Jog()),
-                               static_cast<ProjectItem*>(p.Zone())})
-        if (table)
+    for (ChildKind kind : TransferController::tableKinds())
+        if (ProjectItem* table = itemOf(p, kind))
             table->CommitUploadedData(true);
 }
 
@@ -167,28 +180,62 @@ qint16 tableRows() {
     return 128 + 16 + 32;
 }
 
-QStringList converted(const char* first) {
-    return {QLatin1String(first), QLatin1String(kConverted)};
+/// The rows a table upload reads: 128 index steps, 16 jog speeds, 32 zones.
+qint16 tableRowCount(ChildKind kind) {
+    switch (kind) {
+    case ChildKind::Position:
+        return 128;
+    case ChildKind::Jog:
+        return 16;
+    default:
+        return 32;
+    }
 }
 
-/// A property group's single upload: its confirmation, its rows and the editor's commit with False.
-frmMain::SingleUpload groupUpload(const char* name, ParameterGroup* (*item)(P&), bool inUserUnits) {
-    const QString n = QLatin1String(name);
+/// The single upload of the item `row` names: a table, the mechanical system (its data in the
+/// units of the definition, the editor's commit with True) or a parameter group (the editor's
+/// commit with False; the groups whose values are in user units say the data are converted).
+TransferController::SingleUpload singleUpload(const ChildKindRow& row) {
+    const ChildKind kind = row.kind;
+    const QString key = QLatin1String(row.uploadKey);
+    const bool table = uploadedWith(row, "All Tables");
+    const QString noun = table ? QStringLiteral("table") : QStringLiteral("parameters");
+    const QString n = key.left(key.lastIndexOf(QLatin1Char(' ')));
+    TransferController::SingleUpload u;
+    u.handlerLine = QStringLiteral("Upload %1 failed!").arg(key);
+    u.title = QStringLiteral("Upload %1").arg(key);
+    u.success = QStringLiteral("%1 %2 successfully uploaded from controller.").arg(n, noun);
+    u.failure = QStringLiteral("Could not upload %1 %2 from controller!").arg(n, noun);
+    u.termination = table ? QStringLiteral("Upload %1 table terminated!").arg(n)
+                          : QStringLiteral("Upload %1 terminated!").arg(key);
+    u.key = key;
+    u.item = [kind](P& p) { return itemOf(p, kind); };
+    if (table) {
+        u.confirmation = {
+            QStringLiteral("Existing %1 table data will be overwritten with hardware data").arg(n),
+            QLatin1String(kConverted)};
+        u.steps = [kind](P&) { return tableRowCount(kind); };
+        u.commit = [kind](P& p) { required(itemOf(p, kind), "table")->CommitUploadedData(true); };
+        return u;
+    }
     const QString existing = QStringLiteral("Existing %1 data will be overwritten with hardware data").arg(n);
-    frmMain::SingleUpload u;
-    u.handlerLine = QStringLiteral("Upload %1 Parameters failed!").arg(n);
-    u.title = QStringLiteral("Upload %1 Parameters").arg(n);
-    u.success = QStringLiteral("%1 parameters successfully uploaded from controller.").arg(n);
-    u.failure = QStringLiteral("Could not upload %1 parameters from controller!").arg(n);
-    u.termination = QStringLiteral("Upload %1 Parameters terminated!").arg(n);
-    u.key = QStringLiteral("%1 Parameters").arg(n);
+    const bool inUserUnits =
+        kind == ChildKind::MechanicalSystem || kind == ChildKind::OverTravel || kind == ChildKind::Homing;
     u.confirmation = inUserUnits ? QStringList{existing, QLatin1String(kConverted)}
                                  : QStringList{existing + QLatin1Char('!')};
-    u.item = [item](P& p) -> ProjectItem* { return item(p); };
-    u.steps = [item](P& p) { return rowsOf(item(p)); };
-    u.commit = [item](P& p) {
-        commitEditor(p, false);
-        required(item(p), "item")->CommitUploadedData(true);
+    if (kind == ChildKind::Tuning) {
+        u.failure = QStringLiteral("Error uploading Tuning parameters from controller!");
+        u.termination = QStringLiteral("Upload Tuning Parameters was terminated!");
+    }
+    const bool mechanical = kind == ChildKind::MechanicalSystem;
+    u.steps = [kind, mechanical](P& p) -> qint16 {
+        if (mechanical)
+            return required(p.MechanicalSystem(), "MechanicalSystem")->NumPns();
+        return rowsOf(dynamic_cast<ParameterGroup*>(itemOf(p, kind)));
+    };
+    u.commit = [kind, mechanical, n](P& p) {
+        commitEditor(p, mechanical);
+        required(itemOf(p, kind), n)->CommitUploadedData(true);
     };
     return u;
 }
@@ -197,7 +244,7 @@ frmMain::SingleUpload groupUpload(const char* name, ParameterGroup* (*item)(P&),
 
 // ---- the commands -------------------------------------------------------------------------------
 
-void frmMain::mnuToolsUploadAll_Click() {
+void TransferController::mnuToolsUploadAll_Click() {
     MultiUpload u;
     u.handlerLine = "Upload All failed!";
     u.confirmation = {QStringLiteral("All existing table data and parameter data will be overwritten with "
@@ -226,7 +273,7 @@ void frmMain::mnuToolsUploadAll_Click() {
     RunMultiUpload(u);
 }
 
-void frmMain::mnuToolsUploadParameterAll_Click() {
+void TransferController::mnuToolsUploadParameterAll_Click() {
     MultiUpload u;
     u.handlerLine = "Upload All Parameters failed!";
     u.confirmation = {QStringLiteral("All existing parameter data will be overwritten with hardware data"),
@@ -243,7 +290,7 @@ void frmMain::mnuToolsUploadParameterAll_Click() {
     RunMultiUpload(u);
 }
 
-void frmMain::mnuToolsUploadTableAll_Click() {
+void TransferController::mnuToolsUploadTableAll_Click() {
     MultiUpload u;
     u.handlerLine = "Upload All Tables failed!";
     u.confirmation = {QStringLiteral("All existing table data will be overwritten with hardware data"),
@@ -262,111 +309,29 @@ void frmMain::mnuToolsUploadTableAll_Click() {
     RunMultiUpload(u);
 }
 
-void frmMain::mnuToolsUploadParameterTuning_Click() {
-    SingleUpload u;
-    u.handlerLine = "Upload Tuning Parameters failed!";
-    u.confirmation = {QStringLiteral("Existing Tuning data will be overwritten with hardware data!")};
-    u.item = [](P& p) -> ProjectItem* { return p.Tuning(); };
-    u.steps = [](P& p) { return rowsOf(p.Tuning()); };
-    u.title = "Upload Tuning Parameters";
-    u.success = "Tuning parameters successfully uploaded from controller.";
-    u.commit = [](P& p) {
-        commitEditor(p, false);
-        required(p.Tuning(), "Tuning")->CommitUploadedData(true);
-    };
-    u.failure = "Error uploading Tuning parameters from controller!";
-    u.termination = "Upload Tuning Parameters was terminated!";
-    u.key = "Tuning Parameters";
-    RunSingleUpload(u);
-}
-
-void frmMain::mnuToolsUploadParameterMechanicalSystem_Click() {
-    SingleUpload u;
-    u.handlerLine = "Upload Mechanical System Parameters failed!";
-    u.confirmation = converted("Existing Mechanical System data will be overwritten with hardware data");
-    u.item = [](P& p) -> ProjectItem* { return p.MechanicalSystem(); };
-    u.steps = [](P& p) { return required(p.MechanicalSystem(), "MechanicalSystem")->NumPns(); };
-    u.title = "Upload Mechanical System Parameters";
-    u.success = "Mechanical System parameters successfully uploaded from controller.";
-    u.commit = [](P& p) {
-        commitEditor(p, true);
-        required(p.MechanicalSystem(), "MechanicalSystem")->CommitUploadedData(true);
-    };
-    u.failure = "Could not upload Mechanical System parameters from controller!";
-    u.termination = "Upload Mechanical System Parameters terminated!";
-    u.key = "Mechanical System Parameters";
-    RunSingleUpload(u);
-}
-
-void frmMain::mnuToolsUploadParameterInterface_Click() {
-    RunSingleUpload(groupUpload(
-        "Interface", [](P& p) -> ParameterGroup* { return p.Interface(); }, false));
-}
-
-void frmMain::mnuToolsUploadParameterFlexibleIO_Click() {
-    RunSingleUpload(groupUpload(
-        "Flexible I/O", [](P& p) -> ParameterGroup* { return p.FlexibleIO(); }, false));
-}
-
-void frmMain::mnuToolsUploadParameterOverTravel_Click() {
-    RunSingleUpload(groupUpload(
-        "Over Travel", [](P& p) -> ParameterGroup* { return p.OverTravel(); }, true));
-}
-
-void frmMain::mnuToolsUploadParameterHoming_Click() {
-    RunSingleUpload(groupUpload(
-        "Homing", [](P& p) -> ParameterGroup* { return p.Homing(); }, true));
-}
-
-namespace {
-/// A table's single upload (the index, jog or zone table).
-frmMain::SingleUpload tableUpload(const char* name, ProjectItem* (*item)(P&), qint16 rows) {
-    const QString n = QLatin1String(name);
-    frmMain::SingleUpload u;
-    u.confirmation = {QStringLiteral("Existing %1 table data will be overwritten with hardware data").arg(n),
-                      QLatin1String(kConverted)};
-    u.item = item;
-    u.steps = [rows](P&) { return rows; };
-    u.commit = [item](P& p) { required(item(p), "table")->CommitUploadedData(true); };
-    u.handlerLine = QStringLiteral("Upload %1 Table failed!").arg(n);
-    u.title = QStringLiteral("Upload %1 Table").arg(n);
-    u.success = QStringLiteral("%1 table successfully uploaded from controller.").arg(n);
-    u.failure = QStringLiteral("Could not upload %1 table from controller!").arg(n);
-    u.termination = QStringLiteral("Upload %1 table terminated!").arg(n);
-    u.key = QStringLiteral("%1 Table").arg(n);
-    return u;
-}
-} // namespace
-
-void frmMain::mnuToolsUploadTableIndex_Click() {
-    RunSingleUpload(tableUpload("Index", &positionOf, 128));
-}
-
-void frmMain::mnuToolsUploadTableJog_Click() {
-    RunSingleUpload(tableUpload("Jog", &jogOf, 16));
-}
-
-void frmMain::mnuToolsUploadTableZone_Click() {
-    RunSingleUpload(tableUpload("Zone", &zoneOf, 32));
+void TransferController::uploadItem(ChildKind kind) {
+    const ChildKindRow& row = ChildKinds::row(kind);
+    if (row.uploadKey)
+        RunSingleUpload(singleUpload(row));
 }
 
 // ---- the two frames -----------------------------------------------------------------------------
 
-bool frmMain::AskCommit(const QString& strSuccess) {
+bool TransferController::AskCommit(const QString& strSuccess) {
     if (MsgBox(strSuccess + CR + QStringLiteral("Commit uploaded data to project?"),
                vb::vbYesNo | vb::vbQuestion) != vb::vbYes)
         return false;
-    CurrentProject()->setNeedsSaving(true);
+    m_state.CurrentProject()->setNeedsSaving(true);
     return true;
 }
 
-void frmMain::RunSingleUpload(const SingleUpload& u) {
-    clsPL2Project* project = CurrentProject();
+void TransferController::RunSingleUpload(const SingleUpload& u) {
+    clsPL2Project* project = m_state.CurrentProject();
     if (!project || refuseWhileTransferRuns())
         return;
     bool reopen = false;
     try {
-        BusyGuard busy(*this);
+        MainWindowState::BusyGuard busy(m_state);
         reopen = SingleUploadRun(u, *project);
     } catch (const std::exception& e) {
         UnloadProcedureDialog();
@@ -377,14 +342,14 @@ void frmMain::RunSingleUpload(const SingleUpload& u) {
         ReopenUploadedToolWindows(u.key, u.handlerLine);
 }
 
-bool frmMain::SingleUploadRun(const SingleUpload& u, clsPL2Project& project) {
+bool TransferController::SingleUploadRun(const SingleUpload& u, clsPL2Project& project) {
     ProjectItem* item = required(u.item(project), u.key);
     // Offline, the link is opened without changing the online display, as the downloads do.
     if (!SilentConnect(QStringLiteral("Upload failed!")))
         return false;
     if (MsgBox(u.confirmation.join(CR) + CR + kContinue, vb::vbYesNo | vb::vbQuestion) != vb::vbYes)
         return false;
-    setStopProcedure(false);
+    m_state.setStopProcedure(false);
     NewProcedure(u.steps(project));
     ShowProcedure(u.title, false);
     bool ok = false;
@@ -409,13 +374,13 @@ bool frmMain::SingleUploadRun(const SingleUpload& u, clsPL2Project& project) {
     return false;
 }
 
-void frmMain::RunMultiUpload(const MultiUpload& u) {
-    clsPL2Project* project = CurrentProject();
+void TransferController::RunMultiUpload(const MultiUpload& u) {
+    clsPL2Project* project = m_state.CurrentProject();
     if (!project || refuseWhileTransferRuns())
         return;
     bool reopen = false;
     try {
-        BusyGuard busy(*this);
+        MainWindowState::BusyGuard busy(m_state);
         reopen = MultiUploadRun(u, *project);
     } catch (const std::exception& e) {
         UnloadProcedureDialog();
@@ -426,14 +391,14 @@ void frmMain::RunMultiUpload(const MultiUpload& u) {
         ReopenUploadedToolWindows(QLatin1String(u.key), QLatin1String(u.handlerLine));
 }
 
-bool frmMain::MultiUploadRun(const MultiUpload& u, clsPL2Project& project) {
+bool TransferController::MultiUploadRun(const MultiUpload& u, clsPL2Project& project) {
     if (!SilentConnect(QStringLiteral("Upload failed!")))
         return false;
     if (MsgBox(u.confirmation.join(CR) + CR + kContinue, vb::vbYesNo | vb::vbQuestion) != vb::vbYes)
         return false;
-    setStopProcedure(false);
+    m_state.setStopProcedure(false);
     NewProcedure(0);
-    Procedure()->setSteps(u.steps(project));
+    m_state.Procedure()->setSteps(u.steps(project));
     ShowProcedure(QLatin1String(u.title), true);
     WaitCursor wait;
     bool mechanicalRead = true;
@@ -444,9 +409,9 @@ bool frmMain::MultiUploadRun(const MultiUpload& u, clsPL2Project& project) {
             continue;
         wait.restore();
         if (step.mechanical) {
-            if (StopProcedure()) {
+            if (m_state.StopProcedure()) {
                 UnloadProcedureDialog();
-                setStopProcedure(false);
+                m_state.setStopProcedure(false);
                 report(QLatin1String(step.termination));
                 return false;
             }
@@ -480,7 +445,7 @@ bool frmMain::MultiUploadRun(const MultiUpload& u, clsPL2Project& project) {
 // The windows open once the upload has ended: the editor, tuning and mechanical windows are
 // modal, and opened inside the upload every transfer started from them would be refused as one
 // already in progress.
-void frmMain::ReopenUploadedToolWindows(const QString& strUploadType, const QString& handlerLine) {
+void TransferController::ReopenUploadedToolWindows(const QString& strUploadType, const QString& handlerLine) {
     try {
         LaunchUploadedToolWindows(strUploadType);
     } catch (const std::exception& e) {
@@ -490,15 +455,15 @@ void frmMain::ReopenUploadedToolWindows(const QString& strUploadType, const QStr
 
 // ---- reopening the uploaded items' windows --------------------------------------------------------
 
-void frmMain::LaunchUploadedToolWindows(const QString& strUploadType) {
-    clsPL2Project* project = CurrentProject();
+void TransferController::LaunchUploadedToolWindows(const QString& strUploadType) {
+    clsPL2Project* project = m_state.CurrentProject();
     if (!project)
         return;
     // The windows the selected module works with whose kind the key brings back, in their
     // order; a window whose project child does not exist has no opener to call.
     std::vector<const ChildKindRow*> kinds;
     for (const ChildKindRow& row : ChildKinds::all()) {
-        if (row.reopenModule != SelectedModule() || !row.reopenKeys)
+        if (row.reopenModule != m_state.SelectedModule() || !row.reopenKeys)
             continue;
         if (QString::fromLatin1(row.reopenKeys).split(QLatin1Char('|')).contains(strUploadType) &&
             project->child(row.kind))
@@ -508,5 +473,5 @@ void frmMain::LaunchUploadedToolWindows(const QString& strUploadType) {
         return a->reopenOrder < b->reopenOrder;
     });
     for (const ChildKindRow* row : kinds)
-        m_toolWindows->runToolCommand(row->kind);
+        m_window.tools().runToolCommand(row->kind);
 }

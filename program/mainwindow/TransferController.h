@@ -1,0 +1,148 @@
+#pragma once
+
+#include "shared/ChildKind.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class MainWindowState;
+class clsPL2Procedure;
+class clsPL2Project;
+class frmMain;
+
+/// The Tools menu's Download, Upload and Reset to Factory Defaults commands, the gain tuning
+/// window's download, and the project's transfer events that feed the progress window and the
+/// status bar.
+///
+/// Every transfer runs on the user-interface thread and yields to the message loop after each row,
+/// so the progress window's timer and Stop button, and the main window's other commands, run
+/// nested inside it. The commands share one frame: a second transfer is refused while one runs
+/// (refuseWhileTransferRuns), the session is busy while one runs, the Stop request is cleared once
+/// the user confirmed, one progress model is held as the session's procedure for the length of the
+/// command (NewProcedure, ShowProcedure) and released on every way out (EndTransfer, which tells
+/// the three endings apart).
+class TransferController : public QObject {
+    Q_OBJECT
+public:
+    /// `state` is the window's state (the open project, the session); both outlive the controller.
+    TransferController(frmMain& window, MainWindowState& state);
+
+    /// Connects the transfer events of a newly opened project.
+    void connectProjectEvents(clsPL2Project* project);
+    /// While a transfer runs, commands that would close the project or the program, or start a
+    /// second transfer, are refused with a message; true when refused.
+    bool refuseWhileTransferRuns();
+
+    /// The gain tuning window's Download: the tuning group's changed rows and a pending rigidity
+    /// change, with a progress model but no progress window.
+    void TuningDownload();
+    /// Download New's step count: the changed rows of the three tables, the editor and the
+    /// mechanical system; an error (overflow) when the sum leaves 16 bits.
+    qint16 GetNumberOfNewDownloads();
+    /// After an upload command: reopens the uploaded items' tool windows that the selected module
+    /// works with. `strUploadType` is the command's key ("All", "Tuning Parameters", "Zone Table",
+    /// ...), compared exactly; a key or module without a rule opens nothing, and a window whose
+    /// project child does not exist is left out.
+    void LaunchUploadedToolWindows(const QString& strUploadType);
+    /// The Upload command of one item, the one whose Upload menu item the kind table names.
+    void uploadItem(ChildKind kind);
+    /// The tables (the kinds All Tables uploads), in the order their commits and counts run.
+    static QList<ChildKind> tableKinds();
+
+    /// Overall count of finished items of the running transfer.
+    qint16 Finished() const { return m_finished; }
+    void setFinished(qint16 finished) { m_finished = finished; }
+    /// A running download changed the device's baud rate to `IndexBaudRate()` (0 9600, 1 19200,
+    /// 2 38400); the link follows once the download has succeeded.
+    bool BaudRateChanged() const { return m_baudRateChanged; }
+    qint32 IndexBaudRate() const { return m_indexBaudRate; }
+
+    // The project's transfer events.
+    /// A child's Downloading or Uploading event: the status text and, while a transfer holds a
+    /// progress model, the model's item and overall counters and texts.
+    void clsProject_ItemTransferring(ChildKind item, bool blnUpload, qint16 iCurrentRow, qint16 iTotalRows);
+    /// A child's Status event: the item's label and `strStatus` as status text.
+    void clsProject_ItemStatus(ChildKind item, const QString& strStatus);
+    void clsProject_DownloadComplete();
+    void clsProject_UploadComplete();
+    void clsProject_InvalidatedResolutionUpdate(const QString& strList);
+    void clsProject_MechanicalSystemCheckSumFailed();
+    void clsProject_MechanicalSystemNoCheckSum();
+    void clsProject_MechanicalSystemZeroSystem();
+    /// A tuning download had its rigidity change accepted: offers to read the tuning parameters
+    /// back into the running transfer's progress model.
+    void clsProject_RigidityChanged();
+    void clsProject_BaudRateChanged(qint32 lngValue);
+
+    /// What an upload command runs: its item or items, texts and commit calls.
+    struct SingleUpload;
+    struct MultiUpload;
+
+public slots:
+    void mnuToolsDownloadAll_Click();
+    void mnuToolsDownloadNew_Click();
+    void mnuToolsUploadAll_Click();
+    void mnuToolsUploadParameterAll_Click();
+    void mnuToolsUploadTableAll_Click();
+    void mnuToolsResetDefaultsAll_Click();
+    void mnuToolsResetParametersAll_Click();
+    void mnuToolsResetTablesAll_Click();
+    void mnuToolsResetTableIndex_Click();
+    void mnuToolsResetTableJog_Click();
+    void mnuToolsResetTableZone_Click();
+
+private:
+    enum class TransferEnding { Complete, Terminated, Failed };
+    /// Connects the device while offline without changing the online display; on failure shows
+    /// "Cannot go online!  <strFailed>" and returns false.
+    bool SilentConnect(const QString& strFailed);
+    /// A new progress model with `iSteps` steps as the session's procedure; Finished = 0.
+    clsPL2Procedure* NewProcedure(qint16 iSteps);
+    /// Yields, shows the progress window with its caption and one or two bars, yields again.
+    void ShowProcedure(const QString& strCaption, bool blnShowCurrent);
+    /// Closes the progress window and releases the model; Finished = 0.
+    void UnloadProcedureDialog();
+    /// Unloads the model; a failed transfer while the Stop request is set is Terminated, and the
+    /// request is cleared.
+    TransferEnding EndTransfer(bool blnSucceeded);
+    /// The rigidity question, asked while the tuning group has a pending rigidity change.
+    void AskRigidityChange();
+    void ChangePCBaudRate(qint32 lngIndex);
+    /// The baud switch after a successful Download All or Download New.
+    void FollowBaudRateChange();
+    /// Download All and Download New once confirmed: the two-bar progress window under
+    /// `strCaption` with the steps `steps` counts, `work` under the hourglass, and the ending's
+    /// message ("<caption> complete!", "<caption> terminated!" or the download error).
+    void RunDownload(const QString& strCaption, const std::function<qint16()>& steps,
+                     const std::function<bool()>& work);
+    /// After a failed download: a status text that still says complete becomes "Download Failed".
+    void StatusFollowsFailedDownload();
+    /// The multi-part resets: `codes` in order with the one-bar progress window and Stop between
+    /// parts. Returns the ending; `lngResult` holds the failing part's result.
+    TransferEnding ResetParts(const QString& strCaption, const QList<qint32>& codes, qint32& lngResult);
+    /// "Do you wish to turn servo back on?" and the servo-on command.
+    void OfferServoOn();
+    /// Index Table, Jog Table and Zone Table: the question and one reset (`strTable` "Index", ...).
+    void ResetOneTable(qint32 lngCode, const QString& strTable);
+    /// The upload commands: one item, or several in a fixed order.
+    void RunSingleUpload(const SingleUpload& upload);
+    void RunMultiUpload(const MultiUpload& upload);
+    /// The upload itself, inside the command's busy guard; true when it ended with the commit
+    /// question, after which the uploaded items' windows reopen.
+    bool SingleUploadRun(const SingleUpload& upload, clsPL2Project& project);
+    bool MultiUploadRun(const MultiUpload& upload, clsPL2Project& project);
+    /// LaunchUploadedToolWindows once the upload has ended; an error there is the command's,
+    /// reported with `handlerLine`.
+    void ReopenUploadedToolWindows(const QString& strUploadType, const QString& handlerLine);
+    /// "... successfully uploaded ..." and "Commit uploaded data to project?"; true on Yes, after
+    /// which the project needs saving.
+    bool AskCommit(const QString& strSuccess);
+
+    frmMain& m_window;
+    MainWindowState& m_state;
+    qint16 m_finished = 0;
+    qint32 m_indexBaudRate = 0;
+    bool m_baudRateChanged = false;
+};
