@@ -76,9 +76,33 @@ double NumberText::fixedReading(const QString& text) {
 }
 
 bool NumberText::isFixedDecimal(const QString& text, QChar separator) {
-    static const QRegularExpression fullStop(QStringLiteral("^\\s*[+-]?(\\d+\\.\\d*|\\.\\d+)\\s*$"));
-    static const QRegularExpression comma(QStringLiteral("^\\s*[+-]?(\\d+,\\d*|,\\d+)\\s*$"));
-    return (separator == QLatin1Char(',') ? comma : fullStop).match(text).hasMatch();
+    // Read by hand rather than by a pattern: every stored value passes here when a project is read.
+    const auto blank = [](QChar c) {
+        return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') ||
+               c == QLatin1Char('\v') || c == QLatin1Char('\f') || c == QLatin1Char('\r');
+    };
+    const auto digit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && blank(text.at(i)))
+        ++i;
+    if (i < n && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')))
+        ++i;
+    qsizetype whole = 0;
+    while (i < n && digit(text.at(i)))
+        ++i, ++whole;
+    const QChar point = separator == QLatin1Char(',') ? separator : QLatin1Char('.');
+    if (i >= n || text.at(i) != point)
+        return false;
+    ++i;
+    qsizetype fraction = 0;
+    while (i < n && digit(text.at(i)))
+        ++i, ++fraction;
+    if (whole == 0 && fraction == 0)
+        return false;
+    while (i < n && blank(text.at(i)))
+        ++i;
+    return i == n;
 }
 
 QString NumberText::toText(double value) {
