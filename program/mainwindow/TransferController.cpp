@@ -8,6 +8,7 @@
 
 #include "mainwindow/TransferController.h"
 #include "device/clsPL2Pelta2.h"
+#include "mainwindow/MainStatusBar.h"
 #include "mainwindow/ToolWindowController.h"
 #include "mainwindow/frmMain.h"
 #include "platform/ErrorReporter.h"
@@ -404,7 +405,7 @@ void TransferController::StatusFollowsFailedDownload() {
     // Every item may have sent its rows while a step after them failed (a table's store, the
     // device reset at the end): the status bar must not call complete what the command reports
     // as an error. An item's own failure, or Offline after a lost link, is left standing.
-    if (m_window.panelText(1).endsWith(QLatin1String(" Complete")))
+    if (m_window.sbStatusBar()->panelText(1).endsWith(QLatin1String(" Complete")))
         m_state.UpdateStatusText(QStringLiteral("Download Failed"));
 }
 

@@ -4,6 +4,7 @@
 #include "mainwindow/TransferController.h"
 
 #include "mainwindow/ChildAccessKeys.h"
+#include "mainwindow/MainStatusBar.h"
 #include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
 #include "platform/Pictures.h"
@@ -257,7 +258,13 @@ void frmMain::buildWindow() {
     m_transfers = new TransferController(*this, *this);
     buildMenus();
     buildToolbars();
-    buildStatusBar();
+    m_statusBar = new MainStatusBar(this);
+    setStatusBar(m_statusBar);
+    // The shared state keeps the status without its prefix for windows that read it back.
+    connect(m_statusBar, &MainStatusBar::statusTextShown, this, [this](const QString& text) {
+        static const QString prefix = QStringLiteral("System Status: ");
+        MainWindowState::UpdateStatusText(text.startsWith(prefix) ? text.mid(prefix.size()) : text);
+    });
     setFirstRunRoom(QSize());
     buildShortcuts();
     new ChildAccessKeys(this);

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "mainwindow/MainStatusBar.h"
 #include "mainwindow/MainWindowState.h"
 
 #include <QHash>
 #include <QKeySequence>
 #include <QMainWindow>
-#include <QPixmap>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -16,12 +16,9 @@ class TransferController;
 class frmCommunications;
 class QCloseEvent;
 class SingleInstance;
-class QLabel;
 class QMdiArea;
 class QMenu;
 class QShortcut;
-class QStatusBar;
-class StatusTextPanel;
 class QTimer;
 class QToolBar;
 
@@ -85,18 +82,7 @@ public:
     bool dispatchShortcut(const QKeySequence& keys);
 
     // ---- status bar ---------------------------------------------------------------------------
-    QStatusBar* sbStatusBar() const { return m_statusBar; }
-    /// Text of panel 1 to 5.
-    QString panelText(int panel) const;
-    QString panelToolTip(int panel) const;
-    void setPanelText(int panel, const QString& text);
-    /// Key of the picture in panel 6: "Offline", "Online" or "Polling".
-    QString panelPictureKey() const { return m_pictureKey; }
-    /// Shows picture `index` of imlOnline in panel 6 (1 Offline, 2 Online, 3 Polling).
-    void setPanelPicture(int index);
-    /// imlOnline: the 20 by 20 connection pictures, 1 to 3.
-    static QPixmap onlinePicture(int index);
-    static QString onlinePictureKey(int index);
+    MainStatusBar* sbStatusBar() const { return m_statusBar; }
     /// "System Status: " + status into panel 1.
     void UpdateStatusText(const QString& status) override;
 
@@ -256,7 +242,6 @@ private:
 
     void buildMenus();
     void buildToolbars();
-    void buildStatusBar();
     void buildShortcuts();
     void runMenuCommand(QAction* item, bool checked);
     std::function<void()> commandFor(const QString& name);
@@ -264,7 +249,6 @@ private:
     QMenu* topMenuOf(QAction* item) const;
     bool isReachable(QAction* item) const;
     void updateWindowMenu();
-    void updateDateTime();
 
     // Enabling with the pending commands held back.
     void setItemEnabled(const QString& name, bool enabled);
@@ -282,17 +266,11 @@ private:
     void FailedOnline();
     bool RefreshFlexibleIOWindows();
     void connectProjectEvents(clsPL2Project* project);
-    void setStatusPanel(const QString& fullText);
 
     ToolWindowController* m_toolWindows = nullptr;
     TransferController* m_transfers = nullptr;
     QMdiArea* m_mdiArea = nullptr;
-    QStatusBar* m_statusBar = nullptr;
-    StatusTextPanel* m_statusText = nullptr;
-    QLabel* m_panels[6] = {}; ///< panels 2 to 6; panel 1 is m_statusText
-
-    QTimer* m_clock = nullptr;
-    QString m_pictureKey;
+    MainStatusBar* m_statusBar = nullptr;
     QHash<QString, QAction*> m_items;
     QHash<QString, QMenu*> m_menus;
     QHash<QString, QAction*> m_tools;

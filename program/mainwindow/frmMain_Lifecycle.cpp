@@ -3,6 +3,7 @@
 #include "app/StartUp.h"
 #include "device/clsPL2Pelta2.h"
 #include "mainwindow/HandOver.h"
+#include "mainwindow/MainStatusBar.h"
 #include "mainwindow/TransferController.h"
 #include "mainwindow/frmMain.h"
 #include "platform/ErrorReporter.h"
@@ -34,7 +35,7 @@ void frmMain::MDIForm_Load(SingleInstance* instance) {
     ReadFromRegistryWindowSettings();
     DisplayFullMenuBar(false);
     DisplayFullModuleToolBar(false);
-    setPanelPicture(1);
+    m_statusBar->setPanelPicture(1);
     // From here on a second start finds this window and may hand over its command line.
     m_singleInstance = instance;
     if (m_singleInstance) {

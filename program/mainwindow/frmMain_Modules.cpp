@@ -1,3 +1,4 @@
+#include "mainwindow/MainStatusBar.h"
 #include "mainwindow/frmMain.h"
 
 #include "platform/MessageBox.h"
@@ -75,7 +76,7 @@ void frmMain::selectModule(ModuleKind module) {
     if (QAction* item = menuItem(moduleMenuItem(module)))
         item->setChecked(true);
     setToolChecked(moduleToolKey(module), true);
-    setPanelText(3, moduleStatusText(module));
+    m_statusBar->setPanelText(3, moduleStatusText(module));
     setSelectedModule(module);
 }
 

@@ -1,4 +1,5 @@
 #include "groups/PropertiesWindow.h"
+#include "mainwindow/MainStatusBar.h"
 #include "mainwindow/frmMain.h"
 
 #include "device/clsPL2Pelta2.h"
@@ -53,24 +54,24 @@ void frmMain::mnuToolsOffline_Click() {
 }
 
 void frmMain::PreOnline() {
-    setPanelPicture(3);
-    setStatusPanel(QStringLiteral("System Status: Polling to Go Online..."));
+    m_statusBar->setPanelPicture(3);
+    m_statusBar->setPanelText(1, QStringLiteral("System Status: Polling to Go Online..."));
 }
 
 void frmMain::PostOnline() {
     setIsOnline(true);
-    setPanelText(2, Pelta2() ? Pelta2()->ServoModel() : QString());
-    setPanelPicture(2);
-    setStatusPanel(QStringLiteral("System Status: Online"));
+    m_statusBar->setPanelText(2, Pelta2() ? Pelta2()->ServoModel() : QString());
+    m_statusBar->setPanelPicture(2);
+    m_statusBar->setPanelText(1, QStringLiteral("System Status: Online"));
     DisplayStatusModuleToolBar(true);
     RefreshFlexibleIOWindows();
 }
 
 void frmMain::PostOffline() {
     setIsOnline(false);
-    setPanelText(2, QString());
-    setPanelPicture(1);
-    setStatusPanel(QStringLiteral("System Status: Offline"));
+    m_statusBar->setPanelText(2, QString());
+    m_statusBar->setPanelPicture(1);
+    m_statusBar->setPanelText(1, QStringLiteral("System Status: Offline"));
     DisplayStatusModuleToolBar(false);
     RefreshFlexibleIOWindows();
 }
@@ -81,8 +82,8 @@ void frmMain::FailedOnline() {
     if (Pelta2())
         Pelta2()->GoOffline();
     setIsOnline(false);
-    setPanelPicture(1);
-    setStatusPanel(QStringLiteral("System Status: Offline"));
+    m_statusBar->setPanelPicture(1);
+    m_statusBar->setPanelText(1, QStringLiteral("System Status: Offline"));
     const int answer = MsgBox(QStringLiteral("Error autoconnecting with hardware!\nDo you wish to establish "
                                              "communications manually?"),
                               vb::vbExclamation | vb::vbYesNo);
@@ -144,6 +145,10 @@ void frmMain::connectProjectEvents(clsPL2Project* project) {
     m_transfers->connectProjectEvents(project);
     connect(project, &clsPL2Project::childClosed, m_toolWindows,
             &ToolWindowController::clsProject_ChildClosed);
+}
+
+void frmMain::UpdateStatusText(const QString& status) {
+    m_statusBar->setPanelText(1, QStringLiteral("System Status: ") + status);
 }
 
 void frmMain::TuningDownload() {

@@ -99,14 +99,14 @@ TEST_P(DownloadAllFaults, EndWithTheErrorLeavingEveryUnsentRowMarkedAndTheFileAs
     }
     // The hang-up took the program offline; with the line back, Online reconnects.
     EXPECT_FALSE(w->IsOnline());
-    EXPECT_EQ(w->panelPictureKey(), QStringLiteral("Offline"));
-    EXPECT_EQ(w->panelText(2), QString());
+    EXPECT_EQ(w->sbStatusBar()->panelPictureKey(), QStringLiteral("Offline"));
+    EXPECT_EQ(w->sbStatusBar()->panelText(2), QString());
     host.stop();
     ASSERT_TRUE(host.start()) << host.errorString().toStdString();
     host.installAsPort(1);
     script.clear();
     goOnline();
-    EXPECT_EQ(w->panelPictureKey(), QStringLiteral("Online"));
+    EXPECT_EQ(w->sbStatusBar()->panelPictureKey(), QStringLiteral("Online"));
     EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join(u'|').toStdString();
 }
 
@@ -169,7 +169,7 @@ TEST_F(NotAProject, IsRefusedWithOneMessageLeavingNoWorkingCopyAndTheFileUntouch
             << shown[0].toStdString();
         EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*.tmp")}, QDir::Files).isEmpty());
         EXPECT_EQ(digest(path), before);
-        EXPECT_TRUE(w->panelText(1).endsWith(QStringLiteral("cannot be opened.")));
+        EXPECT_TRUE(w->sbStatusBar()->panelText(1).endsWith(QStringLiteral("cannot be opened.")));
     }
     EXPECT_TRUE(QFile::exists(axis1 + QStringLiteral(".qdx")));
 }

@@ -86,7 +86,7 @@ TEST_F(StoredValues, AFileTheProgramWroteOpensWithoutAWord) {
     const QStringList shown = openNamed(file);
     EXPECT_EQ(shown.size(), 1) << shown.join(u'|').toStdString(); // the reopen question
     EXPECT_FALSE(shown.join(u'|').contains(kOpenHeading));
-    EXPECT_EQ(w->panelText(1), QStringLiteral("System Status: Project 'Axis1' opened."));
+    EXPECT_EQ(w->sbStatusBar()->panelText(1), QStringLiteral("System Status: Project 'Axis1' opened."));
     // A new project from the template, too.
     newProject(QStringLiteral("Axis2"));
     EXPECT_FALSE(script.texts().join(u'|').contains(kOpenHeading)) << script.texts().join(u'|').toStdString();
@@ -133,7 +133,7 @@ TEST_F(StoredValues, HandEditedValuesAreNamedOnceAndNeverSent) {
           QStringLiteral("tblParameters, Pn82E, field value: \"0x01\""),
           QStringLiteral("tblParameters, Pn82F, field ControllerValue: \"00065536\"")})
         EXPECT_TRUE(named.contains(line)) << line.toStdString() << "\n in: " << named.toStdString();
-    EXPECT_EQ(w->panelText(1), QStringLiteral("System Status: Project 'Axis1' opened."));
+    EXPECT_EQ(w->sbStatusBar()->panelText(1), QStringLiteral("System Status: Project 'Axis1' opened."));
 
     // Download All sends the steps before the first bad one and stops there.
     goOnline();
@@ -205,7 +205,7 @@ TEST_F(StoredValues, TheHomeOffsetIsNamedWhenItIsNoNumber) {
         EXPECT_TRUE(
             shown[0].contains(QStringLiteral("tblMisc, homing offset, field value: \"") + value + u'"'))
             << shown[0].toStdString();
-        EXPECT_EQ(w->panelText(1), QStringLiteral("System Status: Project 'Axis1' opened."));
+        EXPECT_EQ(w->sbStatusBar()->panelText(1), QStringLiteral("System Status: Project 'Axis1' opened."));
     }
 }
 
@@ -267,7 +267,7 @@ TEST_F(StoredValues, TheMechanicalSystemRecordIsNamedAndItsDownloadStops) {
                 QStringLiteral(": \"") + QLatin1String(named->second) + u'"';
             EXPECT_TRUE(shown[0].contains(line)) << line.toStdString() << "\n in: " << shown[0].toStdString();
         }
-        EXPECT_EQ(w->panelText(1), QStringLiteral("System Status: Project 'Axis1' opened."));
+        EXPECT_EQ(w->sbStatusBar()->panelText(1), QStringLiteral("System Status: Project 'Axis1' opened."));
         if (c.measureShown) {
             const BlockMatrix record = w->CurrentProject()->MechanicalSystem()->GetBlockMatrix();
             for (int row = 1; row <= record.Rows(); ++row) {

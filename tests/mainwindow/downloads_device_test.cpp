@@ -6,6 +6,7 @@
 
 #include "app/ProgramChildren.h"
 #include "editor/TransferFixture.h"
+#include "mainwindow/MainStatusBar.h"
 #include "mainwindow/TransferController.h"
 #include "mainwindow/frmMain.h"
 #include "project/clsPL2Procedure.h"
@@ -149,8 +150,8 @@ TEST_F(DownloadsOnTheDevice, DownloadAllStartedOfflineConnectsSilentlyAndStaysOf
     EXPECT_EQ(script.texts().last(), QStringLiteral("Download All complete!"));
     EXPECT_EQ(sent().count(QStringLiteral("0RES")), 1);
     EXPECT_FALSE(w.IsOnline());
-    EXPECT_EQ(w.panelPictureKey(), QStringLiteral("Offline"));
-    EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Download Complete"));
+    EXPECT_EQ(w.sbStatusBar()->panelPictureKey(), QStringLiteral("Offline"));
+    EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Download Complete"));
     // The module restarted with the project's serial settings, which the link still speaks.
     QString rate;
     EXPECT_EQ(w.Pelta2()->GetParameter(QStringLiteral("801"), rate), Result::Success);
@@ -171,7 +172,7 @@ TEST_F(DownloadsOnTheDevice, AStepAfterTheRowsThatFailsLeavesNoCompleteStatus) {
         w.transfers().mnuToolsDownloadAll_Click();
         EXPECT_EQ(script.texts().last(), QStringLiteral("Error downloading data to controller!"));
         EXPECT_EQ(sent().count(QStringLiteral("0") + QLatin1String(command)), 1);
-        EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Download Failed"));
+        EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Download Failed"));
         host.engine().clearLog();
     }
     // An item's own failure stays named.
@@ -182,7 +183,7 @@ TEST_F(DownloadsOnTheDevice, AStepAfterTheRowsThatFailsLeavesNoCompleteStatus) {
     script.answer(vb::vbOK).answer(vb::vbOK);
     w.transfers().mnuToolsDownloadAll_Click();
     EXPECT_EQ(script.texts().last(), QStringLiteral("Error downloading data to controller!"));
-    EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: All Parameters Download Failed"));
+    EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: All Parameters Download Failed"));
 }
 
 TEST_F(DownloadsOnTheDevice, StopInTheMiddleEndsTerminatedAndLeavesUnsentRowsMarked) {
@@ -203,7 +204,8 @@ TEST_F(DownloadsOnTheDevice, StopInTheMiddleEndsTerminatedAndLeavesUnsentRowsMar
     EXPECT_EQ(firstLine(sent(), QStringLiteral("0POST2=")), -1); // step 3
     EXPECT_EQ(firstLine(sent(), QStringLiteral("0PGMSTORE")), -1);
     EXPECT_EQ(firstLine(sent(), QStringLiteral("0RES")), -1);
-    EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Index Table Download Terminated"));
+    EXPECT_EQ(w.sbStatusBar()->panelText(1),
+              QStringLiteral("System Status: Index Table Download Terminated"));
     EXPECT_FALSE(project().WhatIsDirty().isEmpty());
 }
 
@@ -244,7 +246,8 @@ TEST_F(DownloadsOnTheDevice, AnAcceptedRigidityChangeOffersTheTuningUpload) {
     ASSERT_GE(level, 0) << lines.join(u' ').toStdString();
     // the follow-up reads the tuning parameters back after the level was accepted
     EXPECT_GE(lines.indexOf(QStringLiteral("0PRM100"), level), 0) << lines.join(u' ').toStdString();
-    EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Tuning Parameters Upload Complete"));
+    EXPECT_EQ(w.sbStatusBar()->panelText(1),
+              QStringLiteral("System Status: Tuning Parameters Upload Complete"));
     EXPECT_FALSE(project().Tuning()->ChangedRigidity());
     EXPECT_EQ(w.Procedure(), nullptr);
 }

@@ -2,6 +2,7 @@
 #include "device/Session.h"
 
 #include "mainwindow/FileCommands.h"
+#include "mainwindow/MainStatusBar.h"
 #include "mainwindow/RecentFiles.h"
 #include "mainwindow/frmMain.h"
 #include "platform/Registry.h"
@@ -92,7 +93,7 @@ TEST_F(FileCommandsTest, OpenShowsTheProjectEverywhere) {
     ASSERT_NE(w.CurrentProject(), nullptr);
     EXPECT_EQ(w.CurrentProject()->FileName(), axis1);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Axis1 - Quindalore"));
-    EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Project 'Axis1' opened."));
+    EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Project 'Axis1' opened."));
     EXPECT_EQ(w.SelectedModule(), IndexerSetup);
     EXPECT_EQ(QDir::currentPath(), QDir(work).canonicalPath());
     EXPECT_TRUE(w.menuItem(QStringLiteral("mnuTools"))->isVisible());
@@ -127,7 +128,7 @@ TEST_F(FileCommandsTest, SaveWritesOnlyWhenNeeded) {
     open(script, axis1);
     w.UpdateStatusText(QStringLiteral("Before"));
     w.mnuFileSave_Click();
-    EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Before"));
+    EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Before"));
     EXPECT_EQ(readAll(axis1), projectFileBytes("axis one"));
 
     writeFile(work + QStringLiteral("/Axis1.tmp"), "edited");
@@ -135,7 +136,7 @@ TEST_F(FileCommandsTest, SaveWritesOnlyWhenNeeded) {
     EXPECT_TRUE(w.dispatchShortcut(QKeySequence(QStringLiteral("Ctrl+S"))));
     EXPECT_EQ(readAll(axis1), QByteArray("edited"));
     EXPECT_FALSE(w.CurrentProject()->NeedsSaving());
-    EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Project 'Axis1' saved."));
+    EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Project 'Axis1' saved."));
 }
 
 TEST_F(FileCommandsTest, NewCopiesTheTemplateAndAddsTheExtension) {
@@ -213,14 +214,14 @@ TEST_F(FileCommandsTest, AFailedSaveIsShownAndNeverCalledSaved) {
     open(script, axis1);
     w.CurrentProject()->setNeedsSaving(true);
     QFile::remove(work + QStringLiteral("/Axis1.tmp")); // the working copy is gone: Save fails
-    const QString before = w.panelText(1);
+    const QString before = w.sbStatusBar()->panelText(1);
     script.answer(vb::vbOK);
     ASSERT_TRUE(w.dispatchShortcut(QKeySequence(QStringLiteral("Ctrl+S"))));
     ASSERT_EQ(script.boxes().size(), 1);
     EXPECT_TRUE(script.texts()[0].contains(QStringLiteral("The project was not saved.")))
         << script.texts()[0].toStdString();
-    EXPECT_EQ(w.panelText(1), before);
-    EXPECT_FALSE(w.panelText(1).contains(QStringLiteral("saved")));
+    EXPECT_EQ(w.sbStatusBar()->panelText(1), before);
+    EXPECT_FALSE(w.sbStatusBar()->panelText(1).contains(QStringLiteral("saved")));
     EXPECT_TRUE(w.CurrentProject()->NeedsSaving());
     EXPECT_EQ(readAll(axis1), projectFileBytes("axis one"));
 }
@@ -242,7 +243,7 @@ TEST_F(FileCommandsTest, ReopeningTheOpenFileAsksFirst) {
     log.calls.clear();
     open(script, axis1);
     EXPECT_TRUE(log.calls.contains(QStringLiteral("Editor.released")));
-    EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Project 'Axis1' opened."));
+    EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Project 'Axis1' opened."));
 }
 
 TEST_F(FileCommandsTest, AFailedOpenIsShownAndLeavesAProjectObject) {
@@ -253,7 +254,7 @@ TEST_F(FileCommandsTest, AFailedOpenIsShownAndLeavesAProjectObject) {
     ASSERT_EQ(script.boxes().size(), 1);
     EXPECT_TRUE(script.texts()[0].endsWith(QStringLiteral("\rProject 'Missing.qdx' cannot be opened.")));
     EXPECT_EQ(script.boxes()[0].icon(), vb::vbCritical);
-    EXPECT_EQ(w.panelText(1),
+    EXPECT_EQ(w.sbStatusBar()->panelText(1),
               QStringLiteral("System Status: Project  '") + missing + QStringLiteral("' cannot be opened."));
     ASSERT_NE(w.CurrentProject(), nullptr);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Quindalore"));
@@ -276,7 +277,7 @@ TEST_F(FileCommandsTest, AFileThatIsNotAProjectIsRefusedOnce) {
     EXPECT_TRUE(script.texts()[0].startsWith(QStringLiteral("Error reading databases!")))
         << script.texts()[0].toStdString();
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Quindalore"));
-    EXPECT_TRUE(w.panelText(1).endsWith(QStringLiteral("cannot be opened.")));
+    EXPECT_TRUE(w.sbStatusBar()->panelText(1).endsWith(QStringLiteral("cannot be opened.")));
     EXPECT_FALSE(QFile::exists(work + QStringLiteral("/bogus.tmp")));
     EXPECT_EQ(readAll(bogus), QByteArray("not a project at all"));
 
@@ -341,7 +342,7 @@ TEST_F(FileCommandsTest, SaveAsFollowsTheNewFile) {
     EXPECT_TRUE(script.dialogs().last().confirmOverwrite);
     EXPECT_EQ(w.CurrentProject()->FileName(), target + QStringLiteral(".qdx"));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Copy - Quindalore"));
-    EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Project Saved As 'Copy'"));
+    EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Project Saved As 'Copy'"));
     EXPECT_EQ(w.RecentFile()[0], target + QStringLiteral(".qdx"));
     EXPECT_EQ(QDir::currentPath(), QDir(dir.filePath(QStringLiteral("Other"))).canonicalPath());
 
@@ -360,7 +361,7 @@ TEST_F(FileCommandsTest, RecentFileOpensItsEntryAndTheDialogStartsInTheLatestFol
     w.menuItem(QStringLiteral("mnuFileMRU2"))->trigger();
     EXPECT_EQ(w.CurrentProject()->FileName(), axis1);
     EXPECT_EQ(w.RecentFile()[0], axis1);
-    EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Project 'Axis1' opened."));
+    EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Project 'Axis1' opened."));
 
     script.choosePath(QString());
     w.LaunchOpenProjectDialog();
@@ -440,7 +441,7 @@ TEST_F(FileCommandsTest, ClosingAsksAboutOtherWindowsAndEachWayOfOpeningReportsI
     EXPECT_EQ(script.texts().last(), QStringLiteral("Project file Missing.qdx cannot be found at ") +
                                          missing +
                                          QStringLiteral("!\rProject 'Missing.qdx' cannot be opened."));
-    EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Project 'Axis1' closed."));
+    EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Project 'Axis1' closed."));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(guard);
 
@@ -450,7 +451,7 @@ TEST_F(FileCommandsTest, ClosingAsksAboutOtherWindowsAndEachWayOfOpeningReportsI
     script.answer(vb::vbOK);
     w.menuItem(QStringLiteral("mnuFileMRU1"))->trigger();
     EXPECT_TRUE(script.texts().last().endsWith(QStringLiteral("\rProject 'Axis1.qdx' cannot be opened.")));
-    EXPECT_EQ(w.panelText(1),
+    EXPECT_EQ(w.sbStatusBar()->panelText(1),
               QStringLiteral("System Status: Project '") + axis1 + QStringLiteral("' cannot be opened."));
     EXPECT_EQ(w.RecentFile()[0], axis1);
 
@@ -462,7 +463,7 @@ TEST_F(FileCommandsTest, ClosingAsksAboutOtherWindowsAndEachWayOfOpeningReportsI
     EXPECT_EQ(script.texts().last(), QStringLiteral("Pelta II database cannot be found at ") + za +
                                          QStringLiteral("!\r Project 'Axis5.qdx' cannot be opened."));
     EXPECT_EQ(script.boxes().last().icon(), vb::vbCritical);
-    EXPECT_EQ(w.panelText(1),
+    EXPECT_EQ(w.sbStatusBar()->panelText(1),
               QStringLiteral("System Status: Project  '") + created + QStringLiteral("' cannot be opened."));
     EXPECT_TRUE(QFile::exists(created));
 }

@@ -1,3 +1,4 @@
+#include "mainwindow/MainStatusBar.h"
 #include "mainwindow/frmMain.h"
 #include "platform/Pictures.h"
 #include "project/MainModule.h"
@@ -355,7 +356,7 @@ TEST(FrameToolbars, ToolClickRunsTheMenuCommandOfItsKey) {
     EXPECT_EQ(w.SelectedModule(), GainSetupTuning);
     EXPECT_TRUE(w.menuItem(QStringLiteral("mnuModuleTuning"))->isChecked());
     EXPECT_TRUE(w.tool(QStringLiteral("Tuning"))->isChecked());
-    EXPECT_EQ(w.panelText(3), QStringLiteral("Gain Setting/Tuning"));
+    EXPECT_EQ(w.sbStatusBar()->panelText(3), QStringLiteral("Gain Setting/Tuning"));
 
     // Clicking the tool through its action: the press does not toggle the look by itself.
     w.tool(QStringLiteral("Editor"))->trigger();

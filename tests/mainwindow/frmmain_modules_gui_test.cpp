@@ -1,4 +1,5 @@
 #include "app/ProgramChildren.h"
+#include "mainwindow/MainStatusBar.h"
 #include "mainwindow/frmMain.h"
 #include "platform/WindowList.h"
 #include "project/MainModule.h"
@@ -195,7 +196,7 @@ TEST(FrameEnabling, GoingOfflineKeepsTheModuleAndDisablesItsOnlineCommandsAtTheN
     f.closeProject();
     EXPECT_FALSE(f.w.menuItem(QStringLiteral("mnuTools"))->isVisible());
     EXPECT_EQ(f.w.SelectedModule(), TestRun);
-    EXPECT_EQ(f.w.panelText(3), QStringLiteral("Test Run"));
+    EXPECT_EQ(f.w.sbStatusBar()->panelText(3), QStringLiteral("Test Run"));
     EXPECT_FALSE(f.w.tool(QStringLiteral("Indexer"))->isEnabled());
 }
 
@@ -220,7 +221,7 @@ TEST(FrameModules, EachModuleChecksItsItemAndToolAndNamesItselfInPanelThree) {
         ScriptedMessages script; // only the main window is loaded: no question
         f.w.menuItem(frmMain::moduleMenuItem(c.module))->trigger();
         EXPECT_EQ(f.w.SelectedModule(), c.module);
-        EXPECT_EQ(f.w.panelText(3), QString::fromLatin1(c.panel));
+        EXPECT_EQ(f.w.sbStatusBar()->panelText(3), QString::fromLatin1(c.panel));
         for (int m = 0; m < 5; ++m) {
             const bool selected = m == c.module;
             EXPECT_EQ(f.w.menuItem(frmMain::moduleMenuItem(ModuleKind(m)))->isChecked(), selected) << c.panel;
@@ -250,7 +251,7 @@ TEST(FrameModules, SwitchingAsksBeforeClosingOtherWindowsAndCancelKeepsEverythin
         EXPECT_EQ(script.boxes()[0].buttons(), vb::vbOKCancel);
         EXPECT_EQ(f.w.SelectedModule(), IndexerSetup);
         EXPECT_TRUE(f.w.menuItem(QStringLiteral("mnuModuleIndexer"))->isChecked());
-        EXPECT_EQ(f.w.panelText(3), QStringLiteral("Indexer Setup"));
+        EXPECT_EQ(f.w.sbStatusBar()->panelText(3), QStringLiteral("Indexer Setup"));
         ASSERT_TRUE(guard);
         EXPECT_TRUE(guard->isVisible());
     }
@@ -289,8 +290,8 @@ TEST(FrameShortcuts, AShortcutSeesTheStatesItsMenuWouldShow) {
         QTest::keyClick(&f.w, Qt::Key_F6, Qt::ShiftModifier);
         EXPECT_FALSE(f.w.dispatchShortcut(QKeySequence(Qt::Key_F6)));
         EXPECT_TRUE(script.boxes().isEmpty());
-        EXPECT_EQ(f.w.panelText(1), QStringLiteral("System Status: Offline"));
-        EXPECT_EQ(f.w.panelPictureKey(), QStringLiteral("Offline"));
+        EXPECT_EQ(f.w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Offline"));
+        EXPECT_EQ(f.w.sbStatusBar()->panelPictureKey(), QStringLiteral("Offline"));
     }
     f.openProject();
     {

@@ -4,6 +4,7 @@
 #include "groups/PropertiesWindow.h"
 #include "groups/clsPL2FlexibleIO.h"
 #include "groups/frmProperties.h"
+#include "mainwindow/MainStatusBar.h"
 #include "mainwindow/frmMain.h"
 #include "platform/ErrorReporter.h"
 #include "platform/SerialPort.h"
@@ -50,8 +51,8 @@ protected:
 
     void expectOfflineDisplay() {
         EXPECT_FALSE(w.IsOnline());
-        EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Offline"));
-        EXPECT_EQ(w.panelPictureKey(), QStringLiteral("Offline"));
+        EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Offline"));
+        EXPECT_EQ(w.sbStatusBar()->panelPictureKey(), QStringLiteral("Offline"));
     }
 };
 
@@ -83,21 +84,21 @@ public:
 
 TEST_F(FrameOnline, OnlineShowsTheModelAndOfflineReturnsToTheOfflineDisplay) {
     ScriptedMessages script; // no box on either path
-    EXPECT_EQ(w.panelToolTip(1), QStringLiteral("System Status: Offline"));
+    EXPECT_EQ(w.sbStatusBar()->panelToolTip(1), QStringLiteral("System Status: Offline"));
     online();
     EXPECT_TRUE(w.IsOnline());
-    EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Online"));
-    EXPECT_EQ(w.panelText(2), QStringLiteral("RKTM-02AE"));
-    EXPECT_EQ(w.panelPictureKey(), QStringLiteral("Online"));
+    EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Online"));
+    EXPECT_EQ(w.sbStatusBar()->panelText(2), QStringLiteral("RKTM-02AE"));
+    EXPECT_EQ(w.sbStatusBar()->panelPictureKey(), QStringLiteral("Online"));
     EXPECT_TRUE(w.Pelta2CommExists());
     EXPECT_EQ(w.BaudRate(), 19200); // the rate the device answered at
     for (const char* key : {"TestRun", "Monitoring"})
         EXPECT_TRUE(w.tool(QString::fromLatin1(key))->isEnabled()) << key;
-    EXPECT_EQ(w.panelToolTip(1), QStringLiteral("System Status: Offline"));
+    EXPECT_EQ(w.sbStatusBar()->panelToolTip(1), QStringLiteral("System Status: Offline"));
 
     offline();
     expectOfflineDisplay();
-    EXPECT_EQ(w.panelText(2), QString());
+    EXPECT_EQ(w.sbStatusBar()->panelText(2), QString());
     EXPECT_FALSE(w.Pelta2CommExists());
     EXPECT_FALSE(w.Comm()->portOpen());
     for (const char* key : {"TestRun", "Monitoring"})
@@ -121,18 +122,18 @@ TEST_F(FrameOnline, OnlineWhileOnlineAndOfflineWhileOfflineOnlySayISo) {
         ScriptedMessages script;
         script.answer(vb::vbOK);
         const int before = host.receivedLines().size();
-        w.setPanelText(1, QStringLiteral("System Status: Download Complete"));
+        w.sbStatusBar()->setPanelText(1, QStringLiteral("System Status: Download Complete"));
         online();
         EXPECT_EQ(script.texts(), QStringList{QStringLiteral("System is already online!")});
         EXPECT_EQ(host.receivedLines().size(), before); // no device call
-        EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Download Complete"));
-        EXPECT_EQ(w.panelPictureKey(), QStringLiteral("Online"));
+        EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Download Complete"));
+        EXPECT_EQ(w.sbStatusBar()->panelPictureKey(), QStringLiteral("Online"));
     }
 }
 
 TEST_F(FrameOnline, NoAnswerAsksAndNoRefusesWithTheLinkClosed) {
     host.engine().setSilenceAfter(0); // the line is there, nothing answers
-    w.setPanelText(2, QStringLiteral("kept"));
+    w.sbStatusBar()->setPanelText(2, QStringLiteral("kept"));
     ScriptedMessages script;
     script.answer(vb::vbNo).answer(vb::vbOK);
     online();
@@ -142,7 +143,7 @@ TEST_F(FrameOnline, NoAnswerAsksAndNoRefusesWithTheLinkClosed) {
     EXPECT_EQ(script.boxes()[1].icon(), vb::vbExclamation);
     expectOfflineDisplay();
     // The failed path leaves panel 2 and the module tools alone.
-    EXPECT_EQ(w.panelText(2), QStringLiteral("kept"));
+    EXPECT_EQ(w.sbStatusBar()->panelText(2), QStringLiteral("kept"));
     EXPECT_FALSE(w.Comm()->portOpen());
 }
 
@@ -188,8 +189,8 @@ TEST_F(FrameOnline, YesOpensTheCommunicationsWindowWhereAConnectEndsOnline) {
     EXPECT_EQ(script.texts().value(0), kQuestion);
     EXPECT_FALSE(w.menuItem(QStringLiteral("mnuToolsCommunicationsSettings"))->isChecked());
     EXPECT_TRUE(w.IsOnline());
-    EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Online"));
-    EXPECT_EQ(w.panelText(2), QStringLiteral("RKTM-02AE"));
+    EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Online"));
+    EXPECT_EQ(w.sbStatusBar()->panelText(2), QStringLiteral("RKTM-02AE"));
 }
 
 TEST_F(FrameOnline, ALostLinkGoesOfflineWithoutAWord) {
@@ -200,7 +201,7 @@ TEST_F(FrameOnline, ALostLinkGoesOfflineWithoutAWord) {
     QString alarm;
     EXPECT_NE(w.Pelta2()->GetAlarm(alarm), Result::Success); // the device object notices and tells
     expectOfflineDisplay();
-    EXPECT_EQ(w.panelText(2), QString());
+    EXPECT_EQ(w.sbStatusBar()->panelText(2), QString());
     EXPECT_FALSE(w.Pelta2CommExists());
     EXPECT_TRUE(script.boxes().isEmpty());
 }
@@ -214,8 +215,8 @@ TEST_F(FrameOnline, TheProjectsLostLinkGoesOfflineEvenWhenAlreadyOffline) {
     EXPECT_FALSE(w.Comm()->portOpen());
 
     // Offline already: the indicators are set again.
-    w.setPanelText(1, QStringLiteral("System Status: Upload Complete"));
-    w.setPanelPicture(3);
+    w.sbStatusBar()->setPanelText(1, QStringLiteral("System Status: Upload Complete"));
+    w.sbStatusBar()->setPanelPicture(3);
     emit w.CurrentProject()->CommunicationDown();
     expectOfflineDisplay();
     EXPECT_TRUE(script.boxes().isEmpty());
@@ -224,30 +225,30 @@ TEST_F(FrameOnline, TheProjectsLostLinkGoesOfflineEvenWhenAlreadyOffline) {
 TEST(FrameIndicators, PollingAndTheStatusTextHelper) {
     frmMain w;
     ScopedMainForm scoped(&w);
-    EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Offline"));
-    EXPECT_EQ(w.panelPictureKey(), QStringLiteral("Offline"));
-    EXPECT_FALSE(w.panelText(4).isEmpty()); // date
-    EXPECT_FALSE(w.panelText(5).isEmpty()); // time
+    EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Offline"));
+    EXPECT_EQ(w.sbStatusBar()->panelPictureKey(), QStringLiteral("Offline"));
+    EXPECT_FALSE(w.sbStatusBar()->panelText(4).isEmpty()); // date
+    EXPECT_FALSE(w.sbStatusBar()->panelText(5).isEmpty()); // time
     w.PreOnline();
-    EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Polling to Go Online..."));
-    EXPECT_EQ(w.panelPictureKey(), QStringLiteral("Polling"));
+    EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Polling to Go Online..."));
+    EXPECT_EQ(w.sbStatusBar()->panelPictureKey(), QStringLiteral("Polling"));
     EXPECT_FALSE(w.IsOnline());
     w.UpdateStatusText(QString());
-    EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: "));
+    EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: "));
     w.UpdateStatusText(QStringLiteral("Homing"));
-    EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Homing"));
+    EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Homing"));
     EXPECT_EQ(w.StatusText(), QStringLiteral("System Status: Homing"));
     // The three pictures differ and are 20 by 20.
     QSet<QRgb> centres;
     for (int i = 1; i <= 3; ++i) {
-        const QPixmap p = frmMain::onlinePicture(i);
+        const QPixmap p = MainStatusBar::onlinePicture(i);
         EXPECT_EQ(p.size(), QSize(20, 20));
         centres.insert(p.toImage().pixel(12, 14));
     }
     EXPECT_EQ(centres.size(), 3);
-    EXPECT_EQ(frmMain::onlinePictureKey(1), QStringLiteral("Offline"));
-    EXPECT_EQ(frmMain::onlinePictureKey(2), QStringLiteral("Online"));
-    EXPECT_EQ(frmMain::onlinePictureKey(3), QStringLiteral("Polling"));
+    EXPECT_EQ(MainStatusBar::onlinePictureKey(1), QStringLiteral("Offline"));
+    EXPECT_EQ(MainStatusBar::onlinePictureKey(2), QStringLiteral("Online"));
+    EXPECT_EQ(MainStatusBar::onlinePictureKey(3), QStringLiteral("Polling"));
 }
 
 TEST_F(FrameOnline, EveryFlexibleIOWindowIsRefreshedOnEachChangeButNotAfterAFailure) {

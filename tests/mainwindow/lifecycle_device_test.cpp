@@ -35,8 +35,8 @@ TEST_F(ExitOnline, TheLinkClosesBeforeTheSaveQuestionAndACancelShowsOffline) {
     EXPECT_FALSE(linkOpenAtQuestion);
     EXPECT_TRUE(w.isVisible());
     EXPECT_FALSE(w.IsOnline());
-    EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Offline"));
-    EXPECT_EQ(w.panelPictureKey(), QStringLiteral("Offline"));
+    EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Offline"));
+    EXPECT_EQ(w.sbStatusBar()->panelPictureKey(), QStringLiteral("Offline"));
     EXPECT_TRUE(instance.isListening());
 }
 

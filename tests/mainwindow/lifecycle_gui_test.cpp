@@ -3,6 +3,7 @@
 
 #include "app/StartUp.h"
 #include "mainwindow/FileCommands.h"
+#include "mainwindow/MainStatusBar.h"
 #include "mainwindow/frmMain.h"
 #include "platform/Registry.h"
 #include "platform/SingleInstance.h"
@@ -73,7 +74,7 @@ protected:
 TEST_F(LifecycleTest, LoadTakesTheHandOverAndShowsOffline) {
     EXPECT_TRUE(instance.holdsLock());
     EXPECT_TRUE(instance.isListening());
-    EXPECT_EQ(w->panelPictureKey(), QStringLiteral("Offline"));
+    EXPECT_EQ(w->sbStatusBar()->panelPictureKey(), QStringLiteral("Offline"));
     EXPECT_FALSE(w->menuItem(QStringLiteral("mnuTools"))->isVisible());
     EXPECT_EQ(w->Echo(), 1);
 }

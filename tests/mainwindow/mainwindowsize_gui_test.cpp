@@ -2,6 +2,7 @@
 // shortened in its panel, a tool window larger than the document area is scrolled to, and a first
 // run opens large enough for the largest tool window where the screen allows.
 
+#include "mainwindow/MainStatusBar.h"
 #include "mainwindow/StatusTextPanel.h"
 #include "mainwindow/frmMain.h"
 #include "project/MainModule.h"
@@ -59,13 +60,13 @@ TEST(MainWindowSize, ALongStatusIsShortenedInItsPanelWithTheWholeTextInTheToolTi
 
     EXPECT_EQ(w.size(), before);
     EXPECT_EQ(w.minimumSizeHint().width(), minimumBefore);
-    EXPECT_EQ(w.panelText(1), kPrefix + status);
+    EXPECT_EQ(w.sbStatusBar()->panelText(1), kPrefix + status);
     EXPECT_TRUE(panel->isShortened());
     EXPECT_TRUE(panel->shownText().startsWith(QStringLiteral("System Status: Pro")));
     EXPECT_TRUE(panel->shownText().endsWith(QStringLiteral("opened.")));
     EXPECT_TRUE(panel->shownText().contains(QChar(0x2026)));
     EXPECT_LE(panel->fontMetrics().horizontalAdvance(panel->shownText()), panel->contentsRect().width());
-    EXPECT_EQ(w.panelToolTip(1), kPrefix + status);
+    EXPECT_EQ(w.sbStatusBar()->panelToolTip(1), kPrefix + status);
     // Panel 1 takes the width the other panels leave.
     EXPECT_GT(panel->width(), w.width() / 3);
 
@@ -73,7 +74,7 @@ TEST(MainWindowSize, ALongStatusIsShortenedInItsPanelWithTheWholeTextInTheToolTi
     w.UpdateStatusText(QStringLiteral("Online"));
     QApplication::processEvents();
     EXPECT_FALSE(panel->isShortened());
-    EXPECT_EQ(w.panelToolTip(1), kPrefix + QStringLiteral("Offline"));
+    EXPECT_EQ(w.sbStatusBar()->panelToolTip(1), kPrefix + QStringLiteral("Offline"));
     EXPECT_EQ(w.size(), before);
 }
 
@@ -90,7 +91,8 @@ TEST(MainWindowSize, SettingTheStatusTextDoesNotLayOutTheWindowAgain) {
     QApplication::processEvents();
     EXPECT_EQ(bar.count, 0);
     EXPECT_EQ(window.count, 0);
-    EXPECT_EQ(w.panelText(1), kPrefix + QStringLiteral("Downloading Index Table: 50 of 128 Steps"));
+    EXPECT_EQ(w.sbStatusBar()->panelText(1),
+              kPrefix + QStringLiteral("Downloading Index Table: 50 of 128 Steps"));
 }
 
 TEST(MainWindowSize, AToolWindowLargerThanTheDocumentAreaCanBeScrolledTo) {

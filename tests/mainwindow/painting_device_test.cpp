@@ -1,6 +1,7 @@
 #include "app/ProgramChildren.h"
 #include "device/frmCommunications.h"
 #include "fakedevice/FakeQx410Host.h"
+#include "mainwindow/MainStatusBar.h"
 #include "mainwindow/frmMain.h"
 #include "platform/Yield.h"
 #include "project/MainModule.h"
@@ -68,8 +69,8 @@ protected:
 TEST_F(FramePainting, GoingOnlineShowsThePollingStateWhileTheLinkIsSought) {
     ScriptedMessages script;
     PaintLog text(w.statusBar()->findChild<QWidget*>(QStringLiteral("sbStatusBarPanel1")),
-                  [this] { return w.panelText(1); });
-    PaintLog picture(panel(6), [this] { return w.panelPictureKey(); });
+                  [this] { return w.sbStatusBar()->panelText(1); });
+    PaintLog picture(panel(6), [this] { return w.sbStatusBar()->panelPictureKey(); });
     w.menuItem(QStringLiteral("mnuToolsOnline"))->trigger();
     ASSERT_TRUE(w.IsOnline());
     EXPECT_TRUE(text.painted.contains(QStringLiteral("System Status: Polling to Go Online...")))
@@ -133,7 +134,7 @@ TEST_F(FramePainting, ASlowResetKeepsThePartsDoneAndTheClockOnTheScreenWhileTheM
         QCoreApplication::processEvents();
     });
     // The clock stands at a time long past; while the module works it must show the time again.
-    w.setPanelText(5, QStringLiteral("00:00"));
+    w.sbStatusBar()->setPanelText(5, QStringLiteral("00:00"));
     QStringList clockWrong;
     int clockPaintsWhileWorking = 0;
     PaintLog clock(panel(5), [&] {
@@ -142,9 +143,9 @@ TEST_F(FramePainting, ASlowResetKeepsThePartsDoneAndTheClockOnTheScreenWhileTheM
             const QTime now = QTime::currentTime();
             const QLocale locale;
             // The text is set just before the paint, within the same second or the one before.
-            if (w.panelText(5) != locale.toString(now, QLocale::ShortFormat) &&
-                w.panelText(5) != locale.toString(now.addSecs(-1), QLocale::ShortFormat))
-                clockWrong << w.panelText(5);
+            if (w.sbStatusBar()->panelText(5) != locale.toString(now, QLocale::ShortFormat) &&
+                w.sbStatusBar()->panelText(5) != locale.toString(now.addSecs(-1), QLocale::ShortFormat))
+                clockWrong << w.sbStatusBar()->panelText(5);
         }
         return QString();
     });

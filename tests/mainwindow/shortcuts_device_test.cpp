@@ -56,7 +56,7 @@ TEST_F(FrameKeys, KeysStillWorkAfterAMenuWasUsedWithTheMouse) {
 
     QTest::keyClick(&w, Qt::Key_F6);
     EXPECT_TRUE(w.IsOnline());
-    EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Online"));
+    EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Online"));
 
     useMenuWithMouse("mnuTools");
     QTest::keyClick(&w, Qt::Key_F6, Qt::ShiftModifier);

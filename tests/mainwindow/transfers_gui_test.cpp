@@ -4,6 +4,7 @@
 #include "project/ProjectDoubles.h"
 
 #include "device/clsPL2Pelta2.h"
+#include "mainwindow/MainStatusBar.h"
 #include "mainwindow/TransferController.h"
 #include "mainwindow/frmMain.h"
 #include "platform/ErrorReporter.h"
@@ -161,9 +162,9 @@ TEST_F(Transfers, EveryProgressAndStatusEventWritesItsTextIntoPanelOne) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.text);
-        w.setPanelText(1, QStringLiteral("before"));
+        w.sbStatusBar()->setPanelText(1, QStringLiteral("before"));
         k.raise(*c);
-        EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: ") + QLatin1String(k.text));
+        EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: ") + QLatin1String(k.text));
     }
     // Without a transfer nothing is counted.
     EXPECT_EQ(w.transfers().Finished(), 0);
@@ -300,14 +301,14 @@ TEST_F(Transfers, MechanicalVerdictsAndTheResolutionReportShowTheirBoxes) {
         ScriptedMessages script;
         QString panelWhenShown;
         MessageLayer::setHandler([&](const MessageRecord& r) {
-            panelWhenShown = w.panelText(1);
+            panelWhenShown = w.sbStatusBar()->panelText(1);
             EXPECT_EQ(r.text, k.box);
             EXPECT_EQ(r.icon(), k.icon);
             EXPECT_EQ(r.buttons(), vb::vbOKOnly);
             EXPECT_EQ(r.title, QStringLiteral("Quindalore"));
             return int(vb::vbOK);
         });
-        w.setPanelText(1, QStringLiteral("System Status: before"));
+        w.sbStatusBar()->setPanelText(1, QStringLiteral("System Status: before"));
         k.raise();
         MessageLayer::setHandler({});
         EXPECT_EQ(panelWhenShown, *k.panel ? QLatin1String(k.panel) : QLatin1String("System Status: before"));
@@ -366,7 +367,7 @@ TEST_F(Transfers, DownloadAllSendsTheProjectWithItsProgressWindowAndEndsComplete
     EXPECT_EQ(downloads(), (QStringList{"Position.Download(1)", "Jog.Download(1)", "Zone.Download(1)",
                                         "Editor.Download(1)", "MechanicalSystem.Download(1)"}));
     EXPECT_EQ(sent(), (QStringList{"0PGMSTORE", "0JSPDSTORE", "0ZONESTORE", "0RES"}));
-    EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Download Complete"));
+    EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Download Complete"));
     expectFrameReleased();
     EXPECT_TRUE(w.IsOnline());
 }
@@ -379,7 +380,7 @@ TEST_F(Transfers, DownloadAllStartedOfflineConnectsSilentlyAndTheDisplayStaysOff
     EXPECT_EQ(script.texts().last(), QStringLiteral("Download All complete!"));
     EXPECT_TRUE(sent().contains(QStringLiteral("0RES")));
     EXPECT_FALSE(w.IsOnline());
-    EXPECT_EQ(w.panelPictureKey(), QStringLiteral("Offline"));
+    EXPECT_EQ(w.sbStatusBar()->panelPictureKey(), QStringLiteral("Offline"));
     EXPECT_TRUE(w.Pelta2CommExists()); // the link stays open behind the Offline display
 }
 
@@ -605,7 +606,7 @@ TEST_F(Transfers, APn801ChangeReconnectsAtTheNewRateAfterASuccessfulDownload) {
     EXPECT_EQ(w.BaudRate(), 38400);
     EXPECT_EQ(host.lineBaud(), 38400);
     EXPECT_TRUE(w.IsOnline());
-    EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Online"));
+    EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Online"));
     EXPECT_FALSE(w.transfers().BaudRateChanged());
 }
 
@@ -656,7 +657,7 @@ TEST_F(Transfers, AFailedReconnectEndsOfflineWithTheResultsDescription) {
               QStringLiteral("Error modifying communications baud rate!\r").size());
     EXPECT_EQ(script.texts().at(2), QStringLiteral("Download All complete!"));
     EXPECT_FALSE(w.IsOnline());
-    EXPECT_EQ(w.panelPictureKey(), QStringLiteral("Offline"));
+    EXPECT_EQ(w.sbStatusBar()->panelPictureKey(), QStringLiteral("Offline"));
 }
 
 // ---- tuning download and the rigidity follow-up -------------------------------------------------
@@ -720,7 +721,7 @@ TEST_F(Transfers, AnAcceptedRigidityChangeOffersToReadTheTuningParametersBack) {
         EXPECT_EQ(script.boxes().first().buttons(), vb::vbYesNo);
         EXPECT_EQ(log.only(QStringLiteral("Tuning.Upload")).size(), k.uploads ? 1 : 0);
         EXPECT_EQ(stepsAfter, k.uploads ? 12 : 14);
-        EXPECT_EQ(w.panelText(1), QLatin1String(k.panel));
+        EXPECT_EQ(w.sbStatusBar()->panelText(1), QLatin1String(k.panel));
         expectFrameReleased();
     }
 }
@@ -824,7 +825,7 @@ TEST_F(Transfers, EachResetSendsItsCommandsInOrder) {
                 line.startsWith(QLatin1String("0SV")))
                 resets << line;
         EXPECT_EQ(resets, k.lines);
-        EXPECT_EQ(w.panelText(1), QLatin1String(k.panel));
+        EXPECT_EQ(w.sbStatusBar()->panelText(1), QLatin1String(k.panel));
         expectFrameReleased();
         EXPECT_TRUE(w.Pelta2CommExists());
     }
@@ -881,7 +882,7 @@ TEST_F(Transfers, StopBetweenResetPartsEndsTerminatedWithTheServoOff) {
     EXPECT_EQ(script.boxes().last().icon(), vb::vbInformation);
     EXPECT_EQ(barMaximum, 4);
     EXPECT_EQ(sent(), (QStringList{"0SVOFF", "0PGMINIT", "0JSPDINIT"}));
-    EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Reset Zone Table Terminated"));
+    EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Reset Zone Table Terminated"));
     EXPECT_FALSE(w.StopProcedure());
     EXPECT_FALSE(host.engine().servoOn());
     expectFrameReleased();
@@ -897,7 +898,8 @@ TEST_F(Transfers, AFailedResetPartStopsTheRestAndNamesTheResult) {
         ASSERT_EQ(script.texts().size(), 3);
         EXPECT_TRUE(script.texts().last().startsWith(
             QStringLiteral("Error resetting hardware to factory default values!\r")));
-        EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Reset Jog Table Defaults Failed"));
+        EXPECT_EQ(w.sbStatusBar()->panelText(1),
+                  QStringLiteral("System Status: Reset Jog Table Defaults Failed"));
     }
     EXPECT_EQ(sent(), (QStringList{"0SVOFF", "0PGMINIT", "0JSPDINIT"}));
     expectFrameReleased();

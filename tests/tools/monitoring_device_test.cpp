@@ -338,7 +338,7 @@ TEST_F(Monitoring, ASilentDeviceStopsMonitoringAfterOnePassWithOneMessage) {
         EXPECT_FALSE(frm->NotDone());
         EXPECT_FALSE(w.Busy());
         EXPECT_EQ(frm->cmdMonitoring()->text(), QStringLiteral("Begin &Monitor"));
-        EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Monitoring Stand By"));
+        EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Monitoring Stand By"));
         EXPECT_TRUE(frm->cmdAlarm(0)->isEnabled());
         // A tick still queued finds monitoring stopped and reads nothing.
         host.engine().clearLog();
@@ -357,7 +357,7 @@ TEST_F(Monitoring, BeginAndStopSwitchCaptionStatusAndResetButtons) {
     w.tools().runToolCommand(ChildKind::Monitoring);
     frm->cmdMonitoring()->click();
     EXPECT_EQ(frm->cmdMonitoring()->text(), QStringLiteral("Stop &Monitor"));
-    EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Monitoring In Progress"));
+    EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Monitoring In Progress"));
     EXPECT_FALSE(frm->cmdAlarm(0)->isEnabled());
     EXPECT_FALSE(frm->cmdAlarm(1)->isEnabled());
     EXPECT_TRUE(frm->cmdAlarm(2)->isEnabled());
@@ -373,7 +373,7 @@ TEST_F(Monitoring, BeginAndStopSwitchCaptionStatusAndResetButtons) {
 
     frm->cmdMonitoring()->click();
     EXPECT_EQ(frm->cmdMonitoring()->text(), QStringLiteral("Begin &Monitor"));
-    EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Monitoring Stand By"));
+    EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Monitoring Stand By"));
     EXPECT_TRUE(frm->cmdAlarm(0)->isEnabled());
     EXPECT_TRUE(frm->cmdAlarm(1)->isEnabled());
     EXPECT_TRUE(script.boxes().isEmpty());
@@ -404,7 +404,7 @@ TEST_F(Monitoring, OfflineTheButtonOnlySaysSoAndPassesReadNothing) {
     ASSERT_EQ(script.boxes().size(), 1);
     EXPECT_EQ(script.texts()[0], QStringLiteral("System is offline."));
     EXPECT_EQ(script.boxes()[0].icon(), vb::vbInformation);
-    EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Offline"));
+    EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Offline"));
     EXPECT_FALSE(frm->isMonitoring());
     EXPECT_EQ(frm->cmdMonitoring()->text(), QStringLiteral("Begin &Monitor"));
 
@@ -447,7 +447,7 @@ TEST_F(Monitoring, ToolsMonitoringOpensOneDocumentWindowAndExitClosesIt) {
     frm->sstMonitoring()->setCurrentIndex(1);
 
     frm->cmdExit()->click();
-    EXPECT_EQ(w.panelText(1), QStringLiteral("System Status: Monitoring Exited"));
+    EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Monitoring Exited"));
     EXPECT_FALSE(frm->isLoaded());
     EXPECT_FALSE(w.Opened(ChildKind::Monitoring));
     EXPECT_FALSE(w.menuItem(QStringLiteral("mnuToolsMonitoring"))->isChecked());

@@ -1,4 +1,4 @@
-#include "mainwindow/frmMain.h"
+#include "mainwindow/MainStatusBar.h"
 
 #include "mainwindow/StatusTextPanel.h"
 #include "platform/Yield.h"
@@ -18,7 +18,7 @@ constexpr int kModelPanelWidth = 180; // panels 2 and 3 share one width
 constexpr int kStatusMinimumWidth = 220;
 } // namespace
 
-QString frmMain::onlinePictureKey(int index) {
+QString MainStatusBar::onlinePictureKey(int index) {
     switch (index) {
     case 1:
         return QStringLiteral("Offline");
@@ -31,7 +31,7 @@ QString frmMain::onlinePictureKey(int index) {
     }
 }
 
-QPixmap frmMain::onlinePicture(int index) {
+QPixmap MainStatusBar::onlinePicture(int index) {
     // A lamp: grey when offline, green when online, amber while a connection is attempted.
     QColor colour;
     switch (index) {
@@ -67,15 +67,13 @@ QPixmap frmMain::onlinePicture(int index) {
     return pixmap;
 }
 
-void frmMain::buildStatusBar() {
-    m_statusBar = new QStatusBar(this);
-    m_statusBar->setObjectName(QStringLiteral("sbStatusBar"));
-    m_statusBar->setSizeGripEnabled(true);
-    setStatusBar(m_statusBar);
-    m_statusText = new StatusTextPanel(m_statusBar);
+MainStatusBar::MainStatusBar(QWidget* parent) : QStatusBar(parent) {
+    setObjectName(QStringLiteral("sbStatusBar"));
+    setSizeGripEnabled(true);
+    m_statusText = new StatusTextPanel(this);
     QFrame* panels[6] = {m_statusText};
     for (int i = 1; i < 6; ++i)
-        panels[i] = m_panels[i] = new QLabel(m_statusBar);
+        panels[i] = m_panels[i] = new QLabel(this);
     for (int i = 0; i < 6; ++i) {
         panels[i]->setObjectName(QStringLiteral("sbStatusBarPanel%1").arg(i + 1));
         panels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -93,9 +91,9 @@ void frmMain::buildStatusBar() {
     m_panels[2]->setFixedWidth(kModelPanelWidth);
     m_panels[5]->setFixedSize(kPictureSize + 8, kPictureSize + 4);
     m_panels[5]->setAlignment(Qt::AlignCenter);
-    m_statusBar->addPermanentWidget(m_statusText, 1);
+    addPermanentWidget(m_statusText, 1);
     for (int i = 1; i < 6; ++i)
-        m_statusBar->addPermanentWidget(panels[i]);
+        addPermanentWidget(panels[i]);
 
     m_statusText->setText(kStatusPrefix + QStringLiteral("Offline"));
     m_statusText->setRestingToolTip(kStatusPrefix + QStringLiteral("Offline"));
@@ -104,59 +102,49 @@ void frmMain::buildStatusBar() {
     // Date and time follow the system clock on their own.
     m_clock = new QTimer(this);
     m_clock->setInterval(1000);
-    connect(m_clock, &QTimer::timeout, this, &frmMain::updateDateTime);
+    connect(m_clock, &QTimer::timeout, this, &MainStatusBar::updateDateTime);
     m_clock->start();
     // The timer does not run while the program waits on the device; the waiting sets the time.
-    Yield::setClockRefresh([window = QPointer<frmMain>(this)] {
+    Yield::setClockRefresh([window = QPointer<MainStatusBar>(this)] {
         if (window)
             window->updateDateTime();
     });
 }
 
-void frmMain::updateDateTime() {
+void MainStatusBar::updateDateTime() {
     const QDateTime now = QDateTime::currentDateTime();
     const QLocale locale;
     m_panels[3]->setText(locale.toString(now.date(), QLocale::ShortFormat));
     m_panels[4]->setText(locale.toString(now.time(), QLocale::ShortFormat));
 }
 
-QString frmMain::panelText(int panel) const {
+QString MainStatusBar::panelText(int panel) const {
     if (panel < 1 || panel > 5)
         return {};
     return panel == 1 ? m_statusText->text() : m_panels[panel - 1]->text();
 }
 
-QString frmMain::panelToolTip(int panel) const {
+QString MainStatusBar::panelToolTip(int panel) const {
     if (panel < 1 || panel > 6)
         return {};
     return panel == 1 ? m_statusText->currentToolTip() : m_panels[panel - 1]->toolTip();
 }
 
-void frmMain::setPanelText(int panel, const QString& text) {
+void MainStatusBar::setPanelText(int panel, const QString& text) {
     if (panel < 1 || panel > 5)
         return;
     if (panel == 1) {
-        setStatusPanel(text);
+        m_statusText->setText(text);
+        emit statusTextShown(text);
         return;
     }
     m_panels[panel - 1]->setText(text);
 }
 
-void frmMain::setPanelPicture(int index) {
+void MainStatusBar::setPanelPicture(int index) {
     const QString key = onlinePictureKey(index);
     if (key.isEmpty())
         return;
     m_pictureKey = key;
     m_panels[5]->setPixmap(onlinePicture(index));
-}
-
-void frmMain::setStatusPanel(const QString& fullText) {
-    m_statusText->setText(fullText);
-    // The shared state keeps the status without its prefix for windows that read it back.
-    MainWindowState::UpdateStatusText(fullText.startsWith(kStatusPrefix) ? fullText.mid(kStatusPrefix.size())
-                                                                         : fullText);
-}
-
-void frmMain::UpdateStatusText(const QString& status) {
-    setStatusPanel(kStatusPrefix + status);
 }

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QPixmap>
+#include <QStatusBar>
+#include <QString>
+
+class QLabel;
+class QTimer;
+class StatusTextPanel;
+
+/// The main window's status bar "sbStatusBar": panel 1 the system status, 2 the servo model, 3 the
+/// module, 4 the date, 5 the time and 6 the connection picture. Date and time follow the clock on
+/// their own.
+class MainStatusBar : public QStatusBar {
+    Q_OBJECT
+public:
+    explicit MainStatusBar(QWidget* parent);
+
+    /// Text of panel 1 to 5.
+    QString panelText(int panel) const;
+    QString panelToolTip(int panel) const;
+    /// Sets panel 1 to 5; panel 1 takes the whole text ("System Status: Online").
+    void setPanelText(int panel, const QString& text);
+    /// Key of the picture in panel 6: "Offline", "Online" or "Polling".
+    QString panelPictureKey() const { return m_pictureKey; }
+    /// Shows picture `index` of imlOnline in panel 6 (1 Offline, 2 Online, 3 Polling).
+    void setPanelPicture(int index);
+    /// imlOnline: the 20 by 20 connection pictures, 1 to 3.
+    static QPixmap onlinePicture(int index);
+    static QString onlinePictureKey(int index);
+
+signals:
+    /// Panel 1 now shows `text`.
+    void statusTextShown(const QString& text);
+
+private:
+    void updateDateTime();
+
+    StatusTextPanel* m_statusText = nullptr;
+    QLabel* m_panels[6] = {}; ///< panels 2 to 6; panel 1 is m_statusText
+    QTimer* m_clock = nullptr;
+    QString m_pictureKey;
+};
