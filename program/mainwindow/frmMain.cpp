@@ -3,6 +3,7 @@
 #include "mainwindow/ToolWindowController.h"
 
 #include "mainwindow/ChildAccessKeys.h"
+#include "mainwindow/DocumentArea.h"
 #include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
 #include "platform/Pictures.h"
@@ -250,6 +251,7 @@ void frmMain::buildWindow() {
     m_mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(m_mdiArea);
+    new DocumentArea(*m_mdiArea, session());
     m_toolWindows = new ToolWindowController(*this);
     buildMenus();
     buildToolbars();
