@@ -36,8 +36,8 @@ const ProjectChildFactory& ProjectChildFactory::standard() {
                                                       return frmTuning::makeFor(tuning);
                                                   });
         };
-        f.terminal = [](clsPL2Project&) { return std::make_unique<clsPL2Terminal>(); };
-        f.monitoring = [](clsPL2Project&) { return std::make_unique<clsPL2Monitoring>(); };
+        f.terminal = [](clsPL2Project& p) { return std::make_unique<clsPL2Terminal>(p); };
+        f.monitoring = [](clsPL2Project& p) { return std::make_unique<clsPL2Monitoring>(p); };
         f.position = [](clsPL2Project& p) { return std::make_unique<clsPL2Position>(p); };
         f.mechanicalSystem = [](clsPL2Project& p) { return std::make_unique<clsPL2MechanicalSystem>(&p); };
         f.jog = [](clsPL2Project& p) { return std::make_unique<clsPL2Jog>(p); };

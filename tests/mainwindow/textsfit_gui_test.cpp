@@ -120,7 +120,7 @@ TEST(TextsFit, EveryLabelButtonAndOptionShowsItsWholeText) {
         {"frmSplash", [] { return std::make_unique<frmSplash>(); }},
         {"frmInertiaRatio", [] { return std::make_unique<frmInertiaRatio>(); }},
         {"frmServoJog", [] { return std::make_unique<frmServoJog>(); }},
-        {"frmHomePosition", [] { return std::make_unique<frmHomePosition>(); }},
+        {"frmHomePosition", [] { return std::make_unique<frmHomePosition>(detachedSession(), nullptr); }},
         {"frmDialogPosition", [] { return std::make_unique<frmDialogPosition>(nullptr); }},
         {"frmDialogEvent", [] { return std::make_unique<frmDialogEvent>(nullptr); }},
         {"frmDialogPOut", [] { return std::make_unique<frmDialogPOut>(); }},
@@ -131,7 +131,7 @@ TEST(TextsFit, EveryLabelButtonAndOptionShowsItsWholeText) {
              w->Form_Load();
              return std::unique_ptr<QWidget>(std::move(w));
          }},
-        {"frmMonitoring", [] { return std::make_unique<frmMonitoring>(); }},
+        {"frmMonitoring", [] { return std::make_unique<frmMonitoring>(detachedSession()); }},
         {"frmTerminal", [] { return std::make_unique<frmTerminal>(nullptr); }},
         {"frmTerminalOptions",
          [] {

@@ -56,7 +56,7 @@ protected:
                 duringYield();
         });
         AlarmFixture::write(za, kNames, kDisplays);
-        factory.monitoring = [](clsPL2Project&) { return std::make_unique<clsPL2Monitoring>(); };
+        factory.monitoring = [](clsPL2Project& p) { return std::make_unique<clsPL2Monitoring>(p); };
         auto alarm = std::make_unique<clsPL2Alarm>();
         alarm->DatabasePath(za);
         ASSERT_TRUE(alarm->ReadFromDB());
