@@ -50,9 +50,9 @@ QString errorText(const std::exception& e) {
 }
 
 /// The frame of the largest window the document area shows (Monitoring), as it opens there.
-QSize largestToolWindowFrame() {
+QSize largestToolWindowFrame(Session& session) {
     QMdiArea area;
-    QMdiSubWindow* frame = area.addSubWindow(new frmMonitoring);
+    QMdiSubWindow* frame = area.addSubWindow(new frmMonitoring(session));
     return frame->sizeHint();
 }
 } // namespace
@@ -75,7 +75,7 @@ bool StartUp::StartNewInstance(const QByteArray& commandLine, Session& session,
     frmMain* window = mainWindow.get();
     fMainForm = window;
     MessageLayer::setParentWindow(window);
-    window->setFirstRunRoom(largestToolWindowFrame());
+    window->setFirstRunRoom(largestToolWindowFrame(session));
     window->MDIForm_Load(g_instance);
     window->show();
     window->EnableInitialMenuOptions(false);
@@ -203,11 +203,15 @@ int StartUp::Main(int argc, char** argv) {
     PositionWindows::setMaker(frmPosition::maker());
     ZoneWindows::setMaker(frmZone::maker());
     JogWindows::setMaker(frmJog::maker());
-    ToolWindowCommands::setHomePositionMaker(&frmHomePosition::make);
 
     // The session outlives the main window that shows it.
     Session session;
     std::unique_ptr<frmMain> mainWindow;
+    // The dialog is made for each use, for the project open then.
+    ToolWindowCommands::setHomePositionMaker([&session, &mainWindow] {
+        frmMain* window = mainWindow.get();
+        return frmHomePosition::make(session, window ? window->CurrentProject() : nullptr, window);
+    });
     bool started = false;
     try {
         started = StartNewInstance(commandLine, session, mainWindow);
@@ -224,6 +228,7 @@ int StartUp::Main(int argc, char** argv) {
     // Releasing the main window releases the project (its working copy); the session goes at the
     // end of this block with the device object and the parameter database (its working copy).
     mainWindow.reset();
+    ToolWindowCommands::setHomePositionMaker({});
     fMainForm = nullptr;
     MessageLayer::setParentWindow(nullptr);
     g_instance = nullptr;

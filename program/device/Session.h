@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shared/DocumentHost.h"
 #include "shared/ResultCode.h"
 #include "shared/SessionWindow.h"
 #include "shared/TransferControl.h"
@@ -98,6 +99,10 @@ public:
     /// The window the calls below go to; null for none. The window clears it when it goes.
     void setWindow(SessionWindow* window) { m_window = window; }
     SessionWindow* Window() const { return m_window; }
+    /// Where the document windows show; the main window registers its document area and clears
+    /// it when it goes. Without one every document window is a window of its own.
+    void setDocuments(DocumentHost* host) { m_documents = host; }
+    DocumentHost& Documents() const { return m_documents ? *m_documents : DocumentHost::ownWindows(); }
 
     void PreOnline();
     /// Without a window only the online state changes.
@@ -143,6 +148,7 @@ private:
     bool m_isOnline = false;
     TransferControl m_transfer;
     SessionWindow* m_window = nullptr;
+    DocumentHost* m_documents = nullptr;
     QString m_statusText;
     // Declared last: the device object goes first and may still use the port and the tables.
     std::unique_ptr<clsPL2Pelta2> m_pelta2;

@@ -61,8 +61,8 @@ PropertyGroupFrame::PropertyGroupFrame(ParameterGroup& item, clsPL2Project& proj
                                        const WindowFactory& makeWindow)
     : m_item(item), m_project(project), m_identity(std::move(identity)),
       m_window(
-          [&item, makeWindow]() -> std::unique_ptr<PropertiesWindow> {
-              return makeWindow ? makeWindow(item) : std::make_unique<frmProperties>(item);
+          [&item, &project, makeWindow]() -> std::unique_ptr<PropertiesWindow> {
+              return makeWindow ? makeWindow(item) : std::make_unique<frmProperties>(item, project);
           },
           [this](PropertiesWindow& window) {
               window.setFormType(m_identity.word);

@@ -1,7 +1,7 @@
 #include "groups/frmHomePosition.h"
 
+#include "device/Session.h"
 #include "device/clsPL2Pelta2.h"
-#include "mainwindow/MainWindowState.h"
 #include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
 #include "platform/TextFit.h"
@@ -9,7 +9,6 @@
 #include "platform/UtilityBinding.h"
 #include "platform/WaitCursor.h"
 #include "platform/WindowList.h"
-#include "project/MainModule.h"
 #include "project/clsPL2Project.h"
 #include "shared/UnitConversion.h"
 
@@ -32,27 +31,6 @@ const QChar CR = QLatin1Char('\r');
 [[noreturn]] void notSet(const char* what) {
     throw RuntimeError(91, QStringLiteral("frmHomePosition"),
                        QStringLiteral("The %1 object is missing.").arg(QLatin1String(what)));
-}
-
-clsPL2Project* project() {
-    clsPL2Project* p = fMainForm ? fMainForm->CurrentProject() : nullptr;
-    if (!p)
-        notSet("CurrentProject");
-    return p;
-}
-
-HomingItem* homing() {
-    HomingItem* h = project()->Homing();
-    if (!h)
-        notSet("Homing");
-    return h;
-}
-
-clsPL2Pelta2* device() {
-    clsPL2Pelta2* d = fMainForm ? fMainForm->Pelta2() : nullptr;
-    if (!d)
-        notSet("Pelta2");
-    return d;
 }
 
 /// The locale's reading of a typed number (the utility library's check has accepted it).
@@ -79,8 +57,9 @@ bool toCounts(const QString& text, double factor, std::int32_t& counts) {
 }
 } // namespace
 
-frmHomePosition::frmHomePosition(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+frmHomePosition::frmHomePosition(Session& session, clsPL2Project* project, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_session(session),
+      m_project(project) {
     setObjectName(QStringLiteral("frmHomePosition"));
     setWindowTitle(QStringLiteral("Home Position"));
     setModal(true);
@@ -137,8 +116,29 @@ frmHomePosition::~frmHomePosition() {
     WindowList::remove(this);
 }
 
-std::unique_ptr<HomePositionDialog> frmHomePosition::make() {
-    return std::make_unique<frmHomePosition>(dynamic_cast<QWidget*>(fMainForm));
+std::unique_ptr<HomePositionDialog> frmHomePosition::make(Session& session, clsPL2Project* project,
+                                                          QWidget* parent) {
+    return std::make_unique<frmHomePosition>(session, project, parent);
+}
+
+clsPL2Project& frmHomePosition::project() const {
+    if (!m_project)
+        notSet("CurrentProject");
+    return *m_project;
+}
+
+HomingItem& frmHomePosition::homing() const {
+    HomingItem* h = project().Homing();
+    if (!h)
+        notSet("Homing");
+    return *h;
+}
+
+clsPL2Pelta2& frmHomePosition::device() const {
+    clsPL2Pelta2* d = m_session.Pelta2();
+    if (!d)
+        notSet("Pelta2");
+    return *d;
 }
 
 void frmHomePosition::ShowModal() {
@@ -160,17 +160,17 @@ void frmHomePosition::done(int result) {
 }
 
 void frmHomePosition::Form_Load() {
-    clsPL2Project* p = project();
-    strUnits = p->DistanceUnits();
+    const clsPL2Project& p = project();
+    strUnits = p.DistanceUnits();
     m_lblUnits->setText(strUnits);
-    iResolution = p->Resolution();
-    dblCFDistance = p->ConversionForDistance();
+    iResolution = p.Resolution();
+    dblCFDistance = p.ConversionForDistance();
 
-    m_txtOffset->setText(homing()->GetHomingOffset());
+    m_txtOffset->setText(homing().GetHomingOffset());
     strOldValue = m_txtOffset->text();
     strStartValue = strOldValue;
 
-    clsPL2Pelta2* pelta2 = device();
+    clsPL2Pelta2* pelta2 = &device();
     pelta2->GetEncoderType(strEncoderType);
     bool enable = false;
     if (strEncoderType.toLower() == QLatin1String("absolute")) {
@@ -238,17 +238,17 @@ void frmHomePosition::cmdUpdate_Click() {
                        QStringLiteral("Do you wish to proceed?"),
                    vb::vbYesNo | vb::vbExclamation) != vb::vbYes)
             return;
-        fMainForm->UpdateStatusText(QStringLiteral("Home Offset Position Updating"));
+        m_session.UpdateStatusText(QStringLiteral("Home Offset Position Updating"));
         if (!toCounts(m_txtOffset->text(), dblCFDistance, lngOffset))
             throw RuntimeError(13, QStringLiteral("frmHomePosition"), QStringLiteral("Type mismatch"));
-        if (device()->SetHomeOffset(lngOffset) != Result::Success) {
+        if (device().SetHomeOffset(lngOffset) != Result::Success) {
             MsgBox(QStringLiteral("Error setting home offset position!"), vb::vbExclamation | vb::vbOKOnly);
             return;
         }
-        HomingItem* group = homing();
-        group->UploadHomingOffset();
-        group->SetHomingOffset(m_txtOffset->text());
-        fMainForm->UpdateStatusText(QStringLiteral("Home Offset Position Update Complete"));
+        HomingItem& group = homing();
+        group.UploadHomingOffset();
+        group.SetHomingOffset(m_txtOffset->text());
+        m_session.UpdateStatusText(QStringLiteral("Home Offset Position Update Complete"));
         done(QDialog::Accepted);
     } catch (const std::exception& e) {
         MsgBox(QStringLiteral("Update Homing Offset: ") + QString::fromLocal8Bit(e.what()), vb::vbOKOnly);
@@ -256,19 +256,19 @@ void frmHomePosition::cmdUpdate_Click() {
 }
 
 void frmHomePosition::cmdAbsReset_Click() {
-    ErrorReporter::guarded(QStringLiteral("frmHomePosition.cmdAbsReset_Click"), [] {
+    ErrorReporter::guarded(QStringLiteral("frmHomePosition.cmdAbsReset_Click"), [this] {
         if (MsgBox(QStringLiteral("Caution!  This action will clear the absolute encoder position!") + CR +
                        QStringLiteral("Do you wish to proceed?"),
                    vb::vbYesNo | vb::vbQuestion) != vb::vbYes)
             return;
-        clsPL2Pelta2* pelta2 = device();
+        clsPL2Pelta2* pelta2 = &device();
         ResultCode result = Result::Success;
         {
             WaitCursor wait;
             result = pelta2->ResetAbsoluteEncoder();
         }
         if (result != Result::Success) {
-            MainModule::DisplayError(result, QStringLiteral("Error resetting absolute encoder!"));
+            m_session.DisplayError(result, QStringLiteral("Error resetting absolute encoder!"));
             return;
         }
         {
@@ -276,7 +276,7 @@ void frmHomePosition::cmdAbsReset_Click() {
             result = pelta2->ResetHardware();
         }
         if (result != Result::Success)
-            MainModule::DisplayError(result, QStringLiteral("Error resetting absolute encoder!"));
+            m_session.DisplayError(result, QStringLiteral("Error resetting absolute encoder!"));
         else
             MsgBox(QStringLiteral("Successful encoder reset!"), vb::vbInformation | vb::vbOKOnly);
     });

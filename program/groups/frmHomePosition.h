@@ -6,11 +6,15 @@
 #include <cstdint>
 #include <memory>
 
+class HomingItem;
 class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class Session;
+class clsPL2Pelta2;
+class clsPL2Project;
 
 /// "Home Position": sets the home offset of the connected axis, typed in the project's distance
 /// units, and clears the position of an absolute encoder. The offset goes to the device in whole
@@ -19,11 +23,13 @@ class QPushButton;
 class frmHomePosition : public QDialog, public HomePositionDialog {
     Q_OBJECT
 public:
-    explicit frmHomePosition(QWidget* parent = nullptr);
+    /// `project` is the open project (null for none: loading then reports it missing).
+    frmHomePosition(Session& session, clsPL2Project* project, QWidget* parent = nullptr);
     ~frmHomePosition() override;
 
     /// A new dialog over the main window: the main window's maker.
-    static std::unique_ptr<HomePositionDialog> make();
+    static std::unique_ptr<HomePositionDialog> make(Session& session, clsPL2Project* project,
+                                                    QWidget* parent);
 
     /// Loads the dialog and shows it modally; returns when it has closed.
     void ShowModal() override;
@@ -58,6 +64,12 @@ private:
     /// The offset box is about to lose the focus; false keeps it there.
     bool txtOffset_Validate();
     bool IsWithinAllowableRange(const QString& value) const;
+    clsPL2Project& project() const;
+    HomingItem& homing() const;
+    clsPL2Pelta2& device() const;
+
+    Session& m_session;
+    clsPL2Project* m_project;
 
     QGroupBox* m_fraAbsReset = nullptr;
     QPushButton* m_cmdAbsReset = nullptr;

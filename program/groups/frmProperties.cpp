@@ -1,8 +1,7 @@
 #include "groups/frmProperties.h"
 
+#include "device/Session.h"
 #include "device/clsPL2Pelta2.h"
-#include "mainwindow/MainWindowState.h"
-#include "mainwindow/frmMain.h"
 #include "platform/ErrorReporter.h"
 #include "platform/Logging.h"
 #include "platform/MessageBox.h"
@@ -21,8 +20,6 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QPalette>
 #include <QPushButton>
 #include <QScrollBar>
@@ -68,7 +65,8 @@ QStringList splitItems(const QString& list) {
 
 } // namespace
 
-frmProperties::frmProperties(ParameterGroup& owner, QWidget* parent) : QWidget(parent), m_owner(owner) {
+frmProperties::frmProperties(ParameterGroup& owner, clsPL2Project& project, QWidget* parent)
+    : QWidget(parent), m_owner(owner), m_project(project) {
     setObjectName(QStringLiteral("frmProperties"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
@@ -144,8 +142,14 @@ frmProperties::frmProperties(ParameterGroup& owner, QWidget* parent) : QWidget(p
 
 frmProperties::~frmProperties() {
     WindowList::remove(this);
-    if (m_subWindow)
-        m_subWindow->deleteLater();
+}
+
+DocumentHost& frmProperties::documents() const {
+    return m_project.session().Documents();
+}
+
+bool frmProperties::docked() const {
+    return documents().frame(*this) != this;
 }
 
 QString frmProperties::cell(int column, int row) const {
@@ -164,10 +168,7 @@ bool frmProperties::isValueLocked(int row) const {
 }
 
 double frmProperties::factorOf(UnitKind kind) const {
-    const clsPL2Project* project = fMainForm ? fMainForm->CurrentProject() : nullptr;
-    if (!project)
-        return 1.0;
-    return UnitConversion::UnitScale::of(*project).factor(kind);
+    return UnitConversion::UnitScale::of(m_project).factor(kind);
 }
 
 qint32 frmProperties::helpTopic(const QString& formType) {
@@ -222,19 +223,26 @@ bool frmProperties::Load() {
 void frmProperties::Show() {
     if (!m_loaded)
         return;
-    if (m_subWindow) {
+    if (docked()) {
         BringToFront();
         return;
     }
-    attachToMainWindow();
+    documents().dock(*this, DocumentHost::FrameButtons::CloseOnly, [this] {
+        if (m_loaded)
+            ErrorReporter::guarded(QStringLiteral("frmProperties.Form_Activate"),
+                                   [this] { Form_Activate(); });
+    });
+    show();
+    if (docked())
+        documents().frame(*this)->adjustSize();
+    applySizeLimits();
+    documents().show(*this);
 }
 
 void frmProperties::Unload() {
     if (!m_loaded)
         return;
-    Form_Unload();
-    detachFromMainWindow();
-    hide();
+    documents().close(*this);
 }
 
 void frmProperties::closeEvent(QCloseEvent* event) {
@@ -242,7 +250,7 @@ void frmProperties::closeEvent(QCloseEvent* event) {
     if (m_loaded)
         Form_Unload();
     event->accept();
-    detachFromMainWindow();
+    documents().closed(*this);
 }
 
 void frmProperties::Form_Unload() {
@@ -251,50 +259,9 @@ void frmProperties::Form_Unload() {
     emit events().WindowClosed();
 }
 
-void frmProperties::attachToMainWindow() {
-    auto* main = dynamic_cast<frmMain*>(fMainForm);
-    if (!main || !main->mdiArea()) {
-        show();
-        return;
-    }
-    auto* sub = new QMdiSubWindow(nullptr, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    sub->setAttribute(Qt::WA_DeleteOnClose, false);
-    sub->setWidget(this);
-    main->mdiArea()->addSubWindow(sub);
-    connect(sub, &QMdiSubWindow::aboutToActivate, this, [this] {
-        ErrorReporter::guarded(QStringLiteral("frmProperties.Form_Activate"), [this] { Form_Activate(); });
-    });
-    m_subWindow = sub;
-    show();
-    sub->adjustSize();
-    applySizeLimits();
-    sub->show();
-    main->mdiArea()->setActiveSubWindow(sub);
-}
-
-// The window object lives on with its owner; only the frame around it goes.
-void frmProperties::detachFromMainWindow() {
-    QMdiSubWindow* sub = m_subWindow;
-    m_subWindow = nullptr;
-    if (!sub)
-        return;
-    sub->hide();
-    setParent(nullptr);
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    sub->deleteLater();
-}
-
 void frmProperties::BringToFront() {
-    if (!m_loaded)
-        return;
-    if (m_subWindow) {
-        if (QMdiArea* area = m_subWindow->mdiArea())
-            area->setActiveSubWindow(m_subWindow);
-        m_subWindow->raise();
-    } else {
-        raise();
-        activateWindow();
-    }
+    if (m_loaded)
+        documents().activate(*this);
 }
 
 void frmProperties::Form_Load() {
@@ -358,11 +325,8 @@ void frmProperties::InitFlexGrid() {
 void frmProperties::LoadFlexGrid() {
     m_rules = EditorEntryRules(
         m_vsFG->gridModel()->matrix(), {}, [this](UnitKind kind) { return factorOf(kind); },
-        [](qint32 counts, UnitKind kind) {
-            const clsPL2Project* project = fMainForm ? fMainForm->CurrentProject() : nullptr;
-            return project
-                       ? UnitConversion::countsToUnits(counts, kind, UnitConversion::UnitScale::of(*project))
-                       : QString::number(counts);
+        [this](qint32 counts, UnitKind kind) {
+            return UnitConversion::countsToUnits(counts, kind, UnitConversion::UnitScale::of(m_project));
         });
     for (int row = 1; row <= m_vsFG->rows(); ++row)
         m_vsFG->setGridRowHidden(row, false);
@@ -412,12 +376,12 @@ void frmProperties::applySizeLimits() {
     const int maximum = layoutOf().maximumFormHeight;
     setMinimumHeight(clientFor(MinimumFormHeight));
     setMaximumHeight(maximum > 0 ? qMax(clientFor(maximum), clientFor(MinimumFormHeight)) : QWIDGETSIZE_MAX);
-    if (m_subWindow) {
-        const QSize frame = m_subWindow->size() - size();
-        m_subWindow->setMinimumSize(minimumSize() + frame);
-        m_subWindow->setMaximumSize(maximumSize().width() + frame.width(),
-                                    maximumHeight() == QWIDGETSIZE_MAX ? QWIDGETSIZE_MAX
-                                                                       : maximumHeight() + frame.height());
+    if (QWidget* f = documents().frame(*this); f != this) {
+        const QSize frame = f->size() - size();
+        f->setMinimumSize(minimumSize() + frame);
+        f->setMaximumSize(maximumSize().width() + frame.width(), maximumHeight() == QWIDGETSIZE_MAX
+                                                                     ? QWIDGETSIZE_MAX
+                                                                     : maximumHeight() + frame.height());
     }
 }
 
@@ -442,24 +406,15 @@ void frmProperties::layoutControls() {
 
 void frmProperties::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (m_loaded && !m_subWindow)
+    if (m_loaded && !docked())
         ErrorReporter::guarded(QStringLiteral("frmProperties.Form_Activate"), [this] { Form_Activate(); });
-}
-
-bool frmProperties::event(QEvent* event) {
-    if (event->type() == QEvent::WindowActivate && m_loaded && !m_subWindow)
-        ErrorReporter::guarded(QStringLiteral("frmProperties.Form_Activate"), [this] { Form_Activate(); });
-    return QWidget::event(event);
 }
 
 void frmProperties::Form_Activate() {
     SetApplyButton();
     UpdateUnitsInDescription();
-    if (fMainForm) {
-        fMainForm->UpdateEditIconToolButtons();
-        if (const clsPL2Project* project = fMainForm->CurrentProject())
-            setResolution(project->Resolution());
-    }
+    m_project.session().UpdateEditIconToolButtons();
+    setResolution(m_project.Resolution());
 }
 
 void frmProperties::SetApplyButton() {
@@ -523,8 +478,8 @@ void frmProperties::UpdateHomingGrid(const QString& strMode) {
 
 void frmProperties::UpdateFlexibleIOGrid() {
     try {
-        const bool online = fMainForm && fMainForm->IsOnline();
-        clsPL2Pelta2* device = fMainForm ? fMainForm->Pelta2() : nullptr;
+        const bool online = m_project.session().IsOnline();
+        clsPL2Pelta2* device = m_project.session().Pelta2();
         const bool newFirmware = online && device && device->IsOptionVersionNew();
         for (int row = 1; row <= m_vsFG->rows(); ++row) {
             const QString pn = cell(PC::Pn, row);
@@ -537,12 +492,11 @@ void frmProperties::UpdateFlexibleIOGrid() {
 }
 
 QString frmProperties::describedWithUnits(int row) const {
-    return MainModule::DescribedWithProjectUnits(cell(PC::Description, row), cell(PC::Units, row));
+    return MainModule::DescribedWithProjectUnits(&m_project, cell(PC::Description, row),
+                                                 cell(PC::Units, row));
 }
 
 void frmProperties::UpdateUnitsInDescription() {
-    if (!fMainForm || !fMainForm->CurrentProject())
-        return;
     for (int row = 1; row <= m_vsFG->rows(); ++row) {
         const QString described = describedWithUnits(row);
         if (described != cell(PC::Description, row))

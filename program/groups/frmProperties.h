@@ -3,14 +3,14 @@
 #include "editor/EditorEntryRules.h"
 #include "groups/PropertiesWindow.h"
 
-#include <QPointer>
 #include <QWidget>
 
 class BlockMatrixGrid;
+class DocumentHost;
 class ParameterGroup;
 class QFrame;
-class QMdiSubWindow;
 class QPushButton;
+class clsPL2Project;
 
 /// The property-grid window of the flexible I/O, interface, over-travel and homing groups: the
 /// owner's table as a sheet of parameter id, description and value, bound to the owner's table so
@@ -20,13 +20,13 @@ class QPushButton;
 /// download. What differs between the groups (column widths, grid and window heights, help topic,
 /// the homing-method rule) follows FormType; the rules for single parameters follow the row's id.
 ///
-/// A modeless child of the main window's MDI area (a top-level window when there is none),
+/// A modeless window of the session's document host (a top-level window when there is no area),
 /// registered in WindowList as "frmProperties" from its load to its unload. The window object
 /// lives as long as its owner; its flags keep their values from one showing to the next.
 class frmProperties : public QWidget, public PropertiesWindow {
     Q_OBJECT
 public:
-    explicit frmProperties(ParameterGroup& owner, QWidget* parent = nullptr);
+    frmProperties(ParameterGroup& owner, clsPL2Project& project, QWidget* parent = nullptr);
     ~frmProperties() override;
 
     // ---- the owner's part of the contract ----------------------------------------------------
@@ -79,7 +79,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -112,10 +111,12 @@ private:
     void layoutControls();
     /// Pixels of a vertical measure of the grid in twips, grown with the rows to the font.
     int gridPixels(int twipsValue) const;
-    void attachToMainWindow();
-    void detachFromMainWindow();
+    DocumentHost& documents() const;
+    /// Shown in a frame of the document area (not as a window of its own).
+    bool docked() const;
 
     ParameterGroup& m_owner;
+    clsPL2Project& m_project;
     bool m_loaded = false;
     EditorEntryRules m_rules;
     double m_rowScale = 1.0;
@@ -124,7 +125,6 @@ private:
     /// A row's description as the window shows it, with the project's units for a unit row.
     QString describedWithUnits(int row) const;
     QSize m_loadedSize;
-    QPointer<QMdiSubWindow> m_subWindow;
 
     BlockMatrixGrid* m_vsFG = nullptr;
     QFrame* m_frame1 = nullptr;

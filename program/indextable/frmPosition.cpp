@@ -162,7 +162,7 @@ PositionWindows::Maker frmPosition::maker() {
 }
 
 frmPosition::frmPosition(clsPL2Position& owner, QWidget* parent)
-    : DocumentWindow(QStringLiteral("frmPosition"), parent), m_owner(owner) {
+    : DocumentWindow(QStringLiteral("frmPosition"), owner.project().session(), parent), m_owner(owner) {
     setWindowTitle(QStringLiteral("Index"));
 
     m_vsFG = new BlockMatrixGrid(this);

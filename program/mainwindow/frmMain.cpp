@@ -4,6 +4,7 @@
 #include "mainwindow/TransferController.h"
 
 #include "mainwindow/ChildAccessKeys.h"
+#include "mainwindow/DocumentArea.h"
 #include "mainwindow/MainStatusBar.h"
 #include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
@@ -254,6 +255,7 @@ void frmMain::buildWindow() {
     m_mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(m_mdiArea);
+    new DocumentArea(*m_mdiArea, session());
     m_toolWindows = new ToolWindowController(*this);
     m_transfers = new TransferController(*this, *this);
     buildMenus();

@@ -159,6 +159,9 @@ public:
     void CommitUploadedData(bool bState) override;
     void DiscardUploadedData() override;
 
+    /// The project the table belongs to; its window reads units and the session through it.
+    clsPL2Project& project() const { return m_project; }
+
     BlockMatrix GetBlockMatrix() const override { return m_matrix; }
     BlockMatrix* LoadFromProject() override { return &m_matrix; }
 

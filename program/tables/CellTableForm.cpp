@@ -1,13 +1,11 @@
 #include "tables/CellTableForm.h"
 
-#include "mainwindow/MainWindowState.h"
-#include "mainwindow/frmMain.h"
+#include "device/Session.h"
 #include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
 #include "platform/UtilityBinding.h"
 #include "platform/WindowList.h"
-#include "project/MainModule.h"
 #include "project/clsPL2Project.h"
 #include "shared/BlockMatrixGrid.h"
 #include "shared/ProjectItem.h"
@@ -50,10 +48,6 @@ const QChar CR = QLatin1Char('\r');
 const char* const kOpenedWith = "openedWith";
 const QString kMarked = QStringLiteral("1");
 const QString kInactive = QStringLiteral("Inactive");
-
-const clsPL2Project* project() {
-    return fMainForm ? fMainForm->CurrentProject() : nullptr;
-}
 
 /// The colour the painted-out and read-only cells take.
 QColor buttonFace() {
@@ -139,8 +133,9 @@ private:
 
 // ---- construction -----------------------------------------------------------------------------
 
-CellTableForm::CellTableForm(ProjectItem& owner, Design design, QWidget* parent)
-    : DocumentWindow(QLatin1String(design.typeName), parent), m_owner(owner), m_design(std::move(design)) {
+CellTableForm::CellTableForm(ProjectItem& owner, clsPL2Project& project, Design design, QWidget* parent)
+    : DocumentWindow(QLatin1String(design.typeName), project.session(), parent), m_owner(owner),
+      m_project(project), m_design(std::move(design)) {
     setWindowTitle(QLatin1String(m_design.caption));
 
     m_vsFG = new BlockMatrixGrid(this);
@@ -263,10 +258,7 @@ int CellTableForm::rowCount() const {
 }
 
 QString CellTableForm::unitName() const {
-    const clsPL2Project* p = project();
-    if (!p)
-        return QString();
-    return m_design.kind == UnitKind::Speed ? p->SpeedUnits() : p->DistanceUnits();
+    return m_design.kind == UnitKind::Speed ? m_project.SpeedUnits() : m_project.DistanceUnits();
 }
 
 // ---- loading, showing, unloading --------------------------------------------------------------
@@ -383,8 +375,7 @@ void CellTableForm::Form_Activate() {
     SetApplyButton();
     UpdateUnitsInHeader();
     UpdateEditTools();
-    if (const clsPL2Project* p = project())
-        setResolution(p->Resolution());
+    setResolution(m_project.Resolution());
 }
 
 void CellTableForm::Unload() {
@@ -442,8 +433,7 @@ int CellTableForm::ActiveCol() const {
 }
 
 void CellTableForm::UpdateEditTools() {
-    if (fMainForm)
-        fMainForm->UpdateEditIconToolButtons();
+    session().UpdateEditIconToolButtons();
 }
 
 void CellTableForm::moveTo(int row, int col) {
@@ -494,8 +484,7 @@ bool CellTableForm::ValidateEdit(int col, QString& text) {
 }
 
 bool CellTableForm::WithinAllowableRange(const QString& strValue, QString& strError) const {
-    const clsPL2Project* p = project();
-    const double factor = p ? UnitConversion::UnitScale::of(*p).factor(m_design.kind) : 1.0;
+    const double factor = UnitConversion::UnitScale::of(m_project).factor(m_design.kind);
     const double min = MinimumControllerValue() / factor;
     const double max = MaximumControllerValue() / factor;
     const double value = QLocale().toDouble(strValue.trimmed());

@@ -12,6 +12,7 @@
 
 class BlockMatrix;
 class BlockMatrixGrid;
+class clsPL2Project;
 class CellTableGridDelegate;
 class ProjectItem;
 class QFrame;
@@ -106,7 +107,7 @@ protected:
         int col;
     };
 
-    CellTableForm(ProjectItem& owner, Design design, QWidget* parent);
+    CellTableForm(ProjectItem& owner, clsPL2Project& project, Design design, QWidget* parent);
 
     /// Header texts of every grid column, with the project's current unit names.
     virtual QStringList headerTexts() const = 0;
@@ -151,6 +152,7 @@ private:
     QPixmap pictureFor(int row, int col) const;
 
     ProjectItem& m_owner;
+    const clsPL2Project& m_project;
     Design m_design;
     /// The last entry was refused: Tab keeps the cursor on the cell.
     bool m_refused = false;

@@ -1,14 +1,13 @@
 #pragma once
 
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 
-class QMdiArea;
-class QMdiSubWindow;
+class DocumentHost;
+class Session;
 
-/// A modeless table window of the main window's document area. It loads into a frame of that area,
-/// or shows as a window of its own when there is none; loading runs Form_Load, every activation of
+/// A modeless table window of the session's document host. It loads into a frame of the document
+/// area, or shows as a window of its own when there is none; loading runs Form_Load, every activation of
 /// the window Form_Activate, and closing it (the frame's close box or Unload) Form_Unload without
 /// a question. The window object lives as long as its owner: unloading takes down only the frame,
 /// and a window object ended while shown takes its frame with it.
@@ -24,14 +23,15 @@ public:
     const QString& typeName() const { return m_typeName; }
 
 protected:
-    DocumentWindow(const QString& typeName, QWidget* parent);
+    DocumentWindow(const QString& typeName, Session& session, QWidget* parent);
+
+    Session& session() const { return m_session; }
 
     /// Loads the window; a loaded window comes to the front. False when loading failed.
     bool showWindow();
     void unloadWindow();
     void bringWindowToFront();
-    /// Marks the window unloaded, takes it off the window list and lets its frame go; the frame
-    /// deletes itself once closed.
+    /// Marks the window unloaded, takes it off the window list and lets its frame go.
     void releaseFrame();
 
     virtual void Form_Load() = 0;
@@ -43,11 +43,11 @@ protected:
     virtual QWidget* initialFocus() const = 0;
 
     void closeEvent(QCloseEvent* event) override;
-    bool event(QEvent* event) override;
 
 private:
+    DocumentHost& documents() const;
+
     QString m_typeName;
+    Session& m_session;
     bool m_loaded = false;
-    QPointer<QMdiSubWindow> m_subWindow;
-    QPointer<QMdiArea> m_mdiArea;
 };

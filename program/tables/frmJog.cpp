@@ -3,8 +3,8 @@
 #include "shared/Columns.h"
 #include "tables/clsPL2Jog.h"
 
-frmJog::frmJog(ProjectItem& owner, QWidget* parent)
-    : CellTableForm(owner,
+frmJog::frmJog(clsPL2Jog& owner, QWidget* parent)
+    : CellTableForm(owner, owner.project(),
                     Design{"frmJog",
                            "Jog",
                            HelpContextId,

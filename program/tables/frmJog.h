@@ -6,7 +6,7 @@
 class frmJog final : public CellTableForm {
     Q_OBJECT
 public:
-    explicit frmJog(ProjectItem& owner, QWidget* parent = nullptr);
+    explicit frmJog(clsPL2Jog& owner, QWidget* parent = nullptr);
 
     static JogWindows::Maker maker();
 

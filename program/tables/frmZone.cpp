@@ -3,8 +3,8 @@
 #include "shared/Columns.h"
 #include "tables/clsPL2Zone.h"
 
-frmZone::frmZone(ProjectItem& owner, QWidget* parent)
-    : CellTableForm(owner,
+frmZone::frmZone(clsPL2Zone& owner, QWidget* parent)
+    : CellTableForm(owner, owner.project(),
                     Design{"frmZone",
                            "Zone",
                            HelpContextId,

@@ -7,7 +7,7 @@
 class frmZone final : public CellTableForm {
     Q_OBJECT
 public:
-    explicit frmZone(ProjectItem& owner, QWidget* parent = nullptr);
+    explicit frmZone(clsPL2Zone& owner, QWidget* parent = nullptr);
 
     /// The maker that gives every zone table this window (install with ZoneWindows::setMaker
     /// before a project is created).

@@ -1,8 +1,10 @@
 #include "tools/clsPL2Monitoring.h"
 
+#include "project/clsPL2Project.h"
 #include "tools/frmMonitoring.h"
 
-clsPL2Monitoring::clsPL2Monitoring(QObject* parent) : MonitoringItem(parent) {}
+clsPL2Monitoring::clsPL2Monitoring(clsPL2Project& project, QObject* parent)
+    : MonitoringItem(parent), m_project(project) {}
 
 clsPL2Monitoring::~clsPL2Monitoring() {
     if (frm) {
@@ -34,7 +36,7 @@ bool clsPL2Monitoring::GetMonitoringNotDoneStatus() const {
 frmMonitoring* clsPL2Monitoring::window() {
     // Most projects are never monitored: the window is built when it is first wanted.
     if (!frm) {
-        frm = new frmMonitoring;
+        frm = new frmMonitoring(m_project.session(), &m_project);
         connect(frm, &frmMonitoring::MonitoringClosed, this, [this] { raiseClosed(); });
     }
     return frm;

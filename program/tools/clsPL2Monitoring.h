@@ -4,6 +4,7 @@
 
 #include <QPointer>
 
+class clsPL2Project;
 class frmMonitoring;
 
 /// Owner of the monitoring window: the project holds one for as long as it is open. The window
@@ -13,7 +14,7 @@ class frmMonitoring;
 class clsPL2Monitoring : public MonitoringItem {
     Q_OBJECT
 public:
-    explicit clsPL2Monitoring(QObject* parent = nullptr);
+    explicit clsPL2Monitoring(clsPL2Project& project, QObject* parent = nullptr);
     ~clsPL2Monitoring() override;
 
     /// Loads the window and shows it modeless; returns at once.
@@ -27,5 +28,6 @@ public:
     frmMonitoring* window();
 
 private:
+    clsPL2Project& m_project;
     QPointer<frmMonitoring> frm;
 };

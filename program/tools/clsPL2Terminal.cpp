@@ -1,13 +1,10 @@
 #include "tools/clsPL2Terminal.h"
 
-#include "mainwindow/frmMain.h"
 #include "platform/Logging.h"
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
-#include "project/MainModule.h"
 #include "tools/TerminalFiles.h"
 
-#include <QMdiArea>
 #include <limits>
 
 namespace {
@@ -44,7 +41,8 @@ bool readColor(const QString& valueName, QString& value) {
 }
 } // namespace
 
-clsPL2Terminal::clsPL2Terminal(QObject* parent) : TerminalItem(parent) {
+clsPL2Terminal::clsPL2Terminal(clsPL2Project& project, QObject* parent)
+    : TerminalItem(parent), m_project(project) {
     // The window gets the stored settings only when all five were found, otherwise the defaults;
     // the class keeps whatever was found.
     if (ReadFromRegistryTerminalSettings()) {
@@ -59,7 +57,7 @@ clsPL2Terminal::clsPL2Terminal(QObject* parent) : TerminalItem(parent) {
 clsPL2Terminal::~clsPL2Terminal() {
     if (m_frm) {
         disconnect(m_frm, nullptr, this, nullptr);
-        delete m_frm->frame();
+        delete m_frm.data();
     }
 }
 
@@ -105,8 +103,7 @@ bool clsPL2Terminal::Show_() {
     connect(window, &frmTerminal::CommunicationDown, this, &clsPL2Terminal::frm_CommunicationDown);
     connect(window, &frmTerminal::TerminalClosed, this, &clsPL2Terminal::frm_TerminalClosed);
     m_frm = window;
-    auto* main = dynamic_cast<frmMain*>(fMainForm);
-    window->Load(main ? main->mdiArea() : nullptr);
+    window->Load();
     return true;
 }
 
@@ -133,6 +130,8 @@ void clsPL2Terminal::frm_TerminalClosed() {
         strColorBG = m_windowSettings.ColorBG;
         strColorBold = m_windowSettings.ColorBold;
         WriteToRegistryTerminalSettings();
+        // Each opening makes a new window; a closed one goes once its close has run.
+        m_frm->deleteLater();
     }
     raiseClosed();
 }

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QString>
 
+class clsPL2Project;
+
 /// Owner of the terminal window, one child of the project. It reads the screen font and colours
 /// from the user's settings when the project opens, hands them to the window at each opening and
 /// stores them again whenever the window closes; it writes the window's log and script memory to
@@ -13,7 +15,10 @@
 class clsPL2Terminal : public TerminalItem {
     Q_OBJECT
 public:
-    explicit clsPL2Terminal(QObject* parent = nullptr);
+    explicit clsPL2Terminal(clsPL2Project& project, QObject* parent = nullptr);
+
+    /// The project the terminal belongs to; its window reaches the session through it.
+    clsPL2Project& project() const { return m_project; }
     ~clsPL2Terminal() override;
 
     /// Settings as read from the store (the window may have been handed the defaults instead).
@@ -63,6 +68,7 @@ private:
     QString strColorFont;
     QString strColorBold;
     QString strColorBG;
+    clsPL2Project& m_project;
     TerminalSettings m_windowSettings;
     QPointer<frmTerminal> m_frm;
 };

@@ -1,8 +1,8 @@
 #include "tools/frmMonitoring.h"
 
+#include "device/Session.h"
 #include "device/clsPL2Alarm.h"
 #include "device/clsPL2Pelta2.h"
-#include "mainwindow/frmMain.h"
 #include "platform/ErrorReporter.h"
 #include "platform/Logging.h"
 #include "platform/MessageBox.h"
@@ -10,7 +10,6 @@
 #include "platform/UtilityBinding.h"
 #include "platform/WindowList.h"
 #include "platform/Yield.h"
-#include "project/MainModule.h"
 #include "project/clsPL2Project.h"
 #include "shared/DeviceCodes.h"
 
@@ -23,8 +22,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -123,8 +120,8 @@ QString localeNumber(double value) {
     return locale.toString(value, 'g', 15);
 }
 
-clsPL2Pelta2& device() {
-    clsPL2Pelta2* pelta2 = fMainForm->Pelta2();
+clsPL2Pelta2& device(const Session& session) {
+    clsPL2Pelta2* pelta2 = session.Pelta2();
     if (!pelta2)
         throw RuntimeError(91, QStringLiteral("frmMonitoring"),
                            QStringLiteral("The device object is missing."));
@@ -132,9 +129,9 @@ clsPL2Pelta2& device() {
 }
 
 // The alarm table; an empty one when start-up could not load it, so every name reads "".
-const clsPL2Alarm& alarmTable() {
+const clsPL2Alarm& alarmTable(const Session& session) {
     static const clsPL2Alarm empty;
-    const clsPL2Alarm* alarm = fMainForm->Alarm();
+    const clsPL2Alarm* alarm = session.Alarm();
     return alarm ? *alarm : empty;
 }
 
@@ -197,7 +194,8 @@ void LampShape::paintEvent(QPaintEvent*) {
 
 // ---- building ----------------------------------------------------------------------------------
 
-frmMonitoring::frmMonitoring(QWidget* parent) : QWidget(parent) {
+frmMonitoring::frmMonitoring(Session& session, clsPL2Project* project, QWidget* parent)
+    : QWidget(parent), m_session(session), m_project(project) {
     setObjectName(QStringLiteral("frmMonitoring"));
     setWindowTitle(QStringLiteral("Monitoring"));
 
@@ -239,8 +237,6 @@ frmMonitoring::frmMonitoring(QWidget* parent) : QWidget(parent) {
 
 frmMonitoring::~frmMonitoring() {
     m_tmrMonitor->stop();
-    if (m_subWindow)
-        m_subWindow->deleteLater();
 }
 
 void frmMonitoring::buildStatusTab(QWidget* page) {
@@ -460,65 +456,37 @@ void frmMonitoring::Load() {
     Form_Load();
     m_loaded = true;
     WindowList::add(this, QStringLiteral("frmMonitoring"));
-    attachToMainWindow();
+    documents().dock(*this, DocumentHost::FrameButtons::Standard, [this] {
+        ErrorReporter::guarded(QStringLiteral("frmMonitoring.Form_Activate"), [this] { Form_Activate(); });
+    });
+    show();
+    if (QWidget* frame = documents().frame(*this); frame != this)
+        frame->adjustSize();
+    documents().show(*this);
 }
 
 void frmMonitoring::Unload() {
     if (m_loaded)
-        close();
+        documents().close(*this);
+}
+
+DocumentHost& frmMonitoring::documents() const {
+    return m_session.Documents();
 }
 
 void frmMonitoring::closeEvent(QCloseEvent* event) {
     if (m_loaded)
         ErrorReporter::guarded(QStringLiteral("frmMonitoring.Form_Unload"), [this] { Form_Unload(); });
     event->accept();
-    detachFromMainWindow();
-}
-
-void frmMonitoring::attachToMainWindow() {
-    auto* main = dynamic_cast<frmMain*>(fMainForm);
-    if (!main || !main->mdiArea()) {
-        show();
-        return;
-    }
-    auto* sub = new QMdiSubWindow;
-    sub->setAttribute(Qt::WA_DeleteOnClose, false);
-    sub->setWidget(this);
-    main->mdiArea()->addSubWindow(sub);
-    connect(sub, &QMdiSubWindow::aboutToActivate, this, [this] {
-        ErrorReporter::guarded(QStringLiteral("frmMonitoring.Form_Activate"), [this] { Form_Activate(); });
-    });
-    m_subWindow = sub;
-    show();
-    sub->adjustSize();
-    sub->show();
-    main->mdiArea()->setActiveSubWindow(sub);
-}
-
-// The window object lives on with its owner; only the frame around it goes.
-void frmMonitoring::detachFromMainWindow() {
-    QMdiSubWindow* sub = m_subWindow;
-    m_subWindow = nullptr;
-    if (!sub)
-        return;
-    sub->hide();
-    setParent(nullptr);
-    sub->deleteLater();
+    documents().closed(*this);
 }
 
 void frmMonitoring::BringToFront() {
-    if (m_subWindow) {
-        if (QMdiArea* area = m_subWindow->mdiArea())
-            area->setActiveSubWindow(m_subWindow);
-        m_subWindow->raise();
-    } else {
-        raise();
-        activateWindow();
-    }
+    documents().activate(*this);
 }
 
 void frmMonitoring::Form_Load() {
-    clsPL2Project* project = fMainForm->CurrentProject();
+    clsPL2Project* project = m_project;
     if (!project)
         throw RuntimeError(91, QStringLiteral("frmMonitoring"), QStringLiteral("No project is open."));
 
@@ -588,7 +556,7 @@ void frmMonitoring::Form_Unload() {
 }
 
 void frmMonitoring::Form_Activate() {
-    fMainForm->UpdateEditIconToolButtons();
+    m_session.UpdateEditIconToolButtons();
 }
 
 // ---- choosing items ----------------------------------------------------------------------------
@@ -623,7 +591,7 @@ void frmMonitoring::EnableStatusFlags(bool bState) {
 }
 
 void frmMonitoring::UpdateSelInputLabels() {
-    clsPL2Pelta2* pelta2 = fMainForm->Pelta2();
+    clsPL2Pelta2* pelta2 = m_session.Pelta2();
     const bool newFirmware = pelta2 && pelta2->IsOptionVersionNew();
     m_lblInput[0][1]->setText(newFirmware ? QStringLiteral("/SEL5, Pin 41")
                                           : QStringLiteral("Unavailable, Pin 41"));
@@ -710,7 +678,7 @@ bool frmMonitoring::MonitorIO(int eHW, int eIO, bool bState, QString& strError) 
 
 void frmMonitoring::cmdMonitoring_Click() {
     ErrorReporter::guarded(QStringLiteral("frmMonitoring.cmdMonitoring_Click"), [this] {
-        if (fMainForm->IsOnline()) {
+        if (m_session.IsOnline()) {
             if (blnUpdate)
                 stopMonitoring();
             else
@@ -719,7 +687,7 @@ void frmMonitoring::cmdMonitoring_Click() {
         }
         m_cmdMonitoring->setText(QStringLiteral("Begin &Monitor"));
         m_cmdAlarm[0]->setEnabled(true);
-        fMainForm->UpdateStatusText(QStringLiteral("Offline"));
+        m_session.UpdateStatusText(QStringLiteral("Offline"));
         MsgBox(QStringLiteral("System is offline."), vb::vbInformation);
     });
 }
@@ -728,7 +696,7 @@ void frmMonitoring::startMonitoring() {
     blnUpdate = true;
     m_cmdMonitoring->setText(QStringLiteral("Stop &Monitor"));
     EnableAlarmButtons(false);
-    fMainForm->UpdateStatusText(QStringLiteral("Monitoring In Progress"));
+    m_session.UpdateStatusText(QStringLiteral("Monitoring In Progress"));
     scheduleNextPass();
 }
 
@@ -739,11 +707,11 @@ void frmMonitoring::stopMonitoring() {
     blnNotDone = false;
     m_cmdMonitoring->setText(QStringLiteral("Begin &Monitor"));
     EnableAlarmButtons(true);
-    fMainForm->UpdateStatusText(QStringLiteral("Monitoring Stand By"));
+    m_session.UpdateStatusText(QStringLiteral("Monitoring Stand By"));
 }
 
 void frmMonitoring::scheduleNextPass() {
-    m_tmrMonitor->start(fMainForm->IsOnline() ? 0 : kOfflinePassDelayMs);
+    m_tmrMonitor->start(m_session.IsOnline() ? 0 : kOfflinePassDelayMs);
 }
 
 void frmMonitoring::tmrMonitor_Timer() {
@@ -755,7 +723,7 @@ void frmMonitoring::tmrMonitor_Timer() {
         return;
     }
     const bool completed = ErrorReporter::guarded(QStringLiteral("frmMonitoring.UpdateData"), [this] {
-        MainWindowState::BusyGuard busy(*fMainForm);
+        TransferControl::BusyGuard busy(m_session.Transfer());
         UpdateData();
     });
     if (!blnUpdate)
@@ -768,7 +736,7 @@ void frmMonitoring::tmrMonitor_Timer() {
 }
 
 bool frmMonitoring::UpdateData() {
-    if (!fMainForm->IsOnline())
+    if (!m_session.IsOnline())
         return false;
     struct Depth {
         int& depth;
@@ -786,7 +754,7 @@ bool frmMonitoring::UpdateData() {
             AlarmStep();
         } else {
             std::int32_t lngValue = 0;
-            const ResultCode lngResult = device().GetPeltaValue(kItems[i].word, lngValue);
+            const ResultCode lngResult = device(m_session).GetPeltaValue(kItems[i].word, lngValue);
             if (lngResult == Result::Success)
                 ShowValue(i, lngValue);
             else
@@ -866,13 +834,13 @@ void frmMonitoring::linkFault() {
 
 ResultCode frmMonitoring::GetAlarm() {
     QString strAlarm;
-    const ResultCode lngResult = device().GetAlarm(strAlarm);
+    const ResultCode lngResult = device(m_session).GetAlarm(strAlarm);
     if (lngResult < 0) {
-        MainModule::DisplayError(lngResult, QStringLiteral("Cannot retrieve current alarm from hardware!"));
+        m_session.DisplayError(lngResult, QStringLiteral("Cannot retrieve current alarm from hardware!"));
         linkFault();
         return Result::Success;
     }
-    const clsPL2Alarm& alarm = alarmTable();
+    const clsPL2Alarm& alarm = alarmTable(m_session);
     if (lngResult == Result::Success) {
         strAlarm = strAlarm.trimmed();
         m_lblAlarm->setText(strAlarm);
@@ -890,11 +858,11 @@ ResultCode frmMonitoring::GetAlarm() {
 }
 
 ResultCode frmMonitoring::GetAlarmHistory() {
-    const clsPL2Alarm& alarm = alarmTable();
+    const clsPL2Alarm& alarm = alarmTable(m_session);
     ResultCode lngResult = Result::Success;
     for (std::int16_t i = 0; i <= 9; ++i) {
         QString strAlarm;
-        lngResult = device().GetAlarmHistory(i, strAlarm);
+        lngResult = device(m_session).GetAlarmHistory(i, strAlarm);
         if (lngResult < 0) {
             MsgBox(QStringLiteral("Error getting alarm history!"), vb::vbExclamation);
             linkFault();
@@ -933,9 +901,9 @@ ResultCode frmMonitoring::GetError() {
     if (!blnUpdate)
         return Result::Success;
     QString strError;
-    const ResultCode lngResult = device().GetError(strError);
+    const ResultCode lngResult = device(m_session).GetError(strError);
     if (lngResult != Result::Success) {
-        MainModule::DisplayError(lngResult, QStringLiteral("Cannot retrieve current error from hardware!"));
+        m_session.DisplayError(lngResult, QStringLiteral("Cannot retrieve current error from hardware!"));
         if (lngResult < 0)
             linkFault();
         return Result::Success;
@@ -945,7 +913,7 @@ ResultCode frmMonitoring::GetError() {
         strError = strError.mid(5, 4);
     m_lblError->setText(strError);
     setTextColor(m_lblError, strError.startsWith(QLatin1Char('E')) ? kRed : kWhite);
-    m_txtAlarm[2]->setText(alarmTable().GetErrorName(strError));
+    m_txtAlarm[2]->setText(alarmTable(m_session).GetErrorName(strError));
     return Result::Success;
 }
 
@@ -985,19 +953,19 @@ void frmMonitoring::setHistoryText(int row, int column, const QString& text) {
 
 void frmMonitoring::cmdAlarm_Click(int index) {
     ErrorReporter::guarded(QStringLiteral("frmMonitoring.cmdAlarm_Click"), [this, index] {
-        clsPL2Pelta2& pelta2 = device();
+        clsPL2Pelta2& pelta2 = device(m_session);
         switch (index) {
         case 0:
             if (const ResultCode r = pelta2.ResetHardware(); r != Result::Success)
-                MainModule::DisplayError(r, QStringLiteral("Error resetting system!"));
+                m_session.DisplayError(r, QStringLiteral("Error resetting system!"));
             break;
         case 1:
             if (const ResultCode r = pelta2.ResetDefaults(AlarmReset); r != Result::Success)
-                MainModule::DisplayError(r, QStringLiteral("Error resetting current alarm!"));
+                m_session.DisplayError(r, QStringLiteral("Error resetting current alarm!"));
             break;
         case 2:
             if (const ResultCode r = pelta2.ClearAlarmHistory(); r != Result::Success) {
-                MainModule::DisplayError(r, QStringLiteral("Error resetting alarm history!"));
+                m_session.DisplayError(r, QStringLiteral("Error resetting alarm history!"));
             } else {
                 ClearAlarmHistoryGrid();
                 blnNotInitialAlarm = false;
@@ -1012,7 +980,7 @@ void frmMonitoring::cmdAlarm_Click(int index) {
 // ---- other buttons -------------------------------------------------------------------------------
 
 void frmMonitoring::cmdExit_Click() {
-    fMainForm->UpdateStatusText(QStringLiteral("Monitoring Exited"));
+    m_session.UpdateStatusText(QStringLiteral("Monitoring Exited"));
     Unload();
 }
 

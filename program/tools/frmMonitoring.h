@@ -3,7 +3,6 @@
 #include "shared/ResultCode.h"
 
 #include <QColor>
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -14,7 +13,9 @@ class QCloseEvent;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QMdiSubWindow;
+class DocumentHost;
+class Session;
+class clsPL2Project;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
@@ -44,12 +45,12 @@ private:
 
 /// The monitoring window: while online it polls the values, status flags and I/O signals the user
 /// selects and shows them (Status tab), and the current alarm, the last command error and the
-/// alarm history (Alarm tab). It is a child window of the main window's document area.
+/// alarm history (Alarm tab). It shows through the session's document host.
 ///
 /// Polling runs in passes. A pass reads every selected item once, yielding to the event loop after
 /// each read so that the window's own buttons and the other windows stay usable; the next pass is
 /// started by a zero-interval timer (a short delay while offline, when passes read nothing). A pass
-/// marks the main window busy, so the project cannot be replaced under it. When the link fails on
+/// marks the session busy, so the project cannot be replaced under it. When the link fails on
 /// an alarm, history or error read, the fault is shown once and monitoring stops after that pass.
 ///
 /// The owner (clsPL2Monitoring) keeps one window object from one loading to the next; every
@@ -58,7 +59,8 @@ private:
 class frmMonitoring : public QWidget {
     Q_OBJECT
 public:
-    explicit frmMonitoring(QWidget* parent = nullptr);
+    /// Without a project the window can be built (and measured) but not loaded.
+    explicit frmMonitoring(Session& session, clsPL2Project* project = nullptr, QWidget* parent = nullptr);
     ~frmMonitoring() override;
 
     /// Number of polled items: 0-9 values, 10 status flags, 11/12 inputs, 13/14 outputs, 15 alarms.
@@ -137,8 +139,6 @@ private:
     void Form_Load();
     void Form_Unload();
     void Form_Activate();
-    void attachToMainWindow();
-    void detachFromMainWindow();
 
     void ClearMonitoredList();
     void EnableRKTMInput(bool bState);
@@ -189,7 +189,10 @@ private:
     /// A link fault was shown during this pass: no further message, monitoring stops after it.
     bool m_linkFault = false;
     QTimer* m_tmrMonitor = nullptr;
-    QPointer<QMdiSubWindow> m_subWindow;
+    DocumentHost& documents() const;
+
+    Session& m_session;
+    clsPL2Project* m_project;
 
     QTabWidget* m_sstMonitoring = nullptr;
     std::array<QCheckBox*, 11> m_chkOption{};

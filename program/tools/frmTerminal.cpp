@@ -1,7 +1,7 @@
 #include "tools/frmTerminal.h"
 
+#include "device/Session.h"
 #include "device/clsPL2Pelta2.h"
-#include "mainwindow/MainWindowState.h"
 #include "platform/ErrorReporter.h"
 #include "platform/Logging.h"
 #include "platform/MessageBox.h"
@@ -9,7 +9,6 @@
 #include "platform/Twips.h"
 #include "platform/UtilityBinding.h"
 #include "platform/Yield.h"
-#include "project/MainModule.h"
 #include "project/clsPL2Project.h"
 #include "tools/TerminalFiles.h"
 #include "tools/TerminalScreen.h"
@@ -19,12 +18,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
-#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -180,32 +176,25 @@ void frmTerminal::buildMenus() {
 }
 
 QWidget* frmTerminal::frame() const {
-    return m_subWindow ? static_cast<QWidget*>(m_subWindow.data()) : const_cast<frmTerminal*>(this);
+    return documents().frame(*this);
+}
+
+Session& frmTerminal::session() const {
+    return m_owner->project().session();
+}
+
+DocumentHost& frmTerminal::documents() const {
+    return session().Documents();
 }
 
 // ---- loading and unloading ----------------------------------------------------------------------
 
-void frmTerminal::Load(QMdiArea* area) {
-    if (area) {
-        auto* sub = new QMdiSubWindow;
-        sub->setWidget(this);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-        sub->setWindowTitle(windowTitle());
-        area->addSubWindow(sub);
-        m_subWindow = sub;
-        connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* activated) {
-            if (activated && activated == m_subWindow)
-                Form_Activate();
-        });
-    } else {
-        setAttribute(Qt::WA_DeleteOnClose);
-    }
+void frmTerminal::Load() {
+    documents().dock(*this, DocumentHost::FrameButtons::Standard, [this] { Form_Activate(); });
     m_registration = std::make_unique<WindowList::Registration>(this, QStringLiteral("frmTerminal"));
     m_loaded = true;
     Form_Load();
-    frame()->show();
-    if (!area)
-        activateWindow();
+    documents().show(*this);
     m_vt1->setFocus();
 }
 
@@ -237,7 +226,7 @@ void frmTerminal::Form_Load() {
 }
 
 void frmTerminal::CheckHardwareEchoSetting() {
-    clsPL2Pelta2* device = fMainForm ? fMainForm->Pelta2() : nullptr;
+    clsPL2Pelta2* device = session().Pelta2();
     QString value;
     ResultCode result = Result::PortNotOpened;
     if (device) {
@@ -258,18 +247,14 @@ void frmTerminal::CheckHardwareEchoSetting() {
 
 void frmTerminal::Unload() {
     if (m_loaded)
-        frame()->close();
+        documents().close(*this);
 }
 
 void frmTerminal::closeEvent(QCloseEvent* event) {
     if (m_loaded)
         Form_Unload();
     event->accept();
-    // Closed on its own (a module switch closes the windows, not their frames), the window takes
-    // its frame along; the frame deletes itself and the window with it. Closed by its frame, the
-    // frame is already closing and this does nothing.
-    if (QPointer<QMdiSubWindow> sub = m_subWindow)
-        sub->close();
+    documents().closed(*this);
 }
 
 void frmTerminal::Form_Unload() {
@@ -282,18 +267,13 @@ void frmTerminal::Form_Unload() {
 void frmTerminal::BringToFront() {
     if (!m_loaded)
         return;
-    if (m_subWindow && m_subWindow->mdiArea())
-        m_subWindow->mdiArea()->setActiveSubWindow(m_subWindow);
-    frame()->raise();
-    if (!m_subWindow)
-        activateWindow();
+    documents().activate(*this);
     m_vt1->setFocus();
 }
 
 void frmTerminal::Form_Activate() {
     m_vt1->setFocus();
-    if (fMainForm)
-        fMainForm->UpdateEditIconToolButtons();
+    session().UpdateEditIconToolButtons();
 }
 
 // ---- line editing -------------------------------------------------------------------------------
@@ -410,7 +390,7 @@ void frmTerminal::SendSerialCommand() {
 }
 
 bool frmTerminal::HasOurAxis(const QString& line) const {
-    const QString axis = fMainForm ? fMainForm->Axis().toUpper() : QString();
+    const QString axis = session().Link().Axis.toUpper();
     return !axis.isEmpty() && !line.isEmpty() && line.at(0) == axis.at(0);
 }
 
@@ -437,10 +417,8 @@ void frmTerminal::ExecuteSerialCommand(const QString& line) {
     QString reply;
     {
         // The project (and with it this window) must outlive the exchange and the yield after it.
-        std::optional<MainWindowState::BusyGuard> busy;
-        if (fMainForm)
-            busy.emplace(*fMainForm);
-        if (clsPL2Pelta2* device = fMainForm ? fMainForm->Pelta2() : nullptr) {
+        TransferControl::BusyGuard busy(session().Transfer());
+        if (clsPL2Pelta2* device = session().Pelta2()) {
             try {
                 device->SendToSerial(line, reply);
             } catch (const std::exception& e) {
@@ -583,7 +561,7 @@ void frmTerminal::SaveAndUnload() {
 
 void frmTerminal::Timer1_Timer() {
     ResultCode result = Result::PortNotOpened;
-    if (clsPL2Pelta2* device = fMainForm ? fMainForm->Pelta2() : nullptr) {
+    if (clsPL2Pelta2* device = session().Pelta2()) {
         QString type;
         try {
             result = device->GetServoType(type);
@@ -704,11 +682,7 @@ void frmTerminal::Vt1_Resize() {
         layout()->activate();
     f->adjustSize();
     // Centred in the document area (or on the screen for a window of its own).
-    QRect around;
-    if (m_subWindow && m_subWindow->mdiArea())
-        around = m_subWindow->mdiArea()->viewport()->rect();
-    else if (QScreen* screen = f->screen())
-        around = screen->availableGeometry();
+    const QRect around = documents().placement(*this);
     if (around.isValid()) {
         f->move(around.left() + std::max(0, (around.width() - f->width()) / 2),
                 around.top() + std::max(0, (around.height() - f->height()) / 2));
@@ -718,8 +692,7 @@ void frmTerminal::Vt1_Resize() {
 // ---- files --------------------------------------------------------------------------------------
 
 QString frmTerminal::workingDirectory() const {
-    clsPL2Project* project = fMainForm ? fMainForm->CurrentProject() : nullptr;
-    return project ? project->WorkingDirectory() : QString();
+    return m_owner->project().WorkingDirectory();
 }
 
 bool frmTerminal::SaveLog() {

@@ -3,16 +3,15 @@
 #include "platform/WindowList.h"
 
 #include <QHash>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 #include <memory>
 
+class DocumentHost;
 class QAction;
-class QMdiArea;
-class QMdiSubWindow;
 class QMenu;
+class Session;
 class QMenuBar;
 class QTimer;
 class TerminalScreen;
@@ -33,8 +32,9 @@ struct TerminalSettings {
 /// of lines collected in script mode that "RUN" sends in order. A timer checks the link and
 /// raises CommunicationDown while it fails.
 ///
-/// The window is made for one loading: Load() shows it (as a child of the main window's document
-/// area when there is one), closing it raises TerminalClosed and it is deleted afterwards. Its
+/// The window is made for one loading: Load() shows it through the session's document host (in a
+/// frame of the document area when there is one), closing it raises TerminalClosed and its owner
+/// deletes it afterwards. Its
 /// owner hands it the screen settings before Load() and reads them back in TerminalClosed.
 class frmTerminal : public QWidget {
     Q_OBJECT
@@ -68,7 +68,7 @@ public:
     QString Buffer() const { return strBuffer; }
 
     /// Runs the loading and shows the window, inside `area` when given, else on its own.
-    void Load(QMdiArea* area);
+    void Load();
     /// True from Load() until the window has closed.
     bool IsLoaded() const { return m_loaded; }
     /// Closes the window (its frame inside the document area); raises TerminalClosed once.
@@ -153,6 +153,8 @@ private:
     bool SaveLog();
     void SaveScript();
     QString workingDirectory() const;
+    Session& session() const;
+    DocumentHost& documents() const;
 
     clsPL2Terminal* m_owner;
     TerminalSettings m_settings;
@@ -161,7 +163,6 @@ private:
     QTimer* m_timer1 = nullptr;
     QHash<QString, QAction*> m_items;
     QHash<QString, QMenu*> m_menus;
-    QPointer<QMdiSubWindow> m_subWindow;
     std::unique_ptr<WindowList::Registration> m_registration;
     bool m_loaded = false;
 

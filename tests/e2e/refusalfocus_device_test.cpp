@@ -95,7 +95,8 @@ QMdiSubWindow* frameOf(QWidget* window) {
 class RefusalFocus : public RunningProgram {
 protected:
     void SetUp() override {
-        ToolWindowCommands::setHomePositionMaker(&frmHomePosition::make);
+        ToolWindowCommands::setHomePositionMaker(
+            [this] { return frmHomePosition::make(w->session(), w->CurrentProject(), w); });
         RunningProgram::SetUp();
         script.acceptAll();
         newProject(QStringLiteral("Axis1"));

@@ -219,7 +219,7 @@ protected:
     std::shared_ptr<clsPL2Project> project;
     FakePropertiesWindow* window = nullptr;
 
-    /// The state the groups reach through fMainForm.
+    /// The main-window state registered with the project's session.
     virtual MainWindowState& mainState() = 0;
 
     /// The state holds the project too; both let it go while the call log still exists.
@@ -391,7 +391,6 @@ protected:
 class GroupTest : public ::testing::Test, public GroupHelpers {
 protected:
     MainWindowState ownState;
-    ScopedMainForm mainForm{&ownState};
 
     MainWindowState& mainState() override { return ownState; }
     void SetUp() override { UtilityFixture::install(); }

@@ -52,7 +52,7 @@ protected:
 
     /// A dialog loaded as the main window's command loads it, answering no box.
     std::unique_ptr<frmHomePosition> load() {
-        auto dialog = std::make_unique<frmHomePosition>();
+        auto dialog = std::make_unique<frmHomePosition>(state.session(), project);
         ScriptedMessages none;
         dialog->Load();
         EXPECT_TRUE(dialog->isLoaded());

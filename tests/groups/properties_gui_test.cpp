@@ -28,7 +28,6 @@ public:
 class PropertiesWindowTest : public ::testing::Test, public GroupHelpers {
 protected:
     RecordingState ownState;
-    ScopedMainForm mainForm{&ownState};
     QStringList order;
 
     MainWindowState& mainState() override { return ownState; }

@@ -20,7 +20,6 @@ namespace {
 class PropertiesInMainWindow : public ::testing::Test, public GroupHelpers {
 protected:
     frmMain w;
-    ScopedMainForm scoped{&w};
     QString axis1 = dir.filePath(QStringLiteral("Axis1.qdx"));
     QString previousFolder = QDir::currentPath();
 

@@ -111,6 +111,5 @@ protected:
     void SetUp() override { openProject(); }
 
     MainWindowState state;
-    ScopedMainForm mainForm{&state};
     Session& stateSession() override { return state.session(); }
 };

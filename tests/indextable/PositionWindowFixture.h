@@ -119,7 +119,6 @@ protected:
     QString databasePath;
     ScriptedMessages messages;
     MainWindowState state;
-    ScopedMainForm mainForm{&state};
     std::shared_ptr<clsPL2Project> project;
     clsPL2Position* table = nullptr;
     frmPosition* frm = nullptr;

@@ -122,7 +122,7 @@ TEST(TextsFit, EveryLabelButtonAndOptionShowsItsWholeText) {
         {"frmSplash", [] { return std::make_unique<frmSplash>(); }},
         {"frmInertiaRatio", [] { return std::make_unique<frmInertiaRatio>(detachedSession()); }},
         {"frmServoJog", [&project] { return std::make_unique<frmServoJog>(project); }},
-        {"frmHomePosition", [] { return std::make_unique<frmHomePosition>(); }},
+        {"frmHomePosition", [] { return std::make_unique<frmHomePosition>(detachedSession(), nullptr); }},
         {"frmDialogPosition", [] { return std::make_unique<frmDialogPosition>(nullptr); }},
         {"frmDialogEvent", [] { return std::make_unique<frmDialogEvent>(nullptr); }},
         {"frmDialogPOut", [] { return std::make_unique<frmDialogPOut>(); }},
@@ -133,7 +133,7 @@ TEST(TextsFit, EveryLabelButtonAndOptionShowsItsWholeText) {
              w->Form_Load();
              return std::unique_ptr<QWidget>(std::move(w));
          }},
-        {"frmMonitoring", [] { return std::make_unique<frmMonitoring>(); }},
+        {"frmMonitoring", [] { return std::make_unique<frmMonitoring>(detachedSession()); }},
         {"frmTerminal", [] { return std::make_unique<frmTerminal>(nullptr); }},
         {"frmTerminalOptions",
          [] {

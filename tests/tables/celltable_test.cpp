@@ -17,7 +17,6 @@ class CellTableTest : public ::testing::Test {
 protected:
     ScriptedMessages messages;
     MainWindowState state;
-    ScopedMainForm mainForm{&state};
     TableProject t{state.session()};
 };
 

@@ -138,7 +138,6 @@ protected:
     QString databasePath;
     ScriptedMessages messages;
     MainWindowState state;
-    ScopedMainForm mainForm{&state};
     std::shared_ptr<clsPL2Project> project;
     clsPL2Zone* zone = nullptr;
     clsPL2Jog* jog = nullptr;

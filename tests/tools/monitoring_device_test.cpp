@@ -57,7 +57,7 @@ protected:
         });
         AlarmFixture::write(za, kNames, kDisplays);
         factory.set(ChildKind::Monitoring,
-                    [](clsPL2Project&) { return std::make_unique<clsPL2Monitoring>(); });
+                    [](clsPL2Project& p) { return std::make_unique<clsPL2Monitoring>(p); });
         auto alarm = std::make_unique<clsPL2Alarm>();
         alarm->DatabasePath(za);
         ASSERT_TRUE(alarm->ReadFromDB());

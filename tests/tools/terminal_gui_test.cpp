@@ -1,8 +1,9 @@
-#include "mainwindow/MainWindowState.h"
+#include "device/Session.h"
 #include "platform/Registry.h"
 #include "platform/UtilityBinding.h"
 #include "platform/WindowList.h"
 #include "project/MainModule.h"
+#include "project/clsPL2Project.h"
 #include "support/KindSignals.h"
 #include "support/ScriptedMessages.h"
 #include "tools/TerminalScreen.h"
@@ -52,15 +53,15 @@ QString storedSetting(const QString& name) {
     return Registry::readOr(Registry::CurrentUser, Registry::programKey(), name, QStringLiteral("<missing>"));
 }
 
-/// The terminal with a main window state whose link is not open (axis 1): every line sent gets no
+/// The terminal with a session whose link is not open (axis 1): every line sent gets no
 /// reply, and each opening reports that the device does not answer.
 class TerminalWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         Registry::removeKey(Registry::CurrentUser, Registry::programKey());
         Registry::removeKey(Registry::LocalMachine, Registry::programKey());
-        state.setAxis(QStringLiteral("1"));
-        terminal = std::make_unique<clsPL2Terminal>();
+        session.Link().Axis = QStringLiteral("1");
+        terminal = std::make_unique<clsPL2Terminal>(project);
         open();
     }
     void TearDown() override {
@@ -103,8 +104,8 @@ protected:
     }
     QAction* item(const char* name) const { return frm->menuItem(QString::fromLatin1(name)); }
 
-    MainWindowState state;
-    ScopedMainForm scoped{&state};
+    Session session;
+    clsPL2Project project{session};
     QTemporaryDir dir;
     std::unique_ptr<clsPL2Terminal> terminal;
     frmTerminal* frm = nullptr;
@@ -406,7 +407,7 @@ TEST_F(TerminalWindow, StoredSettingsAreUsedOnlyWhenAllFiveAreThere) {
         if (c.damaged)
             storeSetting(QString::fromLatin1(c.damaged), QStringLiteral("twelve"));
 
-        terminal = std::make_unique<clsPL2Terminal>();
+        terminal = std::make_unique<clsPL2Terminal>(project);
         open();
         const TerminalSettings defaults;
         if (c.defaults) {

@@ -1,0 +1,129 @@
+// The document windows in the main window's document area: whichever way one is closed (its
+// frame's close box, its owner, the project's close when another project opens), the window's
+// frame leaves the area with it and the window's owner hears of the close once.
+
+#include "mainwindow/ToolWindowController.h"
+#include "platform/WindowList.h"
+#include "project/Zadbase.h"
+#include "project/clsPL2ComboList.h"
+#include "support/KindSignals.h"
+#include "support/ToolsMenuFrame.h"
+#include "tables/clsPL2Zone.h"
+#include "tables/frmZone.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QSignalSpy>
+
+namespace {
+
+enum class ClosedBy { User, Owner, ProjectClose };
+
+const char* name(ClosedBy how) {
+    switch (how) {
+    case ClosedBy::User:
+        return "user";
+    case ClosedBy::Owner:
+        return "owner";
+    case ClosedBy::ProjectClose:
+        return "project close";
+    }
+    return "";
+}
+
+/// The frame on a project whose zone table, monitoring, terminal and interface group are the
+/// program's own, each with the program's window.
+class DocumentClose : public ToolsMenuFrame {
+protected:
+    void SetUp() override {
+        ZoneWindows::setMaker(frmZone::maker());
+        openFrame([this](ProjectChildFactory& f) {
+            const ProjectChildFactory& program = ProjectChildFactory::standard();
+            f.zone = program.zone;
+            f.monitoring = program.monitoring;
+            f.terminal = program.terminal;
+            f.interfaceGroup = program.interfaceGroup;
+            // The interface group reads its rows from the user parameter table of the
+            // definitions, made for the module as the start-up makes it.
+            Zadbase library(TestEnvironment::programDir() + QStringLiteral("/VexInfo.mdb"), za);
+            EXPECT_EQ(library.ZadbOpen(), 0);
+            EXPECT_EQ(library.ZadbUparaCreate(2, 2, 0xFFFF, 0xFFFF, 400, 0x600, 0xFFFF, 0xFFFF, 1), 0);
+            EXPECT_EQ(library.ZadbClose(), 0);
+            w.setParametersTable(QStringLiteral("uparameter_RKTM_QX410"));
+            w.setNibbleTable(QStringLiteral("nibble_data"));
+            auto lists = std::make_shared<clsPL2ComboList>();
+            lists->DatabasePath(za);
+            EXPECT_TRUE(lists->GetComboLists(QStringLiteral("dec_data")));
+            w.setComboList(lists);
+        });
+        // The terminal's opening finds no device and says so; the project's close asks first.
+        script.acceptAll();
+    }
+    void TearDown() override {
+        ZoneWindows::setMaker({});
+        ToolsMenuFrame::TearDown();
+    }
+
+    /// Frames the area still shows without a window in them.
+    int emptyFrames() const {
+        int empty = 0;
+        for (QMdiSubWindow* frame : w.mdiArea()->findChildren<QMdiSubWindow*>())
+            if (!frame->isHidden() && !frame->widget())
+                ++empty;
+        return empty;
+    }
+};
+
+TEST_F(DocumentClose, EveryWayOfClosingTakesTheFrameAlongAndTellsTheOwnerOnce) {
+    const struct {
+        ChildKind kind;
+        const char* type;
+    } windows[] = {
+        {ChildKind::Zone, "frmZone"},
+        {ChildKind::Monitoring, "frmMonitoring"},
+        {ChildKind::Terminal, "frmTerminal"},
+        {ChildKind::Interface, "frmProperties"},
+    };
+    for (const auto& window : windows) {
+        for (const ClosedBy how : {ClosedBy::User, ClosedBy::Owner, ClosedBy::ProjectClose}) {
+            SCOPED_TRACE(std::string(window.type) + " closed by the " + name(how));
+            ProjectChild* owner = w.CurrentProject()->child(window.kind);
+            ASSERT_NE(owner, nullptr);
+            QSignalSpy closed(KindSignals::of(owner), &KindSignals::closed);
+
+            w.tools().runToolCommand(window.kind);
+            QPointer<QWidget> shown = WindowList::findByType(QLatin1String(window.type));
+            ASSERT_TRUE(shown);
+            QPointer<QMdiSubWindow> frame = qobject_cast<QMdiSubWindow*>(shown->parentWidget());
+            ASSERT_TRUE(frame);
+            ASSERT_EQ(w.mdiArea()->subWindowList(), QList<QMdiSubWindow*>{frame.data()});
+            ASSERT_TRUE(w.Opened(window.kind));
+
+            switch (how) {
+            case ClosedBy::User:
+                frame->close();
+                break;
+            case ClosedBy::Owner:
+                owner->Unload_();
+                break;
+            case ClosedBy::ProjectClose:
+                ASSERT_TRUE(w.CommandLineOpenProject(axis1));
+                break;
+            }
+
+            // Gone from the area at once, not only once the event loop has run.
+            EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());
+            EXPECT_EQ(emptyFrames(), 0);
+            EXPECT_EQ(closed.count(), 1);
+            EXPECT_FALSE(w.Opened(window.kind));
+            EXPECT_EQ(WindowList::findByType(QLatin1String(window.type)), nullptr);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_FALSE(frame);
+            EXPECT_TRUE(w.mdiArea()->findChildren<QMdiSubWindow*>().isEmpty());
+            EXPECT_EQ(closed.count(), 1);
+        }
+    }
+}
+
+} // namespace
