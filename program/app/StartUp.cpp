@@ -37,7 +37,6 @@
 
 namespace {
 SingleInstance* g_instance = nullptr;
-bool g_startingUp = false;
 /// How long the start-up waits at most for a window it has just shown to appear.
 constexpr int kShowWait = 1000;
 
@@ -60,7 +59,7 @@ QSize largestToolWindowFrame(Session& session) {
 bool StartUp::StartNewInstance(const QByteArray& commandLine, Session& session,
                                std::unique_ptr<frmMain>& mainWindow) {
     // Ends also when a step fails, so a kept hand-over is not held back for ever.
-    StartUp::StartingUpScope startingUp;
+    StartUp::StartingUpScope startingUp(session);
     const QString strServoDatabasePath = FileCommands::programFolder() + QStringLiteral("/VexInfo.mdb");
     QString strErrorFile;
     if (!StartUp::CheckRequiredFiles(strServoDatabasePath, strErrorFile)) {
@@ -165,16 +164,13 @@ void StartUp::HandleExistingInstance(const QByteArray& commandLine, int waitMs) 
     SingleInstance::sendActivate();
 }
 
-bool StartUp::IsStartingUp() {
-    return g_startingUp;
-}
-
-StartUp::StartingUpScope::StartingUpScope() : m_previous(g_startingUp) {
-    g_startingUp = true;
+StartUp::StartingUpScope::StartingUpScope(Session& session)
+    : m_session(session), m_previous(session.IsStartingUp()) {
+    m_session.setStartingUp(true);
 }
 
 StartUp::StartingUpScope::~StartingUpScope() {
-    g_startingUp = m_previous;
+    m_session.setStartingUp(m_previous);
 }
 
 int StartUp::Main(int argc, char** argv) {

@@ -50,19 +50,17 @@ bool StartNewInstance(const QByteArray& commandLine, Session& session, std::uniq
 /// the event loop; a second start hands over and ends.
 int Main(int argc, char** argv);
 
-/// True from the start of the start-up sequence until it has opened the project or offered the
-/// Open dialog; a hand-over that arrives meanwhile waits.
-bool IsStartingUp();
-
-/// Marks the start-up phase for its lifetime (the start-up sequence holds one; so may a test).
+/// Marks `session`'s start-up phase (Session::IsStartingUp) for its lifetime; the start-up
+/// sequence holds one, and so may a test.
 class StartingUpScope {
 public:
-    StartingUpScope();
+    explicit StartingUpScope(Session& session);
     ~StartingUpScope();
     StartingUpScope(const StartingUpScope&) = delete;
     StartingUpScope& operator=(const StartingUpScope&) = delete;
 
 private:
+    Session& m_session;
     bool m_previous;
 };
 

@@ -16,6 +16,7 @@ class clsPL2Database;
 class clsPL2Pelta2;
 class clsPL2Procedure;
 class SerialPort;
+class QWidget;
 
 /// The communication settings the device object connects with, as stored between runs and as
 /// the last connection found them.
@@ -115,6 +116,12 @@ public:
     /// The window modal tool windows show over; null without a window.
     QWidget* dialogParent() const;
 
+    // ---- start-up ------------------------------------------------------------------------
+    /// True from the start of the start-up sequence until it has opened the project or offered the
+    /// Open dialog; a hand-over that arrives meanwhile waits.
+    bool IsStartingUp() const { return m_startingUp; }
+    void setStartingUp(bool startingUp) { m_startingUp = startingUp; }
+
     /// Writes "System Status: " + status as the status text and tells the status sink.
     void UpdateStatusText(const QString& status);
     /// Keeps the text without telling the sink (the window's own status line wrote it).
@@ -150,6 +157,7 @@ private:
     SessionWindow* m_window = nullptr;
     DocumentHost* m_documents = nullptr;
     QString m_statusText;
+    bool m_startingUp = false;
     // Declared last: the device object goes first and may still use the port and the tables.
     std::unique_ptr<clsPL2Pelta2> m_pelta2;
 };

@@ -4,11 +4,11 @@
 #include "device/clsPL2Pelta2.h"
 #include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
+#include "platform/ModuleProcedures.h"
 #include "platform/TextFit.h"
 #include "platform/Twips.h"
 #include "platform/UtilityBinding.h"
 #include "platform/WindowList.h"
-#include "project/MainModule.h"
 
 #include <QApplication>
 #include <QComboBox>

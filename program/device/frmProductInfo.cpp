@@ -7,7 +7,6 @@
 #include "platform/TextFit.h"
 #include "platform/Twips.h"
 #include "platform/WindowList.h"
-#include "project/MainModule.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -130,7 +129,7 @@ void frmProductInfo::RetrieveInfo() {
     QString strError;
     const auto note = [this, &strError](ResultCode code, const char* prefix) {
         if (code != Result::Success) {
-            strError += QString::fromLatin1(prefix) + MainModule::ErrorText(m_session, code) + "\r";
+            strError += QString::fromLatin1(prefix) + m_session.ErrorText(code) + "\r";
         }
     };
     note(GetOptionInfo(), "Option Information Error: ");

@@ -1,5 +1,6 @@
 #include "groups/UserUnits.h"
 
+#include "project/clsPL2Project.h"
 #include "shared/UnitConversion.h"
 
 QString UserUnits::ConvertCountsToUnits(qint32 lngFloat, UnitKind eUnits) const {

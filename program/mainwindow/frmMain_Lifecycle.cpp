@@ -1,6 +1,5 @@
 // The main window's life: load, the second start's hand-over, the close request and the unload.
 
-#include "app/StartUp.h"
 #include "device/clsPL2Pelta2.h"
 #include "mainwindow/HandOver.h"
 #include "mainwindow/MainStatusBar.h"
@@ -82,7 +81,7 @@ void frmMain::HandOverReceived(const QByteArray& commandLine) {
 }
 
 bool frmMain::handOverMustWait() const {
-    return StartUp::IsStartingUp() || Procedure() || Busy() || QApplication::activeModalWidget();
+    return session().IsStartingUp() || Procedure() || Busy() || QApplication::activeModalWidget();
 }
 
 void frmMain::processPendingHandOver() {

@@ -1,13 +1,12 @@
 #pragma once
 
+#include "platform/ModuleProcedures.h"
 #include "shared/ChildKind.h"
 
 #include "shared/ResultCode.h"
 
-#include <QDateTime>
 #include <QString>
 #include <QStringList>
-#include <array>
 #include <cstdint>
 
 class MainWindowState;
@@ -56,27 +55,6 @@ bool IsToolWindowOpened(ChildKind kind);
 
 /// Rebuilds strToolWindow.
 void InitStrings();
-
-/// Compares minutes and seconds only (one wrap of the hour): true when the second time is at least
-/// iSeconds minutes after the first. Start-up relies on the minute scale.
-bool ElapsedNSeconds(const std::array<QDateTime, 2>& dTime, std::int16_t iSeconds);
-
-/// Waits nSecond seconds while window messages keep being processed (an event loop paced by a
-/// timer, not a busy wait); clicks and timers of other windows run during the pause.
-void PauseInSec(float nSecond);
-
-/// Baud-rate option table: 0 9600, 1 19200, 2 38400; any other index 0.
-std::int32_t GetBaudRate(std::int32_t eIndex);
-/// 9600 0, 19200 1, 38400 2; any other rate 0.
-std::int32_t GetBaudRateIndex(std::int32_t lngBaudRate);
-
-/// The part of a path after the last separator ("/" or "\"); a bare name whole; "" for "".
-QString GetFileTitle(const QString& strFileName);
-/// The part of a path before the last separator; a bare name whole; "" for "".
-QString GetFileDirectory(const QString& strFileName);
-
-/// Cuts a caption at its first "(" and trims blanks: "Speed (mm/sec)" becomes "Speed".
-void TrimCurrentUnits(QString& strText);
 
 /// A grid row's description with `project`'s units of its kind ("distance", "speed" or
 /// "acceleration", any case) in place of the units it was written with; any other kind, or no

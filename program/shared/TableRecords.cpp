@@ -3,7 +3,6 @@
 #include "platform/Database.h"
 #include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
-#include "project/MainModule.h"
 #include "shared/ToolWindow.h"
 
 namespace TableRecords {

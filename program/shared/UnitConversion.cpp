@@ -2,7 +2,6 @@
 
 #include "platform/ErrorReporter.h"
 #include "platform/UtilityBinding.h"
-#include "project/clsPL2Project.h"
 
 #include <QLocale>
 #include <cmath>
@@ -19,15 +18,6 @@ double UnitScale::factor(UnitKind kind) const {
         break;
     }
     return distance;
-}
-
-UnitScale UnitScale::of(const clsPL2Project& project) {
-    UnitScale scale;
-    scale.distance = project.ConversionForDistance();
-    scale.speed = project.ConversionForSpeed();
-    scale.acceleration = project.ConversionForAcceleration();
-    scale.resolution = project.Resolution();
-    return scale;
 }
 
 QString numberText(double value) {

@@ -4,8 +4,6 @@
 
 #include <QString>
 
-class clsPL2Project;
-
 /// The one conversion pair between what the user types for a distance, speed or acceleration and
 /// the device counts the indexer keeps. Every window and group that shows a user-unit value goes
 /// through it; each caller decides what a failed or limited conversion means for it.
@@ -24,8 +22,16 @@ struct UnitScale {
     qint16 resolution = 0;
 
     double factor(UnitKind kind) const;
-    /// The factors and resolution the project holds now.
-    static UnitScale of(const clsPL2Project& project);
+    /// The factors and resolution the project holds now (a template so that this layer needs
+    /// nothing of the project but these four calls).
+    template <class Project> static UnitScale of(const Project& project) {
+        UnitScale scale;
+        scale.distance = project.ConversionForDistance();
+        scale.speed = project.ConversionForSpeed();
+        scale.acceleration = project.ConversionForAcceleration();
+        scale.resolution = project.Resolution();
+        return scale;
+    }
 };
 
 /// The outcome of reading a user text as device counts. Limiting is reported apart from the

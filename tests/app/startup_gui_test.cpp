@@ -75,7 +75,7 @@ TEST(StartUp, WithoutACommandLineTheOpenDialogComesLastOverAReadyMainWindow) {
         seen.splash = anyVisible("frmSplash");
         seen.settings = anyVisible("frmInitialSettings");
         seen.device = w && w->Pelta2();
-        seen.startingUp = StartUp::IsStartingUp();
+        seen.startingUp = started.session.IsStartingUp();
         return QString();
     });
     EXPECT_TRUE(StartUp::StartNewInstance(QByteArray(), started.session, started.window));
@@ -88,7 +88,7 @@ TEST(StartUp, WithoutACommandLineTheOpenDialogComesLastOverAReadyMainWindow) {
     EXPECT_FALSE(seen.settings);
     EXPECT_TRUE(seen.device);
     EXPECT_TRUE(seen.startingUp); // a hand-over arriving now still waits
-    EXPECT_FALSE(StartUp::IsStartingUp());
+    EXPECT_FALSE(started.session.IsStartingUp());
     EXPECT_EQ(started.window->CurrentProject(), nullptr);
     EXPECT_EQ(started.window->windowTitle(), QStringLiteral("Quindalore"));
 }

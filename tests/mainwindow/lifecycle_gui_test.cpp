@@ -191,7 +191,7 @@ TEST_F(LifecycleTest, HandOverDuringATransferWaitsForItsEnd) {
 TEST_F(LifecycleTest, HandOverDuringStartUpWaitsUntilStartUpHasFinished) {
     ScriptedMessages script;
     {
-        StartUp::StartingUpScope startingUp;
+        StartUp::StartingUpScope startingUp(w->session());
         w->HandOverReceived(axis2.toLocal8Bit());
         QCoreApplication::processEvents();
         EXPECT_EQ(w->CurrentProject(), nullptr);
