@@ -202,3 +202,20 @@ private:
     // Declared last so the project goes first at destruction and may still reach the device object.
     std::shared_ptr<clsPL2Project> m_project;
 };
+
+/// The program's one main window, set by the start-up when it is made and cleared at the exit.
+/// Only the main window's own files and the start-up reach it; everything else is handed the
+/// session. Tests of the main window point it at a state of their own (see ScopedMainForm).
+extern MainWindowState* fMainForm;
+
+/// Points fMainForm at `state` for the lifetime of the guard and restores the previous value.
+class ScopedMainForm {
+public:
+    explicit ScopedMainForm(MainWindowState* state) : m_previous(fMainForm) { fMainForm = state; }
+    ~ScopedMainForm() { fMainForm = m_previous; }
+    ScopedMainForm(const ScopedMainForm&) = delete;
+    ScopedMainForm& operator=(const ScopedMainForm&) = delete;
+
+private:
+    MainWindowState* m_previous;
+};

@@ -1,13 +1,10 @@
 #include "project/MainModule.h"
 
 #include "device/Session.h"
-#include "mainwindow/MainWindowState.h"
 #include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
 #include "platform/WindowList.h"
 #include "project/clsPL2Project.h"
-
-MainWindowState* fMainForm = nullptr;
 
 QStringList MainModule::strToolWindow;
 
@@ -17,17 +14,6 @@ QString MainModule::ErrorText(const Session& session, std::int32_t lngResult) {
 
 void MainModule::DisplayError(const Session& session, std::int32_t lngResult, const QString& strMsg) {
     session.DisplayError(lngResult, strMsg);
-}
-
-QString MainModule::ErrorText(std::int32_t lngResult) {
-    if (fMainForm)
-        return ErrorText(fMainForm->session(), lngResult);
-    const Session none;
-    return none.ErrorText(lngResult);
-}
-
-void MainModule::DisplayError(std::int32_t lngResult, const QString& strMsg) {
-    MsgBox(strMsg + QLatin1Char('\r') + ErrorText(lngResult), vb::vbOKOnly | vb::vbExclamation);
 }
 
 bool MainModule::IsToolWindowOpened(const QString& strType) {
@@ -59,11 +45,6 @@ bool MainModule::IsToolWindowOpened(ChildKind kind) {
 
 void MainModule::InitStrings() {
     strToolWindow = ChildKinds::uploadKeys();
-}
-
-QString MainModule::DescribedWithProjectUnits(QString description, const QString& unitKind) {
-    return DescribedWithProjectUnits(fMainForm ? fMainForm->CurrentProject() : nullptr,
-                                     std::move(description), unitKind);
 }
 
 QString MainModule::DescribedWithProjectUnits(const clsPL2Project* project, QString description,

@@ -30,7 +30,6 @@ protected:
     }
     QTemporaryDir dir;
     MainWindowState state;
-    ScopedMainForm mainForm{&state};
 };
 
 TEST_F(DisplayErrorTest, JoinsTheCallersTextWithTheCodesText) {
@@ -51,7 +50,7 @@ TEST_F(DisplayErrorTest, JoinsTheCallersTextWithTheCodesText) {
     for (const auto& c : cases) {
         ScriptedMessages messages;
         messages.answer(vb::vbOK);
-        DisplayError(c.code, "Error downloading data to controller!");
+        DisplayError(state.session(), c.code, "Error downloading data to controller!");
         ASSERT_EQ(messages.boxes().size(), 1);
         const MessageRecord& box = messages.boxes()[0];
         EXPECT_EQ(box.text, QString("Error downloading data to controller!\r") + c.text) << c.code;
@@ -63,9 +62,8 @@ TEST_F(DisplayErrorTest, JoinsTheCallersTextWithTheCodesText) {
 
 TEST(DisplayErrorWithoutTables, ShowsTheLinkTextAndNoNameForDeviceCodes) {
     MainWindowState state; // no device object, no alarm table yet
-    ScopedMainForm mainForm(&state);
-    EXPECT_EQ(ErrorText(-2), "No response error.");
-    EXPECT_EQ(ErrorText(3107), "");
+    EXPECT_EQ(ErrorText(state.session(), -2), "No response error.");
+    EXPECT_EQ(ErrorText(state.session(), 3107), "");
 }
 
 class ToolWindowTest : public ::testing::Test {
