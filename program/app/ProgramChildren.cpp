@@ -10,10 +10,15 @@
 #include "groups/clsPL2Interface.h"
 #include "groups/clsPL2OverTravel.h"
 #include "indextable/clsPL2Position.h"
+#include "indextable/frmPosition.h"
+#include "mechanical/MechanicalSystemWindow.h"
 #include "mechanical/clsPL2MechanicalSystem.h"
+#include "mechanical/frmMechanicalSystem.h"
 #include "project/clsPL2Project.h"
 #include "tables/clsPL2Jog.h"
 #include "tables/clsPL2Zone.h"
+#include "tables/frmJog.h"
+#include "tables/frmZone.h"
 #include "tools/clsPL2Monitoring.h"
 #include "tools/clsPL2ServoJog.h"
 #include "tools/clsPL2Terminal.h"
@@ -61,4 +66,12 @@ const ProjectChildFactory& ProgramChildren::standard() {
         return f;
     }();
     return factory;
+}
+
+void ProgramChildren::install() {
+    ProjectChildFactory::setProgram(standard());
+    MechanicalSystemWindowMaker::set(&frmMechanicalSystem::make);
+    PositionWindows::setMaker(frmPosition::maker());
+    ZoneWindows::setMaker(frmZone::maker());
+    JogWindows::setMaker(frmJog::maker());
 }

@@ -6,4 +6,7 @@
 /// the program's windows.
 namespace ProgramChildren {
 const ProjectChildFactory& standard();
+/// Hands the program's makers to the project folder and the program's windows to the children
+/// that make their windows themselves; every project made from then on gets them.
+void install();
 } // namespace ProgramChildren

@@ -6,11 +6,9 @@
 #include "device/clsPL2InitialSettings.h"
 #include "device/frmInitialSettings.h"
 #include "groups/frmHomePosition.h"
-#include "indextable/frmPosition.h"
 #include "mainwindow/FileCommands.h"
 #include "mainwindow/HandOver.h"
 #include "mainwindow/frmMain.h"
-#include "mechanical/frmMechanicalSystem.h"
 #include "platform/Application.h"
 #include "platform/ErrorReporter.h"
 #include "platform/Logging.h"
@@ -24,8 +22,6 @@
 #include "project/StartupDatabase.h"
 #include "project/frmSplash.h"
 #include "shared/ToolWindowCommands.h"
-#include "tables/frmJog.h"
-#include "tables/frmZone.h"
 #include "tools/frmMonitoring.h"
 
 #include <QDateTime>
@@ -193,12 +189,8 @@ int StartUp::Main(int argc, char** argv) {
     if (!Utility::hasValidRecord() && !Utility::registerBesideExecutable(&error))
         qCWarning(lcApp) << "utility library not registered:" << error;
     SerialPort::setPortPathResolver(&Registry::serialPortPath);
-    ProjectChildFactory::setProgram(ProgramChildren::standard());
-    MechanicalSystemWindowMaker::set(&frmMechanicalSystem::make);
-    // Every index, zone and jog table a project makes from now on gets the program's own window.
-    PositionWindows::setMaker(frmPosition::maker());
-    ZoneWindows::setMaker(frmZone::maker());
-    JogWindows::setMaker(frmJog::maker());
+    // Every project made from now on gets the program's own children and windows.
+    ProgramChildren::install();
 
     // The session outlives the main window that shows it.
     Session session;

@@ -67,11 +67,7 @@ protected:
         FileCommands::setProgramFolder(TestEnvironment::programDir());
         setZadbase(&library);
         // The children and windows the process entry installs before the start-up.
-        ProjectChildFactory::setProgram(ProgramChildren::standard());
-        MechanicalSystemWindowMaker::set(&frmMechanicalSystem::make);
-        PositionWindows::setMaker(frmPosition::maker());
-        ZoneWindows::setMaker(frmZone::maker());
-        JogWindows::setMaker(frmJog::maker());
+        ProgramChildren::install();
         previousFolder = QDir::currentPath();
         script.acceptAll();
         script.choosePath(QString()); // the Open dialog the start-up offers: Cancel

@@ -809,6 +809,21 @@ TEST(ProjectFlags, AbsentChildrenAreSkipped) {
     EXPECT_FALSE(p.GetInvalidatedItems(list));
 }
 
+// The typed accessors cast the child standing at a kind's place: a maker that makes a child of
+// another kind is refused before any accessor could hand it out as the wrong type.
+TEST(ProjectChildren, AMakerOfAnotherKindIsRefusedAndAProjectWithoutMakersHasNoChildren) {
+    CallLog log;
+    ProjectChildFactory wrong;
+    wrong.set(ChildKind::Jog, doublesFactory(log).maker(ChildKind::Zone));
+    EXPECT_THROW(clsPL2Project(detachedSession(), wrong, QStringLiteral("unused")), std::logic_error);
+
+    // Before the start-up hands over the program's makers, a project made without a factory
+    // has no children at all.
+    clsPL2Project bare(detachedSession());
+    for (const ChildKindRow& row : ChildKinds::all())
+        EXPECT_EQ(bare.child(row.kind), nullptr) << row.name;
+}
+
 // ---- event relay ------------------------------------------------------------------------------------
 
 TEST(ProjectRelay, ChildEventsReachTheMainWindowUnderTheirNamesInsideTheRaise) {
