@@ -3,7 +3,7 @@
 // it instead of landing in another window. The boxes here take the focus while they are up, as
 // real ones do. Also: a list cell drops its list down on one click or Alt+Down.
 
-#include "ProgramFixture.h"
+#include "e2e/ProgramFixture.h"
 
 #include "editor/frmEditor.h"
 #include "editor/frmTuning.h"

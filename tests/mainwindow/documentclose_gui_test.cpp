@@ -2,6 +2,7 @@
 // frame's close box, its owner, the project's close when another project opens), the window's
 // frame leaves the area with it and the window's owner hears of the close once.
 
+#include "app/ProgramChildren.h"
 #include "mainwindow/ToolWindowController.h"
 #include "platform/WindowList.h"
 #include "project/Zadbase.h"
@@ -39,11 +40,10 @@ protected:
     void SetUp() override {
         ZoneWindows::setMaker(frmZone::maker());
         openFrame([this](ProjectChildFactory& f) {
-            const ProjectChildFactory& program = ProjectChildFactory::standard();
-            f.zone = program.zone;
-            f.monitoring = program.monitoring;
-            f.terminal = program.terminal;
-            f.interfaceGroup = program.interfaceGroup;
+            const ProjectChildFactory& program = ProgramChildren::standard();
+            for (ChildKind kind :
+                 {ChildKind::Zone, ChildKind::Monitoring, ChildKind::Terminal, ChildKind::Interface})
+                f.set(kind, program.maker(kind));
             // The interface group reads its rows from the user parameter table of the
             // definitions, made for the module as the start-up makes it.
             Zadbase library(TestEnvironment::programDir() + QStringLiteral("/VexInfo.mdb"), za);

@@ -94,10 +94,12 @@ TEST(ChildKinds, TheDataSetsAreTheSameInEverySequenceOverThem) {
         EXPECT_EQ(row.dirtyName != nullptr, data);
         EXPECT_EQ(row.reportCategory > 0, data);
         EXPECT_EQ(row.reportName != nullptr && row.reportTitle != nullptr, data);
-        if (row.downloadAll || row.tableStore != 0 || row.resolutionOrder > 0 || row.choiceLists)
+        if (row.downloadAll || row.tableStore != 0 || row.resolutionOrder > 0 || row.choiceLists) {
             EXPECT_TRUE(data);
-        if (row.tableStore != 0)
+        }
+        if (row.tableStore != 0) {
             EXPECT_TRUE(row.downloadAll);
+        }
     }
     ChildKind kind{};
     EXPECT_FALSE(ChildKinds::byReportCategory(0, kind));
