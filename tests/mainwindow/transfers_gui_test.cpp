@@ -923,8 +923,8 @@ TEST_F(Transfers, WithThePortClosedTheResetsReportTheirFailures) {
     script.clear();
     script.answer(vb::vbYes).answer(vb::vbOK).answer(vb::vbOK);
     w.transfers().mnuToolsResetParametersAll_Click();
-    EXPECT_EQ(script.texts().last(),
-              QStringLiteral("Error turning servo off!\r") + MainModule::ErrorText(w.session(), Result::PortNotOpened));
+    EXPECT_EQ(script.texts().last(), QStringLiteral("Error turning servo off!\r") +
+                                         MainModule::ErrorText(w.session(), Result::PortNotOpened));
     EXPECT_TRUE(sent().isEmpty());
 }
 
