@@ -37,7 +37,8 @@ protected:
     void SetUp() override {
         Registry::removeKey(Registry::CurrentUser, Registry::programKey());
         host.engine().setAxis(1);
-        factory.set(ChildKind::Terminal, [](clsPL2Project& p) { return std::make_unique<clsPL2Terminal>(p); });
+        factory.set(ChildKind::Terminal,
+                    [](clsPL2Project& p) { return std::make_unique<clsPL2Terminal>(p); });
         showWindow = true;
         startOnline = false;
         ASSERT_NO_FATAL_FAILURE(OnlineProjectFixture::SetUp());
