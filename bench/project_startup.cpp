@@ -3,6 +3,7 @@
 // project. The fake indexer answers on a pseudo-terminal as COM1 so the start-up runs its device
 // probe as it does at a desk. Peak memory is the process's resident high-water mark after the run.
 
+#include "app/ProgramChildren.h"
 #include "app/StartUp.h"
 #include "device/Session.h"
 #include "fakedevice/FakeQx410Host.h"
@@ -54,6 +55,8 @@ struct Desk {
         Registry::setMachineDefaultsFile(kProgramDir + QStringLiteral("/") +
                                          Registry::machineDefaultsFileName());
         FileCommands::setProgramFolder(kProgramDir);
+        // The program's own project children and windows, as the start-up installs them.
+        ProgramChildren::install();
         setZadbase(&library);
         MessageLayer::setHandler([](const MessageRecord& box) {
             // The save question at the end: the benchmark keeps nothing.
