@@ -592,7 +592,7 @@ bool clsPL2Project::ProjectNeedsSaving() const {
 
 QString clsPL2Project::WhatIsDirty() const {
     QStringList dirty;
-    for (ChildKind kind : ChildKinds::inOrder(&ChildKindRow::dirtyOrder))
+    for (ChildKind kind : ChildKinds::inOrder(&ChildKindRow::listOrder))
         if (const auto* item = qobject_cast<const ProjectItem*>(child(kind)); item && item->IsDirty())
             dirty << QLatin1String(ChildKinds::row(kind).dirtyName);
     return dirty.join(QStringLiteral(", "));

@@ -80,18 +80,19 @@ struct ChildKindRow {
     int readOrder;
     /// The data sets whose download and save flags the project sets, clears and merges.
     int flagOrder;
-    /// The name in the list of data sets not yet downloaded, and its place there.
+    /// The name in the list of data sets not yet downloaded.
     const char* dirtyName;
-    int dirtyOrder;
+    /// The data set's place in the lists the user reads them in: the list of those not yet
+    /// downloaded, and the print window's categories and the report's sections (counted from 1;
+    /// the print window's category 0 is the communication settings, which are no kind).
+    int listOrder;
     /// Re-expressed after a change of resolution; those that had to limit a value are named by
     /// their upload key, in this order.
     int resolutionOrder;
     /// The kind's window offers the session's choice lists.
     bool choiceLists;
-    /// The project report's category of the kind's section (the print window's list, counted
-    /// from 0, where 0 is the communication settings, which are no kind), the section's and its
-    /// control's name ending ("Index": "rptPL2Index", "srptIndex") and its title.
-    int reportCategory;
+    /// The report section's and its control's name ending ("Index": "rptPL2Index", "srptIndex")
+    /// and the section's title.
     const char* reportName;
     const char* reportTitle;
 
@@ -115,6 +116,7 @@ bool byWindow(const QString& windowType, const QString& caption, ChildKind& kind
 QStringList uploadKeys();
 /// The kinds whose `order` column is set, by that order.
 QList<ChildKind> inOrder(int ChildKindRow::*order);
-/// The kind whose report section is of `category`; false when none is.
+/// The kind whose report section is of print category `category` (its `listOrder`); false
+/// when none is.
 bool byReportCategory(int category, ChildKind& kind);
 } // namespace ChildKinds

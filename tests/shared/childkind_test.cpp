@@ -71,9 +71,8 @@ TEST(ChildKinds, EachOrderColumnNumbersItsKindsFromOneWithoutGapsOrTies) {
         {"downloadOrder", &ChildKindRow::downloadOrder},
         {"readOrder", &ChildKindRow::readOrder},
         {"flagOrder", &ChildKindRow::flagOrder},
-        {"dirtyOrder", &ChildKindRow::dirtyOrder},
+        {"listOrder", &ChildKindRow::listOrder},
         {"resolutionOrder", &ChildKindRow::resolutionOrder},
-        {"reportCategory", &ChildKindRow::reportCategory},
     };
     for (const auto& c : columns) {
         SCOPED_TRACE(c.column);
@@ -90,9 +89,8 @@ TEST(ChildKinds, TheDataSetsAreTheSameInEverySequenceOverThem) {
         SCOPED_TRACE(row.name);
         const bool data = row.downloadOrder > 0;
         EXPECT_EQ(row.flagOrder > 0, data);
-        EXPECT_EQ(row.dirtyOrder > 0, data);
+        EXPECT_EQ(row.listOrder > 0, data);
         EXPECT_EQ(row.dirtyName != nullptr, data);
-        EXPECT_EQ(row.reportCategory > 0, data);
         EXPECT_EQ(row.reportName != nullptr && row.reportTitle != nullptr, data);
         if (row.downloadAll || row.tableStore != 0 || row.resolutionOrder > 0 || row.choiceLists) {
             EXPECT_TRUE(data);
