@@ -127,8 +127,8 @@ private:
     /// Index Table, Jog Table and Zone Table: the question and one reset (`strTable` "Index", ...).
     void ResetOneTable(qint32 lngCode, const QString& strTable);
     /// The upload commands: one item, or several in a fixed order.
-    void RunSingleUpload(const SingleUpload& upload);
-    void RunMultiUpload(const MultiUpload& upload);
+    void RunUpload(const QString& strUploadType, const QString& handlerLine,
+                   const std::function<bool(clsPL2Project&)>& run);
     /// The upload itself, inside the command's busy guard; true when it ended with the commit
     /// question, after which the uploaded items' windows reopen.
     bool SingleUploadRun(const SingleUpload& upload, clsPL2Project& project);

@@ -270,7 +270,8 @@ void TransferController::mnuToolsUploadAll_Click() {
         commitTables(p);
     };
     u.key = "All";
-    RunMultiUpload(u);
+    RunUpload(QLatin1String(u.key), QLatin1String(u.handlerLine),
+              [this, &u](clsPL2Project& project) { return MultiUploadRun(u, project); });
 }
 
 void TransferController::mnuToolsUploadParameterAll_Click() {
@@ -287,7 +288,8 @@ void TransferController::mnuToolsUploadParameterAll_Click() {
     u.success = "All parameters successfully uploaded from controller.";
     u.commit = commitAllParameters;
     u.key = "All Parameters";
-    RunMultiUpload(u);
+    RunUpload(QLatin1String(u.key), QLatin1String(u.handlerLine),
+              [this, &u](clsPL2Project& project) { return MultiUploadRun(u, project); });
 }
 
 void TransferController::mnuToolsUploadTableAll_Click() {
@@ -306,13 +308,17 @@ void TransferController::mnuToolsUploadTableAll_Click() {
     u.success = "All tables successfully uploaded from controller.";
     u.commit = [](P& p, bool) { commitTables(p); };
     u.key = "All Tables";
-    RunMultiUpload(u);
+    RunUpload(QLatin1String(u.key), QLatin1String(u.handlerLine),
+              [this, &u](clsPL2Project& project) { return MultiUploadRun(u, project); });
 }
 
 void TransferController::uploadItem(ChildKind kind) {
     const ChildKindRow& row = ChildKinds::row(kind);
-    if (row.uploadKey)
-        RunSingleUpload(singleUpload(row));
+    if (!row.uploadKey)
+        return;
+    const SingleUpload u = singleUpload(row);
+    RunUpload(u.key, u.handlerLine,
+              [this, &u](clsPL2Project& project) { return SingleUploadRun(u, project); });
 }
 
 // ---- the two frames -----------------------------------------------------------------------------
@@ -325,21 +331,22 @@ bool TransferController::AskCommit(const QString& strSuccess) {
     return true;
 }
 
-void TransferController::RunSingleUpload(const SingleUpload& u) {
+void TransferController::RunUpload(const QString& strUploadType, const QString& handlerLine,
+                                   const std::function<bool(clsPL2Project&)>& run) {
     clsPL2Project* project = m_state.CurrentProject();
     if (!project || refuseWhileTransferRuns())
         return;
     bool reopen = false;
     try {
         MainWindowState::BusyGuard busy(m_state);
-        reopen = SingleUploadRun(u, *project);
+        reopen = run(*project);
     } catch (const std::exception& e) {
         UnloadProcedureDialog();
-        report(u.handlerLine + CR + errorDescription(e));
+        report(handlerLine + CR + errorDescription(e));
         return;
     }
     if (reopen)
-        ReopenUploadedToolWindows(u.key, u.handlerLine);
+        ReopenUploadedToolWindows(strUploadType, handlerLine);
 }
 
 bool TransferController::SingleUploadRun(const SingleUpload& u, clsPL2Project& project) {
@@ -372,23 +379,6 @@ bool TransferController::SingleUploadRun(const SingleUpload& u, clsPL2Project& p
         break;
     }
     return false;
-}
-
-void TransferController::RunMultiUpload(const MultiUpload& u) {
-    clsPL2Project* project = m_state.CurrentProject();
-    if (!project || refuseWhileTransferRuns())
-        return;
-    bool reopen = false;
-    try {
-        MainWindowState::BusyGuard busy(m_state);
-        reopen = MultiUploadRun(u, *project);
-    } catch (const std::exception& e) {
-        UnloadProcedureDialog();
-        report(QLatin1String(u.handlerLine) + CR + errorDescription(e));
-        return;
-    }
-    if (reopen)
-        ReopenUploadedToolWindows(QLatin1String(u.key), QLatin1String(u.handlerLine));
 }
 
 bool TransferController::MultiUploadRun(const MultiUpload& u, clsPL2Project& project) {
