@@ -75,7 +75,6 @@ struct Bench {
     QTemporaryDir dir;
     FakeQx410Host host;
     std::unique_ptr<frmMain> w;
-    std::unique_ptr<ScopedMainForm> scoped;
     QStringList boxes;
     QString error;
 
@@ -109,7 +108,6 @@ struct Bench {
         host.installAsPort(1);
 
         w = std::make_unique<frmMain>();
-        scoped = std::make_unique<ScopedMainForm>(w.get());
         w->setAxis(QStringLiteral("0"));
         w->setCOM(0);
         w->setBaudRate(baud);
@@ -145,7 +143,6 @@ struct Bench {
         MessageLayer::setHandler({});
         if (w && w->Pelta2())
             w->Pelta2()->GoOffline();
-        scoped.reset();
         w.reset();
     }
 

@@ -31,6 +31,8 @@
 #include <QMdiSubWindow>
 #include <memory>
 
+frmMain* fMainForm = nullptr;
+
 namespace {
 SingleInstance* g_instance = nullptr;
 /// How long the start-up waits at most for a window it has just shown to appear.

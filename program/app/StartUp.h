@@ -8,6 +8,11 @@ class Session;
 class SingleInstance;
 class frmMain;
 
+/// The program's one main window, set by the start-up when it is made and cleared at the exit.
+/// Nothing in the program reads it back: every part is handed what it needs (the session, its
+/// project, its owner). Tests of the start-up find the window through it.
+extern frmMain* fMainForm;
+
 /// Program entry and start-up: the single-instance decision, the start-up sequence of the first
 /// instance and the hand-over of a second start.
 namespace StartUp {

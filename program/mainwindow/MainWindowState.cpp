@@ -4,8 +4,6 @@
 #include "device/clsPL2Pelta2.h"
 #include "platform/SerialPort.h"
 
-MainWindowState* fMainForm = nullptr;
-
 MainWindowState::MainWindowState(Session& session) : m_session(&session) {
     m_session->setWindow(this);
     // The status words of the other parts of the program end in the window's status line.

@@ -169,15 +169,9 @@ public:
     virtual std::int32_t ActiveFormType() { return 0; }
     void UpdateEditIconToolButtons() override {}
     virtual void EnableInitialMenuOptions(bool /*enable*/) {}
-    virtual void BuildDatabase() {}
-    virtual void SetDBAndTables() {}
-    virtual void GetComboLists() {}
-    virtual void GetAlarmDefinitions() {}
     virtual void ReadFromRegistryMotorSize() {}
     virtual bool CommandLineOpenProject(const QString& /*fileName*/) { return false; }
     virtual void LaunchOpenProjectDialog() {}
-    virtual void HomingOpen() {}
-    virtual void MechanicalSystemOpenModal() {}
     void TuningDownload() override {}
     /// Default: none (the state alone is no window).
     QWidget* dialogParent() const override { return nullptr; }
@@ -201,21 +195,4 @@ private:
     std::array<bool, static_cast<size_t>(ToolWindowFlag::Count)> m_opened{};
     // Declared last so the project goes first at destruction and may still reach the device object.
     std::shared_ptr<clsPL2Project> m_project;
-};
-
-/// The program's one main window, set by the start-up when it is made and cleared at the exit.
-/// Only the main window's own files and the start-up reach it; everything else is handed the
-/// session. Tests of the main window point it at a state of their own (see ScopedMainForm).
-extern MainWindowState* fMainForm;
-
-/// Points fMainForm at `state` for the lifetime of the guard and restores the previous value.
-class ScopedMainForm {
-public:
-    explicit ScopedMainForm(MainWindowState* state) : m_previous(fMainForm) { fMainForm = state; }
-    ~ScopedMainForm() { fMainForm = m_previous; }
-    ScopedMainForm(const ScopedMainForm&) = delete;
-    ScopedMainForm& operator=(const ScopedMainForm&) = delete;
-
-private:
-    MainWindowState* m_previous;
 };

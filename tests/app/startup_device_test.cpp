@@ -101,7 +101,7 @@ TEST_F(StartWithDevice, FileViewAndHelpWaitUntilTheStartIsOver) {
         if (!fMainForm || !splashShown())
             return;
         ++yields;
-        auto* w = static_cast<frmMain*>(fMainForm);
+        auto* w = fMainForm;
         for (const char* name : {"mnuFile", "mnuView", "mnuHelp"}) {
             if (w->menuItem(QString::fromLatin1(name))->isEnabled())
                 offered << QString::fromLatin1(name);

@@ -45,7 +45,6 @@ int checkedIndex(const frmCommunications& frm, QRadioButton* (frmCommunications:
 class CommunicationsOffline : public ::testing::Test {
 protected:
     RecordingState state;
-    ScopedMainForm mainForm{&state};
 };
 
 } // namespace

@@ -179,7 +179,6 @@ class EditorTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     MainWindowState state;
-    ScopedMainForm mainForm{&state};
     CallLog log;
     ScriptedMessages messages;
     QString za = dir.filePath(QStringLiteral("tempVexInfo.mdb"));

@@ -67,7 +67,6 @@ protected:
     BlockMatrixGrid* grid() const { return frm->vsFG(); }
 
     MainWindowState state;
-    ScopedMainForm mainForm{&state};
     ScriptedMessages script;
     OwnerDouble* owner = nullptr;
     std::unique_ptr<frmEditor> frm;

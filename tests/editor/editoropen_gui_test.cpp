@@ -79,7 +79,6 @@ protected:
     QString previousFolder;
     ScriptedMessages script;
     frmMain w;
-    ScopedMainForm scoped{&w};
 };
 
 TEST_F(EditorThroughTheToolsMenu, ShowsEveryParameterOfTheProjectAndTakesAnEdit) {

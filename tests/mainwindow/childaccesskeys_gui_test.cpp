@@ -64,7 +64,6 @@ protected:
     }
 
     frmMain w;
-    ScopedMainForm scoped{&w};
     ScriptedMessages script;
     QMdiSubWindow* sub = nullptr;
     QPushButton* monitor = nullptr;

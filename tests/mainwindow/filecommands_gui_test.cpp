@@ -78,7 +78,6 @@ protected:
     QString axis2 = work + QStringLiteral("/Axis2.qdx");
     QString previousFolder;
     frmMain w;
-    ScopedMainForm scoped{&w};
 };
 
 } // namespace

@@ -165,7 +165,6 @@ QString parentMenuName(frmMain& w, QAction* action) {
 
 TEST(FrameMenus, EveryItemHasItsCaptionShortcutPlaceAndVisibility) {
     frmMain w;
-    ScopedMainForm scoped(&w);
     QStringList expectedOrder;
     for (const ItemCase& c : kItems) {
         SCOPED_TRACE(c.name);
@@ -315,7 +314,6 @@ TEST(FrameToolbars, ToolPicturesComeFromTheIconThemeByStandardNameElseFromThePro
 
 TEST(FrameLooks, EveryWindowShowsTheProgramsIcon) {
     frmMain w;
-    ScopedMainForm scoped(&w);
     EXPECT_EQ(QApplication::windowIcon().cacheKey(), Pictures::programIcon().cacheKey());
     EXPECT_EQ(w.windowIcon().cacheKey(), Pictures::programIcon().cacheKey());
     auto* child = new QWidget;
@@ -327,7 +325,6 @@ TEST(FrameLooks, EveryWindowShowsTheProgramsIcon) {
 
 TEST(FrameToolbars, ToolClickRunsTheMenuCommandOfItsKey) {
     frmMain w;
-    ScopedMainForm scoped(&w);
     ScriptedMessages script;
     struct {
         const char* key;
@@ -377,14 +374,12 @@ TEST(FrameToolbars, ToolClickRunsTheMenuCommandOfItsKey) {
 // instead of offering commands that nothing would carry out.
 TEST(FrameToolbars, CutCopyAndPasteStartDisabledWithNoChildWindow) {
     frmMain w;
-    ScopedMainForm scoped(&w);
     for (const char* key : {"Cut", "Copy", "Paste"})
         EXPECT_FALSE(w.tool(QString::fromLatin1(key))->isEnabled()) << key;
 }
 
 TEST(FrameToolbars, UndoAndRedoToolsStayEnabledWhileTheirItemsStayHidden) {
     frmMain w;
-    ScopedMainForm scoped(&w);
     w.DisplayFullMenuBar(false);
     w.DisplayFullModuleToolBar(false);
     w.EnableInitialMenuOptions(true);
@@ -401,7 +396,6 @@ TEST(FrameToolbars, UndoAndRedoToolsStayEnabledWhileTheirItemsStayHidden) {
 TEST(FrameView, ViewCommandsToggleBarsAndStatusBarAndANewWindowShowsThemAgain) {
     {
         frmMain w;
-        ScopedMainForm scoped(&w);
         w.show();
         struct {
             const char* item;
@@ -432,7 +426,6 @@ TEST(FrameView, ViewCommandsToggleBarsAndStatusBarAndANewWindowShowsThemAgain) {
 
 TEST(FrameWindowMenu, ArrangesAndListsTheChildWindows) {
     frmMain w;
-    ScopedMainForm scoped(&w);
     w.resize(800, 600);
     w.show();
     QList<QMdiSubWindow*> children;
@@ -463,7 +456,6 @@ TEST(FrameWindowMenu, ArrangesAndListsTheChildWindows) {
 
 TEST(FrameCommands, ProductInformationIsRefusedWhileMonitoringOrTerminalIsOpen) {
     frmMain w;
-    ScopedMainForm scoped(&w);
     for (ChildKind open : {ChildKind::Monitoring, ChildKind::Terminal}) {
         ScriptedMessages script;
         script.answer(vb::vbOK);
@@ -483,7 +475,6 @@ TEST(FrameCommands, ProductInformationIsRefusedWhileMonitoringOrTerminalIsOpen) 
 
 TEST(FrameCommands, CommunicationsSettingsShowsItsWindowModallyOnceAtATime) {
     frmMain w;
-    ScopedMainForm scoped(&w);
     ScriptedMessages script;
     script.acceptAll();
     w.StartPelta2();
@@ -521,7 +512,6 @@ TEST(FrameCommands, CommunicationsSettingsShowsItsWindowModallyOnceAtATime) {
 TEST(FrameCommands, HelpContentsAndSearchOpenTheirPages) {
     UtilityFixture::install();
     frmMain w;
-    ScopedMainForm scoped(&w);
     ScriptedMessages script;
     w.EnableInitialMenuOptions(true);
     ASSERT_TRUE(w.dispatchShortcut(QKeySequence(Qt::Key_F1)));

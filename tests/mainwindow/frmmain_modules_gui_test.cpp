@@ -20,7 +20,6 @@ namespace {
 /// online or offline shown.
 struct Frame {
     frmMain w;
-    ScopedMainForm scoped{&w};
 
     void openProject() {
         ASSERT_TRUE(

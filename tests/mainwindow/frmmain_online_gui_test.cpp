@@ -224,7 +224,6 @@ TEST_F(FrameOnline, TheProjectsLostLinkGoesOfflineEvenWhenAlreadyOffline) {
 
 TEST(FrameIndicators, PollingAndTheStatusTextHelper) {
     frmMain w;
-    ScopedMainForm scoped(&w);
     EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Offline"));
     EXPECT_EQ(w.sbStatusBar()->panelPictureKey(), QStringLiteral("Offline"));
     EXPECT_FALSE(w.sbStatusBar()->panelText(4).isEmpty()); // date
@@ -331,7 +330,6 @@ protected:
 
 TEST(CommunicationsCommand, AWindowThatFailsLeavesTheCommandUsable) {
     FailingSettingsFrame w;
-    ScopedMainForm scoped(&w);
     ScriptedMessages script;
     script.acceptAll(); // the error's report
     QAction* item = w.menuItem(QStringLiteral("mnuToolsCommunicationsSettings"));

@@ -146,7 +146,6 @@ TEST_F(FrameSettings, APortMappingWrittenAsTheReadmeShowsSurvivesTheExitUnchange
     EXPECT_EQ(Registry::serialPortPath(1), QStringLiteral("/dev/ttyUSB0"));
 
     frmMain w;
-    ScopedMainForm scoped(&w);
     w.WriteToRegistryCommunicationsSettings();
     w.WriteToRegistryMotorSize();
 

@@ -46,13 +46,11 @@ protected:
         });
         previousFolder = QDir::currentPath();
         w = new frmMain;
-        scoped = std::make_unique<ScopedMainForm>(w);
         w->MDIForm_Load(&instance);
         w->EnableInitialMenuOptions(true);
         w->show();
     }
     void TearDown() override {
-        scoped.reset();
         delete w;
         FileCommands::setProjectMaker({});
         QDir::setCurrent(previousFolder);
@@ -66,7 +64,6 @@ protected:
     QString previousFolder;
     SingleInstance instance;
     frmMain* w = nullptr;
-    std::unique_ptr<ScopedMainForm> scoped;
 };
 
 } // namespace
@@ -91,7 +88,6 @@ TEST_F(LifecycleTest, ExitWritesTheSettingsAndReleasesTheInstance) {
     EXPECT_TRUE(stored(Registry::CurrentUser, "MainLeft"));
     EXPECT_TRUE(stored(Registry::LocalMachine, "Axis"));
     // Releasing the window releases the project, which deletes its working copy.
-    scoped.reset();
     delete w;
     w = nullptr;
     EXPECT_FALSE(QFile::exists(workingCopy));
@@ -208,7 +204,6 @@ TEST(Lifecycle, RestoringAMinimisedWindowReturnsItToItsStateBefore) {
     for (const bool maximised : {true, false}) {
         SCOPED_TRACE(maximised);
         frmMain w;
-        ScopedMainForm scoped(&w);
         if (maximised)
             w.showMaximized();
         else

@@ -42,7 +42,6 @@ StatusTextPanel* statusPanel(frmMain& w) {
 
 TEST(MainWindowSize, ALongStatusIsShortenedInItsPanelWithTheWholeTextInTheToolTip) {
     frmMain w;
-    ScopedMainForm scoped(&w);
     w.resize(960, 600);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
@@ -80,7 +79,6 @@ TEST(MainWindowSize, ALongStatusIsShortenedInItsPanelWithTheWholeTextInTheToolTi
 
 TEST(MainWindowSize, SettingTheStatusTextDoesNotLayOutTheWindowAgain) {
     frmMain w;
-    ScopedMainForm scoped(&w);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     QApplication::processEvents();
@@ -97,7 +95,6 @@ TEST(MainWindowSize, SettingTheStatusTextDoesNotLayOutTheWindowAgain) {
 
 TEST(MainWindowSize, AToolWindowLargerThanTheDocumentAreaCanBeScrolledTo) {
     frmMain w;
-    ScopedMainForm scoped(&w);
     w.show();
     w.resize(w.minimumSizeHint().expandedTo(QSize(640, 480)));
     QApplication::processEvents();
@@ -118,7 +115,6 @@ TEST(MainWindowSize, AFirstRunHoldsTheLargestToolWindowWhereTheScreenAllows) {
     {
         // A small tool window: the usual three quarters of the screen.
         frmMain w;
-        ScopedMainForm scoped(&w);
         w.setFirstRunRoom(QSize(200, 150));
         EXPECT_EQ(w.size(), (available.size() * 3 / 4).expandedTo(w.minimumSizeHint()));
     }
@@ -126,7 +122,6 @@ TEST(MainWindowSize, AFirstRunHoldsTheLargestToolWindowWhereTheScreenAllows) {
         // Larger than three quarters but within the screen: the document area holds it.
         const QSize room(available.width() * 7 / 8, available.height() * 5 / 8);
         frmMain w;
-        ScopedMainForm scoped(&w);
         w.setFirstRunRoom(room);
         w.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
@@ -138,7 +133,6 @@ TEST(MainWindowSize, AFirstRunHoldsTheLargestToolWindowWhereTheScreenAllows) {
     {
         // Larger than the screen: the screen is the limit.
         frmMain w;
-        ScopedMainForm scoped(&w);
         w.setFirstRunRoom(available.size() * 2);
         // (The test screen is narrower than the frame's menus and bars.)
         EXPECT_LE(w.width(), std::max(available.width(), w.minimumSizeHint().width()));

@@ -25,7 +25,6 @@ QStringList notCommands(const frmMain& w, const QStringList& names) {
 
 TEST(PendingCommands, EveryHeldBackNameIsACommandOfTheWindow) {
     frmMain w;
-    ScopedMainForm scoped(&w);
     EXPECT_EQ(notCommands(w, frmMain::pendingCommands()).join(u' ').toStdString(), "");
     EXPECT_EQ(notCommands(w, ToolWindowCommands::unavailable()).join(u' ').toStdString(), "");
     // Every tool runs a command of the menus, so holding back that command holds back the tool.
@@ -44,7 +43,6 @@ TEST(PendingCommands, EveryHeldBackNameIsACommandOfTheWindow) {
 
 TEST(PendingCommands, AMisspeltMenuOrSeparatorNameIsCaught) {
     frmMain w;
-    ScopedMainForm scoped(&w);
     const QStringList wrong = {QStringLiteral("mnuToolsDownloadAl"), QStringLiteral("mnuToolsUpload"),
                                QStringLiteral("mnuTools"), QStringLiteral("mnuFileBar5"), QString()};
     EXPECT_EQ(notCommands(w, wrong + QStringList{QStringLiteral("mnuToolsDownloadAll")}), wrong);

@@ -94,7 +94,6 @@ struct WindowCase {
 
 TEST(TextsFit, EveryLabelButtonAndOptionShowsItsWholeText) {
     frmMain main;
-    ScopedMainForm scoped(&main);
     ScriptedMessages script;
     script.acceptAll();
     // A project without children: the servo jog window is made for one but only shown here.
@@ -155,7 +154,6 @@ TEST(TextsFit, EveryLabelButtonAndOptionShowsItsWholeText) {
 
 TEST(TextsFit, TheStatusPanelShowsTheWholeStatusAtTheDefaultSize) {
     frmMain w;
-    ScopedMainForm scoped(&w);
     w.show();
     for (const char* status : {"Project 'Axis1' open", "Polling to Go Online...", "Offline"}) {
         SCOPED_TRACE(status);
@@ -196,7 +194,6 @@ TEST(TextsFit, TheIndexerWindowsOfAnOpenProjectShowTheirWholeTexts) {
     script.acceptAll();
     {
         frmMain w;
-        ScopedMainForm scoped(&w);
         w.MDIForm_Load();
         w.EnableInitialMenuOptions(true);
         ASSERT_TRUE(w.CommandLineOpenProject(axis1));

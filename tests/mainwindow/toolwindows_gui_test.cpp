@@ -145,7 +145,6 @@ protected:
     QString axis1 = dir.filePath(QStringLiteral("Axis1.qdx"));
     QString previousFolder;
     frmMain w;
-    ScopedMainForm scoped{&w};
 };
 
 } // namespace

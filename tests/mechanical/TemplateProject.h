@@ -34,9 +34,8 @@ class TemplateProject {
 public:
     QTemporaryDir dir;
     std::unique_ptr<MainWindowState> ownState;
-    std::unique_ptr<ScopedMainForm> mainForm;
-    /// The main window state of the test: the fixture's own, or the one given (already in
-    /// fMainForm, such as a device fixture's).
+    /// The main window state of the test: the fixture's own, or the one given (such as a device
+    /// fixture's).
     MainWindowState& state;
     CallLog log;
     WindowDoubleMaker windows;
@@ -53,7 +52,6 @@ public:
                              const ProjectChildFactory* children = nullptr,
                              MechanicalSystemWindowMaker::Maker windowMaker = {})
         : ownState(external ? nullptr : std::make_unique<MainWindowState>()),
-          mainForm(external ? nullptr : std::make_unique<ScopedMainForm>(ownState.get())),
           state(external ? *external : *ownState) {
         UtilityFixture::install();
         const QDir program(TestEnvironment::programDir());

@@ -17,7 +17,6 @@ namespace {
 // The main window's side of the progress window: the model it holds and its stop request.
 struct Host {
     MainWindowState state;
-    ScopedMainForm scoped{&state};
     // The model the main window holds, owned by the test.
     void hold(clsPL2Procedure* model) {
         state.setProcedure(std::shared_ptr<clsPL2Procedure>(model, [](clsPL2Procedure*) {}));

@@ -41,7 +41,6 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 struct Fixture {
     QTemporaryDir dir;
     MainWindowState state;
-    ScopedMainForm mainForm{&state};
     CallLog log;
     QString za = dir.filePath(QStringLiteral("tempVexInfo.mdb"));
     QString work = dir.filePath(QStringLiteral("Work"));
@@ -462,7 +461,6 @@ TEST(ProjectFile, ASettingWrittenToTheWorkingCopyReachesTheProjectFileOnSave) {
     const QString programDir = TestEnvironment::programDir();
     QTemporaryDir dir;
     MainWindowState state;
-    ScopedMainForm mainForm(&state);
     const QString file = dir.filePath(QStringLiteral("Axis1.qdx"));
     ASSERT_TRUE(QFile::copy(programDir + QStringLiteral("/Quindalore.qdw"), file));
     CallLog log;
@@ -506,7 +504,6 @@ TEST(ProjectFile, AJournalLeftByAKilledWriterNeitherBlocksNorChangesTheNextOpen)
     const QString programDir = TestEnvironment::programDir();
     QTemporaryDir dir;
     MainWindowState state;
-    ScopedMainForm mainForm(&state);
     const QString file = dir.filePath(QStringLiteral("Axis1.qdx"));
     const QString workingCopy = dir.filePath(QStringLiteral("Axis1.tmp"));
     ASSERT_TRUE(QFile::copy(programDir + QStringLiteral("/Quindalore.qdw"), file));

@@ -296,7 +296,6 @@ TEST_F(PrintDialog, FilePrintOpensTheDialogForTheOpenProject) {
     installPrinters(0, QString());
     CallLog log; // outlives the window, which releases the project's children
     frmMain w;
-    ScopedMainForm scoped(&w);
     w.setCurrentProject(std::make_shared<clsPL2Project>(w.session(), doublesFactory(log), sample.t.za));
     w.EnableInitialMenuOptions(true);
     w.mnuFile_Click();

@@ -43,9 +43,9 @@ public:
     }
 };
 
-/// A main-window state (`State`, MainWindowState or a recording subclass) that fMainForm points
-/// at, with its device object bound to the fake line: axis "0" on COM1 with echo on, at the
-/// module's rate. The device object is offline until goOnline().
+/// A main-window state (`State`, MainWindowState or a recording subclass) with its device object
+/// bound to the fake line: axis "0" on COM1 with echo on, at the module's rate. The device object is offline
+/// until goOnline().
 ///
 /// @code
 ///   class ZoneTransfer : public DeviceFixture<> {};
@@ -89,7 +89,6 @@ protected:
     // Declared before the state: the device object closes its port while the line still exists.
     FakeDeviceLine host;
     State state;
-    ScopedMainForm mainForm{&state};
     clsPL2Pelta2* pelta2 = nullptr;
 
 private:

@@ -70,5 +70,4 @@ protected:
     QString previousFolder;
     ScriptedMessages script;
     frmMain w;
-    ScopedMainForm scoped{&w};
 };
