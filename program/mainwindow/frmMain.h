@@ -25,9 +25,9 @@ class QTimer;
 class QToolBar;
 
 /// The program's multiple-document frame: menu bar, the two toolbars `barStandard` and
-/// `barModules`, the status bar, the modules and command enabling, the stored window and
-/// communication settings, and the online state. It shows the session the composition root hands
-/// in and is the session's window (MainWindowState).
+/// `barModules`, the status bar and the menus' enabling rules; the module commands, the stored
+/// settings and the link commands are its controllers' (modules(), settings(), online()). It shows
+/// the session the composition root hands in and is the session's window (MainWindowState).
 ///
 /// Commands. Every menu item is a QAction whose objectName is its control name ("mnuFileNew"); its
 /// command is the member `<name>_Click()`, bound in the menu table (frmMain.cpp, kMenuBar). A toolbar
