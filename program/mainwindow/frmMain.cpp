@@ -1,5 +1,8 @@
 #include "mainwindow/frmMain.h"
 
+#include "mainwindow/MainWindowSettings.h"
+#include "mainwindow/ModuleController.h"
+#include "mainwindow/OnlineController.h"
 #include "mainwindow/ToolWindowController.h"
 #include "mainwindow/TransferController.h"
 
@@ -42,9 +45,9 @@ enum EntryFlag : unsigned {
 
 /// One line of the menu bar: depth 0 is a menu of the bar, 1 an item of that menu, 2 an item of
 /// the submenu above it. Unnamed separators carry no name. `command` is the item's procedure, or
-/// `transfer` the transfer controller's; menus, separators, the recent-file items (bound by number
-/// in commandFor) and the tool window and single upload items (bound by their kind in commandFor)
-/// have neither.
+/// `transfer`, `module` or `online` the procedure of the controller that owns it; menus,
+/// separators, the recent-file items (bound by number in commandFor) and the tool window and single
+/// upload items (bound by their kind in commandFor) have none.
 struct MenuEntry {
     int depth;
     const char* name;
@@ -53,6 +56,8 @@ struct MenuEntry {
     unsigned flags;
     void (frmMain::*command)();
     void (TransferController::*transfer)() = nullptr;
+    void (ModuleController::*module)() = nullptr;
+    void (OnlineController::*online)() = nullptr;
 };
 
 // clang-format off
@@ -86,16 +91,16 @@ const MenuEntry kMenuBar[] = {
 
     {0, "mnuView", "&View", nullptr, Submenu, nullptr},
     {1, "mnuViewToolbar", "&Toolbar", nullptr, Submenu, nullptr},
-    {2, "mnuViewToolbarStandard", "&Standard", nullptr, Checkable | Checked, &frmMain::mnuViewToolbarStandard_Click},
-    {2, "mnuViewToolbarModule", "&Module", nullptr, Checkable | Checked, &frmMain::mnuViewToolbarModule_Click},
-    {1, "mnuViewStatusBar", "&Status Bar", nullptr, Checkable | Checked, &frmMain::mnuViewStatusBar_Click},
+    {2, "mnuViewToolbarStandard", "&Standard", nullptr, Checkable | Checked, nullptr, nullptr, &ModuleController::mnuViewToolbarStandard_Click},
+    {2, "mnuViewToolbarModule", "&Module", nullptr, Checkable | Checked, nullptr, nullptr, &ModuleController::mnuViewToolbarModule_Click},
+    {1, "mnuViewStatusBar", "&Status Bar", nullptr, Checkable | Checked, nullptr, nullptr, &ModuleController::mnuViewStatusBar_Click},
 
     {0, "mnuModule", "&Module", nullptr, Submenu, nullptr},
-    {1, "mnuModuleTestRun", "&Test Run", nullptr, Checkable, &frmMain::mnuModuleTestRun_Click},
-    {1, "mnuModuleIndexer", "&Indexer Setup", nullptr, Checkable, &frmMain::mnuModuleIndexer_Click},
-    {1, "mnuModuleTuning", "&Gain Setup && Tuning", nullptr, Checkable, &frmMain::mnuModuleTuning_Click},
-    {1, "mnuModuleMonitoring", "&Monitoring && Troubleshooting", nullptr, Checkable, &frmMain::mnuModuleMonitoring_Click},
-    {1, "mnuModuleEditor", "Parameter &Editor", nullptr, Checkable, &frmMain::mnuModuleEditor_Click},
+    {1, "mnuModuleTestRun", "&Test Run", nullptr, Checkable, nullptr, nullptr, &ModuleController::mnuModuleTestRun_Click},
+    {1, "mnuModuleIndexer", "&Indexer Setup", nullptr, Checkable, nullptr, nullptr, &ModuleController::mnuModuleIndexer_Click},
+    {1, "mnuModuleTuning", "&Gain Setup && Tuning", nullptr, Checkable, nullptr, nullptr, &ModuleController::mnuModuleTuning_Click},
+    {1, "mnuModuleMonitoring", "&Monitoring && Troubleshooting", nullptr, Checkable, nullptr, nullptr, &ModuleController::mnuModuleMonitoring_Click},
+    {1, "mnuModuleEditor", "Parameter &Editor", nullptr, Checkable, nullptr, nullptr, &ModuleController::mnuModuleEditor_Click},
 
     {0, "mnuTools", "&Tools", nullptr, Submenu, nullptr},
     {1, "mnuToolsServoJog", "Servo &Jog", nullptr, Checkable, nullptr},
@@ -117,9 +122,9 @@ const MenuEntry kMenuBar[] = {
     {1, "mnuToolsProductInformation", "&Product Information", nullptr, Checkable, &frmMain::mnuToolsProductInformation_Click},
     {1, "mnuToolsEditor", "Parameter &Editor", nullptr, Checkable, nullptr},
     {1, nullptr, nullptr, nullptr, Separator, nullptr},
-    {1, "mnuToolsCommunicationsSettings", "Communications &Settings", nullptr, Checkable, &frmMain::mnuToolsCommunicationsSettings_Click},
-    {1, "mnuToolsOnline", "O&nline", "F6", Plain, &frmMain::mnuToolsOnline_Click},
-    {1, "mnuToolsOffline", "O&ffline", "Shift+F6", Plain, &frmMain::mnuToolsOffline_Click},
+    {1, "mnuToolsCommunicationsSettings", "Communications &Settings", nullptr, Checkable, nullptr, nullptr, nullptr, &OnlineController::mnuToolsCommunicationsSettings_Click},
+    {1, "mnuToolsOnline", "O&nline", "F6", Plain, nullptr, nullptr, nullptr, &OnlineController::mnuToolsOnline_Click},
+    {1, "mnuToolsOffline", "O&ffline", "Shift+F6", Plain, nullptr, nullptr, nullptr, &OnlineController::mnuToolsOffline_Click},
     {1, "mnuToolsDownload", "&Download", nullptr, Submenu, nullptr},
     {2, "mnuToolsDownloadAll", "Download &All", nullptr, Plain, nullptr, &TransferController::mnuToolsDownloadAll_Click},
     {2, "mnuToolsDownloadNew", "Download &New", nullptr, Plain, nullptr, &TransferController::mnuToolsDownloadNew_Click},
@@ -258,6 +263,9 @@ void frmMain::buildWindow() {
     new DocumentArea(*m_mdiArea, session());
     m_toolWindows = new ToolWindowController(*this);
     m_transfers = new TransferController(*this, *this);
+    m_modules = new ModuleController(*this, *this);
+    m_settings = new MainWindowSettings(*this, *this);
+    m_online = new OnlineController(*this, *this);
     buildMenus();
     buildToolbars();
     m_statusBar = new MainStatusBar(this);
@@ -457,6 +465,10 @@ std::function<void()> frmMain::commandFor(const QString& name) {
             return [this, handler = e.command] { (this->*handler)(); };
         if (e.transfer)
             return [this, handler = e.transfer] { (m_transfers->*handler)(); };
+        if (e.module)
+            return [this, handler = e.module] { (m_modules->*handler)(); };
+        if (e.online)
+            return [this, handler = e.online] { (m_online->*handler)(); };
     }
     // The Tools items of the project children's windows: one command per kind.
     ChildKind kind{};
@@ -558,7 +570,8 @@ void frmMain::applyMenuRule(QMenu* topMenu) {
     else if (name == QLatin1String("mnuEdit"))
         run(&frmMain::mnuEdit_Click);
     else if (name == QLatin1String("mnuModule"))
-        run(&frmMain::mnuModule_Click);
+        ErrorReporter::guarded(QStringLiteral("frmMain.%1_Click").arg(name),
+                               [this] { m_modules->mnuModule_Click(); });
     else if (name == QLatin1String("mnuTools"))
         run(&frmMain::mnuTools_Click);
 }
@@ -604,28 +617,6 @@ void frmMain::setToolChecked(const QString& key, bool checked) {
 bool frmMain::itemChecked(const QString& name) const {
     QAction* item = menuItem(name);
     return item && item->isChecked();
-}
-
-// ---- View -------------------------------------------------------------------------------------
-
-namespace {
-/// Toggles a View item's check mark and shows the object exactly when it is now checked.
-void toggleView(QAction* item, QWidget* object) {
-    item->setChecked(!item->isChecked());
-    object->setVisible(item->isChecked());
-}
-} // namespace
-
-void frmMain::mnuViewToolbarStandard_Click() {
-    toggleView(menuItem(QStringLiteral("mnuViewToolbarStandard")), bar(QStringLiteral("barStandard")));
-}
-
-void frmMain::mnuViewToolbarModule_Click() {
-    toggleView(menuItem(QStringLiteral("mnuViewToolbarModule")), bar(QStringLiteral("barModules")));
-}
-
-void frmMain::mnuViewStatusBar_Click() {
-    toggleView(menuItem(QStringLiteral("mnuViewStatusBar")), m_statusBar);
 }
 
 // ---- Window -----------------------------------------------------------------------------------
@@ -698,12 +689,7 @@ void frmMain::mnuEditUndo_Click() {}
 
 void frmMain::mnuEditRedo_Click() {}
 
-// ---- Tools: communication settings, product information guard ---------------------------------
-
-void frmMain::mnuToolsCommunicationsSettings_Click() {
-    if (!Opened(ToolWindowFlag::CommunicationsSettings))
-        CommunicationsSettingsOpen();
-}
+// ---- Tools: product information guard -------------------------------------------------------------
 
 void frmMain::mnuToolsProductInformation_Click() {
     if (Opened(ChildKind::Monitoring) || Opened(ChildKind::Terminal)) {

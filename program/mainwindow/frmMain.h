@@ -11,9 +11,11 @@
 #include <functional>
 
 class QAction;
+class MainWindowSettings;
+class ModuleController;
+class OnlineController;
 class ToolWindowController;
 class TransferController;
-class frmCommunications;
 class QCloseEvent;
 class SingleInstance;
 class QMdiArea;
@@ -23,9 +25,9 @@ class QTimer;
 class QToolBar;
 
 /// The program's multiple-document frame: menu bar, the two toolbars `barStandard` and
-/// `barModules`, the status bar, the modules and command enabling, the stored window and
-/// communication settings, and the online state. It shows the session the composition root hands
-/// in and is the session's window (MainWindowState).
+/// `barModules`, the status bar and the menus' enabling rules; the module commands, the stored
+/// settings and the link commands are its controllers' (modules(), settings(), online()). It shows
+/// the session the composition root hands in and is the session's window (MainWindowState).
 ///
 /// Commands. Every menu item is a QAction whose objectName is its control name ("mnuFileNew"); its
 /// command is the member `<name>_Click()`, bound in the menu table (frmMain.cpp, kMenuBar). A toolbar
@@ -87,25 +89,18 @@ public:
     void UpdateStatusText(const QString& status) override;
 
     // ---- stored settings ----------------------------------------------------------------------
-    bool ReadFromRegistryCommunicationsSettings();
+    /// The stored window, communication and motor size settings.
+    MainWindowSettings& settings() const { return *m_settings; }
     void ReadFromRegistryMotorSize() override;
-    bool ReadFromRegistryWindowSettings();
-    bool WriteToRegistryCommunicationsSettings();
-    bool WriteToRegistryMotorSize();
-    bool WriteToRegistryWindowSettings();
-    bool WriteToRegistryActiveBarSettings();
 
     // ---- modules and command enabling ----------------------------------------------------------
+    /// The Module and View commands, and which menus and module tools are offered.
+    ModuleController& modules() const { return *m_modules; }
     void EnableInitialMenuOptions(bool bState) override;
-    void DisplayFullMenuBar(bool bState);
-    void DisplayFullModuleToolBar(bool bState);
-    void DisplayStatusModuleToolBar(bool bState);
-    /// Module menu caption, tool key and status text of a ModuleKind.
-    static QString moduleMenuItem(ModuleKind module);
-    static QString moduleToolKey(ModuleKind module);
-    static QString moduleStatusText(ModuleKind module);
 
     // ---- online state -------------------------------------------------------------------------
+    /// The link commands and the online state shown.
+    OnlineController& online() const { return *m_online; }
     void StartPelta2() override;
     void PreOnline() override;
     void PostOnline() override;
@@ -113,8 +108,6 @@ public:
     QWidget* dialogParent() const override { return const_cast<frmMain*>(this); }
     /// Replaces the open project and connects its events to this window's handlers.
     bool setCurrentProject(std::shared_ptr<clsPL2Project> project) override;
-    /// Shows the communication settings window modally; its Tools item is checked meanwhile.
-    void CommunicationsSettingsOpen();
 
     // ---- the controllers ------------------------------------------------------------------------
     /// Opens, closes and tracks the tool windows.
@@ -151,7 +144,6 @@ public slots:
     // Menus dropping down: the enabling rules.
     void mnuFile_Click();
     void mnuEdit_Click();
-    void mnuModule_Click();
     void mnuTools_Click();
 
     // File
@@ -170,22 +162,8 @@ public slots:
     void mnuEditCut_Click();
     void mnuEditCopy_Click();
     void mnuEditPaste_Click();
-    // View
-    void mnuViewToolbarStandard_Click();
-    void mnuViewToolbarModule_Click();
-    void mnuViewStatusBar_Click();
-    // Module
-    void mnuModuleTestRun_Click();
-    void mnuModuleIndexer_Click();
-    void mnuModuleTuning_Click();
-    void mnuModuleMonitoring_Click();
-    void mnuModuleEditor_Click();
     // Tools: the windows that are no project child's
     void mnuToolsProductInformation_Click();
-    // Tools: the link (the transfers are the transfer controller's)
-    void mnuToolsCommunicationsSettings_Click();
-    void mnuToolsOnline_Click();
-    void mnuToolsOffline_Click();
     // Window
     void mnuWindowCascade_Click();
     void mnuWindowTileHorizontal_Click();
@@ -199,15 +177,10 @@ public slots:
     /// been chosen; an unknown key does nothing.
     void abMDIForm_ToolClick(const QString& toolName);
 
-    /// The project reports a lost link (the terminal's periodic check): offline without a message.
-    void clsProject_CommunicationDown();
-
 protected:
     /// The close request and the unload (frmMain_Lifecycle.cpp).
     void closeEvent(QCloseEvent* event) override;
     void clsPelta2_CommunicationDown() override;
-    /// Shows the communication settings window modally and returns when it has closed.
-    virtual void showCommunicationsModal(frmCommunications& window);
 
 private:
     void buildWindow();
@@ -251,23 +224,29 @@ private:
     void updateWindowMenu();
 
     // Enabling with the pending commands held back.
+    friend class ModuleController;
     void setItemEnabled(const QString& name, bool enabled);
     void setToolEnabled(const QString& key, bool enabled);
     void setToolChecked(const QString& key, bool checked);
     bool itemChecked(const QString& name) const;
 
-    // Modules
-    void selectModule(ModuleKind module);
-    bool UnloadModuleTools(ModuleKind eNotThisModule, bool& Cancel);
-    void ClearMode();
-    void setFileAndModuleTools(bool bState, bool setupModules);
-
-    // Online state
-    void FailedOnline();
-    bool RefreshFlexibleIOWindows();
     void connectProjectEvents(clsPL2Project* project);
 
+    // The file commands and the lifecycle reach these through the window for now.
+    bool ReadFromRegistryCommunicationsSettings();
+    bool ReadFromRegistryWindowSettings();
+    bool WriteToRegistryCommunicationsSettings();
+    bool WriteToRegistryMotorSize();
+    bool WriteToRegistryWindowSettings();
+    bool WriteToRegistryActiveBarSettings();
+    void DisplayFullMenuBar(bool bState);
+    void DisplayFullModuleToolBar(bool bState);
+    void mnuModuleIndexer_Click();
+
     ToolWindowController* m_toolWindows = nullptr;
+    ModuleController* m_modules = nullptr;
+    MainWindowSettings* m_settings = nullptr;
+    OnlineController* m_online = nullptr;
     TransferController* m_transfers = nullptr;
     QMdiArea* m_mdiArea = nullptr;
     MainStatusBar* m_statusBar = nullptr;

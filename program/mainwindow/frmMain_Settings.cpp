@@ -1,91 +1,31 @@
 #include "mainwindow/frmMain.h"
 
-#include "platform/Logging.h"
-#include "platform/Registry.h"
-#include "platform/Twips.h"
-
-#include <limits>
-
-namespace {
-/// A stored number: true with `value` when the text is a whole number that fits the field's width.
-/// A damaged or out-of-range text leaves the caller's default in place.
-template <typename T> bool readNumber(qint32 root, const QString& valueName, T& value) {
-    QString text;
-    if (!Registry::read(root, Registry::programKey(), valueName, text))
-        return false;
-    bool ok = false;
-    const qlonglong number = text.trimmed().toLongLong(&ok);
-    if (!ok || number < std::numeric_limits<T>::min() || number > std::numeric_limits<T>::max()) {
-        qCWarning(lcRegistry) << "stored value" << valueName << "is not a number:" << text;
-        return false;
-    }
-    value = static_cast<T>(number);
-    return true;
-}
-
-void writeValue(qint32 root, const QString& valueName, const QString& data) {
-    // A failed write is not reported and does not stop the writes after it.
-    Registry::write(root, Registry::programKey(), valueName, data);
-}
-} // namespace
-
-bool frmMain::ReadFromRegistryCommunicationsSettings() {
-    setAxis(Registry::readOr(Registry::LocalMachine, Registry::programKey(), QStringLiteral("Axis"),
-                             QStringLiteral("0")));
-    std::int16_t port = 0;
-    readNumber(Registry::LocalMachine, QStringLiteral("Port"), port);
-    setCOM(port);
-    std::int32_t rate = 9600;
-    readNumber(Registry::LocalMachine, QStringLiteral("Rate"), rate);
-    setBaudRate(rate);
-    return true;
-}
+#include "mainwindow/MainWindowSettings.h"
 
 void frmMain::ReadFromRegistryMotorSize() {
-    // The stored text passes through a number, so "030" comes back as "30".
-    std::int32_t size = 30;
-    readNumber(Registry::LocalMachine, QStringLiteral("LastMotorSize"), size);
-    setLastMotorSize(QString::number(size));
+    m_settings->ReadFromRegistryMotorSize();
+}
+
+bool frmMain::ReadFromRegistryCommunicationsSettings() {
+    return m_settings->ReadFromRegistryCommunicationsSettings();
 }
 
 bool frmMain::ReadFromRegistryWindowSettings() {
-    // Stored in twips; applied as stored, without comparing with the screen.
-    QRect bounds = geometry();
-    std::int32_t value = 0;
-    if (readNumber(Registry::CurrentUser, QStringLiteral("MainLeft"), value))
-        bounds.moveLeft(twips(value));
-    if (readNumber(Registry::CurrentUser, QStringLiteral("MainTop"), value))
-        bounds.moveTop(twips(value));
-    if (readNumber(Registry::CurrentUser, QStringLiteral("MainHeight"), value))
-        bounds.setHeight(twips(value));
-    if (readNumber(Registry::CurrentUser, QStringLiteral("MainWidth"), value))
-        bounds.setWidth(twips(value));
-    setGeometry(bounds);
-    return true;
+    return m_settings->ReadFromRegistryWindowSettings();
 }
 
 bool frmMain::WriteToRegistryCommunicationsSettings() {
-    writeValue(Registry::LocalMachine, QStringLiteral("Axis"), Axis());
-    writeValue(Registry::LocalMachine, QStringLiteral("Port"), QString::number(COM()));
-    writeValue(Registry::LocalMachine, QStringLiteral("Rate"), QString::number(BaudRate()));
-    return true;
+    return m_settings->WriteToRegistryCommunicationsSettings();
 }
 
 bool frmMain::WriteToRegistryMotorSize() {
-    writeValue(Registry::LocalMachine, QStringLiteral("LastMotorSize"), LastMotorSize());
-    return true;
+    return m_settings->WriteToRegistryMotorSize();
 }
 
 bool frmMain::WriteToRegistryWindowSettings() {
-    const QRect bounds = geometry();
-    writeValue(Registry::CurrentUser, QStringLiteral("MainLeft"), QString::number(bounds.left() * 15));
-    writeValue(Registry::CurrentUser, QStringLiteral("MainTop"), QString::number(bounds.top() * 15));
-    writeValue(Registry::CurrentUser, QStringLiteral("MainHeight"), QString::number(bounds.height() * 15));
-    writeValue(Registry::CurrentUser, QStringLiteral("MainWidth"), QString::number(bounds.width() * 15));
-    return true;
+    return m_settings->WriteToRegistryWindowSettings();
 }
 
 bool frmMain::WriteToRegistryActiveBarSettings() {
-    // Bars and the status bar come back visible at every start: nothing is stored.
-    return true;
+    return m_settings->WriteToRegistryActiveBarSettings();
 }

@@ -2,6 +2,7 @@
 // the fake module: every step relies on what the steps before it left behind.
 
 #include "e2e/ProgramFixture.h"
+#include "mainwindow/ModuleController.h"
 
 #include "editor/frmEditor.h"
 #include "indextable/IndexRowRules.h"
@@ -76,7 +77,7 @@ TEST_F(CommissioningDay, FromANewProjectToExit) {
     EXPECT_EQ(shownSinceLastLook(), QStringList());
 
     // ---- the mechanical system --------------------------------------------------------------------
-    w->mnuModuleIndexer_Click();
+    w->modules().mnuModuleIndexer_Click();
     bool mechanicalEdited = false;
     QTimer::singleShot(0, [&] {
         auto* frm = shownWindow<frmMechanicalSystem>();
@@ -114,7 +115,7 @@ TEST_F(CommissioningDay, FromANewProjectToExit) {
     EXPECT_EQ(shownSinceLastLook(), QStringList());
 
     // ---- a parameter through the editor ---------------------------------------------------------
-    w->mnuModuleEditor_Click();
+    w->modules().mnuModuleEditor_Click();
     const int pn100 = editorRow(QStringLiteral("Pn100"));
     ASSERT_GT(pn100, 0);
     EXPECT_TRUE(editInEditor(pn100, QStringLiteral("55")));
@@ -147,7 +148,7 @@ TEST_F(CommissioningDay, FromANewProjectToExit) {
     EXPECT_FALSE(w->CurrentProject()->IsDirty());
 
     // ---- one step changed, Download New sends it alone -------------------------------------------
-    w->mnuModuleIndexer_Click();
+    w->modules().mnuModuleIndexer_Click();
     trigger("mnuToolsIndexerPosition");
     position = windowOf<frmPosition>("frmPosition");
     ASSERT_NE(position, nullptr);
@@ -204,7 +205,7 @@ TEST_F(CommissioningDay, FromANewProjectToExit) {
     EXPECT_EQ(host.engine().storedIndexField(0, 2), QStringLiteral("1200")) << "the other tables stay";
 
     // ---- monitoring -------------------------------------------------------------------------------
-    w->mnuModuleMonitoring_Click();
+    w->modules().mnuModuleMonitoring_Click();
     host.engine().setMonitorValue(QStringLiteral("TREF"), QStringLiteral("-42"));
     trigger("mnuToolsMonitoring");
     auto* monitor = shownWindow<frmMonitoring>();
@@ -220,7 +221,7 @@ TEST_F(CommissioningDay, FromANewProjectToExit) {
     EXPECT_EQ(shownSinceLastLook(), QStringList());
 
     // ---- servo jog ----------------------------------------------------------------------------------
-    w->mnuModuleTestRun_Click();
+    w->modules().mnuModuleTestRun_Click();
     QString jogged;
     QTimer::singleShot(0, [&] {
         auto* frm = shownWindow<frmServoJog>();

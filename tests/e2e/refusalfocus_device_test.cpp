@@ -4,6 +4,7 @@
 // real ones do. Also: a list cell drops its list down on one click or Alt+Down.
 
 #include "e2e/ProgramFixture.h"
+#include "mainwindow/ModuleController.h"
 
 #include "editor/frmEditor.h"
 #include "editor/frmTuning.h"
@@ -117,7 +118,7 @@ protected:
 /// window's check runs while it is up) and where its typed cell is.
 struct RefusingWindow {
     const char* name;
-    void (frmMain::*module)();
+    void (ModuleController::*module)();
     const char* item;
     bool modal;
     /// The shown window and its grid; a window without a grid gives its field instead.
@@ -153,7 +154,7 @@ void closeIndexWindow() {
 
 TEST_F(RefusalFocus, AValueTypedAfterARefusalLandsInTheRefusedCellOfItsOwnWindow) {
     script.takeFocus();
-    w->mnuModuleIndexer_Click();
+    w->modules().mnuModuleIndexer_Click();
     trigger("mnuToolsIndexerOverTravel");
     trigger("mnuToolsIndexerHoming");
     frmProperties* overTravel = propertiesWindow(QStringLiteral("Over Travel Configuration"));
@@ -195,7 +196,7 @@ TEST_F(RefusalFocus, EveryWindowThatRefusesAnEntryReturnsToIt) {
     const auto grid = [](auto* window) { return window ? window->vsFG() : nullptr; };
     const RefusingWindow windows[] = {
         {"Parameter Editor",
-         &frmMain::mnuModuleEditor_Click,
+         &ModuleController::mnuModuleEditor_Click,
          "mnuToolsEditor",
          true,
          [] { return shownWindow<frmEditor>(); },
@@ -203,7 +204,7 @@ TEST_F(RefusalFocus, EveryWindowThatRefusesAnEntryReturnsToIt) {
          3,
          {}},
         {"Gain Tuning",
-         &frmMain::mnuModuleTuning_Click,
+         &ModuleController::mnuModuleTuning_Click,
          "mnuToolsTuning",
          true,
          [] { return shownWindow<frmTuning>(); },
@@ -211,7 +212,7 @@ TEST_F(RefusalFocus, EveryWindowThatRefusesAnEntryReturnsToIt) {
          3,
          {}},
         {"Mechanical System",
-         &frmMain::mnuModuleIndexer_Click,
+         &ModuleController::mnuModuleIndexer_Click,
          "mnuToolsIndexerMechanicalSystem",
          true,
          [] { return shownWindow<frmMechanicalSystem>(); },
@@ -219,7 +220,7 @@ TEST_F(RefusalFocus, EveryWindowThatRefusesAnEntryReturnsToIt) {
          3,
          {}},
         {"Index",
-         &frmMain::mnuModuleIndexer_Click,
+         &ModuleController::mnuModuleIndexer_Click,
          "mnuToolsIndexerPosition",
          false,
          [] { return shownWindow<frmPosition>(); },
@@ -227,7 +228,7 @@ TEST_F(RefusalFocus, EveryWindowThatRefusesAnEntryReturnsToIt) {
          IndexRowRules::GridColumn::Speed,
          {}},
         {"Zone",
-         &frmMain::mnuModuleIndexer_Click,
+         &ModuleController::mnuModuleIndexer_Click,
          "mnuToolsIndexerZone",
          false,
          [] { return shownWindow<frmZone>(); },
@@ -235,7 +236,7 @@ TEST_F(RefusalFocus, EveryWindowThatRefusesAnEntryReturnsToIt) {
          ZoneColumn::Lower,
          {}},
         {"Jog",
-         &frmMain::mnuModuleIndexer_Click,
+         &ModuleController::mnuModuleIndexer_Click,
          "mnuToolsIndexerJog",
          false,
          [] { return shownWindow<frmJog>(); },
@@ -244,7 +245,7 @@ TEST_F(RefusalFocus, EveryWindowThatRefusesAnEntryReturnsToIt) {
          {}},
         // (Flexible I/O refuses no entry: its rows are lists without a forbidden item.)
         {"Interface",
-         &frmMain::mnuModuleIndexer_Click,
+         &ModuleController::mnuModuleIndexer_Click,
          "mnuToolsIndexerInterface",
          false,
          [] { return propertiesWindow(QStringLiteral("Interface Configuration")); },
@@ -252,7 +253,7 @@ TEST_F(RefusalFocus, EveryWindowThatRefusesAnEntryReturnsToIt) {
          3,
          {}},
         {"Over Travel",
-         &frmMain::mnuModuleIndexer_Click,
+         &ModuleController::mnuModuleIndexer_Click,
          "mnuToolsIndexerOverTravel",
          false,
          [] { return propertiesWindow(QStringLiteral("Over Travel Configuration")); },
@@ -260,7 +261,7 @@ TEST_F(RefusalFocus, EveryWindowThatRefusesAnEntryReturnsToIt) {
          3,
          {}},
         {"Homing",
-         &frmMain::mnuModuleIndexer_Click,
+         &ModuleController::mnuModuleIndexer_Click,
          "mnuToolsIndexerHoming",
          false,
          [] { return propertiesWindow(QStringLiteral("Homing Routine Configuration")); },
@@ -268,7 +269,7 @@ TEST_F(RefusalFocus, EveryWindowThatRefusesAnEntryReturnsToIt) {
          3,
          {}},
         {"Home Position",
-         &frmMain::mnuModuleIndexer_Click,
+         &ModuleController::mnuModuleIndexer_Click,
          "mnuToolsHomePosition",
          true,
          [] { return shownWindow<frmHomePosition>(); },
@@ -276,7 +277,7 @@ TEST_F(RefusalFocus, EveryWindowThatRefusesAnEntryReturnsToIt) {
          0,
          [](QWidget* window) { return qobject_cast<frmHomePosition*>(window)->txtOffset(); }},
         {"Servo Jog",
-         &frmMain::mnuModuleTestRun_Click,
+         &ModuleController::mnuModuleTestRun_Click,
          "mnuToolsServoJog",
          true,
          [] { return shownWindow<frmServoJog>(); },
@@ -284,7 +285,7 @@ TEST_F(RefusalFocus, EveryWindowThatRefusesAnEntryReturnsToIt) {
          0,
          [](QWidget* window) { return qobject_cast<frmServoJog*>(window)->txtSpeed(); }},
         {"Gain Tuning notch frequency",
-         &frmMain::mnuModuleTuning_Click,
+         &ModuleController::mnuModuleTuning_Click,
          "mnuToolsTuning",
          true,
          [] { return shownWindow<frmTuning>(); },
@@ -298,7 +299,7 @@ TEST_F(RefusalFocus, EveryWindowThatRefusesAnEntryReturnsToIt) {
              return tuning->txtNotchFilterFrequency();
          }},
         {"Index step position",
-         &frmMain::mnuModuleIndexer_Click,
+         &ModuleController::mnuModuleIndexer_Click,
          "mnuToolsIndexerPosition",
          true,
          [] { return shownWindow<frmDialogPosition>(); },
@@ -313,7 +314,7 @@ TEST_F(RefusalFocus, EveryWindowThatRefusesAnEntryReturnsToIt) {
          [] { launchIndexDialog(IndexRowRules::GridColumn::Position); },
          closeIndexWindow},
         {"Index step event",
-         &frmMain::mnuModuleIndexer_Click,
+         &ModuleController::mnuModuleIndexer_Click,
          "mnuToolsIndexerPosition",
          true,
          [] { return shownWindow<frmDialogEvent>(); },
@@ -330,7 +331,7 @@ TEST_F(RefusalFocus, EveryWindowThatRefusesAnEntryReturnsToIt) {
         // The frame is active again after the last window closed, as a window manager makes it.
         QApplication::setActiveWindow(w);
         ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == w; }));
-        (w->*c.module)();
+        (w->modules().*c.module)();
         script.clear();
         script.acceptAll();
         script.takeFocus();
@@ -448,7 +449,7 @@ TEST_F(RefusalFocus, EveryWindowThatRefusesAnEntryReturnsToIt) {
 }
 
 TEST_F(RefusalFocus, AListCellShowsItsButtonAndDropsDownOnOneClickOrAltDown) {
-    w->mnuModuleIndexer_Click();
+    w->modules().mnuModuleIndexer_Click();
     trigger("mnuToolsIndexerHoming");
     frmProperties* homing = propertiesWindow(QStringLiteral("Homing Routine Configuration"));
     ASSERT_NE(homing, nullptr);

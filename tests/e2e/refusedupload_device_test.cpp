@@ -3,6 +3,7 @@
 // cannot store the refused data in the working copy.
 
 #include "e2e/ProgramFixture.h"
+#include "mainwindow/ModuleController.h"
 
 #include "editor/frmEditor.h"
 #include "editor/frmTuning.h"
@@ -88,7 +89,7 @@ struct Probe {
 
 struct Case {
     const char* name;
-    void (frmMain::*module)();
+    void (ModuleController::*module)();
     /// The window opened before the upload; none when the upload itself opens it afterwards.
     const char* opener;
     const char* upload;
@@ -129,7 +130,7 @@ Case groupCase(const char* name, const char* opener, const char* upload,
     const QString other = QLatin1String(otherPn);
     return {
         name,
-        &frmMain::mnuModuleIndexer_Click,
+        &ModuleController::mnuModuleIndexer_Click,
         opener,
         upload,
         [pn, deviceValue](FakeQx410Engine& e) { e.setParameter(pn.right(3), QLatin1String(deviceValue)); },
@@ -142,7 +143,7 @@ Case groupCase(const char* name, const char* opener, const char* upload,
 
 /// A parameter window the upload opens (modal): the grid's Value column is column 3.
 template <class Window>
-Case modalCase(const char* name, void (frmMain::*module)(), const char* upload, const char* type,
+Case modalCase(const char* name, void (ModuleController::*module)(), const char* upload, const char* type,
                ProjectItem* (*item)(clsPL2Project&), const char* probePn, const char* deviceValue,
                const char* otherPn, const char* otherValue) {
     const QString pn = QLatin1String(probePn);
@@ -171,7 +172,7 @@ Case modalCase(const char* name, void (frmMain::*module)(), const char* upload, 
 TEST_F(RefusedUpload, LeavesEveryWindowOfTheUploadedItemsShowingTheProjectsData) {
     const Case cases[] = {
         {"index table",
-         &frmMain::mnuModuleIndexer_Click,
+         &ModuleController::mnuModuleIndexer_Click,
          "mnuToolsIndexerPosition",
          "mnuToolsUploadTableIndex",
          [](FakeQx410Engine& e) {
@@ -194,7 +195,7 @@ TEST_F(RefusedUpload, LeavesEveryWindowOfTheUploadedItemsShowingTheProjectsData)
              return true;
          }},
         {"zone table",
-         &frmMain::mnuModuleIndexer_Click,
+         &ModuleController::mnuModuleIndexer_Click,
          "mnuToolsIndexerZone",
          "mnuToolsUploadTableZone",
          [](FakeQx410Engine& e) {
@@ -217,7 +218,7 @@ TEST_F(RefusedUpload, LeavesEveryWindowOfTheUploadedItemsShowingTheProjectsData)
              return true;
          }},
         {"jog table",
-         &frmMain::mnuModuleIndexer_Click,
+         &ModuleController::mnuModuleIndexer_Click,
          "mnuToolsIndexerJog",
          "mnuToolsUploadTableJog",
          [](FakeQx410Engine& e) { e.setJogSpeed(0, QStringLiteral("600")); },
@@ -247,15 +248,18 @@ TEST_F(RefusedUpload, LeavesEveryWindowOfTheUploadedItemsShowingTheProjectsData)
             "homing", "mnuToolsIndexerHoming", "mnuToolsUploadParameterHoming",
             [](clsPL2Project& p) -> ProjectItem* { return p.Homing(); }, "Pn825", "6000", "Pn823"),
         modalCase<frmEditor>(
-            "parameter editor", &frmMain::mnuModuleEditor_Click, "mnuToolsUploadParameterAll", "frmEditor",
-            [](clsPL2Project& p) -> ProjectItem* { return p.Editor(); }, "Pn100", "77", "Pn101", "2500"),
+            "parameter editor", &ModuleController::mnuModuleEditor_Click, "mnuToolsUploadParameterAll",
+            "frmEditor", [](clsPL2Project& p) -> ProjectItem* { return p.Editor(); }, "Pn100", "77", "Pn101",
+            "2500"),
         modalCase<frmTuning>(
-            "gain tuning", &frmMain::mnuModuleTuning_Click, "mnuToolsUploadParameterTuning", "frmTuning",
-            [](clsPL2Project& p) -> ProjectItem* { return p.Tuning(); }, "Pn100", "77", "Pn101", "2500"),
+            "gain tuning", &ModuleController::mnuModuleTuning_Click, "mnuToolsUploadParameterTuning",
+            "frmTuning", [](clsPL2Project& p) -> ProjectItem* { return p.Tuning(); }, "Pn100", "77", "Pn101",
+            "2500"),
         modalCase<frmMechanicalSystem>(
-            "mechanical system", &frmMain::mnuModuleIndexer_Click, "mnuToolsUploadParameterMechanicalSystem",
-            "frmMechanicalSystem", [](clsPL2Project& p) -> ProjectItem* { return p.MechanicalSystem(); },
-            "Pn202", "8192", "Pn821", "0.5"),
+            "mechanical system", &ModuleController::mnuModuleIndexer_Click,
+            "mnuToolsUploadParameterMechanicalSystem", "frmMechanicalSystem",
+            [](clsPL2Project& p) -> ProjectItem* { return p.MechanicalSystem(); }, "Pn202", "8192", "Pn821",
+            "0.5"),
     };
     script.acceptAll();
     for (const Case& c : cases) {
@@ -269,7 +273,7 @@ TEST_F(RefusedUpload, LeavesEveryWindowOfTheUploadedItemsShowingTheProjectsData)
         for (const QString& pn : kRecord)
             host.engine().setParameter(pn.right(3), parameter(pn, "ControllerValue"));
         c.device(host.engine());
-        (w->*c.module)();
+        (w->modules().*c.module)();
         if (c.opener) {
             trigger(c.opener);
             ASSERT_NE(c.window(*project), nullptr);

@@ -2,6 +2,7 @@
 // in the project file make Download New send those rows after the project is opened again.
 
 #include "e2e/ProgramFixture.h"
+#include "mainwindow/ModuleController.h"
 
 #include "editor/frmEditor.h"
 #include "editor/frmTuning.h"
@@ -58,7 +59,7 @@ TEST_F(SavedMarks, DownloadNewAfterReopeningSendsExactlyTheRowsMarkedInTheFile) 
     const Change changes[] = {
         {"an index step",
          [&] {
-             w->mnuModuleIndexer_Click();
+             w->modules().mnuModuleIndexer_Click();
              trigger("mnuToolsIndexerPosition");
              auto* position = windowOf<frmPosition>("frmPosition");
              ASSERT_NE(position, nullptr);
@@ -99,14 +100,14 @@ TEST_F(SavedMarks, DownloadNewAfterReopeningSendsExactlyTheRowsMarkedInTheFile) 
          }},
         {"a parameter in the editor",
          [&] {
-             w->mnuModuleEditor_Click();
+             w->modules().mnuModuleEditor_Click();
              const int row = rowOf(w->CurrentProject()->Editor()->GetBlockMatrix(), QStringLiteral("Pn100"));
              ASSERT_GT(row, 0);
              EXPECT_TRUE(editInEditor(row, QStringLiteral("55")));
          }},
         {"a gain",
          [&] {
-             w->mnuModuleTuning_Click();
+             w->modules().mnuModuleTuning_Click();
              bool edited = false;
              QTimer::singleShot(0, [&] {
                  auto* frm = windowOf<frmTuning>("frmTuning");

@@ -2,6 +2,7 @@
 // is what the module gets, and a value the module did not get is never stored as downloaded.
 
 #include "e2e/ProgramFixture.h"
+#include "mainwindow/ModuleController.h"
 #include "support/KindSignals.h"
 
 #include "editor/frmTuning.h"
@@ -79,7 +80,7 @@ TEST_F(TuningDownload, SendsTheWindowsPendingEditsAndNeverStoresAnUnsentValueAsS
         if (!w->IsOnline())
             goOnline();
         host.engine().clearLog();
-        w->mnuModuleTuning_Click();
+        w->modules().mnuModuleTuning_Click();
         QMetaObject::Connection during;
         if (c.duringDownload)
             during = QObject::connect(KindSignals::of(w->CurrentProject(), ChildKind::Tuning),

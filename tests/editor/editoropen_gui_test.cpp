@@ -5,6 +5,7 @@
 #include "editor/clsPL2InertiaRatio.h"
 #include "editor/frmEditor.h"
 #include "mainwindow/FileCommands.h"
+#include "mainwindow/ModuleController.h"
 #include "mainwindow/frmMain.h"
 #include "platform/Registry.h"
 #include "platform/WindowList.h"
@@ -89,7 +90,7 @@ TEST_F(EditorThroughTheToolsMenu, ShowsEveryParameterOfTheProjectAndTakesAnEdit)
     ASSERT_NE(editor, nullptr);
     ASSERT_GT(editor->RowsInArray(), 0);
 
-    w.mnuModuleEditor_Click();
+    w.modules().mnuModuleEditor_Click();
     QAction* command = w.menuItem(QStringLiteral("mnuToolsEditor"));
     ASSERT_TRUE(command->isEnabled());
 
@@ -140,7 +141,7 @@ TEST_F(EditorThroughTheToolsMenu, TheWindowIsMadeWhenFirstOpenedAndKeptAfterward
     // Opening the project builds no window the user has not opened.
     EXPECT_EQ(editorWindows(), 0);
 
-    w.mnuModuleEditor_Click();
+    w.modules().mnuModuleEditor_Click();
     QAction* command = w.menuItem(QStringLiteral("mnuToolsEditor"));
     ASSERT_TRUE(command->isEnabled());
     const auto showAndClose = [&] {

@@ -1,3 +1,4 @@
+#include "mainwindow/ModuleController.h"
 #include "mainwindow/frmMain.h"
 #include "project/MainModule.h"
 #include "support/ScriptedMessages.h"
@@ -24,7 +25,7 @@ namespace {
 class ChildKeys : public ::testing::Test {
 protected:
     void SetUp() override {
-        w.DisplayFullMenuBar(true);
+        w.modules().DisplayFullMenuBar(true);
         auto* child = new QWidget;
         auto* layout = new QVBoxLayout(child);
         auto* menus = new QMenuBar;

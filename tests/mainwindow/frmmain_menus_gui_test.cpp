@@ -1,4 +1,7 @@
 #include "mainwindow/MainStatusBar.h"
+#include "mainwindow/MainWindowSettings.h"
+#include "mainwindow/ModuleController.h"
+#include "mainwindow/OnlineController.h"
 #include "mainwindow/frmMain.h"
 #include "platform/Pictures.h"
 #include "project/MainModule.h"
@@ -380,8 +383,8 @@ TEST(FrameToolbars, CutCopyAndPasteStartDisabledWithNoChildWindow) {
 
 TEST(FrameToolbars, UndoAndRedoToolsStayEnabledWhileTheirItemsStayHidden) {
     frmMain w;
-    w.DisplayFullMenuBar(false);
-    w.DisplayFullModuleToolBar(false);
+    w.modules().DisplayFullMenuBar(false);
+    w.modules().DisplayFullModuleToolBar(false);
     w.EnableInitialMenuOptions(true);
     w.mnuEdit_Click();
     EXPECT_TRUE(w.tool(QStringLiteral("Undo"))->isEnabled());
@@ -414,7 +417,7 @@ TEST(FrameView, ViewCommandsToggleBarsAndStatusBarAndANewWindowShowsThemAgain) {
             item->trigger();
         }
         EXPECT_FALSE(w.sbStatusBar()->isVisible());
-        EXPECT_TRUE(w.WriteToRegistryActiveBarSettings());
+        EXPECT_TRUE(w.settings().WriteToRegistryActiveBarSettings());
     }
     frmMain next;
     next.show();
@@ -495,7 +498,7 @@ TEST(FrameCommands, CommunicationsSettingsShowsItsWindowModallyOnceAtATime) {
         }
     });
     closer.start();
-    w.mnuToolsCommunicationsSettings_Click();
+    w.online().mnuToolsCommunicationsSettings_Click();
     EXPECT_EQ(shown, 1);
     EXPECT_TRUE(checkedWhileShown);
     EXPECT_TRUE(flagWhileShown);
@@ -504,7 +507,7 @@ TEST(FrameCommands, CommunicationsSettingsShowsItsWindowModallyOnceAtATime) {
 
     // Already shown: the command does nothing (no second window would come up to be closed).
     w.setOpened(ToolWindowFlag::CommunicationsSettings, true);
-    w.mnuToolsCommunicationsSettings_Click();
+    w.online().mnuToolsCommunicationsSettings_Click();
     QApplication::processEvents();
     EXPECT_EQ(shown, 1);
 }

@@ -1,5 +1,6 @@
 #include "app/ProgramChildren.h"
 #include "mainwindow/MainStatusBar.h"
+#include "mainwindow/ModuleController.h"
 #include "mainwindow/frmMain.h"
 #include "platform/WindowList.h"
 #include "project/MainModule.h"
@@ -24,14 +25,14 @@ struct Frame {
     void openProject() {
         ASSERT_TRUE(
             w.setCurrentProject(std::make_shared<clsPL2Project>(w.session(), ProgramChildren::standard())));
-        w.DisplayFullMenuBar(true);
-        w.DisplayFullModuleToolBar(true);
-        w.mnuModuleIndexer_Click();
+        w.modules().DisplayFullMenuBar(true);
+        w.modules().DisplayFullModuleToolBar(true);
+        w.modules().mnuModuleIndexer_Click();
     }
     void closeProject() {
         ASSERT_TRUE(w.setCurrentProject(nullptr));
-        w.DisplayFullMenuBar(false);
-        w.DisplayFullModuleToolBar(false);
+        w.modules().DisplayFullMenuBar(false);
+        w.modules().DisplayFullModuleToolBar(false);
     }
 };
 
@@ -92,7 +93,7 @@ TEST(FrameEnabling, ToolsItemsFollowModuleAndOnlineState) {
         SCOPED_TRACE(
             QStringLiteral("module %1 %2").arg(c.module).arg(c.online ? "online" : "offline").toStdString());
         showOnline(f.w, true); // Test Run and Monitoring can only be chosen online
-        f.w.menuItem(frmMain::moduleMenuItem(c.module))->trigger();
+        f.w.menuItem(ModuleController::moduleMenuItem(c.module))->trigger();
         ASSERT_EQ(f.w.SelectedModule(), c.module);
         showOnline(f.w, c.online);
         // The rules run when the menu drops down.
@@ -143,8 +144,8 @@ TEST(FrameEnabling, MenusAndToolsFollowProjectAndOnlineState) {
         SCOPED_TRACE(r.situation);
         Frame f;
         // The window's load, then the start-up's calls.
-        f.w.DisplayFullMenuBar(false);
-        f.w.DisplayFullModuleToolBar(false);
+        f.w.modules().DisplayFullMenuBar(false);
+        f.w.modules().DisplayFullModuleToolBar(false);
         f.w.EnableInitialMenuOptions(false);
         if (!r.startUp)
             f.w.EnableInitialMenuOptions(true);
@@ -180,7 +181,7 @@ TEST(FrameEnabling, GoingOfflineKeepsTheModuleAndDisablesItsOnlineCommandsAtTheN
     Frame f;
     f.openProject();
     f.w.PostOnline();
-    f.w.mnuModuleTestRun_Click();
+    f.w.modules().mnuModuleTestRun_Click();
     emit f.w.menu(QStringLiteral("mnuTools"))->aboutToShow();
     EXPECT_EQ(f.w.menuItem(QStringLiteral("mnuToolsServoJog"))->isEnabled(),
               expectedEnabled(QStringLiteral("mnuToolsServoJog"), true));
@@ -203,7 +204,7 @@ TEST(FrameModules, EachModuleChecksItsItemAndToolAndNamesItselfInPanelThree) {
     Frame f;
     EXPECT_EQ(f.w.SelectedModule(), TestRun); // created: Test Run, nothing checked
     for (int m = 0; m < 5; ++m)
-        EXPECT_FALSE(f.w.menuItem(frmMain::moduleMenuItem(ModuleKind(m)))->isChecked());
+        EXPECT_FALSE(f.w.menuItem(ModuleController::moduleMenuItem(ModuleKind(m)))->isChecked());
     f.openProject();
     EXPECT_EQ(f.w.SelectedModule(), IndexerSetup);
 
@@ -218,13 +219,15 @@ TEST(FrameModules, EachModuleChecksItsItemAndToolAndNamesItselfInPanelThree) {
                  {ParameterEditor, "Parameter Editor"}}; // the selected one again: same marks
     for (const auto& c : cases) {
         ScriptedMessages script; // only the main window is loaded: no question
-        f.w.menuItem(frmMain::moduleMenuItem(c.module))->trigger();
+        f.w.menuItem(ModuleController::moduleMenuItem(c.module))->trigger();
         EXPECT_EQ(f.w.SelectedModule(), c.module);
         EXPECT_EQ(f.w.sbStatusBar()->panelText(3), QString::fromLatin1(c.panel));
         for (int m = 0; m < 5; ++m) {
             const bool selected = m == c.module;
-            EXPECT_EQ(f.w.menuItem(frmMain::moduleMenuItem(ModuleKind(m)))->isChecked(), selected) << c.panel;
-            EXPECT_EQ(f.w.tool(frmMain::moduleToolKey(ModuleKind(m)))->isChecked(), selected) << c.panel;
+            EXPECT_EQ(f.w.menuItem(ModuleController::moduleMenuItem(ModuleKind(m)))->isChecked(), selected)
+                << c.panel;
+            EXPECT_EQ(f.w.tool(ModuleController::moduleToolKey(ModuleKind(m)))->isChecked(), selected)
+                << c.panel;
         }
     }
 }
@@ -244,7 +247,7 @@ TEST(FrameModules, SwitchingAsksBeforeClosingOtherWindowsAndCancelKeepsEverythin
     {
         ScriptedMessages script;
         script.answer(vb::vbCancel);
-        f.w.mnuModuleEditor_Click();
+        f.w.modules().mnuModuleEditor_Click();
         ASSERT_EQ(script.texts(), QStringList{question});
         EXPECT_EQ(script.boxes()[0].icon(), vb::vbQuestion);
         EXPECT_EQ(script.boxes()[0].buttons(), vb::vbOKCancel);
@@ -257,14 +260,14 @@ TEST(FrameModules, SwitchingAsksBeforeClosingOtherWindowsAndCancelKeepsEverythin
     {
         // The selected module again: nothing is asked, nothing is closed.
         ScriptedMessages script;
-        f.w.mnuModuleIndexer_Click();
+        f.w.modules().mnuModuleIndexer_Click();
         EXPECT_TRUE(script.boxes().isEmpty());
         EXPECT_TRUE(guard && guard->isVisible());
     }
     {
         ScriptedMessages script;
         script.answer(vb::vbOK);
-        f.w.mnuModuleEditor_Click();
+        f.w.modules().mnuModuleEditor_Click();
         EXPECT_EQ(script.texts(), QStringList{question});
         EXPECT_EQ(f.w.SelectedModule(), ParameterEditor);
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -276,8 +279,8 @@ TEST(FrameModules, SwitchingAsksBeforeClosingOtherWindowsAndCancelKeepsEverythin
 TEST(FrameShortcuts, AShortcutSeesTheStatesItsMenuWouldShow) {
     Frame f;
     f.w.StartPelta2();
-    f.w.DisplayFullMenuBar(false);
-    f.w.DisplayFullModuleToolBar(false);
+    f.w.modules().DisplayFullMenuBar(false);
+    f.w.modules().DisplayFullModuleToolBar(false);
     f.w.EnableInitialMenuOptions(true);
     f.w.show();
     f.w.activateWindow();

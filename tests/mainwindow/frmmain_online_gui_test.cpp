@@ -5,6 +5,9 @@
 #include "groups/clsPL2FlexibleIO.h"
 #include "groups/frmProperties.h"
 #include "mainwindow/MainStatusBar.h"
+#include "mainwindow/MainWindowSettings.h"
+#include "mainwindow/ModuleController.h"
+#include "mainwindow/OnlineController.h"
 #include "mainwindow/frmMain.h"
 #include "platform/ErrorReporter.h"
 #include "platform/SerialPort.h"
@@ -34,16 +37,16 @@ class FrameOnline : public FrameFixture {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(FrameFixture::SetUp());
-        w.ReadFromRegistryCommunicationsSettings(); // no stored values: axis "0", COM1, 9600
+        w.settings().ReadFromRegistryCommunicationsSettings(); // no stored values: axis "0", COM1, 9600
         ASSERT_NE(w.ProductInfo(), nullptr);
-        w.DisplayFullMenuBar(false);
-        w.DisplayFullModuleToolBar(false);
+        w.modules().DisplayFullMenuBar(false);
+        w.modules().DisplayFullModuleToolBar(false);
         w.EnableInitialMenuOptions(true);
         ASSERT_TRUE(
             w.setCurrentProject(std::make_shared<clsPL2Project>(w.session(), ProgramChildren::standard())));
-        w.DisplayFullMenuBar(true);
-        w.DisplayFullModuleToolBar(true);
-        w.mnuModuleIndexer_Click();
+        w.modules().DisplayFullMenuBar(true);
+        w.modules().DisplayFullModuleToolBar(true);
+        w.modules().mnuModuleIndexer_Click();
     }
 
     void online() { w.menuItem(QStringLiteral("mnuToolsOnline"))->trigger(); }
@@ -311,36 +314,28 @@ TEST_F(FrameOnline, TheFlexibleIOWindowShowsTheNewFirmwareRowsOnlyWhereTheModule
     EXPECT_TRUE(script.boxes().isEmpty());
 }
 
-namespace {
-/// A frame whose communication settings window fails while it is shown, once.
-class FailingSettingsFrame : public frmMain {
-public:
+TEST(CommunicationsCommand, AWindowThatFailsLeavesTheCommandUsable) {
+    frmMain w;
+    ScriptedMessages script;
+    script.acceptAll(); // the error's report
+    // The settings window fails while it is shown, once.
     int shown = 0;
     bool fail = true;
-
-protected:
-    void showCommunicationsModal(frmCommunications&) override {
+    w.online().setCommunicationsModal([&](frmCommunications&) {
         ++shown;
         if (fail)
             throw RuntimeError(5, QStringLiteral("frmCommunications"),
                                QStringLiteral("Invalid procedure call"));
-    }
-};
-} // namespace
-
-TEST(CommunicationsCommand, AWindowThatFailsLeavesTheCommandUsable) {
-    FailingSettingsFrame w;
-    ScriptedMessages script;
-    script.acceptAll(); // the error's report
+    });
     QAction* item = w.menuItem(QStringLiteral("mnuToolsCommunicationsSettings"));
     item->trigger();
-    EXPECT_EQ(w.shown, 1);
+    EXPECT_EQ(shown, 1);
     EXPECT_EQ(script.boxes().size(), 1);
     EXPECT_FALSE(w.Opened(ToolWindowFlag::CommunicationsSettings));
     EXPECT_FALSE(item->isChecked());
 
-    w.fail = false;
+    fail = false;
     item->trigger();
-    EXPECT_EQ(w.shown, 2);
+    EXPECT_EQ(shown, 2);
     EXPECT_FALSE(w.Opened(ToolWindowFlag::CommunicationsSettings));
 }

@@ -1,3 +1,4 @@
+#include "mainwindow/MainWindowSettings.h"
 #include "mainwindow/frmMain.h"
 #include "platform/Registry.h"
 #include "project/MainModule.h"
@@ -36,9 +37,9 @@ TEST_F(FrameSettings, WithoutStoredValuesTheBuiltInDefaultsApply) {
     frmMain w;
     w.setGeometry(100, 120, 640, 480);
     const QRect created = w.geometry();
-    w.ReadFromRegistryCommunicationsSettings();
+    w.settings().ReadFromRegistryCommunicationsSettings();
     w.ReadFromRegistryMotorSize();
-    w.ReadFromRegistryWindowSettings();
+    w.settings().ReadFromRegistryWindowSettings();
     EXPECT_EQ(w.Axis(), QStringLiteral("0"));
     EXPECT_EQ(w.COM(), 0);
     EXPECT_EQ(w.BaudRate(), 9600);
@@ -79,7 +80,7 @@ TEST_F(FrameSettings, StoredTextsAreReadAsNumbersAndDamagedOnesLeaveTheDefault) 
         store(Registry::LocalMachine, "Rate", QString::fromLatin1(c.rate));
         store(Registry::LocalMachine, "LastMotorSize", QString::fromLatin1(c.motor));
         frmMain w;
-        w.ReadFromRegistryCommunicationsSettings();
+        w.settings().ReadFromRegistryCommunicationsSettings();
         w.ReadFromRegistryMotorSize();
         EXPECT_EQ(w.Axis(), QStringLiteral("A"));
         EXPECT_EQ(w.COM(), c.com);
@@ -92,17 +93,17 @@ TEST_F(FrameSettings, WindowPlacementIsStoredInTwipsAndOnlyStoredEdgesChange) {
     frmMain w;
     w.setGeometry(100, 120, 640, 480);
     store(Registry::CurrentUser, "MainWidth", QStringLiteral("12000")); // 800 pixels
-    w.ReadFromRegistryWindowSettings();
+    w.settings().ReadFromRegistryWindowSettings();
     EXPECT_EQ(w.geometry(), QRect(100, 120, 800, 480));
 
     store(Registry::CurrentUser, "MainLeft", QStringLiteral("1500"));
     store(Registry::CurrentUser, "MainTop", QStringLiteral("left"));    // damaged: keeps 120
     store(Registry::CurrentUser, "MainHeight", QStringLiteral("9000")); // 600 pixels
-    w.ReadFromRegistryWindowSettings();
+    w.settings().ReadFromRegistryWindowSettings();
     EXPECT_EQ(w.geometry(), QRect(100, 120, 800, 600));
 
     w.setGeometry(30, 45, 700, 500);
-    w.WriteToRegistryWindowSettings();
+    w.settings().WriteToRegistryWindowSettings();
     EXPECT_EQ(stored(Registry::CurrentUser, "MainLeft"), QStringLiteral("450"));
     EXPECT_EQ(stored(Registry::CurrentUser, "MainTop"), QStringLiteral("675"));
     EXPECT_EQ(stored(Registry::CurrentUser, "MainHeight"), QStringLiteral("7500"));
@@ -115,8 +116,8 @@ TEST_F(FrameSettings, CommunicationSettingsAndMotorSizeAreWrittenAsTheStateHolds
     w.setCOM(1);
     w.setBaudRate(38400);
     w.setLastMotorSize(QStringLiteral("75"));
-    w.WriteToRegistryCommunicationsSettings();
-    w.WriteToRegistryMotorSize();
+    w.settings().WriteToRegistryCommunicationsSettings();
+    w.settings().WriteToRegistryMotorSize();
     EXPECT_EQ(stored(Registry::LocalMachine, "Axis"), QStringLiteral("3"));
     EXPECT_EQ(stored(Registry::LocalMachine, "Port"), QStringLiteral("1"));
     EXPECT_EQ(stored(Registry::LocalMachine, "Rate"), QStringLiteral("38400"));
@@ -146,8 +147,8 @@ TEST_F(FrameSettings, APortMappingWrittenAsTheReadmeShowsSurvivesTheExitUnchange
     EXPECT_EQ(Registry::serialPortPath(1), QStringLiteral("/dev/ttyUSB0"));
 
     frmMain w;
-    w.WriteToRegistryCommunicationsSettings();
-    w.WriteToRegistryMotorSize();
+    w.settings().WriteToRegistryCommunicationsSettings();
+    w.settings().WriteToRegistryMotorSize();
 
     QFile f(machine);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

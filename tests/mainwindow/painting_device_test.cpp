@@ -2,6 +2,8 @@
 #include "device/frmCommunications.h"
 #include "fakedevice/FakeQx410Host.h"
 #include "mainwindow/MainStatusBar.h"
+#include "mainwindow/MainWindowSettings.h"
+#include "mainwindow/ModuleController.h"
 #include "mainwindow/frmMain.h"
 #include "platform/Yield.h"
 #include "project/MainModule.h"
@@ -49,12 +51,12 @@ class FramePainting : public FrameFixture {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(FrameFixture::SetUp());
-        w.ReadFromRegistryCommunicationsSettings();
-        w.DisplayFullMenuBar(false);
+        w.settings().ReadFromRegistryCommunicationsSettings();
+        w.modules().DisplayFullMenuBar(false);
         w.EnableInitialMenuOptions(true);
         ASSERT_TRUE(
             w.setCurrentProject(std::make_shared<clsPL2Project>(w.session(), ProgramChildren::standard())));
-        w.DisplayFullMenuBar(true);
+        w.modules().DisplayFullMenuBar(true);
         w.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     }

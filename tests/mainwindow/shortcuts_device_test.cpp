@@ -1,4 +1,6 @@
 #include "app/ProgramChildren.h"
+#include "mainwindow/MainWindowSettings.h"
+#include "mainwindow/ModuleController.h"
 #include "project/MainModule.h"
 #include "project/clsPL2Project.h"
 #include "support/OnlineProjectFixture.h"
@@ -19,14 +21,14 @@ class FrameKeys : public FrameFixture {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(FrameFixture::SetUp());
-        w.ReadFromRegistryCommunicationsSettings();
-        w.DisplayFullMenuBar(false);
-        w.DisplayFullModuleToolBar(false);
+        w.settings().ReadFromRegistryCommunicationsSettings();
+        w.modules().DisplayFullMenuBar(false);
+        w.modules().DisplayFullModuleToolBar(false);
         w.EnableInitialMenuOptions(true);
         ASSERT_TRUE(
             w.setCurrentProject(std::make_shared<clsPL2Project>(w.session(), ProgramChildren::standard())));
-        w.DisplayFullMenuBar(true);
-        w.DisplayFullModuleToolBar(true);
+        w.modules().DisplayFullMenuBar(true);
+        w.modules().DisplayFullModuleToolBar(true);
         w.show();
         QApplication::setActiveWindow(&w);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&w));

@@ -13,6 +13,7 @@
 #include "indextable/frmDialogPosition.h"
 #include "indextable/frmPosition.h"
 #include "mainwindow/FileCommands.h"
+#include "mainwindow/ModuleController.h"
 #include "mainwindow/StatusTextPanel.h"
 #include "mainwindow/frmMain.h"
 #include "platform/Registry.h"
@@ -197,7 +198,7 @@ TEST(TextsFit, TheIndexerWindowsOfAnOpenProjectShowTheirWholeTexts) {
         w.MDIForm_Load();
         w.EnableInitialMenuOptions(true);
         ASSERT_TRUE(w.CommandLineOpenProject(axis1));
-        w.mnuModuleIndexer_Click();
+        w.modules().mnuModuleIndexer_Click();
         w.show();
         for (const char* item :
              {"mnuToolsIndexerPosition", "mnuToolsIndexerZone", "mnuToolsIndexerJog",

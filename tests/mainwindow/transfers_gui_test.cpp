@@ -5,6 +5,7 @@
 
 #include "device/clsPL2Pelta2.h"
 #include "mainwindow/MainStatusBar.h"
+#include "mainwindow/ModuleController.h"
 #include "mainwindow/TransferController.h"
 #include "mainwindow/frmMain.h"
 #include "platform/ErrorReporter.h"
@@ -563,9 +564,9 @@ TEST_F(Transfers, DownloadNewListsTheModifiedItemsAndSendsThem) {
 
 TEST_F(Transfers, TheMenuItemsAndTheDownloadToolRunTheCommandsOnline) {
     ASSERT_NO_FATAL_FAILURE(goOnline());
-    w.DisplayFullMenuBar(true);
-    w.DisplayFullModuleToolBar(true);
-    w.DisplayStatusModuleToolBar(true);
+    w.modules().DisplayFullMenuBar(true);
+    w.modules().DisplayFullModuleToolBar(true);
+    w.modules().DisplayStatusModuleToolBar(true);
     w.mnuTools_Click();
     for (const char* name : {"mnuToolsDownloadAll", "mnuToolsDownloadNew", "mnuToolsResetDefaultsAll",
                              "mnuToolsResetParametersAll", "mnuToolsResetTablesAll",

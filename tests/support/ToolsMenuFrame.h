@@ -4,6 +4,7 @@
 #include "project/ProjectDoubles.h"
 
 #include "mainwindow/FileCommands.h"
+#include "mainwindow/ModuleController.h"
 #include "mainwindow/frmMain.h"
 #include "platform/Registry.h"
 #include "project/MainModule.h"
@@ -43,7 +44,7 @@ protected:
         w.MDIForm_Load();
         w.EnableInitialMenuOptions(true);
         ASSERT_TRUE(w.CommandLineOpenProject(axis1));
-        w.mnuModuleIndexer_Click();
+        w.modules().mnuModuleIndexer_Click();
         w.show();
         QApplication::setActiveWindow(&w);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
