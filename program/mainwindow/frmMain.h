@@ -11,6 +11,7 @@
 #include <functional>
 
 class QAction;
+class FileController;
 class ToolWindowController;
 class TransferController;
 class frmCommunications;
@@ -120,8 +121,9 @@ public:
     /// Opens, closes and tracks the tool windows.
     ToolWindowController& tools() const { return *m_toolWindows; }
 
-    // ---- project file commands, recent files, hand-over and lifecycle ---------------------------
-    // (frmMain_File.cpp, frmMain_Lifecycle.cpp)
+    // ---- project files, hand-over and lifecycle --------------------------------------------------
+    /// The File commands, the recent files and the opening and closing of projects.
+    FileController& files() const { return *m_files; }
     /// Opens the named project (the start-up command line, a second start's hand-over); true when
     /// it was opened.
     bool CommandLineOpenProject(const QString& strFileName) override;
@@ -154,15 +156,7 @@ public slots:
     void mnuModule_Click();
     void mnuTools_Click();
 
-    // File
-    void mnuFileNew_Click();
-    void mnuFileOpen_Click();
-    void mnuFileSave_Click();
-    void mnuFileSaveAs_Click();
-    void mnuFileRevert_Click();
-    void mnuFilePageSetup_Click();
-    void mnuFilePrint_Click();
-    void mnuFileMRU_Click(int index);
+    // File (the other File commands are the file controller's)
     void mnuFileExit_Click();
     // Edit
     void mnuEditUndo_Click();
@@ -211,22 +205,6 @@ protected:
 
 private:
     void buildWindow();
-    // File commands and recent files (frmMain_File.cpp)
-    bool FileInput(const QString& fname);
-    bool RemoveActiveProject();
-    /// Closes the open project before another file opens into its place: the reopen question when
-    /// `path` is its own file, the close and the closed status text. False when it stays open.
-    bool closeBeforeOpening(const QString& path, bool restoreFolderOnCancel);
-    void clsProject_ProjectOpened();
-    void clsProject_ProjectSavedAs();
-    void clsProject_ProjectClosed();
-    /// A new project object held as the open project, its file and tool window events connected.
-    clsPL2Project* replaceProject();
-    void LoadRecentFiles();
-    void AddRecentFile(const QString& fname);
-    void RemoveRecentFile(qint16 index);
-    void UpdateRecentFileMenu();
-
     // Hand-over and lifecycle (frmMain_Lifecycle.cpp)
     void processPendingHandOver();
     bool handOverMustWait() const;
@@ -237,8 +215,6 @@ private:
     QTimer* m_handOverRetry = nullptr;
     QByteArray m_pendingHandOver;
     bool m_handOverPending = false;
-    QString m_dialogInitDir;
-    QString dialogFolder() const;
 
     void buildMenus();
     void buildToolbars();
@@ -269,6 +245,7 @@ private:
 
     ToolWindowController* m_toolWindows = nullptr;
     TransferController* m_transfers = nullptr;
+    FileController* m_files = nullptr;
     QMdiArea* m_mdiArea = nullptr;
     MainStatusBar* m_statusBar = nullptr;
     QHash<QString, QAction*> m_items;

@@ -1,6 +1,7 @@
 // The main window's life: load, the second start's hand-over, the close request and the unload.
 
 #include "device/clsPL2Pelta2.h"
+#include "mainwindow/FileController.h"
 #include "mainwindow/HandOver.h"
 #include "mainwindow/MainStatusBar.h"
 #include "mainwindow/TransferController.h"
@@ -26,7 +27,7 @@ constexpr int kMonitoringWaits = 10;
 
 void frmMain::MDIForm_Load(SingleInstance* instance) {
     // Created: the recent files are ready before anything else.
-    LoadRecentFiles();
+    m_files->LoadRecentFiles();
     // Loaded.
     setEcho(1);
     ReadFromRegistryCommunicationsSettings();
@@ -99,7 +100,8 @@ void frmMain::processPendingHandOver() {
     }
     m_handOverPending = false;
     const QString name = HandOver::ParseCommand(HandOver::Decode(std::exchange(m_pendingHandOver, {})));
-    ErrorReporter::guarded(QStringLiteral("frmMain.ParseCommand"), [&] { CommandLineOpenProject(name); });
+    ErrorReporter::guarded(QStringLiteral("frmMain.ParseCommand"),
+                           [&] { m_files->CommandLineOpenProject(name); });
 }
 
 void frmMain::StartUpFinished() {
@@ -124,7 +126,7 @@ bool frmMain::MDIForm_Unload() {
             if (Pelta2())
                 Pelta2()->GoOffline();
         }
-        if (!RemoveActiveProject()) {
+        if (!m_files->RemoveActiveProject()) {
             cancel = true;
             return false;
         }
