@@ -1,6 +1,7 @@
 #include "mainwindow/frmMain.h"
 
 #include "mainwindow/FileController.h"
+#include "mainwindow/HandOver.h"
 #include "mainwindow/ToolWindowController.h"
 #include "mainwindow/TransferController.h"
 
@@ -262,6 +263,7 @@ void frmMain::buildWindow() {
     m_toolWindows = new ToolWindowController(*this);
     m_transfers = new TransferController(*this, *this);
     m_files = new FileController(*this, *this);
+    m_handOver = new HandOverListener(*this, session(), *m_files);
     buildMenus();
     buildToolbars();
     m_statusBar = new MainStatusBar(this);

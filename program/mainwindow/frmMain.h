@@ -12,6 +12,7 @@
 
 class QAction;
 class FileController;
+class HandOverListener;
 class ToolWindowController;
 class TransferController;
 class frmCommunications;
@@ -20,7 +21,6 @@ class SingleInstance;
 class QMdiArea;
 class QMenu;
 class QShortcut;
-class QTimer;
 class QToolBar;
 
 /// The program's multiple-document frame: menu bar, the two toolbars `barStandard` and
@@ -124,20 +124,17 @@ public:
     // ---- project files, hand-over and lifecycle --------------------------------------------------
     /// The File commands, the recent files and the opening and closing of projects.
     FileController& files() const { return *m_files; }
-    /// Opens the named project (the start-up command line, a second start's hand-over); true when
-    /// it was opened.
+    /// A second start's hand-over.
+    HandOverListener& handOver() const { return *m_handOver; }
+    /// Opens the named project (the start-up command line); true when it was opened.
     bool CommandLineOpenProject(const QString& strFileName) override;
     /// The Open command, its dialog in the folder of the most recent project.
     void LaunchOpenProjectDialog() override;
     /// Creation and load: recent files, stored settings, reduced menus, offline picture, and the
     /// hand-over listener of `instance` (null: none, as in tests that need no second start).
     void MDIForm_Load(SingleInstance* instance = nullptr);
-    /// A second start handed its command line over; opened once no command or transfer runs.
-    void HandOverReceived(const QByteArray& commandLine);
     /// Restores a minimised window and brings it to the front.
     void RestoreAndActivate();
-    /// The start-up sequence has ended; a hand-over kept meanwhile is opened now.
-    void StartUpFinished();
 
     // ---- transfers --------------------------------------------------------------------------------
     /// The download, upload and reset commands and the project's transfer events.
@@ -205,16 +202,9 @@ protected:
 
 private:
     void buildWindow();
-    // Hand-over and lifecycle (frmMain_Lifecycle.cpp)
-    void processPendingHandOver();
-    bool handOverMustWait() const;
-    void attachHandOver();
+    // Lifecycle (frmMain_Lifecycle.cpp)
     void MDIForm_QueryUnload();
     bool MDIForm_Unload();
-    SingleInstance* m_singleInstance = nullptr;
-    QTimer* m_handOverRetry = nullptr;
-    QByteArray m_pendingHandOver;
-    bool m_handOverPending = false;
 
     void buildMenus();
     void buildToolbars();
@@ -246,6 +236,7 @@ private:
     ToolWindowController* m_toolWindows = nullptr;
     TransferController* m_transfers = nullptr;
     FileController* m_files = nullptr;
+    HandOverListener* m_handOver = nullptr;
     QMdiArea* m_mdiArea = nullptr;
     MainStatusBar* m_statusBar = nullptr;
     QHash<QString, QAction*> m_items;
