@@ -212,7 +212,7 @@ int StartUp::Main(int argc, char** argv) {
     }
     int exitCode = 1;
     if (started && mainWindow) {
-        mainWindow->StartUpFinished();
+        mainWindow->handOver().StartUpFinished();
         exitCode = app.exec();
     }
     // Releasing the main window releases the project (its working copy); the session goes at the

@@ -1,5 +1,7 @@
 #include "mainwindow/frmMain.h"
 
+#include "mainwindow/FileController.h"
+#include "mainwindow/HandOver.h"
 #include "mainwindow/MainWindowSettings.h"
 #include "mainwindow/ModuleController.h"
 #include "mainwindow/OnlineController.h"
@@ -16,6 +18,7 @@
 #include "platform/WindowList.h"
 #include "project/MainModule.h"
 #include "project/clsPL2Project.h"
+#include "project/frmAbout.h"
 
 #include <QAction>
 #include <QApplication>
@@ -45,9 +48,9 @@ enum EntryFlag : unsigned {
 
 /// One line of the menu bar: depth 0 is a menu of the bar, 1 an item of that menu, 2 an item of
 /// the submenu above it. Unnamed separators carry no name. `command` is the item's procedure, or
-/// `transfer`, `module` or `online` the procedure of the controller that owns it; menus,
-/// separators, the recent-file items (bound by number in commandFor) and the tool window and single
-/// upload items (bound by their kind in commandFor) have none.
+/// `transfer`, `module`, `online` or `file` the procedure of the controller that owns it;
+/// menus, separators, the recent-file items (bound by number in commandFor) and the tool window
+/// and single upload items (bound by their kind in commandFor) have none.
 struct MenuEntry {
     int depth;
     const char* name;
@@ -58,20 +61,21 @@ struct MenuEntry {
     void (TransferController::*transfer)() = nullptr;
     void (ModuleController::*module)() = nullptr;
     void (OnlineController::*online)() = nullptr;
+    void (FileController::*file)() = nullptr;
 };
 
 // clang-format off
 const MenuEntry kMenuBar[] = {
     {0, "mnuFile", "&File", nullptr, Submenu, nullptr},
-    {1, "mnuFileNew", "&New Project...", "Ctrl+N", Plain, &frmMain::mnuFileNew_Click},
-    {1, "mnuFileOpen", "&Open Project...", "Ctrl+O", Plain, &frmMain::mnuFileOpen_Click},
+    {1, "mnuFileNew", "&New Project...", "Ctrl+N", Plain, nullptr, nullptr, nullptr, nullptr, &FileController::mnuFileNew_Click},
+    {1, "mnuFileOpen", "&Open Project...", "Ctrl+O", Plain, nullptr, nullptr, nullptr, nullptr, &FileController::mnuFileOpen_Click},
     {1, nullptr, nullptr, nullptr, Separator, nullptr},
-    {1, "mnuFileSave", "&Save Project", "Ctrl+S", Plain, &frmMain::mnuFileSave_Click},
-    {1, "mnuFileSaveAs", "Save Project &As...", nullptr, Plain, &frmMain::mnuFileSaveAs_Click},
-    {1, "mnuFileRevert", "&Revert", nullptr, Hidden, &frmMain::mnuFileRevert_Click},
+    {1, "mnuFileSave", "&Save Project", "Ctrl+S", Plain, nullptr, nullptr, nullptr, nullptr, &FileController::mnuFileSave_Click},
+    {1, "mnuFileSaveAs", "Save Project &As...", nullptr, Plain, nullptr, nullptr, nullptr, nullptr, &FileController::mnuFileSaveAs_Click},
+    {1, "mnuFileRevert", "&Revert", nullptr, Hidden, nullptr, nullptr, nullptr, nullptr, &FileController::mnuFileRevert_Click},
     {1, nullptr, nullptr, nullptr, Separator, nullptr},
-    {1, "mnuFilePageSetup", "Page Set&up...", nullptr, Hidden, &frmMain::mnuFilePageSetup_Click},
-    {1, "mnuFilePrint", "&Print...", "Ctrl+P", Plain, &frmMain::mnuFilePrint_Click},
+    {1, "mnuFilePageSetup", "Page Set&up...", nullptr, Hidden, nullptr, nullptr, nullptr, nullptr, &FileController::mnuFilePageSetup_Click},
+    {1, "mnuFilePrint", "&Print...", "Ctrl+P", Plain, nullptr, nullptr, nullptr, nullptr, &FileController::mnuFilePrint_Click},
     {1, nullptr, nullptr, nullptr, Separator, nullptr},
     {1, "mnuFileMRU1", "&1", nullptr, Hidden, nullptr},
     {1, "mnuFileMRU2", "&2", nullptr, Hidden, nullptr},
@@ -266,6 +270,8 @@ void frmMain::buildWindow() {
     m_modules = new ModuleController(*this, *this);
     m_settings = new MainWindowSettings(*this, *this);
     m_online = new OnlineController(*this, *this);
+    m_files = new FileController(*this, *this);
+    m_handOver = new HandOverListener(*this, session(), *m_files);
     buildMenus();
     buildToolbars();
     m_statusBar = new MainStatusBar(this);
@@ -318,8 +324,10 @@ void frmMain::setFirstRunRoom(const QSize& room) {
 frmMain::~frmMain() {
     // The shared state releases the project after this window's own part is gone: no event of it
     // may reach a handler here any more.
-    if (CurrentProject())
+    if (CurrentProject()) {
         QObject::disconnect(CurrentProject(), nullptr, this, nullptr);
+        QObject::disconnect(CurrentProject(), nullptr, m_files, nullptr);
+    }
     // The area's children go after this window's own part; their last activation change must not
     // reach it.
     QObject::disconnect(m_mdiArea, nullptr, this, nullptr);
@@ -469,6 +477,8 @@ std::function<void()> frmMain::commandFor(const QString& name) {
             return [this, handler = e.module] { (m_modules->*handler)(); };
         if (e.online)
             return [this, handler = e.online] { (m_online->*handler)(); };
+        if (e.file)
+            return [this, handler = e.file] { (m_files->*handler)(); };
     }
     // The Tools items of the project children's windows: one command per kind.
     ChildKind kind{};
@@ -483,7 +493,7 @@ std::function<void()> frmMain::commandFor(const QString& name) {
         bool ok = false;
         const int index = name.mid(10).toInt(&ok);
         if (ok)
-            return [this, index] { mnuFileMRU_Click(index); };
+            return [this, index] { m_files->mnuFileMRU_Click(index); };
     }
     return {};
 }
@@ -711,4 +721,31 @@ void frmMain::mnuHelpContents_Click() {
 
 void frmMain::mnuHelpSearchForHelpOn_Click() {
     Utility::help()->SearchHelpFile();
+}
+
+void frmMain::mnuHelpAbout_Click() {
+    clsPL2About about;
+    about.Show(this);
+}
+
+// ---- File: the enabling rule (the commands are the file controller's) -------------------------
+
+bool frmMain::CommandLineOpenProject(const QString& strFileName) {
+    return m_files->CommandLineOpenProject(strFileName);
+}
+
+void frmMain::LaunchOpenProjectDialog() {
+    m_files->LaunchOpenProjectDialog();
+}
+
+void frmMain::mnuFileExit_Click() {
+    close();
+}
+
+void frmMain::mnuFile_Click() {
+    clsPL2Project* project = CurrentProject();
+    setItemEnabled(QStringLiteral("mnuFileSave"), project != nullptr);
+    setItemEnabled(QStringLiteral("mnuFileSaveAs"), project != nullptr);
+    setItemEnabled(QStringLiteral("mnuFilePrint"), project != nullptr);
+    setItemEnabled(QStringLiteral("mnuFileRevert"), project && project->BackupExists());
 }

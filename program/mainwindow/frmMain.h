@@ -14,6 +14,8 @@ class QAction;
 class MainWindowSettings;
 class ModuleController;
 class OnlineController;
+class FileController;
+class HandOverListener;
 class ToolWindowController;
 class TransferController;
 class QCloseEvent;
@@ -21,7 +23,6 @@ class SingleInstance;
 class QMdiArea;
 class QMenu;
 class QShortcut;
-class QTimer;
 class QToolBar;
 
 /// The program's multiple-document frame: menu bar, the two toolbars `barStandard` and
@@ -113,22 +114,20 @@ public:
     /// Opens, closes and tracks the tool windows.
     ToolWindowController& tools() const { return *m_toolWindows; }
 
-    // ---- project file commands, recent files, hand-over and lifecycle ---------------------------
-    // (frmMain_File.cpp, frmMain_Lifecycle.cpp)
-    /// Opens the named project (the start-up command line, a second start's hand-over); true when
-    /// it was opened.
+    // ---- project files, hand-over and lifecycle --------------------------------------------------
+    /// The File commands, the recent files and the opening and closing of projects.
+    FileController& files() const { return *m_files; }
+    /// A second start's hand-over.
+    HandOverListener& handOver() const { return *m_handOver; }
+    /// Opens the named project (the start-up command line); true when it was opened.
     bool CommandLineOpenProject(const QString& strFileName) override;
     /// The Open command, its dialog in the folder of the most recent project.
     void LaunchOpenProjectDialog() override;
     /// Creation and load: recent files, stored settings, reduced menus, offline picture, and the
     /// hand-over listener of `instance` (null: none, as in tests that need no second start).
     void MDIForm_Load(SingleInstance* instance = nullptr);
-    /// A second start handed its command line over; opened once no command or transfer runs.
-    void HandOverReceived(const QByteArray& commandLine);
     /// Restores a minimised window and brings it to the front.
     void RestoreAndActivate();
-    /// The start-up sequence has ended; a hand-over kept meanwhile is opened now.
-    void StartUpFinished();
 
     // ---- transfers --------------------------------------------------------------------------------
     /// The download, upload and reset commands and the project's transfer events.
@@ -146,15 +145,7 @@ public slots:
     void mnuEdit_Click();
     void mnuTools_Click();
 
-    // File
-    void mnuFileNew_Click();
-    void mnuFileOpen_Click();
-    void mnuFileSave_Click();
-    void mnuFileSaveAs_Click();
-    void mnuFileRevert_Click();
-    void mnuFilePageSetup_Click();
-    void mnuFilePrint_Click();
-    void mnuFileMRU_Click(int index);
+    // File (the other File commands are the file controller's)
     void mnuFileExit_Click();
     // Edit
     void mnuEditUndo_Click();
@@ -184,34 +175,9 @@ protected:
 
 private:
     void buildWindow();
-    // File commands and recent files (frmMain_File.cpp)
-    bool FileInput(const QString& fname);
-    bool RemoveActiveProject();
-    /// Closes the open project before another file opens into its place: the reopen question when
-    /// `path` is its own file, the close and the closed status text. False when it stays open.
-    bool closeBeforeOpening(const QString& path, bool restoreFolderOnCancel);
-    void clsProject_ProjectOpened();
-    void clsProject_ProjectSavedAs();
-    void clsProject_ProjectClosed();
-    /// A new project object held as the open project, its file and tool window events connected.
-    clsPL2Project* replaceProject();
-    void LoadRecentFiles();
-    void AddRecentFile(const QString& fname);
-    void RemoveRecentFile(qint16 index);
-    void UpdateRecentFileMenu();
-
-    // Hand-over and lifecycle (frmMain_Lifecycle.cpp)
-    void processPendingHandOver();
-    bool handOverMustWait() const;
-    void attachHandOver();
+    // Lifecycle (frmMain_Lifecycle.cpp)
     void MDIForm_QueryUnload();
     bool MDIForm_Unload();
-    SingleInstance* m_singleInstance = nullptr;
-    QTimer* m_handOverRetry = nullptr;
-    QByteArray m_pendingHandOver;
-    bool m_handOverPending = false;
-    QString m_dialogInitDir;
-    QString dialogFolder() const;
 
     void buildMenus();
     void buildToolbars();
@@ -232,22 +198,13 @@ private:
 
     void connectProjectEvents(clsPL2Project* project);
 
-    // The file commands and the lifecycle reach these through the window for now.
-    bool ReadFromRegistryCommunicationsSettings();
-    bool ReadFromRegistryWindowSettings();
-    bool WriteToRegistryCommunicationsSettings();
-    bool WriteToRegistryMotorSize();
-    bool WriteToRegistryWindowSettings();
-    bool WriteToRegistryActiveBarSettings();
-    void DisplayFullMenuBar(bool bState);
-    void DisplayFullModuleToolBar(bool bState);
-    void mnuModuleIndexer_Click();
-
     ToolWindowController* m_toolWindows = nullptr;
     ModuleController* m_modules = nullptr;
     MainWindowSettings* m_settings = nullptr;
     OnlineController* m_online = nullptr;
     TransferController* m_transfers = nullptr;
+    FileController* m_files = nullptr;
+    HandOverListener* m_handOver = nullptr;
     QMdiArea* m_mdiArea = nullptr;
     MainStatusBar* m_statusBar = nullptr;
     QHash<QString, QAction*> m_items;

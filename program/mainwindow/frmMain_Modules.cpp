@@ -6,18 +6,6 @@ void frmMain::EnableInitialMenuOptions(bool bState) {
     m_modules->EnableInitialMenuOptions(bState);
 }
 
-void frmMain::DisplayFullMenuBar(bool bState) {
-    m_modules->DisplayFullMenuBar(bState);
-}
-
-void frmMain::DisplayFullModuleToolBar(bool bState) {
-    m_modules->DisplayFullModuleToolBar(bState);
-}
-
-void frmMain::mnuModuleIndexer_Click() {
-    m_modules->mnuModuleIndexer_Click();
-}
-
 // ---- enabling rules ---------------------------------------------------------------------------
 
 void frmMain::mnuTools_Click() {

@@ -2,6 +2,7 @@
 #include "device/Session.h"
 
 #include "mainwindow/FileCommands.h"
+#include "mainwindow/FileController.h"
 #include "mainwindow/MainStatusBar.h"
 #include "mainwindow/RecentFiles.h"
 #include "mainwindow/frmMain.h"
@@ -126,7 +127,7 @@ TEST_F(FileCommandsTest, SaveWritesOnlyWhenNeeded) {
     ScriptedMessages script;
     open(script, axis1);
     w.UpdateStatusText(QStringLiteral("Before"));
-    w.mnuFileSave_Click();
+    w.files().mnuFileSave_Click();
     EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Before"));
     EXPECT_EQ(readAll(axis1), projectFileBytes("axis one"));
 

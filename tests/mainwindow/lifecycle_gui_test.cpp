@@ -3,6 +3,7 @@
 
 #include "app/StartUp.h"
 #include "mainwindow/FileCommands.h"
+#include "mainwindow/HandOver.h"
 #include "mainwindow/MainStatusBar.h"
 #include "mainwindow/frmMain.h"
 #include "platform/Registry.h"
@@ -150,7 +151,7 @@ TEST_F(LifecycleTest, ExitIsRefusedWhileATransferRuns) {
 TEST_F(LifecycleTest, HandOverOpensTheNamedProjectFromTheEventLoop) {
     ScriptedMessages script;
     QSignalSpy title(w, &QWidget::windowTitleChanged);
-    w->HandOverReceived(QByteArray("  \"") + axis2.toLocal8Bit() + QByteArray("\" "));
+    w->handOver().HandOverReceived(QByteArray("  \"") + axis2.toLocal8Bit() + QByteArray("\" "));
     EXPECT_EQ(w->CurrentProject(), nullptr); // not inside the delivery
     ASSERT_TRUE(title.wait(2000));
     ASSERT_NE(w->CurrentProject(), nullptr);
@@ -162,8 +163,8 @@ TEST_F(LifecycleTest, HandOverWithoutANameKeepsTheOpenProject) {
     ScriptedMessages script;
     ASSERT_TRUE(w->CommandLineOpenProject(axis1));
     clsPL2Project* project = w->CurrentProject();
-    w->HandOverReceived(QByteArray(1, '\0'));
-    w->HandOverReceived(QByteArray("\"\""));
+    w->handOver().HandOverReceived(QByteArray(1, '\0'));
+    w->handOver().HandOverReceived(QByteArray("\"\""));
     QCoreApplication::processEvents();
     EXPECT_EQ(w->CurrentProject(), project);
     EXPECT_TRUE(script.boxes().isEmpty());
@@ -173,7 +174,7 @@ TEST_F(LifecycleTest, HandOverDuringATransferWaitsForItsEnd) {
     ScriptedMessages script;
     ASSERT_TRUE(w->CommandLineOpenProject(axis1));
     w->setProcedure(std::make_shared<clsPL2Procedure>(w->session()));
-    w->HandOverReceived(axis2.toLocal8Bit());
+    w->handOver().HandOverReceived(axis2.toLocal8Bit());
     QCoreApplication::processEvents();
     EXPECT_EQ(w->CurrentProject()->FileName(), axis1);
     EXPECT_TRUE(script.boxes().isEmpty()); // kept, not refused
@@ -188,7 +189,7 @@ TEST_F(LifecycleTest, HandOverDuringStartUpWaitsUntilStartUpHasFinished) {
     ScriptedMessages script;
     {
         StartUp::StartingUpScope startingUp(w->session());
-        w->HandOverReceived(axis2.toLocal8Bit());
+        w->handOver().HandOverReceived(axis2.toLocal8Bit());
         QCoreApplication::processEvents();
         EXPECT_EQ(w->CurrentProject(), nullptr);
         // The start-up's own project opens first.
@@ -196,7 +197,7 @@ TEST_F(LifecycleTest, HandOverDuringStartUpWaitsUntilStartUpHasFinished) {
         QCoreApplication::processEvents();
         EXPECT_EQ(w->CurrentProject()->FileName(), axis1);
     }
-    w->StartUpFinished();
+    w->handOver().StartUpFinished();
     EXPECT_EQ(w->CurrentProject()->FileName(), axis2);
 }
 

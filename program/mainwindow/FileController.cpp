@@ -1,6 +1,7 @@
-// The File menu: New, Open, Save, Save As, Revert, Page Setup, Exit, the recent files, and the
+// The File menu: New, Open, Save, Save As, Revert, Page Setup, Print, the recent files, and the
 // opening of a named project (start-up command line, hand-over of a second start).
 
+#include "mainwindow/FileController.h"
 #include "mainwindow/FileCommands.h"
 #include "mainwindow/RecentFiles.h"
 #include "mainwindow/TransferController.h"
@@ -11,7 +12,7 @@
 #include "platform/Yield.h"
 #include "project/MainModule.h"
 #include "project/clsPL2Project.h"
-#include "project/frmAbout.h"
+#include "reports/clsPL2Print.h"
 
 #include <QAction>
 #include <QApplication>
@@ -90,20 +91,23 @@ QString FileCommands::withProjectExtension(const QString& path) {
     return path + QStringLiteral(".qdx");
 }
 
+FileController::FileController(frmMain& window, MainWindowState& state)
+    : QObject(&window), m_window(window), m_state(state) {}
+
 // ---- project object ---------------------------------------------------------------------------
 
-clsPL2Project* frmMain::replaceProject() {
-    if (!setCurrentProject(FileCommands::makeProject(session())))
+clsPL2Project* FileController::replaceProject() {
+    if (!m_window.setCurrentProject(FileCommands::makeProject(m_state.session())))
         throw RuntimeError(5, QStringLiteral("frmMain"),
                            QStringLiteral("The project cannot be replaced now."));
-    clsPL2Project* project = CurrentProject();
-    connect(project, &clsPL2Project::ProjectOpened, this, &frmMain::clsProject_ProjectOpened);
-    connect(project, &clsPL2Project::ProjectSavedAs, this, &frmMain::clsProject_ProjectSavedAs);
+    clsPL2Project* project = m_state.CurrentProject();
+    connect(project, &clsPL2Project::ProjectOpened, this, &FileController::clsProject_ProjectOpened);
+    connect(project, &clsPL2Project::ProjectSavedAs, this, &FileController::clsProject_ProjectSavedAs);
     return project;
 }
 
-bool frmMain::closeBeforeOpening(const QString& path, bool restoreFolderOnCancel) {
-    clsPL2Project* old = CurrentProject();
+bool FileController::closeBeforeOpening(const QString& path, bool restoreFolderOnCancel) {
+    clsPL2Project* old = m_state.CurrentProject();
     if (!old)
         return true;
     // Only a project that is really open has unsaved changes to lose: after a failed open the
@@ -121,21 +125,13 @@ bool frmMain::closeBeforeOpening(const QString& path, bool restoreFolderOnCancel
             enterFolder(old->WorkingDirectory());
         return false;
     }
-    UpdateStatusText(closedText(oldTitle));
+    m_window.UpdateStatusText(closedText(oldTitle));
     return true;
 }
 
 // ---- File menu --------------------------------------------------------------------------------
 
-void frmMain::mnuFile_Click() {
-    clsPL2Project* project = CurrentProject();
-    setItemEnabled(QStringLiteral("mnuFileSave"), project != nullptr);
-    setItemEnabled(QStringLiteral("mnuFileSaveAs"), project != nullptr);
-    setItemEnabled(QStringLiteral("mnuFilePrint"), project != nullptr);
-    setItemEnabled(QStringLiteral("mnuFileRevert"), project && project->BackupExists());
-}
-
-bool frmMain::RemoveActiveProject() {
+bool FileController::RemoveActiveProject() {
     try {
         if (WindowList::loaded().size() > 1) {
             if (MsgBox(QStringLiteral("All module forms will be unloaded.") + CR +
@@ -143,11 +139,11 @@ bool frmMain::RemoveActiveProject() {
                        vb::vbOKCancel | vb::vbQuestion) == vb::vbCancel)
                 return false;
             for (const WindowList::Entry& entry : WindowList::loaded()) {
-                if (entry.window && entry.window != this)
+                if (entry.window && entry.window != &m_window)
                     entry.window->close();
             }
         }
-        clsPL2Project* project = CurrentProject();
+        clsPL2Project* project = m_state.CurrentProject();
         if (project && project->NeedsSaving()) {
             const int answer = MsgBox(QStringLiteral("Project ") + project->Title() +
                                           QStringLiteral(" has not been saved yet.") + CR +
@@ -167,40 +163,40 @@ bool frmMain::RemoveActiveProject() {
     }
 }
 
-void frmMain::clsProject_ProjectClosed() {
-    DisplayFullMenuBar(false);
-    DisplayFullModuleToolBar(false);
-    setWindowTitle(kProgram);
+void FileController::clsProject_ProjectClosed() {
+    m_window.modules().DisplayFullMenuBar(false);
+    m_window.modules().DisplayFullModuleToolBar(false);
+    m_window.setWindowTitle(kProgram);
 }
 
-void frmMain::clsProject_ProjectOpened() {
-    clsPL2Project* project = CurrentProject();
+void FileController::clsProject_ProjectOpened() {
+    clsPL2Project* project = m_state.CurrentProject();
     const QString title = project->Title();
-    DisplayFullMenuBar(true);
-    DisplayFullModuleToolBar(true);
-    mnuModuleIndexer_Click();
-    setSelectedModule(IndexerSetup);
+    m_window.modules().DisplayFullMenuBar(true);
+    m_window.modules().DisplayFullModuleToolBar(true);
+    m_window.modules().mnuModuleIndexer_Click();
+    m_state.setSelectedModule(IndexerSetup);
     enterFolder(project->WorkingDirectory());
-    setWindowTitle(title + QStringLiteral(" - ") + kProgram);
-    UpdateStatusText(openedText(title));
+    m_window.setWindowTitle(title + QStringLiteral(" - ") + kProgram);
+    m_window.UpdateStatusText(openedText(title));
     AddRecentFile(project->FileName());
 }
 
-void frmMain::clsProject_ProjectSavedAs() {
-    clsPL2Project* project = CurrentProject();
+void FileController::clsProject_ProjectSavedAs() {
+    clsPL2Project* project = m_state.CurrentProject();
     const QString title = project->Title();
     enterFolder(project->WorkingDirectory());
-    setWindowTitle(title + QStringLiteral(" - ") + kProgram);
-    UpdateStatusText(QStringLiteral("Project Saved As '") + title + QStringLiteral("'"));
+    m_window.setWindowTitle(title + QStringLiteral(" - ") + kProgram);
+    m_window.UpdateStatusText(QStringLiteral("Project Saved As '") + title + QStringLiteral("'"));
     AddRecentFile(project->FileName());
 }
 
-void frmMain::mnuFileNew_Click() {
-    if (m_transfers->refuseWhileTransferRuns())
+void FileController::mnuFileNew_Click() {
+    if (m_window.transfers().refuseWhileTransferRuns())
         return;
     try {
         // An existing name gets the program's own message below, not the dialog's replace question.
-        QString path = FileDialogs::getSaveFileName(this, QStringLiteral("New Project"), dialogFolder(),
+        QString path = FileDialogs::getSaveFileName(&m_window, QStringLiteral("New Project"), dialogFolder(),
                                                     QString(), FileCommands::projectFilter(), false);
         Yield::DoEvents();
         if (path.isEmpty())
@@ -218,8 +214,8 @@ void frmMain::mnuFileNew_Click() {
                                    .arg(QDir::toNativeSeparators(templatePath), path));
         if (!closeBeforeOpening(QString(), true))
             return;
-        setCurrentProject(nullptr);
-        DisplayFullModuleToolBar(false);
+        m_window.setCurrentProject(nullptr);
+        m_window.modules().DisplayFullModuleToolBar(false);
         clsPL2Project* project = replaceProject();
         const QString fileTitle = MainModule::GetFileTitle(path);
         project->setWorkingDirectory(workingFolderOf(path, fileTitle));
@@ -227,8 +223,8 @@ void frmMain::mnuFileNew_Click() {
         if (!project->OpenProject(path, fileTitle, strError)) {
             restoreDefaultPointer();
             MsgBox(openFailedText(strError, fileTitle, true), vb::vbCritical);
-            UpdateStatusText(QStringLiteral("Project  '") + path + QStringLiteral("'") +
-                             QStringLiteral(" cannot be opened."));
+            m_window.UpdateStatusText(QStringLiteral("Project  '") + path + QStringLiteral("'") +
+                                      QStringLiteral(" cannot be opened."));
         }
     } catch (const std::exception& e) {
         MsgBox(QStringLiteral("New Project File Error: ") + QString::fromLocal8Bit(e.what()),
@@ -236,12 +232,12 @@ void frmMain::mnuFileNew_Click() {
     }
 }
 
-void frmMain::mnuFileOpen_Click() {
-    if (m_transfers->refuseWhileTransferRuns())
+void FileController::mnuFileOpen_Click() {
+    if (m_window.transfers().refuseWhileTransferRuns())
         return;
     bool replaced = false;
     try {
-        const QString path = FileDialogs::getOpenFileName(this, QStringLiteral("Open Project"),
+        const QString path = FileDialogs::getOpenFileName(&m_window, QStringLiteral("Open Project"),
                                                           dialogFolder(), FileCommands::projectFilter());
         Yield::DoEvents();
         if (path.isEmpty())
@@ -249,25 +245,25 @@ void frmMain::mnuFileOpen_Click() {
         if (!closeBeforeOpening(path, true))
             return;
         replaced = true;
-        setCurrentProject(nullptr);
-        DisplayFullModuleToolBar(false);
+        m_window.setCurrentProject(nullptr);
+        m_window.modules().DisplayFullModuleToolBar(false);
         clsPL2Project* project = replaceProject();
         const QString fileTitle = MainModule::GetFileTitle(path);
         project->setWorkingDirectory(workingFolderOf(path, fileTitle));
         QString strError;
         if (!project->OpenProject(path, fileTitle, strError)) {
             MsgBox(openFailedText(strError, fileTitle, false), vb::vbCritical);
-            UpdateStatusText(QStringLiteral("Project  '") + path + QStringLiteral("'") +
-                             QStringLiteral(" cannot be opened."));
+            m_window.UpdateStatusText(QStringLiteral("Project  '") + path + QStringLiteral("'") +
+                                      QStringLiteral(" cannot be opened."));
             restoreDefaultPointer();
         }
     } catch (const std::exception& e) {
-        openFailedUnexpectedly(*this, e, replaced);
+        openFailedUnexpectedly(m_window, e, replaced);
     }
 }
 
-bool frmMain::FileInput(const QString& fname) {
-    if (m_transfers->refuseWhileTransferRuns())
+bool FileController::FileInput(const QString& fname) {
+    if (m_window.transfers().refuseWhileTransferRuns())
         return false;
     bool replaced = false;
     try {
@@ -279,8 +275,8 @@ bool frmMain::FileInput(const QString& fname) {
         project->setWorkingDirectory(workingFolderOf(fname, fileTitle));
         QString strError;
         if (!project->OpenProject(fname, fileTitle, strError)) {
-            UpdateStatusText(QStringLiteral("Project '") + fname + QStringLiteral("'") +
-                             QStringLiteral(" cannot be opened."));
+            m_window.UpdateStatusText(QStringLiteral("Project '") + fname + QStringLiteral("'") +
+                                      QStringLiteral(" cannot be opened."));
             MsgBox(openFailedText(strError, fileTitle, false), vb::vbCritical);
             restoreDefaultPointer();
             return false;
@@ -289,15 +285,15 @@ bool frmMain::FileInput(const QString& fname) {
         const QString folder = MainModule::GetFileDirectory(project->FileName());
         if (!folder.isEmpty())
             enterFolder(folder);
-        UpdateStatusText(openedText(project->Title()));
+        m_window.UpdateStatusText(openedText(project->Title()));
     } catch (const std::exception& e) {
-        openFailedUnexpectedly(*this, e, replaced);
+        openFailedUnexpectedly(m_window, e, replaced);
     }
     return false;
 }
 
-bool frmMain::CommandLineOpenProject(const QString& strFileName) {
-    if (m_transfers->refuseWhileTransferRuns())
+bool FileController::CommandLineOpenProject(const QString& strFileName) {
+    if (m_window.transfers().refuseWhileTransferRuns())
         return false;
     bool replaced = false;
     try {
@@ -318,45 +314,47 @@ bool frmMain::CommandLineOpenProject(const QString& strFileName) {
         // A file that cannot be read or copied beside itself is said as File > Open says it; the
         // user who named it on the command line or in a second start would see nothing otherwise.
         restoreDefaultPointer();
-        openFailedUnexpectedly(*this, e, replaced);
+        openFailedUnexpectedly(m_window, e, replaced);
         return false;
     }
 }
 
-QString frmMain::dialogFolder() const {
+QString FileController::dialogFolder() const {
     // The open project's folder first; else the folder of the file last chosen, else the one
     // the start-up took from the recent-file list.
-    if (const clsPL2Project* project = CurrentProject(); project && !project->WorkingDirectory().isEmpty())
+    if (const clsPL2Project* project = m_state.CurrentProject();
+        project && !project->WorkingDirectory().isEmpty())
         return project->WorkingDirectory();
     const QString last = FileDialogs::lastFolder();
     return last.isEmpty() ? m_dialogInitDir : last;
 }
 
-void frmMain::LaunchOpenProjectDialog() {
-    const QString recent = RecentFiles::IsEmptyEntry(RecentFile()[0]) ? QString() : RecentFile()[0];
+void FileController::LaunchOpenProjectDialog() {
+    const QString recent =
+        RecentFiles::IsEmptyEntry(m_state.RecentFile()[0]) ? QString() : m_state.RecentFile()[0];
     const qsizetype slash =
         std::max(recent.lastIndexOf(QLatin1Char('/')), recent.lastIndexOf(QLatin1Char('\\')));
     m_dialogInitDir = slash < 0 ? QString() : recent.left(slash);
     mnuFileOpen_Click();
 }
 
-void frmMain::mnuFileSave_Click() {
-    clsPL2Project* project = CurrentProject();
+void FileController::mnuFileSave_Click() {
+    clsPL2Project* project = m_state.CurrentProject();
     if (!project || !project->NeedsSaving())
         return;
     if (project->Save())
-        UpdateStatusText(QStringLiteral("Project '") + project->Title() + QStringLiteral("'") +
-                         QStringLiteral(" saved."));
+        m_window.UpdateStatusText(QStringLiteral("Project '") + project->Title() + QStringLiteral("'") +
+                                  QStringLiteral(" saved."));
 }
 
-void frmMain::mnuFileSaveAs_Click() {
-    clsPL2Project* project = CurrentProject();
+void FileController::mnuFileSaveAs_Click() {
+    clsPL2Project* project = m_state.CurrentProject();
     if (!project)
         return;
     try {
         const QString chosen =
-            FileDialogs::getSaveFileName(this, QStringLiteral("Save Project As"), dialogFolder(), QString(),
-                                         FileCommands::projectFilter());
+            FileDialogs::getSaveFileName(&m_window, QStringLiteral("Save Project As"), dialogFolder(),
+                                         QString(), FileCommands::projectFilter());
         Yield::DoEvents();
         if (chosen.isEmpty())
             return;
@@ -374,60 +372,58 @@ void frmMain::mnuFileSaveAs_Click() {
     }
 }
 
-void frmMain::mnuFileRevert_Click() {
-    if (clsPL2Project* project = CurrentProject())
+void FileController::mnuFileRevert_Click() {
+    if (clsPL2Project* project = m_state.CurrentProject())
         project->Revert();
 }
 
-void frmMain::mnuFilePageSetup_Click() {}
+void FileController::mnuFilePageSetup_Click() {}
 
-void frmMain::mnuFileExit_Click() {
-    close();
+void FileController::mnuFilePrint_Click() {
+    clsPL2Project* project = m_state.CurrentProject();
+    if (!project)
+        return;
+    m_state.setPrint(std::make_shared<clsPL2Print>());
+    m_state.Print()->Show_PrintProject(project, &m_window);
+    m_state.setPrint(nullptr);
 }
 
 // ---- recent files -----------------------------------------------------------------------------
 
-void frmMain::LoadRecentFiles() {
-    RecentFiles(RecentFile()).LoadRecentFiles();
+void FileController::LoadRecentFiles() {
+    RecentFiles(m_state.RecentFile()).LoadRecentFiles();
     UpdateRecentFileMenu();
 }
 
-void frmMain::AddRecentFile(const QString& fname) {
+void FileController::AddRecentFile(const QString& fname) {
     if (fname.isEmpty())
         return;
-    RecentFiles(RecentFile()).AddRecentFile(fname);
+    RecentFiles(m_state.RecentFile()).AddRecentFile(fname);
     UpdateRecentFileMenu();
 }
 
-void frmMain::RemoveRecentFile(qint16 index) {
-    RecentFiles(RecentFile()).RemoveRecentFile(index);
+void FileController::RemoveRecentFile(qint16 index) {
+    RecentFiles(m_state.RecentFile()).RemoveRecentFile(index);
     UpdateRecentFileMenu();
 }
 
-void frmMain::UpdateRecentFileMenu() {
-    const RecentFiles::MenuState state = RecentFiles(RecentFile()).menuState();
+void FileController::UpdateRecentFileMenu() {
+    const RecentFiles::MenuState state = RecentFiles(m_state.RecentFile()).menuState();
     for (int k = 1; k <= 5; ++k) {
-        QAction* item = menuItem(QStringLiteral("mnuFileMRU%1").arg(k));
+        QAction* item = m_window.menuItem(QStringLiteral("mnuFileMRU%1").arg(k));
         if (!item)
             continue;
         if (state.itemVisible[k - 1])
             item->setText(state.caption[k - 1]);
         item->setVisible(state.itemVisible[k - 1]);
     }
-    if (QAction* bar = menuItem(QStringLiteral("mnuFileBar5")))
+    if (QAction* bar = m_window.menuItem(QStringLiteral("mnuFileBar5")))
         bar->setVisible(state.separatorVisible);
 }
 
-void frmMain::mnuFileMRU_Click(int index) {
+void FileController::mnuFileMRU_Click(int index) {
     if (index < 1 || index > 5)
         return;
-    if (FileInput(RecentFile()[index - 1]))
+    if (FileInput(m_state.RecentFile()[index - 1]))
         RemoveRecentFile(static_cast<qint16>(index));
-}
-
-// ---- Help > About -----------------------------------------------------------------------------
-
-void frmMain::mnuHelpAbout_Click() {
-    clsPL2About about;
-    about.Show(this);
 }
