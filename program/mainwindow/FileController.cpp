@@ -3,6 +3,7 @@
 
 #include "mainwindow/FileController.h"
 #include "mainwindow/FileCommands.h"
+#include "mainwindow/ModuleController.h"
 #include "mainwindow/RecentFiles.h"
 #include "mainwindow/TransferController.h"
 #include "mainwindow/frmMain.h"

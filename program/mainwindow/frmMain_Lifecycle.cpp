@@ -4,6 +4,8 @@
 #include "mainwindow/FileController.h"
 #include "mainwindow/HandOver.h"
 #include "mainwindow/MainStatusBar.h"
+#include "mainwindow/MainWindowSettings.h"
+#include "mainwindow/ModuleController.h"
 #include "mainwindow/TransferController.h"
 #include "mainwindow/frmMain.h"
 #include "platform/MessageBox.h"
