@@ -129,10 +129,10 @@ bool frmMain::closeBeforeOpening(const QString& path, bool restoreFolderOnCancel
 
 void frmMain::mnuFile_Click() {
     clsPL2Project* project = CurrentProject();
-    setItemEnabled(QStringLiteral("mnuFileSave"), project != nullptr);
-    setItemEnabled(QStringLiteral("mnuFileSaveAs"), project != nullptr);
-    setItemEnabled(QStringLiteral("mnuFilePrint"), project != nullptr);
-    setItemEnabled(QStringLiteral("mnuFileRevert"), project && project->BackupExists());
+    menus().setItemEnabled(QStringLiteral("mnuFileSave"), project != nullptr);
+    menus().setItemEnabled(QStringLiteral("mnuFileSaveAs"), project != nullptr);
+    menus().setItemEnabled(QStringLiteral("mnuFilePrint"), project != nullptr);
+    menus().setItemEnabled(QStringLiteral("mnuFileRevert"), project && project->BackupExists());
 }
 
 bool frmMain::RemoveActiveProject() {
@@ -407,14 +407,14 @@ void frmMain::RemoveRecentFile(qint16 index) {
 void frmMain::UpdateRecentFileMenu() {
     const RecentFiles::MenuState state = RecentFiles(RecentFile()).menuState();
     for (int k = 1; k <= 5; ++k) {
-        QAction* item = menuItem(QStringLiteral("mnuFileMRU%1").arg(k));
+        QAction* item = menus().menuItem(QStringLiteral("mnuFileMRU%1").arg(k));
         if (!item)
             continue;
         if (state.itemVisible[k - 1])
             item->setText(state.caption[k - 1]);
         item->setVisible(state.itemVisible[k - 1]);
     }
-    if (QAction* bar = menuItem(QStringLiteral("mnuFileBar5")))
+    if (QAction* bar = menus().menuItem(QStringLiteral("mnuFileBar5")))
         bar->setVisible(state.separatorVisible);
 }
 

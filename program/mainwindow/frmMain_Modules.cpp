@@ -73,9 +73,9 @@ void frmMain::selectModule(ModuleKind module) {
     if (cancel)
         return;
     ClearMode();
-    if (QAction* item = menuItem(moduleMenuItem(module)))
+    if (QAction* item = menus().menuItem(moduleMenuItem(module)))
         item->setChecked(true);
-    setToolChecked(moduleToolKey(module), true);
+    menus().setToolChecked(moduleToolKey(module), true);
     m_statusBar->setPanelText(3, moduleStatusText(module));
     setSelectedModule(module);
 }
@@ -113,55 +113,56 @@ bool frmMain::UnloadModuleTools(ModuleKind eNotThisModule, bool& Cancel) {
 
 void frmMain::ClearMode() {
     for (const ModuleRow& m : kModules) {
-        if (QAction* item = menuItem(QString::fromLatin1(m.menuItem)))
+        if (QAction* item = menus().menuItem(QString::fromLatin1(m.menuItem)))
             item->setChecked(false);
     }
     for (const ModuleRow& m : kModules)
-        setToolChecked(QString::fromLatin1(m.toolKey), false);
+        menus().setToolChecked(QString::fromLatin1(m.toolKey), false);
 }
 
 // ---- enabling rules ---------------------------------------------------------------------------
 
 void frmMain::mnuTools_Click() {
+    MainMenus& m = menus();
     const bool online = IsOnline();
-    const bool testRun = itemChecked(QStringLiteral("mnuModuleTestRun"));
-    const bool indexer = itemChecked(QStringLiteral("mnuModuleIndexer"));
-    const bool tuning = itemChecked(QStringLiteral("mnuModuleTuning"));
-    const bool monitoring = itemChecked(QStringLiteral("mnuModuleMonitoring"));
-    const bool editor = itemChecked(QStringLiteral("mnuModuleEditor"));
+    const auto inModule = [&m](ModuleKind module) { return m.itemChecked(moduleMenuItem(module)); };
 
-    const bool servoJog = testRun && online;
-    setItemEnabled(QStringLiteral("mnuToolsServoJog"), servoJog);
-    setItemEnabled(QStringLiteral("mnuToolsIndexer"), indexer);
-    setItemEnabled(QStringLiteral("mnuToolsTuning"), tuning);
-    setItemEnabled(QStringLiteral("mnuToolsInertiaRatio"), tuning && online);
-    setItemEnabled(QStringLiteral("mnuToolsMonitoring"), monitoring && online);
-    setItemEnabled(QStringLiteral("mnuToolsTerminal"), monitoring && online);
-    setItemEnabled(QStringLiteral("mnuToolsProductInformation"), monitoring && online);
-    setItemEnabled(QStringLiteral("mnuToolsEditor"), editor);
+    // A kind's window is offered in its module, some only online. The Indexer Setup kinds sit in
+    // a submenu, which is offered as a whole.
+    const QMenu* tools = m.menu(QStringLiteral("mnuTools"));
+    for (const ChildKindRow& row : ChildKinds::all()) {
+        if (tools->actions().contains(m.menuItem(row.menuItemName())))
+            m.setItemEnabled(row.menuItemName(), inModule(row.menuModule) && (online || !row.menuOnline));
+    }
+    m.setItemEnabled(QStringLiteral("mnuToolsIndexer"), inModule(IndexerSetup));
+    const bool monitoring = inModule(MonitoringTroubleshooting);
+    m.setItemEnabled(QStringLiteral("mnuToolsProductInformation"), monitoring && online);
     // Transfers and Home Position: online in Indexer Setup, Gain Setup & Tuning, Parameter Editor.
     // Servo Jog is read back as just set, so a held-back Servo Jog does not open them in Test Run.
+    const bool servoJog = m.menuItem(ChildKinds::row(ChildKind::ServoJog).menuItemName())
+                              ->property(MainMenus::kEnabledByRule)
+                              .toBool();
     const bool transfers = !servoJog && online && !monitoring;
     for (const char* name : {"mnuToolsDownload", "mnuToolsDownloadAll", "mnuToolsUpload",
                              "mnuToolsResetFactoryDefaults", "mnuToolsHomePosition"})
-        setItemEnabled(QString::fromLatin1(name), transfers);
+        m.setItemEnabled(QString::fromLatin1(name), transfers);
 }
 
 void frmMain::mnuModule_Click() {
-    setItemEnabled(QStringLiteral("mnuModuleTestRun"), IsOnline());
-    setItemEnabled(QStringLiteral("mnuModuleMonitoring"), IsOnline());
+    menus().setItemEnabled(QStringLiteral("mnuModuleTestRun"), IsOnline());
+    menus().setItemEnabled(QStringLiteral("mnuModuleMonitoring"), IsOnline());
 }
 
 void frmMain::DisplayFullMenuBar(bool bState) {
     for (const char* name : {"mnuEdit", "mnuModule", "mnuTools", "mnuWindow"})
-        menuItem(QString::fromLatin1(name))->setVisible(bState);
+        menus().menuItem(QString::fromLatin1(name))->setVisible(bState);
 }
 
 void frmMain::EnableInitialMenuOptions(bool bState) {
     for (const char* name : {"mnuFile", "mnuView", "mnuHelp"})
-        menuItem(QString::fromLatin1(name))->setEnabled(bState);
-    setToolEnabled(QStringLiteral("Open"), bState);
-    setToolEnabled(QStringLiteral("New"), bState);
+        menus().menuItem(QString::fromLatin1(name))->setEnabled(bState);
+    menus().setToolEnabled(QStringLiteral("Open"), bState);
+    menus().setToolEnabled(QStringLiteral("New"), bState);
 }
 
 void frmMain::DisplayFullModuleToolBar(bool bState) {
@@ -176,10 +177,10 @@ void frmMain::DisplayStatusModuleToolBar(bool bState) {
 // three setup modules follow the argument (a project change) or stay offered (a link change).
 void frmMain::setFileAndModuleTools(bool bState, bool setupModules) {
     const bool project = CurrentProject() != nullptr;
-    setToolEnabled(QStringLiteral("Save"), project);
-    setToolEnabled(QStringLiteral("Print"), project);
+    menus().setToolEnabled(QStringLiteral("Save"), project);
+    menus().setToolEnabled(QStringLiteral("Print"), project);
     for (const char* key : {"Download", "Upload", "TestRun", "Monitoring"})
-        setToolEnabled(QString::fromLatin1(key), bState && IsOnline());
+        menus().setToolEnabled(QString::fromLatin1(key), bState && IsOnline());
     for (const char* key : {"Indexer", "Tuning", "Editor"})
-        setToolEnabled(QString::fromLatin1(key), setupModules);
+        menus().setToolEnabled(QString::fromLatin1(key), setupModules);
 }

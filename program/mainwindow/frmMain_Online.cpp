@@ -114,7 +114,7 @@ void frmMain::CommunicationsSettingsOpen() {
     const QPointer<frmCommunications> guard = window;
     const auto setOpen = [this](bool open) {
         setOpened(ToolWindowFlag::CommunicationsSettings, open);
-        if (QAction* item = menuItem(QStringLiteral("mnuToolsCommunicationsSettings")))
+        if (QAction* item = menus().menuItem(QStringLiteral("mnuToolsCommunicationsSettings")))
             item->setChecked(open);
     };
     setOpen(true);
