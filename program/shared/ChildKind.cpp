@@ -105,16 +105,6 @@ const ChildKindRow& ChildKinds::row(ChildKind kind) {
     return kRows[static_cast<size_t>(kind)];
 }
 
-bool ChildKinds::byMenuItem(const QString& menuItem, ChildKind& kind) {
-    for (const ChildKindRow& r : kRows) {
-        if (menuItem == QLatin1String(r.menuItem)) {
-            kind = r.kind;
-            return true;
-        }
-    }
-    return false;
-}
-
 bool ChildKinds::byWindow(const QString& windowType, const QString& caption, ChildKind& kind) {
     for (const ChildKindRow& r : kRows) {
         if (windowType.compare(QLatin1String(r.windowType), Qt::CaseInsensitive) != 0)

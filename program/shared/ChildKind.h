@@ -112,8 +112,6 @@ const ChildKindRow& row(ChildKind kind);
 inline int index(ChildKind kind) {
     return static_cast<int>(kind);
 }
-/// The kind whose Tools menu item is `menuItem`; false when no kind has it.
-bool byMenuItem(const QString& menuItem, ChildKind& kind);
 /// The kind a window of type `windowType` with caption `caption` shows; false for any other
 /// window (the property-grid window tells its group by its caption's first word).
 bool byWindow(const QString& windowType, const QString& caption, ChildKind& kind);
