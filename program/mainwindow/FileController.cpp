@@ -411,14 +411,14 @@ void FileController::RemoveRecentFile(qint16 index) {
 void FileController::UpdateRecentFileMenu() {
     const RecentFiles::MenuState state = RecentFiles(m_state.RecentFile()).menuState();
     for (int k = 1; k <= 5; ++k) {
-        QAction* item = m_window.menuItem(QStringLiteral("mnuFileMRU%1").arg(k));
+        QAction* item = m_window.menus().menuItem(QStringLiteral("mnuFileMRU%1").arg(k));
         if (!item)
             continue;
         if (state.itemVisible[k - 1])
             item->setText(state.caption[k - 1]);
         item->setVisible(state.itemVisible[k - 1]);
     }
-    if (QAction* bar = m_window.menuItem(QStringLiteral("mnuFileBar5")))
+    if (QAction* bar = m_window.menus().menuItem(QStringLiteral("mnuFileBar5")))
         bar->setVisible(state.separatorVisible);
 }
 

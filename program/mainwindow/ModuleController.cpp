@@ -84,9 +84,9 @@ void ModuleController::selectModule(ModuleKind module) {
     if (cancel)
         return;
     ClearMode();
-    if (QAction* item = m_window.menuItem(moduleMenuItem(module)))
+    if (QAction* item = m_window.menus().menuItem(moduleMenuItem(module)))
         item->setChecked(true);
-    m_window.setToolChecked(moduleToolKey(module), true);
+    m_window.menus().setToolChecked(moduleToolKey(module), true);
     m_window.sbStatusBar()->setPanelText(3, moduleStatusText(module));
     m_state.setSelectedModule(module);
 }
@@ -124,30 +124,30 @@ bool ModuleController::UnloadModuleTools(ModuleKind eNotThisModule, bool& Cancel
 
 void ModuleController::ClearMode() {
     for (const ModuleRow& m : kModules) {
-        if (QAction* item = m_window.menuItem(QString::fromLatin1(m.menuItem)))
+        if (QAction* item = m_window.menus().menuItem(QString::fromLatin1(m.menuItem)))
             item->setChecked(false);
     }
     for (const ModuleRow& m : kModules)
-        m_window.setToolChecked(QString::fromLatin1(m.toolKey), false);
+        m_window.menus().setToolChecked(QString::fromLatin1(m.toolKey), false);
 }
 
 // ---- enabling rules ---------------------------------------------------------------------------
 
 void ModuleController::mnuModule_Click() {
-    m_window.setItemEnabled(QStringLiteral("mnuModuleTestRun"), m_state.IsOnline());
-    m_window.setItemEnabled(QStringLiteral("mnuModuleMonitoring"), m_state.IsOnline());
+    m_window.menus().setItemEnabled(QStringLiteral("mnuModuleTestRun"), m_state.IsOnline());
+    m_window.menus().setItemEnabled(QStringLiteral("mnuModuleMonitoring"), m_state.IsOnline());
 }
 
 void ModuleController::DisplayFullMenuBar(bool bState) {
     for (const char* name : {"mnuEdit", "mnuModule", "mnuTools", "mnuWindow"})
-        m_window.menuItem(QString::fromLatin1(name))->setVisible(bState);
+        m_window.menus().menuItem(QString::fromLatin1(name))->setVisible(bState);
 }
 
 void ModuleController::EnableInitialMenuOptions(bool bState) {
     for (const char* name : {"mnuFile", "mnuView", "mnuHelp"})
-        m_window.menuItem(QString::fromLatin1(name))->setEnabled(bState);
-    m_window.setToolEnabled(QStringLiteral("Open"), bState);
-    m_window.setToolEnabled(QStringLiteral("New"), bState);
+        m_window.menus().menuItem(QString::fromLatin1(name))->setEnabled(bState);
+    m_window.menus().setToolEnabled(QStringLiteral("Open"), bState);
+    m_window.menus().setToolEnabled(QStringLiteral("New"), bState);
 }
 
 void ModuleController::DisplayFullModuleToolBar(bool bState) {
@@ -162,26 +162,26 @@ void ModuleController::DisplayStatusModuleToolBar(bool bState) {
 // three setup modules follow the argument (a project change) or stay offered (a link change).
 void ModuleController::setFileAndModuleTools(bool bState, bool setupModules) {
     const bool project = m_state.CurrentProject() != nullptr;
-    m_window.setToolEnabled(QStringLiteral("Save"), project);
-    m_window.setToolEnabled(QStringLiteral("Print"), project);
+    m_window.menus().setToolEnabled(QStringLiteral("Save"), project);
+    m_window.menus().setToolEnabled(QStringLiteral("Print"), project);
     for (const char* key : {"Download", "Upload", "TestRun", "Monitoring"})
-        m_window.setToolEnabled(QString::fromLatin1(key), bState && m_state.IsOnline());
+        m_window.menus().setToolEnabled(QString::fromLatin1(key), bState && m_state.IsOnline());
     for (const char* key : {"Indexer", "Tuning", "Editor"})
-        m_window.setToolEnabled(QString::fromLatin1(key), setupModules);
+        m_window.menus().setToolEnabled(QString::fromLatin1(key), setupModules);
 }
 
 // ---- View -------------------------------------------------------------------------------------
 
 void ModuleController::mnuViewToolbarStandard_Click() {
-    toggleView(m_window.menuItem(QStringLiteral("mnuViewToolbarStandard")),
-               m_window.bar(QStringLiteral("barStandard")));
+    toggleView(m_window.menus().menuItem(QStringLiteral("mnuViewToolbarStandard")),
+               m_window.menus().bar(QStringLiteral("barStandard")));
 }
 
 void ModuleController::mnuViewToolbarModule_Click() {
-    toggleView(m_window.menuItem(QStringLiteral("mnuViewToolbarModule")),
-               m_window.bar(QStringLiteral("barModules")));
+    toggleView(m_window.menus().menuItem(QStringLiteral("mnuViewToolbarModule")),
+               m_window.menus().bar(QStringLiteral("barModules")));
 }
 
 void ModuleController::mnuViewStatusBar_Click() {
-    toggleView(m_window.menuItem(QStringLiteral("mnuViewStatusBar")), m_window.sbStatusBar());
+    toggleView(m_window.menus().menuItem(QStringLiteral("mnuViewStatusBar")), m_window.sbStatusBar());
 }

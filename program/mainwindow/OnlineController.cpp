@@ -126,7 +126,7 @@ void OnlineController::CommunicationsSettingsOpen() {
     const QPointer<frmCommunications> guard = window;
     const auto setOpen = [this](bool open) {
         m_state.setOpened(ToolWindowFlag::CommunicationsSettings, open);
-        if (QAction* item = m_window.menuItem(QStringLiteral("mnuToolsCommunicationsSettings")))
+        if (QAction* item = m_window.menus().menuItem(QStringLiteral("mnuToolsCommunicationsSettings")))
             item->setChecked(open);
     };
     setOpen(true);

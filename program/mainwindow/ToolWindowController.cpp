@@ -29,7 +29,7 @@ template <class T> T* required(T* object, const QString& what) {
 }
 
 void setCheck(frmMain& window, const QString& item, bool checked) {
-    if (QAction* action = window.menuItem(item)) {
+    if (QAction* action = window.menus().menuItem(item)) {
         action->setCheckable(true);
         action->setChecked(checked);
     }

@@ -10,6 +10,7 @@
 
 #include "mainwindow/ChildAccessKeys.h"
 #include "mainwindow/DocumentArea.h"
+#include "mainwindow/MainMenus.h"
 #include "mainwindow/MainStatusBar.h"
 #include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
@@ -25,11 +26,8 @@
 #include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMenu>
-#include <QMenuBar>
 #include <QPainter>
 #include <QScreen>
-#include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -44,13 +42,31 @@ enum EntryFlag : unsigned {
     Disabled = 1u << 3,
     Checked = 1u << 4,
     Checkable = 1u << 5,
+    /// A child kind's item, its name and caption from the kind table: its Tools item, or the
+    /// Upload submenu's item of its own upload. The kind is kept in the bits from kKindShift on.
+    KindItem = 1u << 6,
+    KindUpload = 1u << 7,
 };
 
+constexpr unsigned kKindShift = 8;
+
+constexpr unsigned itemOf(ChildKind kind) {
+    return KindItem | static_cast<unsigned>(kind) << kKindShift;
+}
+
+constexpr unsigned uploadOf(ChildKind kind) {
+    return KindUpload | static_cast<unsigned>(kind) << kKindShift;
+}
+
+ChildKind kindOf(unsigned flags) {
+    return static_cast<ChildKind>(flags >> kKindShift);
+}
+
 /// One line of the menu bar: depth 0 is a menu of the bar, 1 an item of that menu, 2 an item of
-/// the submenu above it. Unnamed separators carry no name. `command` is the item's procedure, or
-/// `transfer`, `module`, `online` or `file` the procedure of the controller that owns it;
-/// menus, separators, the recent-file items (bound by number in commandFor) and the tool window
-/// and single upload items (bound by their kind in commandFor) have none.
+/// the submenu above it. Unnamed separators carry no name, nor do the items of a kind (KindItem,
+/// KindUpload). `command` is the item's procedure, or `transfer` the transfer controller's; menus,
+/// separators, the recent-file items (bound by number in commandFor) and the items of a kind (bound
+/// by their kind in buildMenus) have neither.
 struct MenuEntry {
     int depth;
     const char* name;
@@ -63,6 +79,8 @@ struct MenuEntry {
     void (OnlineController::*online)() = nullptr;
     void (FileController::*file)() = nullptr;
 };
+
+using K = ChildKind;
 
 // clang-format off
 const MenuEntry kMenuBar[] = {
@@ -107,24 +125,24 @@ const MenuEntry kMenuBar[] = {
     {1, "mnuModuleEditor", "Parameter &Editor", nullptr, Checkable, nullptr, nullptr, &ModuleController::mnuModuleEditor_Click},
 
     {0, "mnuTools", "&Tools", nullptr, Submenu, nullptr},
-    {1, "mnuToolsServoJog", "Servo &Jog", nullptr, Checkable, nullptr},
+    {1, nullptr, nullptr, nullptr, Checkable | itemOf(K::ServoJog), nullptr},
     {1, "mnuToolsIndexer", "&Indexer Setup", nullptr, Submenu, nullptr},
-    {2, "mnuToolsIndexerMechanicalSystem", "Mechanical &System", nullptr, Checkable, nullptr},
+    {2, nullptr, nullptr, nullptr, Checkable | itemOf(K::MechanicalSystem), nullptr},
     {2, nullptr, nullptr, nullptr, Separator, nullptr},
-    {2, "mnuToolsIndexerInterface", "I&nterface", nullptr, Checkable, nullptr},
-    {2, "mnuToolsIndexerFlexibleIO", "&Flexible I/O", nullptr, Checkable, nullptr},
-    {2, "mnuToolsIndexerOverTravel", "&Over Travel", nullptr, Checkable, nullptr},
-    {2, "mnuToolsIndexerHoming", "&Homing", nullptr, Checkable, nullptr},
+    {2, nullptr, nullptr, nullptr, Checkable | itemOf(K::Interface), nullptr},
+    {2, nullptr, nullptr, nullptr, Checkable | itemOf(K::FlexibleIO), nullptr},
+    {2, nullptr, nullptr, nullptr, Checkable | itemOf(K::OverTravel), nullptr},
+    {2, nullptr, nullptr, nullptr, Checkable | itemOf(K::Homing), nullptr},
     {2, nullptr, nullptr, nullptr, Separator, nullptr},
-    {2, "mnuToolsIndexerPosition", "&Index", nullptr, Checkable, nullptr},
-    {2, "mnuToolsIndexerJog", "&Jog", nullptr, Checkable, nullptr},
-    {2, "mnuToolsIndexerZone", "&Zone", nullptr, Checkable, nullptr},
-    {1, "mnuToolsTuning", "&Gain Tuning", nullptr, Checkable, nullptr},
-    {1, "mnuToolsInertiaRatio", "Inertia Rati&o Setting", nullptr, Checkable, nullptr},
-    {1, "mnuToolsMonitoring", "&Monitoring", nullptr, Checkable, nullptr},
-    {1, "mnuToolsTerminal", "&Terminal", nullptr, Checkable, nullptr},
+    {2, nullptr, nullptr, nullptr, Checkable | itemOf(K::Position), nullptr},
+    {2, nullptr, nullptr, nullptr, Checkable | itemOf(K::Jog), nullptr},
+    {2, nullptr, nullptr, nullptr, Checkable | itemOf(K::Zone), nullptr},
+    {1, nullptr, nullptr, nullptr, Checkable | itemOf(K::Tuning), nullptr},
+    {1, nullptr, nullptr, nullptr, Checkable | itemOf(K::InertiaRatio), nullptr},
+    {1, nullptr, nullptr, nullptr, Checkable | itemOf(K::Monitoring), nullptr},
+    {1, nullptr, nullptr, nullptr, Checkable | itemOf(K::Terminal), nullptr},
     {1, "mnuToolsProductInformation", "&Product Information", nullptr, Checkable, &frmMain::mnuToolsProductInformation_Click},
-    {1, "mnuToolsEditor", "Parameter &Editor", nullptr, Checkable, nullptr},
+    {1, nullptr, nullptr, nullptr, Checkable | itemOf(K::Editor), nullptr},
     {1, nullptr, nullptr, nullptr, Separator, nullptr},
     {1, "mnuToolsCommunicationsSettings", "Communications &Settings", nullptr, Checkable, nullptr, nullptr, nullptr, &OnlineController::mnuToolsCommunicationsSettings_Click},
     {1, "mnuToolsOnline", "O&nline", "F6", Plain, nullptr, nullptr, nullptr, &OnlineController::mnuToolsOnline_Click},
@@ -136,17 +154,17 @@ const MenuEntry kMenuBar[] = {
     {2, "mnuToolsUploadAll", "&Upload All", nullptr, Plain, nullptr, &TransferController::mnuToolsUploadAll_Click},
     {2, nullptr, nullptr, nullptr, Separator, nullptr},
     {2, "mnuToolsUploadParameterAll", "All &Parameters", nullptr, Plain, nullptr, &TransferController::mnuToolsUploadParameterAll_Click},
-    {2, "mnuToolsUploadParameterTuning", "&Gain Tuning Parameters", nullptr, Plain, nullptr},
-    {2, "mnuToolsUploadParameterMechanicalSystem", "Mechanical &System Parameters", nullptr, Plain, nullptr},
-    {2, "mnuToolsUploadParameterInterface", "I&nterface Parameters", nullptr, Plain, nullptr},
-    {2, "mnuToolsUploadParameterFlexibleIO", "&Flexible I/O Parameters", nullptr, Plain, nullptr},
-    {2, "mnuToolsUploadParameterOverTravel", "&Over Travel Parameters", nullptr, Plain, nullptr},
-    {2, "mnuToolsUploadParameterHoming", "&Homing Parameters", nullptr, Plain, nullptr},
+    {2, nullptr, nullptr, nullptr, uploadOf(K::Tuning), nullptr},
+    {2, nullptr, nullptr, nullptr, uploadOf(K::MechanicalSystem), nullptr},
+    {2, nullptr, nullptr, nullptr, uploadOf(K::Interface), nullptr},
+    {2, nullptr, nullptr, nullptr, uploadOf(K::FlexibleIO), nullptr},
+    {2, nullptr, nullptr, nullptr, uploadOf(K::OverTravel), nullptr},
+    {2, nullptr, nullptr, nullptr, uploadOf(K::Homing), nullptr},
     {2, nullptr, nullptr, nullptr, Separator, nullptr},
     {2, "mnuToolsUploadTableAll", "All &Tables", nullptr, Plain, nullptr, &TransferController::mnuToolsUploadTableAll_Click},
-    {2, "mnuToolsUploadTableIndex", "&Index Table", nullptr, Plain, nullptr},
-    {2, "mnuToolsUploadTableJog", "&Jog Table", nullptr, Plain, nullptr},
-    {2, "mnuToolsUploadTableZone", "&Zone Table", nullptr, Plain, nullptr},
+    {2, nullptr, nullptr, nullptr, uploadOf(K::Position), nullptr},
+    {2, nullptr, nullptr, nullptr, uploadOf(K::Jog), nullptr},
+    {2, nullptr, nullptr, nullptr, uploadOf(K::Zone), nullptr},
     {1, "mnuToolsResetFactoryDefaults", "&Reset to Factory Defaults", nullptr, Submenu, nullptr},
     {2, "mnuToolsResetDefaultsAll", "&All Defaults", nullptr, Plain, nullptr, &TransferController::mnuToolsResetDefaultsAll_Click},
     {2, nullptr, nullptr, nullptr, Separator, nullptr},
@@ -171,75 +189,68 @@ const MenuEntry kMenuBar[] = {
 };
 // clang-format on
 
-/// One toolbar tool: key, caption, tool tip, the menu command it runs. A null key is a separator.
+/// The enabling rule each menu of the bar runs when it drops down, and before a key of its items.
+const struct MenuRule {
+    const char* menu;
+    void (frmMain::*rule)();
+    void (ModuleController::*moduleRule)() = nullptr;
+} kMenuRules[] = {{"mnuFile", &frmMain::mnuFile_Click},
+                  {"mnuEdit", &frmMain::mnuEdit_Click},
+                  {"mnuModule", nullptr, &ModuleController::mnuModule_Click},
+                  {"mnuTools", &frmMain::mnuTools_Click}};
+
+/// One toolbar tool: key, caption, tool tip, the menu command it runs and the standard icon-theme
+/// name of its picture. A null key is a separator.
 struct ToolEntry {
     const char* key;
     const char* caption;
     const char* tip;
     const char* command;
+    const char* icon;
     bool checkable;
 };
 
 // clang-format off
 const ToolEntry kStandardTools[] = {
-    {"New", "New Project", "New Project", "mnuFileNew", false},
-    {"Open", "Open Project", "Open Project", "mnuFileOpen", false},
-    {"Save", "Save Project", "Save Project", "mnuFileSave", false},
-    {nullptr, nullptr, nullptr, nullptr, false},
-    {"Print", "Print", "Print", "mnuFilePrint", false},
-    {nullptr, nullptr, nullptr, nullptr, false},
-    {"Cut", "Cut", "Cut", "mnuEditCut", false},
-    {"Copy", "Copy", "Copy", "mnuEditCopy", false},
-    {"Paste", "Paste", "Paste", "mnuEditPaste", false},
-    {nullptr, nullptr, nullptr, nullptr, false},
-    {"Undo", "Undo", "Undo", "mnuEditUndo", false},
-    {"Redo", "Redo", "Redo", "mnuEditRedo", false},
+    {"New", "New Project", "New Project", "mnuFileNew", "document-new", false},
+    {"Open", "Open Project", "Open Project", "mnuFileOpen", "document-open", false},
+    {"Save", "Save Project", "Save Project", "mnuFileSave", "document-save", false},
+    {nullptr, nullptr, nullptr, nullptr, nullptr, false},
+    {"Print", "Print", "Print", "mnuFilePrint", "document-print", false},
+    {nullptr, nullptr, nullptr, nullptr, nullptr, false},
+    {"Cut", "Cut", "Cut", "mnuEditCut", "edit-cut", false},
+    {"Copy", "Copy", "Copy", "mnuEditCopy", "edit-copy", false},
+    {"Paste", "Paste", "Paste", "mnuEditPaste", "edit-paste", false},
+    {nullptr, nullptr, nullptr, nullptr, nullptr, false},
+    {"Undo", "Undo", "Undo", "mnuEditUndo", "edit-undo", false},
+    {"Redo", "Redo", "Redo", "mnuEditRedo", "edit-redo", false},
 };
 
 const ToolEntry kModuleTools[] = {
-    {"Upload", "Upload All", "Upload Parameters from Servo", "mnuToolsUploadAll", false},
-    {"Download", "Download New", "Download Parameters to Servo", "mnuToolsDownloadNew", false},
-    {nullptr, nullptr, nullptr, nullptr, false},
-    {"TestRun", "Test Run", "Test Run", "mnuModuleTestRun", true},
-    {"Indexer", "Indexer Setup", "Indexer Setup", "mnuModuleIndexer", true},
-    {"Tuning", "Gain Settings and Tuning", "Gain Settings and Tuning", "mnuModuleTuning", true},
-    {"Monitoring", "Monitoring and Troubleshooting", "Monitoring and Troubleshooting", "mnuModuleMonitoring", true},
-    {"Editor", "Direct Parameter Editor", "Direct Parameter Editor", "mnuModuleEditor", true},
+    {"Upload", "Upload All", "Upload Parameters from Servo", "mnuToolsUploadAll", "go-up", false},
+    {"Download", "Download New", "Download Parameters to Servo", "mnuToolsDownloadNew", "go-down", false},
+    {nullptr, nullptr, nullptr, nullptr, nullptr, false},
+    {"TestRun", "Test Run", "Test Run", "mnuModuleTestRun", "media-playback-start", true},
+    {"Indexer", "Indexer Setup", "Indexer Setup", "mnuModuleIndexer", "format-justify-fill", true},
+    {"Tuning", "Gain Settings and Tuning", "Gain Settings and Tuning", "mnuModuleTuning", "preferences-system", true},
+    {"Monitoring", "Monitoring and Troubleshooting", "Monitoring and Troubleshooting", "mnuModuleMonitoring", "utilities-system-monitor", true},
+    {"Editor", "Direct Parameter Editor", "Direct Parameter Editor", "mnuModuleEditor", "accessories-text-editor", true},
 };
-
-/// The order in which a tool click compares the tool's key.
-const char* const kToolClickOrder[] = {"New", "Open", "Save", "Print", "Cut", "Copy", "Paste", "Undo",
-                                       "Redo", "Download", "Upload", "TestRun", "Indexer", "Tuning",
-                                       "Monitoring", "Editor"};
 // clang-format on
 
-/// The standard icon-theme name of each tool's picture.
-QIcon toolIcon(const QString& key) {
-    static const struct {
-        const char* key;
-        const char* themeName;
-    } names[] = {
-        {"New", "document-new"},
-        {"Open", "document-open"},
-        {"Save", "document-save"},
-        {"Print", "document-print"},
-        {"Cut", "edit-cut"},
-        {"Copy", "edit-copy"},
-        {"Paste", "edit-paste"},
-        {"Undo", "edit-undo"},
-        {"Redo", "edit-redo"},
-        {"Upload", "go-up"},
-        {"Download", "go-down"},
-        {"TestRun", "media-playback-start"},
-        {"Indexer", "format-justify-fill"},
-        {"Tuning", "preferences-system"},
-        {"Monitoring", "utilities-system-monitor"},
-        {"Editor", "accessories-text-editor"},
-    };
-    for (const auto& n : names)
-        if (key == QLatin1String(n.key))
-            return Pictures::themed(QLatin1String(n.themeName));
-    return {};
+template <size_t N>
+MainMenus::Bar toolBar(const char* name, const char* caption, const ToolEntry (&tools)[N]) {
+    MainMenus::Bar bar{QString::fromLatin1(name), QString::fromLatin1(caption), {}};
+    for (const ToolEntry& t : tools) {
+        if (!t.key) {
+            bar.tools.append(MainMenus::Tool{});
+            continue;
+        }
+        bar.tools.append({QString::fromLatin1(t.key), QString::fromLatin1(t.caption),
+                          QString::fromLatin1(t.tip), QString::fromLatin1(t.command),
+                          Pictures::themed(QLatin1String(t.icon)), t.checkable});
+    }
+    return bar;
 }
 
 } // namespace
@@ -273,7 +284,6 @@ void frmMain::buildWindow() {
     m_files = new FileController(*this, *this);
     m_handOver = new HandOverListener(*this, session(), *m_files);
     buildMenus();
-    buildToolbars();
     m_statusBar = new MainStatusBar(this);
     setStatusBar(m_statusBar);
     // The shared state keeps the status without its prefix for windows that read it back.
@@ -282,7 +292,6 @@ void frmMain::buildWindow() {
         MainWindowState::UpdateStatusText(text.startsWith(prefix) ? text.mid(prefix.size()) : text);
     });
     setFirstRunRoom(QSize());
-    buildShortcuts();
     new ChildAccessKeys(this);
     WindowList::add(this, QStringLiteral("frmMain"));
     QPointer<QMdiArea> area = m_mdiArea;
@@ -338,132 +347,50 @@ frmMain::~frmMain() {
 // ---- building ---------------------------------------------------------------------------------
 
 void frmMain::buildMenus() {
-    QMenu* parents[3] = {};
+    QList<MainMenus::Entry> entries;
     for (const MenuEntry& e : kMenuBar) {
-        const QString name = e.name ? QString::fromLatin1(e.name) : QString();
-        QAction* action = nullptr;
-        if (e.depth == 0) {
-            QMenu* m = menuBar()->addMenu(QString::fromLatin1(e.caption));
-            m->setObjectName(name);
-            action = m->menuAction();
-            parents[1] = m;
-            m_menus.insert(name, m);
-            connect(m, &QMenu::aboutToShow, this, [this, m] { applyMenuRule(m); });
-        } else if (e.flags & Separator) {
-            action = parents[e.depth]->addSeparator();
-        } else if (e.flags & Submenu) {
-            QMenu* m = parents[e.depth]->addMenu(QString::fromLatin1(e.caption));
-            m->setObjectName(name);
-            action = m->menuAction();
-            parents[e.depth + 1] = m;
-            m_menus.insert(name, m);
+        MainMenus::Entry entry;
+        entry.depth = e.depth;
+        if (e.flags & KindItem) {
+            const ChildKind kind = kindOf(e.flags);
+            entry.name = QLatin1String(ChildKinds::row(kind).menuItem);
+            entry.caption = QLatin1String(ChildKinds::row(kind).menuCaption);
+            entry.command = [this, kind] { m_toolWindows->runToolCommand(kind); };
+        } else if (e.flags & KindUpload) {
+            const ChildKind kind = kindOf(e.flags);
+            entry.name = QLatin1String(ChildKinds::row(kind).uploadMenuItem);
+            entry.caption = QLatin1String(ChildKinds::row(kind).uploadCaption);
+            entry.command = [this, kind] { m_transfers->uploadItem(kind); };
         } else {
-            action = parents[e.depth]->addAction(QString::fromLatin1(e.caption));
-            if (e.shortcut) {
-                // The key is written into the item's text (the menu shows it after the tab) and
-                // registered once, by the frame (buildShortcuts). A second registration on the
-                // item made the key ambiguous once a menu had been used, and then it did nothing.
-                const QKeySequence keys(QString::fromLatin1(e.shortcut));
-                action->setText(action->text() + u'\t' + keys.toString(QKeySequence::NativeText));
-                m_itemKeys.insert(name, keys);
-            }
-            if (e.flags & Checkable)
-                action->setCheckable(true);
-            action->setChecked(e.flags & Checked);
-            connect(action, &QAction::triggered, this,
-                    [this, action](bool checked) { runMenuCommand(action, checked); });
+            entry.name = QString::fromLatin1(e.name);
+            entry.caption = QString::fromLatin1(e.caption);
+            entry.command = commandFor(entry.name);
         }
-        if (name.isEmpty())
-            continue;
-        action->setObjectName(name);
-        action->setVisible(!(e.flags & Hidden));
-        action->setEnabled(!(e.flags & Disabled) && !isPendingCommand(name));
-        m_items.insert(name, action);
-        m_menuOrder << name;
+        if (e.shortcut)
+            entry.keys = QKeySequence(QString::fromLatin1(e.shortcut));
+        entry.separator = e.flags & Separator;
+        entry.submenu = e.flags & Submenu;
+        entry.visible = !(e.flags & Hidden);
+        entry.enabled = !(e.flags & Disabled);
+        entry.checkable = e.flags & Checkable;
+        entry.checked = e.flags & Checked;
+        entries << entry;
     }
-    connect(m_menus.value(QStringLiteral("mnuWindow")), &QMenu::aboutToShow, this,
-            &frmMain::updateWindowMenu);
-}
-
-void frmMain::buildToolbars() {
-    const struct {
-        const char* name;
-        const char* caption;
-        const ToolEntry* tools;
-        size_t count;
-    } bars[] = {{"barStandard", "Standard", kStandardTools, std::size(kStandardTools)},
-                {"barModules", "Modules", kModuleTools, std::size(kModuleTools)}};
-    for (const auto& b : bars) {
-        QToolBar* bar = addToolBar(QString::fromLatin1(b.caption));
-        bar->setObjectName(QString::fromLatin1(b.name));
-        m_bars.insert(bar->objectName(), bar);
-        for (size_t i = 0; i < b.count; ++i) {
-            const ToolEntry& t = b.tools[i];
-            if (!t.key) {
-                bar->addSeparator();
+    const QList<MainMenus::Bar> bars{toolBar("barStandard", "Standard", kStandardTools),
+                                     toolBar("barModules", "Modules", kModuleTools)};
+    m_menus = new MainMenus(*this, *m_mdiArea, entries, bars, [this](const QString& menu) {
+        for (const MenuRule& r : kMenuRules) {
+            if (menu != QLatin1String(r.menu))
                 continue;
-            }
-            const QString key = QString::fromLatin1(t.key);
-            QAction* tool = bar->addAction(toolIcon(key), QString::fromLatin1(t.caption));
-            tool->setObjectName(QStringLiteral("tool") + key);
-            tool->setToolTip(QString::fromLatin1(t.tip));
-            tool->setCheckable(t.checkable);
-            tool->setEnabled(!isPendingCommand(QString::fromLatin1(t.command)));
-            m_tools.insert(key, tool);
-            connect(tool, &QAction::triggered, this, [this, tool, key](bool checked) {
-                // The pressed look is the program's to set (module selection), not the click's.
-                if (tool->isCheckable())
-                    tool->setChecked(!checked);
-                abMDIForm_ToolClick(key);
-            });
+            if (r.rule)
+                ErrorReporter::guarded(QStringLiteral("frmMain.%1_Click").arg(menu),
+                                       [this, rule = r.rule] { (this->*rule)(); });
+            else
+                ErrorReporter::guarded(QStringLiteral("frmMain.%1_Click").arg(menu),
+                                       [this, rule = r.moduleRule] { (m_modules->*rule)(); });
         }
-    }
+    });
 }
-
-void frmMain::buildShortcuts() {
-    for (auto it = m_itemKeys.cbegin(); it != m_itemKeys.cend(); ++it) {
-        auto* shortcut = new QShortcut(it.value(), this);
-        shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this, keys = it.value()] { dispatchShortcut(keys); });
-        m_shortcuts << shortcut;
-    }
-}
-
-// ---- lookups ----------------------------------------------------------------------------------
-
-QAction* frmMain::menuItem(const QString& name) const {
-    return m_items.value(name);
-}
-
-QKeySequence frmMain::menuItemShortcut(const QString& name) const {
-    return m_itemKeys.value(name);
-}
-
-QMenu* frmMain::menu(const QString& name) const {
-    return m_menus.value(name);
-}
-
-QAction* frmMain::tool(const QString& key) const {
-    return m_tools.value(key);
-}
-
-QToolBar* frmMain::bar(const QString& name) const {
-    return m_bars.value(name);
-}
-
-QString frmMain::toolCommand(const QString& key) {
-    for (const auto* tools :
-         {static_cast<const ToolEntry*>(kStandardTools), static_cast<const ToolEntry*>(kModuleTools)}) {
-        const size_t count = tools == kStandardTools ? std::size(kStandardTools) : std::size(kModuleTools);
-        for (size_t i = 0; i < count; ++i) {
-            if (tools[i].key && key == QLatin1String(tools[i].key))
-                return QString::fromLatin1(tools[i].command);
-        }
-    }
-    return {};
-}
-
-// ---- dispatch ---------------------------------------------------------------------------------
 
 std::function<void()> frmMain::commandFor(const QString& name) {
     for (const MenuEntry& e : kMenuBar) {
@@ -480,13 +407,6 @@ std::function<void()> frmMain::commandFor(const QString& name) {
         if (e.file)
             return [this, handler = e.file] { (m_files->*handler)(); };
     }
-    // The Tools items of the project children's windows: one command per kind.
-    ChildKind kind{};
-    if (ChildKinds::byMenuItem(name, kind))
-        return [this, kind] { m_toolWindows->runToolCommand(kind); };
-    for (const ChildKindRow& row : ChildKinds::all())
-        if (row.uploadMenuItem && name == QLatin1String(row.uploadMenuItem))
-            return [this, kind = row.kind] { m_transfers->uploadItem(kind); };
     if (name == QLatin1String("mnuToolsHomePosition"))
         return [this] { m_toolWindows->mnuToolsHomePosition_Click(); };
     if (name.startsWith(QLatin1String("mnuFileMRU"))) {
@@ -496,137 +416,6 @@ std::function<void()> frmMain::commandFor(const QString& name) {
             return [this, index] { m_files->mnuFileMRU_Click(index); };
     }
     return {};
-}
-
-void frmMain::runMenuCommand(QAction* item, bool checked) {
-    // A check mark is the program's state (module, open window, visible bar); the click itself
-    // must not flip it, the command sets it.
-    if (item->isCheckable())
-        item->setChecked(!checked);
-    const QString name = item->objectName();
-    if (isPendingCommand(name))
-        return;
-    const std::function<void()> command = commandFor(name);
-    if (command)
-        ErrorReporter::guarded(QStringLiteral("frmMain.%1_Click").arg(name), command);
-}
-
-void frmMain::abMDIForm_ToolClick(const QString& toolName) {
-    for (const char* key : kToolClickOrder) {
-        if (toolName != QLatin1String(key))
-            continue;
-        const QString command = toolCommand(toolName);
-        if (isPendingCommand(command))
-            return;
-        if (const std::function<void()> run = commandFor(command))
-            ErrorReporter::guarded(QStringLiteral("frmMain.abMDIForm_ToolClick"), run);
-        return;
-    }
-}
-
-QMenu* frmMain::topMenuOf(QAction* item) const {
-    for (QMenu* top :
-         {menu(QStringLiteral("mnuFile")), menu(QStringLiteral("mnuEdit")), menu(QStringLiteral("mnuView")),
-          menu(QStringLiteral("mnuModule")), menu(QStringLiteral("mnuTools")),
-          menu(QStringLiteral("mnuWindow")), menu(QStringLiteral("mnuHelp"))}) {
-        QList<QMenu*> stack{top};
-        while (!stack.isEmpty()) {
-            QMenu* m = stack.takeLast();
-            const QList<QAction*> actions = m->actions();
-            for (QAction* a : actions) {
-                if (a == item)
-                    return top;
-                if (a->menu())
-                    stack << a->menu();
-            }
-        }
-    }
-    return nullptr;
-}
-
-bool frmMain::isReachable(QAction* item) const {
-    if (!item->isVisible() || !item->isEnabled())
-        return false;
-    // Walk up through the submenus to the menu bar: every level must be shown and enabled.
-    QAction* current = item;
-    for (int guard = 0; guard < 4; ++guard) {
-        QMenu* owner = nullptr;
-        for (QMenu* m : std::as_const(m_menus)) {
-            if (m->actions().contains(current)) {
-                owner = m;
-                break;
-            }
-        }
-        if (!owner)
-            return menuBar()->actions().contains(current);
-        QAction* above = owner->menuAction();
-        if (!above->isVisible() || !above->isEnabled())
-            return false;
-        current = above;
-    }
-    return false;
-}
-
-void frmMain::applyMenuRule(QMenu* topMenu) {
-    if (!topMenu)
-        return;
-    const QString name = topMenu->objectName();
-    const auto run = [&](void (frmMain::*rule)()) {
-        ErrorReporter::guarded(QStringLiteral("frmMain.%1_Click").arg(name),
-                               [this, rule] { (this->*rule)(); });
-    };
-    if (name == QLatin1String("mnuFile"))
-        run(&frmMain::mnuFile_Click);
-    else if (name == QLatin1String("mnuEdit"))
-        run(&frmMain::mnuEdit_Click);
-    else if (name == QLatin1String("mnuModule"))
-        ErrorReporter::guarded(QStringLiteral("frmMain.%1_Click").arg(name),
-                               [this] { m_modules->mnuModule_Click(); });
-    else if (name == QLatin1String("mnuTools"))
-        run(&frmMain::mnuTools_Click);
-}
-
-bool frmMain::dispatchShortcut(const QKeySequence& keys) {
-    QAction* item = nullptr;
-    for (auto it = m_itemKeys.cbegin(); it != m_itemKeys.cend(); ++it) {
-        if (it.value() == keys) {
-            item = menuItem(it.key());
-            break;
-        }
-    }
-    if (!item)
-        return false;
-    applyMenuRule(topMenuOf(item));
-    if (!isReachable(item))
-        return false;
-    item->trigger();
-    return true;
-}
-
-// ---- enabling helpers ------------------------------------------------------------------------
-
-void frmMain::setItemEnabled(const QString& name, bool enabled) {
-    if (QAction* item = menuItem(name)) {
-        item->setProperty(kEnabledByRule, enabled);
-        item->setEnabled(enabled && !isPendingCommand(name));
-    }
-}
-
-void frmMain::setToolEnabled(const QString& key, bool enabled) {
-    if (QAction* t = tool(key)) {
-        t->setProperty(kEnabledByRule, enabled);
-        t->setEnabled(enabled && !isPendingCommand(toolCommand(key)));
-    }
-}
-
-void frmMain::setToolChecked(const QString& key, bool checked) {
-    if (QAction* t = tool(key))
-        t->setChecked(checked);
-}
-
-bool frmMain::itemChecked(const QString& name) const {
-    QAction* item = menuItem(name);
-    return item && item->isChecked();
 }
 
 // ---- Window -----------------------------------------------------------------------------------
@@ -668,38 +457,13 @@ void frmMain::mnuWindowTileVertical_Click() {
     tileSubWindows(m_mdiArea, Qt::Horizontal);
 }
 
-void frmMain::updateWindowMenu() {
-    QMenu* windowMenu = menu(QStringLiteral("mnuWindow"));
-    for (QAction* a : std::as_const(m_windowListActions)) {
-        windowMenu->removeAction(a);
-        a->deleteLater();
-    }
-    m_windowListActions.clear();
-    const QList<QMdiSubWindow*> windows = m_mdiArea->subWindowList();
-    if (windows.isEmpty())
-        return;
-    m_windowListActions << windowMenu->addSeparator();
-    int number = 1;
-    for (QMdiSubWindow* w : windows) {
-        QAction* a = windowMenu->addAction(QStringLiteral("&%1 %2").arg(number++).arg(w->windowTitle()));
-        a->setCheckable(true);
-        a->setChecked(w == m_mdiArea->activeSubWindow());
-        QPointer<QMdiSubWindow> target = w;
-        connect(a, &QAction::triggered, this, [this, target] {
-            if (target)
-                m_mdiArea->setActiveSubWindow(target);
-        });
-        m_windowListActions << a;
-    }
-}
-
 // ---- Edit: Undo and Redo exist for the toolbar and change nothing -----------------------------
 
 void frmMain::mnuEditUndo_Click() {}
 
 void frmMain::mnuEditRedo_Click() {}
 
-// ---- Tools: product information guard -------------------------------------------------------------
+// ---- Tools: product information guard ---------------------------------------------------------
 
 void frmMain::mnuToolsProductInformation_Click() {
     if (Opened(ChildKind::Monitoring) || Opened(ChildKind::Terminal)) {
@@ -744,8 +508,8 @@ void frmMain::mnuFileExit_Click() {
 
 void frmMain::mnuFile_Click() {
     clsPL2Project* project = CurrentProject();
-    setItemEnabled(QStringLiteral("mnuFileSave"), project != nullptr);
-    setItemEnabled(QStringLiteral("mnuFileSaveAs"), project != nullptr);
-    setItemEnabled(QStringLiteral("mnuFilePrint"), project != nullptr);
-    setItemEnabled(QStringLiteral("mnuFileRevert"), project && project->BackupExists());
+    m_menus->setItemEnabled(QStringLiteral("mnuFileSave"), project != nullptr);
+    m_menus->setItemEnabled(QStringLiteral("mnuFileSaveAs"), project != nullptr);
+    m_menus->setItemEnabled(QStringLiteral("mnuFilePrint"), project != nullptr);
+    m_menus->setItemEnabled(QStringLiteral("mnuFileRevert"), project && project->BackupExists());
 }

@@ -1,16 +1,14 @@
 #pragma once
 
+#include "mainwindow/MainMenus.h"
 #include "mainwindow/MainStatusBar.h"
 #include "mainwindow/MainWindowState.h"
 
-#include <QHash>
-#include <QKeySequence>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
-class QAction;
 class MainWindowSettings;
 class ModuleController;
 class OnlineController;
@@ -21,26 +19,17 @@ class TransferController;
 class QCloseEvent;
 class SingleInstance;
 class QMdiArea;
-class QMenu;
-class QShortcut;
-class QToolBar;
 
 /// The program's multiple-document frame: menu bar, the two toolbars `barStandard` and
 /// `barModules`, the status bar and the menus' enabling rules; the module commands, the stored
 /// settings and the link commands are its controllers' (modules(), settings(), online()). It shows
 /// the session the composition root hands in and is the session's window (MainWindowState).
 ///
-/// Commands. Every menu item is a QAction whose objectName is its control name ("mnuFileNew"); its
-/// command is the member `<name>_Click()`, bound in the menu table (frmMain.cpp, kMenuBar). A toolbar
-/// tool is a separate QAction found by its key ("New") and runs the menu command its table names
-/// (abMDIForm_ToolClick). A command whose procedure has not been built yet is listed in
-/// pendingCommands() (frmMain_Pending.cpp): its item and tool stay disabled whatever the rules
-/// say, and its member is an empty placeholder there. Wiring a command: write `<name>_Click()` in
-/// your own frmMain_*.cpp, delete its placeholder and its line in the pending list.
-///
-/// Shortcuts. The menus' enabling rules run when a menu drops down; a shortcut runs the rule of
-/// its item's menu first and then fires only when the item and every menu above it are visible
-/// and enabled, so a key never reaches a command the menu would not offer.
+/// Commands. Every menu item's command is the member `<name>_Click()` of its control name (of the
+/// window or of the controller that owns it), bound in the menu table (frmMain.cpp, kMenuBar); the
+/// items of a child kind take their name and caption from the kind table and run the kind's
+/// command. The menus, toolbars and keys built from the tables are menus() (MainMenus), which also
+/// holds back the commands not built yet and runs a menu's enabling rule before a key of its items.
 class frmMain : public QMainWindow, public MainWindowState {
     Q_OBJECT
 public:
@@ -56,33 +45,8 @@ public:
     /// tool window frame of `room`, as far as the screen allows. Called before MDIForm_Load, whose
     /// stored placement comes before it.
     void setFirstRunRoom(const QSize& room);
-    /// A menu item or a submenu's item by control name ("mnuToolsOnline", "mnuToolsUpload");
-    /// a top-level menu's own action by its name ("mnuTools"). Null for an unknown name.
-    QAction* menuItem(const QString& name) const;
-    /// The key of a menu item ("Ctrl+N" for "mnuFileNew"), shown after a tab in its text; empty
-    /// for an item without one.
-    QKeySequence menuItemShortcut(const QString& name) const;
-    /// A menu or submenu by control name ("mnuFile", "mnuToolsIndexer"); null for unknown.
-    QMenu* menu(const QString& name) const;
-    /// The control names of every menu, item and named separator, in menu order.
-    QStringList menuItemNames() const { return m_menuOrder; }
-    /// A toolbar tool by key ("New", "TestRun"); null for unknown.
-    QAction* tool(const QString& key) const;
-    /// "barStandard" or "barModules"; null for unknown.
-    QToolBar* bar(const QString& name) const;
-    /// The menu command a tool runs ("mnuToolsDownloadNew" for "Download").
-    static QString toolCommand(const QString& key);
-
-    /// Commands whose procedure is not built yet; their items and tools stay disabled.
-    static const QStringList& pendingCommands();
-    static bool isPendingCommand(const QString& name) { return pendingCommands().contains(name); }
-    /// Property of a menu item or tool: the state its enabling rule last gave it, which a pending
-    /// command's disabled item still records.
-    static constexpr const char* kEnabledByRule = "enabledByRule";
-
-    /// Runs a shortcut the way a key press does (owning menu's rule, then the item if reachable).
-    /// Returns true when a command ran.
-    bool dispatchShortcut(const QKeySequence& keys);
+    /// The menu bar, the toolbars and the keys of the items.
+    MainMenus& menus() const { return *m_menus; }
 
     // ---- status bar ---------------------------------------------------------------------------
     MainStatusBar* sbStatusBar() const { return m_statusBar; }
@@ -164,10 +128,6 @@ public slots:
     void mnuHelpSearchForHelpOn_Click();
     void mnuHelpAbout_Click();
 
-    /// A toolbar tool was clicked: runs the command of the tool's key, as if its menu item had
-    /// been chosen; an unknown key does nothing.
-    void abMDIForm_ToolClick(const QString& toolName);
-
 protected:
     /// The close request and the unload (frmMain_Lifecycle.cpp).
     void closeEvent(QCloseEvent* event) override;
@@ -180,21 +140,7 @@ private:
     bool MDIForm_Unload();
 
     void buildMenus();
-    void buildToolbars();
-    void buildShortcuts();
-    void runMenuCommand(QAction* item, bool checked);
     std::function<void()> commandFor(const QString& name);
-    void applyMenuRule(QMenu* topMenu);
-    QMenu* topMenuOf(QAction* item) const;
-    bool isReachable(QAction* item) const;
-    void updateWindowMenu();
-
-    // Enabling with the pending commands held back.
-    friend class ModuleController;
-    void setItemEnabled(const QString& name, bool enabled);
-    void setToolEnabled(const QString& key, bool enabled);
-    void setToolChecked(const QString& key, bool checked);
-    bool itemChecked(const QString& name) const;
 
     void connectProjectEvents(clsPL2Project* project);
 
@@ -207,12 +153,5 @@ private:
     HandOverListener* m_handOver = nullptr;
     QMdiArea* m_mdiArea = nullptr;
     MainStatusBar* m_statusBar = nullptr;
-    QHash<QString, QAction*> m_items;
-    QHash<QString, QMenu*> m_menus;
-    QHash<QString, QAction*> m_tools;
-    QHash<QString, QToolBar*> m_bars;
-    QStringList m_menuOrder;
-    QList<QShortcut*> m_shortcuts;
-    QHash<QString, QKeySequence> m_itemKeys;
-    QList<QAction*> m_windowListActions;
+    MainMenus* m_menus = nullptr;
 };

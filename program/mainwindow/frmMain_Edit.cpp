@@ -49,18 +49,18 @@ void frmMain::UpdateEditIconToolButtons() {
     ProjectTable* table = tableOf(CurrentProject(), ActiveFormType());
     const bool canCopy = table && table->CanCopy();
     const bool canPaste = table && table->CanPaste();
-    setToolEnabled(QStringLiteral("Cut"), canCopy);
-    setToolEnabled(QStringLiteral("Copy"), canCopy);
-    setToolEnabled(QStringLiteral("Paste"), canPaste);
+    menus().setToolEnabled(QStringLiteral("Cut"), canCopy);
+    menus().setToolEnabled(QStringLiteral("Copy"), canCopy);
+    menus().setToolEnabled(QStringLiteral("Paste"), canPaste);
 }
 
 void frmMain::mnuEdit_Click() {
     ProjectTable* table = tableOf(CurrentProject(), ActiveFormType());
     const bool canCopy = table && table->CanCopy();
     const bool canPaste = table && table->CanPaste();
-    setItemEnabled(QStringLiteral("mnuEditCut"), canCopy);
-    setItemEnabled(QStringLiteral("mnuEditCopy"), canCopy);
-    setItemEnabled(QStringLiteral("mnuEditPaste"), canPaste);
+    menus().setItemEnabled(QStringLiteral("mnuEditCut"), canCopy);
+    menus().setItemEnabled(QStringLiteral("mnuEditCopy"), canCopy);
+    menus().setItemEnabled(QStringLiteral("mnuEditPaste"), canPaste);
 }
 
 // The permission is asked again at the command: a shortcut or tool may arrive while not allowed.

@@ -48,18 +48,23 @@ struct ChildKindRow {
     /// First word of the window's caption, which tells the property groups apart ("Flexible");
     /// null for a kind with a window of its own type.
     const char* captionWord;
-    /// The Tools menu item that opens the window.
+    /// The Tools menu item that opens the window, its caption, the module in which the menu
+    /// offers it and whether it is offered only while online.
     const char* menuItem;
+    const char* menuCaption;
+    ModuleKind menuModule;
+    bool menuOnline;
     /// The window is modal: its opener returns when it has closed.
     bool modal;
     /// Texts of the transfer events; null for a kind that transfers nothing.
     const char* progressText; ///< after "Downloading " / "Uploading ": "Index Table Row "
     const char* unitWord;     ///< after the counts: " Rows"
     const char* statusLabel;  ///< after "System Status: ": "Index Table "
-    /// The key of its own Upload command ("Index Table") and that command's menu item; null
-    /// for a kind without one.
+    /// The key of its own Upload command ("Index Table"), that command's menu item and the
+    /// item's caption; null for a kind without one.
     const char* uploadKey;
     const char* uploadMenuItem;
+    const char* uploadCaption;
     /// The module in which an upload brings the window back (-1: none), the upload keys that do
     /// ("|"-separated, matched exactly) and the place of the window among those an upload of
     /// several items brings back.
@@ -107,8 +112,6 @@ const ChildKindRow& row(ChildKind kind);
 inline int index(ChildKind kind) {
     return static_cast<int>(kind);
 }
-/// The kind whose Tools menu item is `menuItem`; false when no kind has it.
-bool byMenuItem(const QString& menuItem, ChildKind& kind);
 /// The kind a window of type `windowType` with caption `caption` shows; false for any other
 /// window (the property-grid window tells its group by its caption's first word).
 bool byWindow(const QString& windowType, const QString& caption, ChildKind& kind);

@@ -103,7 +103,7 @@ TEST_F(StartWithDevice, FileViewAndHelpWaitUntilTheStartIsOver) {
         ++yields;
         auto* w = fMainForm;
         for (const char* name : {"mnuFile", "mnuView", "mnuHelp"}) {
-            if (w->menuItem(QString::fromLatin1(name))->isEnabled())
+            if (w->menus().menuItem(QString::fromLatin1(name))->isEnabled())
                 offered << QString::fromLatin1(name);
         }
     });
@@ -111,5 +111,5 @@ TEST_F(StartWithDevice, FileViewAndHelpWaitUntilTheStartIsOver) {
     EXPECT_GE(yields, 2);
     EXPECT_TRUE(offered.isEmpty()) << offered.join(u' ').toStdString();
     for (const char* name : {"mnuFile", "mnuView", "mnuHelp"})
-        EXPECT_TRUE(window->menuItem(QString::fromLatin1(name))->isEnabled()) << name;
+        EXPECT_TRUE(window->menus().menuItem(QString::fromLatin1(name))->isEnabled()) << name;
 }

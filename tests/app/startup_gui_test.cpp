@@ -71,7 +71,7 @@ TEST(StartUp, WithoutACommandLineTheOpenDialogComesLastOverAReadyMainWindow) {
         seen.asked = !request.save && request.title == QStringLiteral("Open Project");
         frmMain* w = started.window.get();
         seen.mainVisible = w && fMainForm == w && w->isVisible();
-        seen.menusEnabled = w && w->menuItem(QStringLiteral("mnuFile"))->isEnabled();
+        seen.menusEnabled = w && w->menus().menuItem(QStringLiteral("mnuFile"))->isEnabled();
         seen.splash = anyVisible("frmSplash");
         seen.settings = anyVisible("frmInitialSettings");
         seen.device = w && w->Pelta2();

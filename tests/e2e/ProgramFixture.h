@@ -82,7 +82,7 @@ protected:
         if (window) {
             script.acceptAll();
             if (w->IsOnline())
-                w->menuItem(QStringLiteral("mnuToolsOffline"))->trigger();
+                w->menus().menuItem(QStringLiteral("mnuToolsOffline"))->trigger();
             if (w->CurrentProject())
                 w->CurrentProject()->setNeedsSaving(false);
             window->close();
@@ -104,11 +104,11 @@ protected:
     QString newProject(const QString& name) {
         const QString path = dir.filePath(name);
         script.choosePath(path);
-        w->menuItem(QStringLiteral("mnuFileNew"))->trigger();
+        w->menus().menuItem(QStringLiteral("mnuFileNew"))->trigger();
         return path;
     }
     void trigger(const char* item) {
-        QAction* action = w->menuItem(QString::fromLatin1(item));
+        QAction* action = w->menus().menuItem(QString::fromLatin1(item));
         ASSERT_NE(action, nullptr) << item;
         ASSERT_TRUE(action->isEnabled()) << item;
         action->trigger();

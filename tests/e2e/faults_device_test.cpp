@@ -35,7 +35,7 @@ protected:
     QStringList downloadAll() {
         script.answer(vb::vbOK);
         script.acceptAll();
-        w->menuItem(QStringLiteral("mnuToolsDownloadAll"))->trigger();
+        w->menus().menuItem(QStringLiteral("mnuToolsDownloadAll"))->trigger();
         return script.texts();
     }
 
@@ -162,7 +162,7 @@ TEST_F(NotAProject, IsRefusedWithOneMessageLeavingNoWorkingCopyAndTheFileUntouch
         script.clear();
         script.acceptAll();
         script.choosePath(path);
-        w->menuItem(QStringLiteral("mnuFileOpen"))->trigger();
+        w->menus().menuItem(QStringLiteral("mnuFileOpen"))->trigger();
         const QStringList shown = script.texts();
         ASSERT_EQ(shown.size(), 1) << shown.join(u'|').toStdString();
         EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Error reading databases!")))

@@ -75,7 +75,7 @@ TEST_F(StoredValues, AFileTheProgramWroteOpensWithoutAWord) {
     // The template's line rate differs from the program's default, so the download also tells
     // of the new rate.
     script.answer(vb::vbOK).answer(vb::vbOK).answer(vb::vbOK);
-    w->menuItem(QStringLiteral("mnuToolsDownloadAll"))->trigger();
+    w->menus().menuItem(QStringLiteral("mnuToolsDownloadAll"))->trigger();
     EXPECT_TRUE(script.texts().contains(QStringLiteral("Download All complete!")))
         << script.texts().join(u'|').toStdString();
     w->CurrentProject()->setNeedsSaving(true);
@@ -140,7 +140,7 @@ TEST_F(StoredValues, HandEditedValuesAreNamedOnceAndNeverSent) {
     w->CurrentProject()->SetAllIsDirty();
     script.answer(vb::vbOK);
     script.acceptAll();
-    w->menuItem(QStringLiteral("mnuToolsDownloadAll"))->trigger();
+    w->menus().menuItem(QStringLiteral("mnuToolsDownloadAll"))->trigger();
     const QStringList download = script.texts();
     ASSERT_GE(download.size(), 3) << download.join(u'|').toStdString();
     EXPECT_TRUE(download[1].contains(QStringLiteral("Download stopped before an invalid value was sent:")))

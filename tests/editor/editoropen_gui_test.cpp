@@ -91,7 +91,7 @@ TEST_F(EditorThroughTheToolsMenu, ShowsEveryParameterOfTheProjectAndTakesAnEdit)
     ASSERT_GT(editor->RowsInArray(), 0);
 
     w.modules().mnuModuleEditor_Click();
-    QAction* command = w.menuItem(QStringLiteral("mnuToolsEditor"));
+    QAction* command = w.menus().menuItem(QStringLiteral("mnuToolsEditor"));
     ASSERT_TRUE(command->isEnabled());
 
     bool seen = false;
@@ -142,7 +142,7 @@ TEST_F(EditorThroughTheToolsMenu, TheWindowIsMadeWhenFirstOpenedAndKeptAfterward
     EXPECT_EQ(editorWindows(), 0);
 
     w.modules().mnuModuleEditor_Click();
-    QAction* command = w.menuItem(QStringLiteral("mnuToolsEditor"));
+    QAction* command = w.menus().menuItem(QStringLiteral("mnuToolsEditor"));
     ASSERT_TRUE(command->isEnabled());
     const auto showAndClose = [&] {
         QPointer<QWidget> shown;

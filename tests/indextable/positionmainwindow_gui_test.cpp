@@ -54,7 +54,7 @@ protected:
 } // namespace
 
 TEST_F(IndexThroughTheToolsMenu, OpensInTheDocumentAreaAndCopiesAndPastesRowsThroughTheEditMenu) {
-    QAction* command = w.menuItem(QStringLiteral("mnuToolsIndexerPosition"));
+    QAction* command = w.menus().menuItem(QStringLiteral("mnuToolsIndexerPosition"));
     ASSERT_TRUE(command->isEnabled());
     command->trigger();
     auto* frm = qobject_cast<frmPosition*>(WindowList::findByType(QStringLiteral("frmPosition")));
@@ -71,10 +71,10 @@ TEST_F(IndexThroughTheToolsMenu, OpensInTheDocumentAreaAndCopiesAndPastesRowsThr
         ASSERT_TRUE(grid->enterText(1, Col::Label + i, kFeed[i])) << i;
     grid->setFocus();
     grid->setCurrentCell(1, Col::Step);
-    EXPECT_TRUE(w.tool(QStringLiteral("Copy"))->isEnabled());
-    EXPECT_FALSE(w.tool(QStringLiteral("Paste"))->isEnabled());
+    EXPECT_TRUE(w.menus().tool(QStringLiteral("Copy"))->isEnabled());
+    EXPECT_FALSE(w.menus().tool(QStringLiteral("Paste"))->isEnabled());
     edit("mnuEditCopy");
-    EXPECT_TRUE(w.tool(QStringLiteral("Paste"))->isEnabled());
+    EXPECT_TRUE(w.menus().tool(QStringLiteral("Paste"))->isEnabled());
     grid->setCurrentCell(5, Col::Step);
     edit("mnuEditPaste");
     for (int i = 0; i < kFeed.size(); ++i)
@@ -83,7 +83,7 @@ TEST_F(IndexThroughTheToolsMenu, OpensInTheDocumentAreaAndCopiesAndPastesRowsThr
     EXPECT_TRUE(frm->cmdApply()->isEnabled());
     // Off the Step column nothing can be copied or cut.
     grid->setCurrentCell(5, Col::Speed);
-    EXPECT_FALSE(w.tool(QStringLiteral("Cut"))->isEnabled());
+    EXPECT_FALSE(w.menus().tool(QStringLiteral("Cut"))->isEnabled());
 
     // The same through the keys: the frame's shortcut takes them, and they act once (a second cut
     // would have put the emptied row into the buffer).
@@ -117,7 +117,7 @@ TEST_F(IndexThroughTheToolsMenu, OpensInTheDocumentAreaAndCopiesAndPastesRowsThr
     EXPECT_FALSE(w.PositionOpened());
     QApplication::processEvents();
     EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());
-    EXPECT_FALSE(w.tool(QStringLiteral("Paste"))->isEnabled());
+    EXPECT_FALSE(w.menus().tool(QStringLiteral("Paste"))->isEnabled());
     EXPECT_TRUE(script.boxes().isEmpty());
 
     // The same window object comes back.

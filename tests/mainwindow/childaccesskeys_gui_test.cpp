@@ -57,7 +57,7 @@ protected:
     }
 
     bool menuDropsDown(const char* name) {
-        QMenu* m = w.menu(QString::fromLatin1(name));
+        QMenu* m = w.menus().menu(QString::fromLatin1(name));
         if (!m || !QTest::qWaitFor([m] { return m->isVisible(); }, 2000))
             return false;
         m->hide();
@@ -102,7 +102,7 @@ TEST_F(ChildKeys, TheFocusedChildsOwnControlTakesALetterTheMenuBarAlsoUses) {
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::AltModifier);
     ASSERT_TRUE(QTest::qWaitFor([this] { return childView->isVisible(); }, 2000));
-    EXPECT_FALSE(w.menu(QStringLiteral("mnuView"))->isVisible());
+    EXPECT_FALSE(w.menus().menu(QStringLiteral("mnuView"))->isVisible());
     childView->hide();
 }
 
@@ -112,7 +112,7 @@ TEST_F(ChildKeys, TheMenuBarKeepsItsLettersOutsideTheChildAndThoseTheChildDoesNo
     if (QWidget* focus = QApplication::focusWidget())
         focus->clearFocus();
     QApplication::processEvents();
-    ASSERT_TRUE(w.menu(QStringLiteral("mnuModule"))->menuAction()->isVisible());
+    ASSERT_TRUE(w.menus().menu(QStringLiteral("mnuModule"))->menuAction()->isVisible());
     QSignalSpy clicked(monitor, &QAbstractButton::clicked);
     QTest::keyClick(&w, Qt::Key_M, Qt::AltModifier);
     EXPECT_TRUE(menuDropsDown("mnuModule"));

@@ -64,11 +64,11 @@ protected:
     /// Opens `path` through File > Open with the scripted dialog.
     void open(ScriptedMessages& script, const QString& path) {
         script.choosePath(path);
-        w.menuItem(QStringLiteral("mnuFileOpen"))->trigger();
+        w.menus().menuItem(QStringLiteral("mnuFileOpen"))->trigger();
     }
     bool enabledInFileMenu(const char* name) {
         w.mnuFile_Click();
-        return w.menuItem(QString::fromLatin1(name))->isEnabled();
+        return w.menus().menuItem(QString::fromLatin1(name))->isEnabled();
     }
 
     QTemporaryDir dir;
@@ -96,12 +96,12 @@ TEST_F(FileCommandsTest, OpenShowsTheProjectEverywhere) {
     EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Project 'Axis1' opened."));
     EXPECT_EQ(w.SelectedModule(), IndexerSetup);
     EXPECT_EQ(QDir::currentPath(), QDir(work).canonicalPath());
-    EXPECT_TRUE(w.menuItem(QStringLiteral("mnuTools"))->isVisible());
+    EXPECT_TRUE(w.menus().menuItem(QStringLiteral("mnuTools"))->isVisible());
     EXPECT_EQ(w.RecentFile()[0], axis1);
-    EXPECT_TRUE(w.menuItem(QStringLiteral("mnuFileMRU1"))->isVisible());
-    EXPECT_EQ(w.menuItem(QStringLiteral("mnuFileMRU1"))->text(), QStringLiteral("&1 ") + axis1);
-    EXPECT_TRUE(w.menuItem(QStringLiteral("mnuFileBar5"))->isVisible());
-    EXPECT_FALSE(w.menuItem(QStringLiteral("mnuFileMRU2"))->isVisible());
+    EXPECT_TRUE(w.menus().menuItem(QStringLiteral("mnuFileMRU1"))->isVisible());
+    EXPECT_EQ(w.menus().menuItem(QStringLiteral("mnuFileMRU1"))->text(), QStringLiteral("&1 ") + axis1);
+    EXPECT_TRUE(w.menus().menuItem(QStringLiteral("mnuFileBar5"))->isVisible());
+    EXPECT_FALSE(w.menus().menuItem(QStringLiteral("mnuFileMRU2"))->isVisible());
     EXPECT_TRUE(script.boxes().isEmpty());
 }
 
@@ -113,8 +113,8 @@ TEST_F(FileCommandsTest, FileMenuAndShortcutsFollowTheProjectObject) {
     EXPECT_FALSE(enabledInFileMenu("mnuFilePrint"));
     EXPECT_TRUE(enabledInFileMenu("mnuFileOpen"));
     // Ctrl+S and Ctrl+P with no project do nothing.
-    EXPECT_FALSE(w.dispatchShortcut(QKeySequence(QStringLiteral("Ctrl+S"))));
-    EXPECT_FALSE(w.dispatchShortcut(QKeySequence(QStringLiteral("Ctrl+P"))));
+    EXPECT_FALSE(w.menus().dispatchShortcut(QKeySequence(QStringLiteral("Ctrl+S"))));
+    EXPECT_FALSE(w.menus().dispatchShortcut(QKeySequence(QStringLiteral("Ctrl+P"))));
     EXPECT_TRUE(script.dialogs().isEmpty());
 
     open(script, axis1);
@@ -133,7 +133,7 @@ TEST_F(FileCommandsTest, SaveWritesOnlyWhenNeeded) {
 
     writeFile(work + QStringLiteral("/Axis1.tmp"), "edited");
     w.CurrentProject()->setNeedsSaving(true);
-    EXPECT_TRUE(w.dispatchShortcut(QKeySequence(QStringLiteral("Ctrl+S"))));
+    EXPECT_TRUE(w.menus().dispatchShortcut(QKeySequence(QStringLiteral("Ctrl+S"))));
     EXPECT_EQ(readAll(axis1), QByteArray("edited"));
     EXPECT_FALSE(w.CurrentProject()->NeedsSaving());
     EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Project 'Axis1' saved."));
@@ -142,7 +142,7 @@ TEST_F(FileCommandsTest, SaveWritesOnlyWhenNeeded) {
 TEST_F(FileCommandsTest, NewCopiesTheTemplateAndAddsTheExtension) {
     ScriptedMessages script;
     script.choosePath(work + QStringLiteral("/Axis3"));
-    w.menuItem(QStringLiteral("mnuFileNew"))->trigger();
+    w.menus().menuItem(QStringLiteral("mnuFileNew"))->trigger();
     ASSERT_EQ(script.dialogs().size(), 1);
     EXPECT_EQ(script.dialogs()[0].title, QStringLiteral("New Project"));
     EXPECT_TRUE(script.dialogs()[0].save);
@@ -155,7 +155,7 @@ TEST_F(FileCommandsTest, NewCopiesTheTemplateAndAddsTheExtension) {
 
     // A name that exists: the message, nothing else.
     script.choosePath(axis1).answer(vb::vbOK);
-    w.menuItem(QStringLiteral("mnuFileNew"))->trigger();
+    w.menus().menuItem(QStringLiteral("mnuFileNew"))->trigger();
     EXPECT_EQ(script.texts().last(),
               QStringLiteral("Project name already exists!  Cannot create new project!"));
     EXPECT_EQ(script.boxes().last().icon(), vb::vbExclamation);
@@ -172,7 +172,7 @@ TEST_F(FileCommandsTest, SaveQuestionDecidesWhetherTheOpenProjectIsReplaced) {
     // Cancel: the project stays open and unchanged; the new file stays on disk after New.
     first->setNeedsSaving(true);
     script.choosePath(work + QStringLiteral("/Axis4.qdx")).answer(vb::vbCancel);
-    w.menuItem(QStringLiteral("mnuFileNew"))->trigger();
+    w.menus().menuItem(QStringLiteral("mnuFileNew"))->trigger();
     EXPECT_EQ(script.texts().last(), question);
     EXPECT_EQ(script.boxes().last().buttons(), vb::vbYesNoCancel);
     EXPECT_EQ(w.CurrentProject(), first);
@@ -216,7 +216,7 @@ TEST_F(FileCommandsTest, AFailedSaveIsShownAndNeverCalledSaved) {
     QFile::remove(work + QStringLiteral("/Axis1.tmp")); // the working copy is gone: Save fails
     const QString before = w.sbStatusBar()->panelText(1);
     script.answer(vb::vbOK);
-    ASSERT_TRUE(w.dispatchShortcut(QKeySequence(QStringLiteral("Ctrl+S"))));
+    ASSERT_TRUE(w.menus().dispatchShortcut(QKeySequence(QStringLiteral("Ctrl+S"))));
     ASSERT_EQ(script.boxes().size(), 1);
     EXPECT_TRUE(script.texts()[0].contains(QStringLiteral("The project was not saved.")))
         << script.texts()[0].toStdString();
@@ -336,7 +336,7 @@ TEST_F(FileCommandsTest, SaveAsFollowsTheNewFile) {
     QDir().mkpath(dir.filePath(QStringLiteral("Other")));
     const QString target = dir.filePath(QStringLiteral("Other/Copy"));
     script.choosePath(target);
-    w.menuItem(QStringLiteral("mnuFileSaveAs"))->trigger();
+    w.menus().menuItem(QStringLiteral("mnuFileSaveAs"))->trigger();
     EXPECT_EQ(script.dialogs().last().title, QStringLiteral("Save Project As"));
     // Save As leaves the replace question to the dialog.
     EXPECT_TRUE(script.dialogs().last().confirmOverwrite);
@@ -348,7 +348,7 @@ TEST_F(FileCommandsTest, SaveAsFollowsTheNewFile) {
 
     // The name with the extension added exists: asked here, since the dialog saw another name.
     script.choosePath(work + QStringLiteral("/Axis2")).answer(vb::vbNo);
-    w.menuItem(QStringLiteral("mnuFileSaveAs"))->trigger();
+    w.menus().menuItem(QStringLiteral("mnuFileSaveAs"))->trigger();
     EXPECT_EQ(readAll(axis2), projectFileBytes("axis two"));
     EXPECT_EQ(w.CurrentProject()->FileName(), target + QStringLiteral(".qdx"));
 }
@@ -357,8 +357,8 @@ TEST_F(FileCommandsTest, RecentFileOpensItsEntryAndTheDialogStartsInTheLatestFol
     ScriptedMessages script;
     open(script, axis1);
     open(script, axis2);
-    ASSERT_EQ(w.menuItem(QStringLiteral("mnuFileMRU2"))->text(), QStringLiteral("&2 ") + axis1);
-    w.menuItem(QStringLiteral("mnuFileMRU2"))->trigger();
+    ASSERT_EQ(w.menus().menuItem(QStringLiteral("mnuFileMRU2"))->text(), QStringLiteral("&2 ") + axis1);
+    w.menus().menuItem(QStringLiteral("mnuFileMRU2"))->trigger();
     EXPECT_EQ(w.CurrentProject()->FileName(), axis1);
     EXPECT_EQ(w.RecentFile()[0], axis1);
     EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Project 'Axis1' opened."));
@@ -373,19 +373,19 @@ TEST_F(FileCommandsTest, DialogsStartInTheProjectsFolderElseInTheLastFolderUsed)
     ScriptedMessages script;
     // Nothing chosen yet and no recent file: no folder.
     script.choosePath(QString());
-    w.menuItem(QStringLiteral("mnuFileOpen"))->trigger();
+    w.menus().menuItem(QStringLiteral("mnuFileOpen"))->trigger();
     EXPECT_EQ(script.dialogs().last().directory, QString());
 
     open(script, axis1);
     const QString other = dir.filePath(QStringLiteral("Other"));
     QDir().mkpath(other);
     script.choosePath(QString());
-    w.menuItem(QStringLiteral("mnuFileSaveAs"))->trigger();
+    w.menus().menuItem(QStringLiteral("mnuFileSaveAs"))->trigger();
     EXPECT_EQ(script.dialogs().last().directory, work);
     script.choosePath(other + QStringLiteral("/Axis9.qdx"));
-    w.menuItem(QStringLiteral("mnuFileSaveAs"))->trigger();
+    w.menus().menuItem(QStringLiteral("mnuFileSaveAs"))->trigger();
     script.choosePath(QString());
-    w.menuItem(QStringLiteral("mnuFileNew"))->trigger();
+    w.menus().menuItem(QStringLiteral("mnuFileNew"))->trigger();
     EXPECT_EQ(QDir(script.dialogs().last().directory), QDir(other));
 
     // Without a project the folder last chosen in, kept for the next start of the program.
@@ -394,7 +394,7 @@ TEST_F(FileCommandsTest, DialogsStartInTheProjectsFolderElseInTheLastFolderUsed)
     next.MDIForm_Load();
     next.EnableInitialMenuOptions(true);
     script.choosePath(QString());
-    next.menuItem(QStringLiteral("mnuFileOpen"))->trigger();
+    next.menus().menuItem(QStringLiteral("mnuFileOpen"))->trigger();
     EXPECT_EQ(QDir(script.dialogs().last().directory), QDir(other));
 }
 
@@ -404,8 +404,8 @@ TEST_F(FileCommandsTest, ProjectCommandsWaitForARunningTransfer) {
     clsPL2Project* first = w.CurrentProject();
     w.setProcedure(std::make_shared<clsPL2Procedure>(w.session()));
     script.answer(vb::vbOK).answer(vb::vbOK).answer(vb::vbOK);
-    w.menuItem(QStringLiteral("mnuFileOpen"))->trigger();
-    w.menuItem(QStringLiteral("mnuFileNew"))->trigger();
+    w.menus().menuItem(QStringLiteral("mnuFileOpen"))->trigger();
+    w.menus().menuItem(QStringLiteral("mnuFileNew"))->trigger();
     EXPECT_FALSE(w.CommandLineOpenProject(axis2));
     EXPECT_EQ(script.texts(),
               QStringList(3, QStringLiteral("A transfer is in progress!  Stop the transfer first.")));
@@ -449,7 +449,7 @@ TEST_F(FileCommandsTest, ClosingAsksAboutOtherWindowsAndEachWayOfOpeningReportsI
     ASSERT_EQ(w.RecentFile()[0], axis1);
     QFile::remove(axis1);
     script.answer(vb::vbOK);
-    w.menuItem(QStringLiteral("mnuFileMRU1"))->trigger();
+    w.menus().menuItem(QStringLiteral("mnuFileMRU1"))->trigger();
     EXPECT_TRUE(script.texts().last().endsWith(QStringLiteral("\rProject 'Axis1.qdx' cannot be opened.")));
     EXPECT_EQ(w.sbStatusBar()->panelText(1),
               QStringLiteral("System Status: Project '") + axis1 + QStringLiteral("' cannot be opened."));
@@ -459,7 +459,7 @@ TEST_F(FileCommandsTest, ClosingAsksAboutOtherWindowsAndEachWayOfOpeningReportsI
     QFile::remove(za);
     const QString created = work + QStringLiteral("/Axis5.qdx");
     script.choosePath(created).answer(vb::vbOK);
-    w.menuItem(QStringLiteral("mnuFileNew"))->trigger();
+    w.menus().menuItem(QStringLiteral("mnuFileNew"))->trigger();
     EXPECT_EQ(script.texts().last(), QStringLiteral("Pelta II database cannot be found at ") + za +
                                          QStringLiteral("!\r Project 'Axis5.qdx' cannot be opened."));
     EXPECT_EQ(script.boxes().last().icon(), vb::vbCritical);

@@ -155,9 +155,9 @@ const ToolCase kTools[] = {
 
 /// The menu an action sits in, found from the action's side.
 QString parentMenuName(frmMain& w, QAction* action) {
-    const QStringList names = w.menuItemNames();
+    const QStringList names = w.menus().menuItemNames();
     for (const QString& name : names) {
-        QMenu* m = w.menu(name);
+        QMenu* m = w.menus().menu(name);
         if (m && m->actions().contains(action))
             return name;
     }
@@ -173,7 +173,7 @@ TEST(FrameMenus, EveryItemHasItsCaptionShortcutPlaceAndVisibility) {
         SCOPED_TRACE(c.name);
         const QString name = QString::fromLatin1(c.name);
         expectedOrder << name;
-        QAction* item = w.menuItem(name);
+        QAction* item = w.menus().menuItem(name);
         ASSERT_NE(item, nullptr);
         if (c.caption) {
             // The menu shows an item's key after a tab in its text.
@@ -181,20 +181,20 @@ TEST(FrameMenus, EveryItemHasItsCaptionShortcutPlaceAndVisibility) {
         } else {
             EXPECT_TRUE(item->isSeparator());
         }
-        EXPECT_EQ(w.menuItemShortcut(name), QKeySequence(QString::fromLatin1(c.shortcut)));
+        EXPECT_EQ(w.menus().menuItemShortcut(name), QKeySequence(QString::fromLatin1(c.shortcut)));
         EXPECT_EQ(item->isVisible(), c.visible);
         if (c.parent)
             EXPECT_EQ(parentMenuName(w, item), QString::fromLatin1(c.parent));
         else
             EXPECT_TRUE(w.menuBar()->actions().contains(item));
     }
-    EXPECT_EQ(w.menuItemNames(), expectedOrder);
+    EXPECT_EQ(w.menus().menuItemNames(), expectedOrder);
     // The hidden Undo and Redo items are also disabled; nothing shows or enables them.
-    EXPECT_FALSE(w.menuItem(QStringLiteral("mnuEditUndo"))->isEnabled());
-    EXPECT_FALSE(w.menuItem(QStringLiteral("mnuEditRedo"))->isEnabled());
+    EXPECT_FALSE(w.menus().menuItem(QStringLiteral("mnuEditUndo"))->isEnabled());
+    EXPECT_FALSE(w.menus().menuItem(QStringLiteral("mnuEditRedo"))->isEnabled());
     // View items start checked.
     for (const char* name : {"mnuViewToolbarStandard", "mnuViewToolbarModule", "mnuViewStatusBar"})
-        EXPECT_TRUE(w.menuItem(QString::fromLatin1(name))->isChecked()) << name;
+        EXPECT_TRUE(w.menus().menuItem(QString::fromLatin1(name))->isChecked()) << name;
 }
 
 TEST(FrameMenus, MenusAndSeparatorsComeInTheirOrder) {
@@ -208,7 +208,7 @@ TEST(FrameMenus, MenusAndSeparatorsComeInTheirOrder) {
     // Each menu's sequence, separators as "-".
     const auto layout = [&w](const char* menuName) {
         QStringList out;
-        for (QAction* a : w.menu(QString::fromLatin1(menuName))->actions())
+        for (QAction* a : w.menus().menu(QString::fromLatin1(menuName))->actions())
             out << (a->isSeparator() && a->objectName().isEmpty() ? QStringLiteral("-") : a->objectName());
         return out;
     };
@@ -238,12 +238,12 @@ TEST(FrameToolbars, EveryToolHasItsKeyCaptionTipAndPlace) {
     for (const ToolCase& c : kTools)
         seen[QString::fromLatin1(c.bar)];
     for (auto it = seen.begin(); it != seen.end(); ++it) {
-        QToolBar* bar = w.bar(it.key());
+        QToolBar* bar = w.menus().bar(it.key());
         ASSERT_NE(bar, nullptr) << it.key().toStdString();
         it.value() = bar->actions();
     }
-    EXPECT_EQ(w.bar(QStringLiteral("barStandard"))->windowTitle(), QStringLiteral("Standard"));
-    EXPECT_EQ(w.bar(QStringLiteral("barModules"))->windowTitle(), QStringLiteral("Modules"));
+    EXPECT_EQ(w.menus().bar(QStringLiteral("barStandard"))->windowTitle(), QStringLiteral("Standard"));
+    EXPECT_EQ(w.menus().bar(QStringLiteral("barModules"))->windowTitle(), QStringLiteral("Modules"));
 
     QHash<QString, int> position;
     for (const ToolCase& c : kTools) {
@@ -257,17 +257,17 @@ TEST(FrameToolbars, EveryToolHasItsKeyCaptionTipAndPlace) {
             continue;
         }
         SCOPED_TRACE(c.key);
-        EXPECT_EQ(a, w.tool(QString::fromLatin1(c.key)));
+        EXPECT_EQ(a, w.menus().tool(QString::fromLatin1(c.key)));
         EXPECT_EQ(a->text(), QString::fromLatin1(c.caption));
         EXPECT_EQ(a->toolTip(), QString::fromLatin1(c.tip));
         EXPECT_FALSE(a->icon().isNull());
         // Tools are actions of their own, never the menu item's.
-        EXPECT_NE(a, w.menuItem(frmMain::toolCommand(QString::fromLatin1(c.key))));
+        EXPECT_NE(a, w.menus().menuItem(w.menus().toolCommand(QString::fromLatin1(c.key))));
     }
     for (auto it = seen.begin(); it != seen.end(); ++it)
         EXPECT_EQ(position[it.key()], it.value().size()) << it.key().toStdString();
-    EXPECT_TRUE(w.bar(QStringLiteral("barStandard"))->isVisibleTo(&w));
-    EXPECT_TRUE(w.bar(QStringLiteral("barModules"))->isVisibleTo(&w));
+    EXPECT_TRUE(w.menus().bar(QStringLiteral("barStandard"))->isVisibleTo(&w));
+    EXPECT_TRUE(w.menus().bar(QStringLiteral("barModules"))->isVisibleTo(&w));
 }
 
 TEST(FrameToolbars, ToolPicturesComeFromTheIconThemeByStandardNameElseFromTheProgram) {
@@ -293,7 +293,7 @@ TEST(FrameToolbars, ToolPicturesComeFromTheIconThemeByStandardNameElseFromThePro
                  {"Editor", "accessories-text-editor"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
-        const QIcon icon = w.tool(QString::fromLatin1(c.key))->icon();
+        const QIcon icon = w.menus().tool(QString::fromLatin1(c.key))->icon();
         const QString name = QString::fromLatin1(c.themeName);
         if (QIcon::hasThemeIcon(name)) {
             EXPECT_EQ(icon.name(), name);
@@ -349,26 +349,26 @@ TEST(FrameToolbars, ToolClickRunsTheMenuCommandOfItsKey) {
                        {"Monitoring", "mnuModuleMonitoring"},
                        {"Editor", "mnuModuleEditor"}};
     for (const auto& c : cases)
-        EXPECT_EQ(frmMain::toolCommand(QString::fromLatin1(c.key)), QString::fromLatin1(c.command)) << c.key;
+        EXPECT_EQ(w.menus().toolCommand(QString::fromLatin1(c.key)), QString::fromLatin1(c.command)) << c.key;
 
     // A module tool selects its module exactly as the menu item does.
-    w.abMDIForm_ToolClick(QStringLiteral("Tuning"));
+    w.menus().abMDIForm_ToolClick(QStringLiteral("Tuning"));
     EXPECT_EQ(w.SelectedModule(), GainSetupTuning);
-    EXPECT_TRUE(w.menuItem(QStringLiteral("mnuModuleTuning"))->isChecked());
-    EXPECT_TRUE(w.tool(QStringLiteral("Tuning"))->isChecked());
+    EXPECT_TRUE(w.menus().menuItem(QStringLiteral("mnuModuleTuning"))->isChecked());
+    EXPECT_TRUE(w.menus().tool(QStringLiteral("Tuning"))->isChecked());
     EXPECT_EQ(w.sbStatusBar()->panelText(3), QStringLiteral("Gain Setting/Tuning"));
 
     // Clicking the tool through its action: the press does not toggle the look by itself.
-    w.tool(QStringLiteral("Editor"))->trigger();
+    w.menus().tool(QStringLiteral("Editor"))->trigger();
     EXPECT_EQ(w.SelectedModule(), ParameterEditor);
-    EXPECT_TRUE(w.tool(QStringLiteral("Editor"))->isChecked());
-    EXPECT_FALSE(w.tool(QStringLiteral("Tuning"))->isChecked());
-    w.tool(QStringLiteral("Editor"))->trigger(); // the selected module again: stays pressed
-    EXPECT_TRUE(w.tool(QStringLiteral("Editor"))->isChecked());
+    EXPECT_TRUE(w.menus().tool(QStringLiteral("Editor"))->isChecked());
+    EXPECT_FALSE(w.menus().tool(QStringLiteral("Tuning"))->isChecked());
+    w.menus().tool(QStringLiteral("Editor"))->trigger(); // the selected module again: stays pressed
+    EXPECT_TRUE(w.menus().tool(QStringLiteral("Editor"))->isChecked());
 
     // Case matters and unknown keys do nothing.
-    w.abMDIForm_ToolClick(QStringLiteral("indexer"));
-    w.abMDIForm_ToolClick(QStringLiteral("Nonsense"));
+    w.menus().abMDIForm_ToolClick(QStringLiteral("indexer"));
+    w.menus().abMDIForm_ToolClick(QStringLiteral("Nonsense"));
     EXPECT_EQ(w.SelectedModule(), ParameterEditor);
     EXPECT_TRUE(script.boxes().isEmpty());
 }
@@ -378,7 +378,7 @@ TEST(FrameToolbars, ToolClickRunsTheMenuCommandOfItsKey) {
 TEST(FrameToolbars, CutCopyAndPasteStartDisabledWithNoChildWindow) {
     frmMain w;
     for (const char* key : {"Cut", "Copy", "Paste"})
-        EXPECT_FALSE(w.tool(QString::fromLatin1(key))->isEnabled()) << key;
+        EXPECT_FALSE(w.menus().tool(QString::fromLatin1(key))->isEnabled()) << key;
 }
 
 TEST(FrameToolbars, UndoAndRedoToolsStayEnabledWhileTheirItemsStayHidden) {
@@ -387,13 +387,13 @@ TEST(FrameToolbars, UndoAndRedoToolsStayEnabledWhileTheirItemsStayHidden) {
     w.modules().DisplayFullModuleToolBar(false);
     w.EnableInitialMenuOptions(true);
     w.mnuEdit_Click();
-    EXPECT_TRUE(w.tool(QStringLiteral("Undo"))->isEnabled());
-    EXPECT_TRUE(w.tool(QStringLiteral("Redo"))->isEnabled());
-    EXPECT_FALSE(w.menuItem(QStringLiteral("mnuEditUndo"))->isVisible());
-    EXPECT_FALSE(w.menuItem(QStringLiteral("mnuEditRedo"))->isVisible());
+    EXPECT_TRUE(w.menus().tool(QStringLiteral("Undo"))->isEnabled());
+    EXPECT_TRUE(w.menus().tool(QStringLiteral("Redo"))->isEnabled());
+    EXPECT_FALSE(w.menus().menuItem(QStringLiteral("mnuEditUndo"))->isVisible());
+    EXPECT_FALSE(w.menus().menuItem(QStringLiteral("mnuEditRedo"))->isVisible());
     // Their shortcuts reach nothing: the items are hidden.
-    EXPECT_FALSE(w.dispatchShortcut(QKeySequence(QStringLiteral("Ctrl+Z"))));
-    EXPECT_FALSE(w.dispatchShortcut(QKeySequence(QStringLiteral("Ctrl+Y"))));
+    EXPECT_FALSE(w.menus().dispatchShortcut(QKeySequence(QStringLiteral("Ctrl+Z"))));
+    EXPECT_FALSE(w.menus().dispatchShortcut(QKeySequence(QStringLiteral("Ctrl+Y"))));
 }
 
 TEST(FrameView, ViewCommandsToggleBarsAndStatusBarAndANewWindowShowsThemAgain) {
@@ -403,11 +403,11 @@ TEST(FrameView, ViewCommandsToggleBarsAndStatusBarAndANewWindowShowsThemAgain) {
         struct {
             const char* item;
             QWidget* object;
-        } const cases[] = {{"mnuViewToolbarStandard", w.bar(QStringLiteral("barStandard"))},
-                           {"mnuViewToolbarModule", w.bar(QStringLiteral("barModules"))},
+        } const cases[] = {{"mnuViewToolbarStandard", w.menus().bar(QStringLiteral("barStandard"))},
+                           {"mnuViewToolbarModule", w.menus().bar(QStringLiteral("barModules"))},
                            {"mnuViewStatusBar", w.sbStatusBar()}};
         for (const auto& c : cases) {
-            QAction* item = w.menuItem(QString::fromLatin1(c.item));
+            QAction* item = w.menus().menuItem(QString::fromLatin1(c.item));
             item->trigger(); // through the menu item, as the user chooses it
             EXPECT_FALSE(item->isChecked()) << c.item;
             EXPECT_FALSE(c.object->isVisible()) << c.item;
@@ -421,10 +421,10 @@ TEST(FrameView, ViewCommandsToggleBarsAndStatusBarAndANewWindowShowsThemAgain) {
     }
     frmMain next;
     next.show();
-    EXPECT_TRUE(next.bar(QStringLiteral("barStandard"))->isVisible());
-    EXPECT_TRUE(next.bar(QStringLiteral("barModules"))->isVisible());
+    EXPECT_TRUE(next.menus().bar(QStringLiteral("barStandard"))->isVisible());
+    EXPECT_TRUE(next.menus().bar(QStringLiteral("barModules"))->isVisible());
     EXPECT_TRUE(next.sbStatusBar()->isVisible());
-    EXPECT_TRUE(next.menuItem(QStringLiteral("mnuViewStatusBar"))->isChecked());
+    EXPECT_TRUE(next.menus().menuItem(QStringLiteral("mnuViewStatusBar"))->isChecked());
 }
 
 TEST(FrameWindowMenu, ArrangesAndListsTheChildWindows) {
@@ -448,9 +448,9 @@ TEST(FrameWindowMenu, ArrangesAndListsTheChildWindows) {
     EXPECT_NE(children[0]->geometry().topLeft(), children[1]->geometry().topLeft());
 
     // The Window menu lists the open child windows below its three items.
-    emit w.menu(QStringLiteral("mnuWindow"))->aboutToShow();
+    emit w.menus().menu(QStringLiteral("mnuWindow"))->aboutToShow();
     QStringList listed;
-    for (QAction* a : w.menu(QStringLiteral("mnuWindow"))->actions()) {
+    for (QAction* a : w.menus().menu(QStringLiteral("mnuWindow"))->actions()) {
         if (a->objectName().isEmpty() && !a->isSeparator())
             listed << a->text();
     }
@@ -481,7 +481,7 @@ TEST(FrameCommands, CommunicationsSettingsShowsItsWindowModallyOnceAtATime) {
     ScriptedMessages script;
     script.acceptAll();
     w.StartPelta2();
-    QAction* item = w.menuItem(QStringLiteral("mnuToolsCommunicationsSettings"));
+    QAction* item = w.menus().menuItem(QStringLiteral("mnuToolsCommunicationsSettings"));
 
     // While shown: the flag and the check mark are set; closing clears both.
     int shown = 0;
@@ -517,8 +517,8 @@ TEST(FrameCommands, HelpContentsAndSearchOpenTheirPages) {
     frmMain w;
     ScriptedMessages script;
     w.EnableInitialMenuOptions(true);
-    ASSERT_TRUE(w.dispatchShortcut(QKeySequence(Qt::Key_F1)));
-    w.menuItem(QStringLiteral("mnuHelpSearchForHelpOn"))->trigger();
+    ASSERT_TRUE(w.menus().dispatchShortcut(QKeySequence(Qt::Key_F1)));
+    w.menus().menuItem(QStringLiteral("mnuHelpSearchForHelpOn"))->trigger();
     const QList<QUrl>& opened = UtilityFixture::openedUrls();
     ASSERT_EQ(opened.size(), 2);
     EXPECT_TRUE(opened[0].path().endsWith(QStringLiteral("help/index.html")))

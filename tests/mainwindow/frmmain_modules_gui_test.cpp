@@ -38,12 +38,12 @@ struct Frame {
 
 /// Enabled as the rule says, or held back while the command is not built yet.
 bool expectedEnabled(const QString& item, bool byRule) {
-    return byRule && !frmMain::isPendingCommand(item);
+    return byRule && !MainMenus::isPendingCommand(item);
 }
 
 /// The state the enabling rule gave an item or tool, also when a pending command holds it back.
 bool enabledByRule(const QAction* action) {
-    return action->property(frmMain::kEnabledByRule).toBool();
+    return action->property(MainMenus::kEnabledByRule).toBool();
 }
 
 const char* const kToolsItems[] = {
@@ -93,20 +93,21 @@ TEST(FrameEnabling, ToolsItemsFollowModuleAndOnlineState) {
         SCOPED_TRACE(
             QStringLiteral("module %1 %2").arg(c.module).arg(c.online ? "online" : "offline").toStdString());
         showOnline(f.w, true); // Test Run and Monitoring can only be chosen online
-        f.w.menuItem(ModuleController::moduleMenuItem(c.module))->trigger();
+        f.w.menus().menuItem(ModuleController::moduleMenuItem(c.module))->trigger();
         ASSERT_EQ(f.w.SelectedModule(), c.module);
         showOnline(f.w, c.online);
         // The rules run when the menu drops down.
-        emit f.w.menu(QStringLiteral("mnuTools"))->aboutToShow();
+        emit f.w.menus().menu(QStringLiteral("mnuTools"))->aboutToShow();
         for (const char* name : kToolsItems) {
             const QString item = QString::fromLatin1(name);
-            EXPECT_EQ(enabledByRule(f.w.menuItem(item)), c.enabled.contains(item)) << name;
-            EXPECT_EQ(f.w.menuItem(item)->isEnabled(), expectedEnabled(item, c.enabled.contains(item)))
+            EXPECT_EQ(enabledByRule(f.w.menus().menuItem(item)), c.enabled.contains(item)) << name;
+            EXPECT_EQ(f.w.menus().menuItem(item)->isEnabled(),
+                      expectedEnabled(item, c.enabled.contains(item)))
                 << name;
         }
         // No rule touches these.
         for (const char* name : {"mnuToolsCommunicationsSettings", "mnuToolsOnline", "mnuToolsOffline"})
-            EXPECT_TRUE(f.w.menuItem(QString::fromLatin1(name))->isEnabled()) << name;
+            EXPECT_TRUE(f.w.menus().menuItem(QString::fromLatin1(name))->isEnabled()) << name;
     }
 }
 
@@ -115,11 +116,11 @@ TEST(FrameEnabling, ModuleItemsNeedTheLinkOnlyForTestRunAndMonitoring) {
     f.openProject();
     for (bool online : {false, true}) {
         showOnline(f.w, online);
-        emit f.w.menu(QStringLiteral("mnuModule"))->aboutToShow();
-        EXPECT_EQ(f.w.menuItem(QStringLiteral("mnuModuleTestRun"))->isEnabled(), online);
-        EXPECT_EQ(f.w.menuItem(QStringLiteral("mnuModuleMonitoring"))->isEnabled(), online);
+        emit f.w.menus().menu(QStringLiteral("mnuModule"))->aboutToShow();
+        EXPECT_EQ(f.w.menus().menuItem(QStringLiteral("mnuModuleTestRun"))->isEnabled(), online);
+        EXPECT_EQ(f.w.menus().menuItem(QStringLiteral("mnuModuleMonitoring"))->isEnabled(), online);
         for (const char* name : {"mnuModuleIndexer", "mnuModuleTuning", "mnuModuleEditor"})
-            EXPECT_TRUE(f.w.menuItem(QString::fromLatin1(name))->isEnabled()) << name;
+            EXPECT_TRUE(f.w.menus().menuItem(QString::fromLatin1(name))->isEnabled()) << name;
     }
 }
 
@@ -155,25 +156,29 @@ TEST(FrameEnabling, MenusAndToolsFollowProjectAndOnlineState) {
             f.w.PostOnline();
 
         for (const char* name : {"mnuFile", "mnuView", "mnuHelp"}) {
-            EXPECT_TRUE(f.w.menuItem(QString::fromLatin1(name))->isVisible()) << name;
-            EXPECT_EQ(f.w.menuItem(QString::fromLatin1(name))->isEnabled(), !r.startUp) << name;
+            EXPECT_TRUE(f.w.menus().menuItem(QString::fromLatin1(name))->isVisible()) << name;
+            EXPECT_EQ(f.w.menus().menuItem(QString::fromLatin1(name))->isEnabled(), !r.startUp) << name;
         }
         for (const char* name : {"mnuEdit", "mnuModule", "mnuTools", "mnuWindow"})
-            EXPECT_EQ(f.w.menuItem(QString::fromLatin1(name))->isVisible(), r.fullMenus) << name;
+            EXPECT_EQ(f.w.menus().menuItem(QString::fromLatin1(name))->isVisible(), r.fullMenus) << name;
         const auto toolExpect = [&f](const char* key, bool byRule) {
-            EXPECT_EQ(enabledByRule(f.w.tool(QString::fromLatin1(key))), byRule) << key;
-            return expectedEnabled(frmMain::toolCommand(QString::fromLatin1(key)), byRule);
+            EXPECT_EQ(enabledByRule(f.w.menus().tool(QString::fromLatin1(key))), byRule) << key;
+            return expectedEnabled(f.w.menus().toolCommand(QString::fromLatin1(key)), byRule);
         };
         for (const char* key : {"New", "Open"})
-            EXPECT_EQ(f.w.tool(QString::fromLatin1(key))->isEnabled(), toolExpect(key, !r.startUp)) << key;
+            EXPECT_EQ(f.w.menus().tool(QString::fromLatin1(key))->isEnabled(), toolExpect(key, !r.startUp))
+                << key;
         for (const char* key : {"Save", "Print"})
-            EXPECT_EQ(f.w.tool(QString::fromLatin1(key))->isEnabled(), toolExpect(key, r.savePrint)) << key;
+            EXPECT_EQ(f.w.menus().tool(QString::fromLatin1(key))->isEnabled(), toolExpect(key, r.savePrint))
+                << key;
         for (const char* key : {"Indexer", "Tuning", "Editor"})
-            EXPECT_EQ(f.w.tool(QString::fromLatin1(key))->isEnabled(), toolExpect(key, r.setupTools)) << key;
+            EXPECT_EQ(f.w.menus().tool(QString::fromLatin1(key))->isEnabled(), toolExpect(key, r.setupTools))
+                << key;
         for (const char* key : {"Download", "Upload", "TestRun", "Monitoring"})
-            EXPECT_EQ(f.w.tool(QString::fromLatin1(key))->isEnabled(), toolExpect(key, r.linkTools)) << key;
+            EXPECT_EQ(f.w.menus().tool(QString::fromLatin1(key))->isEnabled(), toolExpect(key, r.linkTools))
+                << key;
         for (const char* key : {"Undo", "Redo"})
-            EXPECT_TRUE(f.w.tool(QString::fromLatin1(key))->isEnabled()) << key;
+            EXPECT_TRUE(f.w.menus().tool(QString::fromLatin1(key))->isEnabled()) << key;
     }
 }
 
@@ -182,29 +187,29 @@ TEST(FrameEnabling, GoingOfflineKeepsTheModuleAndDisablesItsOnlineCommandsAtTheN
     f.openProject();
     f.w.PostOnline();
     f.w.modules().mnuModuleTestRun_Click();
-    emit f.w.menu(QStringLiteral("mnuTools"))->aboutToShow();
-    EXPECT_EQ(f.w.menuItem(QStringLiteral("mnuToolsServoJog"))->isEnabled(),
+    emit f.w.menus().menu(QStringLiteral("mnuTools"))->aboutToShow();
+    EXPECT_EQ(f.w.menus().menuItem(QStringLiteral("mnuToolsServoJog"))->isEnabled(),
               expectedEnabled(QStringLiteral("mnuToolsServoJog"), true));
     f.w.PostOffline();
     EXPECT_EQ(f.w.SelectedModule(), TestRun);
-    EXPECT_TRUE(f.w.menuItem(QStringLiteral("mnuModuleTestRun"))->isChecked());
-    emit f.w.menu(QStringLiteral("mnuTools"))->aboutToShow();
-    EXPECT_FALSE(f.w.menuItem(QStringLiteral("mnuToolsServoJog"))->isEnabled());
-    EXPECT_FALSE(f.w.tool(QStringLiteral("TestRun"))->isEnabled());
+    EXPECT_TRUE(f.w.menus().menuItem(QStringLiteral("mnuModuleTestRun"))->isChecked());
+    emit f.w.menus().menu(QStringLiteral("mnuTools"))->aboutToShow();
+    EXPECT_FALSE(f.w.menus().menuItem(QStringLiteral("mnuToolsServoJog"))->isEnabled());
+    EXPECT_FALSE(f.w.menus().tool(QStringLiteral("TestRun"))->isEnabled());
 
     // Closing the project hides the menus and keeps the module and panel 3.
     f.closeProject();
-    EXPECT_FALSE(f.w.menuItem(QStringLiteral("mnuTools"))->isVisible());
+    EXPECT_FALSE(f.w.menus().menuItem(QStringLiteral("mnuTools"))->isVisible());
     EXPECT_EQ(f.w.SelectedModule(), TestRun);
     EXPECT_EQ(f.w.sbStatusBar()->panelText(3), QStringLiteral("Test Run"));
-    EXPECT_FALSE(f.w.tool(QStringLiteral("Indexer"))->isEnabled());
+    EXPECT_FALSE(f.w.menus().tool(QStringLiteral("Indexer"))->isEnabled());
 }
 
 TEST(FrameModules, EachModuleChecksItsItemAndToolAndNamesItselfInPanelThree) {
     Frame f;
     EXPECT_EQ(f.w.SelectedModule(), TestRun); // created: Test Run, nothing checked
     for (int m = 0; m < 5; ++m)
-        EXPECT_FALSE(f.w.menuItem(ModuleController::moduleMenuItem(ModuleKind(m)))->isChecked());
+        EXPECT_FALSE(f.w.menus().menuItem(ModuleController::moduleMenuItem(ModuleKind(m)))->isChecked());
     f.openProject();
     EXPECT_EQ(f.w.SelectedModule(), IndexerSetup);
 
@@ -219,14 +224,15 @@ TEST(FrameModules, EachModuleChecksItsItemAndToolAndNamesItselfInPanelThree) {
                  {ParameterEditor, "Parameter Editor"}}; // the selected one again: same marks
     for (const auto& c : cases) {
         ScriptedMessages script; // only the main window is loaded: no question
-        f.w.menuItem(ModuleController::moduleMenuItem(c.module))->trigger();
+        f.w.menus().menuItem(ModuleController::moduleMenuItem(c.module))->trigger();
         EXPECT_EQ(f.w.SelectedModule(), c.module);
         EXPECT_EQ(f.w.sbStatusBar()->panelText(3), QString::fromLatin1(c.panel));
         for (int m = 0; m < 5; ++m) {
             const bool selected = m == c.module;
-            EXPECT_EQ(f.w.menuItem(ModuleController::moduleMenuItem(ModuleKind(m)))->isChecked(), selected)
+            EXPECT_EQ(f.w.menus().menuItem(ModuleController::moduleMenuItem(ModuleKind(m)))->isChecked(),
+                      selected)
                 << c.panel;
-            EXPECT_EQ(f.w.tool(ModuleController::moduleToolKey(ModuleKind(m)))->isChecked(), selected)
+            EXPECT_EQ(f.w.menus().tool(ModuleController::moduleToolKey(ModuleKind(m)))->isChecked(), selected)
                 << c.panel;
         }
     }
@@ -252,7 +258,7 @@ TEST(FrameModules, SwitchingAsksBeforeClosingOtherWindowsAndCancelKeepsEverythin
         EXPECT_EQ(script.boxes()[0].icon(), vb::vbQuestion);
         EXPECT_EQ(script.boxes()[0].buttons(), vb::vbOKCancel);
         EXPECT_EQ(f.w.SelectedModule(), IndexerSetup);
-        EXPECT_TRUE(f.w.menuItem(QStringLiteral("mnuModuleIndexer"))->isChecked());
+        EXPECT_TRUE(f.w.menus().menuItem(QStringLiteral("mnuModuleIndexer"))->isChecked());
         EXPECT_EQ(f.w.sbStatusBar()->panelText(3), QStringLiteral("Indexer Setup"));
         ASSERT_TRUE(guard);
         EXPECT_TRUE(guard->isVisible());
@@ -290,7 +296,7 @@ TEST(FrameShortcuts, AShortcutSeesTheStatesItsMenuWouldShow) {
         ScriptedMessages script;
         QTest::keyClick(&f.w, Qt::Key_F6);
         QTest::keyClick(&f.w, Qt::Key_F6, Qt::ShiftModifier);
-        EXPECT_FALSE(f.w.dispatchShortcut(QKeySequence(Qt::Key_F6)));
+        EXPECT_FALSE(f.w.menus().dispatchShortcut(QKeySequence(Qt::Key_F6)));
         EXPECT_TRUE(script.boxes().isEmpty());
         EXPECT_EQ(f.w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Offline"));
         EXPECT_EQ(f.w.sbStatusBar()->panelPictureKey(), QStringLiteral("Offline"));
@@ -313,7 +319,7 @@ TEST(FrameShortcuts, AShortcutSeesTheStatesItsMenuWouldShow) {
     {
         // A disabled menu: the key does nothing.
         f.w.EnableInitialMenuOptions(false);
-        EXPECT_FALSE(f.w.dispatchShortcut(QKeySequence(QStringLiteral("F1"))));
+        EXPECT_FALSE(f.w.menus().dispatchShortcut(QKeySequence(QStringLiteral("F1"))));
         f.w.EnableInitialMenuOptions(true);
     }
 }

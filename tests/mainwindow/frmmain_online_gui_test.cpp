@@ -49,8 +49,8 @@ protected:
         w.modules().mnuModuleIndexer_Click();
     }
 
-    void online() { w.menuItem(QStringLiteral("mnuToolsOnline"))->trigger(); }
-    void offline() { w.menuItem(QStringLiteral("mnuToolsOffline"))->trigger(); }
+    void online() { w.menus().menuItem(QStringLiteral("mnuToolsOnline"))->trigger(); }
+    void offline() { w.menus().menuItem(QStringLiteral("mnuToolsOffline"))->trigger(); }
 
     void expectOfflineDisplay() {
         EXPECT_FALSE(w.IsOnline());
@@ -96,7 +96,7 @@ TEST_F(FrameOnline, OnlineShowsTheModelAndOfflineReturnsToTheOfflineDisplay) {
     EXPECT_TRUE(w.Pelta2CommExists());
     EXPECT_EQ(w.BaudRate(), 19200); // the rate the device answered at
     for (const char* key : {"TestRun", "Monitoring"})
-        EXPECT_TRUE(w.tool(QString::fromLatin1(key))->isEnabled()) << key;
+        EXPECT_TRUE(w.menus().tool(QString::fromLatin1(key))->isEnabled()) << key;
     EXPECT_EQ(w.sbStatusBar()->panelToolTip(1), QStringLiteral("System Status: Offline"));
 
     offline();
@@ -105,7 +105,7 @@ TEST_F(FrameOnline, OnlineShowsTheModelAndOfflineReturnsToTheOfflineDisplay) {
     EXPECT_FALSE(w.Pelta2CommExists());
     EXPECT_FALSE(w.Comm()->portOpen());
     for (const char* key : {"TestRun", "Monitoring"})
-        EXPECT_FALSE(w.tool(QString::fromLatin1(key))->isEnabled()) << key;
+        EXPECT_FALSE(w.menus().tool(QString::fromLatin1(key))->isEnabled()) << key;
     EXPECT_TRUE(script.boxes().isEmpty());
 }
 
@@ -179,7 +179,7 @@ TEST_F(FrameOnline, YesOpensTheCommunicationsWindowWhereAConnectEndsOnline) {
         if (!window || windowShown)
             return;
         windowShown = true;
-        EXPECT_TRUE(w.menuItem(QStringLiteral("mnuToolsCommunicationsSettings"))->isChecked());
+        EXPECT_TRUE(w.menus().menuItem(QStringLiteral("mnuToolsCommunicationsSettings"))->isChecked());
         host.engine().setSilenceAfter(-1); // the user fixed the cable
         window->cmdConnect_Click();
         if (window->isVisible())
@@ -190,7 +190,7 @@ TEST_F(FrameOnline, YesOpensTheCommunicationsWindowWhereAConnectEndsOnline) {
     driver.stop();
     EXPECT_TRUE(windowShown);
     EXPECT_EQ(script.texts().value(0), kQuestion);
-    EXPECT_FALSE(w.menuItem(QStringLiteral("mnuToolsCommunicationsSettings"))->isChecked());
+    EXPECT_FALSE(w.menus().menuItem(QStringLiteral("mnuToolsCommunicationsSettings"))->isChecked());
     EXPECT_TRUE(w.IsOnline());
     EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Online"));
     EXPECT_EQ(w.sbStatusBar()->panelText(2), QStringLiteral("RKTM-02AE"));
@@ -289,7 +289,7 @@ TEST_F(FrameOnline, TheFlexibleIOWindowShowsTheNewFirmwareRowsOnlyWhereTheModule
         rows.setCell(ParameterColumn::Value, r, QStringLiteral("0"));
     }
     group->LetBlockMatrix(rows);
-    w.menuItem(QStringLiteral("mnuToolsIndexerFlexibleIO"))->trigger();
+    w.menus().menuItem(QStringLiteral("mnuToolsIndexerFlexibleIO"))->trigger();
     auto* frm = static_cast<frmProperties*>(group->Window());
     ASSERT_TRUE(frm->isLoaded());
     const auto hidden = [frm] {
@@ -327,7 +327,7 @@ TEST(CommunicationsCommand, AWindowThatFailsLeavesTheCommandUsable) {
             throw RuntimeError(5, QStringLiteral("frmCommunications"),
                                QStringLiteral("Invalid procedure call"));
     });
-    QAction* item = w.menuItem(QStringLiteral("mnuToolsCommunicationsSettings"));
+    QAction* item = w.menus().menuItem(QStringLiteral("mnuToolsCommunicationsSettings"));
     item->trigger();
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(script.boxes().size(), 1);

@@ -73,7 +73,7 @@ TEST_F(LifecycleTest, LoadTakesTheHandOverAndShowsOffline) {
     EXPECT_TRUE(instance.holdsLock());
     EXPECT_TRUE(instance.isListening());
     EXPECT_EQ(w->sbStatusBar()->panelPictureKey(), QStringLiteral("Offline"));
-    EXPECT_FALSE(w->menuItem(QStringLiteral("mnuTools"))->isVisible());
+    EXPECT_FALSE(w->menus().menuItem(QStringLiteral("mnuTools"))->isVisible());
     EXPECT_EQ(w->Echo(), 1);
 }
 

@@ -73,7 +73,7 @@ TEST_F(FramePainting, GoingOnlineShowsThePollingStateWhileTheLinkIsSought) {
     PaintLog text(w.statusBar()->findChild<QWidget*>(QStringLiteral("sbStatusBarPanel1")),
                   [this] { return w.sbStatusBar()->panelText(1); });
     PaintLog picture(panel(6), [this] { return w.sbStatusBar()->panelPictureKey(); });
-    w.menuItem(QStringLiteral("mnuToolsOnline"))->trigger();
+    w.menus().menuItem(QStringLiteral("mnuToolsOnline"))->trigger();
     ASSERT_TRUE(w.IsOnline());
     EXPECT_TRUE(text.painted.contains(QStringLiteral("System Status: Polling to Go Online...")))
         << text.painted.join(u'|').toStdString();
@@ -83,7 +83,7 @@ TEST_F(FramePainting, GoingOnlineShowsThePollingStateWhileTheLinkIsSought) {
 
 TEST_F(FramePainting, GetAxesShowsEachAddressAsItIsQueried) {
     ScriptedMessages script;
-    w.menuItem(QStringLiteral("mnuToolsOnline"))->trigger();
+    w.menus().menuItem(QStringLiteral("mnuToolsOnline"))->trigger();
     ASSERT_TRUE(w.IsOnline());
     host.setOtherAddressesAnswer(true);
     frmCommunications frm(w.session(), &w);
@@ -110,7 +110,7 @@ TEST_F(FramePainting, GetAxesShowsEachAddressAsItIsQueried) {
 
 TEST_F(FramePainting, ASlowResetKeepsThePartsDoneAndTheClockOnTheScreenWhileTheModuleWorks) {
     ScriptedMessages script;
-    w.menuItem(QStringLiteral("mnuToolsOnline"))->trigger();
+    w.menus().menuItem(QStringLiteral("mnuToolsOnline"))->trigger();
     ASSERT_TRUE(w.IsOnline());
     // The parameter reset, the last of the four parts, keeps a slow module busy for seconds.
     host.engine().injectFault(QStringLiteral("PRMINIT"),
@@ -153,7 +153,7 @@ TEST_F(FramePainting, ASlowResetKeepsThePartsDoneAndTheClockOnTheScreenWhileTheM
     });
 
     script.answer(vb::vbYes).answer(vb::vbOK).answer(vb::vbNo);
-    w.menuItem(QStringLiteral("mnuToolsResetDefaultsAll"))->trigger();
+    w.menus().menuItem(QStringLiteral("mnuToolsResetDefaultsAll"))->trigger();
     Yield::setHook({});
     EXPECT_EQ(script.pendingAnswers(), 0);
     EXPECT_TRUE(host.receivedLines().contains(QStringLiteral("0RES")));

@@ -14,7 +14,7 @@ namespace {
 QStringList notCommands(const frmMain& w, const QStringList& names) {
     QStringList out;
     for (const QString& name : names) {
-        const QAction* item = w.menuItem(name);
+        const QAction* item = w.menus().menuItem(name);
         if (!item || item->menu() || item->isSeparator())
             out << name;
     }
@@ -25,18 +25,18 @@ QStringList notCommands(const frmMain& w, const QStringList& names) {
 
 TEST(PendingCommands, EveryHeldBackNameIsACommandOfTheWindow) {
     frmMain w;
-    EXPECT_EQ(notCommands(w, frmMain::pendingCommands()).join(u' ').toStdString(), "");
+    EXPECT_EQ(notCommands(w, MainMenus::pendingCommands()).join(u' ').toStdString(), "");
     EXPECT_EQ(notCommands(w, ToolWindowCommands::unavailable()).join(u' ').toStdString(), "");
     // Every tool runs a command of the menus, so holding back that command holds back the tool.
     for (const char* barName : {"barStandard", "barModules"}) {
-        const QToolBar* bar = w.bar(QLatin1String(barName));
+        const QToolBar* bar = w.menus().bar(QLatin1String(barName));
         ASSERT_NE(bar, nullptr);
         for (const QAction* tool : bar->actions()) {
             if (tool->isSeparator())
                 continue;
             const QString key = tool->objectName().mid(4); // "toolNew" -> "New"
             SCOPED_TRACE(key.toStdString());
-            EXPECT_EQ(notCommands(w, {frmMain::toolCommand(key)}).join(u' ').toStdString(), "");
+            EXPECT_EQ(notCommands(w, {w.menus().toolCommand(key)}).join(u' ').toStdString(), "");
         }
     }
 }

@@ -36,7 +36,7 @@ protected:
 
     /// Drops a top-level menu down with the mouse and closes it again with Escape.
     void useMenuWithMouse(const char* name) {
-        QMenu* m = w.menu(QString::fromLatin1(name));
+        QMenu* m = w.menus().menu(QString::fromLatin1(name));
         ASSERT_NE(m, nullptr);
         const QRect place = w.menuBar()->actionGeometry(m->menuAction());
         QTest::mouseClick(w.menuBar(), Qt::LeftButton, {}, place.center());
@@ -75,11 +75,11 @@ TEST_F(FrameKeys, KeysStillWorkAfterAMenuWasUsedWithTheMouse) {
 TEST_F(FrameKeys, EachKeyIsRegisteredOnceAndItsMenuTextStillShowsIt) {
     for (const char* name : {"mnuFileNew", "mnuToolsOnline", "mnuToolsOffline"}) {
         SCOPED_TRACE(name);
-        QAction* item = w.menuItem(QString::fromLatin1(name));
+        QAction* item = w.menus().menuItem(QString::fromLatin1(name));
         ASSERT_NE(item, nullptr);
         // No second registration on the item that could make its key ambiguous.
         EXPECT_TRUE(item->shortcut().isEmpty());
-        const QKeySequence keys = w.menuItemShortcut(QString::fromLatin1(name));
+        const QKeySequence keys = w.menus().menuItemShortcut(QString::fromLatin1(name));
         ASSERT_FALSE(keys.isEmpty());
         EXPECT_TRUE(item->text().endsWith(u'\t' + keys.toString(QKeySequence::NativeText)));
     }

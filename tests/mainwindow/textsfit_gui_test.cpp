@@ -204,7 +204,7 @@ TEST(TextsFit, TheIndexerWindowsOfAnOpenProjectShowTheirWholeTexts) {
              {"mnuToolsIndexerPosition", "mnuToolsIndexerZone", "mnuToolsIndexerJog",
               "mnuToolsIndexerInterface", "mnuToolsIndexerFlexibleIO", "mnuToolsIndexerOverTravel"}) {
             SCOPED_TRACE(item);
-            QAction* command = w.menuItem(QString::fromLatin1(item));
+            QAction* command = w.menus().menuItem(QString::fromLatin1(item));
             ASSERT_NE(command, nullptr);
             ASSERT_TRUE(command->isEnabled());
             command->trigger();

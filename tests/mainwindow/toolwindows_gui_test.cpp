@@ -128,7 +128,7 @@ protected:
         QDir::setCurrent(previousFolder);
     }
 
-    bool checked(const char* item) { return w.menuItem(QString::fromLatin1(item))->isChecked(); }
+    bool checked(const char* item) { return w.menus().menuItem(QString::fromLatin1(item))->isChecked(); }
     QStringList windowCalls() {
         QStringList out;
         for (const QString& c : log.calls)
@@ -369,8 +369,8 @@ TEST_F(ToolWindowsTest, EditCommandsReachATableWindowInTheMainWindowsArea) {
     EXPECT_EQ(w.ActiveFormType(), 4);
     static_cast<JogW*>(w.CurrentProject()->Jog())->canCopy = true;
     w.UpdateEditIconToolButtons();
-    EXPECT_TRUE(w.tool(QStringLiteral("Copy"))->isEnabled());
-    EXPECT_FALSE(w.tool(QStringLiteral("Paste"))->isEnabled());
+    EXPECT_TRUE(w.menus().tool(QStringLiteral("Copy"))->isEnabled());
+    EXPECT_FALSE(w.menus().tool(QStringLiteral("Paste"))->isEnabled());
     w.mnuEditCut_Click();
     EXPECT_EQ(log.only(QStringLiteral(".Cut")), QStringList{QStringLiteral("Jog.Cut")});
 }
@@ -381,15 +381,15 @@ TEST_F(ToolWindowsTest, EditCommandsFollowTheActiveTablesPermissions) {
     auto* zone = static_cast<ZoneW*>(p->Zone());
     const auto menuState = [this] {
         w.mnuEdit_Click();
-        return QList<bool>{w.menuItem(QStringLiteral("mnuEditCut"))->isEnabled(),
-                           w.menuItem(QStringLiteral("mnuEditCopy"))->isEnabled(),
-                           w.menuItem(QStringLiteral("mnuEditPaste"))->isEnabled()};
+        return QList<bool>{w.menus().menuItem(QStringLiteral("mnuEditCut"))->isEnabled(),
+                           w.menus().menuItem(QStringLiteral("mnuEditCopy"))->isEnabled(),
+                           w.menus().menuItem(QStringLiteral("mnuEditPaste"))->isEnabled()};
     };
     const auto toolState = [this] {
         w.UpdateEditIconToolButtons();
-        return QList<bool>{w.tool(QStringLiteral("Cut"))->isEnabled(),
-                           w.tool(QStringLiteral("Copy"))->isEnabled(),
-                           w.tool(QStringLiteral("Paste"))->isEnabled()};
+        return QList<bool>{w.menus().tool(QStringLiteral("Cut"))->isEnabled(),
+                           w.menus().tool(QStringLiteral("Copy"))->isEnabled(),
+                           w.menus().tool(QStringLiteral("Paste"))->isEnabled()};
     };
     const QList<bool> none{false, false, false};
 
@@ -423,10 +423,10 @@ TEST_F(ToolWindowsTest, EditCommandsFollowTheActiveTablesPermissions) {
         zone->canPaste = false;
         EXPECT_EQ(menuState(), none);
         // Ctrl+V in the zone table before anything was copied does nothing.
-        EXPECT_FALSE(w.dispatchShortcut(QKeySequence(QStringLiteral("Ctrl+V"))));
+        EXPECT_FALSE(w.menus().dispatchShortcut(QKeySequence(QStringLiteral("Ctrl+V"))));
         w.mnuEditPaste_Click();
         zone->canCopy = true;
-        EXPECT_TRUE(w.dispatchShortcut(QKeySequence(QStringLiteral("Ctrl+C"))));
+        EXPECT_TRUE(w.menus().dispatchShortcut(QKeySequence(QStringLiteral("Ctrl+C"))));
     }
     EXPECT_EQ(log.only(QStringLiteral(".Cut")) + log.only(QStringLiteral(".Copy")) +
                   log.only(QStringLiteral(".Paste")),

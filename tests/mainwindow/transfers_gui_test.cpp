@@ -572,21 +572,21 @@ TEST_F(Transfers, TheMenuItemsAndTheDownloadToolRunTheCommandsOnline) {
                              "mnuToolsResetParametersAll", "mnuToolsResetTablesAll",
                              "mnuToolsResetTableIndex", "mnuToolsResetTableJog", "mnuToolsResetTableZone"}) {
         SCOPED_TRACE(name);
-        EXPECT_FALSE(frmMain::isPendingCommand(QLatin1String(name)));
-        ASSERT_NE(w.menuItem(QLatin1String(name)), nullptr);
-        EXPECT_TRUE(w.menuItem(QLatin1String(name))->isEnabled());
+        EXPECT_FALSE(MainMenus::isPendingCommand(QLatin1String(name)));
+        ASSERT_NE(w.menus().menuItem(QLatin1String(name)), nullptr);
+        EXPECT_TRUE(w.menus().menuItem(QLatin1String(name))->isEnabled());
     }
-    ASSERT_NE(w.tool(QStringLiteral("Download")), nullptr);
-    EXPECT_TRUE(w.tool(QStringLiteral("Download"))->isEnabled());
+    ASSERT_NE(w.menus().tool(QStringLiteral("Download")), nullptr);
+    EXPECT_TRUE(w.menus().tool(QStringLiteral("Download"))->isEnabled());
     ScriptedMessages script;
     script.answer(vb::vbOK);
-    w.abMDIForm_ToolClick(QStringLiteral("Download"));
+    w.menus().abMDIForm_ToolClick(QStringLiteral("Download"));
     EXPECT_EQ(script.texts(),
               QStringList{QStringLiteral("No new changes have been committed!\rNew items must be "
                                          "changed and committed before download!")});
     script.clear();
     script.answer(vb::vbNo);
-    w.menuItem(QStringLiteral("mnuToolsResetTableJog"))->trigger();
+    w.menus().menuItem(QStringLiteral("mnuToolsResetTableJog"))->trigger();
     EXPECT_EQ(script.boxes().size(), 1);
 }
 

@@ -310,7 +310,7 @@ TEST_F(Uploads, EachSingleUploadReportsItsFailureAndItsTerminationAndCommitsNoth
 TEST_F(Uploads, EachSingleUploadMenuItemAsksForItsOwnItem) {
     for (const Single& k : singles()) {
         SCOPED_TRACE(k.title);
-        QAction* item = w.menuItem(QLatin1String(ChildKinds::row(k.kind).uploadMenuItem));
+        QAction* item = w.menus().menuItem(QLatin1String(ChildKinds::row(k.kind).uploadMenuItem));
         ASSERT_NE(item, nullptr);
         item->setEnabled(true);
         ScriptedMessages script;
@@ -354,7 +354,7 @@ TEST_F(Uploads, UploadAllReadsInItsOrderAndCommitsTheGroupsTheEditorTheSystemAnd
     c->mechanical->onUpload = look(seen);
     ScriptedMessages script;
     script.answer(vb::vbYes).answer(vb::vbYes);
-    w.abMDIForm_ToolClick(QStringLiteral("Upload")); // the toolbar's Upload is Upload All
+    w.menus().abMDIForm_ToolClick(QStringLiteral("Upload")); // the toolbar's Upload is Upload All
     EXPECT_EQ(
         script.texts(),
         (QStringList{kUploadAllQuestion,
@@ -699,7 +699,7 @@ TEST_F(Uploads, SingleUploadsOfItemsTheProgramDoesNotMakeStayDisabled) {
         {true, "mnuToolsUploadTableAll"},
     };
     for (const auto& k : cases)
-        EXPECT_EQ(frmMain::isPendingCommand(QLatin1String(k.command)), !k.present) << k.command;
+        EXPECT_EQ(MainMenus::isPendingCommand(QLatin1String(k.command)), !k.present) << k.command;
     EXPECT_TRUE(f.makes(ChildKind::Tuning));
 }
 

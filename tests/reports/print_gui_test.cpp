@@ -299,7 +299,7 @@ TEST_F(PrintDialog, FilePrintOpensTheDialogForTheOpenProject) {
     w.setCurrentProject(std::make_shared<clsPL2Project>(w.session(), doublesFactory(log), sample.t.za));
     w.EnableInitialMenuOptions(true);
     w.mnuFile_Click();
-    ASSERT_TRUE(w.menuItem("mnuFilePrint")->isEnabled());
+    ASSERT_TRUE(w.menus().menuItem("mnuFilePrint")->isEnabled());
     QString objectName, printer;
     bool printObject = false;
     QTimer::singleShot(0, [&] {
@@ -310,7 +310,7 @@ TEST_F(PrintDialog, FilePrintOpensTheDialogForTheOpenProject) {
         printObject = w.Print() != nullptr;
         frm->cmdCancel()->click();
     });
-    EXPECT_TRUE(w.dispatchShortcut(QKeySequence(QStringLiteral("Ctrl+P"))));
+    EXPECT_TRUE(w.menus().dispatchShortcut(QKeySequence(QStringLiteral("Ctrl+P"))));
     EXPECT_EQ(objectName, "Print");
     EXPECT_EQ(printer, "None");
     EXPECT_TRUE(printObject);

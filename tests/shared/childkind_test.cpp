@@ -16,9 +16,10 @@ TEST(ChildKinds, EachRowStandsAtItsKindAndNamesItsOwnMenuItemAndWindow) {
         EXPECT_EQ(row.kind, kind);
         EXPECT_FALSE(menuItems.contains(row.menuItemName()));
         menuItems << row.menuItemName();
+        // The menus take the items' captions from here; an item without one would show blank.
+        EXPECT_NE(row.menuCaption, nullptr);
+        EXPECT_EQ(row.uploadCaption != nullptr, row.uploadMenuItem != nullptr);
         ChildKind found{};
-        ASSERT_TRUE(ChildKinds::byMenuItem(row.menuItemName(), found));
-        EXPECT_EQ(found, kind);
         const QString caption = row.captionWord
                                     ? QLatin1String(row.captionWord) + QStringLiteral(" Configuration")
                                     : QStringLiteral("Any caption");
@@ -32,8 +33,6 @@ TEST(ChildKinds, EachRowStandsAtItsKindAndNamesItsOwnMenuItemAndWindow) {
                             .contains(QLatin1String(row.uploadKey)));
         }
     }
-    ChildKind found{};
-    EXPECT_FALSE(ChildKinds::byMenuItem(QStringLiteral("mnuToolsHomePosition"), found));
 }
 
 TEST(ChildKinds, ThePropertyWindowTellsItsGroupByTheFirstWordOfItsCaptionOnly) {

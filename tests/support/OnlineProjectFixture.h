@@ -89,7 +89,7 @@ protected:
 
     /// Online as the user goes: Tools > Online, which finds the module's rate itself.
     void goOnlineFromMenu() {
-        w.menuItem(QStringLiteral("mnuToolsOnline"))->trigger();
+        w.menus().menuItem(QStringLiteral("mnuToolsOnline"))->trigger();
         ASSERT_TRUE(w.IsOnline());
     }
 

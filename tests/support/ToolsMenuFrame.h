@@ -57,8 +57,8 @@ protected:
 
     /// Chooses an Edit command the way the menu does: its rule runs as it drops down.
     void edit(const char* item) {
-        emit w.menu(QStringLiteral("mnuEdit"))->aboutToShow();
-        QAction* action = w.menuItem(QLatin1String(item));
+        emit w.menus().menu(QStringLiteral("mnuEdit"))->aboutToShow();
+        QAction* action = w.menus().menuItem(QLatin1String(item));
         ASSERT_TRUE(action->isEnabled()) << item;
         action->trigger();
     }

@@ -57,7 +57,7 @@ protected:
 } // namespace
 
 TEST_F(ZoneThroughTheToolsMenu, OpensInTheDocumentAreaAndCopiesACellIntoAnotherRowThroughTheEditMenu) {
-    QAction* command = w.menuItem(QStringLiteral("mnuToolsIndexerZone"));
+    QAction* command = w.menus().menuItem(QStringLiteral("mnuToolsIndexerZone"));
     ASSERT_TRUE(command->isEnabled());
     command->trigger();
     auto* frm = qobject_cast<frmZone*>(WindowList::findByType(QStringLiteral("frmZone")));
@@ -81,11 +81,11 @@ TEST_F(ZoneThroughTheToolsMenu, OpensInTheDocumentAreaAndCopiesACellIntoAnotherR
     ASSERT_TRUE(grid->enterText(2, ZoneColumn::Upper, QStringLiteral("4")));
     grid->setFocus();
     grid->setCurrentCell(1, ZoneColumn::Lower);
-    EXPECT_TRUE(w.tool(QStringLiteral("Copy"))->isEnabled());
-    EXPECT_TRUE(w.tool(QStringLiteral("Cut"))->isEnabled());
-    EXPECT_FALSE(w.tool(QStringLiteral("Paste"))->isEnabled());
+    EXPECT_TRUE(w.menus().tool(QStringLiteral("Copy"))->isEnabled());
+    EXPECT_TRUE(w.menus().tool(QStringLiteral("Cut"))->isEnabled());
+    EXPECT_FALSE(w.menus().tool(QStringLiteral("Paste"))->isEnabled());
     edit("mnuEditCopy");
-    EXPECT_TRUE(w.tool(QStringLiteral("Paste"))->isEnabled());
+    EXPECT_TRUE(w.menus().tool(QStringLiteral("Paste"))->isEnabled());
     grid->setCurrentCell(2, ZoneColumn::Lower);
     edit("mnuEditPaste");
     EXPECT_EQ(s(cell(ZoneColumn::Lower, 2)), "1.250");

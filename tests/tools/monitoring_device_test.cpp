@@ -416,7 +416,7 @@ TEST_F(Monitoring, OfflineTheButtonOnlySaysSoAndPassesReadNothing) {
     frm->chkOption(0)->click();
     frm->cmdMonitoring()->click();
     ASSERT_TRUE(frm->UpdateData());
-    w.menuItem(QStringLiteral("mnuToolsOffline"))->trigger();
+    w.menus().menuItem(QStringLiteral("mnuToolsOffline"))->trigger();
     ASSERT_FALSE(w.IsOnline());
     host.engine().clearLog();
     EXPECT_FALSE(frm->UpdateData());
@@ -430,7 +430,7 @@ TEST_F(Monitoring, ToolsMonitoringOpensOneDocumentWindowAndExitClosesIt) {
     goOnlineFromMenu();
     w.tools().runToolCommand(ChildKind::Monitoring);
     ASSERT_TRUE(w.Opened(ChildKind::Monitoring));
-    EXPECT_TRUE(w.menuItem(QStringLiteral("mnuToolsMonitoring"))->isChecked());
+    EXPECT_TRUE(w.menus().menuItem(QStringLiteral("mnuToolsMonitoring"))->isChecked());
     EXPECT_EQ(WindowList::findByType(QStringLiteral("frmMonitoring")), frm);
     ASSERT_EQ(w.mdiArea()->subWindowList().size(), 1);
     EXPECT_EQ(w.mdiArea()->subWindowList()[0]->widget(), frm);
@@ -450,7 +450,7 @@ TEST_F(Monitoring, ToolsMonitoringOpensOneDocumentWindowAndExitClosesIt) {
     EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Monitoring Exited"));
     EXPECT_FALSE(frm->isLoaded());
     EXPECT_FALSE(w.Opened(ChildKind::Monitoring));
-    EXPECT_FALSE(w.menuItem(QStringLiteral("mnuToolsMonitoring"))->isChecked());
+    EXPECT_FALSE(w.menus().menuItem(QStringLiteral("mnuToolsMonitoring"))->isChecked());
     EXPECT_EQ(WindowList::findByType(QStringLiteral("frmMonitoring")), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());

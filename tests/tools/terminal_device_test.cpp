@@ -44,7 +44,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(OnlineProjectFixture::SetUp());
         w.setAxis(QStringLiteral("1"));
         ASSERT_NO_FATAL_FAILURE(goOnlineFromMenu());
-        w.menuItem(QStringLiteral("mnuModuleMonitoring"))->trigger();
+        w.menus().menuItem(QStringLiteral("mnuModuleMonitoring"))->trigger();
     }
     void TearDown() override {
         OnlineProjectFixture::TearDown();
@@ -57,8 +57,8 @@ protected:
     frmTerminal* openTerminal() {
         ScriptedMessages script;
         script.answer(vb::vbOK);
-        emit w.menu(QStringLiteral("mnuTools"))->aboutToShow();
-        QAction* item = w.menuItem(QStringLiteral("mnuToolsTerminal"));
+        emit w.menus().menu(QStringLiteral("mnuTools"))->aboutToShow();
+        QAction* item = w.menus().menuItem(QStringLiteral("mnuToolsTerminal"));
         EXPECT_TRUE(item->isEnabled());
         item->trigger();
         EXPECT_EQ(script.texts(), QStringList{kWarning});
@@ -101,7 +101,7 @@ TEST_F(TerminalOnline, OpensAsADocumentWindowAndClosesFromItsCloseBox) {
     w.mdiArea()->setActiveSubWindow(w.mdiArea()->subWindowList().first());
     EXPECT_EQ(w.ActiveFormType(), 8);
     EXPECT_TRUE(w.Opened(ChildKind::Terminal));
-    EXPECT_TRUE(w.menuItem(QStringLiteral("mnuToolsTerminal"))->isChecked());
+    EXPECT_TRUE(w.menus().menuItem(QStringLiteral("mnuToolsTerminal"))->isChecked());
 
     // Asked again, the open window comes to the front and no warning is shown.
     {
@@ -116,7 +116,7 @@ TEST_F(TerminalOnline, OpensAsADocumentWindowAndClosesFromItsCloseBox) {
     w.mdiArea()->subWindowList().first()->close();
     EXPECT_TRUE(none.boxes().isEmpty());
     EXPECT_FALSE(w.Opened(ChildKind::Terminal));
-    EXPECT_FALSE(w.menuItem(QStringLiteral("mnuToolsTerminal"))->isChecked());
+    EXPECT_FALSE(w.menus().menuItem(QStringLiteral("mnuToolsTerminal"))->isChecked());
     EXPECT_EQ(WindowList::findByType(QStringLiteral("frmTerminal")), nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }));
     EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());
@@ -408,7 +408,7 @@ TEST_F(TerminalOnline, SwitchingModulesUnloadsTheTerminalWithItsFrame) {
     QPointer<frmTerminal> watched(frm);
     ScriptedMessages script;
     script.answer(vb::vbOK);
-    w.menuItem(QStringLiteral("mnuModuleIndexer"))->trigger();
+    w.menus().menuItem(QStringLiteral("mnuModuleIndexer"))->trigger();
     EXPECT_EQ(script.boxes().size(), 1);
     EXPECT_FALSE(w.Opened(ChildKind::Terminal));
     EXPECT_EQ(Registry::readOr(Registry::CurrentUser, Registry::programKey(),
