@@ -6,6 +6,9 @@
 namespace SerialCodec {
 
 QString axisPrefix(int axisNo) {
+    // Every command starts with it: the sixteen one-digit axes are spelled out, not formatted.
+    if (axisNo >= 0 && axisNo < 16)
+        return QString(QLatin1Char("0123456789ABCDEF"[axisNo]));
     return QString::number(axisNo, 16).toUpper();
 }
 

@@ -7,12 +7,14 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
 #include <atomic>
 #include <optional>
+#include <sqlite3.h>
 
 namespace DatabaseDetail {
 /// One engine connection to a file; dropped when the last handle that uses it lets go.
@@ -134,6 +136,7 @@ struct SharedFile {
     std::shared_ptr<Link> link;
     std::optional<QStringList> tables;
     QHash<QString, QStringList> fields; ///< by table name as the file spells it
+    bool everyTablesFields = false;     ///< the fields of all its tables were asked for at once
     /// Records of a table in an order, by table and order (see readKey).
     QHash<QString, std::shared_ptr<const std::vector<RecordRow>>> reads;
 };
@@ -142,6 +145,8 @@ struct Sharing {
     int scopes = 0;
     /// By canonical path and access (see sharedKey).
     QHash<QString, SharedFile> files;
+    /// Canonical paths by the paths asked for: each costs the file system a look-up per folder.
+    QHash<QString, QString> canonicalPaths;
 };
 
 Sharing& sharing() {
@@ -150,8 +155,20 @@ Sharing& sharing() {
 }
 
 QString canonicalPath(const QString& path) {
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    return canonical.isEmpty() ? path : canonical;
+    Sharing& state = sharing();
+    if (state.scopes > 0) {
+        const auto known = state.canonicalPaths.constFind(path);
+        if (known != state.canonicalPaths.cend()) {
+            return *known;
+        }
+    }
+    const QString found = QFileInfo(path).canonicalFilePath();
+    const QString canonical = found.isEmpty() ? path : found;
+    // A path that names no file yet is looked up again once the file is made.
+    if (state.scopes > 0 && !found.isEmpty()) {
+        state.canonicalPaths.insert(path, canonical);
+    }
+    return canonical;
 }
 
 QString sharedKey(const QString& canonical, bool readOnly) {
@@ -182,6 +199,7 @@ void forgetReads(const QString& path, bool schemaToo = false) {
         if (schemaToo) {
             it->tables.reset();
             it->fields.clear();
+            it->everyTablesFields = false;
         }
     }
 }
@@ -241,11 +259,37 @@ QStringList fieldsOf(const QSqlDatabase& db, const QString& canonicalTable) {
     return fields;
 }
 
+/// Reads the fields of every table of the file in one query, which costs the engine about what
+/// one table's field list does. Tables it does not name are asked for one by one.
+void readEveryTablesFields(const QSqlDatabase& db, SharedFile& shared) {
+    shared.everyTablesFields = true;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT m.name, p.name FROM sqlite_master AS m "
+                                   "JOIN pragma_table_info(m.name) AS p WHERE m.type = 'table' "
+                                   "ORDER BY m.name, p.cid"))) {
+        qCDebug(lcDatabase) << "fields of every table not read:" << query.lastError().text();
+        return;
+    }
+    QHash<QString, QStringList> fields;
+    while (query.next()) {
+        fields[query.value(0).toString()] << query.value(1).toString();
+    }
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
+        if (!shared.fields.contains(it.key())) {
+            shared.fields.insert(it.key(), it.value());
+        }
+    }
+}
+
 /// The table's fields in column order; read once per shared link.
 QStringList fieldsOf(const Connection& connection, const QString& canonicalTable) {
     SharedFile* shared = sharedFileOf(*connection.link);
     if (!shared) {
         return fieldsOf(handle(connection), canonicalTable);
+    }
+    if (!shared->everyTablesFields) {
+        readEveryTablesFields(handle(connection), *shared);
     }
     const auto it = shared->fields.constFind(canonicalTable);
     if (it != shared->fields.cend()) {
@@ -267,6 +311,79 @@ int indexOfField(const QStringList& fields, const QString& field) {
 
 QString engineFailure(const QString& what, const QString& table, const QSqlError& error) {
     return QStringLiteral("%1 of table '%2' failed: %3").arg(what, table, error.text());
+}
+
+/// The engine's own connection behind a Qt one, or null when the driver is not SQLite's.
+sqlite3* engineHandle(const QSqlDatabase& db) {
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) {
+        return nullptr;
+    }
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+/// A column of the current row as Qt's SQLite driver gives it: whole numbers as qlonglong, other
+/// numbers as double, text as QString, blobs as QByteArray, no value as a null QString.
+QVariant columnValue(sqlite3_stmt* statement, int column) {
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(statement, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(statement, column));
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_BLOB: {
+        const void* data = sqlite3_column_blob(statement, column);
+        return QVariant(QByteArray(static_cast<const char*>(data), sqlite3_column_bytes(statement, column)));
+    }
+    default: {
+        // The file's text is UTF-8 and nearly always ASCII, which is read as it stands; anything
+        // else goes through the engine's own UTF-16 form, as Qt reads it.
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+        const int bytes = sqlite3_column_bytes(statement, column);
+        if (std::all_of(text, text + bytes, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+            return QVariant(QString::fromLatin1(text, bytes));
+        }
+        const auto* wide = static_cast<const QChar*>(sqlite3_column_text16(statement, column));
+        return QVariant(QString(wide, sqlite3_column_bytes16(statement, column) / qsizetype(sizeof(QChar))));
+    }
+    }
+}
+
+/// Reads the rows of `sql` (the rowid, then `fieldCount` fields) straight from the engine: Qt's
+/// query keeps a copy of each row and has the engine turn every text into UTF-16 first, which
+/// costs more than the read itself. False when the connection is not the engine's.
+bool readRows(const QSqlDatabase& db, const QString& sql, qsizetype fieldCount, const QString& table,
+              std::vector<RecordRow>& rows) {
+    sqlite3* engine = engineHandle(db);
+    if (!engine) {
+        return false;
+    }
+    sqlite3_stmt* statement = nullptr;
+    const QByteArray text = sql.toUtf8();
+    const auto failure = [&] {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(engine));
+        sqlite3_finalize(statement);
+        fail(3000, QStringLiteral("Opening of table '%1' failed: %2").arg(table, message));
+    };
+    if (sqlite3_prepare_v2(engine, text.constData(), int(text.size()), &statement, nullptr) != SQLITE_OK) {
+        failure();
+    }
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
+        RecordRow row;
+        row.rowid = sqlite3_column_int64(statement, 0);
+        row.values.reserve(fieldCount);
+        for (int i = 0; i < fieldCount; ++i) {
+            row.values << columnValue(statement, i + 1);
+        }
+        rows.push_back(std::move(row));
+    }
+    if (step != SQLITE_DONE) {
+        failure();
+    }
+    sqlite3_finalize(statement);
+    return true;
 }
 } // namespace
 
@@ -399,6 +516,30 @@ struct Recordset::State {
         return index;
     }
 
+    int field(QLatin1StringView name) const {
+        // A table has a few dozen fields at most: a look along them beats building a key.
+        for (qsizetype i = 0; i < fields.size(); ++i) {
+            if (fields.at(i) == name) {
+                return static_cast<int>(i);
+            }
+        }
+        return field(QString(name));
+    }
+
+    /// The value of `index` in the current record or in the pending change.
+    QVariant value(int index) const {
+        if (mode != Mode::None && assigned[index]) {
+            return buffer.at(index);
+        }
+        if (mode == Mode::AddNew) {
+            return QVariant();
+        }
+        if (position >= rows.size()) {
+            fail(3021, QStringLiteral("No current record in table '%1'.").arg(table));
+        }
+        return rows[position].values.at(index);
+    }
+
     void buildIndex(int column) {
         index.clear();
         index.reserve(static_cast<qsizetype>(rows.size()));
@@ -488,21 +629,24 @@ Recordset Database::OpenRecordset(const QString& table, const QString& sort) con
         }
     }
 
-    QSqlQuery query(handle(*m_connection));
-    query.setForwardOnly(true);
+    const QSqlDatabase db = handle(*m_connection);
     const QString sql = QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY %3")
                             .arg(state->columnList(), quoted(state->table), orderBy);
-    if (!query.exec(sql)) {
-        fail(3000, engineFailure(QStringLiteral("Opening"), state->table, query.lastError()));
-    }
-    while (query.next()) {
-        Recordset::State::Row row;
-        row.rowid = query.value(0).toLongLong();
-        row.values.reserve(state->fields.size());
-        for (int i = 0; i < state->fields.size(); ++i) {
-            row.values << query.value(i + 1);
+    if (!readRows(db, sql, state->fields.size(), state->table, state->rows)) {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        if (!query.exec(sql)) {
+            fail(3000, engineFailure(QStringLiteral("Opening"), state->table, query.lastError()));
         }
-        state->rows.push_back(std::move(row));
+        while (query.next()) {
+            Recordset::State::Row row;
+            row.rowid = query.value(0).toLongLong();
+            row.values.reserve(state->fields.size());
+            for (int i = 0; i < state->fields.size(); ++i) {
+                row.values << query.value(i + 1);
+            }
+            state->rows.push_back(std::move(row));
+        }
     }
     if (shared) {
         shared->reads.insert(readKey, std::make_shared<const std::vector<RecordRow>>(state->rows));
@@ -599,17 +743,12 @@ int Recordset::RecordCount() const {
 
 QVariant Recordset::Fields(const QString& field) const {
     m_state->checkOpen();
-    const int index = m_state->field(field);
-    if (m_state->mode != State::Mode::None && m_state->assigned[index]) {
-        return m_state->buffer.at(index);
-    }
-    if (m_state->mode == State::Mode::AddNew) {
-        return QVariant();
-    }
-    if (Eof()) {
-        fail(3021, QStringLiteral("No current record in table '%1'.").arg(m_state->table));
-    }
-    return m_state->rows[m_state->position].values.at(index);
+    return m_state->value(m_state->field(field));
+}
+
+QVariant Recordset::Fields(QLatin1StringView field) const {
+    m_state->checkOpen();
+    return m_state->value(m_state->field(field));
 }
 
 QString Recordset::text(const QString& field) const {
@@ -766,6 +905,7 @@ SharedReads::~SharedReads() {
     if (--state.scopes == 0) {
         // A handle still open keeps its link; it is no longer shared.
         state.files.clear();
+        state.canonicalPaths.clear();
     }
 }
 

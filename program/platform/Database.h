@@ -114,6 +114,8 @@ public:
     /// The field's value of the current record (or of the pending AddNew/Edit buffer); a field that
     /// holds no value gives a null QVariant. 3265 for an unknown field, 3021 without a current record.
     QVariant Fields(const QString& field) const;
+    /// The same for a name written in the code ("Position"), without making a QString of it.
+    QVariant Fields(QLatin1StringView field) const;
     /// The field as text; 94 "Invalid use of Null" when it holds no value.
     QString text(const QString& field) const;
     /// True when the field holds no value.

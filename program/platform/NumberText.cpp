@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <charconv>
 #include <cmath>
 #include <optional>
 
@@ -18,6 +19,10 @@ struct NumberLocale {
     QString decimalPoint;
     /// The separator as the text form of one half shows it.
     QString halfSeparator;
+    /// The decimal separator when plain numbers ("-12.5", "007") may be read by hand: a "." or
+    /// "," that the reader takes with any number of trailing zeros; otherwise 0 and every text
+    /// goes to the reader.
+    char plainSeparator = 0;
 
     explicit NumberLocale(const QLocale& from) : source(from), reader(from), writer(from) {
         const QLocale named(from.language(), from.script(), from.territory());
@@ -30,6 +35,10 @@ struct NumberLocale {
         decimalPoint = from.decimalPoint();
         QString half = QStringLiteral("0.5");
         halfSeparator = half.replace(QLatin1Char('.'), decimalPoint).mid(1, 1);
+        const QString point = reader.decimalPoint();
+        if ((point == QLatin1String(".") || point == QLatin1String(",")) &&
+            !(reader.numberOptions() & QLocale::RejectTrailingZeroesAfterDot))
+            plainSeparator = point.at(0).toLatin1();
     }
 };
 
@@ -44,12 +53,57 @@ const NumberLocale& numberLocale() {
 
 } // namespace
 
+namespace {
+/// Reads a plain number by hand: an optional ASCII sign, ASCII digits, and optionally `separator`
+/// followed by more digits. Every locale reads such a text as the same number (correctly rounded,
+/// as the locale's reader does), so the locale, which costs several times more per number, is
+/// asked only for everything else. Returns nothing when the text is not of that form.
+std::optional<double> readPlain(QStringView text, char separator) {
+    constexpr qsizetype kLongest = 40; // without an exponent, every such number is finite
+    if (separator == 0 || text.isEmpty() || text.size() > kLongest)
+        return std::nullopt;
+    char buffer[kLongest];
+    qsizetype length = 0;
+    qsizetype i = 0;
+    if (text.front() == QLatin1Char('-'))
+        buffer[length++] = '-';
+    if (text.front() == QLatin1Char('-') || text.front() == QLatin1Char('+'))
+        ++i;
+    qsizetype whole = 0;
+    for (; i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); ++i, ++whole)
+        buffer[length++] = static_cast<char>(text[i].unicode());
+    if (whole == 0)
+        return std::nullopt;
+    if (i < text.size()) {
+        if (text[i] != QLatin1Char(separator))
+            return std::nullopt;
+        buffer[length++] = '.';
+        ++i;
+        qsizetype fraction = 0;
+        for (; i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); ++i, ++fraction)
+            buffer[length++] = static_cast<char>(text[i].unicode());
+        if (fraction == 0 || i < text.size())
+            return std::nullopt;
+    }
+    double value = 0;
+    const auto [end, error] = std::from_chars(buffer, buffer + length, value, std::chars_format::fixed);
+    if (error != std::errc() || end != buffer + length)
+        return std::nullopt;
+    return value;
+}
+} // namespace
+
 bool NumberText::read(const QString& text, double& value) {
+    const NumberLocale& locale = numberLocale();
+    if (const std::optional<double> plain = readPlain(QStringView(text).trimmed(), locale.plainSeparator)) {
+        value = *plain;
+        return true;
+    }
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return false;
     bool ok = false;
-    const double v = numberLocale().reader.toDouble(trimmed, &ok);
+    const double v = locale.reader.toDouble(trimmed, &ok);
     if (!ok || !std::isfinite(v))
         return false;
     value = v;
@@ -105,9 +159,47 @@ bool NumberText::isFixedDecimal(const QString& text, QChar separator) {
     return i == n;
 }
 
+namespace {
+/// The 'g' text of 15 significant digits, written by hand for a value that is a plain decimal:
+/// between 1E-4 and 1E15, whose shortest exact form has at most 15 significant digits. That form
+/// is then the 15-digit rounding itself (the value lies closer to it than half a unit of its
+/// 15th digit) and 'g' writes it without an exponent; everything else is left to Qt.
+std::optional<QString> plainText(double value) {
+    const double magnitude = std::fabs(value);
+    if (value != 0.0 && !(magnitude >= 1e-4 && magnitude < 1e15))
+        return std::nullopt;
+    char buffer[48];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    if (error != std::errc())
+        return std::nullopt;
+    int first = -1; // positions among the digits of the first and last that are not 0
+    int last = -1;
+    int digits = 0;
+    for (const char* c = buffer; c != end; ++c) {
+        if (*c < '0' || *c > '9')
+            continue;
+        if (*c != '0') {
+            if (first < 0)
+                first = digits;
+            last = digits;
+        }
+        ++digits;
+    }
+    if (first >= 0 && last - first + 1 > 15)
+        return std::nullopt;
+    return QString::fromLatin1(buffer, end - buffer);
+}
+} // namespace
+
 QString NumberText::toText(double value) {
     if (value == 0.0)
         value = 0.0; // no "-0"
+    if (std::optional<QString> plain = plainText(value)) {
+        const QString& separator = numberLocale().decimalPoint;
+        if (separator != QLatin1String("."))
+            plain->replace(QLatin1Char('.'), separator);
+        return *plain;
+    }
     QString s = QString::number(value, 'g', 15);
     s.replace(QLatin1Char('e'), QLatin1Char('E'));
     const QString& separator = numberLocale().decimalPoint;

@@ -158,14 +158,14 @@ bool makeWorkingCopy(const QString& from, const QString& to, QString* error) {
     return copy(from, to, error, false);
 }
 
-bool holdsProjectTables(const QString& path) {
+bool holdsProjectTables(const QString& path, bool forWriting) {
     // The header is looked at first, so no database layer ever opens a file of another kind.
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.read(16) != QByteArray("SQLite format 3", 16))
         return false;
     file.close();
     try {
-        const Database db = Database::open(path, true);
+        const Database db = Database::open(path, !forWriting);
         for (const char* table : {"tblParameters", "tblPosition", "tblZone", "tblJog", "tblMisc"}) {
             if (!db.hasTable(QString::fromLatin1(table)))
                 return false;

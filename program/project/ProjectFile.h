@@ -38,8 +38,10 @@ using ProgressHook = std::function<void(qint64 copied, qint64 total)>;
 void setProgressHook(ProgressHook hook);
 
 /// True when `path` is an SQLite database holding every table of a project (tblParameters,
-/// tblPosition, tblZone, tblJog, tblMisc). The file is only read.
-bool holdsProjectTables(const QString& path);
+/// tblPosition, tblZone, tblJog, tblMisc). The file is only read. A working copy that is read and
+/// written next is looked at through a read-write connection (`forWriting`), which shared reads
+/// (SharedReads) then hand on to its readers instead of making a second one.
+bool holdsProjectTables(const QString& path, bool forWriting = false);
 
 /// The part of a path after its last "/" or "\" (the whole text when it has none).
 QString fileTitle(const QString& path);

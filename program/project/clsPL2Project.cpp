@@ -311,7 +311,7 @@ bool clsPL2Project::OpenProject(const QString& strFileName, const QString& strFi
     // its own failure; only the copy goes, the file itself stays as it was.
     // The check's connection to the working copy is the one the children then read through.
     std::optional<SharedReads> sharedReads(std::in_place);
-    if (!ProjectFile::holdsProjectTables(m_projectDatabasePath)) {
+    if (!ProjectFile::holdsProjectTables(m_projectDatabasePath, true)) {
         sharedReads.reset();
         QFile::remove(m_projectDatabasePath);
         ProjectFile::removeJournals(m_projectDatabasePath);

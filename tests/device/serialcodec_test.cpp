@@ -125,6 +125,8 @@ TEST(SerialCodec, BuildsPrefixFramingAndRefusesControlCharacters) {
     EXPECT_EQ(SerialCodec::axisPrefix(0), QStringLiteral("0"));
     EXPECT_EQ(SerialCodec::axisPrefix(10), QStringLiteral("A"));
     EXPECT_EQ(SerialCodec::axisPrefix(15), QStringLiteral("F"));
+    for (int axis = -20; axis <= 300; ++axis)
+        EXPECT_EQ(SerialCodec::axisPrefix(axis), QString::number(axis, 16).toUpper()) << axis;
     EXPECT_EQ(SerialCodec::framingText(19200, QStringLiteral("e"), 7, 2), QStringLiteral("19200,e,7,2"));
     EXPECT_FALSE(SerialCodec::hasControlCharacter(QStringLiteral(" 100 ")));
     EXPECT_TRUE(SerialCodec::hasControlCharacter(QStringLiteral("1\r0PRM000=0")));

@@ -4,10 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -237,6 +240,72 @@ TEST_F(DatabaseTest, FindFirstFindsTheFirstRecordOfATextAndFollowsChanges) {
     EXPECT_EQ(errorNumber([&] { rs.FindFirst(QStringLiteral("no_such_field"), QStringLiteral("x")); }), 3265);
     rs.Close();
     EXPECT_EQ(errorNumber([&] { rs.FindFirst(QStringLiteral("dec_name"), QStringLiteral("On")); }), 3420);
+}
+
+// Records are read straight from the engine: every value must be the one Qt's own query gives,
+// of the same type, null where it is null.
+TEST_F(DatabaseTest, RecordsHoldWhatQtsQueryReads) {
+    {
+        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+        raw.setDatabaseName(path());
+        ASSERT_TRUE(raw.open());
+        QSqlQuery q(raw);
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE mixed (a TEXT, b INTEGER, c REAL, d, e BLOB)")));
+        for (const char* row : {
+                 "('0010', 10, 1.5, NULL, NULL)",
+                 "('', -9223372036854775808, 1e308, 'free', x'00ff10')",
+                 "(NULL, 9223372036854775807, -0.0, 12, x'')",
+                 "('Gr\xc3\xb6\xc3\x9f"
+                 "e \xe2\x82\xac', 0, 0.1, 2.5, 'text in a blob column')",
+                 "(CAST(x'ff41' AS TEXT), '42', '4.5', ' 7 ', 3)", // not UTF-8; numbers given as text
+                 "('a' || char(0) || 'b', NULL, 'x', x'41', NULL)",
+             }) {
+            ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO mixed VALUES ") + QString::fromUtf8(row)))
+                << q.lastError().text().toStdString();
+        }
+        raw.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+
+    std::vector<QVariantList> expected;
+    {
+        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+        raw.setDatabaseName(path());
+        ASSERT_TRUE(raw.open());
+        QSqlQuery q(raw);
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT a, b, c, d, e FROM mixed ORDER BY rowid")));
+        while (q.next()) {
+            QVariantList values;
+            for (int i = 0; i < 5; ++i)
+                values << q.value(i);
+            expected.push_back(values);
+        }
+        raw.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+    ASSERT_EQ(expected.size(), 6u);
+
+    for (const bool shared : {false, true}) {
+        std::optional<SharedReads> scope;
+        if (shared)
+            scope.emplace();
+        Database db = Database::open(path(), true);
+        Recordset rs = db.OpenRecordset(QStringLiteral("mixed"));
+        std::size_t row = 0;
+        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext(), ++row) {
+            ASSERT_LT(row, expected.size());
+            for (int i = 0; i < 5; ++i) {
+                const QVariant got = rs.Fields(QString(QChar(u'a' + i)));
+                const QVariant& want = expected[row][i];
+                EXPECT_EQ(got.metaType(), want.metaType()) << "row " << row << " field " << i;
+                EXPECT_EQ(got.isNull(), want.isNull()) << "row " << row << " field " << i;
+                EXPECT_EQ(got, want) << "row " << row << " field " << i << ": "
+                                     << got.toString().toStdString()
+                                     << " != " << want.toString().toStdString();
+            }
+        }
+        EXPECT_EQ(row, expected.size());
+    }
 }
 
 TEST_F(DatabaseTest, SharedReadsSeeEveryWriteOfThisLayerAndCloseCleanly) {
