@@ -108,19 +108,19 @@ struct Bench {
         host.installAsPort(1);
 
         w = std::make_unique<frmMain>();
-        w->setAxis(QStringLiteral("0"));
-        w->setCOM(0);
-        w->setBaudRate(baud);
-        w->setEcho(1);
-        w->setZADatabasePath(za);
+        w->state().setAxis(QStringLiteral("0"));
+        w->state().setCOM(0);
+        w->state().setBaudRate(baud);
+        w->state().setEcho(1);
+        w->state().setZADatabasePath(za);
         if (!StartupDatabase::GetTableNames(w->session())) {
             error = QStringLiteral("no table names");
             return;
         }
         auto lists = std::make_shared<clsPL2ComboList>();
         lists->DatabasePath(za);
-        lists->GetComboLists(w->DecDataTable());
-        w->setComboList(lists);
+        lists->GetComboLists(w->state().DecDataTable());
+        w->state().setComboList(lists);
         w->StartPelta2();
         auto project = std::make_shared<clsPL2Project>(w->session(), ProgramChildren::standard(), za);
         project->setWorkingDirectory(dir.path());
@@ -129,7 +129,7 @@ struct Bench {
             return;
         }
         fillTables(*project);
-        if (w->Pelta2()->GoOnline(true) != 0) {
+        if (w->state().Pelta2()->GoOnline(true) != 0) {
             error = QStringLiteral("the module does not answer");
             return;
         }
@@ -141,8 +141,8 @@ struct Bench {
     }
     ~Bench() {
         MessageLayer::setHandler({});
-        if (w && w->Pelta2())
-            w->Pelta2()->GoOffline();
+        if (w && w->state().Pelta2())
+            w->state().Pelta2()->GoOffline();
         w.reset();
     }
 

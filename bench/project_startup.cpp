@@ -191,7 +191,7 @@ void saveProject(benchmark::State& state) {
         state.SkipWithError("the full project could not be made");
         return;
     }
-    clsPL2Project* project = desk.window->CurrentProject();
+    clsPL2Project* project = desk.window->state().CurrentProject();
     for (auto _ : state) {
         project->setNeedsSaving(true);
         if (!project->Save()) {

@@ -78,7 +78,7 @@ bool StartUp::StartNewInstance(const QByteArray& commandLine, Session& session,
     window->EnableInitialMenuOptions(false);
 
     auto initialSettings = std::make_unique<clsPL2InitialSettings>();
-    initialSettings->Show_Settings(window->Axis(), window->BaudRate(), window->COM());
+    initialSettings->Show_Settings(window->state().Axis(), window->state().BaudRate(), window->state().COM());
     // The device probe below may block for the whole baud search: both windows are on the screen,
     // painted, before it starts.
     Yield::PaintShown(window, kShowWait);
@@ -200,7 +200,7 @@ int StartUp::Main(int argc, char** argv) {
     // The dialog is made for each use, for the project open then.
     ToolWindowCommands::setHomePositionMaker([&session, &mainWindow] {
         frmMain* window = mainWindow.get();
-        return frmHomePosition::make(session, window ? window->CurrentProject() : nullptr, window);
+        return frmHomePosition::make(session, window ? window->state().CurrentProject() : nullptr, window);
     });
     bool started = false;
     try {

@@ -26,9 +26,10 @@ enum class ToolWindowFlag : int {
 /// flags, and the session it shows (device object, link settings, definitions, online state,
 /// stop request), whose getters it forwards for the window's own files.
 ///
-/// A plain class (not a QObject) so that the main window can derive from QMainWindow first and
-/// from this second. It registers itself as the session's window for its lifetime; the calls the
-/// session passes on are virtual here with a harmless default and the real window overrides them.
+/// A plain class (not a QObject): the main window holds one as a member (frmMain::state()), tests
+/// make one alone. It registers itself as the session's window for its lifetime; the calls the
+/// session passes on are virtual here with a harmless default, and the main window's state passes
+/// them on to the window.
 ///
 /// Ownership: the state owns every object it holds (a session of its own when none is handed in).
 /// Getters hand out plain pointers that must not outlive the state. Objects owned by other parts

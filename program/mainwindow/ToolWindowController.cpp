@@ -45,7 +45,7 @@ QString kindName(ChildKind kind) {
 
 /// The child of `kind` of the open project; an error naming what is missing when there is none.
 ProjectChild& child(frmMain& window, ChildKind kind) {
-    clsPL2Project* project = required(window.CurrentProject(), QStringLiteral("CurrentProject"));
+    clsPL2Project* project = required(window.state().CurrentProject(), QStringLiteral("CurrentProject"));
     return *required(project->child(kind), kindName(kind));
 }
 
@@ -53,7 +53,7 @@ ProjectChild& child(frmMain& window, ChildKind kind) {
 template <class Flag>
 void modalOpen(frmMain& window, const QString& procedure, Flag flag, const QString& item,
                const std::function<void()>& showIt) {
-    window.setOpened(flag, true);
+    window.state().setOpened(flag, true);
     setCheck(window, item, true);
     try {
         showIt();
@@ -61,7 +61,7 @@ void modalOpen(frmMain& window, const QString& procedure, Flag flag, const QStri
         showError(QStringLiteral("Main.%1: ").arg(procedure), e);
     }
     setCheck(window, item, false);
-    window.setOpened(flag, false);
+    window.state().setOpened(flag, false);
 }
 } // namespace
 
@@ -100,7 +100,7 @@ void ToolWindowController::openToolWindow(ChildKind kind) {
     try {
         child(m_window, kind).Show_();
         setCheck(m_window, row.menuItemName(), true);
-        m_window.setOpened(kind, true);
+        m_window.state().setOpened(kind, true);
     } catch (const std::exception& e) {
         showError(QStringLiteral("Main.%1Open: ").arg(kindName(kind)), e);
     }
@@ -111,7 +111,7 @@ void ToolWindowController::closeToolWindow(ChildKind kind) {
     try {
         child(m_window, kind).Unload_();
         setCheck(m_window, row.menuItemName(), false);
-        m_window.setOpened(kind, false);
+        m_window.state().setOpened(kind, false);
     } catch (const std::exception& e) {
         showError(QStringLiteral("Main.%1Close: ").arg(kindName(kind)), e);
     }
@@ -133,21 +133,21 @@ void ToolWindowController::runToolCommand(ChildKind kind) {
         return;
     }
     if (ChildKinds::row(kind).modal) {
-        if (!m_window.Opened(kind))
+        if (!m_window.state().Opened(kind))
             openToolWindow(kind);
         return;
     }
-    if (m_window.Opened(kind)) {
+    if (m_window.state().Opened(kind)) {
         bringToFront(kind);
         return;
     }
-    if (kind == ChildKind::Monitoring && m_window.Opened(ChildKind::Terminal)) {
+    if (kind == ChildKind::Monitoring && m_window.state().Opened(ChildKind::Terminal)) {
         MsgBox(QStringLiteral("Monitoring can take place only if Terminal Emulator is closed."),
                vb::vbExclamation | vb::vbOKOnly);
         return;
     }
     if (kind == ChildKind::Terminal) {
-        if (m_window.Opened(ChildKind::Monitoring)) {
+        if (m_window.state().Opened(ChildKind::Monitoring)) {
             MsgBox(QStringLiteral("Terminal Emulator can only be used when Monitoring is closed."),
                    vb::vbExclamation | vb::vbOKOnly);
             return;
@@ -175,7 +175,7 @@ void ToolWindowController::mnuToolsServoJog_Click() {
                 vb::vbExclamation | vb::vbOKOnly);
             return;
         }
-        if (!m_window.Opened(ChildKind::ServoJog))
+        if (!m_window.state().Opened(ChildKind::ServoJog))
             openToolWindow(ChildKind::ServoJog);
     } catch (const std::exception& e) {
         showError(QStringLiteral("frmMain.mnuToolsServoJog_Click: "), e);
@@ -185,11 +185,11 @@ void ToolWindowController::mnuToolsServoJog_Click() {
 void ToolWindowController::ProductInfoOpenModal() {
     modalOpen(m_window, QStringLiteral("ProductInfoOpenModal"), ToolWindowFlag::ProductInfo,
               QStringLiteral("mnuToolsProductInformation"),
-              [this] { required(m_window.ProductInfo(), QStringLiteral("clsProductInfo"))->Show(); });
+              [this] { required(m_window.state().ProductInfo(), QStringLiteral("clsProductInfo"))->Show(); });
 }
 
 void ToolWindowController::mnuToolsHomePosition_Click() {
-    if (!m_window.Opened(ToolWindowFlag::HomePosition))
+    if (!m_window.state().Opened(ToolWindowFlag::HomePosition))
         HomePositionOpenModal();
 }
 
@@ -198,25 +198,26 @@ void ToolWindowController::HomePositionOpenModal() {
     if (!dialog)
         objectNotSet(QStringLiteral("frmHomePosition"));
     const QString item = QStringLiteral("mnuToolsHomePosition");
-    m_window.setOpened(ToolWindowFlag::HomePosition, true);
+    m_window.state().setOpened(ToolWindowFlag::HomePosition, true);
     setCheck(m_window, item, true);
     try {
         dialog->ShowModal();
-        clsPL2Project* project = required(m_window.CurrentProject(), QStringLiteral("CurrentProject"));
+        clsPL2Project* project =
+            required(m_window.state().CurrentProject(), QStringLiteral("CurrentProject"));
         project->setNeedsSaving(project->NeedsSaving() || dialog->NeedsSaving());
     } catch (...) {
         setCheck(m_window, item, false);
-        m_window.setOpened(ToolWindowFlag::HomePosition, false);
+        m_window.state().setOpened(ToolWindowFlag::HomePosition, false);
         throw;
     }
     setCheck(m_window, item, false);
-    m_window.setOpened(ToolWindowFlag::HomePosition, false);
+    m_window.state().setOpened(ToolWindowFlag::HomePosition, false);
 }
 
 std::int32_t ToolWindowController::IsServoAlwaysOn(bool& bIsAlwaysOn) {
     QString sParmVal;
-    const std::int32_t lngResult =
-        required(m_window.Pelta2(), QStringLiteral("Pelta2"))->GetParameter(QStringLiteral("80B"), sParmVal);
+    const std::int32_t lngResult = required(m_window.state().Pelta2(), QStringLiteral("Pelta2"))
+                                       ->GetParameter(QStringLiteral("80B"), sParmVal);
     if (lngResult != 0)
         return lngResult;
     // A reply that is not a number says as little as an empty one.

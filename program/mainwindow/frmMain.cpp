@@ -255,12 +255,52 @@ MainMenus::Bar toolBar(const char* name, const char* caption, const ToolEntry (&
 
 } // namespace
 
-frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
+class frmMain::WindowState final : public MainWindowState {
+public:
+    WindowState(frmMain& window, Session& session) : MainWindowState(session), m_window(window) {}
+    explicit WindowState(frmMain& window) : m_window(window) {}
+
+    void UpdateStatusText(const QString& status) override { m_window.UpdateStatusText(status); }
+    void ReadFromRegistryMotorSize() override { m_window.ReadFromRegistryMotorSize(); }
+    void EnableInitialMenuOptions(bool enable) override { m_window.EnableInitialMenuOptions(enable); }
+    void StartPelta2() override { m_window.StartPelta2(); }
+    void PreOnline() override { m_window.PreOnline(); }
+    void PostOnline() override { m_window.PostOnline(); }
+    void PostOffline() override { m_window.PostOffline(); }
+    QWidget* dialogParent() const override { return &m_window; }
+    bool setCurrentProject(std::shared_ptr<clsPL2Project> project) override {
+        return m_window.setCurrentProject(std::move(project));
+    }
+    bool CommandLineOpenProject(const QString& fileName) override {
+        return m_window.CommandLineOpenProject(fileName);
+    }
+    void LaunchOpenProjectDialog() override { m_window.LaunchOpenProjectDialog(); }
+    void TuningDownload() override { m_window.TuningDownload(); }
+    std::int32_t ActiveFormType() override { return m_window.ActiveFormType(); }
+    void UpdateEditIconToolButtons() override { m_window.UpdateEditIconToolButtons(); }
+
+protected:
+    void clsPelta2_CommunicationDown() override { m_window.clsPelta2_CommunicationDown(); }
+
+private:
+    frmMain& m_window;
+};
+
+frmMain::frmMain(QWidget* parent) : QMainWindow(parent), m_state(std::make_unique<WindowState>(*this)) {
     buildWindow();
 }
 
-frmMain::frmMain(Session& session, QWidget* parent) : QMainWindow(parent), MainWindowState(session) {
+frmMain::frmMain(Session& session, QWidget* parent)
+    : QMainWindow(parent), m_state(std::make_unique<WindowState>(*this, session)) {
     buildWindow();
+}
+
+MainWindowState& frmMain::state() const {
+    return *m_state;
+}
+
+Session& frmMain::session() const {
+    return m_state->session();
 }
 
 void frmMain::buildWindow() {
@@ -277,11 +317,11 @@ void frmMain::buildWindow() {
     setCentralWidget(m_mdiArea);
     new DocumentArea(*m_mdiArea, session());
     m_toolWindows = new ToolWindowController(*this);
-    m_transfers = new TransferController(*this, *this);
-    m_modules = new ModuleController(*this, *this);
-    m_settings = new MainWindowSettings(*this, *this);
-    m_online = new OnlineController(*this, *this);
-    m_files = new FileController(*this, *this);
+    m_transfers = new TransferController(*this, *m_state);
+    m_modules = new ModuleController(*this, *m_state);
+    m_settings = new MainWindowSettings(*this, *m_state);
+    m_online = new OnlineController(*this, *m_state);
+    m_files = new FileController(*this, *m_state);
     m_handOver = new HandOverListener(*this, session(), *m_files);
     buildMenus();
     m_statusBar = new MainStatusBar(this);
@@ -289,7 +329,7 @@ void frmMain::buildWindow() {
     // The shared state keeps the status without its prefix for windows that read it back.
     connect(m_statusBar, &MainStatusBar::statusTextShown, this, [this](const QString& text) {
         static const QString prefix = QStringLiteral("System Status: ");
-        MainWindowState::UpdateStatusText(text.startsWith(prefix) ? text.mid(prefix.size()) : text);
+        m_state->MainWindowState::UpdateStatusText(text.startsWith(prefix) ? text.mid(prefix.size()) : text);
     });
     setFirstRunRoom(QSize());
     new ChildAccessKeys(this);
@@ -333,9 +373,9 @@ void frmMain::setFirstRunRoom(const QSize& room) {
 frmMain::~frmMain() {
     // The shared state releases the project after this window's own part is gone: no event of it
     // may reach a handler here any more.
-    if (CurrentProject()) {
-        QObject::disconnect(CurrentProject(), nullptr, this, nullptr);
-        QObject::disconnect(CurrentProject(), nullptr, m_files, nullptr);
+    if (state().CurrentProject()) {
+        QObject::disconnect(state().CurrentProject(), nullptr, this, nullptr);
+        QObject::disconnect(state().CurrentProject(), nullptr, m_files, nullptr);
     }
     // The area's children go after this window's own part; their last activation change must not
     // reach it.
@@ -466,14 +506,14 @@ void frmMain::mnuEditRedo_Click() {}
 // ---- Tools: product information guard ---------------------------------------------------------
 
 void frmMain::mnuToolsProductInformation_Click() {
-    if (Opened(ChildKind::Monitoring) || Opened(ChildKind::Terminal)) {
+    if (state().Opened(ChildKind::Monitoring) || state().Opened(ChildKind::Terminal)) {
         MsgBox(QStringLiteral(
                    "Product Information can only be viewed when\rMonitoring and Terminal Emulator are "
                    "closed."),
                vb::vbExclamation | vb::vbOKOnly);
         return;
     }
-    if (!Opened(ToolWindowFlag::ProductInfo))
+    if (!state().Opened(ToolWindowFlag::ProductInfo))
         m_toolWindows->ProductInfoOpenModal();
 }
 
@@ -507,7 +547,7 @@ void frmMain::mnuFileExit_Click() {
 }
 
 void frmMain::mnuFile_Click() {
-    clsPL2Project* project = CurrentProject();
+    clsPL2Project* project = state().CurrentProject();
     m_menus->setItemEnabled(QStringLiteral("mnuFileSave"), project != nullptr);
     m_menus->setItemEnabled(QStringLiteral("mnuFileSaveAs"), project != nullptr);
     m_menus->setItemEnabled(QStringLiteral("mnuFilePrint"), project != nullptr);

@@ -23,14 +23,16 @@ class QMdiArea;
 /// The program's multiple-document frame: menu bar, the two toolbars `barStandard` and
 /// `barModules`, the status bar and the menus' enabling rules; the module commands, the stored
 /// settings and the link commands are its controllers' (modules(), settings(), online()). It shows
-/// the session the composition root hands in and is the session's window (MainWindowState).
+/// the session the composition root hands in; its state (the open project, the module, recent
+/// files and window-open flags) is state(), which the session knows as its window and which passes
+/// the session's calls on to this window.
 ///
 /// Commands. Every menu item's command is the member `<name>_Click()` of its control name (of the
 /// window or of the controller that owns it), bound in the menu table (frmMain.cpp, kMenuBar); the
 /// items of a child kind take their name and caption from the kind table and run the kind's
 /// command. The menus, toolbars and keys built from the tables are menus() (MainMenus), which also
 /// holds back the commands not built yet and runs a menu's enabling rule before a key of its items.
-class frmMain : public QMainWindow, public MainWindowState {
+class frmMain : public QMainWindow {
     Q_OBJECT
 public:
     /// Shows `session`, which must outlive the window.
@@ -38,6 +40,10 @@ public:
     /// With a session of its own.
     explicit frmMain(QWidget* parent = nullptr);
     ~frmMain() override;
+
+    /// The window's state and the session it shows.
+    MainWindowState& state() const;
+    Session& session() const;
 
     // ---- the shell's parts, by the names the program and the tests use ------------------------
     QMdiArea* mdiArea() const { return m_mdiArea; }
@@ -51,28 +57,27 @@ public:
     // ---- status bar ---------------------------------------------------------------------------
     MainStatusBar* sbStatusBar() const { return m_statusBar; }
     /// "System Status: " + status into panel 1.
-    void UpdateStatusText(const QString& status) override;
+    void UpdateStatusText(const QString& status);
 
     // ---- stored settings ----------------------------------------------------------------------
     /// The stored window, communication and motor size settings.
     MainWindowSettings& settings() const { return *m_settings; }
-    void ReadFromRegistryMotorSize() override;
+    void ReadFromRegistryMotorSize();
 
     // ---- modules and command enabling ----------------------------------------------------------
     /// The Module and View commands, and which menus and module tools are offered.
     ModuleController& modules() const { return *m_modules; }
-    void EnableInitialMenuOptions(bool bState) override;
+    void EnableInitialMenuOptions(bool bState);
 
     // ---- online state -------------------------------------------------------------------------
     /// The link commands and the online state shown.
     OnlineController& online() const { return *m_online; }
-    void StartPelta2() override;
-    void PreOnline() override;
-    void PostOnline() override;
-    void PostOffline() override;
-    QWidget* dialogParent() const override { return const_cast<frmMain*>(this); }
+    void StartPelta2();
+    void PreOnline();
+    void PostOnline();
+    void PostOffline();
     /// Replaces the open project and connects its events to this window's handlers.
-    bool setCurrentProject(std::shared_ptr<clsPL2Project> project) override;
+    bool setCurrentProject(std::shared_ptr<clsPL2Project> project);
 
     // ---- the controllers ------------------------------------------------------------------------
     /// Opens, closes and tracks the tool windows.
@@ -84,9 +89,9 @@ public:
     /// A second start's hand-over.
     HandOverListener& handOver() const { return *m_handOver; }
     /// Opens the named project (the start-up command line); true when it was opened.
-    bool CommandLineOpenProject(const QString& strFileName) override;
+    bool CommandLineOpenProject(const QString& strFileName);
     /// The Open command, its dialog in the folder of the most recent project.
-    void LaunchOpenProjectDialog() override;
+    void LaunchOpenProjectDialog();
     /// Creation and load: recent files, stored settings, reduced menus, offline picture, and the
     /// hand-over listener of `instance` (null: none, as in tests that need no second start).
     void MDIForm_Load(SingleInstance* instance = nullptr);
@@ -97,11 +102,11 @@ public:
     /// The download, upload and reset commands and the project's transfer events.
     TransferController& transfers() const { return *m_transfers; }
     /// The gain tuning window's Download (TransferController::TuningDownload).
-    void TuningDownload() override;
+    void TuningDownload();
 
     // ---- edit commands (frmMain_Edit.cpp) -----------------------------------------------------
-    std::int32_t ActiveFormType() override;
-    void UpdateEditIconToolButtons() override;
+    std::int32_t ActiveFormType();
+    void UpdateEditIconToolButtons();
 
 public slots:
     // Menus dropping down: the enabling rules.
@@ -131,9 +136,13 @@ public slots:
 protected:
     /// The close request and the unload (frmMain_Lifecycle.cpp).
     void closeEvent(QCloseEvent* event) override;
-    void clsPelta2_CommunicationDown() override;
 
 private:
+    /// The state as the session sees it: passes the calls a window answers on to this one.
+    class WindowState;
+    std::unique_ptr<WindowState> m_state;
+    void clsPelta2_CommunicationDown();
+
     void buildWindow();
     // Lifecycle (frmMain_Lifecycle.cpp)
     void MDIForm_QueryUnload();

@@ -46,7 +46,7 @@ std::int32_t frmMain::ActiveFormType() {
 }
 
 void frmMain::UpdateEditIconToolButtons() {
-    ProjectTable* table = tableOf(CurrentProject(), ActiveFormType());
+    ProjectTable* table = tableOf(state().CurrentProject(), ActiveFormType());
     const bool canCopy = table && table->CanCopy();
     const bool canPaste = table && table->CanPaste();
     menus().setToolEnabled(QStringLiteral("Cut"), canCopy);
@@ -55,7 +55,7 @@ void frmMain::UpdateEditIconToolButtons() {
 }
 
 void frmMain::mnuEdit_Click() {
-    ProjectTable* table = tableOf(CurrentProject(), ActiveFormType());
+    ProjectTable* table = tableOf(state().CurrentProject(), ActiveFormType());
     const bool canCopy = table && table->CanCopy();
     const bool canPaste = table && table->CanPaste();
     menus().setItemEnabled(QStringLiteral("mnuEditCut"), canCopy);
@@ -65,16 +65,16 @@ void frmMain::mnuEdit_Click() {
 
 // The permission is asked again at the command: a shortcut or tool may arrive while not allowed.
 void frmMain::mnuEditCut_Click() {
-    if (ProjectTable* table = tableOf(CurrentProject(), ActiveFormType()); table && table->CanCopy())
+    if (ProjectTable* table = tableOf(state().CurrentProject(), ActiveFormType()); table && table->CanCopy())
         table->CutContentsIntoBuffer();
 }
 
 void frmMain::mnuEditCopy_Click() {
-    if (ProjectTable* table = tableOf(CurrentProject(), ActiveFormType()); table && table->CanCopy())
+    if (ProjectTable* table = tableOf(state().CurrentProject(), ActiveFormType()); table && table->CanCopy())
         table->CopyContentsIntoBuffer();
 }
 
 void frmMain::mnuEditPaste_Click() {
-    if (ProjectTable* table = tableOf(CurrentProject(), ActiveFormType()); table && table->CanPaste())
+    if (ProjectTable* table = tableOf(state().CurrentProject(), ActiveFormType()); table && table->CanPaste())
         table->PasteContentsIntoBuffer();
 }

@@ -24,7 +24,7 @@ void frmMain::MDIForm_Load(SingleInstance* instance) {
     // Created: the recent files are ready before anything else.
     m_files->LoadRecentFiles();
     // Loaded.
-    setEcho(1);
+    state().setEcho(1);
     m_settings->ReadFromRegistryCommunicationsSettings();
     ReadFromRegistryMotorSize();
     m_settings->ReadFromRegistryWindowSettings();
@@ -51,13 +51,13 @@ void frmMain::MDIForm_QueryUnload() {
 bool frmMain::MDIForm_Unload() {
     bool cancel = false;
     try {
-        if (Pelta2CommExists() && CurrentProject()) {
-            if (MonitoringItem* monitoring = CurrentProject()->Monitoring()) {
+        if (state().Pelta2CommExists() && state().CurrentProject()) {
+            if (MonitoringItem* monitoring = state().CurrentProject()->Monitoring()) {
                 for (int i = 0; i < kMonitoringWaits && monitoring->GetMonitoringNotDoneStatus(); ++i)
                     MainModule::PauseInSec(1);
             }
-            if (Pelta2())
-                Pelta2()->GoOffline();
+            if (state().Pelta2())
+                state().Pelta2()->GoOffline();
         }
         if (!m_files->RemoveActiveProject()) {
             cancel = true;
@@ -81,7 +81,7 @@ void frmMain::closeEvent(QCloseEvent* event) {
         return;
     }
     MDIForm_QueryUnload();
-    const bool wasLinked = Pelta2CommExists();
+    const bool wasLinked = state().Pelta2CommExists();
     m_mdiArea->closeAllSubWindows();
     const bool closed = m_mdiArea->subWindowList().isEmpty() && MDIForm_Unload();
     if (closed) {
@@ -92,6 +92,6 @@ void frmMain::closeEvent(QCloseEvent* event) {
     // The exit was cancelled: this window goes on as the first instance, and a link the unload
     // closed shows as offline.
     m_handOver->listen();
-    if (wasLinked && !Pelta2CommExists())
+    if (wasLinked && !state().Pelta2CommExists())
         PostOffline();
 }

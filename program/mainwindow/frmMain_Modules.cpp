@@ -13,7 +13,7 @@ void frmMain::EnableInitialMenuOptions(bool bState) {
 
 void frmMain::mnuTools_Click() {
     MainMenus& m = menus();
-    const bool online = IsOnline();
+    const bool online = state().IsOnline();
     const auto inModule = [&m](ModuleKind module) {
         return m.itemChecked(ModuleController::moduleMenuItem(module));
     };

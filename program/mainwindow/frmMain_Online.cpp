@@ -23,11 +23,11 @@ void frmMain::PostOffline() {
 }
 
 bool frmMain::setCurrentProject(std::shared_ptr<clsPL2Project> project) {
-    clsPL2Project* previous = CurrentProject();
-    if (!MainWindowState::setCurrentProject(std::move(project)))
+    clsPL2Project* previous = state().CurrentProject();
+    if (!state().MainWindowState::setCurrentProject(std::move(project)))
         return false;
-    if (CurrentProject() && CurrentProject() != previous)
-        connectProjectEvents(CurrentProject());
+    if (state().CurrentProject() && state().CurrentProject() != previous)
+        connectProjectEvents(state().CurrentProject());
     return true;
 }
 
@@ -40,6 +40,11 @@ void frmMain::connectProjectEvents(clsPL2Project* project) {
 }
 
 void frmMain::UpdateStatusText(const QString& status) {
+    // The state may pass a status on before the bar is built; it keeps the text meanwhile.
+    if (!m_statusBar) {
+        state().MainWindowState::UpdateStatusText(status);
+        return;
+    }
     m_statusBar->setPanelText(1, QStringLiteral("System Status: ") + status);
 }
 

@@ -74,7 +74,7 @@ TEST(StartUp, WithoutACommandLineTheOpenDialogComesLastOverAReadyMainWindow) {
         seen.menusEnabled = w && w->menus().menuItem(QStringLiteral("mnuFile"))->isEnabled();
         seen.splash = anyVisible("frmSplash");
         seen.settings = anyVisible("frmInitialSettings");
-        seen.device = w && w->Pelta2();
+        seen.device = w && w->state().Pelta2();
         seen.startingUp = started.session.IsStartingUp();
         return QString();
     });
@@ -89,6 +89,6 @@ TEST(StartUp, WithoutACommandLineTheOpenDialogComesLastOverAReadyMainWindow) {
     EXPECT_TRUE(seen.device);
     EXPECT_TRUE(seen.startingUp); // a hand-over arriving now still waits
     EXPECT_FALSE(started.session.IsStartingUp());
-    EXPECT_EQ(started.window->CurrentProject(), nullptr);
+    EXPECT_EQ(started.window->state().CurrentProject(), nullptr);
     EXPECT_EQ(started.window->windowTitle(), QStringLiteral("Quindalore"));
 }

@@ -72,7 +72,7 @@ protected:
         script.acceptAll();
         script.choosePath(QString()); // the Open dialog the start-up offers: Cancel
         ASSERT_TRUE(StartUp::StartNewInstance(QByteArray(), session, window));
-        ASSERT_EQ(window->CurrentProject(), nullptr);
+        ASSERT_EQ(window->state().CurrentProject(), nullptr);
         w = window.get();
         script.clear();
         script.acceptAll(false);
@@ -81,10 +81,10 @@ protected:
         Yield::setHook({});
         if (window) {
             script.acceptAll();
-            if (w->IsOnline())
+            if (w->state().IsOnline())
                 w->menus().menuItem(QStringLiteral("mnuToolsOffline"))->trigger();
-            if (w->CurrentProject())
-                w->CurrentProject()->setNeedsSaving(false);
+            if (w->state().CurrentProject())
+                w->state().CurrentProject()->setNeedsSaving(false);
             window->close();
         }
         window.reset();
@@ -131,7 +131,7 @@ protected:
     /// Tools > Online; the module's log starts afresh.
     void goOnline() {
         trigger("mnuToolsOnline");
-        ASSERT_TRUE(w->IsOnline());
+        ASSERT_TRUE(w->state().IsOnline());
         host.engine().clearLog();
     }
 
@@ -178,7 +178,7 @@ protected:
     /// The download flags of one table of the working copy, by row, as stored.
     QStringList storedFlags(const QString& table) const {
         QStringList flags;
-        Database db = Database::open(w->CurrentProject()->ProjectDatabasePath());
+        Database db = Database::open(w->state().CurrentProject()->ProjectDatabasePath());
         Recordset rs = db.OpenRecordset(table, QStringLiteral("ID"));
         for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
             flags << rs.text(QStringLiteral("Dirty"));

@@ -58,7 +58,7 @@ protected:
         return shown;
     }
     int editorRow(const QString& pn) const {
-        const BlockMatrix table = w->CurrentProject()->Editor()->GetBlockMatrix();
+        const BlockMatrix table = w->state().CurrentProject()->Editor()->GetBlockMatrix();
         for (int row = 1; row <= table.Rows(); ++row)
             if (table.cell(ParameterColumn::Pn, row) == pn)
                 return row;
@@ -71,7 +71,7 @@ TEST_F(CommissioningDay, FromANewProjectToExit) {
 
     // ---- a new project ------------------------------------------------------------------------
     const QString file = newProject(QStringLiteral("Axis1")) + QStringLiteral(".qdx");
-    ASSERT_NE(w->CurrentProject(), nullptr);
+    ASSERT_NE(w->state().CurrentProject(), nullptr);
     ASSERT_TRUE(QFile::exists(file));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Axis1 - Quindalore"));
     EXPECT_EQ(shownSinceLastLook(), QStringList());
@@ -119,13 +119,13 @@ TEST_F(CommissioningDay, FromANewProjectToExit) {
     const int pn100 = editorRow(QStringLiteral("Pn100"));
     ASSERT_GT(pn100, 0);
     EXPECT_TRUE(editInEditor(pn100, QStringLiteral("55")));
-    EXPECT_EQ(w->CurrentProject()->Editor()->GetBlockMatrix().cell(ParameterColumn::Value, pn100),
+    EXPECT_EQ(w->state().CurrentProject()->Editor()->GetBlockMatrix().cell(ParameterColumn::Value, pn100),
               QStringLiteral("55"));
 
     // ---- save ------------------------------------------------------------------------------------
-    EXPECT_TRUE(w->CurrentProject()->ProjectNeedsSaving());
+    EXPECT_TRUE(w->state().CurrentProject()->ProjectNeedsSaving());
     trigger("mnuFileSave");
-    EXPECT_FALSE(w->CurrentProject()->ProjectNeedsSaving());
+    EXPECT_FALSE(w->state().CurrentProject()->ProjectNeedsSaving());
     const QByteArray saved = digest(file);
     EXPECT_EQ(shownSinceLastLook(), QStringList());
 
@@ -145,7 +145,7 @@ TEST_F(CommissioningDay, FromANewProjectToExit) {
     EXPECT_EQ(host.engine().parameter(QStringLiteral("100")), QStringLiteral("55"));
     EXPECT_EQ(host.engine().parameter(QStringLiteral("821")), QStringLiteral("500"));
     EXPECT_EQ(storedFlags(QStringLiteral("tblPosition")).count(QStringLiteral("1")), 0);
-    EXPECT_FALSE(w->CurrentProject()->IsDirty());
+    EXPECT_FALSE(w->state().CurrentProject()->IsDirty());
 
     // ---- one step changed, Download New sends it alone -------------------------------------------
     w->modules().mnuModuleIndexer_Click();
@@ -168,13 +168,13 @@ TEST_F(CommissioningDay, FromANewProjectToExit) {
     EXPECT_EQ(storedFlags(QStringLiteral("tblPosition")).count(QStringLiteral("1")), 0);
 
     // ---- Upload All into a second project, which then holds what the first one sent --------------
-    const BlockMatrix steps = w->CurrentProject()->Position()->GetBlockMatrix();
-    const BlockMatrix jogs = w->CurrentProject()->Jog()->GetBlockMatrix();
-    const BlockMatrix zones = w->CurrentProject()->Zone()->GetBlockMatrix();
+    const BlockMatrix steps = w->state().CurrentProject()->Position()->GetBlockMatrix();
+    const BlockMatrix jogs = w->state().CurrentProject()->Jog()->GetBlockMatrix();
+    const BlockMatrix zones = w->state().CurrentProject()->Zone()->GetBlockMatrix();
     const QString file2 = newProject(QStringLiteral("Axis2")) + QStringLiteral(".qdx");
-    ASSERT_EQ(w->CurrentProject()->FileName(), file2);
+    ASSERT_EQ(w->state().CurrentProject()->FileName(), file2);
     shown = shownSinceLastLook();
-    ASSERT_TRUE(w->IsOnline()) << shown.join(u'|').toStdString();
+    ASSERT_TRUE(w->state().IsOnline()) << shown.join(u'|').toStdString();
     trigger("mnuToolsUploadAll");
     shown = shownSinceLastLook();
     ASSERT_EQ(shown.size(), 2) << shown.join(u'|').toStdString();
@@ -182,7 +182,7 @@ TEST_F(CommissioningDay, FromANewProjectToExit) {
         QStringLiteral("All tables and parameters successfully uploaded from controller.")));
     EXPECT_TRUE(shown[1].endsWith(QStringLiteral("Commit uploaded data to project?"))); // answered Yes
     {
-        clsPL2Project& second = *w->CurrentProject();
+        clsPL2Project& second = *w->state().CurrentProject();
         const BlockMatrix uploaded = second.Position()->GetBlockMatrix();
         for (int col = IndexColumn::Position; col <= IndexColumn::Next; ++col)
             EXPECT_EQ(uploaded.cell(col, 1), steps.cell(col, 1)) << "index column " << col;
@@ -244,7 +244,7 @@ TEST_F(CommissioningDay, FromANewProjectToExit) {
     // ---- a line in the terminal ----------------------------------------------------------------------
     host.engine().setParameter(QStringLiteral("800"), QStringLiteral("0020"));
     trigger("mnuToolsTerminal");
-    frmTerminal* terminal = static_cast<clsPL2Terminal*>(w->CurrentProject()->Terminal())->frm();
+    frmTerminal* terminal = static_cast<clsPL2Terminal*>(w->state().CurrentProject()->Terminal())->frm();
     ASSERT_NE(terminal, nullptr);
     for (const QChar ch : QStringLiteral("0prm800"))
         QTest::keyClick(terminal->Vt1(), ch.toLatin1());
@@ -272,7 +272,7 @@ TEST_F(CommissioningDay, FromANewProjectToExit) {
     EXPECT_EQ(shownSinceLastLook(), QStringList());
 
     // ---- exit: the day's changes are saved on the way out ---------------------------------------------
-    const QString workingCopy = w->CurrentProject()->ProjectDatabasePath();
+    const QString workingCopy = w->state().CurrentProject()->ProjectDatabasePath();
     ASSERT_TRUE(QFile::exists(workingCopy));
     trigger("mnuFileExit"); // the save question gets Yes
     EXPECT_FALSE(w->isVisible());

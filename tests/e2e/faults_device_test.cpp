@@ -21,8 +21,8 @@ protected:
         if (HasFatalFailure())
             return;
         file = newProject(QStringLiteral("Axis1"));
-        ASSERT_NE(w->CurrentProject(), nullptr);
-        fillTables(*w->CurrentProject());
+        ASSERT_NE(w->state().CurrentProject(), nullptr);
+        fillTables(*w->state().CurrentProject());
         if (HasFatalFailure())
             return;
         trigger("mnuFileSave");
@@ -70,13 +70,13 @@ class DownloadAllFaults : public DownloadAllFault, public ::testing::WithParamIn
 
 TEST_P(DownloadAllFaults, EndWithTheErrorLeavingEveryUnsentRowMarkedAndTheFileAsSaved) {
     const FaultCase& c = GetParam();
-    QObject::connect(KindSignals::of(w->CurrentProject(), c.table), &KindSignals::downloading, w,
+    QObject::connect(KindSignals::of(w->state().CurrentProject(), c.table), &KindSignals::downloading, w,
                      [&](qint16 row, qint16) {
                          if (row == c.row)
                              (host.engine().*c.arm)(c.after);
                      });
     // As the windows leave a project whose every item has changed.
-    w->CurrentProject()->SetAllIsDirty();
+    w->state().CurrentProject()->SetAllIsDirty();
 
     const QStringList shown = downloadAll();
     ASSERT_FALSE(shown.isEmpty());
@@ -85,20 +85,20 @@ TEST_P(DownloadAllFaults, EndWithTheErrorLeavingEveryUnsentRowMarkedAndTheFileAs
     expectSentThenMarked(QStringLiteral("tblPosition"), c.indexSent, IndexColumn::Rows);
     expectSentThenMarked(QStringLiteral("tblJog"), c.jogSent, 16);
     expectSentThenMarked(QStringLiteral("tblZone"), c.zoneSent, 32);
-    EXPECT_EQ(w->Procedure(), nullptr);
+    EXPECT_EQ(w->state().Procedure(), nullptr);
     // Nothing reached the parameters or the mechanical system, and the table that failed is not in
     // step either: Download New would send them all.
-    EXPECT_TRUE(w->CurrentProject()->Editor()->IsDirty());
-    EXPECT_TRUE(w->CurrentProject()->MechanicalSystem()->IsDirty());
-    EXPECT_TRUE(w->CurrentProject()->Zone()->IsDirty());
+    EXPECT_TRUE(w->state().CurrentProject()->Editor()->IsDirty());
+    EXPECT_TRUE(w->state().CurrentProject()->MechanicalSystem()->IsDirty());
+    EXPECT_TRUE(w->state().CurrentProject()->Zone()->IsDirty());
     EXPECT_EQ(digest(file + QStringLiteral(".qdx")), saved) << "the project file stays as saved";
 
     if (c.arm != &FakeQx410Engine::setUnplugAfter) {
-        EXPECT_TRUE(w->IsOnline()); // a silent module is no lost link
+        EXPECT_TRUE(w->state().IsOnline()); // a silent module is no lost link
         return;
     }
     // The hang-up took the program offline; with the line back, Online reconnects.
-    EXPECT_FALSE(w->IsOnline());
+    EXPECT_FALSE(w->state().IsOnline());
     EXPECT_EQ(w->sbStatusBar()->panelPictureKey(), QStringLiteral("Offline"));
     EXPECT_EQ(w->sbStatusBar()->panelText(2), QString());
     host.stop();
@@ -152,7 +152,7 @@ TEST_F(NotAProject, IsRefusedWithOneMessageLeavingNoWorkingCopyAndTheFileUntouch
     };
     // A project is open first: its working copy must go, the refused file must not stay as one.
     const QString axis1 = newProject(QStringLiteral("Axis1"));
-    ASSERT_NE(w->CurrentProject(), nullptr);
+    ASSERT_NE(w->state().CurrentProject(), nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path =

@@ -97,7 +97,7 @@ class RefusalFocus : public RunningProgram {
 protected:
     void SetUp() override {
         ToolWindowCommands::setHomePositionMaker(
-            [this] { return frmHomePosition::make(w->session(), w->CurrentProject(), w); });
+            [this] { return frmHomePosition::make(w->session(), w->state().CurrentProject(), w); });
         RunningProgram::SetUp();
         script.acceptAll();
         newProject(QStringLiteral("Axis1"));
@@ -161,7 +161,7 @@ TEST_F(RefusalFocus, AValueTypedAfterARefusalLandsInTheRefusedCellOfItsOwnWindow
     frmProperties* homing = propertiesWindow(QStringLiteral("Homing Routine Configuration"));
     ASSERT_NE(overTravel, nullptr);
     ASSERT_NE(homing, nullptr);
-    const BlockMatrix overTravelBefore = w->CurrentProject()->OverTravel()->GetBlockMatrix();
+    const BlockMatrix overTravelBefore = w->state().CurrentProject()->OverTravel()->GetBlockMatrix();
     BlockMatrixGrid* grid = homing->vsFG();
     const int offset = rowOfPn(grid, QStringLiteral("Pn81D"));
     ASSERT_GT(offset, 0);
@@ -184,7 +184,7 @@ TEST_F(RefusalFocus, AValueTypedAfterARefusalLandsInTheRefusedCellOfItsOwnWindow
     QTest::keyClick(focus, Qt::Key_Return);
     EXPECT_TRUE(QTest::qWaitFor([&] { return grid->cellText(offset, 3) == QStringLiteral("7.000"); }))
         << grid->cellText(offset, 3).toStdString();
-    const BlockMatrix overTravelAfter = w->CurrentProject()->OverTravel()->GetBlockMatrix();
+    const BlockMatrix overTravelAfter = w->state().CurrentProject()->OverTravel()->GetBlockMatrix();
     for (int row = 1; row <= overTravelBefore.Rows(); ++row)
         EXPECT_EQ(overTravelAfter.cell(ParameterColumn::Value, row),
                   overTravelBefore.cell(ParameterColumn::Value, row))

@@ -69,7 +69,7 @@ class RefusedUpload : public RunningProgram {
 protected:
     QString stored(const QString& table, const QString& keyField, const QString& key,
                    const QString& field) const {
-        Database db = Database::open(w->CurrentProject()->ProjectDatabasePath());
+        Database db = Database::open(w->state().CurrentProject()->ProjectDatabasePath());
         Recordset rs = db.OpenRecordset(table);
         for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
             if (rs.Fields(keyField).toString() == key) {
@@ -265,9 +265,9 @@ TEST_F(RefusedUpload, LeavesEveryWindowOfTheUploadedItemsShowingTheProjectsData)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         newProject(QString::fromLatin1(c.name).replace(u' ', u'_').replace(u'/', u'_'));
-        clsPL2Project* project = w->CurrentProject();
+        clsPL2Project* project = w->state().CurrentProject();
         ASSERT_NE(project, nullptr);
-        if (!w->IsOnline())
+        if (!w->state().IsOnline())
             goOnline();
         // The module holds the project's mechanical system, so its upload goes through.
         for (const QString& pn : kRecord)

@@ -35,7 +35,7 @@ protected:
     /// The rows of tblParameters whose download mark is set, by Pn.
     QStringList markedParameters() const {
         QStringList marked;
-        Database db = Database::open(w->CurrentProject()->ProjectDatabasePath());
+        Database db = Database::open(w->state().CurrentProject()->ProjectDatabasePath());
         Recordset rs = db.OpenRecordset(QStringLiteral("tblParameters"));
         for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
             if (rs.text(QStringLiteral("Dirty")) == QLatin1String("1"))
@@ -50,7 +50,7 @@ protected:
 TEST_F(SavedMarks, DownloadNewAfterReopeningSendsExactlyTheRowsMarkedInTheFile) {
     script.acceptAll();
     const QString file = newProject(QStringLiteral("Axis1")) + QStringLiteral(".qdx");
-    ASSERT_NE(w->CurrentProject(), nullptr);
+    ASSERT_NE(w->state().CurrentProject(), nullptr);
 
     struct Change {
         const char* name;
@@ -89,11 +89,11 @@ TEST_F(SavedMarks, DownloadNewAfterReopeningSendsExactlyTheRowsMarkedInTheFile) 
         {"a flexible I/O parameter",
          [&] {
              trigger("mnuToolsIndexerFlexibleIO");
-             PropertyGroupFrame* group = PropertyGroupFrame::of(w->CurrentProject()->FlexibleIO());
+             PropertyGroupFrame* group = PropertyGroupFrame::of(w->state().CurrentProject()->FlexibleIO());
              ASSERT_NE(group, nullptr);
              auto* window = static_cast<frmProperties*>(group->Window());
              const int row =
-                 rowOf(w->CurrentProject()->FlexibleIO()->GetBlockMatrix(), QStringLiteral("Pn803"));
+                 rowOf(w->state().CurrentProject()->FlexibleIO()->GetBlockMatrix(), QStringLiteral("Pn803"));
              ASSERT_GT(row, 0);
              ASSERT_TRUE(window->vsFG()->enterText(row, frmProperties::ValueColumn, QStringLiteral("IN3")));
              window->cmdOK()->click();
@@ -101,7 +101,8 @@ TEST_F(SavedMarks, DownloadNewAfterReopeningSendsExactlyTheRowsMarkedInTheFile) 
         {"a parameter in the editor",
          [&] {
              w->modules().mnuModuleEditor_Click();
-             const int row = rowOf(w->CurrentProject()->Editor()->GetBlockMatrix(), QStringLiteral("Pn100"));
+             const int row =
+                 rowOf(w->state().CurrentProject()->Editor()->GetBlockMatrix(), QStringLiteral("Pn100"));
              ASSERT_GT(row, 0);
              EXPECT_TRUE(editInEditor(row, QStringLiteral("55")));
          }},
@@ -136,8 +137,8 @@ TEST_F(SavedMarks, DownloadNewAfterReopeningSendsExactlyTheRowsMarkedInTheFile) 
     newProject(QStringLiteral("Other"));
     script.choosePath(file);
     trigger("mnuFileOpen");
-    ASSERT_EQ(w->CurrentProject()->FileName(), file);
-    EXPECT_EQ(w->CurrentProject()->WhatIsDirty(),
+    ASSERT_EQ(w->state().CurrentProject()->FileName(), file);
+    EXPECT_EQ(w->state().CurrentProject()->WhatIsDirty(),
               QStringLiteral("All parameters, Gain and Tuning parameters, Flexible I/O parameters, Index "
                              "Position table, Jog table, Zone table"));
 
@@ -162,7 +163,7 @@ TEST_F(SavedMarks, DownloadNewAfterReopeningSendsExactlyTheRowsMarkedInTheFile) 
     EXPECT_EQ(markedParameters(), QStringList());
     for (const char* table : {"tblPosition", "tblJog", "tblZone"})
         EXPECT_EQ(storedFlags(QLatin1String(table)).count(QStringLiteral("1")), 0) << table;
-    EXPECT_EQ(w->CurrentProject()->WhatIsDirty(), QString());
+    EXPECT_EQ(w->state().CurrentProject()->WhatIsDirty(), QString());
 }
 
 } // namespace

@@ -23,11 +23,11 @@ protected:
         if (HasFatalFailure())
             return;
         file = newProject(QStringLiteral("Axis1")) + QStringLiteral(".qdx");
-        ASSERT_NE(w->CurrentProject(), nullptr);
-        fillTables(*w->CurrentProject());
+        ASSERT_NE(w->state().CurrentProject(), nullptr);
+        fillTables(*w->state().CurrentProject());
         if (HasFatalFailure())
             return;
-        w->CurrentProject()->setNeedsSaving(true);
+        w->state().CurrentProject()->setNeedsSaving(true);
         trigger("mnuFileSave");
     }
 
@@ -71,14 +71,14 @@ protected:
 TEST_F(StoredValues, AFileTheProgramWroteOpensWithoutAWord) {
     // Filled, downloaded (which marks every row sent) and saved again.
     goOnline();
-    w->CurrentProject()->SetAllIsDirty();
+    w->state().CurrentProject()->SetAllIsDirty();
     // The template's line rate differs from the program's default, so the download also tells
     // of the new rate.
     script.answer(vb::vbOK).answer(vb::vbOK).answer(vb::vbOK);
     w->menus().menuItem(QStringLiteral("mnuToolsDownloadAll"))->trigger();
     EXPECT_TRUE(script.texts().contains(QStringLiteral("Download All complete!")))
         << script.texts().join(u'|').toStdString();
-    w->CurrentProject()->setNeedsSaving(true);
+    w->state().CurrentProject()->setNeedsSaving(true);
     trigger("mnuFileSave");
     trigger("mnuToolsOffline");
 
@@ -137,7 +137,7 @@ TEST_F(StoredValues, HandEditedValuesAreNamedOnceAndNeverSent) {
 
     // Download All sends the steps before the first bad one and stops there.
     goOnline();
-    w->CurrentProject()->SetAllIsDirty();
+    w->state().CurrentProject()->SetAllIsDirty();
     script.answer(vb::vbOK);
     script.acceptAll();
     w->menus().menuItem(QStringLiteral("mnuToolsDownloadAll"))->trigger();
@@ -186,9 +186,9 @@ TEST_F(StoredValues, TheTuningDownloadStopsBeforeAnInvalidDeviceValue) {
 // The home offset the dialog keeps in the project is held to the dialog's rule too: an offset it
 // wrote opens without a word, one that is no finite number is named.
 TEST_F(StoredValues, TheHomeOffsetIsNamedWhenItIsNoNumber) {
-    ASSERT_NE(w->CurrentProject()->Homing(), nullptr);
-    EXPECT_TRUE(w->CurrentProject()->Homing()->SetHomingOffset(QStringLiteral("-2.500")));
-    w->CurrentProject()->setNeedsSaving(true);
+    ASSERT_NE(w->state().CurrentProject()->Homing(), nullptr);
+    EXPECT_TRUE(w->state().CurrentProject()->Homing()->SetHomingOffset(QStringLiteral("-2.500")));
+    w->state().CurrentProject()->setNeedsSaving(true);
     trigger("mnuFileSave");
     QStringList shown = openNamed(file);
     EXPECT_FALSE(shown.join(u'|').contains(kOpenHeading)) << shown.join(u'|').toStdString();
@@ -269,7 +269,7 @@ TEST_F(StoredValues, TheMechanicalSystemRecordIsNamedAndItsDownloadStops) {
         }
         EXPECT_EQ(w->sbStatusBar()->panelText(1), QStringLiteral("System Status: Project 'Axis1' opened."));
         if (c.measureShown) {
-            const BlockMatrix record = w->CurrentProject()->MechanicalSystem()->GetBlockMatrix();
+            const BlockMatrix record = w->state().CurrentProject()->MechanicalSystem()->GetBlockMatrix();
             for (int row = 1; row <= record.Rows(); ++row) {
                 if (record.cell(ParameterColumn::Pn, row) == QLatin1String("Pn82F.0")) {
                     EXPECT_EQ(record.cell(ParameterColumn::Value, row), QLatin1String(c.measureShown));

@@ -21,7 +21,7 @@ class TuningDownload : public RunningProgram {
 protected:
     /// "value|ControllerValue|Dirty" of the record of `pn` in the working copy.
     QString record(const QString& pn) const {
-        Database db = Database::open(w->CurrentProject()->ProjectDatabasePath());
+        Database db = Database::open(w->state().CurrentProject()->ProjectDatabasePath());
         Recordset rs = db.OpenRecordset(QStringLiteral("tblParameters"));
         for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
             if (rs.text(QStringLiteral("pn")) == pn)
@@ -76,14 +76,14 @@ TEST_F(TuningDownload, SendsTheWindowsPendingEditsAndNeverStoresAnUnsentValueAsS
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         newProject(QString::fromLatin1(c.name).replace(u' ', u'_'));
-        ASSERT_NE(w->CurrentProject(), nullptr);
-        if (!w->IsOnline())
+        ASSERT_NE(w->state().CurrentProject(), nullptr);
+        if (!w->state().IsOnline())
             goOnline();
         host.engine().clearLog();
         w->modules().mnuModuleTuning_Click();
         QMetaObject::Connection during;
         if (c.duringDownload)
-            during = QObject::connect(KindSignals::of(w->CurrentProject(), ChildKind::Tuning),
+            during = QObject::connect(KindSignals::of(w->state().CurrentProject(), ChildKind::Tuning),
                                       &KindSignals::downloading, w, [&c](qint16 row, qint16) {
                                           if (row == 1 && window())
                                               c.duringDownload(*window());

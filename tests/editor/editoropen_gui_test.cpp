@@ -47,12 +47,12 @@ protected:
         }
         ASSERT_TRUE(QFile::copy(programDir + QStringLiteral("/Quindalore.qdw"), axis1));
         QFile::setPermissions(axis1, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        w.setZADatabasePath(za);
+        w.state().setZADatabasePath(za);
         ASSERT_TRUE(StartupDatabase::GetTableNames(w.session()));
         auto comboList = std::make_shared<clsPL2ComboList>();
         comboList->DatabasePath(za);
-        ASSERT_TRUE(comboList->GetComboLists(w.DecDataTable()));
-        w.setComboList(comboList);
+        ASSERT_TRUE(comboList->GetComboLists(w.state().DecDataTable()));
+        w.state().setComboList(comboList);
 
         // The program's editor and inertia ratio tool; the other children are doubles.
         ProjectChildFactory f = doublesFactory(log);
@@ -85,8 +85,8 @@ protected:
 TEST_F(EditorThroughTheToolsMenu, ShowsEveryParameterOfTheProjectAndTakesAnEdit) {
     EXPECT_FALSE(ToolWindowCommands::unavailable().contains(QStringLiteral("mnuToolsEditor")));
     EXPECT_FALSE(ToolWindowCommands::unavailable().contains(QStringLiteral("mnuToolsInertiaRatio")));
-    EXPECT_NE(dynamic_cast<clsPL2InertiaRatio*>(w.CurrentProject()->InertiaRatio()), nullptr);
-    EditorItem* editor = w.CurrentProject()->Editor();
+    EXPECT_NE(dynamic_cast<clsPL2InertiaRatio*>(w.state().CurrentProject()->InertiaRatio()), nullptr);
+    EditorItem* editor = w.state().CurrentProject()->Editor();
     ASSERT_NE(editor, nullptr);
     ASSERT_GT(editor->RowsInArray(), 0);
 
@@ -100,7 +100,7 @@ TEST_F(EditorThroughTheToolsMenu, ShowsEveryParameterOfTheProjectAndTakesAnEdit)
         ASSERT_NE(frm, nullptr);
         seen = true;
         EXPECT_TRUE(frm->isVisible() && frm->isModal());
-        EXPECT_TRUE(w.EditorOpened());
+        EXPECT_TRUE(w.state().EditorOpened());
         EXPECT_EQ(frm->parentWidget(), &w);
         BlockMatrixGrid* grid = frm->vsFG();
         EXPECT_EQ(grid->rows(), editor->RowsInArray());
@@ -127,7 +127,7 @@ TEST_F(EditorThroughTheToolsMenu, ShowsEveryParameterOfTheProjectAndTakesAnEdit)
     });
     command->trigger();
     EXPECT_TRUE(seen);
-    EXPECT_FALSE(w.EditorOpened());
+    EXPECT_FALSE(w.state().EditorOpened());
     EXPECT_TRUE(script.boxes().isEmpty()) << script.texts().join(" | ").toStdString();
 }
 

@@ -23,7 +23,7 @@ protected:
     QString axis1 = dir.filePath(QStringLiteral("Axis1.qdx"));
     QString previousFolder = QDir::currentPath();
 
-    MainWindowState& mainState() override { return w; }
+    MainWindowState& mainState() override { return w.state(); }
 
     void SetUp() override {
         UtilityFixture::install();
@@ -41,11 +41,11 @@ protected:
             [this, f](Session& session) { return std::make_shared<clsPL2Project>(session, f, za); });
         w.MDIForm_Load();
         w.EnableInitialMenuOptions(true);
-        w.setParametersTable(QStringLiteral("uparameter"));
+        w.state().setParametersTable(QStringLiteral("uparameter"));
         auto comboList = std::make_shared<clsPL2ComboList>();
         comboList->DatabasePath(za);
         comboList->GetComboLists(QStringLiteral("decdata"));
-        w.setComboList(comboList);
+        w.state().setComboList(comboList);
         messages.acceptAll();
         ASSERT_TRUE(w.CommandLineOpenProject(axis1));
         messages.acceptAll(false);
@@ -77,7 +77,7 @@ TEST_F(PropertiesInMainWindow, ToolsMenuOpensModelessChildrenFoundByTypeAndCapti
     EXPECT_TRUE(MainModule::IsToolWindowOpened("Homing"));
     EXPECT_TRUE(MainModule::IsToolWindowOpened("Interface"));
     EXPECT_FALSE(MainModule::IsToolWindowOpened("OverTravel"));
-    EXPECT_TRUE(w.HomingOpened());
+    EXPECT_TRUE(w.state().HomingOpened());
     EXPECT_EQ(w.mdiArea()->activeSubWindow(), homing);
     EXPECT_EQ(w.ActiveFormType(), 6);
     // The frame keeps the window's fixed width.
@@ -85,10 +85,10 @@ TEST_F(PropertiesInMainWindow, ToolsMenuOpensModelessChildrenFoundByTypeAndCapti
     EXPECT_EQ(homing->widget()->minimumWidth(), homing->widget()->maximumWidth());
 
     // The unit refresh of the project reaches the homing window by its caption.
-    static_cast<MechanicalSystemDouble*>(w.CurrentProject()->MechanicalSystem())->distance = "inch";
-    w.CurrentProject()->UpdateMechanicalSystemValues(true);
-    const BlockMatrix table = w.CurrentProject()->Homing()->GetBlockMatrix();
-    EXPECT_EQ(table.cell(PC::Description, GroupHelpers::row(*w.CurrentProject()->Homing(), "Pn81D")),
+    static_cast<MechanicalSystemDouble*>(w.state().CurrentProject()->MechanicalSystem())->distance = "inch";
+    w.state().CurrentProject()->UpdateMechanicalSystemValues(true);
+    const BlockMatrix table = w.state().CurrentProject()->Homing()->GetBlockMatrix();
+    EXPECT_EQ(table.cell(PC::Description, GroupHelpers::row(*w.state().CurrentProject()->Homing(), "Pn81D")),
               "Home Offset (inch)");
 
     if (!qEnvironmentVariableIsEmpty("QUINDALORE_SCREENSHOT_DIR")) {
@@ -102,13 +102,13 @@ TEST_F(PropertiesInMainWindow, ToolsMenuOpensModelessChildrenFoundByTypeAndCapti
     homing->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(MainModule::IsToolWindowOpened("Homing"));
-    EXPECT_FALSE(w.HomingOpened());
+    EXPECT_FALSE(w.state().HomingOpened());
     EXPECT_EQ(subWindowOf("Homing Routine Configuration"), nullptr);
 
     // Opened again, it binds the same table anew.
     w.tools().runToolCommand(ChildKind::Homing);
     ASSERT_NE(subWindowOf("Homing Routine Configuration"), nullptr);
-    EXPECT_TRUE(w.HomingOpened());
+    EXPECT_TRUE(w.state().HomingOpened());
 }
 
 TEST_F(PropertiesInMainWindow, ReleasingTheProjectTakesTheOpenWindowsAndTheirFramesWithIt) {

@@ -48,7 +48,7 @@ protected:
     }
 
     QString cell(int col, int row) const {
-        return w.CurrentProject()->Position()->GetBlockMatrix().value(col + 1, row);
+        return w.state().CurrentProject()->Position()->GetBlockMatrix().value(col + 1, row);
     }
 };
 } // namespace
@@ -60,7 +60,7 @@ TEST_F(IndexThroughTheToolsMenu, OpensInTheDocumentAreaAndCopiesAndPastesRowsThr
     auto* frm = qobject_cast<frmPosition*>(WindowList::findByType(QStringLiteral("frmPosition")));
     ASSERT_NE(frm, nullptr);
     EXPECT_TRUE(command->isChecked());
-    EXPECT_TRUE(w.PositionOpened());
+    EXPECT_TRUE(w.state().PositionOpened());
     ASSERT_EQ(w.mdiArea()->subWindowList().size(), 1);
     EXPECT_EQ(w.mdiArea()->subWindowList()[0]->widget(), frm);
     EXPECT_EQ(w.ActiveFormType(), 3);
@@ -111,10 +111,10 @@ TEST_F(IndexThroughTheToolsMenu, OpensInTheDocumentAreaAndCopiesAndPastesRowsThr
 
     // Apply stores the pasted rows; closing the frame clears the check mark and the flag.
     frm->cmdApply()->click();
-    EXPECT_TRUE(w.CurrentProject()->NeedsSaving());
+    EXPECT_TRUE(w.state().CurrentProject()->NeedsSaving());
     frm->frame()->close();
     EXPECT_FALSE(command->isChecked());
-    EXPECT_FALSE(w.PositionOpened());
+    EXPECT_FALSE(w.state().PositionOpened());
     QApplication::processEvents();
     EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());
     EXPECT_FALSE(w.menus().tool(QStringLiteral("Paste"))->isEnabled());
@@ -131,5 +131,5 @@ TEST_F(IndexThroughTheToolsMenu, OpensInTheDocumentAreaAndCopiesAndPastesRowsThr
     QApplication::processEvents();
     EXPECT_EQ(WindowList::findByType(QStringLiteral("frmPosition")), nullptr);
     EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());
-    EXPECT_FALSE(w.PositionOpened());
+    EXPECT_FALSE(w.state().PositionOpened());
 }

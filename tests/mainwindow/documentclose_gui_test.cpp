@@ -50,12 +50,12 @@ protected:
             EXPECT_EQ(library.ZadbOpen(), 0);
             EXPECT_EQ(library.ZadbUparaCreate(2, 2, 0xFFFF, 0xFFFF, 400, 0x600, 0xFFFF, 0xFFFF, 1), 0);
             EXPECT_EQ(library.ZadbClose(), 0);
-            w.setParametersTable(QStringLiteral("uparameter_RKTM_QX410"));
-            w.setNibbleTable(QStringLiteral("nibble_data"));
+            w.state().setParametersTable(QStringLiteral("uparameter_RKTM_QX410"));
+            w.state().setNibbleTable(QStringLiteral("nibble_data"));
             auto lists = std::make_shared<clsPL2ComboList>();
             lists->DatabasePath(za);
             EXPECT_TRUE(lists->GetComboLists(QStringLiteral("dec_data")));
-            w.setComboList(lists);
+            w.state().setComboList(lists);
         });
         // The terminal's opening finds no device and says so; the project's close asks first.
         script.acceptAll();
@@ -88,7 +88,7 @@ TEST_F(DocumentClose, EveryWayOfClosingTakesTheFrameAlongAndTellsTheOwnerOnce) {
     for (const auto& window : windows) {
         for (const ClosedBy how : {ClosedBy::User, ClosedBy::Owner, ClosedBy::ProjectClose}) {
             SCOPED_TRACE(std::string(window.type) + " closed by the " + name(how));
-            ProjectChild* owner = w.CurrentProject()->child(window.kind);
+            ProjectChild* owner = w.state().CurrentProject()->child(window.kind);
             ASSERT_NE(owner, nullptr);
             QSignalSpy closed(KindSignals::of(owner), &KindSignals::closed);
 
@@ -98,7 +98,7 @@ TEST_F(DocumentClose, EveryWayOfClosingTakesTheFrameAlongAndTellsTheOwnerOnce) {
             QPointer<QMdiSubWindow> frame = qobject_cast<QMdiSubWindow*>(shown->parentWidget());
             ASSERT_TRUE(frame);
             ASSERT_EQ(w.mdiArea()->subWindowList(), QList<QMdiSubWindow*>{frame.data()});
-            ASSERT_TRUE(w.Opened(window.kind));
+            ASSERT_TRUE(w.state().Opened(window.kind));
 
             switch (how) {
             case ClosedBy::User:
@@ -116,7 +116,7 @@ TEST_F(DocumentClose, EveryWayOfClosingTakesTheFrameAlongAndTellsTheOwnerOnce) {
             EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());
             EXPECT_EQ(emptyFrames(), 0);
             EXPECT_EQ(closed.count(), 1);
-            EXPECT_FALSE(w.Opened(window.kind));
+            EXPECT_FALSE(w.state().Opened(window.kind));
             EXPECT_EQ(WindowList::findByType(QLatin1String(window.type)), nullptr);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             EXPECT_FALSE(frame);

@@ -65,12 +65,12 @@ protected:
             tuning->Window();
             return tuning;
         });
-        fx = std::make_unique<TemplateProject>(true, &w, &f);
+        fx = std::make_unique<TemplateProject>(true, &w.state(), &f);
         ASSERT_TRUE(w.setCurrentProject(std::shared_ptr<clsPL2Project>(std::move(fx->project))));
         ASSERT_NO_FATAL_FAILURE(goOnline());
     }
 
-    clsPL2Project& project() { return *w.CurrentProject(); }
+    clsPL2Project& project() { return *w.state().CurrentProject(); }
     BlockMatrix& index() { return *project().Position()->LoadFromProject(); }
 
     /// Index steps `from`..`to` complete and marked, saved, the table dirty.
@@ -134,27 +134,27 @@ TEST_F(DownloadsAt9600, DownloadAllSendsEverythingInOrderAndFollowsTheNewRate) {
     }
     EXPECT_EQ(lines.count(QStringLiteral("0RES")), 1);
     EXPECT_EQ(host.engine().storedIndexField(2, 1), QStringLiteral("A+3000"));
-    EXPECT_EQ(w.BaudRate(), 19200);
+    EXPECT_EQ(w.state().BaudRate(), 19200);
     EXPECT_EQ(host.lineBaud(), 19200);
-    EXPECT_TRUE(w.IsOnline());
+    EXPECT_TRUE(w.state().IsOnline());
     EXPECT_EQ(project().WhatIsDirty(), QString());
-    EXPECT_EQ(w.Procedure(), nullptr);
+    EXPECT_EQ(w.state().Procedure(), nullptr);
 }
 
 TEST_F(DownloadsOnTheDevice, DownloadAllStartedOfflineConnectsSilentlyAndStaysOffline) {
-    w.Pelta2()->GoOffline();
+    w.state().Pelta2()->GoOffline();
     w.PostOffline();
     ScriptedMessages script;
     script.answer(vb::vbOK).answer(vb::vbOK);
     w.transfers().mnuToolsDownloadAll_Click();
     EXPECT_EQ(script.texts().last(), QStringLiteral("Download All complete!"));
     EXPECT_EQ(sent().count(QStringLiteral("0RES")), 1);
-    EXPECT_FALSE(w.IsOnline());
+    EXPECT_FALSE(w.state().IsOnline());
     EXPECT_EQ(w.sbStatusBar()->panelPictureKey(), QStringLiteral("Offline"));
     EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Download Complete"));
     // The module restarted with the project's serial settings, which the link still speaks.
     QString rate;
-    EXPECT_EQ(w.Pelta2()->GetParameter(QStringLiteral("801"), rate), Result::Success);
+    EXPECT_EQ(w.state().Pelta2()->GetParameter(QStringLiteral("801"), rate), Result::Success);
 }
 
 // The device reset that ends Download All is refused after every item reported its rows
@@ -190,14 +190,14 @@ TEST_F(DownloadsOnTheDevice, StopInTheMiddleEndsTerminatedAndLeavesUnsentRowsMar
     ASSERT_NO_FATAL_FAILURE(changeSteps(1, 5));
     QObject::connect(KindSignals::of(&project(), ChildKind::Position), &KindSignals::downloading, &w,
                      [this](qint16 row, qint16) {
-                         if (row == 2 && w.Procedure())
-                             w.Procedure()->window()->cmdStop()->click();
+                         if (row == 2 && w.state().Procedure())
+                             w.state().Procedure()->window()->cmdStop()->click();
                      });
     ScriptedMessages script;
     script.answer(vb::vbOK).answer(vb::vbOK);
     w.transfers().mnuToolsDownloadAll_Click();
     EXPECT_EQ(script.texts().last(), QStringLiteral("Download All terminated!"));
-    EXPECT_FALSE(w.StopProcedure());
+    EXPECT_FALSE(w.state().StopProcedure());
     EXPECT_EQ(index().value(IndexColumn::Dirty, 1), QStringLiteral("0"));
     for (int row = 3; row <= 5; ++row)
         EXPECT_EQ(index().value(IndexColumn::Dirty, row), QStringLiteral("1")) << row;
@@ -249,6 +249,6 @@ TEST_F(DownloadsOnTheDevice, AnAcceptedRigidityChangeOffersTheTuningUpload) {
     EXPECT_EQ(w.sbStatusBar()->panelText(1),
               QStringLiteral("System Status: Tuning Parameters Upload Complete"));
     EXPECT_FALSE(project().Tuning()->ChangedRigidity());
-    EXPECT_EQ(w.Procedure(), nullptr);
+    EXPECT_EQ(w.state().Procedure(), nullptr);
 }
 } // namespace

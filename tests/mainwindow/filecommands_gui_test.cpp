@@ -49,8 +49,8 @@ protected:
         FileCommands::setProjectMaker([this](Session& session) {
             return std::make_shared<clsPL2Project>(session, doublesFactory(log), za);
         });
-        w.setParametersTable(QStringLiteral("RKTM_QX410_Param"));
-        w.setNibbleTable(QStringLiteral("RKTM_QX410_Nibble"));
+        w.state().setParametersTable(QStringLiteral("RKTM_QX410_Param"));
+        w.state().setNibbleTable(QStringLiteral("RKTM_QX410_Nibble"));
         w.MDIForm_Load();
         w.EnableInitialMenuOptions(true);
         previousFolder = QDir::currentPath();
@@ -90,14 +90,14 @@ TEST_F(FileCommandsTest, OpenShowsTheProjectEverywhere) {
     EXPECT_EQ(script.dialogs()[0].title, QStringLiteral("Open Project"));
     EXPECT_EQ(script.dialogs()[0].filter, QStringLiteral("Project File (*.qdx)"));
     EXPECT_FALSE(script.dialogs()[0].save);
-    ASSERT_NE(w.CurrentProject(), nullptr);
-    EXPECT_EQ(w.CurrentProject()->FileName(), axis1);
+    ASSERT_NE(w.state().CurrentProject(), nullptr);
+    EXPECT_EQ(w.state().CurrentProject()->FileName(), axis1);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Axis1 - Quindalore"));
     EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Project 'Axis1' opened."));
-    EXPECT_EQ(w.SelectedModule(), IndexerSetup);
+    EXPECT_EQ(w.state().SelectedModule(), IndexerSetup);
     EXPECT_EQ(QDir::currentPath(), QDir(work).canonicalPath());
     EXPECT_TRUE(w.menus().menuItem(QStringLiteral("mnuTools"))->isVisible());
-    EXPECT_EQ(w.RecentFile()[0], axis1);
+    EXPECT_EQ(w.state().RecentFile()[0], axis1);
     EXPECT_TRUE(w.menus().menuItem(QStringLiteral("mnuFileMRU1"))->isVisible());
     EXPECT_EQ(w.menus().menuItem(QStringLiteral("mnuFileMRU1"))->text(), QStringLiteral("&1 ") + axis1);
     EXPECT_TRUE(w.menus().menuItem(QStringLiteral("mnuFileBar5"))->isVisible());
@@ -132,10 +132,10 @@ TEST_F(FileCommandsTest, SaveWritesOnlyWhenNeeded) {
     EXPECT_EQ(readAll(axis1), projectFileBytes("axis one"));
 
     writeFile(work + QStringLiteral("/Axis1.tmp"), "edited");
-    w.CurrentProject()->setNeedsSaving(true);
+    w.state().CurrentProject()->setNeedsSaving(true);
     EXPECT_TRUE(w.menus().dispatchShortcut(QKeySequence(QStringLiteral("Ctrl+S"))));
     EXPECT_EQ(readAll(axis1), QByteArray("edited"));
-    EXPECT_FALSE(w.CurrentProject()->NeedsSaving());
+    EXPECT_FALSE(w.state().CurrentProject()->NeedsSaving());
     EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Project 'Axis1' saved."));
 }
 
@@ -150,7 +150,7 @@ TEST_F(FileCommandsTest, NewCopiesTheTemplateAndAddsTheExtension) {
     EXPECT_FALSE(script.dialogs()[0].confirmOverwrite);
     const QString created = work + QStringLiteral("/Axis3.qdx");
     EXPECT_EQ(readAll(created), projectFileBytes("project template"));
-    EXPECT_EQ(w.CurrentProject()->FileName(), created);
+    EXPECT_EQ(w.state().CurrentProject()->FileName(), created);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Axis3 - Quindalore"));
 
     // A name that exists: the message, nothing else.
@@ -159,14 +159,14 @@ TEST_F(FileCommandsTest, NewCopiesTheTemplateAndAddsTheExtension) {
     EXPECT_EQ(script.texts().last(),
               QStringLiteral("Project name already exists!  Cannot create new project!"));
     EXPECT_EQ(script.boxes().last().icon(), vb::vbExclamation);
-    EXPECT_EQ(w.CurrentProject()->FileName(), created);
+    EXPECT_EQ(w.state().CurrentProject()->FileName(), created);
     EXPECT_EQ(readAll(axis1), projectFileBytes("axis one"));
 }
 
 TEST_F(FileCommandsTest, SaveQuestionDecidesWhetherTheOpenProjectIsReplaced) {
     ScriptedMessages script;
     open(script, axis1);
-    clsPL2Project* first = w.CurrentProject();
+    clsPL2Project* first = w.state().CurrentProject();
     const QString question = QStringLiteral("Project Axis1 has not been saved yet.\rDo you wish to save?");
 
     // Cancel: the project stays open and unchanged; the new file stays on disk after New.
@@ -175,36 +175,36 @@ TEST_F(FileCommandsTest, SaveQuestionDecidesWhetherTheOpenProjectIsReplaced) {
     w.menus().menuItem(QStringLiteral("mnuFileNew"))->trigger();
     EXPECT_EQ(script.texts().last(), question);
     EXPECT_EQ(script.boxes().last().buttons(), vb::vbYesNoCancel);
-    EXPECT_EQ(w.CurrentProject(), first);
+    EXPECT_EQ(w.state().CurrentProject(), first);
     EXPECT_TRUE(QFile::exists(work + QStringLiteral("/Axis4.qdx")));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Axis1 - Quindalore"));
 
     // No: closed without saving, the other project opened.
     script.answer(vb::vbNo);
     open(script, axis2);
-    EXPECT_EQ(w.CurrentProject()->FileName(), axis2);
+    EXPECT_EQ(w.state().CurrentProject()->FileName(), axis2);
     EXPECT_EQ(readAll(axis1), projectFileBytes("axis one"));
-    EXPECT_EQ(w.RecentFile()[0], axis2);
-    EXPECT_EQ(w.RecentFile()[1], axis1);
+    EXPECT_EQ(w.state().RecentFile()[0], axis2);
+    EXPECT_EQ(w.state().RecentFile()[1], axis1);
 
     // Yes: saved first.
-    w.CurrentProject()->setNeedsSaving(true);
+    w.state().CurrentProject()->setNeedsSaving(true);
     writeFile(work + QStringLiteral("/Axis2.tmp"), "axis two edited");
     script.answer(vb::vbYes);
     open(script, axis1);
     EXPECT_EQ(readAll(axis2), QByteArray("axis two edited"));
-    EXPECT_EQ(w.CurrentProject()->FileName(), axis1);
+    EXPECT_EQ(w.state().CurrentProject()->FileName(), axis1);
 }
 
 TEST_F(FileCommandsTest, AFailedSaveKeepsTheProjectOpen) {
     ScriptedMessages script;
     open(script, axis1);
-    clsPL2Project* first = w.CurrentProject();
+    clsPL2Project* first = w.state().CurrentProject();
     first->setNeedsSaving(true);
     QFile::remove(work + QStringLiteral("/Axis1.tmp")); // the working copy is gone: Save fails
     script.answer(vb::vbYes).acceptAll();
     open(script, axis2);
-    EXPECT_EQ(w.CurrentProject(), first);
+    EXPECT_EQ(w.state().CurrentProject(), first);
     EXPECT_TRUE(first->NeedsSaving());
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Axis1 - Quindalore"));
 }
@@ -212,7 +212,7 @@ TEST_F(FileCommandsTest, AFailedSaveKeepsTheProjectOpen) {
 TEST_F(FileCommandsTest, AFailedSaveIsShownAndNeverCalledSaved) {
     ScriptedMessages script;
     open(script, axis1);
-    w.CurrentProject()->setNeedsSaving(true);
+    w.state().CurrentProject()->setNeedsSaving(true);
     QFile::remove(work + QStringLiteral("/Axis1.tmp")); // the working copy is gone: Save fails
     const QString before = w.sbStatusBar()->panelText(1);
     script.answer(vb::vbOK);
@@ -222,21 +222,21 @@ TEST_F(FileCommandsTest, AFailedSaveIsShownAndNeverCalledSaved) {
         << script.texts()[0].toStdString();
     EXPECT_EQ(w.sbStatusBar()->panelText(1), before);
     EXPECT_FALSE(w.sbStatusBar()->panelText(1).contains(QStringLiteral("saved")));
-    EXPECT_TRUE(w.CurrentProject()->NeedsSaving());
+    EXPECT_TRUE(w.state().CurrentProject()->NeedsSaving());
     EXPECT_EQ(readAll(axis1), projectFileBytes("axis one"));
 }
 
 TEST_F(FileCommandsTest, ReopeningTheOpenFileAsksFirst) {
     ScriptedMessages script;
     open(script, axis1);
-    clsPL2Project* first = w.CurrentProject();
+    clsPL2Project* first = w.state().CurrentProject();
     log.calls.clear();
     script.answer(vb::vbCancel);
     open(script, axis1);
     EXPECT_EQ(script.texts().last(),
               QStringLiteral("Reopening active project will restore any unsaved changes to "
                              "previously saved values!\rDo you wish to continue?"));
-    EXPECT_EQ(w.CurrentProject(), first);
+    EXPECT_EQ(w.state().CurrentProject(), first);
     EXPECT_TRUE(log.calls.isEmpty());
 
     script.answer(vb::vbOK);
@@ -256,15 +256,15 @@ TEST_F(FileCommandsTest, AFailedOpenIsShownAndLeavesAProjectObject) {
     EXPECT_EQ(script.boxes()[0].icon(), vb::vbCritical);
     EXPECT_EQ(w.sbStatusBar()->panelText(1),
               QStringLiteral("System Status: Project  '") + missing + QStringLiteral("' cannot be opened."));
-    ASSERT_NE(w.CurrentProject(), nullptr);
+    ASSERT_NE(w.state().CurrentProject(), nullptr);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Quindalore"));
     EXPECT_TRUE(enabledInFileMenu("mnuFileSave"));
-    EXPECT_TRUE(RecentFiles::IsEmptyEntry(w.RecentFile()[0]));
+    EXPECT_TRUE(RecentFiles::IsEmptyEntry(w.state().RecentFile()[0]));
 
     // The next open closes it without a save question.
     open(script, axis1);
     EXPECT_EQ(script.boxes().size(), 1);
-    EXPECT_EQ(w.CurrentProject()->FileName(), axis1);
+    EXPECT_EQ(w.state().CurrentProject()->FileName(), axis1);
 }
 
 TEST_F(FileCommandsTest, AFileThatIsNotAProjectIsRefusedOnce) {
@@ -297,7 +297,7 @@ TEST_F(FileCommandsTest, CommandLineOpenReportsItsResult) {
     script.answer(vb::vbOK);
     EXPECT_FALSE(w.CommandLineOpenProject(work + QStringLiteral("/Nope.qdx")));
     EXPECT_TRUE(script.texts().last().endsWith(QStringLiteral("\rProject 'Nope.qdx' cannot be opened.")));
-    EXPECT_NE(w.CurrentProject(), nullptr);
+    EXPECT_NE(w.state().CurrentProject(), nullptr);
 }
 
 // A named file whose open fails with an error (it cannot be read, or its working copy cannot be
@@ -314,7 +314,7 @@ TEST_F(FileCommandsTest, CommandLineOpenThatCannotCopyTheFileSaysSo) {
         << script.texts()[0].toStdString();
     EXPECT_TRUE(script.texts()[0].contains(QStringLiteral("Axis1.tmp"))) << script.texts()[0].toStdString();
     EXPECT_EQ(script.boxes()[0].icon(), vb::vbExclamation);
-    EXPECT_EQ(w.CurrentProject(), nullptr);
+    EXPECT_EQ(w.state().CurrentProject(), nullptr);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Quindalore"));
     EXPECT_EQ(readAll(axis1), projectFileBytes("axis one"));
 
@@ -340,17 +340,17 @@ TEST_F(FileCommandsTest, SaveAsFollowsTheNewFile) {
     EXPECT_EQ(script.dialogs().last().title, QStringLiteral("Save Project As"));
     // Save As leaves the replace question to the dialog.
     EXPECT_TRUE(script.dialogs().last().confirmOverwrite);
-    EXPECT_EQ(w.CurrentProject()->FileName(), target + QStringLiteral(".qdx"));
+    EXPECT_EQ(w.state().CurrentProject()->FileName(), target + QStringLiteral(".qdx"));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Copy - Quindalore"));
     EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Project Saved As 'Copy'"));
-    EXPECT_EQ(w.RecentFile()[0], target + QStringLiteral(".qdx"));
+    EXPECT_EQ(w.state().RecentFile()[0], target + QStringLiteral(".qdx"));
     EXPECT_EQ(QDir::currentPath(), QDir(dir.filePath(QStringLiteral("Other"))).canonicalPath());
 
     // The name with the extension added exists: asked here, since the dialog saw another name.
     script.choosePath(work + QStringLiteral("/Axis2")).answer(vb::vbNo);
     w.menus().menuItem(QStringLiteral("mnuFileSaveAs"))->trigger();
     EXPECT_EQ(readAll(axis2), projectFileBytes("axis two"));
-    EXPECT_EQ(w.CurrentProject()->FileName(), target + QStringLiteral(".qdx"));
+    EXPECT_EQ(w.state().CurrentProject()->FileName(), target + QStringLiteral(".qdx"));
 }
 
 TEST_F(FileCommandsTest, RecentFileOpensItsEntryAndTheDialogStartsInTheLatestFolder) {
@@ -359,14 +359,14 @@ TEST_F(FileCommandsTest, RecentFileOpensItsEntryAndTheDialogStartsInTheLatestFol
     open(script, axis2);
     ASSERT_EQ(w.menus().menuItem(QStringLiteral("mnuFileMRU2"))->text(), QStringLiteral("&2 ") + axis1);
     w.menus().menuItem(QStringLiteral("mnuFileMRU2"))->trigger();
-    EXPECT_EQ(w.CurrentProject()->FileName(), axis1);
-    EXPECT_EQ(w.RecentFile()[0], axis1);
+    EXPECT_EQ(w.state().CurrentProject()->FileName(), axis1);
+    EXPECT_EQ(w.state().RecentFile()[0], axis1);
     EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Project 'Axis1' opened."));
 
     script.choosePath(QString());
     w.LaunchOpenProjectDialog();
     EXPECT_EQ(script.dialogs().last().directory, work);
-    EXPECT_EQ(w.CurrentProject()->FileName(), axis1); // cancelled: nothing changed
+    EXPECT_EQ(w.state().CurrentProject()->FileName(), axis1); // cancelled: nothing changed
 }
 
 TEST_F(FileCommandsTest, DialogsStartInTheProjectsFolderElseInTheLastFolderUsed) {
@@ -401,8 +401,8 @@ TEST_F(FileCommandsTest, DialogsStartInTheProjectsFolderElseInTheLastFolderUsed)
 TEST_F(FileCommandsTest, ProjectCommandsWaitForARunningTransfer) {
     ScriptedMessages script;
     open(script, axis1);
-    clsPL2Project* first = w.CurrentProject();
-    w.setProcedure(std::make_shared<clsPL2Procedure>(w.session()));
+    clsPL2Project* first = w.state().CurrentProject();
+    w.state().setProcedure(std::make_shared<clsPL2Procedure>(w.session()));
     script.answer(vb::vbOK).answer(vb::vbOK).answer(vb::vbOK);
     w.menus().menuItem(QStringLiteral("mnuFileOpen"))->trigger();
     w.menus().menuItem(QStringLiteral("mnuFileNew"))->trigger();
@@ -410,8 +410,8 @@ TEST_F(FileCommandsTest, ProjectCommandsWaitForARunningTransfer) {
     EXPECT_EQ(script.texts(),
               QStringList(3, QStringLiteral("A transfer is in progress!  Stop the transfer first.")));
     EXPECT_TRUE(script.dialogs().size() == 1); // only the first open's dialog
-    EXPECT_EQ(w.CurrentProject(), first);
-    w.setProcedure(nullptr);
+    EXPECT_EQ(w.state().CurrentProject(), first);
+    w.state().setProcedure(nullptr);
 }
 
 TEST_F(FileCommandsTest, ClosingAsksAboutOtherWindowsAndEachWayOfOpeningReportsItsFailure) {
@@ -431,7 +431,7 @@ TEST_F(FileCommandsTest, ClosingAsksAboutOtherWindowsAndEachWayOfOpeningReportsI
     EXPECT_EQ(script.texts().last(), unloadQuestion);
     EXPECT_EQ(script.boxes().last().buttons(), vb::vbOKCancel);
     EXPECT_EQ(script.boxes().last().icon(), vb::vbQuestion);
-    EXPECT_EQ(w.CurrentProject()->FileName(), axis1);
+    EXPECT_EQ(w.state().CurrentProject()->FileName(), axis1);
     EXPECT_TRUE(guard && guard->isVisible());
 
     // OK: the windows go, the project is closed; a named file that is missing keeps the closed text.
@@ -446,14 +446,14 @@ TEST_F(FileCommandsTest, ClosingAsksAboutOtherWindowsAndEachWayOfOpeningReportsI
     EXPECT_FALSE(guard);
 
     // A recent file that cannot be opened: its full path with one blank, and it stays listed.
-    ASSERT_EQ(w.RecentFile()[0], axis1);
+    ASSERT_EQ(w.state().RecentFile()[0], axis1);
     QFile::remove(axis1);
     script.answer(vb::vbOK);
     w.menus().menuItem(QStringLiteral("mnuFileMRU1"))->trigger();
     EXPECT_TRUE(script.texts().last().endsWith(QStringLiteral("\rProject 'Axis1.qdx' cannot be opened.")));
     EXPECT_EQ(w.sbStatusBar()->panelText(1),
               QStringLiteral("System Status: Project '") + axis1 + QStringLiteral("' cannot be opened."));
-    EXPECT_EQ(w.RecentFile()[0], axis1);
+    EXPECT_EQ(w.state().RecentFile()[0], axis1);
 
     // New whose open fails: a blank before "Project" in the message, two blanks in the status text.
     QFile::remove(za);

@@ -353,14 +353,14 @@ TEST(FrameToolbars, ToolClickRunsTheMenuCommandOfItsKey) {
 
     // A module tool selects its module exactly as the menu item does.
     w.menus().abMDIForm_ToolClick(QStringLiteral("Tuning"));
-    EXPECT_EQ(w.SelectedModule(), GainSetupTuning);
+    EXPECT_EQ(w.state().SelectedModule(), GainSetupTuning);
     EXPECT_TRUE(w.menus().menuItem(QStringLiteral("mnuModuleTuning"))->isChecked());
     EXPECT_TRUE(w.menus().tool(QStringLiteral("Tuning"))->isChecked());
     EXPECT_EQ(w.sbStatusBar()->panelText(3), QStringLiteral("Gain Setting/Tuning"));
 
     // Clicking the tool through its action: the press does not toggle the look by itself.
     w.menus().tool(QStringLiteral("Editor"))->trigger();
-    EXPECT_EQ(w.SelectedModule(), ParameterEditor);
+    EXPECT_EQ(w.state().SelectedModule(), ParameterEditor);
     EXPECT_TRUE(w.menus().tool(QStringLiteral("Editor"))->isChecked());
     EXPECT_FALSE(w.menus().tool(QStringLiteral("Tuning"))->isChecked());
     w.menus().tool(QStringLiteral("Editor"))->trigger(); // the selected module again: stays pressed
@@ -369,7 +369,7 @@ TEST(FrameToolbars, ToolClickRunsTheMenuCommandOfItsKey) {
     // Case matters and unknown keys do nothing.
     w.menus().abMDIForm_ToolClick(QStringLiteral("indexer"));
     w.menus().abMDIForm_ToolClick(QStringLiteral("Nonsense"));
-    EXPECT_EQ(w.SelectedModule(), ParameterEditor);
+    EXPECT_EQ(w.state().SelectedModule(), ParameterEditor);
     EXPECT_TRUE(script.boxes().isEmpty());
 }
 
@@ -462,7 +462,7 @@ TEST(FrameCommands, ProductInformationIsRefusedWhileMonitoringOrTerminalIsOpen) 
     for (ChildKind open : {ChildKind::Monitoring, ChildKind::Terminal}) {
         ScriptedMessages script;
         script.answer(vb::vbOK);
-        w.setOpened(open, true);
+        w.state().setOpened(open, true);
         w.mnuToolsProductInformation_Click();
         ASSERT_EQ(script.boxes().size(), 1);
         EXPECT_EQ(script.boxes()[0].text,
@@ -471,8 +471,8 @@ TEST(FrameCommands, ProductInformationIsRefusedWhileMonitoringOrTerminalIsOpen) 
                       "closed."));
         EXPECT_EQ(script.boxes()[0].title, QStringLiteral("Quindalore"));
         EXPECT_EQ(script.boxes()[0].icon(), vb::vbExclamation);
-        EXPECT_FALSE(w.Opened(ToolWindowFlag::ProductInfo));
-        w.setOpened(open, false);
+        EXPECT_FALSE(w.state().Opened(ToolWindowFlag::ProductInfo));
+        w.state().setOpened(open, false);
     }
 }
 
@@ -493,7 +493,7 @@ TEST(FrameCommands, CommunicationsSettingsShowsItsWindowModallyOnceAtATime) {
         if (QWidget* modal = QApplication::activeModalWidget()) {
             ++shown;
             checkedWhileShown = item->isChecked();
-            flagWhileShown = w.Opened(ToolWindowFlag::CommunicationsSettings);
+            flagWhileShown = w.state().Opened(ToolWindowFlag::CommunicationsSettings);
             modal->close();
         }
     });
@@ -503,10 +503,10 @@ TEST(FrameCommands, CommunicationsSettingsShowsItsWindowModallyOnceAtATime) {
     EXPECT_TRUE(checkedWhileShown);
     EXPECT_TRUE(flagWhileShown);
     EXPECT_FALSE(item->isChecked());
-    EXPECT_FALSE(w.Opened(ToolWindowFlag::CommunicationsSettings));
+    EXPECT_FALSE(w.state().Opened(ToolWindowFlag::CommunicationsSettings));
 
     // Already shown: the command does nothing (no second window would come up to be closed).
-    w.setOpened(ToolWindowFlag::CommunicationsSettings, true);
+    w.state().setOpened(ToolWindowFlag::CommunicationsSettings, true);
     w.online().mnuToolsCommunicationsSettings_Click();
     QApplication::processEvents();
     EXPECT_EQ(shown, 1);

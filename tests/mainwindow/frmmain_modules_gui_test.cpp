@@ -94,7 +94,7 @@ TEST(FrameEnabling, ToolsItemsFollowModuleAndOnlineState) {
             QStringLiteral("module %1 %2").arg(c.module).arg(c.online ? "online" : "offline").toStdString());
         showOnline(f.w, true); // Test Run and Monitoring can only be chosen online
         f.w.menus().menuItem(ModuleController::moduleMenuItem(c.module))->trigger();
-        ASSERT_EQ(f.w.SelectedModule(), c.module);
+        ASSERT_EQ(f.w.state().SelectedModule(), c.module);
         showOnline(f.w, c.online);
         // The rules run when the menu drops down.
         emit f.w.menus().menu(QStringLiteral("mnuTools"))->aboutToShow();
@@ -191,7 +191,7 @@ TEST(FrameEnabling, GoingOfflineKeepsTheModuleAndDisablesItsOnlineCommandsAtTheN
     EXPECT_EQ(f.w.menus().menuItem(QStringLiteral("mnuToolsServoJog"))->isEnabled(),
               expectedEnabled(QStringLiteral("mnuToolsServoJog"), true));
     f.w.PostOffline();
-    EXPECT_EQ(f.w.SelectedModule(), TestRun);
+    EXPECT_EQ(f.w.state().SelectedModule(), TestRun);
     EXPECT_TRUE(f.w.menus().menuItem(QStringLiteral("mnuModuleTestRun"))->isChecked());
     emit f.w.menus().menu(QStringLiteral("mnuTools"))->aboutToShow();
     EXPECT_FALSE(f.w.menus().menuItem(QStringLiteral("mnuToolsServoJog"))->isEnabled());
@@ -200,18 +200,18 @@ TEST(FrameEnabling, GoingOfflineKeepsTheModuleAndDisablesItsOnlineCommandsAtTheN
     // Closing the project hides the menus and keeps the module and panel 3.
     f.closeProject();
     EXPECT_FALSE(f.w.menus().menuItem(QStringLiteral("mnuTools"))->isVisible());
-    EXPECT_EQ(f.w.SelectedModule(), TestRun);
+    EXPECT_EQ(f.w.state().SelectedModule(), TestRun);
     EXPECT_EQ(f.w.sbStatusBar()->panelText(3), QStringLiteral("Test Run"));
     EXPECT_FALSE(f.w.menus().tool(QStringLiteral("Indexer"))->isEnabled());
 }
 
 TEST(FrameModules, EachModuleChecksItsItemAndToolAndNamesItselfInPanelThree) {
     Frame f;
-    EXPECT_EQ(f.w.SelectedModule(), TestRun); // created: Test Run, nothing checked
+    EXPECT_EQ(f.w.state().SelectedModule(), TestRun); // created: Test Run, nothing checked
     for (int m = 0; m < 5; ++m)
         EXPECT_FALSE(f.w.menus().menuItem(ModuleController::moduleMenuItem(ModuleKind(m)))->isChecked());
     f.openProject();
-    EXPECT_EQ(f.w.SelectedModule(), IndexerSetup);
+    EXPECT_EQ(f.w.state().SelectedModule(), IndexerSetup);
 
     const struct {
         ModuleKind module;
@@ -225,7 +225,7 @@ TEST(FrameModules, EachModuleChecksItsItemAndToolAndNamesItselfInPanelThree) {
     for (const auto& c : cases) {
         ScriptedMessages script; // only the main window is loaded: no question
         f.w.menus().menuItem(ModuleController::moduleMenuItem(c.module))->trigger();
-        EXPECT_EQ(f.w.SelectedModule(), c.module);
+        EXPECT_EQ(f.w.state().SelectedModule(), c.module);
         EXPECT_EQ(f.w.sbStatusBar()->panelText(3), QString::fromLatin1(c.panel));
         for (int m = 0; m < 5; ++m) {
             const bool selected = m == c.module;
@@ -257,7 +257,7 @@ TEST(FrameModules, SwitchingAsksBeforeClosingOtherWindowsAndCancelKeepsEverythin
         ASSERT_EQ(script.texts(), QStringList{question});
         EXPECT_EQ(script.boxes()[0].icon(), vb::vbQuestion);
         EXPECT_EQ(script.boxes()[0].buttons(), vb::vbOKCancel);
-        EXPECT_EQ(f.w.SelectedModule(), IndexerSetup);
+        EXPECT_EQ(f.w.state().SelectedModule(), IndexerSetup);
         EXPECT_TRUE(f.w.menus().menuItem(QStringLiteral("mnuModuleIndexer"))->isChecked());
         EXPECT_EQ(f.w.sbStatusBar()->panelText(3), QStringLiteral("Indexer Setup"));
         ASSERT_TRUE(guard);
@@ -275,7 +275,7 @@ TEST(FrameModules, SwitchingAsksBeforeClosingOtherWindowsAndCancelKeepsEverythin
         script.answer(vb::vbOK);
         f.w.modules().mnuModuleEditor_Click();
         EXPECT_EQ(script.texts(), QStringList{question});
-        EXPECT_EQ(f.w.SelectedModule(), ParameterEditor);
+        EXPECT_EQ(f.w.state().SelectedModule(), ParameterEditor);
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(guard);
         EXPECT_EQ(WindowList::findByType(QStringLiteral("frmPosition")), nullptr);

@@ -38,7 +38,7 @@ protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(FrameFixture::SetUp());
         w.settings().ReadFromRegistryCommunicationsSettings(); // no stored values: axis "0", COM1, 9600
-        ASSERT_NE(w.ProductInfo(), nullptr);
+        ASSERT_NE(w.state().ProductInfo(), nullptr);
         w.modules().DisplayFullMenuBar(false);
         w.modules().DisplayFullModuleToolBar(false);
         w.EnableInitialMenuOptions(true);
@@ -53,7 +53,7 @@ protected:
     void offline() { w.menus().menuItem(QStringLiteral("mnuToolsOffline"))->trigger(); }
 
     void expectOfflineDisplay() {
-        EXPECT_FALSE(w.IsOnline());
+        EXPECT_FALSE(w.state().IsOnline());
         EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Offline"));
         EXPECT_EQ(w.sbStatusBar()->panelPictureKey(), QStringLiteral("Offline"));
     }
@@ -89,12 +89,12 @@ TEST_F(FrameOnline, OnlineShowsTheModelAndOfflineReturnsToTheOfflineDisplay) {
     ScriptedMessages script; // no box on either path
     EXPECT_EQ(w.sbStatusBar()->panelToolTip(1), QStringLiteral("System Status: Offline"));
     online();
-    EXPECT_TRUE(w.IsOnline());
+    EXPECT_TRUE(w.state().IsOnline());
     EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Online"));
     EXPECT_EQ(w.sbStatusBar()->panelText(2), QStringLiteral("RKTM-02AE"));
     EXPECT_EQ(w.sbStatusBar()->panelPictureKey(), QStringLiteral("Online"));
-    EXPECT_TRUE(w.Pelta2CommExists());
-    EXPECT_EQ(w.BaudRate(), 19200); // the rate the device answered at
+    EXPECT_TRUE(w.state().Pelta2CommExists());
+    EXPECT_EQ(w.state().BaudRate(), 19200); // the rate the device answered at
     for (const char* key : {"TestRun", "Monitoring"})
         EXPECT_TRUE(w.menus().tool(QString::fromLatin1(key))->isEnabled()) << key;
     EXPECT_EQ(w.sbStatusBar()->panelToolTip(1), QStringLiteral("System Status: Offline"));
@@ -102,8 +102,8 @@ TEST_F(FrameOnline, OnlineShowsTheModelAndOfflineReturnsToTheOfflineDisplay) {
     offline();
     expectOfflineDisplay();
     EXPECT_EQ(w.sbStatusBar()->panelText(2), QString());
-    EXPECT_FALSE(w.Pelta2CommExists());
-    EXPECT_FALSE(w.Comm()->portOpen());
+    EXPECT_FALSE(w.state().Pelta2CommExists());
+    EXPECT_FALSE(w.state().Comm()->portOpen());
     for (const char* key : {"TestRun", "Monitoring"})
         EXPECT_FALSE(w.menus().tool(QString::fromLatin1(key))->isEnabled()) << key;
     EXPECT_TRUE(script.boxes().isEmpty());
@@ -120,7 +120,7 @@ TEST_F(FrameOnline, OnlineWhileOnlineAndOfflineWhileOfflineOnlySayISo) {
         EXPECT_EQ(host.receivedLines().size(), before);
     }
     online();
-    ASSERT_TRUE(w.IsOnline());
+    ASSERT_TRUE(w.state().IsOnline());
     {
         ScriptedMessages script;
         script.answer(vb::vbOK);
@@ -147,7 +147,7 @@ TEST_F(FrameOnline, NoAnswerAsksAndNoRefusesWithTheLinkClosed) {
     expectOfflineDisplay();
     // The failed path leaves panel 2 and the module tools alone.
     EXPECT_EQ(w.sbStatusBar()->panelText(2), QStringLiteral("kept"));
-    EXPECT_FALSE(w.Comm()->portOpen());
+    EXPECT_FALSE(w.state().Comm()->portOpen());
 }
 
 TEST_F(FrameOnline, AWrongModuleShowsTheDevicesMessageThenTheQuestionAndClosesThePort) {
@@ -161,8 +161,8 @@ TEST_F(FrameOnline, AWrongModuleShowsTheDevicesMessageThenTheQuestionAndClosesTh
     EXPECT_EQ(script.texts()[2], kRefusal);
     expectOfflineDisplay();
     // The device object leaves the port open after a failed check; the frame closes it.
-    EXPECT_FALSE(w.Comm()->portOpen());
-    EXPECT_FALSE(w.Pelta2CommExists());
+    EXPECT_FALSE(w.state().Comm()->portOpen());
+    EXPECT_FALSE(w.state().Pelta2CommExists());
 }
 
 TEST_F(FrameOnline, YesOpensTheCommunicationsWindowWhereAConnectEndsOnline) {
@@ -191,36 +191,36 @@ TEST_F(FrameOnline, YesOpensTheCommunicationsWindowWhereAConnectEndsOnline) {
     EXPECT_TRUE(windowShown);
     EXPECT_EQ(script.texts().value(0), kQuestion);
     EXPECT_FALSE(w.menus().menuItem(QStringLiteral("mnuToolsCommunicationsSettings"))->isChecked());
-    EXPECT_TRUE(w.IsOnline());
+    EXPECT_TRUE(w.state().IsOnline());
     EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Online"));
     EXPECT_EQ(w.sbStatusBar()->panelText(2), QStringLiteral("RKTM-02AE"));
 }
 
 TEST_F(FrameOnline, ALostLinkGoesOfflineWithoutAWord) {
     online();
-    ASSERT_TRUE(w.IsOnline());
+    ASSERT_TRUE(w.state().IsOnline());
     ScriptedMessages script;
     host.unplug();
     QString alarm;
-    EXPECT_NE(w.Pelta2()->GetAlarm(alarm), Result::Success); // the device object notices and tells
+    EXPECT_NE(w.state().Pelta2()->GetAlarm(alarm), Result::Success); // the device object notices and tells
     expectOfflineDisplay();
     EXPECT_EQ(w.sbStatusBar()->panelText(2), QString());
-    EXPECT_FALSE(w.Pelta2CommExists());
+    EXPECT_FALSE(w.state().Pelta2CommExists());
     EXPECT_TRUE(script.boxes().isEmpty());
 }
 
 TEST_F(FrameOnline, TheProjectsLostLinkGoesOfflineEvenWhenAlreadyOffline) {
     online();
-    ASSERT_TRUE(w.IsOnline());
+    ASSERT_TRUE(w.state().IsOnline());
     ScriptedMessages script;
-    emit w.CurrentProject()->CommunicationDown();
+    emit w.state().CurrentProject()->CommunicationDown();
     expectOfflineDisplay();
-    EXPECT_FALSE(w.Comm()->portOpen());
+    EXPECT_FALSE(w.state().Comm()->portOpen());
 
     // Offline already: the indicators are set again.
     w.sbStatusBar()->setPanelText(1, QStringLiteral("System Status: Upload Complete"));
     w.sbStatusBar()->setPanelPicture(3);
-    emit w.CurrentProject()->CommunicationDown();
+    emit w.state().CurrentProject()->CommunicationDown();
     expectOfflineDisplay();
     EXPECT_TRUE(script.boxes().isEmpty());
 }
@@ -234,12 +234,12 @@ TEST(FrameIndicators, PollingAndTheStatusTextHelper) {
     w.PreOnline();
     EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Polling to Go Online..."));
     EXPECT_EQ(w.sbStatusBar()->panelPictureKey(), QStringLiteral("Polling"));
-    EXPECT_FALSE(w.IsOnline());
+    EXPECT_FALSE(w.state().IsOnline());
     w.UpdateStatusText(QString());
     EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: "));
     w.UpdateStatusText(QStringLiteral("Homing"));
     EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Homing"));
-    EXPECT_EQ(w.StatusText(), QStringLiteral("System Status: Homing"));
+    EXPECT_EQ(w.state().StatusText(), QStringLiteral("System Status: Homing"));
     // The three pictures differ and are 20 by 20.
     QSet<QRgb> centres;
     for (int i = 1; i <= 3; ++i) {
@@ -260,7 +260,7 @@ TEST_F(FrameOnline, EveryFlexibleIOWindowIsRefreshedOnEachChangeButNotAfterAFail
     RefreshCounter homing(QStringLiteral("Homing Configuration"), QStringLiteral("frmProperties"));
     RefreshCounter lowerCase(QStringLiteral("flexible I/O configuration"), QStringLiteral("frmProperties"));
     online();
-    ASSERT_TRUE(w.IsOnline());
+    ASSERT_TRUE(w.state().IsOnline());
     offline();
     EXPECT_EQ(first.refreshed, 2);
     EXPECT_EQ(second.refreshed, 2);
@@ -279,7 +279,7 @@ TEST_F(FrameOnline, EveryFlexibleIOWindowIsRefreshedOnEachChangeButNotAfterAFail
 // firmware older than version 3, and shown offline and with newer firmware.
 TEST_F(FrameOnline, TheFlexibleIOWindowShowsTheNewFirmwareRowsOnlyWhereTheModuleHasThem) {
     ScriptedMessages script;
-    auto* group = dynamic_cast<clsPL2FlexibleIO*>(w.CurrentProject()->FlexibleIO());
+    auto* group = dynamic_cast<clsPL2FlexibleIO*>(w.state().CurrentProject()->FlexibleIO());
     ASSERT_NE(group, nullptr);
     BlockMatrix rows(ParameterColumn::Count, 3);
     const QStringList ids = {QStringLiteral("Pn803"), QStringLiteral("Pn833"), QStringLiteral("Pn834")};
@@ -301,14 +301,14 @@ TEST_F(FrameOnline, TheFlexibleIOWindowShowsTheNewFirmwareRowsOnlyWhereTheModule
 
     host.engine().setIdentity(QStringLiteral("VER"), QStringLiteral("00000002"));
     online();
-    ASSERT_TRUE(w.IsOnline());
+    ASSERT_TRUE(w.state().IsOnline());
     EXPECT_EQ(hidden(), (QList<bool>{false, true, true}));
     offline();
     EXPECT_EQ(hidden(), shown);
 
     host.engine().setIdentity(QStringLiteral("VER"), QStringLiteral("00000003"));
     online();
-    ASSERT_TRUE(w.IsOnline());
+    ASSERT_TRUE(w.state().IsOnline());
     EXPECT_EQ(hidden(), shown);
     offline();
     EXPECT_TRUE(script.boxes().isEmpty());
@@ -331,11 +331,11 @@ TEST(CommunicationsCommand, AWindowThatFailsLeavesTheCommandUsable) {
     item->trigger();
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(script.boxes().size(), 1);
-    EXPECT_FALSE(w.Opened(ToolWindowFlag::CommunicationsSettings));
+    EXPECT_FALSE(w.state().Opened(ToolWindowFlag::CommunicationsSettings));
     EXPECT_FALSE(item->isChecked());
 
     fail = false;
     item->trigger();
     EXPECT_EQ(shown, 2);
-    EXPECT_FALSE(w.Opened(ToolWindowFlag::CommunicationsSettings));
+    EXPECT_FALSE(w.state().Opened(ToolWindowFlag::CommunicationsSettings));
 }

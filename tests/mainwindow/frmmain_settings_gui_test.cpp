@@ -40,10 +40,10 @@ TEST_F(FrameSettings, WithoutStoredValuesTheBuiltInDefaultsApply) {
     w.settings().ReadFromRegistryCommunicationsSettings();
     w.ReadFromRegistryMotorSize();
     w.settings().ReadFromRegistryWindowSettings();
-    EXPECT_EQ(w.Axis(), QStringLiteral("0"));
-    EXPECT_EQ(w.COM(), 0);
-    EXPECT_EQ(w.BaudRate(), 9600);
-    EXPECT_EQ(w.LastMotorSize(), QStringLiteral("30"));
+    EXPECT_EQ(w.state().Axis(), QStringLiteral("0"));
+    EXPECT_EQ(w.state().COM(), 0);
+    EXPECT_EQ(w.state().BaudRate(), 9600);
+    EXPECT_EQ(w.state().LastMotorSize(), QStringLiteral("30"));
     EXPECT_EQ(w.geometry(), created);
 }
 
@@ -82,10 +82,10 @@ TEST_F(FrameSettings, StoredTextsAreReadAsNumbersAndDamagedOnesLeaveTheDefault) 
         frmMain w;
         w.settings().ReadFromRegistryCommunicationsSettings();
         w.ReadFromRegistryMotorSize();
-        EXPECT_EQ(w.Axis(), QStringLiteral("A"));
-        EXPECT_EQ(w.COM(), c.com);
-        EXPECT_EQ(w.BaudRate(), c.baud);
-        EXPECT_EQ(w.LastMotorSize(), QString::fromLatin1(c.size));
+        EXPECT_EQ(w.state().Axis(), QStringLiteral("A"));
+        EXPECT_EQ(w.state().COM(), c.com);
+        EXPECT_EQ(w.state().BaudRate(), c.baud);
+        EXPECT_EQ(w.state().LastMotorSize(), QString::fromLatin1(c.size));
     }
 }
 
@@ -112,10 +112,10 @@ TEST_F(FrameSettings, WindowPlacementIsStoredInTwipsAndOnlyStoredEdgesChange) {
 
 TEST_F(FrameSettings, CommunicationSettingsAndMotorSizeAreWrittenAsTheStateHoldsThem) {
     frmMain w;
-    w.setAxis(QStringLiteral("3"));
-    w.setCOM(1);
-    w.setBaudRate(38400);
-    w.setLastMotorSize(QStringLiteral("75"));
+    w.state().setAxis(QStringLiteral("3"));
+    w.state().setCOM(1);
+    w.state().setBaudRate(38400);
+    w.state().setLastMotorSize(QStringLiteral("75"));
     w.settings().WriteToRegistryCommunicationsSettings();
     w.settings().WriteToRegistryMotorSize();
     EXPECT_EQ(stored(Registry::LocalMachine, "Axis"), QStringLiteral("3"));

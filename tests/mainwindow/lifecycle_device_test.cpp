@@ -17,24 +17,24 @@ protected:
         singleInstance = &instance;
         showWindow = true;
         ASSERT_NO_FATAL_FAILURE(OnlineProjectFixture::SetUp());
-        ASSERT_TRUE(w.Pelta2CommExists());
+        ASSERT_TRUE(w.state().Pelta2CommExists());
     }
 };
 
 } // namespace
 
 TEST_F(ExitOnline, TheLinkClosesBeforeTheSaveQuestionAndACancelShowsOffline) {
-    w.CurrentProject()->setNeedsSaving(true);
+    w.state().CurrentProject()->setNeedsSaving(true);
     bool linkOpenAtQuestion = true;
     MessageLayer::setHandler([&](const MessageRecord&) {
-        linkOpenAtQuestion = w.Pelta2CommExists();
+        linkOpenAtQuestion = w.state().Pelta2CommExists();
         return int(vb::vbCancel);
     });
     EXPECT_FALSE(w.close());
     ScriptedMessages::installGuard();
     EXPECT_FALSE(linkOpenAtQuestion);
     EXPECT_TRUE(w.isVisible());
-    EXPECT_FALSE(w.IsOnline());
+    EXPECT_FALSE(w.state().IsOnline());
     EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Offline"));
     EXPECT_EQ(w.sbStatusBar()->panelPictureKey(), QStringLiteral("Offline"));
     EXPECT_TRUE(instance.isListening());
@@ -43,7 +43,7 @@ TEST_F(ExitOnline, TheLinkClosesBeforeTheSaveQuestionAndACancelShowsOffline) {
 TEST_F(ExitOnline, ExitWithoutChangesClosesTheLinkAndEnds) {
     ScriptedMessages script;
     EXPECT_TRUE(w.close());
-    EXPECT_FALSE(w.Pelta2CommExists());
+    EXPECT_FALSE(w.state().Pelta2CommExists());
     EXPECT_TRUE(script.boxes().isEmpty());
     EXPECT_FALSE(instance.holdsLock());
 }

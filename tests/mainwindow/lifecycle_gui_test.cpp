@@ -74,7 +74,7 @@ TEST_F(LifecycleTest, LoadTakesTheHandOverAndShowsOffline) {
     EXPECT_TRUE(instance.isListening());
     EXPECT_EQ(w->sbStatusBar()->panelPictureKey(), QStringLiteral("Offline"));
     EXPECT_FALSE(w->menus().menuItem(QStringLiteral("mnuTools"))->isVisible());
-    EXPECT_EQ(w->Echo(), 1);
+    EXPECT_EQ(w->state().Echo(), 1);
 }
 
 TEST_F(LifecycleTest, ExitWritesTheSettingsAndReleasesTheInstance) {
@@ -107,14 +107,14 @@ TEST_F(LifecycleTest, MinimisedExitKeepsThePreviousBounds) {
 TEST_F(LifecycleTest, ExitCancelledAtTheSaveQuestionKeepsRunningAsTheFirstInstance) {
     ScriptedMessages script;
     ASSERT_TRUE(w->CommandLineOpenProject(axis1));
-    clsPL2Project* project = w->CurrentProject();
+    clsPL2Project* project = w->state().CurrentProject();
     project->setNeedsSaving(true);
     script.answer(vb::vbCancel);
     EXPECT_FALSE(w->close());
     EXPECT_EQ(script.texts().last(),
               QStringLiteral("Project Axis1 has not been saved yet.\rDo you wish to save?"));
     EXPECT_TRUE(w->isVisible());
-    EXPECT_EQ(w->CurrentProject(), project);
+    EXPECT_EQ(w->state().CurrentProject(), project);
     EXPECT_TRUE(instance.holdsLock());
     EXPECT_TRUE(instance.isListening());
     EXPECT_FALSE(stored(Registry::CurrentUser, "MainLeft"));
@@ -123,7 +123,7 @@ TEST_F(LifecycleTest, ExitCancelledAtTheSaveQuestionKeepsRunningAsTheFirstInstan
 
 TEST_F(LifecycleTest, CancelledExitLeavesTheHandOverToAnInstanceThatStartedMeanwhile) {
     ASSERT_TRUE(w->CommandLineOpenProject(axis1));
-    w->CurrentProject()->setNeedsSaving(true);
+    w->state().CurrentProject()->setNeedsSaving(true);
     SingleInstance other;
     MessageLayer::setHandler([&](const MessageRecord&) {
         EXPECT_TRUE(other.WeAreAlone()); // the closing window has released the lock by now
@@ -139,50 +139,50 @@ TEST_F(LifecycleTest, CancelledExitLeavesTheHandOverToAnInstanceThatStartedMeanw
 
 TEST_F(LifecycleTest, ExitIsRefusedWhileATransferRuns) {
     ScriptedMessages script;
-    w->setProcedure(std::make_shared<clsPL2Procedure>(w->session()));
+    w->state().setProcedure(std::make_shared<clsPL2Procedure>(w->session()));
     script.answer(vb::vbOK);
     EXPECT_FALSE(w->close());
     EXPECT_EQ(script.texts(),
               QStringList{QStringLiteral("A transfer is in progress!  Stop the transfer first.")});
     EXPECT_TRUE(instance.isListening());
-    w->setProcedure(nullptr);
+    w->state().setProcedure(nullptr);
 }
 
 TEST_F(LifecycleTest, HandOverOpensTheNamedProjectFromTheEventLoop) {
     ScriptedMessages script;
     QSignalSpy title(w, &QWidget::windowTitleChanged);
     w->handOver().HandOverReceived(QByteArray("  \"") + axis2.toLocal8Bit() + QByteArray("\" "));
-    EXPECT_EQ(w->CurrentProject(), nullptr); // not inside the delivery
+    EXPECT_EQ(w->state().CurrentProject(), nullptr); // not inside the delivery
     ASSERT_TRUE(title.wait(2000));
-    ASSERT_NE(w->CurrentProject(), nullptr);
-    EXPECT_EQ(w->CurrentProject()->FileName(), axis2);
+    ASSERT_NE(w->state().CurrentProject(), nullptr);
+    EXPECT_EQ(w->state().CurrentProject()->FileName(), axis2);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Axis2 with blanks - Quindalore"));
 }
 
 TEST_F(LifecycleTest, HandOverWithoutANameKeepsTheOpenProject) {
     ScriptedMessages script;
     ASSERT_TRUE(w->CommandLineOpenProject(axis1));
-    clsPL2Project* project = w->CurrentProject();
+    clsPL2Project* project = w->state().CurrentProject();
     w->handOver().HandOverReceived(QByteArray(1, '\0'));
     w->handOver().HandOverReceived(QByteArray("\"\""));
     QCoreApplication::processEvents();
-    EXPECT_EQ(w->CurrentProject(), project);
+    EXPECT_EQ(w->state().CurrentProject(), project);
     EXPECT_TRUE(script.boxes().isEmpty());
 }
 
 TEST_F(LifecycleTest, HandOverDuringATransferWaitsForItsEnd) {
     ScriptedMessages script;
     ASSERT_TRUE(w->CommandLineOpenProject(axis1));
-    w->setProcedure(std::make_shared<clsPL2Procedure>(w->session()));
+    w->state().setProcedure(std::make_shared<clsPL2Procedure>(w->session()));
     w->handOver().HandOverReceived(axis2.toLocal8Bit());
     QCoreApplication::processEvents();
-    EXPECT_EQ(w->CurrentProject()->FileName(), axis1);
+    EXPECT_EQ(w->state().CurrentProject()->FileName(), axis1);
     EXPECT_TRUE(script.boxes().isEmpty()); // kept, not refused
 
     QSignalSpy title(w, &QWidget::windowTitleChanged);
-    w->setProcedure(nullptr);
+    w->state().setProcedure(nullptr);
     ASSERT_TRUE(title.wait(3000));
-    EXPECT_EQ(w->CurrentProject()->FileName(), axis2);
+    EXPECT_EQ(w->state().CurrentProject()->FileName(), axis2);
 }
 
 TEST_F(LifecycleTest, HandOverDuringStartUpWaitsUntilStartUpHasFinished) {
@@ -191,14 +191,14 @@ TEST_F(LifecycleTest, HandOverDuringStartUpWaitsUntilStartUpHasFinished) {
         StartUp::StartingUpScope startingUp(w->session());
         w->handOver().HandOverReceived(axis2.toLocal8Bit());
         QCoreApplication::processEvents();
-        EXPECT_EQ(w->CurrentProject(), nullptr);
+        EXPECT_EQ(w->state().CurrentProject(), nullptr);
         // The start-up's own project opens first.
         ASSERT_TRUE(w->CommandLineOpenProject(axis1));
         QCoreApplication::processEvents();
-        EXPECT_EQ(w->CurrentProject()->FileName(), axis1);
+        EXPECT_EQ(w->state().CurrentProject()->FileName(), axis1);
     }
     w->handOver().StartUpFinished();
-    EXPECT_EQ(w->CurrentProject()->FileName(), axis2);
+    EXPECT_EQ(w->state().CurrentProject()->FileName(), axis2);
 }
 
 TEST(Lifecycle, RestoringAMinimisedWindowReturnsItToItsStateBefore) {

@@ -74,7 +74,7 @@ TEST_F(FramePainting, GoingOnlineShowsThePollingStateWhileTheLinkIsSought) {
                   [this] { return w.sbStatusBar()->panelText(1); });
     PaintLog picture(panel(6), [this] { return w.sbStatusBar()->panelPictureKey(); });
     w.menus().menuItem(QStringLiteral("mnuToolsOnline"))->trigger();
-    ASSERT_TRUE(w.IsOnline());
+    ASSERT_TRUE(w.state().IsOnline());
     EXPECT_TRUE(text.painted.contains(QStringLiteral("System Status: Polling to Go Online...")))
         << text.painted.join(u'|').toStdString();
     EXPECT_TRUE(picture.painted.contains(QStringLiteral("Polling")))
@@ -84,7 +84,7 @@ TEST_F(FramePainting, GoingOnlineShowsThePollingStateWhileTheLinkIsSought) {
 TEST_F(FramePainting, GetAxesShowsEachAddressAsItIsQueried) {
     ScriptedMessages script;
     w.menus().menuItem(QStringLiteral("mnuToolsOnline"))->trigger();
-    ASSERT_TRUE(w.IsOnline());
+    ASSERT_TRUE(w.state().IsOnline());
     host.setOtherAddressesAnswer(true);
     frmCommunications frm(w.session(), &w);
     frm.show();
@@ -111,7 +111,7 @@ TEST_F(FramePainting, GetAxesShowsEachAddressAsItIsQueried) {
 TEST_F(FramePainting, ASlowResetKeepsThePartsDoneAndTheClockOnTheScreenWhileTheModuleWorks) {
     ScriptedMessages script;
     w.menus().menuItem(QStringLiteral("mnuToolsOnline"))->trigger();
-    ASSERT_TRUE(w.IsOnline());
+    ASSERT_TRUE(w.state().IsOnline());
     // The parameter reset, the last of the four parts, keeps a slow module busy for seconds.
     host.engine().injectFault(QStringLiteral("PRMINIT"),
                               FakeQx410Engine::Fault{FakeQx410Engine::Fault::Busy, {}, 2500}, 1);
@@ -126,7 +126,7 @@ TEST_F(FramePainting, ASlowResetKeepsThePartsDoneAndTheClockOnTheScreenWhileTheM
     const auto moduleWorks = [&] { return phase() == QLatin1String(" while"); };
     std::unique_ptr<PaintLog> bar;
     Yield::setHook([&] {
-        frmDialogStop* progress = w.Procedure() ? w.Procedure()->window() : nullptr;
+        frmDialogStop* progress = w.state().Procedure() ? w.state().Procedure()->window() : nullptr;
         if (!bar && progress) {
             QProgressBar* shown = progress->pgbTotal();
             bar = std::make_unique<PaintLog>(shown, [shown, &phase] {

@@ -41,7 +41,7 @@ TEST_F(ServoJogCommand, OpensUnlessTheServoIsAlwaysOn) {
     w.tools().runToolCommand(ChildKind::ServoJog);
     EXPECT_EQ(servoJog->shown, 1);
     EXPECT_TRUE(script.boxes().isEmpty());
-    EXPECT_FALSE(w.Opened(ChildKind::ServoJog));
+    EXPECT_FALSE(w.state().Opened(ChildKind::ServoJog));
 
     host.engine().setParameter(QStringLiteral("80B"), QStringLiteral("0002"));
     script.answer(vb::vbOK);
@@ -76,6 +76,6 @@ TEST_F(ServoJogCommand, AnUnreadableSettingIsReportedAndNothingOpens) {
                 << script.texts()[0].toStdString();
         }
         EXPECT_EQ(servoJog->shown, 0) << c.name;
-        EXPECT_FALSE(w.Opened(ChildKind::ServoJog));
+        EXPECT_FALSE(w.state().Opened(ChildKind::ServoJog));
     }
 }

@@ -57,12 +57,12 @@ TEST_F(FrameKeys, KeysStillWorkAfterAMenuWasUsedWithTheMouse) {
     useMenuWithMouse("mnuFile");
 
     QTest::keyClick(&w, Qt::Key_F6);
-    EXPECT_TRUE(w.IsOnline());
+    EXPECT_TRUE(w.state().IsOnline());
     EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Online"));
 
     useMenuWithMouse("mnuTools");
     QTest::keyClick(&w, Qt::Key_F6, Qt::ShiftModifier);
-    EXPECT_FALSE(w.IsOnline());
+    EXPECT_FALSE(w.state().IsOnline());
 
     // Ctrl+N starts File > New: its dialog is asked for (and cancelled here).
     script.choosePath(QString());

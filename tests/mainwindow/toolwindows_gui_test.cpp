@@ -152,7 +152,7 @@ protected:
 TEST_F(ToolWindowsTest, ModelessWindowOpensOnceAndClosesThroughItsOwner) {
     ScriptedMessages script;
     w.tools().runToolCommand(ChildKind::FlexibleIO);
-    EXPECT_TRUE(w.Opened(ChildKind::FlexibleIO));
+    EXPECT_TRUE(w.state().Opened(ChildKind::FlexibleIO));
     EXPECT_TRUE(checked("mnuToolsIndexerFlexibleIO"));
     w.tools().runToolCommand(ChildKind::FlexibleIO);
     EXPECT_EQ(windowCalls(),
@@ -160,8 +160,8 @@ TEST_F(ToolWindowsTest, ModelessWindowOpensOnceAndClosesThroughItsOwner) {
     EXPECT_TRUE(checked("mnuToolsIndexerFlexibleIO"));
 
     // The user closes the window: window -> child -> project -> main window.
-    emit w.CurrentProject()->FlexibleIO()->closed(ChildKind::FlexibleIO);
-    EXPECT_FALSE(w.Opened(ChildKind::FlexibleIO));
+    emit w.state().CurrentProject()->FlexibleIO()->closed(ChildKind::FlexibleIO);
+    EXPECT_FALSE(w.state().Opened(ChildKind::FlexibleIO));
     EXPECT_FALSE(checked("mnuToolsIndexerFlexibleIO"));
     EXPECT_EQ(windowCalls().last(), QStringLiteral("FlexibleIO.Unload"));
     w.tools().runToolCommand(ChildKind::FlexibleIO);
@@ -176,7 +176,7 @@ TEST_F(ToolWindowsTest, EveryModelessKindFollowsItsClosedEvent) {
         const char* item;
         std::function<void()> close;
     };
-    clsPL2Project* p = w.CurrentProject();
+    clsPL2Project* p = w.state().CurrentProject();
     const Case cases[] = {
         {ChildKind::Interface, "mnuToolsIndexerInterface",
          [p] { emit p->Interface()->closed(ChildKind::Interface); }},
@@ -193,10 +193,10 @@ TEST_F(ToolWindowsTest, EveryModelessKindFollowsItsClosedEvent) {
     };
     for (const Case& c : cases) {
         w.tools().runToolCommand(c.flag);
-        EXPECT_TRUE(w.Opened(c.flag)) << c.item;
+        EXPECT_TRUE(w.state().Opened(c.flag)) << c.item;
         EXPECT_TRUE(checked(c.item)) << c.item;
         c.close();
-        EXPECT_FALSE(w.Opened(c.flag)) << c.item;
+        EXPECT_FALSE(w.state().Opened(c.flag)) << c.item;
         EXPECT_FALSE(checked(c.item)) << c.item;
     }
 }
@@ -213,28 +213,28 @@ TEST_F(ToolWindowsTest, MonitoringAndTerminalExcludeEachOther) {
     EXPECT_EQ(script.texts().last(),
               QStringLiteral("Monitoring can take place only if Terminal Emulator is closed."));
     EXPECT_EQ(script.boxes().last().icon(), vb::vbExclamation);
-    EXPECT_FALSE(w.Opened(ChildKind::Monitoring));
+    EXPECT_FALSE(w.state().Opened(ChildKind::Monitoring));
 
     // Asked again while open: to the front, no second warning.
     w.tools().runToolCommand(ChildKind::Terminal);
     EXPECT_EQ(script.boxes().size(), 2);
     EXPECT_EQ(windowCalls().last(), QStringLiteral("Terminal.BringToFront"));
 
-    emit w.CurrentProject()->Terminal()->closed(ChildKind::Terminal);
+    emit w.state().CurrentProject()->Terminal()->closed(ChildKind::Terminal);
     w.tools().runToolCommand(ChildKind::Monitoring);
-    EXPECT_TRUE(w.Opened(ChildKind::Monitoring));
+    EXPECT_TRUE(w.state().Opened(ChildKind::Monitoring));
     script.answer(vb::vbOK);
     w.tools().runToolCommand(ChildKind::Terminal);
     EXPECT_EQ(script.texts().last(),
               QStringLiteral("Terminal Emulator can only be used when Monitoring is closed."));
-    EXPECT_FALSE(w.Opened(ChildKind::Terminal));
+    EXPECT_FALSE(w.state().Opened(ChildKind::Terminal));
 
     // The warning comes every time the terminal is opened anew.
-    emit w.CurrentProject()->Monitoring()->closed(ChildKind::Monitoring);
+    emit w.state().CurrentProject()->Monitoring()->closed(ChildKind::Monitoring);
     script.answer(vb::vbOK);
     w.tools().runToolCommand(ChildKind::Terminal);
     EXPECT_EQ(script.texts().last(), warning);
-    EXPECT_TRUE(w.Opened(ChildKind::Terminal));
+    EXPECT_TRUE(w.state().Opened(ChildKind::Terminal));
 }
 
 TEST_F(ToolWindowsTest, ModalDialogIsFlaggedExactlyWhileShown) {
@@ -244,7 +244,7 @@ TEST_F(ToolWindowsTest, ModalDialogIsFlaggedExactlyWhileShown) {
         const char* item;
         std::function<void(std::function<void()>)> hook;
     };
-    clsPL2Project* p = w.CurrentProject();
+    clsPL2Project* p = w.state().CurrentProject();
     const Case cases[] = {
         {ChildKind::MechanicalSystem, "mnuToolsIndexerMechanicalSystem",
          [p](std::function<void()> f) { static_cast<MechanicalW*>(p->MechanicalSystem())->onShow = f; }},
@@ -259,7 +259,7 @@ TEST_F(ToolWindowsTest, ModalDialogIsFlaggedExactlyWhileShown) {
         bool flagWhileShown = false, checkWhileShown = false;
         int nestedShows = 0;
         c.hook([&] {
-            flagWhileShown = w.Opened(c.flag);
+            flagWhileShown = w.state().Opened(c.flag);
             checkWhileShown = checked(c.item);
             // The command again while the dialog is up opens nothing.
             const qsizetype before = log.calls.size();
@@ -270,15 +270,15 @@ TEST_F(ToolWindowsTest, ModalDialogIsFlaggedExactlyWhileShown) {
         EXPECT_TRUE(flagWhileShown) << c.item;
         EXPECT_TRUE(checkWhileShown) << c.item;
         EXPECT_EQ(nestedShows, 0) << c.item;
-        EXPECT_FALSE(w.Opened(c.flag)) << c.item;
+        EXPECT_FALSE(w.state().Opened(c.flag)) << c.item;
         EXPECT_FALSE(checked(c.item)) << c.item;
     }
 }
 
 TEST_F(ToolWindowsTest, AWindowThatFailsToOpenLeavesItsCommandUsable) {
     ScriptedMessages script;
-    static_cast<MechanicalW*>(w.CurrentProject()->MechanicalSystem())->failShow = true;
-    static_cast<FlexibleIOW*>(w.CurrentProject()->FlexibleIO())->failShow = true;
+    static_cast<MechanicalW*>(w.state().CurrentProject()->MechanicalSystem())->failShow = true;
+    static_cast<FlexibleIOW*>(w.state().CurrentProject()->FlexibleIO())->failShow = true;
     script.answer(vb::vbOK).answer(vb::vbOK);
     w.tools().runToolCommand(ChildKind::MechanicalSystem);
     w.tools().runToolCommand(ChildKind::FlexibleIO);
@@ -286,14 +286,14 @@ TEST_F(ToolWindowsTest, AWindowThatFailsToOpenLeavesItsCommandUsable) {
               (QStringList{QStringLiteral("Main.MechanicalSystemOpenModal: window cannot be loaded"),
                            QStringLiteral("Main.FlexibleIOOpen: window cannot be loaded")}));
     EXPECT_EQ(script.boxes()[0].icon(), 0);
-    EXPECT_FALSE(w.Opened(ChildKind::MechanicalSystem));
+    EXPECT_FALSE(w.state().Opened(ChildKind::MechanicalSystem));
     EXPECT_FALSE(checked("mnuToolsIndexerMechanicalSystem"));
-    EXPECT_FALSE(w.Opened(ChildKind::FlexibleIO));
+    EXPECT_FALSE(w.state().Opened(ChildKind::FlexibleIO));
     EXPECT_FALSE(checked("mnuToolsIndexerFlexibleIO"));
 
-    static_cast<FlexibleIOW*>(w.CurrentProject()->FlexibleIO())->failShow = false;
+    static_cast<FlexibleIOW*>(w.state().CurrentProject()->FlexibleIO())->failShow = false;
     w.tools().runToolCommand(ChildKind::FlexibleIO);
-    EXPECT_TRUE(w.Opened(ChildKind::FlexibleIO));
+    EXPECT_TRUE(w.state().Opened(ChildKind::FlexibleIO));
 }
 
 TEST_F(ToolWindowsTest, LaunchAllOpensTheGroupsInOrderAndTheMechanicalSystemLast) {
@@ -314,24 +314,25 @@ TEST_F(ToolWindowsTest, LaunchAllOpensTheGroupsInOrderAndTheMechanicalSystemLast
 TEST_F(ToolWindowsTest, HomePositionChangesAddToTheProjectsSaveFlag) {
     ScriptedMessages script;
     for (const bool changed : {false, true}) {
-        w.CurrentProject()->setNeedsSaving(false);
+        w.state().CurrentProject()->setNeedsSaving(false);
         bool flagWhileShown = false;
         ToolWindowCommands::setHomePositionMaker([&] {
             return std::make_unique<HomePositionDouble>(changed, [&] {
-                flagWhileShown = w.Opened(ToolWindowFlag::HomePosition) && checked("mnuToolsHomePosition");
+                flagWhileShown =
+                    w.state().Opened(ToolWindowFlag::HomePosition) && checked("mnuToolsHomePosition");
             });
         });
         w.tools().mnuToolsHomePosition_Click();
         EXPECT_TRUE(flagWhileShown);
-        EXPECT_FALSE(w.Opened(ToolWindowFlag::HomePosition));
-        EXPECT_EQ(w.CurrentProject()->NeedsSaving(), changed);
+        EXPECT_FALSE(w.state().Opened(ToolWindowFlag::HomePosition));
+        EXPECT_EQ(w.state().CurrentProject()->NeedsSaving(), changed);
     }
     // Nothing it did not change clears a flag that was set.
-    w.CurrentProject()->setNeedsSaving(true);
+    w.state().CurrentProject()->setNeedsSaving(true);
     ToolWindowCommands::setHomePositionMaker(
         [] { return std::make_unique<HomePositionDouble>(false, [] {}); });
     w.tools().mnuToolsHomePosition_Click();
-    EXPECT_TRUE(w.CurrentProject()->NeedsSaving());
+    EXPECT_TRUE(w.state().CurrentProject()->NeedsSaving());
 }
 
 // ---- Edit commands ------------------------------------------------------------------------------
@@ -367,7 +368,7 @@ TEST_F(ToolWindowsTest, EditCommandsReachATableWindowInTheMainWindowsArea) {
     sub->show();
     w.mdiArea()->setActiveSubWindow(sub);
     EXPECT_EQ(w.ActiveFormType(), 4);
-    static_cast<JogW*>(w.CurrentProject()->Jog())->canCopy = true;
+    static_cast<JogW*>(w.state().CurrentProject()->Jog())->canCopy = true;
     w.UpdateEditIconToolButtons();
     EXPECT_TRUE(w.menus().tool(QStringLiteral("Copy"))->isEnabled());
     EXPECT_FALSE(w.menus().tool(QStringLiteral("Paste"))->isEnabled());
@@ -376,7 +377,7 @@ TEST_F(ToolWindowsTest, EditCommandsReachATableWindowInTheMainWindowsArea) {
 }
 
 TEST_F(ToolWindowsTest, EditCommandsFollowTheActiveTablesPermissions) {
-    clsPL2Project* p = w.CurrentProject();
+    clsPL2Project* p = w.state().CurrentProject();
     auto* position = static_cast<PositionW*>(p->Position());
     auto* zone = static_cast<ZoneW*>(p->Zone());
     const auto menuState = [this] {
@@ -436,7 +437,7 @@ TEST_F(ToolWindowsTest, EditCommandsFollowTheActiveTablesPermissions) {
 
 TEST_F(ToolWindowsTest, UndoAndRedoChangeNothing) {
     ActiveChild index(QStringLiteral("frmPosition"));
-    auto* position = static_cast<PositionW*>(w.CurrentProject()->Position());
+    auto* position = static_cast<PositionW*>(w.state().CurrentProject()->Position());
     position->canCopy = position->canPaste = true;
     w.mnuEditUndo_Click();
     w.mnuEditRedo_Click();

@@ -44,7 +44,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(FrameFixture::SetUp());
         ASSERT_TRUE(w.setCurrentProject(
             std::make_shared<clsPL2Project>(w.session(), doublesFactory(log), QStringLiteral("x"))));
-        c = std::make_unique<Children>(*w.CurrentProject());
+        c = std::make_unique<Children>(*w.state().CurrentProject());
         c->editor->rowsInArray = 100;
         log.calls.clear();
     }
@@ -54,13 +54,15 @@ protected:
     }
 
     QStringList downloads() const { return log.only(QStringLiteral(".Download")); }
-    frmDialogStop* progressWindow() const { return w.Procedure() ? w.Procedure()->window() : nullptr; }
+    frmDialogStop* progressWindow() const {
+        return w.state().Procedure() ? w.state().Procedure()->window() : nullptr;
+    }
 
     /// Whether a transfer left nothing of itself behind.
     void expectFrameReleased() {
-        EXPECT_EQ(w.Procedure(), nullptr);
+        EXPECT_EQ(w.state().Procedure(), nullptr);
         EXPECT_EQ(w.transfers().Finished(), 0);
-        EXPECT_FALSE(w.Busy());
+        EXPECT_FALSE(w.state().Busy());
     }
 
     std::unique_ptr<Children> c;
@@ -150,14 +152,14 @@ TEST_F(Transfers, EveryProgressAndStatusEventWritesItsTextIntoPanelOne) {
         {[](Children& c) { emit c.jog->statusChanged(ChildKind::Jog, QStringLiteral("Upload Complete")); },
          "Jog Table Upload Complete"},
         {[](Children& c) { emit c.zone->statusChanged(ChildKind::Zone, QString()); }, "Zone Table "},
-        {[this](Children&) { emit w.CurrentProject()->DownloadComplete(); }, "Download Complete"},
-        {[this](Children&) { emit w.CurrentProject()->UploadComplete(); }, "Upload Complete"},
+        {[this](Children&) { emit w.state().CurrentProject()->DownloadComplete(); }, "Download Complete"},
+        {[this](Children&) { emit w.state().CurrentProject()->UploadComplete(); }, "Upload Complete"},
         {[this](Children&) {
-             emit w.Pelta2()->ResetStatus(QStringLiteral("Current Alarm"), QStringLiteral("Start"));
+             emit w.state().Pelta2()->ResetStatus(QStringLiteral("Current Alarm"), QStringLiteral("Start"));
          },
          "Reset Current Alarm Defaults Start"},
         {[this](Children&) {
-             emit w.Pelta2()->ResetStatus(QStringLiteral("Index Table"), QStringLiteral("Complete"));
+             emit w.state().Pelta2()->ResetStatus(QStringLiteral("Index Table"), QStringLiteral("Complete"));
          },
          "Reset Index Table Defaults Complete"},
     };
@@ -172,11 +174,11 @@ TEST_F(Transfers, EveryProgressAndStatusEventWritesItsTextIntoPanelOne) {
 }
 
 TEST_F(Transfers, ProgressEventsFillTheModelAndCountOnAcrossGroups) {
-    w.setProcedure(std::make_shared<clsPL2Procedure>(w.session()));
-    w.Procedure()->setSteps(300);
+    w.state().setProcedure(std::make_shared<clsPL2Procedure>(w.session()));
+    w.state().Procedure()->setSteps(300);
     for (qint16 row = 1; row <= 5; ++row)
         emit c->position->transferProgress(ChildKind::Position, false, row, 128);
-    clsPL2Procedure* model = w.Procedure();
+    clsPL2Procedure* model = w.state().Procedure();
     EXPECT_EQ(model->CurrentFinished(), 5);
     EXPECT_EQ(model->CurrentSteps(), 128);
     EXPECT_EQ(model->Current(), QStringLiteral("Downloading Index Table Row 5 of 128 Rows"));
@@ -195,7 +197,7 @@ TEST_F(Transfers, ProgressEventsFillTheModelAndCountOnAcrossGroups) {
     emit c->jog->transferProgress(ChildKind::Jog, false, 1, 16);
     emit c->jog->transferProgress(ChildKind::Jog, false, 2, 16);
     EXPECT_EQ(model->Finished(), 32767);
-    w.setProcedure(nullptr);
+    w.state().setProcedure(nullptr);
     w.transfers().setFinished(0);
 }
 
@@ -288,7 +290,8 @@ TEST_F(Transfers, MechanicalVerdictsAndTheResolutionReportShowTheirBoxes) {
              "been restored."),
          vb::vbInformation},
         {[this] {
-             emit w.CurrentProject()->InvalidatedResolutionUpdate(QStringLiteral("Index table, Homing"));
+             emit w.state().CurrentProject()->InvalidatedResolutionUpdate(
+                 QStringLiteral("Index table, Homing"));
          },
          "",
          QStringLiteral(
@@ -334,9 +337,9 @@ TEST_F(Transfers, EveryToolWindowClosedThroughTheProjectIsClosedByTheFrame) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(int(k.flag));
-        w.setOpened(k.flag, true);
+        w.state().setOpened(k.flag, true);
         k.raise(*c);
-        EXPECT_FALSE(w.Opened(k.flag));
+        EXPECT_FALSE(w.state().Opened(k.flag));
     }
 }
 
@@ -344,7 +347,7 @@ TEST_F(Transfers, EveryToolWindowClosedThroughTheProjectIsClosedByTheFrame) {
 
 TEST_F(Transfers, DownloadAllSendsTheProjectWithItsProgressWindowAndEndsComplete) {
     ASSERT_NO_FATAL_FAILURE(goOnline());
-    w.setStopProcedure(true); // an old Stop must not end this transfer
+    w.state().setStopProcedure(true); // an old Stop must not end this transfer
     QString caption;
     bool showsBothBars = false;
     qint16 steps = 0;
@@ -352,9 +355,9 @@ TEST_F(Transfers, DownloadAllSendsTheProjectWithItsProgressWindowAndEndsComplete
         ASSERT_NE(progressWindow(), nullptr);
         caption = progressWindow()->windowTitle();
         showsBothBars = !progressWindow()->pcbCurrent()->isHidden();
-        steps = w.Procedure()->Steps();
-        EXPECT_TRUE(w.Busy());
-        EXPECT_FALSE(w.StopProcedure());
+        steps = w.state().Procedure()->Steps();
+        EXPECT_TRUE(w.state().Busy());
+        EXPECT_FALSE(w.state().StopProcedure());
     };
     ScriptedMessages script;
     script.answer(vb::vbOK).answer(vb::vbOK);
@@ -370,7 +373,7 @@ TEST_F(Transfers, DownloadAllSendsTheProjectWithItsProgressWindowAndEndsComplete
     EXPECT_EQ(sent(), (QStringList{"0PGMSTORE", "0JSPDSTORE", "0ZONESTORE", "0RES"}));
     EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Download Complete"));
     expectFrameReleased();
-    EXPECT_TRUE(w.IsOnline());
+    EXPECT_TRUE(w.state().IsOnline());
 }
 
 TEST_F(Transfers, DownloadAllStartedOfflineConnectsSilentlyAndTheDisplayStaysOffline) {
@@ -380,9 +383,9 @@ TEST_F(Transfers, DownloadAllStartedOfflineConnectsSilentlyAndTheDisplayStaysOff
     w.transfers().mnuToolsDownloadAll_Click();
     EXPECT_EQ(script.texts().last(), QStringLiteral("Download All complete!"));
     EXPECT_TRUE(sent().contains(QStringLiteral("0RES")));
-    EXPECT_FALSE(w.IsOnline());
+    EXPECT_FALSE(w.state().IsOnline());
     EXPECT_EQ(w.sbStatusBar()->panelPictureKey(), QStringLiteral("Offline"));
-    EXPECT_TRUE(w.Pelta2CommExists()); // the link stays open behind the Offline display
+    EXPECT_TRUE(w.state().Pelta2CommExists()); // the link stays open behind the Offline display
 }
 
 TEST_F(Transfers, CancelAtTheConfirmationWritesNothing) {
@@ -392,8 +395,8 @@ TEST_F(Transfers, CancelAtTheConfirmationWritesNothing) {
     w.transfers().mnuToolsDownloadAll_Click();
     EXPECT_EQ(script.texts(), QStringList{kDownloadAllQuestion});
     EXPECT_TRUE(downloads().isEmpty());
-    EXPECT_TRUE(w.Pelta2CommExists());
-    EXPECT_FALSE(w.IsOnline());
+    EXPECT_TRUE(w.state().Pelta2CommExists());
+    EXPECT_FALSE(w.state().IsOnline());
     expectFrameReleased();
 }
 
@@ -424,7 +427,7 @@ TEST_F(Transfers, StopDuringDownloadAllEndsTerminatedAndClearsTheRequest) {
     w.transfers().mnuToolsDownloadAll_Click();
     EXPECT_EQ(script.texts().last(), QStringLiteral("Download All terminated!"));
     EXPECT_EQ(script.boxes().last().icon(), vb::vbExclamation);
-    EXPECT_FALSE(w.StopProcedure());
+    EXPECT_FALSE(w.state().StopProcedure());
     EXPECT_EQ(downloads(), (QStringList{"Position.Download(1)", "Jog.Download(1)"}));
     EXPECT_FALSE(sent().contains(QStringLiteral("0RES")));
     expectFrameReleased();
@@ -543,7 +546,7 @@ TEST_F(Transfers, DownloadNewListsTheModifiedItemsAndSendsThem) {
     qint16 steps = 0;
     QString caption;
     c->position->onDownload = [&] {
-        steps = w.Procedure()->Steps();
+        steps = w.state().Procedure()->Steps();
         caption = progressWindow()->windowTitle();
     };
     ScriptedMessages script;
@@ -595,7 +598,8 @@ TEST_F(Transfers, TheMenuItemsAndTheDownloadToolRunTheCommandsOnline) {
 TEST_F(Transfers, APn801ChangeReconnectsAtTheNewRateAfterASuccessfulDownload) {
     ASSERT_NO_FATAL_FAILURE(goOnline());
     c->editor->onDownload = [&] {
-        ASSERT_EQ(w.Pelta2()->SetParameter(QStringLiteral("801"), QStringLiteral("0002")), Result::Success);
+        ASSERT_EQ(w.state().Pelta2()->SetParameter(QStringLiteral("801"), QStringLiteral("0002")),
+                  Result::Success);
         emit c->editor->EditorDownloadPn801(2);
     };
     ScriptedMessages script;
@@ -604,9 +608,9 @@ TEST_F(Transfers, APn801ChangeReconnectsAtTheNewRateAfterASuccessfulDownload) {
     EXPECT_EQ(script.texts().mid(1),
               (QStringList{QStringLiteral("Communications baud rate has been modified."),
                            QStringLiteral("Download All complete!")}));
-    EXPECT_EQ(w.BaudRate(), 38400);
+    EXPECT_EQ(w.state().BaudRate(), 38400);
     EXPECT_EQ(host.lineBaud(), 38400);
-    EXPECT_TRUE(w.IsOnline());
+    EXPECT_TRUE(w.state().IsOnline());
     EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Online"));
     EXPECT_FALSE(w.transfers().BaudRateChanged());
 }
@@ -640,8 +644,8 @@ TEST_F(Transfers, ABaudFlagWaitsForASuccessfulDownloadAndUnknownOrUnchangedRates
     w.transfers().mnuToolsDownloadAll_Click();
     EXPECT_EQ(script.texts().size(), 2);
     EXPECT_FALSE(w.transfers().BaudRateChanged());
-    EXPECT_EQ(w.BaudRate(), 19200);
-    EXPECT_TRUE(w.IsOnline());
+    EXPECT_EQ(w.state().BaudRate(), 19200);
+    EXPECT_TRUE(w.state().IsOnline());
 }
 
 TEST_F(Transfers, AFailedReconnectEndsOfflineWithTheResultsDescription) {
@@ -657,7 +661,7 @@ TEST_F(Transfers, AFailedReconnectEndsOfflineWithTheResultsDescription) {
     EXPECT_GT(script.texts().at(1).size(),
               QStringLiteral("Error modifying communications baud rate!\r").size());
     EXPECT_EQ(script.texts().at(2), QStringLiteral("Download All complete!"));
-    EXPECT_FALSE(w.IsOnline());
+    EXPECT_FALSE(w.state().IsOnline());
     EXPECT_EQ(w.sbStatusBar()->panelPictureKey(), QStringLiteral("Offline"));
 }
 
@@ -669,7 +673,7 @@ TEST_F(Transfers, TuningDownloadUsesAModelWithoutWindowAndReportsItsOutcome) {
     qint16 steps = 0;
     bool windowShown = true;
     c->tuning->onDownload = [&] {
-        steps = w.Procedure()->Steps();
+        steps = w.state().Procedure()->Steps();
         windowShown = progressWindow()->isVisible();
     };
     ScriptedMessages script;
@@ -711,7 +715,7 @@ TEST_F(Transfers, AnAcceptedRigidityChangeOffersToReadTheTuningParametersBack) {
         c->tuning->onDownload = [&] {
             emit c->tuning->statusChanged(ChildKind::Tuning, QStringLiteral("Download Complete"));
             emit c->tuning->RigidityChanged();
-            stepsAfter = w.Procedure()->Steps();
+            stepsAfter = w.state().Procedure()->Steps();
         };
         ScriptedMessages script;
         script.answer(k.answer).answer(vb::vbOK);
@@ -828,7 +832,7 @@ TEST_F(Transfers, EachResetSendsItsCommandsInOrder) {
         EXPECT_EQ(resets, k.lines);
         EXPECT_EQ(w.sbStatusBar()->panelText(1), QLatin1String(k.panel));
         expectFrameReleased();
-        EXPECT_TRUE(w.Pelta2CommExists());
+        EXPECT_TRUE(w.state().Pelta2CommExists());
     }
 }
 
@@ -869,8 +873,8 @@ TEST_F(Transfers, StopBetweenResetPartsEndsTerminatedWithTheServoOff) {
     Yield::setHook([&] {
         ++yields;
         // Yield 1 follows the window's showing, 2 the index table, 3 the jog table.
-        if (yields == 3 && w.Procedure()) {
-            frmDialogStop* window = w.Procedure()->window();
+        if (yields == 3 && w.state().Procedure()) {
+            frmDialogStop* window = w.state().Procedure()->window();
             window->UpdateProgress();
             barMaximum = window->pgbTotal()->maximum();
             window->cmdStop()->click();
@@ -884,7 +888,7 @@ TEST_F(Transfers, StopBetweenResetPartsEndsTerminatedWithTheServoOff) {
     EXPECT_EQ(barMaximum, 4);
     EXPECT_EQ(sent(), (QStringList{"0SVOFF", "0PGMINIT", "0JSPDINIT"}));
     EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Reset Zone Table Terminated"));
-    EXPECT_FALSE(w.StopProcedure());
+    EXPECT_FALSE(w.state().StopProcedure());
     EXPECT_FALSE(host.engine().servoOn());
     expectFrameReleased();
 }

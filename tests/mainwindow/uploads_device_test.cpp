@@ -37,9 +37,9 @@ protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(FrameFixture::SetUp());
         ASSERT_NO_FATAL_FAILURE(goOnline());
-        fx = std::make_unique<TemplateProject>(true, &w, &ProgramChildren::standard());
+        fx = std::make_unique<TemplateProject>(true, &w.state(), &ProgramChildren::standard());
         ASSERT_TRUE(w.setCurrentProject(std::shared_ptr<clsPL2Project>(std::move(fx->project))));
-        project = w.CurrentProject();
+        project = w.state().CurrentProject();
         project->setNeedsSaving(false);
         // The order the items read in, from their first progress event.
         const auto follow = [this](const char* kind) {
@@ -101,7 +101,9 @@ protected:
             host.engine().setIndexField(4, field, QLatin1String(step4[field - 1]));
     }
 
-    frmDialogStop* progressWindow() const { return w.Procedure() ? w.Procedure()->window() : nullptr; }
+    frmDialogStop* progressWindow() const {
+        return w.state().Procedure() ? w.state().Procedure()->window() : nullptr;
+    }
 
     const QString kUploadAllQuestion = QStringLiteral(
         "All existing table data and parameter data will be overwritten with hardware data\rconverted to "
@@ -138,7 +140,7 @@ TEST_F(UploadAllDevice, ReadsInOrderAndYesWritesTheWorkingCopy) {
         EXPECT_FALSE(item->IsDirty()) << item->metaObject()->className();
     }
     EXPECT_NE(snapshot(), before);
-    EXPECT_EQ(w.Procedure(), nullptr);
+    EXPECT_EQ(w.state().Procedure(), nullptr);
 }
 
 TEST_F(UploadAllDevice, NoLeavesTheWorkingCopyAndTheProjectsFlagAlone) {
@@ -166,11 +168,11 @@ TEST_F(UploadAllDevice, StopInTheZoneStepEndsTerminatedAndCommitsNothing) {
     w.transfers().mnuToolsUploadAll_Click();
     EXPECT_EQ(script.texts(),
               (QStringList{kUploadAllQuestion, QStringLiteral("Upload Zone Table terminated!")}));
-    EXPECT_FALSE(w.StopProcedure());
+    EXPECT_FALSE(w.state().StopProcedure());
     EXPECT_EQ(order, (QStringList{"MechanicalSystem", "Editor", "Jog", "Zone"}));
     EXPECT_EQ(snapshot(), before);
     EXPECT_FALSE(project->NeedsSaving());
-    EXPECT_EQ(w.Procedure(), nullptr);
+    EXPECT_EQ(w.state().Procedure(), nullptr);
 }
 
 TEST_F(UploadAllDevice, AFailedMechanicalStepWithYesGoesOnAndKeepsTheProjectsRecord) {
@@ -235,7 +237,7 @@ TEST_F(UploadAllDevice, TheProjectsTuningGroupUploadsAndShowsItsWindow) {
         for (int row = 1; row <= window->vsFG()->rows(); ++row)
             if (!window->vsFG()->isGridRowHidden(row))
                 seen << window->vsFG()->cellText(row, 1);
-        EXPECT_TRUE(w.Opened(ChildKind::Tuning));
+        EXPECT_TRUE(w.state().Opened(ChildKind::Tuning));
         EXPECT_TRUE(window->cmdDownload()->isEnabled());
         window->close();
     });
@@ -245,7 +247,7 @@ TEST_F(UploadAllDevice, TheProjectsTuningGroupUploadsAndShowsItsWindow) {
     EXPECT_TRUE(seen.contains(QStringLiteral("Pn100")));
     EXPECT_FALSE(seen.contains(QStringLiteral("Pn408")));
     EXPECT_FALSE(seen.contains(QStringLiteral("Pn409")));
-    EXPECT_FALSE(w.Opened(ChildKind::Tuning));
+    EXPECT_FALSE(w.state().Opened(ChildKind::Tuning));
 }
 
 } // namespace
@@ -264,7 +266,7 @@ TEST_F(UploadAllDevice, TheReopenedTuningWindowDownloads) {
         {"Upload All", &TransferController::mnuToolsUploadAll_Click},
         {"Upload All Parameters", &TransferController::mnuToolsUploadParameterAll_Click},
     };
-    w.setSelectedModule(GainSetupTuning);
+    w.state().setSelectedModule(GainSetupTuning);
     for (const Command& c : commands) {
         SCOPED_TRACE(c.name);
         ScriptedMessages script;
@@ -278,7 +280,7 @@ TEST_F(UploadAllDevice, TheReopenedTuningWindowDownloads) {
             if (!window || shown)
                 return;
             shown = true;
-            busyWhileShown = w.Busy();
+            busyWhileShown = w.state().Busy();
             host.engine().clearLog();
             window->cmdDownload()->click();
             window->close();
@@ -293,8 +295,8 @@ TEST_F(UploadAllDevice, TheReopenedTuningWindowDownloads) {
             << texts.join(u'|').toStdString();
         EXPECT_EQ(texts.last(), QStringLiteral("Download Tuning Parameters complete!"))
             << texts.join(u'|').toStdString();
-        EXPECT_FALSE(w.Opened(ChildKind::Tuning));
-        EXPECT_FALSE(w.Busy());
+        EXPECT_FALSE(w.state().Opened(ChildKind::Tuning));
+        EXPECT_FALSE(w.state().Busy());
     }
 }
 

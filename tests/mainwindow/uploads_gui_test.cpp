@@ -92,7 +92,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(FrameFixture::SetUp());
         ASSERT_TRUE(w.setCurrentProject(
             std::make_shared<clsPL2Project>(w.session(), shownFactory(log), QStringLiteral("x"))));
-        c = std::make_unique<Children>(*w.CurrentProject());
+        c = std::make_unique<Children>(*w.state().CurrentProject());
         c->editor->rowsInArray = 100;
         c->tuning->rowsInArray = 12;
         c->interfaceGroup->rowsInArray = 9;
@@ -103,16 +103,18 @@ protected:
         log.calls.clear();
     }
 
-    frmDialogStop* progressWindow() const { return w.Procedure() ? w.Procedure()->window() : nullptr; }
+    frmDialogStop* progressWindow() const {
+        return w.state().Procedure() ? w.state().Procedure()->window() : nullptr;
+    }
     /// Records the progress window's state from inside an upload.
     std::function<void()> look(Seen& seen) {
         return [this, &seen] {
             ASSERT_NE(progressWindow(), nullptr);
             seen.caption = progressWindow()->windowTitle();
             seen.bothBars = !progressWindow()->pcbCurrent()->isHidden();
-            seen.steps = w.Procedure()->Steps();
-            seen.busy = w.Busy();
-            seen.stop = w.StopProcedure();
+            seen.steps = w.state().Procedure()->Steps();
+            seen.busy = w.state().Busy();
+            seen.stop = w.state().StopProcedure();
         };
     }
     /// Stop pressed while the item reads; the item then ends as a stopped upload does.
@@ -132,9 +134,9 @@ protected:
         return out;
     }
     void expectFrameReleased() {
-        EXPECT_EQ(w.Procedure(), nullptr);
+        EXPECT_EQ(w.state().Procedure(), nullptr);
         EXPECT_EQ(w.transfers().Finished(), 0);
-        EXPECT_FALSE(w.Busy());
+        EXPECT_FALSE(w.state().Busy());
     }
 
     std::unique_ptr<Children> c;
@@ -256,8 +258,8 @@ TEST_F(Uploads, EachSingleUploadConfirmsShowsOneBarAndCommitsItsItemsOnYes) {
     for (const Single& k : singles()) {
         SCOPED_TRACE(k.title);
         log.calls.clear();
-        w.CurrentProject()->setNeedsSaving(false);
-        w.setStopProcedure(true); // an old Stop must not end this upload
+        w.state().CurrentProject()->setNeedsSaving(false);
+        w.state().setStopProcedure(true); // an old Stop must not end this upload
         Seen seen;
         k.item(*c, true, look(seen));
         ScriptedMessages script;
@@ -276,7 +278,7 @@ TEST_F(Uploads, EachSingleUploadConfirmsShowsOneBarAndCommitsItsItemsOnYes) {
         EXPECT_FALSE(seen.stop);
         EXPECT_EQ(uploads(), QStringList{QLatin1String(k.uploaded)});
         EXPECT_EQ(commits(), k.commits);
-        EXPECT_TRUE(w.CurrentProject()->NeedsSaving());
+        EXPECT_TRUE(w.state().CurrentProject()->NeedsSaving());
         expectFrameReleased();
         k.item(*c, true, {});
     }
@@ -287,7 +289,7 @@ TEST_F(Uploads, EachSingleUploadReportsItsFailureAndItsTerminationAndCommitsNoth
         SCOPED_TRACE(k.title);
         for (const bool stopped : {false, true}) {
             log.calls.clear();
-            w.CurrentProject()->setNeedsSaving(false);
+            w.state().CurrentProject()->setNeedsSaving(false);
             k.item(*c, false, stopped ? pressStop() : std::function<void()>());
             ScriptedMessages script;
             script.answer(vb::vbYes).answer(vb::vbOK);
@@ -296,10 +298,10 @@ TEST_F(Uploads, EachSingleUploadReportsItsFailureAndItsTerminationAndCommitsNoth
             EXPECT_EQ(script.boxes().last().icon(), vb::vbExclamation);
             EXPECT_EQ(script.boxes().last().buttons(), vb::vbOKOnly);
             EXPECT_EQ(script.boxes().size(), 2);
-            EXPECT_FALSE(w.StopProcedure());
+            EXPECT_FALSE(w.state().StopProcedure());
             EXPECT_TRUE(commits().isEmpty());
             EXPECT_TRUE(windows().isEmpty());
-            EXPECT_FALSE(w.CurrentProject()->NeedsSaving());
+            EXPECT_FALSE(w.state().CurrentProject()->NeedsSaving());
             expectFrameReleased();
         }
         k.item(*c, true, {});
@@ -323,7 +325,7 @@ TEST_F(Uploads, EachSingleUploadMenuItemAsksForItsOwnItem) {
 }
 
 TEST_F(Uploads, NoAtTheConfirmationReadsNothingAndNoAtTheCommitStillReopensTheWindows) {
-    w.setSelectedModule(IndexerSetup);
+    w.state().setSelectedModule(IndexerSetup);
     ScriptedMessages script;
     script.answer(vb::vbNo);
     w.transfers().uploadItem(ChildKind::Zone);
@@ -336,7 +338,7 @@ TEST_F(Uploads, NoAtTheConfirmationReadsNothingAndNoAtTheCommitStillReopensTheWi
     w.transfers().uploadItem(ChildKind::Zone);
     EXPECT_EQ(uploads(), QStringList{"Zone.Upload"});
     EXPECT_TRUE(commits().isEmpty());
-    EXPECT_FALSE(w.CurrentProject()->NeedsSaving());
+    EXPECT_FALSE(w.state().CurrentProject()->NeedsSaving());
     EXPECT_EQ(windows(), QStringList{"Zone.Show"});
     // The refused table goes back to the project's before its window shows again.
     QStringList order;
@@ -369,7 +371,7 @@ TEST_F(Uploads, UploadAllReadsInItsOrderAndCommitsTheGroupsTheEditorTheSystemAnd
                                       "Interface.Commit(0)", "OverTravel.Commit(0)", "Editor.Commit(1)",
                                       "MechanicalSystem.Commit(1)", "Position.Commit(1)", "Jog.Commit(1)",
                                       "Zone.Commit(1)"}));
-    EXPECT_TRUE(w.CurrentProject()->NeedsSaving());
+    EXPECT_TRUE(w.state().CurrentProject()->NeedsSaving());
     expectFrameReleased();
 }
 
@@ -464,7 +466,7 @@ TEST_F(Uploads, AFailedOrStoppedStepEndsTheMultiUploadWithItsLines) {
          "Could not upload Index Table from controller!\rOnly Jog and Zone Tables were uploaded!",
          "Upload Index Table terminated!"},
     };
-    w.setSelectedModule(IndexerSetup);
+    w.state().setSelectedModule(IndexerSetup);
     for (const Case& k : cases) {
         for (const bool stopped : {false, true}) {
             SCOPED_TRACE(std::string(stopped ? k.termination : k.failure));
@@ -479,7 +481,7 @@ TEST_F(Uploads, AFailedOrStoppedStepEndsTheMultiUploadWithItsLines) {
             EXPECT_EQ(uploads(), k.read);
             EXPECT_TRUE(commits().isEmpty());
             EXPECT_TRUE(windows().isEmpty());
-            EXPECT_FALSE(w.StopProcedure());
+            EXPECT_FALSE(w.state().StopProcedure());
             expectFrameReleased();
             k.step(*c, true, {});
         }
@@ -530,7 +532,7 @@ TEST_F(Uploads, AFailedMechanicalStepAsksToGoOnAndYesKeepsTheProjectsRecord) {
     w.transfers().mnuToolsUploadParameterAll_Click();
     EXPECT_EQ(script.texts().last(), QStringLiteral("Upload Mechanical System Parameters terminated!"));
     EXPECT_EQ(script.texts().size(), 2);
-    EXPECT_FALSE(w.StopProcedure());
+    EXPECT_FALSE(w.state().StopProcedure());
     expectFrameReleased();
 }
 
@@ -545,17 +547,17 @@ TEST_F(Uploads, AStepCountBeyondSixteenBitsIsReportedBeforeAnythingIsRead) {
 }
 
 TEST_F(Uploads, AnUploadStartedOfflineConnectsSilentlyAndUploads) {
-    w.Pelta2()->GoOffline();
+    w.state().Pelta2()->GoOffline();
     w.PostOffline();
     ScriptedMessages script;
     script.answer(vb::vbYes).answer(vb::vbNo);
     w.transfers().uploadItem(ChildKind::Jog);
     EXPECT_EQ(uploads(), QStringList{"Jog.Upload"});
-    EXPECT_FALSE(w.IsOnline());
-    EXPECT_TRUE(w.Pelta2CommExists());
+    EXPECT_FALSE(w.state().IsOnline());
+    EXPECT_TRUE(w.state().Pelta2CommExists());
 
     // No device: the connect fails with the upload's own message and nothing is asked.
-    w.Pelta2()->GoOffline();
+    w.state().Pelta2()->GoOffline();
     host.stop();
     log.calls.clear();
     script.clear();
@@ -621,23 +623,23 @@ TEST_F(Uploads, TheUploadedWindowsReopenByModuleAndKey) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::to_string(int(k.module)) + " " + k.key);
-        w.setSelectedModule(k.module);
+        w.state().setSelectedModule(k.module);
         for (int f = 0; f < int(ToolWindowFlag::Count); ++f)
-            w.setOpened(ToolWindowFlag(f), false);
+            w.state().setOpened(ToolWindowFlag(f), false);
         log.calls.clear();
         w.transfers().LaunchUploadedToolWindows(QLatin1String(k.key));
         EXPECT_EQ(windows(), k.opened);
     }
 
     // Open modeless windows come to the front; an open modal one is not opened again.
-    w.setSelectedModule(IndexerSetup);
-    w.setOpened(ChildKind::Jog, true);
-    w.setOpened(ChildKind::Zone, true);
+    w.state().setSelectedModule(IndexerSetup);
+    w.state().setOpened(ChildKind::Jog, true);
+    w.state().setOpened(ChildKind::Zone, true);
     log.calls.clear();
     w.transfers().LaunchUploadedToolWindows(QStringLiteral("All Tables"));
     EXPECT_EQ(windows(), (QStringList{"Position.Show", "Jog.BringToFront", "Zone.BringToFront"}));
-    w.setSelectedModule(ParameterEditor);
-    w.setOpened(ChildKind::Editor, true);
+    w.state().setSelectedModule(ParameterEditor);
+    w.state().setOpened(ChildKind::Editor, true);
     log.calls.clear();
     w.transfers().LaunchUploadedToolWindows(QStringLiteral("All"));
     EXPECT_TRUE(windows().isEmpty());
@@ -651,8 +653,8 @@ TEST_F(Uploads, AProjectWithoutAnItemPassesItOverInAMultiUploadAndRefusesItAlone
     ScriptedMessages quiet;
     quiet.acceptAll();
     ASSERT_TRUE(w.setCurrentProject(std::make_shared<clsPL2Project>(w.session(), f, QStringLiteral("x"))));
-    c = std::make_unique<Children>(*w.CurrentProject());
-    w.setSelectedModule(IndexerSetup);
+    c = std::make_unique<Children>(*w.state().CurrentProject());
+    w.state().setSelectedModule(IndexerSetup);
     log.calls.clear();
 
     ScriptedMessages script;

@@ -307,12 +307,12 @@ TEST_F(PrintDialog, FilePrintOpensTheDialogForTheOpenProject) {
         ASSERT_NE(frm, nullptr);
         objectName = frm->windowTitle();
         printer = frm->lblPrinterName()->text();
-        printObject = w.Print() != nullptr;
+        printObject = w.state().Print() != nullptr;
         frm->cmdCancel()->click();
     });
     EXPECT_TRUE(w.menus().dispatchShortcut(QKeySequence(QStringLiteral("Ctrl+P"))));
     EXPECT_EQ(objectName, "Print");
     EXPECT_EQ(printer, "None");
     EXPECT_TRUE(printObject);
-    EXPECT_EQ(w.Print(), nullptr);
+    EXPECT_EQ(w.state().Print(), nullptr);
 }

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <type_traits>
 
 /// The fake QX410 served on a pseudo-terminal and mapped as "COM<port>" until it is destroyed.
 ///
@@ -62,29 +63,37 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(host.startAsPort(1, m_baud, m_onlyPort));
-        state.setAxis(QStringLiteral("0"));
-        state.setCOM(0);
-        state.setBaudRate(m_baud);
-        state.setEcho(1);
-        state.StartPelta2();
-        pelta2 = state.Pelta2();
+        mainState().setAxis(QStringLiteral("0"));
+        mainState().setCOM(0);
+        mainState().setBaudRate(m_baud);
+        mainState().setEcho(1);
+        mainState().StartPelta2();
+        pelta2 = mainState().Pelta2();
         ASSERT_NE(pelta2, nullptr);
     }
     void TearDown() override {
-        if (state.Pelta2())
-            state.Pelta2()->GoOffline();
+        if (mainState().Pelta2())
+            mainState().Pelta2()->GoOffline();
     }
 
     /// Online the way Tools > Online leaves the program; the module's log starts afresh, so
     /// sent() holds only what the test caused.
     void goOnline() {
         ASSERT_EQ(pelta2->GoOnline(true), Result::Success);
-        state.PostOnline();
+        mainState().PostOnline();
         host.engine().clearLog();
     }
 
     /// Command lines the module has received (since goOnline()).
     QStringList sent() { return host.engine().receivedLines(); }
+
+    /// The window state: `state` itself, or the state a main window holds.
+    MainWindowState& mainState() {
+        if constexpr (std::is_base_of_v<MainWindowState, State>)
+            return state;
+        else
+            return state.state();
+    }
 
     // Declared before the state: the device object closes its port while the line still exists.
     FakeDeviceLine host;

@@ -90,7 +90,7 @@ protected:
     /// Online as the user goes: Tools > Online, which finds the module's rate itself.
     void goOnlineFromMenu() {
         w.menus().menuItem(QStringLiteral("mnuToolsOnline"))->trigger();
-        ASSERT_TRUE(w.IsOnline());
+        ASSERT_TRUE(w.state().IsOnline());
     }
 
     bool showWindow = false;                  ///< shown on screen before the project opens

@@ -45,7 +45,7 @@ protected:
     }
 
     QString cell(int col, int row) const {
-        return w.CurrentProject()->Zone()->GetBlockMatrix().value(col, row);
+        return w.state().CurrentProject()->Zone()->GetBlockMatrix().value(col, row);
     }
     static QLineEdit* openEditor(BlockMatrixGrid* grid) {
         for (QLineEdit* e : grid->findChildren<QLineEdit*>())
@@ -63,7 +63,7 @@ TEST_F(ZoneThroughTheToolsMenu, OpensInTheDocumentAreaAndCopiesACellIntoAnotherR
     auto* frm = qobject_cast<frmZone*>(WindowList::findByType(QStringLiteral("frmZone")));
     ASSERT_NE(frm, nullptr);
     EXPECT_TRUE(command->isChecked());
-    EXPECT_TRUE(w.ZoneOpened());
+    EXPECT_TRUE(w.state().ZoneOpened());
     ASSERT_EQ(w.mdiArea()->subWindowList().size(), 1);
     EXPECT_EQ(w.mdiArea()->subWindowList()[0]->widget(), frm);
     EXPECT_EQ(w.ActiveFormType(), 5);
@@ -116,10 +116,10 @@ TEST_F(ZoneThroughTheToolsMenu, OpensInTheDocumentAreaAndCopiesACellIntoAnotherR
 
     // Apply stores the pasted zone; closing the frame clears the check mark and the flag.
     frm->cmdApply()->click();
-    EXPECT_TRUE(w.CurrentProject()->NeedsSaving());
+    EXPECT_TRUE(w.state().CurrentProject()->NeedsSaving());
     frm->frame()->close();
     EXPECT_FALSE(command->isChecked());
-    EXPECT_FALSE(w.ZoneOpened());
+    EXPECT_FALSE(w.state().ZoneOpened());
     QApplication::processEvents();
     EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());
     EXPECT_TRUE(script.boxes().isEmpty());
@@ -135,5 +135,5 @@ TEST_F(ZoneThroughTheToolsMenu, OpensInTheDocumentAreaAndCopiesACellIntoAnotherR
     QApplication::processEvents();
     EXPECT_EQ(WindowList::findByType(QStringLiteral("frmZone")), nullptr);
     EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());
-    EXPECT_FALSE(w.ZoneOpened());
+    EXPECT_FALSE(w.state().ZoneOpened());
 }

@@ -61,10 +61,10 @@ protected:
         auto alarm = std::make_unique<clsPL2Alarm>();
         alarm->DatabasePath(za);
         ASSERT_TRUE(alarm->ReadFromDB());
-        w.setAlarm(std::move(alarm));
+        w.state().setAlarm(std::move(alarm));
         startOnline = false;
         ASSERT_NO_FATAL_FAILURE(OnlineProjectFixture::SetUp());
-        clsPL2Project* p = w.CurrentProject();
+        clsPL2Project* p = w.state().CurrentProject();
         p->setDistanceUnits(QStringLiteral("mm"));
         p->setTimeUnits(QStringLiteral("seconds"));
         p->setResolution(1);
@@ -199,7 +199,7 @@ TEST_F(Monitoring, AmplifierInputsOneAndFiveNeedNewerOptionFirmware) {
         {true, "0000000A", "/SEL5, Pin 41", "/SEL6, Pin 45"}, // read as hexadecimal
     };
     for (const auto& c : cases) {
-        if (c.online && !w.IsOnline())
+        if (c.online && !w.state().IsOnline())
             goOnlineFromMenu();
         host.engine().setIdentity(QStringLiteral("VER"), QString::fromLatin1(c.version));
         monitoring->Show_Monitoring();
@@ -295,7 +295,7 @@ TEST_F(Monitoring, ADeviceErrorCodeOfTheAlarmReadShowsItsTableRow) {
     AlarmFixture::write(path, {{"Main circuit fault", 7}}, {{7, "A.C2", 57376}});
     alarm->DatabasePath(path);
     ASSERT_TRUE(alarm->ReadFromDB());
-    w.setAlarm(std::move(alarm));
+    w.state().setAlarm(std::move(alarm));
     ASSERT_TRUE(frm->UpdateData());
     EXPECT_EQ(frm->lblStatus()->text(), QStringLiteral("E020"));
     EXPECT_EQ(frm->lblAlarm()->text(), QStringLiteral("A.C2"));
@@ -318,7 +318,7 @@ TEST_F(Monitoring, ASilentDeviceStopsMonitoringAfterOnePassWithOneMessage) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!w.IsOnline())
+        if (!w.state().IsOnline())
             goOnlineFromMenu();
         monitoring->Show_Monitoring();
         c.select(frm);
@@ -326,7 +326,7 @@ TEST_F(Monitoring, ASilentDeviceStopsMonitoringAfterOnePassWithOneMessage) {
         if (c.historyRead) {
             ASSERT_TRUE(frm->UpdateData());
         }
-        w.Pelta2()->SetTimeOut(150);
+        w.state().Pelta2()->SetTimeOut(150);
         host.engine().setSilenceAfter(0);
 
         ScriptedMessages& script = this->script();
@@ -336,7 +336,7 @@ TEST_F(Monitoring, ASilentDeviceStopsMonitoringAfterOnePassWithOneMessage) {
         EXPECT_EQ(script.texts(), QStringList{QString::fromLatin1(c.message)});
         EXPECT_FALSE(frm->isMonitoring());
         EXPECT_FALSE(frm->NotDone());
-        EXPECT_FALSE(w.Busy());
+        EXPECT_FALSE(w.state().Busy());
         EXPECT_EQ(frm->cmdMonitoring()->text(), QStringLiteral("Begin &Monitor"));
         EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Monitoring Stand By"));
         EXPECT_TRUE(frm->cmdAlarm(0)->isEnabled());
@@ -346,7 +346,7 @@ TEST_F(Monitoring, ASilentDeviceStopsMonitoringAfterOnePassWithOneMessage) {
         EXPECT_TRUE(sent().isEmpty());
 
         host.engine().setSilenceAfter(-1);
-        w.Pelta2()->SetTimeOut(5000);
+        w.state().Pelta2()->SetTimeOut(5000);
         monitoring->Unload_Monitoring();
     }
 }
@@ -365,11 +365,11 @@ TEST_F(Monitoring, BeginAndStopSwitchCaptionStatusAndResetButtons) {
     // A pass holds the main window busy: the project cannot be replaced meanwhile.
     frm->chkOption(0)->click();
     bool busyDuringPass = false;
-    duringYield = [&] { busyDuringPass = w.Busy(); };
+    duringYield = [&] { busyDuringPass = w.state().Busy(); };
     frm->tmrMonitor_Timer();
     duringYield = nullptr;
     EXPECT_TRUE(busyDuringPass);
-    EXPECT_FALSE(w.Busy());
+    EXPECT_FALSE(w.state().Busy());
 
     frm->cmdMonitoring()->click();
     EXPECT_EQ(frm->cmdMonitoring()->text(), QStringLiteral("Begin &Monitor"));
@@ -417,7 +417,7 @@ TEST_F(Monitoring, OfflineTheButtonOnlySaysSoAndPassesReadNothing) {
     frm->cmdMonitoring()->click();
     ASSERT_TRUE(frm->UpdateData());
     w.menus().menuItem(QStringLiteral("mnuToolsOffline"))->trigger();
-    ASSERT_FALSE(w.IsOnline());
+    ASSERT_FALSE(w.state().IsOnline());
     host.engine().clearLog();
     EXPECT_FALSE(frm->UpdateData());
     frm->tmrMonitor_Timer();
@@ -429,7 +429,7 @@ TEST_F(Monitoring, OfflineTheButtonOnlySaysSoAndPassesReadNothing) {
 TEST_F(Monitoring, ToolsMonitoringOpensOneDocumentWindowAndExitClosesIt) {
     goOnlineFromMenu();
     w.tools().runToolCommand(ChildKind::Monitoring);
-    ASSERT_TRUE(w.Opened(ChildKind::Monitoring));
+    ASSERT_TRUE(w.state().Opened(ChildKind::Monitoring));
     EXPECT_TRUE(w.menus().menuItem(QStringLiteral("mnuToolsMonitoring"))->isChecked());
     EXPECT_EQ(WindowList::findByType(QStringLiteral("frmMonitoring")), frm);
     ASSERT_EQ(w.mdiArea()->subWindowList().size(), 1);
@@ -449,7 +449,7 @@ TEST_F(Monitoring, ToolsMonitoringOpensOneDocumentWindowAndExitClosesIt) {
     frm->cmdExit()->click();
     EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Monitoring Exited"));
     EXPECT_FALSE(frm->isLoaded());
-    EXPECT_FALSE(w.Opened(ChildKind::Monitoring));
+    EXPECT_FALSE(w.state().Opened(ChildKind::Monitoring));
     EXPECT_FALSE(w.menus().menuItem(QStringLiteral("mnuToolsMonitoring"))->isChecked());
     EXPECT_EQ(WindowList::findByType(QStringLiteral("frmMonitoring")), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -464,7 +464,7 @@ TEST_F(Monitoring, ToolsMonitoringOpensOneDocumentWindowAndExitClosesIt) {
     // The frame's close button unloads it the same way.
     w.mdiArea()->subWindowList()[0]->close();
     EXPECT_FALSE(frm->isLoaded());
-    EXPECT_FALSE(w.Opened(ChildKind::Monitoring));
+    EXPECT_FALSE(w.state().Opened(ChildKind::Monitoring));
 }
 
 TEST_F(Monitoring, ReleasingTheProjectTakesAnOpenWindowWithIt) {
@@ -484,7 +484,7 @@ TEST_F(Monitoring, ReleasingTheProjectTakesAnOpenWindowWithIt) {
     };
     frm->tmrMonitor_Timer();
     EXPECT_FALSE(replacedDuringPass);
-    ASSERT_TRUE(w.CurrentProject());
+    ASSERT_TRUE(w.state().CurrentProject());
 
     ASSERT_TRUE(w.setCurrentProject(nullptr));
     EXPECT_FALSE(window);

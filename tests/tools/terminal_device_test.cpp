@@ -42,7 +42,7 @@ protected:
         showWindow = true;
         startOnline = false;
         ASSERT_NO_FATAL_FAILURE(OnlineProjectFixture::SetUp());
-        w.setAxis(QStringLiteral("1"));
+        w.state().setAxis(QStringLiteral("1"));
         ASSERT_NO_FATAL_FAILURE(goOnlineFromMenu());
         w.menus().menuItem(QStringLiteral("mnuModuleMonitoring"))->trigger();
     }
@@ -51,7 +51,9 @@ protected:
         Yield::setHook({});
     }
 
-    clsPL2Terminal* terminal() { return static_cast<clsPL2Terminal*>(w.CurrentProject()->Terminal()); }
+    clsPL2Terminal* terminal() {
+        return static_cast<clsPL2Terminal*>(w.state().CurrentProject()->Terminal());
+    }
 
     /// Tools > Terminal, answering its warning; the window must open without a message.
     frmTerminal* openTerminal() {
@@ -100,7 +102,7 @@ TEST_F(TerminalOnline, OpensAsADocumentWindowAndClosesFromItsCloseBox) {
     EXPECT_EQ(WindowList::findByType(QStringLiteral("frmTerminal")), frm);
     w.mdiArea()->setActiveSubWindow(w.mdiArea()->subWindowList().first());
     EXPECT_EQ(w.ActiveFormType(), 8);
-    EXPECT_TRUE(w.Opened(ChildKind::Terminal));
+    EXPECT_TRUE(w.state().Opened(ChildKind::Terminal));
     EXPECT_TRUE(w.menus().menuItem(QStringLiteral("mnuToolsTerminal"))->isChecked());
 
     // Asked again, the open window comes to the front and no warning is shown.
@@ -115,7 +117,7 @@ TEST_F(TerminalOnline, OpensAsADocumentWindowAndClosesFromItsCloseBox) {
     ScriptedMessages none;
     w.mdiArea()->subWindowList().first()->close();
     EXPECT_TRUE(none.boxes().isEmpty());
-    EXPECT_FALSE(w.Opened(ChildKind::Terminal));
+    EXPECT_FALSE(w.state().Opened(ChildKind::Terminal));
     EXPECT_FALSE(w.menus().menuItem(QStringLiteral("mnuToolsTerminal"))->isChecked());
     EXPECT_EQ(WindowList::findByType(QStringLiteral("frmTerminal")), nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }));
@@ -155,7 +157,7 @@ TEST_F(TerminalOnline, TypedLinesAreSentAndAnswered) {
     EXPECT_EQ(shown(frm).mid(2),
               (QStringList{QStringLiteral("2PRM800"), QStringLiteral("> *** ERROR WITH AXIS ADDRESS! ***")}));
 
-    w.Pelta2()->SetTimeOut(200);
+    w.state().Pelta2()->SetTimeOut(200);
     host.engine().injectFault(QStringLiteral("PRM801"), {FakeQx410Engine::Fault::NoReply, {}, 0});
     enter(frm, QStringLiteral("1PRM801"));
     EXPECT_EQ(shown(frm).mid(4), (QStringList{QStringLiteral("1PRM801"),
@@ -298,14 +300,14 @@ TEST_F(TerminalOnline, TheLinkCheckTakesTheProgramOfflineWhenTheDeviceFallsSilen
     frm->Timer1_Timer();
     EXPECT_EQ(host.engine().receivedLines(), QStringList{QStringLiteral("1SVTYPE")});
     EXPECT_EQ(down.count(), 0);
-    EXPECT_TRUE(w.IsOnline());
+    EXPECT_TRUE(w.state().IsOnline());
 
-    w.Pelta2()->SetTimeOut(200);
+    w.state().Pelta2()->SetTimeOut(200);
     host.engine().setSilenceAfter(0);
     frm->Timer1()->setInterval(10);
     ASSERT_TRUE(down.wait(5000));
-    EXPECT_FALSE(w.IsOnline());
-    EXPECT_FALSE(w.Pelta2CommExists());
+    EXPECT_FALSE(w.state().IsOnline());
+    EXPECT_FALSE(w.state().Pelta2CommExists());
     EXPECT_TRUE(shown(frm).contains(
         QStringLiteral("> *** COMMUNICATIONS ERROR!  CANNOT COMMUNICATE WITH HARDWARE! ***")));
     EXPECT_FALSE(frm->Log().contains(
@@ -396,7 +398,7 @@ TEST_F(TerminalOnline, ClosingTheWindowDuringAScriptRunStopsTheRun) {
     });
     enter(frm, QStringLiteral("RUN"));
     EXPECT_EQ(host.engine().receivedLines(), QStringList{QStringLiteral("1SVON")});
-    EXPECT_FALSE(w.Opened(ChildKind::Terminal));
+    EXPECT_FALSE(w.state().Opened(ChildKind::Terminal));
     EXPECT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }));
 }
 
@@ -410,7 +412,7 @@ TEST_F(TerminalOnline, SwitchingModulesUnloadsTheTerminalWithItsFrame) {
     script.answer(vb::vbOK);
     w.menus().menuItem(QStringLiteral("mnuModuleIndexer"))->trigger();
     EXPECT_EQ(script.boxes().size(), 1);
-    EXPECT_FALSE(w.Opened(ChildKind::Terminal));
+    EXPECT_FALSE(w.state().Opened(ChildKind::Terminal));
     EXPECT_EQ(Registry::readOr(Registry::CurrentUser, Registry::programKey(),
                                QStringLiteral("TerminalFontSize"), {}),
               QStringLiteral("9"));
