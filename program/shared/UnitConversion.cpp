@@ -1,6 +1,7 @@
 #include "shared/UnitConversion.h"
 
 #include "platform/ErrorReporter.h"
+#include "platform/NumberText.h"
 #include "platform/UtilityBinding.h"
 
 #include <QLocale>
@@ -21,14 +22,7 @@ double UnitScale::factor(UnitKind kind) const {
 }
 
 QString numberText(double value) {
-    if (value == 0.0)
-        value = 0.0; // no "-0"
-    QString s = QString::number(value, 'g', 15);
-    s.replace(QLatin1Char('e'), QLatin1Char('E'));
-    const QString separator = QLocale().decimalPoint();
-    if (separator != QLatin1String("."))
-        s.replace(QLatin1Char('.'), separator);
-    return s;
+    return NumberText::toText(value);
 }
 
 namespace {
