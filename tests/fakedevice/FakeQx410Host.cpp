@@ -2,17 +2,18 @@
 
 #include "platform/SerialPort.h"
 
+#include <QDir>
 #include <QFile>
 
+#include <atomic>
+
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 int baudOfSpeed(speed_t speed) {
@@ -42,24 +43,8 @@ QString systemError(const char* what) {
     return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
 }
 
-/// True when another live process still holds the serial lock of the pseudo-terminal `name`
-/// (/dev/pts/N): a test whose device vanished can keep its port, and so the lock, open while the
-/// kernel hands the same number to the next pseudo-terminal. Opening that path would fail to lock.
-bool lockedByAnotherProcess(const char* name) {
-    QString device = QString::fromLocal8Bit(name);
-    device.remove(0, device.lastIndexOf(u'/', device.lastIndexOf(u'/') - 1) + 1); // "pts/N"
-    device.replace(u'/', u'_');
-    for (const char* dir : {"/var/lock", "/run/lock", "/tmp"}) {
-        QFile lock(QString::fromLatin1(dir) + QStringLiteral("/LCK..") + device);
-        if (!lock.open(QIODevice::ReadOnly))
-            continue;
-        bool ok = false;
-        const qint64 pid = QString::fromLatin1(lock.readLine()).trimmed().toLongLong(&ok);
-        if (ok && pid > 0 && pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) == 0)
-            return true;
-    }
-    return false;
-}
+/// Numbers the per-host links within this process.
+std::atomic<int> nextLink{0};
 
 } // namespace
 
@@ -103,35 +88,36 @@ QStringList FakeQx410Host::receivedLines() const {
 bool FakeQx410Host::start() {
     if (m_thread.joinable())
         return true;
-    // A pseudo-terminal whose number another process still holds locked is kept open (so the
-    // next one gets another number) and given up once a free one is found.
-    std::vector<int> passedOver;
-    const auto releasePassedOver = [&passedOver] {
-        for (int fd : passedOver)
-            ::close(fd);
-    };
-    char name[128] = {};
-    for (;;) {
-        m_master = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0) {
-            m_error = systemError("posix_openpt");
-            closeLine();
-            releasePassedOver();
-            return false;
-        }
-        if (::ptsname_r(m_master, name, sizeof name) != 0) {
-            m_error = systemError("ptsname_r");
-            closeLine();
-            releasePassedOver();
-            return false;
-        }
-        if (passedOver.size() >= 16 || !lockedByAnotherProcess(name))
-            break;
-        passedOver.push_back(m_master);
-        m_master = -1;
+    m_master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0) {
+        m_error = systemError("posix_openpt");
+        closeLine();
+        return false;
     }
-    releasePassedOver();
-    m_slavePath = QString::fromLocal8Bit(name);
+    char name[128] = {};
+    if (::ptsname_r(m_master, name, sizeof name) != 0) {
+        m_error = systemError("ptsname_r");
+        closeLine();
+        return false;
+    }
+    m_ptyPath = QString::fromLocal8Bit(name);
+    // The program opens a link of this host's own instead of /dev/pts/N. The kernel hands a
+    // closed pseudo-terminal's number to the next one at once, often another test's: a port
+    // still open there would hold the serial lock of that name, and a test reopening its
+    // unplugged line would open the other test's device. The serial lock is named after the
+    // path opened, and the link goes with the line.
+    m_slavePath = QStringLiteral("%1/quindalore-line-%2-%3")
+                      .arg(QDir::tempPath())
+                      .arg(::getpid())
+                      .arg(nextLink.fetch_add(1));
+    const QByteArray link = QFile::encodeName(m_slavePath);
+    ::unlink(link.constData());
+    if (::symlink(name, link.constData()) != 0) {
+        m_error = systemError("symlink");
+        m_slavePath.clear();
+        closeLine();
+        return false;
+    }
     // Holding the slave open keeps the master from reporting a hang-up while the program has the
     // port closed; raw mode so nothing is echoed or translated before the program opens it.
     m_slave = ::open(name, O_RDWR | O_NOCTTY);
@@ -173,6 +159,8 @@ void FakeQx410Host::stop() {
 }
 
 void FakeQx410Host::closeLine() {
+    if (!m_slavePath.isEmpty())
+        ::unlink(QFile::encodeName(m_slavePath).constData());
     if (m_master >= 0)
         ::close(m_master);
     if (m_slave >= 0)

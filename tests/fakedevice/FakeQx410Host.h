@@ -55,8 +55,11 @@ public:
     bool start();
     /// Stops serving and closes the pty (also done by the destructor).
     void stop();
-    /// The path the program opens, e.g. "/dev/pts/7".
+    /// The path the program opens: a link to the pty's slave side, of this host alone, removed
+    /// when the line closes (stop() or unplug()).
     QString slavePath() const { return m_slavePath; }
+    /// The pty's slave side itself, e.g. "/dev/pts/7".
+    QString ptyPath() const { return m_ptyPath; }
     QString errorString() const { return m_error; }
 
     /// Maps "COM<portNumber>" to slavePath() for the program's serial layer until this host is
@@ -117,6 +120,7 @@ private:
     int m_slave = -1;
     int m_wake[2] = {-1, -1};
     QString m_slavePath;
+    QString m_ptyPath;
     QString m_error;
     std::thread m_thread;
     std::atomic<bool> m_stopping{false};

@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "fakeqx410: %s\n", qPrintable(host.errorString()));
         return 1;
     }
-    std::printf("%s\n", qPrintable(host.slavePath()));
+    std::printf("%s\n", qPrintable(host.ptyPath()));
     std::fflush(stdout);
 
     int received = 0;
