@@ -36,7 +36,7 @@ enum class ChildKind : int {
 inline constexpr int kChildKindCount = 14;
 
 /// What varies by kind of project child, in one row per kind. Every list of kinds in the program
-/// reads this table, so a new kind is one row here and one window maker in the start-up.
+/// reads this table, so a new kind is one row here and one maker in the folder that holds its class.
 struct ChildKindRow {
     ChildKind kind;
     /// The kind's name in handler names of error reports ("clsProject_PositionStatus") and in
