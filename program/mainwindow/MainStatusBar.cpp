@@ -131,14 +131,14 @@ QString MainStatusBar::panelToolTip(int panel) const {
 }
 
 void MainStatusBar::setPanelText(int panel, const QString& text) {
-    if (panel < 1 || panel > 5)
+    if (panel < 2 || panel > 5)
         return;
-    if (panel == 1) {
-        m_statusText->setText(text);
-        emit statusTextShown(text);
-        return;
-    }
     m_panels[panel - 1]->setText(text);
+}
+
+void MainStatusBar::setStatus(const QString& status) {
+    m_statusText->setText(kStatusPrefix + status);
+    emit statusShown(status);
 }
 
 void MainStatusBar::setPanelPicture(int index) {

@@ -19,8 +19,10 @@ public:
     /// Text of panel 1 to 5.
     QString panelText(int panel) const;
     QString panelToolTip(int panel) const;
-    /// Sets panel 1 to 5; panel 1 takes the whole text ("System Status: Online").
+    /// Sets panel 2 to 5; panel 1 holds the status (setStatus).
     void setPanelText(int panel, const QString& text);
+    /// Panel 1 shows "System Status: " followed by `status`.
+    void setStatus(const QString& status);
     /// Key of the picture in panel 6: "Offline", "Online" or "Polling".
     QString panelPictureKey() const { return m_pictureKey; }
     /// Shows picture `index` of imlOnline in panel 6 (1 Offline, 2 Online, 3 Polling).
@@ -30,8 +32,8 @@ public:
     static QString onlinePictureKey(int index);
 
 signals:
-    /// Panel 1 now shows `text`.
-    void statusTextShown(const QString& text);
+    /// Panel 1 now shows `status` after its prefix.
+    void statusShown(const QString& status);
 
 private:
     void updateDateTime();

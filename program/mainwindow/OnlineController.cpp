@@ -64,7 +64,7 @@ void OnlineController::mnuToolsCommunicationsSettings_Click() {
 void OnlineController::PreOnline() {
     MainStatusBar* status = m_window.sbStatusBar();
     status->setPanelPicture(3);
-    status->setPanelText(1, QStringLiteral("System Status: Polling to Go Online..."));
+    status->setStatus(QStringLiteral("Polling to Go Online..."));
 }
 
 void OnlineController::PostOnline() {
@@ -72,7 +72,7 @@ void OnlineController::PostOnline() {
     MainStatusBar* status = m_window.sbStatusBar();
     status->setPanelText(2, m_state.Pelta2() ? m_state.Pelta2()->ServoModel() : QString());
     status->setPanelPicture(2);
-    status->setPanelText(1, QStringLiteral("System Status: Online"));
+    status->setStatus(QStringLiteral("Online"));
     m_window.modules().DisplayStatusModuleToolBar(true);
     RefreshFlexibleIOWindows();
 }
@@ -82,7 +82,7 @@ void OnlineController::PostOffline() {
     MainStatusBar* status = m_window.sbStatusBar();
     status->setPanelText(2, QString());
     status->setPanelPicture(1);
-    status->setPanelText(1, QStringLiteral("System Status: Offline"));
+    status->setStatus(QStringLiteral("Offline"));
     m_window.modules().DisplayStatusModuleToolBar(false);
     RefreshFlexibleIOWindows();
 }
@@ -95,7 +95,7 @@ void OnlineController::FailedOnline() {
     m_state.setIsOnline(false);
     MainStatusBar* status = m_window.sbStatusBar();
     status->setPanelPicture(1);
-    status->setPanelText(1, QStringLiteral("System Status: Offline"));
+    status->setStatus(QStringLiteral("Offline"));
     const int answer = MsgBox(QStringLiteral("Error autoconnecting with hardware!\nDo you wish to establish "
                                              "communications manually?"),
                               vb::vbExclamation | vb::vbYesNo);

@@ -326,11 +326,9 @@ void frmMain::buildWindow() {
     buildMenus();
     m_statusBar = new MainStatusBar(this);
     setStatusBar(m_statusBar);
-    // The shared state keeps the status without its prefix for windows that read it back.
-    connect(m_statusBar, &MainStatusBar::statusTextShown, this, [this](const QString& text) {
-        static const QString prefix = QStringLiteral("System Status: ");
-        m_state->MainWindowState::UpdateStatusText(text.startsWith(prefix) ? text.mid(prefix.size()) : text);
-    });
+    // The session keeps the status shown for windows that read it back.
+    connect(m_statusBar, &MainStatusBar::statusShown, this,
+            [this](const QString& status) { m_state->MainWindowState::UpdateStatusText(status); });
     setFirstRunRoom(QSize());
     new ChildAccessKeys(this);
     WindowList::add(this, QStringLiteral("frmMain"));

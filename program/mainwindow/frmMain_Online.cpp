@@ -45,7 +45,7 @@ void frmMain::UpdateStatusText(const QString& status) {
         state().MainWindowState::UpdateStatusText(status);
         return;
     }
-    m_statusBar->setPanelText(1, QStringLiteral("System Status: ") + status);
+    m_statusBar->setStatus(status);
 }
 
 void frmMain::TuningDownload() {

@@ -125,7 +125,7 @@ TEST_F(FrameOnline, OnlineWhileOnlineAndOfflineWhileOfflineOnlySayISo) {
         ScriptedMessages script;
         script.answer(vb::vbOK);
         const int before = host.receivedLines().size();
-        w.sbStatusBar()->setPanelText(1, QStringLiteral("System Status: Download Complete"));
+        w.sbStatusBar()->setStatus(QStringLiteral("Download Complete"));
         online();
         EXPECT_EQ(script.texts(), QStringList{QStringLiteral("System is already online!")});
         EXPECT_EQ(host.receivedLines().size(), before); // no device call
@@ -218,7 +218,7 @@ TEST_F(FrameOnline, TheProjectsLostLinkGoesOfflineEvenWhenAlreadyOffline) {
     EXPECT_FALSE(w.state().Comm()->portOpen());
 
     // Offline already: the indicators are set again.
-    w.sbStatusBar()->setPanelText(1, QStringLiteral("System Status: Upload Complete"));
+    w.sbStatusBar()->setStatus(QStringLiteral("Upload Complete"));
     w.sbStatusBar()->setPanelPicture(3);
     emit w.state().CurrentProject()->CommunicationDown();
     expectOfflineDisplay();

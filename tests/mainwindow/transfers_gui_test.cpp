@@ -165,7 +165,7 @@ TEST_F(Transfers, EveryProgressAndStatusEventWritesItsTextIntoPanelOne) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.text);
-        w.sbStatusBar()->setPanelText(1, QStringLiteral("before"));
+        w.sbStatusBar()->setStatus(QStringLiteral("before"));
         k.raise(*c);
         EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: ") + QLatin1String(k.text));
     }
@@ -312,7 +312,7 @@ TEST_F(Transfers, MechanicalVerdictsAndTheResolutionReportShowTheirBoxes) {
             EXPECT_EQ(r.title, QStringLiteral("Quindalore"));
             return int(vb::vbOK);
         });
-        w.sbStatusBar()->setPanelText(1, QStringLiteral("System Status: before"));
+        w.sbStatusBar()->setStatus(QStringLiteral("before"));
         k.raise();
         MessageLayer::setHandler({});
         EXPECT_EQ(panelWhenShown, *k.panel ? QLatin1String(k.panel) : QLatin1String("System Status: before"));
