@@ -56,8 +56,11 @@ const ChildKindRow& transferKind(ChildKind kind) {
 using TransferFrame::add16;
 using TransferFrame::errorDescription;
 
-QString resetQuestion(const QString& first, const QString& second) {
-    return first + CR + second + CR + CR + QStringLiteral("Do you want to revert to factory default now?");
+/// The question before every reset; true when the user answers Yes.
+bool resetConfirmed(const QString& first, const QString& second) {
+    return MsgBox(first + CR + second + CR + CR +
+                      QStringLiteral("Do you want to revert to factory default now?"),
+                  vb::vbYesNo | vb::vbQuestion) == vb::vbYes;
 }
 
 /// The notice before a reset of parameters; true when the user goes on. Cancel is reported.
@@ -67,6 +70,19 @@ bool servoOffNotice(const QString& first) {
                vb::vbOKCancel | vb::vbQuestion) == vb::vbOK)
         return true;
     MsgBox(QStringLiteral("Reset to factory defaults aborted!"), vb::vbOKOnly | vb::vbExclamation);
+    return false;
+}
+
+/// A reset of parameters needs the servo off: the notice, then the device turns it off. False when
+/// the user cancels or the device fails (its error shown).
+bool servoTurnedOff(MainWindowState& state, const QString& notice) {
+    if (!servoOffNotice(notice))
+        return false;
+    state.setStopProcedure(false);
+    const qint32 lngResult = state.Pelta2() ? state.Pelta2()->DisableServo() : Result::PortNotOpened;
+    if (lngResult == Result::Success)
+        return true;
+    MainModule::DisplayError(state.session(), lngResult, QStringLiteral("Error turning servo off!"));
     return false;
 }
 } // namespace
@@ -535,21 +551,14 @@ void TransferController::mnuToolsResetDefaultsAll_Click() {
     if (refuseWhileTransferRuns())
         return;
     MainWindowState::BusyGuard busy(m_state);
-    if (MsgBox(
-            resetQuestion(
-                QStringLiteral("Caution!  All tables and parameters will be reset to factory defaults."),
-                QStringLiteral("Table and parameter entries in the device should be uploaded and saved to a "
-                               "file first.")),
-            vb::vbYesNo | vb::vbQuestion) != vb::vbYes)
+    if (!resetConfirmed(
+            QStringLiteral("Caution!  All tables and parameters will be reset to factory defaults."),
+            QStringLiteral("Table and parameter entries in the device should be uploaded and saved to a "
+                           "file first.")) ||
+        !servoTurnedOff(m_state,
+                        QStringLiteral("Reset to all factory defaults require servo to be in off state!")))
         return;
-    if (!servoOffNotice(QStringLiteral("Reset to all factory defaults require servo to be in off state!")))
-        return;
-    m_state.setStopProcedure(false);
-    qint32 lngResult = m_state.Pelta2() ? m_state.Pelta2()->DisableServo() : Result::PortNotOpened;
-    if (lngResult != Result::Success) {
-        MainModule::DisplayError(m_state.session(), lngResult, QStringLiteral("Error turning servo off!"));
-        return;
-    }
+    qint32 lngResult = Result::Success;
     switch (ResetParts(QStringLiteral("Reset All Defaults"),
                        {IndexTableInit, JogTableInit, ZoneTableInit, ParameterInit}, lngResult)) {
     case TransferEnding::Complete:
@@ -569,20 +578,13 @@ void TransferController::mnuToolsResetParametersAll_Click() {
     if (refuseWhileTransferRuns())
         return;
     MainWindowState::BusyGuard busy(m_state);
-    if (MsgBox(resetQuestion(QStringLiteral("Caution!  All parameters will be reset to factory defaults."),
-                             QStringLiteral("Parameters in the device should be uploaded and saved to a file "
-                                            "first.")),
-               vb::vbYesNo | vb::vbQuestion) != vb::vbYes)
+    if (!resetConfirmed(QStringLiteral("Caution!  All parameters will be reset to factory defaults."),
+                        QStringLiteral("Parameters in the device should be uploaded and saved to a file "
+                                       "first.")) ||
+        !servoTurnedOff(
+            m_state, QStringLiteral("Reset to factory default parameters require servo to be in off state!")))
         return;
-    if (!servoOffNotice(
-            QStringLiteral("Reset to factory default parameters require servo to be in off state!")))
-        return;
-    m_state.setStopProcedure(false);
-    qint32 lngResult = m_state.Pelta2() ? m_state.Pelta2()->DisableServo() : Result::PortNotOpened;
-    if (lngResult != Result::Success) {
-        MainModule::DisplayError(m_state.session(), lngResult, QStringLiteral("Error turning servo off!"));
-        return;
-    }
+    qint32 lngResult = Result::Success;
     {
         WaitCursor wait;
         lngResult = m_state.Pelta2()->ResetDefaults(ParameterInit);
@@ -599,11 +601,9 @@ void TransferController::mnuToolsResetTablesAll_Click() {
     if (refuseWhileTransferRuns())
         return;
     MainWindowState::BusyGuard busy(m_state);
-    if (MsgBox(
-            resetQuestion(QStringLiteral("Caution!  All tables will be reset to factory defaults."),
-                          QStringLiteral("Table entries in the device should be uploaded and saved to a file "
-                                         "first.")),
-            vb::vbYesNo | vb::vbQuestion) != vb::vbYes)
+    if (!resetConfirmed(QStringLiteral("Caution!  All tables will be reset to factory defaults."),
+                        QStringLiteral("Table entries in the device should be uploaded and saved to a file "
+                                       "first.")))
         return;
     m_state.setStopProcedure(false);
     qint32 lngResult = Result::Success;
@@ -625,12 +625,10 @@ void TransferController::ResetOneTable(qint32 lngCode, const QString& strTable) 
     if (refuseWhileTransferRuns())
         return;
     MainWindowState::BusyGuard busy(m_state);
-    if (MsgBox(resetQuestion(
-                   QStringLiteral("Caution!  %1 table will be reset to factory defaults.").arg(strTable),
-                   QStringLiteral("%1 table entries in the device should be uploaded and saved to a "
-                                  "file first.")
-                       .arg(strTable)),
-               vb::vbYesNo | vb::vbQuestion) != vb::vbYes)
+    if (!resetConfirmed(QStringLiteral("Caution!  %1 table will be reset to factory defaults.").arg(strTable),
+                        QStringLiteral("%1 table entries in the device should be uploaded and saved to a "
+                                       "file first.")
+                            .arg(strTable)))
         return;
     m_state.setStopProcedure(false);
     ResultCode lngResult = Result::PortNotOpened;
