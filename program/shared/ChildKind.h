@@ -94,6 +94,9 @@ struct ChildKindRow {
     /// Re-expressed after a change of resolution; those that had to limit a value are named by
     /// their upload key, in this order.
     int resolutionOrder;
+    /// What each data set does when the machine type and the resolution change together, in
+    /// this order: the tables that lose their meaning are emptied before the others adapt.
+    int systemOrder;
     /// The kind's window offers the session's choice lists.
     bool choiceLists;
     /// The report section's and its control's name ending ("Index": "rptPL2Index", "srptIndex")

@@ -72,6 +72,7 @@ TEST(ChildKinds, EachOrderColumnNumbersItsKindsFromOneWithoutGapsOrTies) {
         {"flagOrder", &ChildKindRow::flagOrder},
         {"listOrder", &ChildKindRow::listOrder},
         {"resolutionOrder", &ChildKindRow::resolutionOrder},
+        {"systemOrder", &ChildKindRow::systemOrder},
     };
     for (const auto& c : columns) {
         SCOPED_TRACE(c.column);
@@ -97,6 +98,8 @@ TEST(ChildKinds, TheDataSetsAreTheSameInEverySequenceOverThem) {
         if (row.tableStore != 0) {
             EXPECT_TRUE(row.downloadAll);
         }
+        // Both sequences run over the data sets in user units, which the project calls as such.
+        EXPECT_EQ(row.systemOrder > 0, row.resolutionOrder > 0);
     }
     ChildKind kind{};
     EXPECT_FALSE(ChildKinds::byReportCategory(0, kind));
