@@ -629,14 +629,12 @@ void clsPL2Editor::ResetDefaults(qint16 intDigits, float sngD_Length) {
 }
 
 void clsPL2Editor::UpdateIndexerBlockMatrices() {
-    for (ParameterGroup* group :
-         {static_cast<ParameterGroup*>(m_project.Interface()),
-          static_cast<ParameterGroup*>(m_project.FlexibleIO()),
-          static_cast<ParameterGroup*>(m_project.OverTravel()),
-          static_cast<ParameterGroup*>(m_project.Homing()), static_cast<ParameterGroup*>(m_project.Tuning()),
-          static_cast<ParameterGroup*>(m_project.MechanicalSystem())})
-        if (group)
+    // Each group only reads the editor's table into its own, so the order is free.
+    for (const ChildKindRow& row : ChildKinds::all()) {
+        auto* group = qobject_cast<ParameterGroup*>(m_project.child(row.kind));
+        if (group && group != this)
             group->UpdateBlockMatrix();
+    }
 }
 
 void clsPL2Editor::CommitUploadedData(bool bState) {

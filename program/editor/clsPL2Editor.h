@@ -128,8 +128,7 @@ public:
     /// After machine type and resolution changed together: derives the software limits Pn81B and
     /// Pn81C anew (a rotary table: the measure less one step and 0; otherwise their defaults).
     void ResetDefaults(qint16 intDigits, float sngD_Length) override;
-    /// The groups take the editor's Value cells by Pn: interface, flexible I/O, over-travel,
-    /// homing, gain tuning, mechanical system.
+    /// Every other parameter group of the project takes the editor's Value cells by Pn.
     void UpdateIndexerBlockMatrices();
     void CommitUploadedData(bool bState) override;
     void DiscardUploadedData() override;

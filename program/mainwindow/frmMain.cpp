@@ -42,31 +42,27 @@ enum EntryFlag : unsigned {
     Disabled = 1u << 3,
     Checked = 1u << 4,
     Checkable = 1u << 5,
-    /// A child kind's item, its name and caption from the kind table: its Tools item, or the
-    /// Upload submenu's item of its own upload. The kind is kept in the bits from kKindShift on.
-    KindItem = 1u << 6,
-    KindUpload = 1u << 7,
+    /// The items of the child kinds that the kind table places in a menu group, one item per kind
+    /// in the group's order, each with the line's other flags; the group is kept in the bits from
+    /// kGroupShift on.
+    KindGroup = 1u << 6,
 };
 
-constexpr unsigned kKindShift = 8;
+constexpr unsigned kGroupShift = 8;
 
-constexpr unsigned itemOf(ChildKind kind) {
-    return KindItem | static_cast<unsigned>(kind) << kKindShift;
+constexpr unsigned kindsIn(MenuGroup group) {
+    return KindGroup | static_cast<unsigned>(group) << kGroupShift;
 }
 
-constexpr unsigned uploadOf(ChildKind kind) {
-    return KindUpload | static_cast<unsigned>(kind) << kKindShift;
-}
-
-ChildKind kindOf(unsigned flags) {
-    return static_cast<ChildKind>(flags >> kKindShift);
+MenuGroup groupOf(unsigned flags) {
+    return static_cast<MenuGroup>(flags >> kGroupShift);
 }
 
 /// One line of the menu bar: depth 0 is a menu of the bar, 1 an item of that menu, 2 an item of
-/// the submenu above it. Unnamed separators carry no name, nor do the items of a kind (KindItem,
-/// KindUpload). `command` is the item's procedure, or `transfer` the transfer controller's; menus,
-/// separators, the recent-file items (bound by number in commandFor) and the items of a kind (bound
-/// by their kind in buildMenus) have neither.
+/// the submenu above it. Unnamed separators carry no name, nor do the lines of kinds (KindGroup).
+/// `command` is the item's procedure, or `transfer` the transfer controller's; menus, separators,
+/// the recent-file items (bound by number in commandFor) and the items of a kind (bound by their
+/// kind in buildMenus) have neither.
 struct MenuEntry {
     int depth;
     const char* name;
@@ -80,7 +76,7 @@ struct MenuEntry {
     void (FileController::*file)() = nullptr;
 };
 
-using K = ChildKind;
+using G = MenuGroup;
 
 // clang-format off
 const MenuEntry kMenuBar[] = {
@@ -125,24 +121,16 @@ const MenuEntry kMenuBar[] = {
     {1, "mnuModuleEditor", "Parameter &Editor", nullptr, Checkable, nullptr, nullptr, &ModuleController::mnuModuleEditor_Click},
 
     {0, "mnuTools", "&Tools", nullptr, Submenu, nullptr},
-    {1, nullptr, nullptr, nullptr, Checkable | itemOf(K::ServoJog), nullptr},
+    {1, nullptr, nullptr, nullptr, Checkable | kindsIn(G::ToolsFirst), nullptr},
     {1, "mnuToolsIndexer", "&Indexer Setup", nullptr, Submenu, nullptr},
-    {2, nullptr, nullptr, nullptr, Checkable | itemOf(K::MechanicalSystem), nullptr},
+    {2, nullptr, nullptr, nullptr, Checkable | kindsIn(G::IndexerSystem), nullptr},
     {2, nullptr, nullptr, nullptr, Separator, nullptr},
-    {2, nullptr, nullptr, nullptr, Checkable | itemOf(K::Interface), nullptr},
-    {2, nullptr, nullptr, nullptr, Checkable | itemOf(K::FlexibleIO), nullptr},
-    {2, nullptr, nullptr, nullptr, Checkable | itemOf(K::OverTravel), nullptr},
-    {2, nullptr, nullptr, nullptr, Checkable | itemOf(K::Homing), nullptr},
+    {2, nullptr, nullptr, nullptr, Checkable | kindsIn(G::IndexerParameters), nullptr},
     {2, nullptr, nullptr, nullptr, Separator, nullptr},
-    {2, nullptr, nullptr, nullptr, Checkable | itemOf(K::Position), nullptr},
-    {2, nullptr, nullptr, nullptr, Checkable | itemOf(K::Jog), nullptr},
-    {2, nullptr, nullptr, nullptr, Checkable | itemOf(K::Zone), nullptr},
-    {1, nullptr, nullptr, nullptr, Checkable | itemOf(K::Tuning), nullptr},
-    {1, nullptr, nullptr, nullptr, Checkable | itemOf(K::InertiaRatio), nullptr},
-    {1, nullptr, nullptr, nullptr, Checkable | itemOf(K::Monitoring), nullptr},
-    {1, nullptr, nullptr, nullptr, Checkable | itemOf(K::Terminal), nullptr},
+    {2, nullptr, nullptr, nullptr, Checkable | kindsIn(G::IndexerTables), nullptr},
+    {1, nullptr, nullptr, nullptr, Checkable | kindsIn(G::ToolsMore), nullptr},
     {1, "mnuToolsProductInformation", "&Product Information", nullptr, Checkable, &frmMain::mnuToolsProductInformation_Click},
-    {1, nullptr, nullptr, nullptr, Checkable | itemOf(K::Editor), nullptr},
+    {1, nullptr, nullptr, nullptr, Checkable | kindsIn(G::ToolsLast), nullptr},
     {1, nullptr, nullptr, nullptr, Separator, nullptr},
     {1, "mnuToolsCommunicationsSettings", "Communications &Settings", nullptr, Checkable, nullptr, nullptr, nullptr, &OnlineController::mnuToolsCommunicationsSettings_Click},
     {1, "mnuToolsOnline", "O&nline", "F6", Plain, nullptr, nullptr, nullptr, &OnlineController::mnuToolsOnline_Click},
@@ -154,17 +142,10 @@ const MenuEntry kMenuBar[] = {
     {2, "mnuToolsUploadAll", "&Upload All", nullptr, Plain, nullptr, &TransferController::mnuToolsUploadAll_Click},
     {2, nullptr, nullptr, nullptr, Separator, nullptr},
     {2, "mnuToolsUploadParameterAll", "All &Parameters", nullptr, Plain, nullptr, &TransferController::mnuToolsUploadParameterAll_Click},
-    {2, nullptr, nullptr, nullptr, uploadOf(K::Tuning), nullptr},
-    {2, nullptr, nullptr, nullptr, uploadOf(K::MechanicalSystem), nullptr},
-    {2, nullptr, nullptr, nullptr, uploadOf(K::Interface), nullptr},
-    {2, nullptr, nullptr, nullptr, uploadOf(K::FlexibleIO), nullptr},
-    {2, nullptr, nullptr, nullptr, uploadOf(K::OverTravel), nullptr},
-    {2, nullptr, nullptr, nullptr, uploadOf(K::Homing), nullptr},
+    {2, nullptr, nullptr, nullptr, kindsIn(G::UploadParameters), nullptr},
     {2, nullptr, nullptr, nullptr, Separator, nullptr},
     {2, "mnuToolsUploadTableAll", "All &Tables", nullptr, Plain, nullptr, &TransferController::mnuToolsUploadTableAll_Click},
-    {2, nullptr, nullptr, nullptr, uploadOf(K::Position), nullptr},
-    {2, nullptr, nullptr, nullptr, uploadOf(K::Jog), nullptr},
-    {2, nullptr, nullptr, nullptr, uploadOf(K::Zone), nullptr},
+    {2, nullptr, nullptr, nullptr, kindsIn(G::UploadTables), nullptr},
     {1, "mnuToolsResetFactoryDefaults", "&Reset to Factory Defaults", nullptr, Submenu, nullptr},
     {2, "mnuToolsResetDefaultsAll", "&All Defaults", nullptr, Plain, nullptr, &TransferController::mnuToolsResetDefaultsAll_Click},
     {2, nullptr, nullptr, nullptr, Separator, nullptr},
@@ -389,21 +370,6 @@ void frmMain::buildMenus() {
     for (const MenuEntry& e : kMenuBar) {
         MainMenus::Entry entry;
         entry.depth = e.depth;
-        if (e.flags & KindItem) {
-            const ChildKind kind = kindOf(e.flags);
-            entry.name = QLatin1String(ChildKinds::row(kind).menuItem);
-            entry.caption = QLatin1String(ChildKinds::row(kind).menuCaption);
-            entry.command = [this, kind] { m_toolWindows->runToolCommand(kind); };
-        } else if (e.flags & KindUpload) {
-            const ChildKind kind = kindOf(e.flags);
-            entry.name = QLatin1String(ChildKinds::row(kind).uploadMenuItem);
-            entry.caption = QLatin1String(ChildKinds::row(kind).uploadCaption);
-            entry.command = [this, kind] { m_transfers->uploadItem(kind); };
-        } else {
-            entry.name = QString::fromLatin1(e.name);
-            entry.caption = QString::fromLatin1(e.caption);
-            entry.command = commandFor(entry.name);
-        }
         if (e.shortcut)
             entry.keys = QKeySequence(QString::fromLatin1(e.shortcut));
         entry.separator = e.flags & Separator;
@@ -412,7 +378,27 @@ void frmMain::buildMenus() {
         entry.enabled = !(e.flags & Disabled);
         entry.checkable = e.flags & Checkable;
         entry.checked = e.flags & Checked;
-        entries << entry;
+        if (!(e.flags & KindGroup)) {
+            entry.name = QString::fromLatin1(e.name);
+            entry.caption = QString::fromLatin1(e.caption);
+            entry.command = commandFor(entry.name);
+            entries << entry;
+            continue;
+        }
+        const MenuGroup group = groupOf(e.flags);
+        for (ChildKind kind : ChildKinds::inMenuGroup(group)) {
+            const ChildKindRow& row = ChildKinds::row(kind);
+            if (row.uploadGroup == group) {
+                entry.name = QLatin1String(row.uploadMenuItem);
+                entry.caption = QLatin1String(row.uploadCaption);
+                entry.command = [this, kind] { m_transfers->uploadItem(kind); };
+            } else {
+                entry.name = QLatin1String(row.menuItem);
+                entry.caption = QLatin1String(row.menuCaption);
+                entry.command = [this, kind] { m_toolWindows->runToolCommand(kind); };
+            }
+            entries << entry;
+        }
     }
     const QList<MainMenus::Bar> bars{toolBar("barStandard", "Standard", kStandardTools),
                                      toolBar("barModules", "Modules", kModuleTools)};

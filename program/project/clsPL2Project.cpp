@@ -236,19 +236,8 @@ void clsPL2Project::clsMechanicalSystem_ResolutionChanged() {
 
 void clsPL2Project::clsMechanicalSystem_SystemAndResolutionChanged(float D_Length) {
     mergeFlags(MechanicalSystem());
-    // Positions and zones of another machine mean nothing: both tables start empty.
-    if (PositionItem* position = Position())
-        position->ClearData();
-    if (ZoneItem* zone = Zone())
-        zone->ClearData();
-    if (JogItem* jog = Jog())
-        jog->ChangeResolution(m_resolution);
-    if (HomingItem* homing = Homing())
-        homing->ChangeResolution(m_resolution);
-    if (OverTravelItem* overTravel = OverTravel())
-        overTravel->ResetDefaults(m_resolution, D_Length);
-    if (EditorItem* editor = Editor())
-        editor->ResetDefaults(m_resolution, D_Length);
+    for (ProjectChild* c : childrenInOrder(*this, &ChildKindRow::systemOrder))
+        dynamic_cast<ResolutionDependent&>(*c).SystemAndResolutionChanged(m_resolution, D_Length);
 }
 
 // ---- project file ------------------------------------------------------------------------------

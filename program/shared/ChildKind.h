@@ -35,6 +35,20 @@ enum class ChildKind : int {
 };
 inline constexpr int kChildKindCount = 14;
 
+/// A place in the Tools menu, or in its Upload submenu, that holds items of kinds. The menu bar's
+/// table names each group once, where it stands; the group's kinds follow there by their order.
+enum class MenuGroup : int {
+    None,
+    ToolsFirst,        ///< Tools, before the Indexer Setup submenu
+    IndexerSystem,     ///< Indexer Setup, at its head
+    IndexerParameters, ///< Indexer Setup, the property groups
+    IndexerTables,     ///< Indexer Setup, the tables
+    ToolsMore,         ///< Tools, after the Indexer Setup submenu
+    ToolsLast,         ///< Tools, the last tool window, after Product Information
+    UploadParameters,  ///< Upload, after All Parameters
+    UploadTables,      ///< Upload, after All Tables
+};
+
 /// What varies by kind of project child, in one row per kind. Every list of kinds in the program
 /// reads this table, so a new kind is one row here and one maker in the folder that holds its class.
 struct ChildKindRow {
@@ -49,22 +63,31 @@ struct ChildKindRow {
     /// null for a kind with a window of its own type.
     const char* captionWord;
     /// The Tools menu item that opens the window, its caption, the module in which the menu
-    /// offers it and whether it is offered only while online.
+    /// offers it and whether it is offered only while online; its group in the menu and its
+    /// place in the group (counted from 1).
     const char* menuItem;
     const char* menuCaption;
     ModuleKind menuModule;
     bool menuOnline;
+    MenuGroup menuGroup;
+    int menuOrder;
     /// The window is modal: its opener returns when it has closed.
     bool modal;
     /// Texts of the transfer events; null for a kind that transfers nothing.
     const char* progressText; ///< after "Downloading " / "Uploading ": "Index Table Row "
     const char* unitWord;     ///< after the counts: " Rows"
     const char* statusLabel;  ///< after "System Status: ": "Index Table "
-    /// The key of its own Upload command ("Index Table"), that command's menu item and the
-    /// item's caption; null for a kind without one.
+    /// The key of its own Upload command ("Index Table"), that command's menu item, the item's
+    /// caption, its group in the Upload submenu and its place in the group; null (and
+    /// MenuGroup::None, 0) for a kind without one.
     const char* uploadKey;
     const char* uploadMenuItem;
     const char* uploadCaption;
+    MenuGroup uploadGroup;
+    int uploadOrder;
+    /// The key's place in its group of the list of upload keys (uploadKeys), which puts homing
+    /// before over-travel where the menu has them the other way round.
+    int uploadKeyOrder;
     /// The module in which an upload brings the window back (-1: none), the upload keys that do
     /// ("|"-separated, matched exactly) and the place of the window among those an upload of
     /// several items brings back.
@@ -94,6 +117,9 @@ struct ChildKindRow {
     /// Re-expressed after a change of resolution; those that had to limit a value are named by
     /// their upload key, in this order.
     int resolutionOrder;
+    /// What each data set does when the machine type and the resolution change together, in
+    /// this order: the tables that lose their meaning are emptied before the others adapt.
+    int systemOrder;
     /// The kind's window offers the session's choice lists.
     bool choiceLists;
     /// The report section's and its control's name ending ("Index": "rptPL2Index", "srptIndex")
@@ -115,8 +141,11 @@ inline int index(ChildKind kind) {
 /// The kind a window of type `windowType` with caption `caption` shows; false for any other
 /// window (the property-grid window tells its group by its caption's first word).
 bool byWindow(const QString& windowType, const QString& caption, ChildKind& kind);
-/// The upload keys the upload commands pass on, in the Upload menu's order.
+/// The upload keys the upload commands pass on: everything, the parameters, each parameter
+/// group, the tables, each table.
 QStringList uploadKeys();
+/// The kinds whose Tools item, or whose Upload item, stands in `group`, by their place in it.
+QList<ChildKind> inMenuGroup(MenuGroup group);
 /// The kinds whose `order` column is set, by that order.
 QList<ChildKind> inOrder(int ChildKindRow::*order);
 /// The kind whose report section is of print category `category` (its `listOrder`); false

@@ -29,6 +29,9 @@ public:
     /// After a change of mechanical system and resolution, derives the over-travel limits
     /// (Pn81B, Pn81C) anew from `sngD_Length`.
     virtual void ResetDefaults(qint16 intDigits, float sngD_Length) = 0;
+    void SystemAndResolutionChanged(qint16 intDigits, float sngD_Length) override {
+        ResetDefaults(intDigits, sngD_Length);
+    }
 
     /// Replaces the whole table by a copy of `matrix` (a table of the size GetBlockMatrix gave);
     /// the groups use the pair to write their own rows' Value cells back by Pn.
@@ -185,6 +188,9 @@ public:
 
     /// Sets Pn81B and Pn81C anew after a change of system and resolution; false after an error.
     virtual bool ResetDefaults(qint16 intDigits, float sngD_Length) = 0;
+    void SystemAndResolutionChanged(qint16 intDigits, float sngD_Length) override {
+        ResetDefaults(intDigits, sngD_Length);
+    }
     virtual void UpdateUnitsDisplayed() = 0;
     /// Remembers the default software limits in user units; called once after the group read
     /// the project.
@@ -210,6 +216,8 @@ public:
     using ParameterGroup::ParameterGroup;
     ChildKind kind() const final { return ChildKind::Homing; }
 
+    /// The homing values are kept, re-expressed at the new resolution.
+    void SystemAndResolutionChanged(qint16 intDigits, float) override { ChangeResolution(intDigits); }
     virtual void UpdateUnitsDisplayed() = 0;
 
     /// The home offset the project keeps (`tblMisc` "homing offset", in user distance units),
@@ -245,6 +253,9 @@ public:
     using CellClipboardTable::CellClipboardTable;
     ChildKind kind() const final { return ChildKind::Jog; }
 
+    /// Jog speeds hold for any machine: they are kept, re-expressed at the new resolution.
+    void SystemAndResolutionChanged(qint16 intDigits, float) override { ChangeResolution(intDigits); }
+
     bool Show_Jog() { return Show_(); }
     void Unload_Jog() { Unload_(); }
 };
@@ -255,6 +266,9 @@ class PositionItem : public ProjectTable {
 public:
     using ProjectTable::ProjectTable;
     ChildKind kind() const final { return ChildKind::Position; }
+
+    /// Positions of another machine mean nothing: the table starts empty.
+    void SystemAndResolutionChanged(qint16, float) override { ClearData(); }
 
     bool Show_Position() { return Show_(); }
     void Unload_Position() { Unload_(); }
@@ -271,6 +285,9 @@ class ZoneItem : public CellClipboardTable {
 public:
     using CellClipboardTable::CellClipboardTable;
     ChildKind kind() const final { return ChildKind::Zone; }
+
+    /// Zones of another machine mean nothing: the table starts empty.
+    void SystemAndResolutionChanged(qint16, float) override { ClearData(); }
 
     bool Show_Zone() { return Show_(); }
     void Unload_Zone() { Unload_(); }

@@ -141,6 +141,9 @@ public:
     /// Re-expresses every user value with `intDigits` decimals; a value that had to be limited
     /// sets Invalidated.
     virtual bool ChangeResolution(qint16 intDigits) = 0;
+    /// The machine type and the resolution changed together (`sngD_Length` is a length of the
+    /// new system): each data set does what its values need, in the order the project calls them.
+    virtual void SystemAndResolutionChanged(qint16 intDigits, float sngD_Length) = 0;
 
 private:
     bool m_invalidated = false;

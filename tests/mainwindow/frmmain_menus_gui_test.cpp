@@ -1,3 +1,4 @@
+#include "mainwindow/MainMenus.h"
 #include "mainwindow/MainStatusBar.h"
 #include "mainwindow/MainWindowSettings.h"
 #include "mainwindow/ModuleController.h"
@@ -230,6 +231,86 @@ TEST(FrameMenus, MenusAndSeparatorsComeInTheirOrder) {
                            "mnuToolsResetTableZone"}));
     EXPECT_EQ(layout("mnuHelp"),
               (QStringList{"mnuHelpContents", "mnuHelpSearchForHelpOn", "-", "mnuHelpAbout"}));
+}
+
+// The Tools menu and its Indexer Setup and Upload submenus place the items of the child kinds
+// between their own; each line is one action as built: its name ("-" for an unnamed separator),
+// whether it carries a check mark and whether it starts enabled.
+TEST(FrameMenus, TheToolsMenuAndItsKindSubmenusAreBuiltItemByItem) {
+    struct Line {
+        const char* name;
+        bool checkable;
+        bool enabled;
+    };
+    const bool homePosition = !MainMenus::isPendingCommand(QStringLiteral("mnuToolsHomePosition"));
+    // clang-format off
+    const struct {
+        const char* menu;
+        QList<Line> lines;
+    } menus[] = {
+        {"mnuTools", {
+            {"mnuToolsServoJog", true, true},
+            {"mnuToolsIndexer", false, true},
+            {"mnuToolsTuning", true, true},
+            {"mnuToolsInertiaRatio", true, true},
+            {"mnuToolsMonitoring", true, true},
+            {"mnuToolsTerminal", true, true},
+            {"mnuToolsProductInformation", true, true},
+            {"mnuToolsEditor", true, true},
+            {"-", false, true},
+            {"mnuToolsCommunicationsSettings", true, true},
+            {"mnuToolsOnline", false, true},
+            {"mnuToolsOffline", false, true},
+            {"mnuToolsDownload", false, true},
+            {"mnuToolsUpload", false, true},
+            {"mnuToolsResetFactoryDefaults", false, true},
+            {"mnuToolsHomePosition", true, homePosition}}},
+        {"mnuToolsIndexer", {
+            {"mnuToolsIndexerMechanicalSystem", true, true},
+            {"-", false, true},
+            {"mnuToolsIndexerInterface", true, true},
+            {"mnuToolsIndexerFlexibleIO", true, true},
+            {"mnuToolsIndexerOverTravel", true, true},
+            {"mnuToolsIndexerHoming", true, true},
+            {"-", false, true},
+            {"mnuToolsIndexerPosition", true, true},
+            {"mnuToolsIndexerJog", true, true},
+            {"mnuToolsIndexerZone", true, true}}},
+        {"mnuToolsUpload", {
+            {"mnuToolsUploadAll", false, true},
+            {"-", false, true},
+            {"mnuToolsUploadParameterAll", false, true},
+            {"mnuToolsUploadParameterTuning", false, true},
+            {"mnuToolsUploadParameterMechanicalSystem", false, true},
+            {"mnuToolsUploadParameterInterface", false, true},
+            {"mnuToolsUploadParameterFlexibleIO", false, true},
+            {"mnuToolsUploadParameterOverTravel", false, true},
+            {"mnuToolsUploadParameterHoming", false, true},
+            {"-", false, true},
+            {"mnuToolsUploadTableAll", false, true},
+            {"mnuToolsUploadTableIndex", false, true},
+            {"mnuToolsUploadTableJog", false, true},
+            {"mnuToolsUploadTableZone", false, true}}},
+    };
+    // clang-format on
+    frmMain w;
+    for (const auto& m : menus) {
+        SCOPED_TRACE(m.menu);
+        const QList<QAction*> actions = w.menus().menu(QString::fromLatin1(m.menu))->actions();
+        ASSERT_EQ(actions.size(), m.lines.size());
+        for (qsizetype i = 0; i < actions.size(); ++i) {
+            const Line& line = m.lines[i];
+            QAction* a = actions[i];
+            SCOPED_TRACE(line.name);
+            const bool separator = qstrcmp(line.name, "-") == 0;
+            EXPECT_EQ(a->isSeparator(), separator);
+            EXPECT_EQ(a->objectName(), separator ? QString() : QString::fromLatin1(line.name));
+            EXPECT_EQ(a->isCheckable(), line.checkable);
+            EXPECT_FALSE(a->isChecked());
+            EXPECT_EQ(a->isEnabled(), line.enabled);
+            EXPECT_TRUE(a->isVisible());
+        }
+    }
 }
 
 TEST(FrameToolbars, EveryToolHasItsKeyCaptionTipAndPlace) {

@@ -4,6 +4,7 @@
 
 #include <QSet>
 #include <QStringList>
+#include <algorithm>
 
 // Every list of kinds reads the table by index, so a row out of place would give one kind another
 // kind's texts, menu item or window.
@@ -72,6 +73,7 @@ TEST(ChildKinds, EachOrderColumnNumbersItsKindsFromOneWithoutGapsOrTies) {
         {"flagOrder", &ChildKindRow::flagOrder},
         {"listOrder", &ChildKindRow::listOrder},
         {"resolutionOrder", &ChildKindRow::resolutionOrder},
+        {"systemOrder", &ChildKindRow::systemOrder},
     };
     for (const auto& c : columns) {
         SCOPED_TRACE(c.column);
@@ -97,8 +99,66 @@ TEST(ChildKinds, TheDataSetsAreTheSameInEverySequenceOverThem) {
         if (row.tableStore != 0) {
             EXPECT_TRUE(row.downloadAll);
         }
+        // Both sequences run over the data sets in user units, which the project calls as such.
+        EXPECT_EQ(row.systemOrder > 0, row.resolutionOrder > 0);
     }
     ChildKind kind{};
     EXPECT_FALSE(ChildKinds::byReportCategory(0, kind));
     EXPECT_FALSE(ChildKinds::byReportCategory(11, kind));
+}
+
+// Each kind has its Tools item in a group of the Tools menu and, with an upload of its own, its
+// Upload item in a group of the Upload submenu; within a group, two kinds sharing a place or a
+// gap would leave the menu's order to the sort.
+TEST(ChildKinds, EachMenuGroupNumbersItsKindsFromOneWithoutGapsOrTies) {
+    const auto toolsGroup = [](MenuGroup g) {
+        return g >= MenuGroup::ToolsFirst && g <= MenuGroup::ToolsLast;
+    };
+    const auto uploadGroup = [](MenuGroup g) {
+        return g == MenuGroup::UploadParameters || g == MenuGroup::UploadTables;
+    };
+    int placed = 0;
+    for (const ChildKindRow& row : ChildKinds::all()) {
+        SCOPED_TRACE(row.name);
+        EXPECT_TRUE(toolsGroup(row.menuGroup));
+        if (row.uploadKey) {
+            EXPECT_TRUE(uploadGroup(row.uploadGroup));
+        } else {
+            EXPECT_EQ(row.uploadGroup, MenuGroup::None);
+        }
+        placed += 1 + (row.uploadKey ? 1 : 0);
+    }
+    int listed = 0;
+    for (int g = static_cast<int>(MenuGroup::ToolsFirst); g <= static_cast<int>(MenuGroup::UploadTables);
+         ++g) {
+        const auto group = static_cast<MenuGroup>(g);
+        SCOPED_TRACE(g);
+        const QList<ChildKind> kinds = ChildKinds::inMenuGroup(group);
+        EXPECT_FALSE(kinds.isEmpty());
+        QList<int> keyPlaces;
+        for (qsizetype k = 0; k < kinds.size(); ++k) {
+            const ChildKindRow& row = ChildKinds::row(kinds[k]);
+            EXPECT_EQ(uploadGroup(group) ? row.uploadOrder : row.menuOrder, k + 1) << row.name;
+            keyPlaces << row.uploadKeyOrder;
+        }
+        // The upload keys of a group have an order of their own, numbered the same way.
+        if (uploadGroup(group)) {
+            std::sort(keyPlaces.begin(), keyPlaces.end());
+            for (qsizetype k = 0; k < keyPlaces.size(); ++k)
+                EXPECT_EQ(keyPlaces[k], k + 1);
+        }
+        listed += int(kinds.size());
+    }
+    EXPECT_EQ(listed, placed);
+    EXPECT_TRUE(ChildKinds::inMenuGroup(MenuGroup::None).isEmpty());
+}
+
+// The upload commands pass these keys on; the tool windows an upload brings back are matched on
+// them. Homing comes before over-travel here, after it in the menu.
+TEST(ChildKinds, TheUploadKeysComeInTheirOwnOrder) {
+    EXPECT_EQ(
+        ChildKinds::uploadKeys(),
+        (QStringList{"All", "All Parameters", "Tuning Parameters", "Mechanical System Parameters",
+                     "Interface Parameters", "Flexible I/O Parameters", "Homing Parameters",
+                     "Over Travel Parameters", "All Tables", "Index Table", "Jog Table", "Zone Table"}));
 }
