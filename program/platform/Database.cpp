@@ -513,9 +513,22 @@ struct Recordset::State {
     }
 
     int field(QLatin1StringView name) const {
-        // A table has a few dozen fields at most: a look along them beats building a key.
+        // A table has a few dozen fields at most: a look along them beats building a key. The
+        // names are compared here rather than by Qt's general comparison, whose call costs more
+        // than the few characters of a name, and reading a project asks thousands of them.
+        const char* wanted = name.data();
+        const qsizetype length = name.size();
         for (qsizetype i = 0; i < fields.size(); ++i) {
-            if (fields.at(i) == name) {
+            const QString& candidate = fields.at(i);
+            if (candidate.size() != length) {
+                continue;
+            }
+            const QChar* have = candidate.constData();
+            qsizetype k = 0;
+            while (k < length && have[k].unicode() == static_cast<unsigned char>(wanted[k])) {
+                ++k;
+            }
+            if (k == length) {
                 return static_cast<int>(i);
             }
         }

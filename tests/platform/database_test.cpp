@@ -367,6 +367,58 @@ TEST_F(DatabaseTest, FieldNamesAreThoseQtReadsForAnySpellingOfColumnsAndTables) 
     }
 }
 
+TEST_F(DatabaseTest, FieldsNamedByLiteralsAreFoundAsByAnyOtherText) {
+    {
+        Database db = Database::create(path());
+        db.createTable(QStringLiteral("t"), {{QStringLiteral("Pos"), FieldType::Text},
+                                             {QStringLiteral("Position"), FieldType::Text},
+                                             {QStringLiteral("ControllerPosition"), FieldType::Text},
+                                             {QStringLiteral("RDST"), FieldType::Text},
+                                             {QStringLiteral("RSPD"), FieldType::Text}});
+        Recordset rs = db.OpenRecordset(QStringLiteral("t"));
+        rs.AddNew();
+        for (const char* name : {"Pos", "Position", "ControllerPosition", "RDST", "RSPD"})
+            rs.setField(QString::fromLatin1(name), QString::fromLatin1(name).toLower());
+        rs.Update();
+    }
+    {
+        // A field whose name is not ASCII, as a file made elsewhere may hold.
+        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+        raw.setDatabaseName(path());
+        ASSERT_TRUE(raw.open());
+        ASSERT_TRUE(QSqlQuery(raw).exec(QString::fromUtf8("ALTER TABLE t ADD COLUMN \"Gr\xc3\xb6\xc3\x9f"
+                                                          "e\" TEXT")));
+        ASSERT_TRUE(QSqlQuery(raw).exec(QString::fromUtf8("UPDATE t SET \"Gr\xc3\xb6\xc3\x9f"
+                                                          "e\" = 'big'")));
+        raw.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+    Database db = Database::open(path(), true);
+    Recordset rs = db.OpenRecordset(QStringLiteral("t"));
+    rs.MoveFirst();
+    // Latin-1 texts, as the code writes its names.
+    for (const char* name : {"Pos", "Position", "ControllerPosition", "position", "POSITION", "RDST", "rdst",
+                             "RSPD", "RSP", "RSPDX", "Po", "Positio", "",
+                             "Gr\xf6\xdf"
+                             "e",
+                             "gr\xf6\xdf"
+                             "e",
+                             "Grosse"}) {
+        const QLatin1StringView literal(name);
+        QVariant byLiteral, byText;
+        const long literalError = errorNumber([&] { byLiteral = rs.Fields(literal); });
+        const long textError = errorNumber([&] { byText = rs.Fields(QString(literal)); });
+        EXPECT_EQ(literalError, textError) << name;
+        EXPECT_EQ(byLiteral, byText) << name;
+    }
+    EXPECT_EQ(rs.Fields(QLatin1StringView("Position")).toString(), QStringLiteral("position"));
+    EXPECT_EQ(rs.Fields(QLatin1StringView("Gr\xf6\xdf"
+                                          "e"))
+                  .toString(),
+              QStringLiteral("big"));
+    EXPECT_EQ(errorNumber([&] { rs.Fields(QLatin1StringView("Positio")); }), 3265);
+}
+
 TEST_F(DatabaseTest, SharedReadsSeeEveryWriteOfThisLayerAndCloseCleanly) {
     makeFixture();
     const QtWarnings warnings;
