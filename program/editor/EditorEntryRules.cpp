@@ -1,5 +1,6 @@
 #include "editor/EditorEntryRules.h"
 
+#include "platform/NumberText.h"
 #include "platform/UtilityBinding.h"
 #include "shared/Columns.h"
 
@@ -16,9 +17,12 @@ qint32 limitOf(const QString& text) {
     return ok ? value : 0;
 }
 
-/// A typed number in the user's locale (the utility library accepted it already).
+/// A typed number in the user's locale (the utility library accepted it already). The number
+/// reading gives the locale's own value for every text it takes, at a fraction of the locale's
+/// cost (each stored value is checked when a project is read); the locale reads the rest.
 double entryOf(const QString& entry) {
-    return QLocale().toDouble(entry.trimmed());
+    double value = 0;
+    return NumberText::read(entry, value) ? value : QLocale().toDouble(entry.trimmed());
 }
 
 /// The shortest general text of a double with the locale's decimal separator, as limits are

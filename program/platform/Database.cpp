@@ -136,7 +136,6 @@ struct SharedFile {
     std::shared_ptr<Link> link;
     std::optional<QStringList> tables;
     QHash<QString, QStringList> fields; ///< by table name as the file spells it
-    bool everyTablesFields = false;     ///< the fields of all its tables were asked for at once
     /// Records of a table in an order, by table and order (see readKey).
     QHash<QString, std::shared_ptr<const std::vector<RecordRow>>> reads;
 };
@@ -199,7 +198,6 @@ void forgetReads(const QString& path, bool schemaToo = false) {
         if (schemaToo) {
             it->tables.reset();
             it->fields.clear();
-            it->everyTablesFields = false;
         }
     }
 }
@@ -250,7 +248,40 @@ QString resolveTable(const QStringList& tables, const QString& table) {
     fail(3078, QStringLiteral("Table '%1' not found in database.").arg(table));
 }
 
+/// The engine's own connection behind a Qt one, or null when the driver is not SQLite's.
+sqlite3* engineHandle(const QSqlDatabase& db) {
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) {
+        return nullptr;
+    }
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+/// The table's fields as the engine names the columns of a query of the whole record: preparing
+/// it runs nothing and costs a fraction of the field list Qt asks for (a pragma query of its own).
+/// Empty when the engine cannot prepare it; the caller then asks Qt.
+QStringList engineFieldsOf(sqlite3* engine, const QString& canonicalTable) {
+    const QByteArray sql = (QStringLiteral("SELECT * FROM ") + quoted(canonicalTable)).toUtf8();
+    sqlite3_stmt* statement = nullptr;
+    QStringList fields;
+    if (sqlite3_prepare_v2(engine, sql.constData(), int(sql.size()), &statement, nullptr) == SQLITE_OK) {
+        const int count = sqlite3_column_count(statement);
+        fields.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            fields << QString::fromUtf8(sqlite3_column_name(statement, i));
+        }
+    }
+    sqlite3_finalize(statement);
+    return fields;
+}
+
 QStringList fieldsOf(const QSqlDatabase& db, const QString& canonicalTable) {
+    if (sqlite3* engine = engineHandle(db)) {
+        QStringList fields = engineFieldsOf(engine, canonicalTable);
+        if (!fields.isEmpty()) {
+            return fields;
+        }
+    }
     const QSqlRecord record = db.record(canonicalTable);
     QStringList fields;
     for (int i = 0; i < record.count(); ++i) {
@@ -259,37 +290,11 @@ QStringList fieldsOf(const QSqlDatabase& db, const QString& canonicalTable) {
     return fields;
 }
 
-/// Reads the fields of every table of the file in one query, which costs the engine about what
-/// one table's field list does. Tables it does not name are asked for one by one.
-void readEveryTablesFields(const QSqlDatabase& db, SharedFile& shared) {
-    shared.everyTablesFields = true;
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT m.name, p.name FROM sqlite_master AS m "
-                                   "JOIN pragma_table_info(m.name) AS p WHERE m.type = 'table' "
-                                   "ORDER BY m.name, p.cid"))) {
-        qCDebug(lcDatabase) << "fields of every table not read:" << query.lastError().text();
-        return;
-    }
-    QHash<QString, QStringList> fields;
-    while (query.next()) {
-        fields[query.value(0).toString()] << query.value(1).toString();
-    }
-    for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
-        if (!shared.fields.contains(it.key())) {
-            shared.fields.insert(it.key(), it.value());
-        }
-    }
-}
-
 /// The table's fields in column order; read once per shared link.
 QStringList fieldsOf(const Connection& connection, const QString& canonicalTable) {
     SharedFile* shared = sharedFileOf(*connection.link);
     if (!shared) {
         return fieldsOf(handle(connection), canonicalTable);
-    }
-    if (!shared->everyTablesFields) {
-        readEveryTablesFields(handle(connection), *shared);
     }
     const auto it = shared->fields.constFind(canonicalTable);
     if (it != shared->fields.cend()) {
@@ -311,15 +316,6 @@ int indexOfField(const QStringList& fields, const QString& field) {
 
 QString engineFailure(const QString& what, const QString& table, const QSqlError& error) {
     return QStringLiteral("%1 of table '%2' failed: %3").arg(what, table, error.text());
-}
-
-/// The engine's own connection behind a Qt one, or null when the driver is not SQLite's.
-sqlite3* engineHandle(const QSqlDatabase& db) {
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) {
-        return nullptr;
-    }
-    return *static_cast<sqlite3* const*>(handle.constData());
 }
 
 /// A column of the current row as Qt's SQLite driver gives it: whole numbers as qlonglong, other
@@ -517,9 +513,22 @@ struct Recordset::State {
     }
 
     int field(QLatin1StringView name) const {
-        // A table has a few dozen fields at most: a look along them beats building a key.
+        // A table has a few dozen fields at most: a look along them beats building a key. The
+        // names are compared here rather than by Qt's general comparison, whose call costs more
+        // than the few characters of a name, and reading a project asks thousands of them.
+        const char* wanted = name.data();
+        const qsizetype length = name.size();
         for (qsizetype i = 0; i < fields.size(); ++i) {
-            if (fields.at(i) == name) {
+            const QString& candidate = fields.at(i);
+            if (candidate.size() != length) {
+                continue;
+            }
+            const QChar* have = candidate.constData();
+            qsizetype k = 0;
+            while (k < length && have[k].unicode() == static_cast<unsigned char>(wanted[k])) {
+                ++k;
+            }
+            if (k == length) {
                 return static_cast<int>(i);
             }
         }

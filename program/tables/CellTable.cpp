@@ -6,6 +6,7 @@
 #include "platform/ErrorReporter.h"
 #include "platform/Logging.h"
 #include "platform/MessageBox.h"
+#include "platform/NumberText.h"
 #include "platform/UtilityBinding.h"
 #include "project/MainModule.h"
 #include "project/clsPL2Project.h"
@@ -359,7 +360,11 @@ std::optional<StoredValueFault> CellTable<Layout>::storedRowFault(const StoredRo
         const double factor = UnitConversion::UnitScale::of(m_project).factor(Layout::Kind);
         for (qsizetype i = 0; i < row.user.size(); ++i) {
             const QString text = storedToCell(row.user.at(i), resolution);
-            const double value = QLocale().toDouble(text.trimmed());
+            // The number reading gives the locale's own value for every text it takes, at a
+            // fraction of the locale's cost; the locale reads the rest.
+            double value = 0;
+            if (!NumberText::read(text, value))
+                value = QLocale().toDouble(text.trimmed());
             if (!Utility::dataValidation()->IsFloat(text) || !(Layout::MinimumCounts / factor <= value) ||
                 !(value <= maximumCounts / factor))
                 return fault(Layout::Values[i].userField, row.user.at(i));

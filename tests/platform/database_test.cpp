@@ -6,7 +6,9 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -306,6 +308,115 @@ TEST_F(DatabaseTest, RecordsHoldWhatQtsQueryReads) {
         }
         EXPECT_EQ(row, expected.size());
     }
+}
+
+TEST_F(DatabaseTest, FieldNamesAreThoseQtReadsForAnySpellingOfColumnsAndTables) {
+    const struct {
+        const char* create; // the table as a file made by hand may spell it
+        const char* table;  // the name callers use
+    } tables[] = {
+        {"CREATE TABLE plain (ID INTEGER, Label TEXT, Dirty TEXT)", "plain"},
+        {"CREATE TABLE \"Odd Table\" (\"Mixed Case\" TEXT, \"with \"\"quote\"\"\", [bracketed] REAL, "
+         "\"Gr\xc3\xb6\xc3\x9f\xc3\xa9\" TEXT, `tick` BLOB)",
+         "odd table"},
+        {"CREATE TABLE typed (a INTEGER PRIMARY KEY, b TEXT NOT NULL DEFAULT 'x', c, d VARCHAR(10), "
+         "UNIQUE (b, c))",
+         "TYPED"},
+    };
+    std::vector<QStringList> expected;
+    {
+        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+        raw.setDatabaseName(path());
+        ASSERT_TRUE(raw.open());
+        QSqlQuery q(raw);
+        for (const auto& t : tables) {
+            ASSERT_TRUE(q.exec(QString::fromUtf8(t.create))) << q.lastError().text().toStdString();
+        }
+        const QStringList names = raw.tables();
+        for (const auto& t : tables) {
+            const auto name = std::find_if(names.begin(), names.end(), [&](const QString& n) {
+                return n.compare(QString::fromUtf8(t.table), Qt::CaseInsensitive) == 0;
+            });
+            ASSERT_NE(name, names.end()) << t.table;
+            const QSqlRecord record = raw.record(*name);
+            QStringList fields;
+            for (int i = 0; i < record.count(); ++i)
+                fields << record.fieldName(i);
+            expected.push_back(fields);
+        }
+        raw.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+
+    for (const bool shared : {false, true}) {
+        std::optional<SharedReads> scope;
+        if (shared)
+            scope.emplace();
+        // Twice in a shared scope: the second asks what the first looked up.
+        for (int pass = 0; pass < (shared ? 2 : 1); ++pass) {
+            Database db = Database::open(path(), true);
+            for (std::size_t i = 0; i < std::size(tables); ++i) {
+                const QString table = QString::fromUtf8(tables[i].table);
+                EXPECT_EQ(db.fieldNames(table), expected[i]) << tables[i].table << " shared " << shared;
+                // Every field reads, the last one looked up by another spelling.
+                Recordset rs = db.OpenRecordset(table);
+                EXPECT_EQ(rs.RecordCount(), 0);
+                EXPECT_EQ(errorNumber([&] { rs.Fields(expected[i].last().toUpper()); }), 3021);
+            }
+        }
+    }
+}
+
+TEST_F(DatabaseTest, FieldsNamedByLiteralsAreFoundAsByAnyOtherText) {
+    {
+        Database db = Database::create(path());
+        db.createTable(QStringLiteral("t"), {{QStringLiteral("Pos"), FieldType::Text},
+                                             {QStringLiteral("Position"), FieldType::Text},
+                                             {QStringLiteral("ControllerPosition"), FieldType::Text},
+                                             {QStringLiteral("RDST"), FieldType::Text},
+                                             {QStringLiteral("RSPD"), FieldType::Text}});
+        Recordset rs = db.OpenRecordset(QStringLiteral("t"));
+        rs.AddNew();
+        for (const char* name : {"Pos", "Position", "ControllerPosition", "RDST", "RSPD"})
+            rs.setField(QString::fromLatin1(name), QString::fromLatin1(name).toLower());
+        rs.Update();
+    }
+    {
+        // A field whose name is not ASCII, as a file made elsewhere may hold.
+        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+        raw.setDatabaseName(path());
+        ASSERT_TRUE(raw.open());
+        ASSERT_TRUE(QSqlQuery(raw).exec(QString::fromUtf8("ALTER TABLE t ADD COLUMN \"Gr\xc3\xb6\xc3\x9f"
+                                                          "e\" TEXT")));
+        ASSERT_TRUE(QSqlQuery(raw).exec(QString::fromUtf8("UPDATE t SET \"Gr\xc3\xb6\xc3\x9f"
+                                                          "e\" = 'big'")));
+        raw.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+    Database db = Database::open(path(), true);
+    Recordset rs = db.OpenRecordset(QStringLiteral("t"));
+    rs.MoveFirst();
+    // Latin-1 texts, as the code writes its names.
+    for (const char* name : {"Pos", "Position", "ControllerPosition", "position", "POSITION", "RDST", "rdst",
+                             "RSPD", "RSP", "RSPDX", "Po", "Positio", "",
+                             "Gr\xf6\xdf"
+                             "e",
+                             "gr\xf6\xdf"
+                             "e",
+                             "Grosse"}) {
+        const QLatin1StringView literal(name);
+        QVariant byLiteral, byText;
+        const long literalError = errorNumber([&] { byLiteral = rs.Fields(literal); });
+        const long textError = errorNumber([&] { byText = rs.Fields(QString(literal)); });
+        EXPECT_EQ(literalError, textError) << name;
+        EXPECT_EQ(byLiteral, byText) << name;
+    }
+    EXPECT_EQ(rs.Fields(QLatin1StringView("Position")).toString(), QStringLiteral("position"));
+    EXPECT_EQ(rs.Fields(QLatin1StringView("Gr\xf6\xdf"
+                                          "e"))
+                  .toString(),
+              QStringLiteral("big"));
+    EXPECT_EQ(errorNumber([&] { rs.Fields(QLatin1StringView("Positio")); }), 3265);
 }
 
 TEST_F(DatabaseTest, SharedReadsSeeEveryWriteOfThisLayerAndCloseCleanly) {

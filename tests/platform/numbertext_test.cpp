@@ -164,6 +164,11 @@ TEST(NumberText, ReadsAsTheLocaleDoes) {
                 EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0)
                     << locale.name().toStdString() << " \"" << text.toStdString() << "\" " << got
                     << " != " << expected;
+                // Callers put the reading in place of the locale's own, which takes grouping too.
+                const double plain = QLocale().toDouble(text.trimmed());
+                EXPECT_EQ(std::memcmp(&got, &plain, sizeof got), 0)
+                    << locale.name().toStdString() << " \"" << text.toStdString() << "\" " << got
+                    << " != " << plain;
             }
         }
     }

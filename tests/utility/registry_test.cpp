@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace Utility;
@@ -228,4 +230,52 @@ TEST(RegistryFiles, StoreFollowsTheConfigurationFolder) {
     qputenv("XDG_CONFIG_HOME", saved);
     QString value;
     EXPECT_FALSE(Registry::read(Registry::CurrentUser, kProgram, QStringLiteral("MainTop"), value));
+}
+
+TEST(RegistryFiles, ReadsFollowEveryChangeOfAFileWrittenFromOutside) {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("defaults.ini"));
+    const QString saved = Registry::machineDefaultsFile();
+    Registry::setMachineDefaultsFile(ini);
+    const QString name = QStringLiteral("ParameterDatabasePassword");
+    // The file written as another program would: in place, or a new file renamed over it.
+    const auto write = [&](const char* password, bool inPlace) {
+        const QByteArray text = QByteArray("[Software\\BORVENA Electric Corp.\\Quindalore]\n") +
+                                "ParameterDatabasePassword=" + password + "\n";
+        const QString target = inPlace ? ini : ini + QStringLiteral(".new");
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+        file.close();
+        if (!inPlace) {
+            ASSERT_EQ(std::rename(QFile::encodeName(target).constData(), QFile::encodeName(ini).constData()),
+                      0);
+        }
+    };
+    const auto password = [&] {
+        return Registry::readOr(Registry::LocalMachine, kProgram, name, QStringLiteral("(none)"));
+    };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        QString expected;
+    } changes[] = {
+        {"first write", [&] { write("alpha", true); }, QStringLiteral("alpha")},
+        {"rewritten in place", [&] { write("bravo2", true); }, QStringLiteral("bravo2")},
+        {"replaced by another file", [&] { write("charlie", false); }, QStringLiteral("charlie")},
+        {"removed", [&] { QFile::remove(ini); }, QStringLiteral("(none)")},
+        {"made again", [&] { write("delta", true); }, QStringLiteral("delta")},
+        {"the user's own value, written by the program",
+         [&] { Registry::write(Registry::LocalMachine, kProgram, name, QStringLiteral("users")); },
+         QStringLiteral("users")},
+        {"the user's value removed", [&] { Registry::removeKey(Registry::LocalMachine, kProgram); },
+         QStringLiteral("delta")},
+    };
+    QFile::remove(Registry::userFile(Registry::LocalMachine));
+    for (const auto& c : changes) {
+        c.change();
+        for (int read = 0; read < 2; ++read)
+            EXPECT_EQ(password(), c.expected) << c.what << ", read " << read;
+    }
+    Registry::setMachineDefaultsFile(saved);
 }
