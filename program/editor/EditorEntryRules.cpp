@@ -17,12 +17,10 @@ qint32 limitOf(const QString& text) {
     return ok ? value : 0;
 }
 
-/// A typed number in the user's locale (the utility library accepted it already). The number
-/// reading gives the locale's own value for every text it takes, at a fraction of the locale's
-/// cost (each stored value is checked when a project is read); the locale reads the rest.
+/// A typed number in the user's locale (the utility library accepted it already); each stored
+/// value is checked this way when a project is read.
 double entryOf(const QString& entry) {
-    double value = 0;
-    return NumberText::read(entry, value) ? value : QLocale().toDouble(entry.trimmed());
+    return NumberText::localeValue(entry);
 }
 
 /// The shortest general text of a double with the locale's decimal separator, as limits are

@@ -110,6 +110,11 @@ bool NumberText::read(const QString& text, double& value) {
     return true;
 }
 
+double NumberText::localeValue(const QString& text) {
+    double value = 0;
+    return read(text, value) ? value : QLocale().toDouble(text.trimmed());
+}
+
 double NumberText::fixedReading(const QString& text) {
     QString compact;
     compact.reserve(text.size());

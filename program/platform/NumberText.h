@@ -9,6 +9,9 @@ namespace NumberText {
 /// The locale's number reading: blanks around the number, a sign, the locale's decimal separator
 /// and an exponent are accepted; digit grouping, "inf" and "nan" are not. False for the empty text.
 bool read(const QString& text, double& value);
+/// What QLocale().toDouble gives the trimmed text (0 for none), with `read`'s speed for every text
+/// it takes; the locale reads the rest, digit grouping included.
+double localeValue(const QString& text);
 inline bool isNumeric(const QString& text) {
     double v;
     return read(text, v);

@@ -15,7 +15,6 @@
 #include "shared/TableRecords.h"
 #include "shared/UnitConversion.h"
 
-#include <QLocale>
 #include <algorithm>
 #include <exception>
 
@@ -360,11 +359,7 @@ std::optional<StoredValueFault> CellTable<Layout>::storedRowFault(const StoredRo
         const double factor = UnitConversion::UnitScale::of(m_project).factor(Layout::Kind);
         for (qsizetype i = 0; i < row.user.size(); ++i) {
             const QString text = storedToCell(row.user.at(i), resolution);
-            // The number reading gives the locale's own value for every text it takes, at a
-            // fraction of the locale's cost; the locale reads the rest.
-            double value = 0;
-            if (!NumberText::read(text, value))
-                value = QLocale().toDouble(text.trimmed());
+            const double value = NumberText::localeValue(text);
             if (!Utility::dataValidation()->IsFloat(text) || !(Layout::MinimumCounts / factor <= value) ||
                 !(value <= maximumCounts / factor))
                 return fault(Layout::Values[i].userField, row.user.at(i));

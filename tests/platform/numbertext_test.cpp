@@ -155,6 +155,12 @@ TEST(NumberText, ReadsAsTheLocaleDoes) {
     for (const QLocale& locale : locales) {
         const DefaultLocale scope(locale);
         for (const QString& text : texts) {
+            // What callers put in place of the locale's own reading, for every text.
+            const double viaLocale = QLocale().toDouble(text.trimmed());
+            const double value = NumberText::localeValue(text);
+            EXPECT_EQ(std::memcmp(&value, &viaLocale, sizeof value), 0)
+                << locale.name().toStdString() << " \"" << text.toStdString() << "\" " << value
+                << " != " << viaLocale;
             double expected = 0;
             double got = 0;
             const bool expectedOk = localeReading(text, expected);
