@@ -629,12 +629,9 @@ void clsPL2Editor::ResetDefaults(qint16 intDigits, float sngD_Length) {
 }
 
 void clsPL2Editor::UpdateIndexerBlockMatrices() {
-    // Each group only reads the editor's table into its own, so the order is free.
-    for (const ChildKindRow& row : ChildKinds::all()) {
-        auto* group = qobject_cast<ParameterGroup*>(m_project.child(row.kind));
-        if (group && group != this)
+    for (ChildKind kind : ChildKinds::inOrder(&ChildKindRow::groupUpdateOrder))
+        if (auto* group = qobject_cast<ParameterGroup*>(m_project.child(kind)))
             group->UpdateBlockMatrix();
-    }
 }
 
 void clsPL2Editor::CommitUploadedData(bool bState) {

@@ -120,6 +120,9 @@ struct ChildKindRow {
     /// What each data set does when the machine type and the resolution change together, in
     /// this order: the tables that lose their meaning are emptied before the others adapt.
     int systemOrder;
+    /// The parameter groups that take the editor's shown values after it stored them, in this
+    /// order.
+    int groupUpdateOrder;
     /// The kind's window offers the session's choice lists.
     bool choiceLists;
     /// The report section's and its control's name ending ("Index": "rptPL2Index", "srptIndex")

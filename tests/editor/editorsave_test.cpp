@@ -127,15 +127,13 @@ TEST_F(EditorSave, SaveWritesShownAndDeviceValuesAndRaisesFlags) {
     EXPECT_EQ(recordCount(QStringLiteral("Pn100")), 2);
     EXPECT_EQ(recordCount(QStringLiteral("Pn002")), 1);
     EXPECT_TRUE(editor().Invalidated());
-    // Saving changes no item flag; every other parameter group then takes the editor's values
-    // once (each only reads the editor, in any order).
+    // Saving changes no item flag; the groups then take the editor's values, in this order.
     EXPECT_FALSE(editor().IsDirty());
     EXPECT_FALSE(editor().NeedsSaving());
-    QStringList taken = log.only(QStringLiteral("UpdateBlockMatrix"));
-    taken.sort();
-    EXPECT_EQ(taken, (QStringList{"FlexibleIO.UpdateBlockMatrix", "Homing.UpdateBlockMatrix",
-                                  "Interface.UpdateBlockMatrix", "MechanicalSystem.UpdateBlockMatrix",
-                                  "OverTravel.UpdateBlockMatrix", "Tuning.UpdateBlockMatrix"}));
+    EXPECT_EQ(log.only(QStringLiteral("UpdateBlockMatrix")),
+              (QStringList{"Interface.UpdateBlockMatrix", "FlexibleIO.UpdateBlockMatrix",
+                           "OverTravel.UpdateBlockMatrix", "Homing.UpdateBlockMatrix",
+                           "Tuning.UpdateBlockMatrix", "MechanicalSystem.UpdateBlockMatrix"}));
 }
 
 TEST_F(EditorSave, AnEmptyValueIsStoredAsEmptyText) {

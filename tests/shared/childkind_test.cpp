@@ -74,6 +74,7 @@ TEST(ChildKinds, EachOrderColumnNumbersItsKindsFromOneWithoutGapsOrTies) {
         {"listOrder", &ChildKindRow::listOrder},
         {"resolutionOrder", &ChildKindRow::resolutionOrder},
         {"systemOrder", &ChildKindRow::systemOrder},
+        {"groupUpdateOrder", &ChildKindRow::groupUpdateOrder},
     };
     for (const auto& c : columns) {
         SCOPED_TRACE(c.column);
