@@ -54,15 +54,16 @@ const NumberLocale& numberLocale() {
 } // namespace
 
 namespace {
+constexpr qsizetype kLongestPlain = 40; // without an exponent, every such number is finite
+
 /// Reads a plain number by hand: an optional ASCII sign, ASCII digits, and optionally `separator`
 /// followed by more digits. Every locale reads such a text as the same number (correctly rounded,
 /// as the locale's reader does), so the locale, which costs several times more per number, is
 /// asked only for everything else. Returns nothing when the text is not of that form.
 std::optional<double> readPlain(QStringView text, char separator) {
-    constexpr qsizetype kLongest = 40; // without an exponent, every such number is finite
-    if (separator == 0 || text.isEmpty() || text.size() > kLongest)
+    if (separator == 0 || text.isEmpty() || text.size() > kLongestPlain)
         return std::nullopt;
-    char buffer[kLongest];
+    char buffer[kLongestPlain];
     qsizetype length = 0;
     qsizetype i = 0;
     if (text.front() == QLatin1Char('-'))
@@ -92,6 +93,82 @@ std::optional<double> readPlain(QStringView text, char separator) {
     return value;
 }
 } // namespace
+
+namespace {
+bool isAsciiDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+/// The separator of plain numbers when the locale writes and reads them alike with it, else 0.
+char plainSeparatorOf(const NumberLocale& locale) {
+    const char separator = locale.plainSeparator;
+    if (separator == 0 || locale.decimalPoint.size() != 1 ||
+        locale.decimalPoint.at(0) != QLatin1Char(separator) || locale.halfSeparator != locale.decimalPoint)
+        return 0;
+    return separator;
+}
+} // namespace
+
+bool NumberText::isPlain(const QString& text) {
+    const char separator = plainSeparatorOf(numberLocale());
+    const qsizetype n = text.size();
+    if (separator == 0 || n > kLongestPlain)
+        return false;
+    qsizetype i = 0;
+    if (i < n && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+')))
+        ++i;
+    const qsizetype wholeStart = i;
+    while (i < n && isAsciiDigit(text.at(i)))
+        ++i;
+    if (i == wholeStart)
+        return false;
+    if (i == n)
+        return true;
+    if (text.at(i) != QLatin1Char(separator))
+        return false;
+    const qsizetype fractionStart = ++i;
+    while (i < n && isAsciiDigit(text.at(i)))
+        ++i;
+    return i > fractionStart && i == n;
+}
+
+bool NumberText::isRounded(const QString& text, int digits) {
+    const char separator = plainSeparatorOf(numberLocale());
+    if (separator == 0 || digits < 0)
+        return false;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    const bool negative = n > 0 && text.at(0) == QLatin1Char('-');
+    if (negative)
+        ++i;
+    const qsizetype wholeStart = i;
+    while (i < n && isAsciiDigit(text.at(i)))
+        ++i;
+    const qsizetype whole = i - wholeStart;
+    if (whole == 0 || (whole > 1 && text.at(wholeStart) == QLatin1Char('0')))
+        return false;
+    const qsizetype fractionStart = i + 1;
+    if (digits > 0) {
+        if (i == n || text.at(i) != QLatin1Char(separator))
+            return false;
+        ++i;
+        while (i < n && isAsciiDigit(text.at(i)))
+            ++i;
+        if (i - fractionStart != digits)
+            return false;
+    }
+    // At most 15 digits: the text is then the shortest form of the double it reads as, and
+    // rounding that double to `digits` decimals gives the same double back.
+    if (i != n || whole + digits > 15)
+        return false;
+    if (text.at(wholeStart) != QLatin1Char('0'))
+        return true;
+    // Below one: zero is written without a sign, and below 1E-4 with an exponent.
+    for (qsizetype k = fractionStart; k < n; ++k)
+        if (text.at(k) != QLatin1Char('0'))
+            return k - fractionStart < 4;
+    return !negative;
+}
 
 bool NumberText::read(const QString& text, double& value) {
     const NumberLocale& locale = numberLocale();
