@@ -207,42 +207,6 @@ void clsPL2Position::showError(const char* prefix, const std::exception& e) {
     TableRecords::showError(prefix, e);
 }
 
-bool clsPL2Position::ReadFromDB() {
-    try {
-        Database db = openDatabase();
-        Recordset rs = db.OpenRecordset(kTable, QStringLiteral("ID"));
-        const IndexConversions conv = conversions(m_project.Resolution());
-        for (int row = 1; !rs.Eof() && row <= IndexColumn::Rows; ++row, rs.MoveNext()) {
-            m_matrix.setCell(IndexColumn::Step, row, QString::number(row - 1));
-            if (!field(rs, "Position").isEmpty()) {
-                for (const Field& f : {Field{"Event", IndexColumn::Event}, Field{"Label", IndexColumn::Label},
-                                       Field{"Loop", IndexColumn::Loop}, Field{"Next", IndexColumn::Next},
-                                       Field{"POut", IndexColumn::POut}})
-                    m_matrix.setCell(f.column, row, field(rs, f.name));
-                m_matrix.setCell(IndexColumn::Position, row,
-                                 conv.storedPositionToCell(field(rs, "Position")));
-                // A stored step that misses a number reads that cell as empty; the row then counts
-                // as incomplete and the read goes on with the next step.
-                for (const Field& f : {Field{"RDST", IndexColumn::RDST}, Field{"RSPD", IndexColumn::RSPD},
-                                       Field{"Speed", IndexColumn::Speed}}) {
-                    const QString stored = field(rs, f.name);
-                    m_matrix.setCell(f.column, row,
-                                     stored.isEmpty() ? QString() : conv.storedNumberToCell(stored));
-                }
-            } else {
-                clearStepCells(row);
-            }
-            m_matrix.setCell(IndexColumn::Dirty, row, markOf(rs));
-        }
-        rs.Close();
-        setStoredValueFaults(storedFaults(db));
-        return true;
-    } catch (const std::exception& e) {
-        showError("clsPosition.ReadToDB: ", e);
-        return false;
-    }
-}
-
 bool clsPL2Position::SaveToDB() {
     return saveToDB(false);
 }
@@ -488,37 +452,55 @@ bool isDeviceText(const char* field, const QString& text) {
 }
 } // namespace
 
-std::optional<StoredValueFault> clsPL2Position::storedStepFault(const StoredStep& step) const {
-    const QString where = QStringLiteral("step %1").arg(step.index);
+struct clsPL2Position::StepChecks {
+    IndexRowRules rules;
+    IndexConversions conv;
+};
+
+clsPL2Position::StepChecks clsPL2Position::stepChecks() const {
+    IndexRowRules::Units units;
+    units.distanceFactor = m_project.ConversionForDistance();
+    units.speedFactor = m_project.ConversionForSpeed();
+    units.resolution = m_project.Resolution();
+    StepChecks checks{IndexRowRules(), conversions(m_project.Resolution())};
+    checks.rules.setUnits(units);
+    return checks;
+}
+
+clsPL2Position::StepTexts clsPL2Position::shownTexts(const StoredStep& step, const IndexConversions& conv) {
+    StepTexts shown;
+    for (std::size_t i = 0; i < step.user.size(); ++i) {
+        const QString& stored = step.user[i];
+        const int column = kUserFields[i].column;
+        if (column == IndexColumn::Position)
+            shown[i] = conv.storedPositionToCell(stored);
+        else if (column == IndexColumn::Speed || column == IndexColumn::RDST || column == IndexColumn::RSPD)
+            shown[i] = stored.isEmpty() ? QString() : conv.storedNumberToCell(stored);
+        else
+            shown[i] = stored;
+    }
+    return shown;
+}
+
+std::optional<StoredValueFault>
+clsPL2Position::storedStepFault(const StoredStep& step, const StepChecks& checks, const StepTexts& shown) {
     const auto fault = [&](const char* field, const QString& value) {
-        return StoredValueFault{kTable, where, QString::fromLatin1(field), value};
+        return StoredValueFault{kTable, QStringLiteral("step %1").arg(step.index), QString::fromLatin1(field),
+                                value};
     };
     // The user texts are shown only for a step with a Position; they are held to the window's
     // check of a typed cell, in the form the read shows them.
     if (!step.user[1].isEmpty()) {
-        IndexRowRules rules;
-        IndexRowRules::Units units;
-        units.distanceFactor = m_project.ConversionForDistance();
-        units.speedFactor = m_project.ConversionForSpeed();
-        units.resolution = m_project.Resolution();
-        rules.setUnits(units);
-        const IndexConversions conv = conversions(m_project.Resolution());
         for (std::size_t i = 0; i < step.user.size(); ++i) {
-            const QString& stored = step.user[i];
-            if (stored.isEmpty())
+            if (step.user[i].isEmpty())
                 continue;
             const int column = kUserFields[i].column;
-            QString text = stored;
-            if (column == IndexColumn::Position)
-                text = conv.storedPositionToCell(stored);
-            else if (column == IndexColumn::Speed || column == IndexColumn::RDST ||
-                     column == IndexColumn::RSPD)
-                text = text.trimmed() == QLatin1String("-") ? text : conv.storedNumberToCell(stored);
+            QString text = shown[i];
             QString message;
             const bool nextIsLabel = column == IndexColumn::Next && text != IndexStep::endText();
-            if (!rules.ValidateEdit(step.index + 1, column - 1, text, message) ||
+            if (!checks.rules.ValidateEdit(step.index + 1, column - 1, text, message) ||
                 (nextIsLabel && !IndexStep::isLabelLengthValid(text)))
-                return fault(kUserFields[i].name, stored);
+                return fault(kUserFields[i].name, step.user[i]);
         }
     }
     // The device texts go out as they stand, for a step whose every one of them is there.
@@ -530,43 +512,109 @@ std::optional<StoredValueFault> clsPL2Position::storedStepFault(const StoredStep
     return std::nullopt;
 }
 
-QList<StoredValueFault> clsPL2Position::storedFaults(const Database& db) const {
-    QList<StoredValueFault> faults;
-    try {
-        for (const StoredStep& step : readStoredSteps(db))
-            if (const std::optional<StoredValueFault> fault = storedStepFault(step))
-                faults << *fault;
-    } catch (const std::exception&) {
-        // A table whose steps a download cannot read is reported by that download.
-    }
-    return faults;
+clsPL2Position::StoredStep clsPL2Position::storedStepOf(const Recordset& rs) {
+    StoredStep r;
+    r.id = rs.Fields(QStringLiteral("ID"));
+    r.recordId = rs.recordId();
+    bool ok = false;
+    const int index = rs.Fields(QStringLiteral("Index")).toInt(&ok);
+    if (!ok || index < 0 || index >= IndexStep::Steps)
+        throw RuntimeError(
+            13, QStringLiteral("clsPL2Position"),
+            QStringLiteral("The step number of record %1 is not 0 to 127.").arg(r.id.toString()));
+    r.index = static_cast<qint16>(index);
+    r.marked = markOf(rs) == QLatin1String("1");
+    for (int i = 1; i <= 8; ++i)
+        r.device[i] = field(rs, kDeviceFields[i - 1]);
+    for (std::size_t i = 0; i < r.user.size(); ++i)
+        r.user[i] = field(rs, kUserFields[i].name);
+    return r;
 }
 
 std::vector<clsPL2Position::StoredStep> clsPL2Position::readStoredSteps(const Database& db) {
     std::vector<StoredStep> records;
     Recordset rs = db.OpenRecordset(kTable, QStringLiteral("ID"));
-    for (; !rs.Eof(); rs.MoveNext()) {
-        StoredStep r;
-        r.id = rs.Fields(QStringLiteral("ID"));
-        r.recordId = rs.recordId();
-        bool ok = false;
-        const int index = rs.Fields(QStringLiteral("Index")).toInt(&ok);
-        if (!ok || index < 0 || index >= IndexStep::Steps)
-            throw RuntimeError(
-                13, QStringLiteral("clsPL2Position"),
-                QStringLiteral("The step number of record %1 is not 0 to 127.").arg(r.id.toString()));
-        r.index = static_cast<qint16>(index);
-        r.marked = markOf(rs) == QLatin1String("1");
-        for (int i = 1; i <= 8; ++i)
-            r.device[i] = field(rs, kDeviceFields[i - 1]);
-        for (std::size_t i = 0; i < r.user.size(); ++i)
-            r.user[i] = field(rs, kUserFields[i].name);
-        records.push_back(std::move(r));
-    }
+    for (; !rs.Eof(); rs.MoveNext())
+        records.push_back(storedStepOf(rs));
     return records;
 }
 
-namespace {} // namespace
+void clsPL2Position::readRow(const Recordset& rs, int row, const IndexConversions& conv) {
+    if (!field(rs, "Position").isEmpty()) {
+        for (const Field& f : {Field{"Event", IndexColumn::Event}, Field{"Label", IndexColumn::Label},
+                               Field{"Loop", IndexColumn::Loop}, Field{"Next", IndexColumn::Next},
+                               Field{"POut", IndexColumn::POut}})
+            m_matrix.setCell(f.column, row, field(rs, f.name));
+        m_matrix.setCell(IndexColumn::Position, row, conv.storedPositionToCell(field(rs, "Position")));
+        // A stored step that misses a number reads that cell as empty; the row then counts
+        // as incomplete and the read goes on with the next step.
+        for (const Field& f : {Field{"RDST", IndexColumn::RDST}, Field{"RSPD", IndexColumn::RSPD},
+                               Field{"Speed", IndexColumn::Speed}}) {
+            const QString stored = field(rs, f.name);
+            m_matrix.setCell(f.column, row, stored.isEmpty() ? QString() : conv.storedNumberToCell(stored));
+        }
+    } else {
+        clearStepCells(row);
+    }
+    m_matrix.setCell(IndexColumn::Dirty, row, markOf(rs));
+}
+
+bool clsPL2Position::ReadFromDB() {
+    try {
+        Database db = openDatabase();
+        Recordset rs = db.OpenRecordset(kTable, QStringLiteral("ID"));
+        const StepChecks checks = stepChecks();
+        // One pass shows the steps and checks what they hold. A record whose step number cannot
+        // be a step (or whose fields a download cannot read) leaves every step of the table
+        // unchecked, as its download refuses the table; the rest is read field by field as it
+        // stands.
+        QList<StoredValueFault> faults;
+        bool checked = true;
+        for (int row = 1; !rs.Eof(); ++row, rs.MoveNext()) {
+            std::optional<StoredStep> step;
+            if (checked) {
+                try {
+                    step = storedStepOf(rs);
+                } catch (const std::exception&) {
+                    checked = false;
+                    faults.clear();
+                }
+            }
+            if (!step) {
+                if (row > IndexColumn::Rows)
+                    break;
+                m_matrix.setCell(IndexColumn::Step, row, QString::number(row - 1));
+                readRow(rs, row, checks.conv);
+                continue;
+            }
+            const StepTexts shown = shownTexts(*step, checks.conv);
+            if (row <= IndexColumn::Rows) {
+                m_matrix.setCell(IndexColumn::Step, row, QString::number(row - 1));
+                if (!step->user[1].isEmpty()) {
+                    for (std::size_t i = 0; i < shown.size(); ++i)
+                        m_matrix.setCell(kUserFields[i].column, row, shown[i]);
+                } else {
+                    clearStepCells(row);
+                }
+                m_matrix.setCell(IndexColumn::Dirty, row,
+                                 step->marked ? QStringLiteral("1") : QStringLiteral("0"));
+            }
+            try {
+                if (const std::optional<StoredValueFault> fault = storedStepFault(*step, checks, shown))
+                    faults << *fault;
+            } catch (const std::exception&) {
+                checked = false;
+                faults.clear();
+            }
+        }
+        rs.Close();
+        setStoredValueFaults(faults);
+        return true;
+    } catch (const std::exception& e) {
+        showError("clsPosition.ReadToDB: ", e);
+        return false;
+    }
+}
 
 bool clsPL2Position::Download(bool blnOverRide) {
     // The firmware is asked whenever a link is open, so a download over a silent connection is
@@ -585,8 +633,9 @@ bool clsPL2Position::Download(bool blnOverRide) {
         // save or reload that the window asks for meanwhile works on a connection of its own.
         const std::vector<StoredStep> records = readStoredSteps(openDatabase());
         const IndexConversions conv = conversions(m_project.Resolution());
+        const StepChecks checks = stepChecks();
         const auto send = [&](const StoredStep& r) {
-            StoredValue::refuseToSend(storedStepFault(r));
+            StoredValue::refuseToSend(storedStepFault(r, checks, shownTexts(r, checks.conv)));
             clsPL2Pelta2* pelta2 = m_project.session().Pelta2();
             return pelta2 ? pelta2->writeIndexTable(r.index, r.device) : Result::PortNotOpened;
         };

@@ -7,6 +7,7 @@
 #include "shared/WindowOwner.h"
 
 #include <QString>
+#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -100,11 +101,24 @@ private:
     bool saveToDB(bool clearEveryMark);
     /// A record of the table as a download read it before its first step.
     struct StoredStep;
-    /// The first value of a stored step that breaks its rule: the user texts as the window's
-    /// checks take a typed cell, the device texts as the program writes them.
-    std::optional<StoredValueFault> storedStepFault(const StoredStep& step) const;
+    /// The user texts of a step in the order Label, Position, Speed, RDST, RSPD, POut, Event,
+    /// Loop, Next.
+    using StepTexts = std::array<QString, 9>;
+    /// The rules a stored step is held to, made once for a whole table.
+    struct StepChecks;
+    StepChecks stepChecks() const;
+    /// The user texts of a stored step as the read shows them in the table.
+    static StepTexts shownTexts(const StoredStep& step, const IndexConversions& conv);
+    /// The first value of a stored step that breaks its rule: the user texts (`shown`, as the read
+    /// shows them) as the window's checks take a typed cell, the device texts as the program
+    /// writes them.
+    static std::optional<StoredValueFault> storedStepFault(const StoredStep& step, const StepChecks& checks,
+                                                           const StepTexts& shown);
+    /// The step of the current record; throws when its step number is not a step.
+    static StoredStep storedStepOf(const Recordset& rs);
     static std::vector<StoredStep> readStoredSteps(const Database& db);
-    QList<StoredValueFault> storedFaults(const Database& db) const;
+    /// Fills matrix row `row` from the current record as it stands, field by field.
+    void readRow(const Recordset& rs, int row, const IndexConversions& conv);
     /// Reads device step `row` - 1 into matrix row `row`; a text that cannot be read fails the
     /// step.
     ResultCode uploadStep(int row, const IndexConversions& conv);

@@ -270,6 +270,67 @@ TEST_F(PositionTest, AStoredStepWithAMissingFieldReadsAsEmptyCellsAndTheReadGoes
     EXPECT_TRUE(messages.boxes().isEmpty());
 }
 
+// Reading the table names the first value of each stored step that breaks its rule; a record
+// whose step number cannot be a step leaves the table read as it is and nothing named, as no step
+// of such a table can be told apart (its download then refuses it).
+TEST_F(PositionTest, ReadingNamesBadStoredValuesAndADamagedStepNumberNamesNone) {
+    const QList<std::pair<const char*, QVariant>> written = {{"Position", "A+1.000"},
+                                                             {"Speed", "1.000"},
+                                                             {"RDST", "-"},
+                                                             {"RSPD", "1.000"},
+                                                             {"POut", "NNNNN"},
+                                                             {"Event", "IT0"},
+                                                             {"Loop", "1"},
+                                                             {"Next", "END"},
+                                                             {"ControllerPosition", "A+1000"},
+                                                             {"ControllerSpeed", "60"},
+                                                             {"ControllerRDST", "-"},
+                                                             {"ControllerRSPD", "60"},
+                                                             {"ControllerNext", "END"}};
+    for (int index = 0; index <= 9; ++index)
+        store(index, written);
+    store(1, {{"Position", "A+1e309"}});
+    store(2, {{"Speed", "abc"}, {"Loop", "0"}}); // the first bad value of a step is named
+    store(3, {{"Label", "seventeen letters"}});
+    store(4, {{"ControllerSpeed", "0"}});
+    store(5, {{"Next", "a next of seventeen"}});
+    store(6, {{"Loop", "0"}, {"Speed", "1.2345"}, {"RDST", " - "}});
+    store(7, {{"Position", QVariant()}, {"Label", "seventeen letters"}, {"ControllerNext", "x"}});
+    store(8, {{"Speed", "1.2345"}, {"RDST", " - "}, {"Position", "I-0.500"}}); // taken as typed
+    store(9, {{"Event", "IT0100"}, {"ControllerSpeed", QVariant()}});
+    ASSERT_TRUE(table->ReadFromDB());
+    QStringList named;
+    for (const StoredValueFault& fault : table->StoredValueFaults())
+        named << fault.describe();
+    EXPECT_EQ(s(named.join(u'|')), "tblPosition, step 1, field Position: \"A+1e309\"|"
+                                   "tblPosition, step 2, field Speed: \"abc\"|"
+                                   "tblPosition, step 3, field Label: \"seventeen letters\"|"
+                                   "tblPosition, step 4, field ControllerSpeed: \"0\"|"
+                                   "tblPosition, step 5, field Next: \"a next of seventeen\"|"
+                                   "tblPosition, step 6, field Loop: \"0\"|"
+                                   "tblPosition, step 7, field ControllerNext: \"x\"");
+    const BlockMatrix shown = table->GetBlockMatrix();
+    EXPECT_EQ(s(shown.cell(IndexColumn::Speed, 3)), "abc");
+    EXPECT_EQ(s(shown.cell(IndexColumn::Position, 9)), "I-0.500");
+    EXPECT_EQ(s(shown.cell(IndexColumn::Speed, 9)), "1.2345");
+    EXPECT_EQ(s(shown.cell(IndexColumn::RDST, 9)), " - ");
+    EXPECT_EQ(s(shown.cell(IndexColumn::Event, 10)), "IT0100");
+    EXPECT_EQ(s(shown.cell(IndexColumn::Label, 8)), "");
+
+    const QVariant damages[] = {QVariant(500), QVariant(-1), QVariant(128), QVariant(QStringLiteral("x")),
+                                QVariant()};
+    for (const QVariant& damage : damages) {
+        WorkingCopy::store(databasePath, "tblPosition", "ID", 12, {{"Index", damage}});
+        clsPL2Position reread(*project, {});
+        reread.setDatabasePath(databasePath);
+        ASSERT_TRUE(reread.ReadFromDB()) << s(damage.toString());
+        EXPECT_TRUE(reread.StoredValueFaults().isEmpty()) << s(damage.toString());
+        EXPECT_EQ(reread.GetBlockMatrix(), shown) << s(damage.toString());
+        WorkingCopy::store(databasePath, "tblPosition", "ID", 12, {{"Index", 11}});
+    }
+    EXPECT_TRUE(messages.boxes().isEmpty());
+}
+
 TEST_F(PositionTest, StorageErrorsShowTheirPrefixAndReturnFalse) {
     messages.acceptAll();
     table->setDatabasePath(dir.filePath(QStringLiteral("missing.tmp")));
