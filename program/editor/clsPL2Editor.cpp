@@ -273,13 +273,8 @@ bool clsPL2Editor::ReadFromDB() {
     return true;
 }
 
-std::optional<StoredValueFault> clsPL2Editor::storedRowFault(int row, const QString& value,
-                                                             const QString& controllerValue) const {
-    const EditorRowInfo& info = m_rows.at(row - 1);
-    const auto fault = [&](const char* field, const QString& text) {
-        return StoredValueFault{QStringLiteral("tblParameters"), info.pn, QLatin1String(field), text};
-    };
-    const EditorEntryRules rules(
+EditorEntryRules clsPL2Editor::entryRules() const {
+    return EditorEntryRules(
         &m_matrix, EditorNibbleData{IsNibble(), NibbleID(), NibbleAllowed(), NibbleFixed()},
         [this](UnitKind kind) {
             switch (kind) {
@@ -293,6 +288,20 @@ std::optional<StoredValueFault> clsPL2Editor::storedRowFault(int row, const QStr
             return m_project.ConversionForDistance();
         },
         [this](qint32 counts, UnitKind kind) { return ConvertCountsToUnitsPublic(counts, kind); });
+}
+
+std::optional<StoredValueFault> clsPL2Editor::storedRowFault(int row, const QString& value,
+                                                             const QString& controllerValue) const {
+    return storedRowFault(row, value, controllerValue, entryRules());
+}
+
+std::optional<StoredValueFault> clsPL2Editor::storedRowFault(int row, const QString& value,
+                                                             const QString& controllerValue,
+                                                             const EditorEntryRules& rules) const {
+    const EditorRowInfo& info = m_rows.at(row - 1);
+    const auto fault = [&](const char* field, const QString& text) {
+        return StoredValueFault{QStringLiteral("tblParameters"), info.pn, QLatin1String(field), text};
+    };
     QString message;
     // An empty field is what a save writes for a value it could not convert; the download skips
     // such a row and the read shows the default.
@@ -346,12 +355,14 @@ QList<StoredValueFault> clsPL2Editor::storedFaults() const {
     QList<StoredValueFault> faults;
     Database project = Database::open(SaveDBPath());
     Recordset values = project.OpenRecordset(QStringLiteral("tblParameters"));
+    // The rules are made once for the pass: each holds a copy of every row's nibble rules.
+    const EditorEntryRules rules = entryRules();
     for (int row = 1; row <= m_rowsInArray; ++row) {
         if (!findRecord(values, m_rows.at(row - 1).pn))
             continue;
         if (const std::optional<StoredValueFault> fault =
                 storedRowFault(row, values.Fields(QStringLiteral("value")).toString(),
-                               values.Fields(QStringLiteral("ControllerValue")).toString()))
+                               values.Fields(QStringLiteral("ControllerValue")).toString(), rules))
             faults << *fault;
     }
     return faults;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/EditorEntryRules.h"
 #include "editor/EditorWindow.h"
 #include "shared/BlockMatrix.h"
 #include "shared/ProjectChildren.h"
@@ -182,6 +183,12 @@ private:
     /// window takes a typed one, the device value as the program writes it.
     std::optional<StoredValueFault> storedRowFault(int row, const QString& value,
                                                    const QString& controllerValue) const;
+    /// The same with the rules of entry made beforehand (entryRules()), for a pass over many rows.
+    std::optional<StoredValueFault> storedRowFault(int row, const QString& value,
+                                                   const QString& controllerValue,
+                                                   const EditorEntryRules& rules) const;
+    /// The rules a typed value is held to, over the table and the nibble rules as they stand now.
+    EditorEntryRules entryRules() const;
     QList<StoredValueFault> storedFaults() const;
     void noteMalformed(const QString& description);
     void showMalformed();
