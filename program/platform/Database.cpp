@@ -319,8 +319,9 @@ QString engineFailure(const QString& what, const QString& table, const QSqlError
 }
 
 /// A column of the current row as Qt's SQLite driver gives it: whole numbers as qlonglong, other
-/// numbers as double, text as QString, blobs as QByteArray, no value as a null QString.
-QVariant columnValue(sqlite3_stmt* statement, int column) {
+/// numbers as double, text as QString, blobs as QByteArray, no value as a null QString. An ASCII
+/// text equal to `previous` is that text, shared; otherwise it becomes `previous`.
+QVariant columnValue(sqlite3_stmt* statement, int column, QString& previous) {
     switch (sqlite3_column_type(statement, column)) {
     case SQLITE_INTEGER:
         return QVariant(qlonglong(sqlite3_column_int64(statement, column)));
@@ -338,7 +339,11 @@ QVariant columnValue(sqlite3_stmt* statement, int column) {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
         const int bytes = sqlite3_column_bytes(statement, column);
         if (std::all_of(text, text + bytes, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-            return QVariant(QString::fromLatin1(text, bytes));
+            const QLatin1StringView ascii(text, bytes);
+            if (previous.isNull() || previous.size() != bytes || ascii != previous) {
+                previous = ascii;
+            }
+            return QVariant(previous);
         }
         const auto* wide = static_cast<const QChar*>(sqlite3_column_text16(statement, column));
         return QVariant(QString(wide, sqlite3_column_bytes16(statement, column) / qsizetype(sizeof(QChar))));
@@ -365,13 +370,16 @@ bool readRows(const QSqlDatabase& db, const QString& sql, qsizetype fieldCount, 
     if (sqlite3_prepare_v2(engine, text.constData(), int(text.size()), &statement, nullptr) != SQLITE_OK) {
         failure();
     }
+    // A field often holds the same text in record after record ("-", "END", a mark): such a text
+    // shares the one read before it instead of being made again.
+    std::vector<QString> previous(static_cast<std::size_t>(fieldCount));
     int step = SQLITE_ROW;
     while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
         RecordRow row;
         row.rowid = sqlite3_column_int64(statement, 0);
         row.values.reserve(fieldCount);
         for (int i = 0; i < fieldCount; ++i) {
-            row.values << columnValue(statement, i + 1);
+            row.values << columnValue(statement, i + 1, previous[static_cast<std::size_t>(i)]);
         }
         rows.push_back(std::move(row));
     }

@@ -261,6 +261,17 @@ TEST_F(DatabaseTest, RecordsHoldWhatQtsQueryReads) {
                  "e \xe2\x82\xac', 0, 0.1, 2.5, 'text in a blob column')",
                  "(CAST(x'ff41' AS TEXT), '42', '4.5', ' 7 ', 3)", // not UTF-8; numbers given as text
                  "('a' || char(0) || 'b', NULL, 'x', x'41', NULL)",
+                 // Texts repeated from the record before, and texts that nearly repeat it.
+                 "('a' || char(0) || 'b', 1, 'x', 'free', NULL)",
+                 "('a' || char(0) || 'c', 1, 'x', 'free', NULL)",
+                 "('a', 1, 'x', 'fre', NULL)",
+                 "('', 1, 'x', '', NULL)",
+                 "('', 1, 'x', NULL, NULL)",
+                 "(NULL, 1, 'x', '', NULL)",
+                 "('', 1, 'x', 'Gr\xc3\xb6\xc3\x9f', NULL)",
+                 "('0010', 1, 'x', 'Gr\xc3\xb6\xc3\x9f', NULL)",
+                 "('0010', 1, 'x', 10, NULL)",
+                 "('0011', 1, 'x', '10', NULL)",
              }) {
             ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO mixed VALUES ") + QString::fromUtf8(row)))
                 << q.lastError().text().toStdString();
@@ -285,7 +296,7 @@ TEST_F(DatabaseTest, RecordsHoldWhatQtsQueryReads) {
         raw.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("raw"));
-    ASSERT_EQ(expected.size(), 6u);
+    ASSERT_EQ(expected.size(), 16u);
 
     for (const bool shared : {false, true}) {
         std::optional<SharedReads> scope;
