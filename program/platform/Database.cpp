@@ -351,25 +351,9 @@ QVariant columnValue(sqlite3_stmt* statement, int column, QString& previous) {
     }
 }
 
-/// Reads the rows of `sql` (the rowid, then `fieldCount` fields) straight from the engine: Qt's
-/// query keeps a copy of each row and has the engine turn every text into UTF-16 first, which
-/// costs more than the read itself. False when the connection is not the engine's.
-bool readRows(const QSqlDatabase& db, const QString& sql, qsizetype fieldCount, const QString& table,
+/// Reads the rows of a prepared `statement` (the rowid, then `fieldCount` fields) and finalizes it.
+void stepRows(sqlite3* engine, sqlite3_stmt* statement, qsizetype fieldCount, const QString& table,
               std::vector<RecordRow>& rows) {
-    sqlite3* engine = engineHandle(db);
-    if (!engine) {
-        return false;
-    }
-    sqlite3_stmt* statement = nullptr;
-    const QByteArray text = sql.toUtf8();
-    const auto failure = [&] {
-        const QString message = QString::fromUtf8(sqlite3_errmsg(engine));
-        sqlite3_finalize(statement);
-        fail(3000, QStringLiteral("Opening of table '%1' failed: %2").arg(table, message));
-    };
-    if (sqlite3_prepare_v2(engine, text.constData(), int(text.size()), &statement, nullptr) != SQLITE_OK) {
-        failure();
-    }
     // A field often holds the same text in record after record ("-", "END", a mark): such a text
     // shares the one read before it instead of being made again.
     std::vector<QString> previous(static_cast<std::size_t>(fieldCount));
@@ -384,10 +368,52 @@ bool readRows(const QSqlDatabase& db, const QString& sql, qsizetype fieldCount, 
         rows.push_back(std::move(row));
     }
     if (step != SQLITE_DONE) {
-        failure();
+        const QString message = QString::fromUtf8(sqlite3_errmsg(engine));
+        sqlite3_finalize(statement);
+        fail(3000, QStringLiteral("Opening of table '%1' failed: %2").arg(table, message));
     }
     sqlite3_finalize(statement);
+}
+
+/// Reads the rows of `sql` (the rowid, then `fieldCount` fields) straight from the engine: Qt's
+/// query keeps a copy of each row and has the engine turn every text into UTF-16 first, which
+/// costs more than the read itself. False when the connection is not the engine's.
+bool readRows(const QSqlDatabase& db, const QString& sql, qsizetype fieldCount, const QString& table,
+              std::vector<RecordRow>& rows) {
+    sqlite3* engine = engineHandle(db);
+    if (!engine) {
+        return false;
+    }
+    sqlite3_stmt* statement = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(engine, text.constData(), int(text.size()), &statement, nullptr) != SQLITE_OK) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(engine));
+        sqlite3_finalize(statement);
+        fail(3000, QStringLiteral("Opening of table '%1' failed: %2").arg(table, message));
+    }
+    stepRows(engine, statement, fieldCount, table, rows);
     return true;
+}
+
+/// A sort term of OpenRecordset: a field as the caller names it and ASC or DESC.
+struct SortTerm {
+    QString name;
+    QString direction;
+};
+
+/// The order of a read: the sort terms with the fields as the file spells them, then the rowid.
+/// 3265 when a term names no field.
+QString orderByOf(const std::vector<SortTerm>& terms, const QStringList& fields, const QString& table) {
+    QStringList order;
+    for (const SortTerm& term : terms) {
+        const int index = indexOfField(fields, term.name);
+        if (index < 0) {
+            fail(3265, QStringLiteral("Sort field '%1' not found in table '%2'.").arg(term.name, table));
+        }
+        order << quoted(fields.at(index)) + QLatin1Char(' ') + term.direction;
+    }
+    order << QStringLiteral("rowid ASC");
+    return order.join(QStringLiteral(", "));
 }
 } // namespace
 
@@ -602,6 +628,66 @@ Recordset::Recordset(Recordset&& other) noexcept = default;
 Recordset& Recordset::operator=(Recordset&& other) noexcept = default;
 Recordset::~Recordset() = default;
 
+namespace {
+/// Reads a table whose fields are not known yet with one statement that names them too: the
+/// engine would otherwise prepare a query of the whole record twice, once for the names alone.
+/// The sort terms go into the statement as the caller spells them; when one is not the file's
+/// own spelling (SQLite compares only ASCII letters without case) the statement is dropped, the
+/// names kept, and false returned, as it is when the engine is not SQLite's or cannot prepare
+/// the statement. 3265 for a term that names no field.
+bool readWithFields(const QSqlDatabase& db, const std::vector<SortTerm>& terms, SharedFile* shared,
+                    const QString& table, QStringList& tableFields, std::vector<RecordRow>& rows) {
+    if (shared && shared->fields.contains(table)) {
+        return false;
+    }
+    sqlite3* engine = engineHandle(db);
+    if (!engine) {
+        return false;
+    }
+    QString sql = QStringLiteral("SELECT rowid, * FROM ") + quoted(table) + QStringLiteral(" ORDER BY ");
+    for (const SortTerm& term : terms) {
+        sql += quoted(term.name) + QLatin1Char(' ') + term.direction + QStringLiteral(", ");
+    }
+    sql += QStringLiteral("rowid ASC");
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(engine, text.constData(), int(text.size()), &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return false;
+    }
+    QStringList fields;
+    const int count = sqlite3_column_count(statement);
+    fields.reserve(count);
+    for (int i = 1; i < count; ++i) {
+        fields << QString::fromUtf8(sqlite3_column_name(statement, i));
+    }
+    if (shared) {
+        shared->fields.insert(table, fields);
+    }
+    QString orderBy;
+    try {
+        orderBy = orderByOf(terms, fields, table);
+    } catch (...) {
+        sqlite3_finalize(statement);
+        throw;
+    }
+    const bool spelledAsStored = std::all_of(
+        terms.begin(), terms.end(), [&](const SortTerm& term) { return fields.contains(term.name); });
+    if (!spelledAsStored || fields.isEmpty()) {
+        sqlite3_finalize(statement);
+        return false;
+    }
+    tableFields = fields;
+    stepRows(engine, statement, fields.size(), table, rows);
+    if (shared) {
+        shared->reads.insert(table + QLatin1Char('\n') + orderBy,
+                             std::make_shared<const std::vector<RecordRow>>(rows));
+    }
+    qCDebug(lcDatabase) << "opened table" << table << "with" << rows.size() << "records";
+    return true;
+}
+} // namespace
+
 Recordset Database::OpenRecordset(const QString& table, const QString& sort) const {
     if (!m_connection) {
         fail(3420, QStringLiteral("Object invalid or no longer set (the database is closed)."));
@@ -610,11 +696,9 @@ Recordset Database::OpenRecordset(const QString& table, const QString& sort) con
     auto state = std::make_unique<Recordset::State>();
     state->connection = m_connection;
     state->table = resolveTable(tablesOf(*m_connection), table);
-    state->fields = fieldsOf(*m_connection, state->table);
 
-    QStringList order;
-    const QStringList terms = sort.split(QLatin1Char(','), Qt::SkipEmptyParts);
-    for (const QString& rawTerm : terms) {
+    std::vector<SortTerm> terms;
+    for (const QString& rawTerm : sort.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         QStringList words = rawTerm.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (words.isEmpty()) {
             continue;
@@ -625,18 +709,18 @@ Recordset Database::OpenRecordset(const QString& table, const QString& sort) con
             direction = words.takeLast().toUpper();
         }
         // A field name may itself hold blanks only in files we did not make; compare the whole rest.
-        const QString name = words.join(QLatin1Char(' '));
-        const int index = indexOfField(state->fields, name);
-        if (index < 0) {
-            fail(3265, QStringLiteral("Sort field '%1' not found in table '%2'.").arg(name, state->table));
-        }
-        order << quoted(state->fields.at(index)) + QLatin1Char(' ') + direction;
+        terms.push_back({words.join(QLatin1Char(' ')), direction});
     }
-    order << QStringLiteral("rowid ASC");
-    const QString orderBy = order.join(QStringLiteral(", "));
+
+    SharedFile* shared = sharedFileOf(*m_connection->link);
+    const QSqlDatabase db = handle(*m_connection);
+    if (readWithFields(db, terms, shared, state->table, state->fields, state->rows)) {
+        return Recordset(std::move(state));
+    }
+    state->fields = fieldsOf(*m_connection, state->table);
+    const QString orderBy = orderByOf(terms, state->fields, state->table);
 
     // While reads are shared, a table read again in the same order is the records already read.
-    SharedFile* shared = sharedFileOf(*m_connection->link);
     const QString readKey = state->table + QLatin1Char('\n') + orderBy;
     if (shared) {
         const auto it = shared->reads.constFind(readKey);
@@ -646,7 +730,6 @@ Recordset Database::OpenRecordset(const QString& table, const QString& sort) con
         }
     }
 
-    const QSqlDatabase db = handle(*m_connection);
     const QString sql = QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY %3")
                             .arg(state->columnList(), quoted(state->table), orderBy);
     if (!readRows(db, sql, state->fields.size(), state->table, state->rows)) {

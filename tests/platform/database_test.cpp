@@ -378,6 +378,76 @@ TEST_F(DatabaseTest, FieldNamesAreThoseQtReadsForAnySpellingOfColumnsAndTables) 
     }
 }
 
+// A table read before its fields are known learns them from the read itself; whatever the spelling
+// of a sort field, the records come in the order the file's own spelling gives.
+TEST_F(DatabaseTest, ATableReadFirstSortsAsOneWhoseFieldsAreKnown) {
+    {
+        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+        raw.setDatabaseName(path());
+        ASSERT_TRUE(raw.open());
+        QSqlQuery q(raw);
+        ASSERT_TRUE(q.exec(QString::fromUtf8(
+            "CREATE TABLE \"Odd Table\" (ID INTEGER, \"Mixed Case\" TEXT, \"Gr\xc3\xb6\xc3\x9f"
+            "e\" TEXT)")));
+        for (const char* row : {"(3, 'b', 'x')", "(1, 'c', 'z')", "(2, 'a', 'w')", "(4, 'b', 'y')"})
+            ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO \"Odd Table\" VALUES ") + QLatin1String(row)));
+        raw.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+    const struct {
+        const char* sort;
+        const char* ids;
+    } cases[] = {
+        {"", "3 1 2 4"},
+        {"ID", "1 2 3 4"},
+        {"id DESC", "4 3 2 1"},
+        {"Mixed Case DESC, ID", "1 3 4 2"},
+        {"mixed case", "2 3 4 1"},
+        {"Gr\xc3\xb6\xc3\x9f"
+         "e",
+         "2 3 4 1"},
+        // Another case of a letter beyond ASCII, which the engine alone would not take as the field.
+        {"GR\xc3\x96\xc3\x9f"
+         "E DESC",
+         "1 4 3 2"},
+    };
+    for (const bool shared : {false, true}) {
+        for (const auto& c : cases) {
+            std::optional<SharedReads> scope;
+            if (shared)
+                scope.emplace();
+            Database db = Database::open(path(), true);
+            Recordset rs = db.OpenRecordset(QStringLiteral("odd table"), QString::fromUtf8(c.sort));
+            EXPECT_EQ(column(rs, QStringLiteral("ID")).join(u' ').toStdString(), c.ids)
+                << c.sort << " shared " << shared;
+            rs.MoveFirst();
+            EXPECT_EQ(rs.Fields(QString::fromUtf8("Gr\xc3\xb6\xc3\x9f"
+                                                  "e"))
+                          .toString()
+                          .size(),
+                      1);
+            EXPECT_EQ(db.fieldNames(QStringLiteral("Odd Table")),
+                      QStringList({QStringLiteral("ID"), QStringLiteral("Mixed Case"),
+                                   QString::fromUtf8("Gr\xc3\xb6\xc3\x9f"
+                                                     "e")}));
+            // The same read again in a shared scope is the records already read.
+            Recordset again = db.OpenRecordset(QStringLiteral("Odd Table"), QString::fromUtf8(c.sort));
+            EXPECT_EQ(column(again, QStringLiteral("ID")).join(u' ').toStdString(), c.ids) << c.sort;
+        }
+        std::optional<SharedReads> scope;
+        if (shared)
+            scope.emplace();
+        Database db = Database::open(path(), true);
+        EXPECT_EQ(errorNumber([&] { db.OpenRecordset(QStringLiteral("Odd Table"), QStringLiteral("Size")); }),
+                  3265);
+        EXPECT_EQ(errorNumber([&] {
+                      db.OpenRecordset(QStringLiteral("Odd Table"),
+                                       QStringLiteral("\"ID\"); DROP TABLE x; --"));
+                  }),
+                  3265);
+    }
+}
+
 TEST_F(DatabaseTest, FieldsNamedByLiteralsAreFoundAsByAnyOtherText) {
     {
         Database db = Database::create(path());
