@@ -8,7 +8,10 @@
 //   the fake module's thread;
 // - longest_gap_ms: the longest time the line stood idle between a reply and the next command;
 // - wakeups_per_command: the times the main thread went to sleep and was woken again, per command
-//   line (each costs a context switch, and on a virtual machine most of the thread's CPU time).
+//   line (each costs a context switch, and on a virtual machine most of the thread's CPU time);
+// - peer_late_us_per_command: how late the fake module took a command or sent a reply character
+//   against its time on the wire, per command line: the peer's own share of the wall time, which
+//   the ratio counts against the program.
 
 #include "app/ProgramChildren.h"
 #include "device/clsPL2Pelta2.h"
@@ -206,6 +209,7 @@ void transfer(benchmark::State& state, Direction direction) {
     double wire = 0;
     double cpu = 0;
     double gap = 0;
+    double late = 0;
     long wakeups = 0;
     qint64 lines = 0;
     for (auto _ : state) {
@@ -225,6 +229,7 @@ void transfer(benchmark::State& state, Direction direction) {
         wakeups += threadWakeups() - wakeupsBefore;
         wire += double(bench.host.wireTime()) / 1e6;
         gap = std::max(gap, double(bench.host.longestIdleGap()) / 1e3);
+        late += double(bench.host.pacingLateness());
         lines += bench.host.engine().receivedLines().size();
         if (std::none_of(bench.boxes.begin(), bench.boxes.end(),
                          [&](const QString& box) { return box.startsWith(success); })) {
@@ -239,6 +244,7 @@ void transfer(benchmark::State& state, Direction direction) {
     state.counters["cpu_us_per_command"] = lines > 0 ? cpu / double(lines) * 1e6 : 0;
     state.counters["longest_gap_ms"] = gap;
     state.counters["wakeups_per_command"] = lines > 0 ? double(wakeups) / double(lines) : 0;
+    state.counters["peer_late_us_per_command"] = lines > 0 ? late / double(lines) : 0;
 }
 
 void downloadAll(benchmark::State& state) {

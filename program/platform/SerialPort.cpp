@@ -11,10 +11,22 @@
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <time.h>
 #include <unistd.h>
 
 namespace {
+qint64 monotonicMicros() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+/// The timer slack the thread waiting on the line gets while the port is open. The default of
+/// 50 us is added to every timed wait for the answer's last character; a wait timed to the
+/// character should end when it is due.
+constexpr unsigned long kLineTimerSlackNs = 1000;
+
 SerialPort::PortPathResolver& resolverSlot() {
     static SerialPort::PortPathResolver resolver;
     return resolver;
@@ -45,6 +57,22 @@ SerialPort::SerialPort(QObject* parent) : QObject(parent), m_port(std::make_uniq
 SerialPort::~SerialPort() {
     if (m_port->isOpen())
         m_port->close();
+    restoreTimerSlack();
+}
+
+void SerialPort::lowerTimerSlack() {
+    if (m_savedTimerSlack >= 0)
+        return;
+    const int current = ::prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
+    if (current >= 0 && ::prctl(PR_SET_TIMERSLACK, kLineTimerSlackNs, 0, 0, 0) == 0)
+        m_savedTimerSlack = current;
+}
+
+void SerialPort::restoreTimerSlack() {
+    if (m_savedTimerSlack < 0)
+        return;
+    ::prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(m_savedTimerSlack), 0, 0, 0);
+    m_savedTimerSlack = -1;
 }
 
 void SerialPort::setPortPathResolver(PortPathResolver resolver) {
@@ -140,8 +168,10 @@ bool SerialPort::setPortOpen(bool open) {
         m_buffer.clear();
         m_dropLeadingLf = false;
         m_lossPending = false;
+        m_clockValid = false;
         if (m_state == LinkState::Open)
             m_state = LinkState::Closed;
+        restoreTimerSlack();
         return true;
     }
     if (m_port->isOpen())
@@ -163,6 +193,12 @@ bool SerialPort::setPortOpen(bool open) {
     m_lossPending = false;
     m_errorString.clear();
     m_state = LinkState::Open;
+    // Another device, or the same at another rate, may answer after another delay.
+    m_writtenAt = 0;
+    m_receivedSinceWrite = 0;
+    m_clockValid = false;
+    m_answerDelayKnown = false;
+    lowerTimerSlack();
     qCDebug(lcSerial) << "opened" << m_portName << "at" << path << m_settings;
     return true;
 }
@@ -223,6 +259,8 @@ void SerialPort::loseLink(const QString& why) {
     m_port->clearError();
     m_buffer.clear();
     m_dropLeadingLf = false;
+    m_clockValid = false;
+    restoreTimerSlack();
     emit linkLost();
 }
 
@@ -269,8 +307,17 @@ bool SerialPort::writeLine(const QString& text) {
             break;
         }
     }
-    if (failure == 0)
+    if (failure == 0) {
+        // The answer is timed from here: the line carries the command, then the answer's
+        // characters one after another, later by the delay the last answers had.
+        m_writtenAt = monotonicMicros();
+        m_writtenCharacters = m_writeBuffer.size();
+        m_receivedSinceWrite = 0;
+        m_clockCount = 0;
+        m_clockAt = m_writtenAt + characterMicroseconds(m_writtenCharacters) + m_answerDelay;
+        m_clockValid = m_answerDelayKnown;
         return true;
+    }
     loseLink(lineHungUp()
                  ? QStringLiteral("the device hung up")
                  : QStringLiteral("write failed: ") + QString::fromLocal8Bit(std::strerror(failure)));
@@ -278,8 +325,11 @@ bool SerialPort::writeLine(const QString& text) {
 }
 
 void SerialPort::pullAvailable() {
-    if (m_port->isOpen() && m_port->bytesAvailable() > 0)
+    if (m_port->isOpen() && m_port->bytesAvailable() > 0) {
+        const qsizetype before = m_buffer.size();
         m_buffer.append(m_port->readAll());
+        m_receivedSinceWrite += m_buffer.size() - before;
+    }
 }
 
 bool SerialPort::readDriver() {
@@ -293,6 +343,7 @@ bool SerialPort::readDriver() {
         const ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n > 0) {
             m_buffer.append(chunk, n);
+            m_receivedSinceWrite += n;
             if (n < static_cast<ssize_t>(sizeof chunk))
                 break;
             continue;
@@ -327,11 +378,40 @@ bool SerialPort::takeLine(QString& line) {
     return true;
 }
 
-qint64 SerialPort::characterMicroseconds(int characters) const {
+qint64 SerialPort::characterMicroseconds(qint64 characters) const {
     // Start bit, data bits, parity bit when there is one, stop bits.
     const int bits =
         1 + m_framing.dataBits + (m_framing.parity == QLatin1Char('n') ? 0 : 1) + m_framing.stopBits;
-    return qint64(characters) * bits * 1000000 / std::max(m_framing.baud, 1);
+    return characters * bits * 1000000 / std::max(m_framing.baud, 1);
+}
+
+void SerialPort::timeFromArrival(int characters) {
+    const qint64 now = monotonicMicros();
+    // Woken by the character that completed what was awaited: it tells how late the answer came.
+    // A delay found shorter is taken at once, a longer one a little at a time, so that one slow
+    // answer (a module busy for seconds) does not make the next ones wait past their end.
+    if (m_writtenAt != 0 && m_receivedSinceWrite > 0 && characters > 0 &&
+        m_receivedSinceWrite - m_clockCountAtWait >= characters) {
+        const qint64 delay =
+            now - m_writtenAt - characterMicroseconds(m_writtenCharacters + m_receivedSinceWrite);
+        if (!m_answerDelayKnown || delay < m_answerDelay)
+            m_answerDelay = delay;
+        else
+            m_answerDelay += std::min((delay - m_answerDelay) / 4, characterMicroseconds(1) / 4);
+        m_answerDelayKnown = true;
+    }
+    m_clockAt = now;
+    m_clockCount = m_receivedSinceWrite;
+    m_clockValid = true;
+}
+
+bool SerialPort::takeAfterSleep() {
+    // Straight from the driver: a hung-up line has nothing to give, and the poll that follows
+    // when nothing came reports the hang-up.
+    const bool arrived = readDriver();
+    if (m_port->error() != QSerialPort::NoError)
+        m_port->clearError();
+    return arrived;
 }
 
 bool SerialPort::waitForInput(int milliseconds, int characters) {
@@ -339,25 +419,46 @@ bool SerialPort::waitForInput(int milliseconds, int characters) {
     // pty closed) the port stays readable with nothing to read, which QSerialPort reports as a
     // plain read error or not at all, so a wait would spin until its deadline on a dead port.
     const int fd = static_cast<int>(m_port->handle());
-    if (characters > 1 && milliseconds > 0) {
-        // The rest of a begun line is on its way: its time on the line is slept in one piece, then
-        // what came is taken. A terminal wakes a waiting poll at every character whatever minimum
-        // count is set, and each wake-up costs more than the line's own work; a line that turns
-        // out shorter ends the wait no later than the expected one would have.
-        const qint64 micros =
-            std::min<qint64>(characterMicroseconds(characters), qint64(milliseconds) * 1000);
-        timespec pause{static_cast<time_t>(micros / 1000000), static_cast<long>(micros % 1000000) * 1000};
-        while (::clock_nanosleep(CLOCK_MONOTONIC, 0, &pause, &pause) == EINTR) {
+    m_clockCountAtWait = m_receivedSinceWrite;
+    if (characters > 1 && milliseconds > 0 && m_clockValid) {
+        // The characters awaited come one after another at the line's rate: the wait sleeps
+        // until just before the last of them is due and then wakes for it as it comes. A
+        // terminal wakes a waiting poll at every character whatever minimum count is set, and
+        // each wake-up costs more than the line's own work; sleeping past the last character
+        // would leave the line idle instead.
+        const qint64 guard = characterMicroseconds(1) / 2;
+        const qint64 now = monotonicMicros();
+        const qint64 due =
+            m_clockAt + characterMicroseconds(m_receivedSinceWrite + characters - m_clockCount) - guard;
+        const qint64 until = std::min(due, now + qint64(milliseconds) * 1000);
+        if (until > now) {
+            const timespec at{static_cast<time_t>(until / 1000000),
+                              static_cast<long>(until % 1000000) * 1000};
+            while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+            }
+            const bool fromWrite = m_clockCount == 0 && m_writtenAt != 0;
+            if (takeAfterSleep()) {
+                // All of it came before the wake-up: the answers come sooner than timed.
+                if (fromWrite && until == due && m_receivedSinceWrite - m_clockCountAtWait >= characters)
+                    m_answerDelay -= guard;
+                return true;
+            }
+            // Nothing came by the time it was due: the rest is timed from its next character.
+            m_clockValid = false;
+            milliseconds =
+                static_cast<int>(std::max<qint64>(0, milliseconds - (monotonicMicros() - now) / 1000));
         }
-        milliseconds = 0;
     }
     pollfd pfd{fd, POLLIN, 0};
     const int ready = ::poll(&pfd, 1, milliseconds);
     if (ready <= 0)
         return false;
     bool arrived = false;
-    if (pfd.revents & POLLIN)
+    if (pfd.revents & POLLIN) {
         arrived = readDriver();
+        if (arrived && milliseconds > 0)
+            timeFromArrival(characters);
+    }
     if (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) {
         if (!m_lossPending)
             m_lossReason = QStringLiteral("the device hung up");
@@ -402,12 +503,10 @@ QString SerialPort::readLine(int expectedLength, int followingLength) {
         } else {
             remaining = std::min(remaining, quick.remainingTime() + 1);
         }
-        // Once the line has begun, the rest of a line of known length is awaited as one, with
-        // what follows it.
+        // What is still to come of a line of known length is awaited as one, with what follows
+        // it.
         const int missing = expectedLength - static_cast<int>(m_buffer.size());
-        const int awaited = m_buffer.isEmpty() ? 1
-                            : missing > 0      ? missing + std::max(followingLength, 0)
-                                               : missing;
+        const int awaited = missing > 0 ? missing + std::max(followingLength, 0) : 1;
         if (!waitForInput(static_cast<int>(std::max<qint64>(remaining, 0)), awaited))
             continue;
         if (takeLine(line)) {

@@ -110,8 +110,14 @@ private:
     /// Waits at most `milliseconds` for input (for `characters` of it when more than one) and
     /// takes it; true when anything came.
     bool waitForInput(int milliseconds, int characters = 1);
+    /// Takes what the driver holds after a wait that ended by the clock; true when anything came.
+    bool takeAfterSleep();
+    /// Notes a wake-up by an arriving character: from here on the line is timed from it.
+    void timeFromArrival(int characters);
     /// The time `characters` take on the line at the present framing.
-    qint64 characterMicroseconds(int characters) const;
+    qint64 characterMicroseconds(qint64 characters) const;
+    void lowerTimerSlack();
+    void restoreTimerSlack();
 
     std::unique_ptr<QSerialPort> m_port;
     QString m_settings = QStringLiteral("19200,e,7,2");
@@ -123,6 +129,24 @@ private:
     /// The line being written, kept to spare an allocation a line.
     QByteArray m_writeBuffer;
     bool m_dropLeadingLf = false;
+    /// The line's timing, in microseconds of the monotonic clock. The characters of an answer
+    /// follow one another at the line's rate, so once the time of one of them is known the time of
+    /// the last is too: `m_clockAt` is when character `m_clockCount` (counted from the last write)
+    /// came or is expected to come; `m_clockValid` says whether there is such a time.
+    qint64 m_writtenAt = 0;
+    qint64 m_writtenCharacters = 0;
+    qint64 m_receivedSinceWrite = 0;
+    qint64 m_clockAt = 0;
+    qint64 m_clockCount = 0;
+    bool m_clockValid = false;
+    /// The characters received since the write when the present wait began.
+    qint64 m_clockCountAtWait = 0;
+    /// How much later than the line's own time the answer to a write ends (the device's turn-round,
+    /// the line's delays); learnt from the answers, earliest first.
+    qint64 m_answerDelay = 0;
+    bool m_answerDelayKnown = false;
+    /// The timer slack of the thread before the port was opened; -1 when unchanged.
+    long m_savedTimerSlack = -1;
     bool m_inSyncCall = false;
     bool m_lossPending = false;
     QString m_lossReason;

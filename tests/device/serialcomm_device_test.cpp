@@ -185,6 +185,38 @@ TEST_F(SerialCommDevice, TableValuesOfChangingLengthAreReadWhole) {
     }
 }
 
+// The answers are timed from what the earlier ones took; one that comes later, longer or shorter
+// than timed, or a line that goes dead while an answer is awaited, is still read as it comes.
+TEST_F(SerialCommDevice, AnswersOfAnyTimingOnAPacedLineAreReadAsTheyCome) {
+    host.engine().setBaud(38400);
+    host.setWirePacing(true);
+    connectAt(0, 38400, true, 500);
+    const auto settle = [&] {
+        for (int i = 0; i < 6; ++i)
+            ASSERT_EQ(comm.writeParameter("800", "0000"), 0);
+    };
+    settle();
+    host.engine().injectFault("PRM801=2", Fault{Fault::Busy, {}, 40}, 1);
+    EXPECT_EQ(comm.writeParameter("801", "2"), 0) << "a reply later than timed";
+    settle();
+    host.engine().injectFault("PRM801=2", Fault{Fault::DeviceError, "E40A", 0}, 1);
+    EXPECT_EQ(comm.writeParameter("801", "2"), 0xE40A) << "a reply longer than timed";
+    host.engine().injectFault("PRM801=2", Fault{Fault::RawReply, "0", 0}, 1);
+    EXPECT_EQ(comm.writeParameter("801", "2"), Result::Unsuccessful) << "a reply shorter than timed";
+    QString value;
+    EXPECT_EQ(comm.readParameter("801", value), 0);
+    EXPECT_EQ(value, "2");
+    EXPECT_EQ(sent().size(), 16);
+
+    settle();
+    QSignalSpy lost(&port, &SerialPort::linkLost);
+    host.engine().setUnplugAfter(0); // the echo goes out, then the line goes dead
+    EXPECT_EQ(comm.writeParameter("801", "3"), Result::NoResponse);
+    EXPECT_EQ(port.linkState(), SerialPort::LinkState::Lost);
+    EXPECT_EQ(port.errorString(), "the device hung up");
+    EXPECT_EQ(lost.count(), 1);
+}
+
 TEST_F(SerialCommDevice, ConvertsMonitorValues) {
     connectAt(0, 19200, true);
     host.engine().setMonitorValue("IN1", "10001");

@@ -16,6 +16,12 @@
 #include <unistd.h>
 
 namespace {
+qint64 monotonicMicros() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
 int baudOfSpeed(speed_t speed) {
     switch (speed) {
     case B1200:
@@ -212,6 +218,26 @@ bool FakeQx410Host::waitOrStop(int milliseconds) {
     return ::poll(&fd, 1, milliseconds) > 0;
 }
 
+bool FakeQx410Host::sleepUntil(qint64 due) {
+    // A sleeping thread wakes a good 100 us late here, more than a third of a character at 38400
+    // baud, and a peer's lateness would be counted against the program: sleep to short of the due
+    // time, then watch the clock.
+    constexpr qint64 kWatchMicros = 400;
+    qint64 now = monotonicMicros();
+    if (due - now > kWatchMicros) {
+        const qint64 wait = due - kWatchMicros - now;
+        timespec pause{static_cast<time_t>(wait / 1000000), static_cast<long>((wait % 1000000) * 1000)};
+        pollfd fd{m_wake[0], POLLIN, 0};
+        if (::ppoll(&fd, 1, &pause, nullptr) > 0)
+            return true;
+    }
+    while (monotonicMicros() < due) {
+        if (m_stopping)
+            return true;
+    }
+    return false;
+}
+
 bool FakeQx410Host::paceCharacters(qsizetype characters) {
     if (!m_pacing)
         return false;
@@ -221,18 +247,12 @@ bool FakeQx410Host::paceCharacters(qsizetype characters) {
     // 11 bits a character: start bit, 7 data bits, parity and two stop bits.
     const qint64 micros = qint64(characters) * 11 * 1000000 / baud;
     m_wireMicroseconds += micros;
-    timespec wait{static_cast<time_t>(micros / 1000000), static_cast<long>((micros % 1000000) * 1000)};
-    pollfd fd{m_wake[0], POLLIN, 0};
-    return ::ppoll(&fd, 1, &wait, nullptr) > 0;
+    const qint64 due = monotonicMicros() + micros;
+    if (sleepUntil(due))
+        return true;
+    m_lateMicroseconds += monotonicMicros() - due;
+    return false;
 }
-
-namespace {
-qint64 monotonicMicros() {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-}
-} // namespace
 
 bool FakeQx410Host::writeAll(const char* data, qsizetype size) {
     qsizetype done = 0;
@@ -253,17 +273,13 @@ bool FakeQx410Host::writePaced(const QByteArray& data, int baud) {
     // times after the start, against the clock, so that late wake-ups do not add up.
     const qint64 start = monotonicMicros();
     for (qsizetype i = 0; i < data.size(); ++i) {
-        const qint64 due = start + qint64(i + 1) * 11 * 1000000 / baud;
-        const qint64 wait = due - monotonicMicros();
-        if (wait > 0) {
-            timespec pause{static_cast<time_t>(wait / 1000000), static_cast<long>((wait % 1000000) * 1000)};
-            pollfd fd{m_wake[0], POLLIN, 0};
-            if (::ppoll(&fd, 1, &pause, nullptr) > 0)
-                return true;
-        }
+        if (sleepUntil(start + qint64(i + 1) * 11 * 1000000 / baud))
+            return true;
         if (!writeAll(data.constData() + i, 1))
             return false;
     }
+    // Only the last character's delay holds up the line: earlier ones are made up against the clock.
+    m_lateMicroseconds += monotonicMicros() - (start + qint64(data.size()) * 11 * 1000000 / baud);
     return false;
 }
 
@@ -279,6 +295,9 @@ void FakeQx410Host::writeLines(const QStringList& lines) {
         if (writePaced(data, baud))
             return;
         m_idleSince = monotonicMicros();
+        // The next command is watched for rather than slept on for a while, so that it is taken
+        // when it comes and not a wake-up later.
+        m_watchUntil = m_idleSince + kWatchForCommandMicros;
         return;
     }
     writeAll(data.constData(), data.size());
@@ -289,7 +308,8 @@ void FakeQx410Host::serve() {
     char buffer[512];
     while (!m_stopping && !m_unplugged) {
         pollfd fds[2] = {{m_master, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
+        const bool watching = m_pacing && m_watchUntil > 0 && monotonicMicros() < m_watchUntil;
+        if (::poll(fds, 2, watching ? 0 : -1) < 0) {
             if (errno == EINTR)
                 continue;
             return;

@@ -41,7 +41,10 @@
 /// a received line takes 11 bits a character (line end included) at the line's rate before it is
 /// handled, and a reply leaves character by character at that rate, each one when it would have
 /// arrived over the wire, so that a transfer takes about as long as on the wire and the program
-/// meets its replies as a serial port delivers them. wireTime() adds up the characters' wire time;
+/// meets its replies as a serial port delivers them. The host keeps that time to the microsecond
+/// (it watches the clock for the last stretch of each wait, and for the next command after a reply,
+/// rather than trusting a wake-up), so a transfer's time beyond the wire is the program's;
+/// pacingLateness() says what is left of the peer's own. wireTime() adds up the characters' wire time;
 /// longestIdleGap() is the longest time the line stood idle between the end of a reply and the
 /// next command.
 class FakeQx410Host {
@@ -90,8 +93,12 @@ public:
     qint64 wireTime() const { return m_wireMicroseconds; }
     /// Microseconds of the longest idle gap since the last reset (paced only).
     qint64 longestIdleGap() const { return m_longestGap; }
+    /// Microseconds by which paced characters were taken or sent after their time on the wire,
+    /// added up since the last reset: the peer's own share of a transfer's time.
+    qint64 pacingLateness() const { return m_lateMicroseconds; }
     void resetWireTime() {
         m_wireMicroseconds = 0;
+        m_lateMicroseconds = 0;
         m_longestGap = 0;
         m_idleSince = 0;
     }
@@ -104,6 +111,9 @@ private:
     bool waitOrStop(int milliseconds);
     /// Waits the wire time of `characters` at the line's rate when pacing; true when asked to stop.
     bool paceCharacters(qsizetype characters);
+    /// Returns at the monotonic microsecond `due`, sleeping the first part and watching the clock
+    /// for the rest, so that the peer is not late by a wake-up; true when asked to stop.
+    bool sleepUntil(qint64 due);
     /// Writes `data` one character at a time at the line's rate; true when asked to stop.
     bool writePaced(const QByteArray& data, int baud);
     bool writeAll(const char* data, qsizetype size);
@@ -130,5 +140,10 @@ private:
     std::atomic<qint64> m_longestGap{0};
     /// Monotonic microseconds at which the last reply ended (0: no reply since the reset).
     std::atomic<qint64> m_idleSince{0};
+    std::atomic<qint64> m_lateMicroseconds{0};
+    /// Paced: until this monotonic microsecond the serving thread watches for the next command
+    /// instead of sleeping (0: sleep).
+    qint64 m_watchUntil = 0;
+    static constexpr qint64 kWatchForCommandMicros = 50000;
     bool m_resolverInstalled = false;
 };
