@@ -69,9 +69,9 @@ QString clsUtility::ChangeDataLocale(const QString& strData, qint16 intDigits) {
         // fraction: such a text is handed back as it is, so the user sees it and can correct it.
         if (fullStopLocale && NumberText::isFixedDecimal(strData, QLatin1Char(',')))
             return strData;
-        if (NumberText::isNumeric(strData))
-            return strData;
-        if (IsAlphabetic(strData))
+        // Either way the text stays as it is; the letters are told at a glance, the number only by
+        // the locale's reading.
+        if (IsAlphabetic(strData) || NumberText::isNumeric(strData))
             return strData;
         return ChangeIndividualResolution(NumberText::toText(NumberText::fixedReading(strData)), intDigits);
     } catch (...) {

@@ -5,7 +5,7 @@ namespace IndexStep {
 namespace {
 /// A whole number without sign; leading zeros allowed. `value` saturates above any limit that
 /// matters here, so "000000000000001" is 1 and a long string of nines is simply too large.
-bool unsignedWhole(const QString& text, qint64& value) {
+bool unsignedWhole(QStringView text, qint64& value) {
     if (text.isEmpty())
         return false;
     value = 0;
@@ -67,13 +67,13 @@ QString positionDistanceOf(const QString& text) {
 }
 
 bool hasDistancePrefix(const QString& text) {
-    const QString prefix = text.left(2);
+    const QStringView prefix = QStringView(text).left(2);
     return prefix == QLatin1String("A+") || prefix == QLatin1String("A-") || prefix == QLatin1String("I+") ||
            prefix == QLatin1String("I-");
 }
 
 bool passesToDeviceUnchanged(const QString& text) {
-    const QString prefix = text.left(2);
+    const QStringView prefix = QStringView(text).left(2);
     return prefix == QLatin1String("ST") || prefix == QLatin1String("+I") || prefix == QLatin1String("-I") ||
            text == QLatin1String("-");
 }
@@ -156,12 +156,12 @@ bool isEventText(const QString& text) {
     const qsizetype t = text.indexOf(QLatin1Char('T'));
     if (t < 0)
         return false;
-    const QString condition = text.left(t);
+    const QStringView condition = QStringView(text).left(t);
     const bool conditionOk = condition.isEmpty() || condition == QLatin1String("I") ||
                              condition == QLatin1String("N") || condition == QLatin1String("D") ||
                              (condition.size() == 4 && condition.startsWith(QLatin1String("SEL")) &&
                               condition.at(3) >= QLatin1Char('0') && condition.at(3) <= QLatin1Char('6'));
-    const QString timer = text.mid(t + 1);
+    const QStringView timer = QStringView(text).mid(t + 1);
     qint64 value = 0;
     return conditionOk && unsignedWhole(timer, value) && value <= MaxEventTimer &&
            (timer.size() == 1 || timer.at(0) != QLatin1Char('0'));
@@ -178,9 +178,13 @@ bool eventFromDevice(const QString& device, QString& cell) {
         return true;
     }
     qint64 value = 0;
-    if (!unsignedWhole(device.mid(t + 1), value))
+    const QStringView timer = QStringView(device).mid(t + 1);
+    if (!unsignedWhole(timer, value))
         return false;
-    cell = device.left(t + 1) + withoutLeadingZeros(device.mid(t + 1));
+    // A timer without leading zeros is the device's text as it stands.
+    cell = timer.size() > 1 && timer.front() == QLatin1Char('0')
+               ? device.left(t + 1) + withoutLeadingZeros(timer.toString())
+               : device;
     return true;
 }
 

@@ -517,6 +517,17 @@ struct Recordset::State {
     bool closed = false;
     /// Field positions by the names callers asked for (the lookup is case-insensitive).
     mutable QHash<QString, int> fieldPositions;
+    /// Whether every field name is ASCII; told on first use.
+    mutable std::optional<bool> fieldsInAscii;
+
+    bool asciiFields() const {
+        if (!fieldsInAscii) {
+            fieldsInAscii = std::all_of(fields.begin(), fields.end(), [](const QString& f) {
+                return std::all_of(f.begin(), f.end(), [](QChar c) { return c.unicode() < 0x80; });
+            });
+        }
+        return *fieldsInAscii;
+    }
     /// FindFirst's index: the first record of each text of one field.
     int indexedField = -1;
     bool indexValid = false;
@@ -534,6 +545,16 @@ struct Recordset::State {
     }
 
     int field(const QString& name) const {
+        // Where every field is spelt in ASCII, no two can be the same name in another case (the
+        // engine refuses that), so the field spelt exactly as asked is the one sought; a look
+        // along a few dozen names costs less than a key.
+        if (asciiFields()) {
+            for (qsizetype i = 0; i < fields.size(); ++i) {
+                if (fields.at(i) == name) {
+                    return static_cast<int>(i);
+                }
+            }
+        }
         const auto known = fieldPositions.constFind(name);
         if (known != fieldPositions.cend()) {
             return *known;

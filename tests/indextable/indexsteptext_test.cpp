@@ -131,6 +131,9 @@ TEST(IndexStepText, DeviceTextsBecomeCells) {
         {eventFromDevice, "IT00100", "IT100"},
         {eventFromDevice, "SEL5T0020", "SEL5T20"},
         {eventFromDevice, "T00000", "T0"},
+        {eventFromDevice, "IT100", "IT100"}, // already without leading zeros
+        {eventFromDevice, "T0", "T0"},
+        {eventFromDevice, "SEL3T05", "SEL3T5"},
         {eventFromDevice, ":", ":"},
         {eventFromDevice, "ITx", nullptr},
         {eventFromDevice, "IT", nullptr},

@@ -500,6 +500,37 @@ TEST_F(DatabaseTest, FieldsNamedByLiteralsAreFoundAsByAnyOtherText) {
     EXPECT_EQ(errorNumber([&] { rs.Fields(QLatin1StringView("Positio")); }), 3265);
 }
 
+// A field is the first whose name is the one asked for in any case, even where the engine holds
+// two names that only Unicode takes for one (the Kelvin sign and k).
+TEST_F(DatabaseTest, AFieldIsTheFirstOfItsNameInAnyCase) {
+    {
+        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+        raw.setDatabaseName(path());
+        ASSERT_TRUE(raw.open());
+        QSqlQuery q(raw);
+        ASSERT_TRUE(
+            q.exec(QString::fromUtf8("CREATE TABLE kelvin (\"\xe2\x84\xaa\" TEXT, k TEXT, Id TEXT)")));
+        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO kelvin VALUES ('sign', 'letter', 'one')")));
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE plain (k TEXT, Id TEXT)")));
+        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO plain VALUES ('letter', 'one')")));
+        raw.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+    Database db = Database::open(path(), true);
+    Recordset kelvin = db.OpenRecordset(QStringLiteral("kelvin"));
+    kelvin.MoveFirst();
+    Recordset plain = db.OpenRecordset(QStringLiteral("plain"));
+    plain.MoveFirst();
+    for (const char* name : {"k", "K", "\xe2\x84\xaa"}) {
+        EXPECT_EQ(kelvin.Fields(QString::fromUtf8(name)).toString(), QStringLiteral("sign")) << name;
+        EXPECT_EQ(plain.Fields(QString::fromUtf8(name)).toString(), QStringLiteral("letter")) << name;
+    }
+    for (const char* name : {"Id", "ID", "id"}) {
+        EXPECT_EQ(kelvin.Fields(QString::fromUtf8(name)).toString(), QStringLiteral("one")) << name;
+        EXPECT_EQ(plain.Fields(QString::fromUtf8(name)).toString(), QStringLiteral("one")) << name;
+    }
+}
+
 TEST_F(DatabaseTest, SharedReadsSeeEveryWriteOfThisLayerAndCloseCleanly) {
     makeFixture();
     const QtWarnings warnings;
