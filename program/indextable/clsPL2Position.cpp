@@ -467,10 +467,17 @@ clsPL2Position::StepChecks clsPL2Position::stepChecks() const {
     return checks;
 }
 
-clsPL2Position::StepTexts clsPL2Position::shownTexts(const StoredStep& step, const IndexConversions& conv) {
+clsPL2Position::StepTexts clsPL2Position::userTextsOf(const Recordset& rs) {
+    StepTexts user;
+    for (std::size_t i = 0; i < user.size(); ++i)
+        user[i] = field(rs, kUserFields[i].name);
+    return user;
+}
+
+clsPL2Position::StepTexts clsPL2Position::shownTexts(const StepTexts& user, const IndexConversions& conv) {
     StepTexts shown;
-    for (std::size_t i = 0; i < step.user.size(); ++i) {
-        const QString& stored = step.user[i];
+    for (std::size_t i = 0; i < user.size(); ++i) {
+        const QString& stored = user[i];
         const int column = kUserFields[i].column;
         if (column == IndexColumn::Position)
             shown[i] = conv.storedPositionToCell(stored);
@@ -526,8 +533,7 @@ clsPL2Position::StoredStep clsPL2Position::storedStepOf(const Recordset& rs) {
     r.marked = markOf(rs) == QLatin1String("1");
     for (int i = 1; i <= 8; ++i)
         r.device[i] = field(rs, kDeviceFields[i - 1]);
-    for (std::size_t i = 0; i < r.user.size(); ++i)
-        r.user[i] = field(rs, kUserFields[i].name);
+    r.user = userTextsOf(rs);
     return r;
 }
 
@@ -537,26 +543,6 @@ std::vector<clsPL2Position::StoredStep> clsPL2Position::readStoredSteps(const Da
     for (; !rs.Eof(); rs.MoveNext())
         records.push_back(storedStepOf(rs));
     return records;
-}
-
-void clsPL2Position::readRow(const Recordset& rs, int row, const IndexConversions& conv) {
-    if (!field(rs, "Position").isEmpty()) {
-        for (const Field& f : {Field{"Event", IndexColumn::Event}, Field{"Label", IndexColumn::Label},
-                               Field{"Loop", IndexColumn::Loop}, Field{"Next", IndexColumn::Next},
-                               Field{"POut", IndexColumn::POut}})
-            m_matrix.setCell(f.column, row, field(rs, f.name));
-        m_matrix.setCell(IndexColumn::Position, row, conv.storedPositionToCell(field(rs, "Position")));
-        // A stored step that misses a number reads that cell as empty; the row then counts
-        // as incomplete and the read goes on with the next step.
-        for (const Field& f : {Field{"RDST", IndexColumn::RDST}, Field{"RSPD", IndexColumn::RSPD},
-                               Field{"Speed", IndexColumn::Speed}}) {
-            const QString stored = field(rs, f.name);
-            m_matrix.setCell(f.column, row, stored.isEmpty() ? QString() : conv.storedNumberToCell(stored));
-        }
-    } else {
-        clearStepCells(row);
-    }
-    m_matrix.setCell(IndexColumn::Dirty, row, markOf(rs));
 }
 
 bool clsPL2Position::ReadFromDB() {
@@ -580,25 +566,24 @@ bool clsPL2Position::ReadFromDB() {
                     faults.clear();
                 }
             }
-            if (!step) {
-                if (row > IndexColumn::Rows)
-                    break;
-                m_matrix.setCell(IndexColumn::Step, row, QString::number(row - 1));
-                readRow(rs, row, checks.conv);
-                continue;
-            }
-            const StepTexts shown = shownTexts(*step, checks.conv);
+            if (!step && row > IndexColumn::Rows)
+                break;
+            const StepTexts user = step ? step->user : userTextsOf(rs);
+            const StepTexts shown = shownTexts(user, checks.conv);
             if (row <= IndexColumn::Rows) {
                 m_matrix.setCell(IndexColumn::Step, row, QString::number(row - 1));
-                if (!step->user[1].isEmpty()) {
+                // A stored step without a Position is an empty step, whatever else it holds; one
+                // that misses a number reads that cell as empty and counts as incomplete.
+                if (!user[1].isEmpty()) {
                     for (std::size_t i = 0; i < shown.size(); ++i)
                         m_matrix.setCell(kUserFields[i].column, row, shown[i]);
                 } else {
                     clearStepCells(row);
                 }
-                m_matrix.setCell(IndexColumn::Dirty, row,
-                                 step->marked ? QStringLiteral("1") : QStringLiteral("0"));
+                m_matrix.setCell(IndexColumn::Dirty, row, markOf(rs));
             }
+            if (!step)
+                continue;
             try {
                 if (const std::optional<StoredValueFault> fault = storedStepFault(*step, checks, shown))
                     faults << *fault;
@@ -635,7 +620,7 @@ bool clsPL2Position::Download(bool blnOverRide) {
         const IndexConversions conv = conversions(m_project.Resolution());
         const StepChecks checks = stepChecks();
         const auto send = [&](const StoredStep& r) {
-            StoredValue::refuseToSend(storedStepFault(r, checks, shownTexts(r, checks.conv)));
+            StoredValue::refuseToSend(storedStepFault(r, checks, shownTexts(r.user, checks.conv)));
             clsPL2Pelta2* pelta2 = m_project.session().Pelta2();
             return pelta2 ? pelta2->writeIndexTable(r.index, r.device) : Result::PortNotOpened;
         };

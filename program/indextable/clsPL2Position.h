@@ -107,8 +107,10 @@ private:
     /// The rules a stored step is held to, made once for a whole table.
     struct StepChecks;
     StepChecks stepChecks() const;
-    /// The user texts of a stored step as the read shows them in the table.
-    static StepTexts shownTexts(const StoredStep& step, const IndexConversions& conv);
+    /// The user texts of the current record as stored.
+    static StepTexts userTextsOf(const Recordset& rs);
+    /// Stored user texts as the read shows them in the table.
+    static StepTexts shownTexts(const StepTexts& user, const IndexConversions& conv);
     /// The first value of a stored step that breaks its rule: the user texts (`shown`, as the read
     /// shows them) as the window's checks take a typed cell, the device texts as the program
     /// writes them.
@@ -117,8 +119,6 @@ private:
     /// The step of the current record; throws when its step number is not a step.
     static StoredStep storedStepOf(const Recordset& rs);
     static std::vector<StoredStep> readStoredSteps(const Database& db);
-    /// Fills matrix row `row` from the current record as it stands, field by field.
-    void readRow(const Recordset& rs, int row, const IndexConversions& conv);
     /// Reads device step `row` - 1 into matrix row `row`; a text that cannot be read fails the
     /// step.
     ResultCode uploadStep(int row, const IndexConversions& conv);
