@@ -316,6 +316,7 @@ bool SerialPort::writeLine(const QString& text) {
         m_clockCount = 0;
         m_clockAt = m_writtenAt + characterMicroseconds(m_writtenCharacters) + m_answerDelay;
         m_clockValid = m_answerDelayKnown;
+        Yield::PaintWhileSending();
         return true;
     }
     loseLink(lineHungUp()

@@ -21,16 +21,18 @@ QElapsedTimer g_lastRefresh;
 QElapsedTimer g_lastShownWhole;
 bool g_paintingWhileWaiting = false;
 
-void refreshProgress(bool whateverTheRate) {
+/// True when the progress window was brought up to date.
+bool refreshProgress(bool whateverTheRate) {
     if (!g_progressRefresh || g_paintingWhileWaiting)
-        return;
+        return false;
     // The progress window follows its model as its own timer would, ten times a second: a row
     // every few milliseconds is more than the eye can follow and each redraw costs more than the
     // row's own work.
     if (!whateverTheRate && g_lastRefresh.isValid() && g_lastRefresh.elapsed() < kProgressInterval)
-        return;
+        return false;
     g_progressRefresh();
     g_lastRefresh.start();
+    return true;
 }
 
 void paintPending() {
@@ -80,8 +82,12 @@ void Yield::DoEvents() {
 }
 
 void Yield::Paint() {
-    refreshProgress(false);
     paintPending();
+}
+
+void Yield::PaintWhileSending() {
+    if (refreshProgress(false))
+        paintPending();
 }
 
 void Yield::PaintBeforeLongStep() {
@@ -91,6 +97,8 @@ void Yield::PaintBeforeLongStep() {
 
 void Yield::setProgressRefresh(std::function<void()> refresh) {
     g_progressRefresh = std::move(refresh);
+    // A window just opened is brought up to date at the first chance.
+    g_lastRefresh.invalidate();
 }
 
 void Yield::setClockRefresh(std::function<void()> refresh) {

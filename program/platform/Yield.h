@@ -11,11 +11,14 @@ namespace Yield {
 using Hook = std::function<void()>;
 void setHook(Hook hook); ///< an empty hook restores the default (processEvents)
 void DoEvents();
-/// Brings the open progress window up to date (at most ten times a second, as its timer does)
-/// and paints what waits to be painted (a status text,
-/// a progress label or bar just set) without running any other event. Called before the program
-/// blocks in a device exchange, so the user sees what it is waiting for.
+/// Paints what waits to be painted (a status text, a progress label or bar just set) without
+/// running any other event. Called before the program sends a command and blocks on its answer,
+/// so the user sees what it is waiting for.
 void Paint();
+/// Called right after a command went out: brings the open progress window up to date from its
+/// model (at most ten times a second, as its timer does) and paints it. The device answers only
+/// once the command has crossed the line, so the painting takes none of the line's time.
+void PaintWhileSending();
 /// Before a step the device takes long over (a reset, a table store): brings the progress window
 /// up to date whatever the time since its last refresh and paints what waits to be painted, so
 /// that what stays on the screen while the program waits is the state before that step.

@@ -1,6 +1,8 @@
 #include "fakedevice/FakeQx410Host.h"
 #include "platform/SerialPort.h"
+#include "platform/Yield.h"
 
+#include <QDeadlineTimer>
 #include <QSerialPort>
 #include <QSignalSpy>
 #include <cerrno>
@@ -48,6 +50,30 @@ TEST_F(SerialPortDevice, CountsAndDiscardsWaitingInput) {
     EXPECT_EQ(port.inBufferCount(), 0);
     ASSERT_TRUE(host.sendRaw("fresh\r"));
     EXPECT_EQ(port.readLine(), "fresh");
+}
+
+TEST_F(SerialPortDevice, TheProgressWindowIsRefreshedOnceTheCommandHasGoneOutNotBefore) {
+    // Each refresh notes whether the command written last had reached the module by then. It
+    // looks without running the event loop: a refresh made before the write would hold the
+    // command back, and the module would never see it.
+    QString command;
+    QList<bool> commandOutAtRefresh;
+    Yield::setProgressRefresh([&] {
+        const QDeadlineTimer deadline(command.isEmpty() ? 0 : 5000);
+        while (!host.receivedLines().contains(command) && !deadline.hasExpired()) {
+        }
+        commandOutAtRefresh << host.receivedLines().contains(command);
+    });
+    Yield::Paint(); // what is painted before a command is only what was changed for it
+    EXPECT_TRUE(commandOutAtRefresh.isEmpty());
+    command = QStringLiteral("1PRM10B");
+    ASSERT_TRUE(port.writeLine(command));
+    EXPECT_EQ(commandOutAtRefresh, QList<bool>{true});
+    // Before a step the module takes long over, the window is brought up to date at once.
+    command.clear();
+    Yield::PaintBeforeLongStep();
+    EXPECT_EQ(commandOutAtRefresh.size(), 2);
+    Yield::setProgressRefresh({});
 }
 
 TEST_F(SerialPortDevice, ChangesOnlyTheRateOfAnOpenPort) {
