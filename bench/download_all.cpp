@@ -12,6 +12,10 @@
 // - peer_late_us_per_command: how late the fake module took a command or sent a reply character
 //   against its time on the wire, per command line: the peer's own share of the wall time, which
 //   the ratio counts against the program.
+// bareLines replays the command lines of the same Download All with nothing of the program: a
+// loop that writes each line, sleeps until its answer's last character is nearly due (timed as the
+// program times it), then waits for it and reads it, with the same counters. It is the floor this machine's
+// kernel and the fake module set for any program on this line.
 
 #include "app/ProgramChildren.h"
 #include "device/clsPL2Pelta2.h"
@@ -37,9 +41,14 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cerrno>
+#include <fcntl.h>
 #include <memory>
+#include <poll.h>
 #include <sys/resource.h>
+#include <termios.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace {
 /// CPU seconds of the calling thread (the benchmark runs the program on the main thread).
@@ -247,6 +256,128 @@ void transfer(benchmark::State& state, Direction direction) {
     state.counters["peer_late_us_per_command"] = lines > 0 ? late / double(lines) : 0;
 }
 
+qint64 monotonicMicros() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return qint64(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
+void bareLines(benchmark::State& state) {
+    const int baud = int(state.range(0));
+    Bench bench(baud);
+    if (!bench.error.isEmpty()) {
+        state.SkipWithError(bench.error.toStdString().c_str());
+        return;
+    }
+    // The program's Download All, at full speed, gives the lines.
+    bench.host.engine().clearLog();
+    bench.w->transfers().mnuToolsDownloadAll_Click();
+    if (bench.boxes.value(1) != QLatin1String("Download All complete!")) {
+        state.SkipWithError(
+            ("no Download All: " + bench.boxes.join(QStringLiteral(" | "))).toStdString().c_str());
+        return;
+    }
+    const QStringList commands = bench.host.engine().receivedLines();
+    // What each line is answered with, echo included, from a module of the same settings.
+    FakeQx410Engine answers(bench.host.engine().axis());
+    answers.setEcho(bench.host.engine().echo());
+    const qsizetype ending = bench.host.lineEnding().size();
+    std::vector<QByteArray> lines;
+    std::vector<qsizetype> answerSizes;
+    for (const QString& command : commands) {
+        lines.push_back(command.toLatin1() + '\r');
+        qsizetype size = 0;
+        for (const QString& line : answers.handleLine(command).lines)
+            size += line.size() + ending;
+        answerSizes.push_back(size);
+    }
+    // The program stays online but idle: it reads nothing while its event loop does not run.
+    const int fd = ::open(bench.host.slavePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        state.SkipWithError("cannot open the pty");
+        return;
+    }
+    termios t{};
+    ::tcgetattr(fd, &t);
+    ::cfmakeraw(&t);
+    const speed_t speed = baud == 38400 ? B38400 : B19200;
+    ::cfsetispeed(&t, speed);
+    ::cfsetospeed(&t, speed);
+    ::tcsetattr(fd, TCSANOW, &t);
+    const qint64 character = 11 * 1000000 / baud;
+    bench.host.setWirePacing(true);
+    double program = 0;
+    double wire = 0;
+    double cpu = 0;
+    double gap = 0;
+    double late = 0;
+    long wakeups = 0;
+    qint64 sent = 0;
+    qint64 mismatched = 0;
+    char buffer[512];
+    qint64 delay = 0;
+    for (auto _ : state) {
+        bench.host.resetWireTime();
+        QElapsedTimer timer;
+        timer.start();
+        const double cpuBefore = threadCpuSeconds();
+        const long wakeupsBefore = threadWakeups();
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const QByteArray& line = lines[i];
+            if (::write(fd, line.constData(), size_t(line.size())) != line.size()) {
+                state.SkipWithError("write failed");
+                ::close(fd);
+                return;
+            }
+            const qint64 written = monotonicMicros();
+            const qint64 onTheWire = (line.size() + answerSizes[i]) * character;
+            const qint64 due = written + onTheWire + delay - character / 2;
+            const timespec at{time_t(due / 1000000), long(due % 1000000) * 1000};
+            while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+            }
+            qsizetype received = 0;
+            for (;;) {
+                const ssize_t n = ::read(fd, buffer, sizeof buffer);
+                if (n > 0)
+                    received += n;
+                if (received >= answerSizes[i])
+                    break;
+                pollfd p{fd, POLLIN, 0};
+                if (::poll(&p, 1, 2000) <= 0)
+                    break;
+            }
+            if (received != answerSizes[i])
+                ++mismatched;
+            // How late the answers end against the line, learnt as the program learns it: a
+            // shorter delay at once, a longer one by a quarter character at most.
+            const qint64 late = monotonicMicros() - written - onTheWire;
+            delay = late < delay ? late : delay + std::min((late - delay) / 4, character / 4);
+        }
+        program += double(timer.nsecsElapsed()) / 1e9;
+        cpu += threadCpuSeconds() - cpuBefore;
+        wakeups += threadWakeups() - wakeupsBefore;
+        wire += double(bench.host.wireTime()) / 1e6;
+        gap = std::max(gap, double(bench.host.longestIdleGap()) / 1e3);
+        late += double(bench.host.pacingLateness());
+        sent += qint64(lines.size());
+    }
+    ::close(fd);
+    if (mismatched > 0) {
+        state.SkipWithError(QStringLiteral("%1 answers were not of the expected length")
+                                .arg(mismatched)
+                                .toStdString()
+                                .c_str());
+        return;
+    }
+    state.counters["commands"] = benchmark::Counter(double(sent), benchmark::Counter::kAvgIterations);
+    state.counters["wire_s"] = benchmark::Counter(wire, benchmark::Counter::kAvgIterations);
+    state.counters["ratio_to_wire"] = wire > 0 ? program / wire : 0;
+    state.counters["cpu_us_per_command"] = sent > 0 ? cpu / double(sent) * 1e6 : 0;
+    state.counters["longest_gap_ms"] = gap;
+    state.counters["wakeups_per_command"] = sent > 0 ? double(wakeups) / double(sent) : 0;
+    state.counters["peer_late_us_per_command"] = sent > 0 ? late / double(sent) : 0;
+}
+
 void downloadAll(benchmark::State& state) {
     transfer(state, Direction::Download);
 }
@@ -255,6 +386,13 @@ void uploadAll(benchmark::State& state) {
 }
 
 BENCHMARK(downloadAll)
+    ->ArgName("baud")
+    ->Arg(19200)
+    ->Arg(38400)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(2);
+BENCHMARK(bareLines)
     ->ArgName("baud")
     ->Arg(19200)
     ->Arg(38400)
