@@ -101,6 +101,10 @@ void Yield::setProgressRefresh(std::function<void()> refresh) {
     g_lastRefresh.invalidate();
 }
 
+void Yield::progressRefreshed() {
+    g_lastRefresh.start();
+}
+
 void Yield::setClockRefresh(std::function<void()> refresh) {
     g_clockRefresh = std::move(refresh);
 }

@@ -36,6 +36,9 @@ void PaintWhileWaiting(qint64 waitedMs);
 void setClockRefresh(std::function<void()> refresh);
 /// The open progress window's refresh from its model (one at a time); empty when none is open.
 void setProgressRefresh(std::function<void()> refresh);
+/// The progress window brought itself up to date from its own timer: the refreshes made while the
+/// program waits on the device count their interval from then.
+void progressRefreshed();
 /// Lets the window system show `window` (waiting at most `milliseconds` for it to appear, running
 /// no user input), then paints it: for a window shown just before a long blocking step.
 void PaintShown(QWidget* window, int milliseconds);

@@ -107,7 +107,10 @@ frmDialogStop::frmDialogStop(Session& session, QWidget* parent) : QDialog(parent
     m_tmrUpdate = new QTimer(this);
     m_tmrUpdate->setObjectName(QStringLiteral("tmrUpdate"));
     m_tmrUpdate->setInterval(100);
-    connect(m_tmrUpdate, &QTimer::timeout, this, &frmDialogStop::UpdateProgress);
+    connect(m_tmrUpdate, &QTimer::timeout, this, [this] {
+        UpdateProgress();
+        Yield::progressRefreshed();
+    });
     TextFit::fitWindow(this);
 }
 
@@ -140,8 +143,13 @@ void frmDialogStop::load() {
         label->setFixedSize(label->size());
     m_tmrUpdate->start();
     // The timer does not run while the program waits on the device: before each exchange and
-    // while a long one waits, the window is brought up to date from the waiting itself.
-    Yield::setProgressRefresh([this] { UpdateProgress(); });
+    // while a long one waits, the window is brought up to date from the waiting itself. Either
+    // way is the interval's one refresh, so that the two together redraw ten times a second and
+    // not up to twice as often.
+    Yield::setProgressRefresh([this] {
+        UpdateProgress();
+        m_tmrUpdate->start();
+    });
 }
 
 void frmDialogStop::unload() {

@@ -1,4 +1,5 @@
 #include "mainwindow/MainWindowState.h"
+#include "platform/Yield.h"
 #include "project/MainModule.h"
 #include "project/clsPL2Procedure.h"
 #include "project/frmDialogStop.h"
@@ -93,6 +94,31 @@ TEST(ProcedureWindow, TwoBarsFollowTheCountersAndSkipWhatTheBarsRefuse) {
     procedure.Unload_Procedure();
     EXPECT_FALSE(w->tmrUpdate()->isActive());
     EXPECT_FALSE(w->isVisible());
+}
+
+TEST(ProcedureWindow, ItsTimerAndTheRefreshesWhileTheProgramWaitsTogetherRedrawTenTimesASecond) {
+    Host host;
+    clsPL2Procedure procedure{host.state.session()};
+    host.hold(&procedure);
+    procedure.Show_Procedure(QStringLiteral("Download All"), true);
+    frmDialogStop* w = procedure.window();
+    QTimer* timer = w->tmrUpdate();
+    // A refresh made while the program waits on the device puts the timer's next one a whole
+    // interval off.
+    ASSERT_TRUE(QTest::qWaitFor([timer] { return timer->remainingTime() < 40; }, 2000));
+    fill(procedure, {128, 5, 10, 3});
+    Yield::PaintBeforeLongStep();
+    EXPECT_EQ(w->lblCurrent()->text(), QStringLiteral("Downloading Index Table: 5 of 128"));
+    EXPECT_GT(timer->remainingTime(), 60);
+    // A refresh by the timer counts as well: the next chance while waiting, within the interval,
+    // redraws nothing.
+    fill(procedure, {128, 6, 10, 3});
+    ASSERT_TRUE(
+        QTest::qWaitFor([w] { return w->lblCurrent()->text().endsWith(QLatin1String(" 6 of 128")); }, 2000));
+    fill(procedure, {128, 7, 10, 3});
+    Yield::PaintWhileSending();
+    EXPECT_EQ(w->lblCurrent()->text(), QStringLiteral("Downloading Index Table: 6 of 128"));
+    procedure.Unload_Procedure();
 }
 
 TEST(ProcedureWindow, OneBarShowsTheItemNeverTheTotal) {
