@@ -12,7 +12,9 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <optional>
 #include <sqlite3.h>
 
@@ -562,13 +564,44 @@ struct Recordset::State {
         ::checkOpen(*connection);
     }
 
+    /// Where a name asked for before was found, by where its characters lie. Callers ask by the
+    /// names written in the code, record after record, so a name comes back from the same place;
+    /// a remembered field is still compared with the name, as a place may hold another name later.
+    struct Remembered {
+        const void* at = nullptr;
+        int index = -1;
+    };
+    mutable std::array<Remembered, 32> remembered{};
+    Remembered& rememberedAt(const void* at) const {
+        return remembered[(reinterpret_cast<std::uintptr_t>(at) >> 3) % remembered.size()];
+    }
+
+    static bool spelledAs(const QString& field, QLatin1StringView name) {
+        const qsizetype length = name.size();
+        if (field.size() != length) {
+            return false;
+        }
+        const QChar* have = field.constData();
+        const char* wanted = name.data();
+        qsizetype k = 0;
+        while (k < length && have[k].unicode() == static_cast<unsigned char>(wanted[k])) {
+            ++k;
+        }
+        return k == length;
+    }
+
     int field(const QString& name) const {
         // Where every field is spelt in ASCII, no two can be the same name in another case (the
         // engine refuses that), so the field spelt exactly as asked is the one sought; a look
         // along a few dozen names costs less than a key.
         if (asciiFields()) {
+            Remembered& last = rememberedAt(name.constData());
+            if (last.at == name.constData() && fields.at(last.index) == name) {
+                return last.index;
+            }
             for (qsizetype i = 0; i < fields.size(); ++i) {
                 if (fields.at(i) == name) {
+                    last = {name.constData(), static_cast<int>(i)};
                     return static_cast<int>(i);
                 }
             }
@@ -589,19 +622,13 @@ struct Recordset::State {
         // A table has a few dozen fields at most: a look along them beats building a key. The
         // names are compared here rather than by Qt's general comparison, whose call costs more
         // than the few characters of a name, and reading a project asks thousands of them.
-        const char* wanted = name.data();
-        const qsizetype length = name.size();
+        Remembered& last = rememberedAt(name.data());
+        if (last.at == name.data() && spelledAs(fields.at(last.index), name)) {
+            return last.index;
+        }
         for (qsizetype i = 0; i < fields.size(); ++i) {
-            const QString& candidate = fields.at(i);
-            if (candidate.size() != length) {
-                continue;
-            }
-            const QChar* have = candidate.constData();
-            qsizetype k = 0;
-            while (k < length && have[k].unicode() == static_cast<unsigned char>(wanted[k])) {
-                ++k;
-            }
-            if (k == length) {
+            if (spelledAs(fields.at(i), name)) {
+                last = {name.data(), static_cast<int>(i)};
                 return static_cast<int>(i);
             }
         }

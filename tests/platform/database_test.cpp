@@ -378,6 +378,45 @@ TEST_F(DatabaseTest, RecordsHoldWhatQtsQueryReads) {
     }
 }
 
+// A field asked for by a name whose characters lie where another name's lay before (a buffer
+// written again, of the same length) is the field of the name it holds now, record after record.
+TEST_F(DatabaseTest, ANameWrittenAgainInOnePlaceFindsItsOwnField) {
+    {
+        Database db = Database::create(path());
+        db.createTable(QStringLiteral("t"), {{QStringLiteral("ab"), FieldType::Text},
+                                             {QStringLiteral("ac"), FieldType::Text},
+                                             {QStringLiteral("bc"), FieldType::Text}});
+        Recordset rs = db.OpenRecordset(QStringLiteral("t"));
+        for (const char* row : {"1", "2"}) {
+            rs.AddNew();
+            for (const char* field : {"ab", "ac", "bc"})
+                rs.setField(QString::fromLatin1(field),
+                            QString::fromLatin1(field) + QString::fromLatin1(row));
+            rs.Update();
+        }
+    }
+    const SharedReads shared;
+    Database db = Database::open(path());
+    Recordset rs = db.OpenRecordset(QStringLiteral("t"));
+    char latin[2] = {};
+    QString text(2, u' ');
+    const QChar* const textPlace = text.constData();
+    for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const char* field : {"ab", "ac", "bc", "AC"}) {
+                SCOPED_TRACE(field);
+                const QVariant want = rs.Fields(QString::fromLatin1(field));
+                std::copy(field, field + 2, latin);
+                EXPECT_EQ(rs.Fields(QLatin1StringView(latin, 2)), want);
+                text[0] = QLatin1Char(field[0]);
+                text[1] = QLatin1Char(field[1]);
+                ASSERT_EQ(text.constData(), textPlace);
+                EXPECT_EQ(rs.Fields(text), want);
+            }
+        }
+    }
+}
+
 TEST_F(DatabaseTest, FieldNamesAreThoseQtReadsForAnySpellingOfColumnsAndTables) {
     const struct {
         const char* create; // the table as a file made by hand may spell it
