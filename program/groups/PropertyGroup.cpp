@@ -15,6 +15,7 @@
 #include "shared/StoredValue.h"
 
 #include <QHash>
+#include <QSet>
 
 namespace PC = ParameterColumn;
 
@@ -101,10 +102,12 @@ bool PropertyGroupFrame::readFromDB() {
         arBlockMatrix.clear();
         iRowsInArray = 0;
         m_fromDefault.clear();
-        // Rows follow the definition table's own order, not the order of the parameter list.
+        // Rows follow the definition table's own order, not the order of the parameter list. The
+        // table defines every parameter of the amplifier; the group's few are looked up by key.
+        const QSet<QString> wanted(m_identity.parameters.cbegin(), m_identity.parameters.cend());
         for (; !rs.Eof(); rs.MoveNext()) {
             const QVariant id = rs.Fields(QStringLiteral("user_constant"));
-            if (id.isNull() || !m_identity.parameters.contains(id.toString()))
+            if (id.isNull() || !wanted.contains(id.toString()))
                 continue;
             const int r = iRowsInArray + 1;
             arBlockMatrix.resize(PC::Count, r);

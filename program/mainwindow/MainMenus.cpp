@@ -4,6 +4,8 @@
 #include "shared/ToolWindowCommands.h"
 
 #include <QAction>
+#include <QActionEvent>
+#include <QCoreApplication>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -12,6 +14,7 @@
 #include <QPointer>
 #include <QShortcut>
 #include <QToolBar>
+#include <utility>
 
 MainMenus::MainMenus(QMainWindow& window, QMdiArea& area, const QList<Entry>& entries, const QList<Bar>& bars,
                      MenuRule rule)
@@ -249,6 +252,38 @@ void MainMenus::setToolChecked(const QString& key, bool checked) {
 bool MainMenus::itemChecked(const QString& name) const {
     QAction* item = menuItem(name);
     return item && item->isChecked();
+}
+
+void MainMenus::setMenusVisible(const QStringList& names, bool visible) {
+    QMenuBar* bar = m_window.menuBar();
+    // A native bar mirrors only the item each notice names, so it is told of every change.
+    const bool hold = !bar->isNativeMenuBar();
+    if (hold) {
+        m_holdBarChanges = true;
+        m_heldBarChange = nullptr;
+        bar->installEventFilter(this);
+    }
+    for (const QString& name : names) {
+        if (QAction* item = menuItem(name))
+            item->setVisible(visible);
+    }
+    if (!hold)
+        return;
+    bar->removeEventFilter(this);
+    m_holdBarChanges = false;
+    if (QAction* changed = std::exchange(m_heldBarChange, nullptr)) {
+        // One notice makes the bar lay out every menu again, each as it now is.
+        QActionEvent notice(QEvent::ActionChanged, changed);
+        QCoreApplication::sendEvent(bar, &notice);
+    }
+}
+
+bool MainMenus::eventFilter(QObject* watched, QEvent* event) {
+    if (m_holdBarChanges && event->type() == QEvent::ActionChanged && watched == m_window.menuBar()) {
+        m_heldBarChange = static_cast<QActionEvent*>(event)->action();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 // ---- the Window menu's list -------------------------------------------------------------------

@@ -108,6 +108,12 @@ public:
     void setToolEnabled(const QString& key, bool enabled);
     void setToolChecked(const QString& key, bool checked);
     bool itemChecked(const QString& name) const;
+    /// Shows or hides menus of the bar by control name. The bar lays itself out once for all of
+    /// them: it would otherwise measure every caption again for each menu shown or hidden.
+    void setMenusVisible(const QStringList& names, bool visible);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     /// Runs the enabling rule of the menu of the bar `topMenu`; nothing for null.
@@ -137,4 +143,7 @@ private:
     QList<QShortcut*> m_shortcuts;
     QHash<QString, QKeySequence> m_itemKeys;
     QList<QAction*> m_windowListActions;
+    /// While setMenusVisible runs: the bar's change notices are held, the last one kept.
+    bool m_holdBarChanges = false;
+    QAction* m_heldBarChange = nullptr;
 };

@@ -139,8 +139,9 @@ void ModuleController::mnuModule_Click() {
 }
 
 void ModuleController::DisplayFullMenuBar(bool bState) {
-    for (const char* name : {"mnuEdit", "mnuModule", "mnuTools", "mnuWindow"})
-        m_window.menus().menuItem(QString::fromLatin1(name))->setVisible(bState);
+    m_window.menus().setMenusVisible({QStringLiteral("mnuEdit"), QStringLiteral("mnuModule"),
+                                      QStringLiteral("mnuTools"), QStringLiteral("mnuWindow")},
+                                     bState);
 }
 
 void ModuleController::EnableInitialMenuOptions(bool bState) {

@@ -12,7 +12,9 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <optional>
 #include <sqlite3.h>
 
@@ -33,6 +35,15 @@ struct RecordRow {
     QVariantList values;
 };
 
+/// The records of one read of a table in one order, with FindFirst's look-ups built on them.
+/// While reads are shared, every recordset opened on the same read holds the same one; the
+/// first to change a record makes its own copy (ownRead), so the others keep what was read.
+struct RecordRead {
+    std::vector<RecordRow> rows;
+    /// The first record of each text of a field, by field position; made on a field's first find.
+    QHash<int, QHash<QString, std::size_t>> firsts;
+};
+
 /// What one Database handle (and the recordsets opened from it) holds: its link while it is open.
 /// Handles opened while reads are shared (SharedReads) hold the same link.
 struct Connection {
@@ -44,6 +55,7 @@ struct Connection {
 
 using DatabaseDetail::Connection;
 using DatabaseDetail::Link;
+using DatabaseDetail::RecordRead;
 using DatabaseDetail::RecordRow;
 
 namespace {
@@ -137,7 +149,7 @@ struct SharedFile {
     std::optional<QStringList> tables;
     QHash<QString, QStringList> fields; ///< by table name as the file spells it
     /// Records of a table in an order, by table and order (see readKey).
-    QHash<QString, std::shared_ptr<const std::vector<RecordRow>>> reads;
+    QHash<QString, std::shared_ptr<RecordRead>> reads;
 };
 
 struct Sharing {
@@ -509,7 +521,8 @@ struct Recordset::State {
     QString table;
     QStringList fields;
     using Row = RecordRow;
-    std::vector<Row> rows;
+    /// Null once closed.
+    std::shared_ptr<RecordRead> read = std::make_shared<RecordRead>();
     std::size_t position = 0;
     enum class Mode { None, Edit, AddNew } mode = Mode::None;
     QVariantList buffer;
@@ -528,10 +541,17 @@ struct Recordset::State {
         }
         return *fieldsInAscii;
     }
-    /// FindFirst's index: the first record of each text of one field.
-    int indexedField = -1;
-    bool indexValid = false;
-    QHash<QString, std::size_t> index;
+    const std::vector<Row>& rows() const {
+        static const std::vector<Row> none;
+        return read ? read->rows : none;
+    }
+    /// The records to change: this recordset's own, copied first while another shares them.
+    RecordRead& ownRead() {
+        if (read.use_count() > 1) {
+            read = std::make_shared<RecordRead>(*read);
+        }
+        return *read;
+    }
 
     QSqlDatabase db() const {
         checkOpen();
@@ -544,13 +564,44 @@ struct Recordset::State {
         ::checkOpen(*connection);
     }
 
+    /// Where a name asked for before was found, by where its characters lie. Callers ask by the
+    /// names written in the code, record after record, so a name comes back from the same place;
+    /// a remembered field is still compared with the name, as a place may hold another name later.
+    struct Remembered {
+        const void* at = nullptr;
+        int index = -1;
+    };
+    mutable std::array<Remembered, 32> remembered{};
+    Remembered& rememberedAt(const void* at) const {
+        return remembered[(reinterpret_cast<std::uintptr_t>(at) >> 3) % remembered.size()];
+    }
+
+    static bool spelledAs(const QString& field, QLatin1StringView name) {
+        const qsizetype length = name.size();
+        if (field.size() != length) {
+            return false;
+        }
+        const QChar* have = field.constData();
+        const char* wanted = name.data();
+        qsizetype k = 0;
+        while (k < length && have[k].unicode() == static_cast<unsigned char>(wanted[k])) {
+            ++k;
+        }
+        return k == length;
+    }
+
     int field(const QString& name) const {
         // Where every field is spelt in ASCII, no two can be the same name in another case (the
         // engine refuses that), so the field spelt exactly as asked is the one sought; a look
         // along a few dozen names costs less than a key.
         if (asciiFields()) {
+            Remembered& last = rememberedAt(name.constData());
+            if (last.at == name.constData() && fields.at(last.index) == name) {
+                return last.index;
+            }
             for (qsizetype i = 0; i < fields.size(); ++i) {
                 if (fields.at(i) == name) {
+                    last = {name.constData(), static_cast<int>(i)};
                     return static_cast<int>(i);
                 }
             }
@@ -571,19 +622,13 @@ struct Recordset::State {
         // A table has a few dozen fields at most: a look along them beats building a key. The
         // names are compared here rather than by Qt's general comparison, whose call costs more
         // than the few characters of a name, and reading a project asks thousands of them.
-        const char* wanted = name.data();
-        const qsizetype length = name.size();
+        Remembered& last = rememberedAt(name.data());
+        if (last.at == name.data() && spelledAs(fields.at(last.index), name)) {
+            return last.index;
+        }
         for (qsizetype i = 0; i < fields.size(); ++i) {
-            const QString& candidate = fields.at(i);
-            if (candidate.size() != length) {
-                continue;
-            }
-            const QChar* have = candidate.constData();
-            qsizetype k = 0;
-            while (k < length && have[k].unicode() == static_cast<unsigned char>(wanted[k])) {
-                ++k;
-            }
-            if (k == length) {
+            if (spelledAs(fields.at(i), name)) {
+                last = {name.data(), static_cast<int>(i)};
                 return static_cast<int>(i);
             }
         }
@@ -598,26 +643,32 @@ struct Recordset::State {
         if (mode == Mode::AddNew) {
             return QVariant();
         }
-        if (position >= rows.size()) {
+        const std::vector<Row>& all = rows();
+        if (position >= all.size()) {
             fail(3021, QStringLiteral("No current record in table '%1'.").arg(table));
         }
-        return rows[position].values.at(index);
+        return all[position].values.at(index);
     }
 
-    void buildIndex(int column) {
-        index.clear();
-        index.reserve(static_cast<qsizetype>(rows.size()));
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            const QVariant& value = rows[i].values.at(column);
+    /// FindFirst's look-up of `column`, made on its first use; shared with every recordset that
+    /// shares the records, as it describes only them.
+    const QHash<QString, std::size_t>& firstsOf(int column) const {
+        const auto known = read->firsts.constFind(column);
+        if (known != read->firsts.cend()) {
+            return *known;
+        }
+        QHash<QString, std::size_t> firsts;
+        firsts.reserve(static_cast<qsizetype>(read->rows.size()));
+        for (std::size_t i = 0; i < read->rows.size(); ++i) {
+            const QVariant& value = read->rows[i].values.at(column);
             if (!value.isNull()) {
                 const QString text = value.toString();
-                if (!index.contains(text)) { // the first record of a text stays
-                    index.insert(text, i);
+                if (!firsts.contains(text)) { // the first record of a text stays
+                    firsts.insert(text, i);
                 }
             }
         }
-        indexedField = column;
-        indexValid = true;
+        return *read->firsts.insert(column, std::move(firsts));
     }
 
     QString columnList() const {
@@ -657,7 +708,7 @@ namespace {
 /// names kept, and false returned, as it is when the engine is not SQLite's or cannot prepare
 /// the statement. 3265 for a term that names no field.
 bool readWithFields(const QSqlDatabase& db, const std::vector<SortTerm>& terms, SharedFile* shared,
-                    const QString& table, QStringList& tableFields, std::vector<RecordRow>& rows) {
+                    const QString& table, QStringList& tableFields, std::shared_ptr<RecordRead>& read) {
     if (shared && shared->fields.contains(table)) {
         return false;
     }
@@ -699,12 +750,11 @@ bool readWithFields(const QSqlDatabase& db, const std::vector<SortTerm>& terms, 
         return false;
     }
     tableFields = fields;
-    stepRows(engine, statement, fields.size(), table, rows);
+    stepRows(engine, statement, fields.size(), table, read->rows);
     if (shared) {
-        shared->reads.insert(table + QLatin1Char('\n') + orderBy,
-                             std::make_shared<const std::vector<RecordRow>>(rows));
+        shared->reads.insert(table + QLatin1Char('\n') + orderBy, read);
     }
-    qCDebug(lcDatabase) << "opened table" << table << "with" << rows.size() << "records";
+    qCDebug(lcDatabase) << "opened table" << table << "with" << read->rows.size() << "records";
     return true;
 }
 } // namespace
@@ -735,7 +785,7 @@ Recordset Database::OpenRecordset(const QString& table, const QString& sort) con
 
     SharedFile* shared = sharedFileOf(*m_connection->link);
     const QSqlDatabase db = handle(*m_connection);
-    if (readWithFields(db, terms, shared, state->table, state->fields, state->rows)) {
+    if (readWithFields(db, terms, shared, state->table, state->fields, state->read)) {
         return Recordset(std::move(state));
     }
     state->fields = fieldsOf(*m_connection, state->table);
@@ -746,14 +796,14 @@ Recordset Database::OpenRecordset(const QString& table, const QString& sort) con
     if (shared) {
         const auto it = shared->reads.constFind(readKey);
         if (it != shared->reads.cend()) {
-            state->rows = **it;
+            state->read = *it;
             return Recordset(std::move(state));
         }
     }
 
     const QString sql = QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY %3")
                             .arg(state->columnList(), quoted(state->table), orderBy);
-    if (!readRows(db, sql, state->fields.size(), state->table, state->rows)) {
+    if (!readRows(db, sql, state->fields.size(), state->table, state->read->rows)) {
         QSqlQuery query(db);
         query.setForwardOnly(true);
         if (!query.exec(sql)) {
@@ -766,13 +816,13 @@ Recordset Database::OpenRecordset(const QString& table, const QString& sort) con
             for (int i = 0; i < state->fields.size(); ++i) {
                 row.values << query.value(i + 1);
             }
-            state->rows.push_back(std::move(row));
+            state->read->rows.push_back(std::move(row));
         }
     }
     if (shared) {
-        shared->reads.insert(readKey, std::make_shared<const std::vector<RecordRow>>(state->rows));
+        shared->reads.insert(readKey, state->read);
     }
-    qCDebug(lcDatabase) << "opened table" << state->table << "with" << state->rows.size() << "records";
+    qCDebug(lcDatabase) << "opened table" << state->table << "with" << state->read->rows.size() << "records";
     return Recordset(std::move(state));
 }
 
@@ -835,13 +885,13 @@ void Database::inTransaction(const std::function<void()>& work) {
 
 bool Recordset::Eof() const {
     m_state->checkOpen();
-    return m_state->position >= m_state->rows.size();
+    return m_state->position >= m_state->rows().size();
 }
 
 void Recordset::MoveFirst() {
     m_state->checkOpen();
     m_state->mode = State::Mode::None;
-    if (m_state->rows.empty()) {
+    if (m_state->rows().empty()) {
         fail(3021, QStringLiteral("No current record (table '%1' is empty).").arg(m_state->table));
     }
     m_state->position = 0;
@@ -849,7 +899,7 @@ void Recordset::MoveFirst() {
 
 void Recordset::MoveNext() {
     m_state->checkOpen();
-    if (m_state->position >= m_state->rows.size()) {
+    if (m_state->position >= m_state->rows().size()) {
         fail(3021,
              QStringLiteral("No current record (already past the end of table '%1').").arg(m_state->table));
     }
@@ -859,7 +909,7 @@ void Recordset::MoveNext() {
 
 int Recordset::RecordCount() const {
     m_state->checkOpen();
-    return static_cast<int>(m_state->rows.size());
+    return static_cast<int>(m_state->rows().size());
 }
 
 QVariant Recordset::Fields(const QString& field) const {
@@ -930,7 +980,7 @@ void Recordset::Update() {
     }
     QSqlQuery query(db);
     if (s.mode == State::Mode::Edit) {
-        const qint64 rowid = s.rows[s.position].rowid;
+        const qint64 rowid = s.rows()[s.position].rowid;
         if (!columns.isEmpty()) {
             QStringList sets;
             for (const QString& c : columns) {
@@ -945,9 +995,13 @@ void Recordset::Update() {
             if (!query.exec()) {
                 fail(3000, engineFailure(QStringLiteral("Updating a record"), s.table, query.lastError()));
             }
-            s.rows[s.position] = s.readRow(rowid);
-            if (s.indexValid && s.assigned[s.indexedField]) {
-                s.indexValid = false;
+            RecordRow row = s.readRow(rowid);
+            RecordRead& read = s.ownRead();
+            read.rows[s.position] = std::move(row);
+            for (int i = 0; i < s.fields.size(); ++i) {
+                if (s.assigned[i]) {
+                    read.firsts.remove(i);
+                }
             }
         }
     } else {
@@ -968,16 +1022,18 @@ void Recordset::Update() {
         if (!query.exec()) {
             fail(3000, engineFailure(QStringLiteral("Adding a record"), s.table, query.lastError()));
         }
-        const bool wasEof = s.position >= s.rows.size();
-        s.rows.push_back(s.readRow(query.lastInsertId().toLongLong()));
-        if (s.indexValid) {
-            const QVariant& value = s.rows.back().values.at(s.indexedField);
-            if (!value.isNull() && !s.index.contains(value.toString())) {
-                s.index.insert(value.toString(), s.rows.size() - 1);
+        const bool wasEof = s.position >= s.rows().size();
+        RecordRow row = s.readRow(query.lastInsertId().toLongLong());
+        RecordRead& read = s.ownRead();
+        read.rows.push_back(std::move(row));
+        for (auto it = read.firsts.begin(); it != read.firsts.end(); ++it) {
+            const QVariant& value = read.rows.back().values.at(it.key());
+            if (!value.isNull() && !it->contains(value.toString())) {
+                it->insert(value.toString(), read.rows.size() - 1);
             }
         }
         if (wasEof) {
-            s.position = s.rows.size();
+            s.position = read.rows.size();
         }
     }
     s.mode = State::Mode::None;
@@ -988,30 +1044,26 @@ bool Recordset::FindFirst(const QString& field, const QString& value) {
     s.checkOpen();
     const int column = s.field(field);
     s.mode = State::Mode::None;
-    if (!s.indexValid || s.indexedField != column) {
-        s.buildIndex(column);
-    }
-    const auto it = s.index.constFind(value);
-    s.position = it == s.index.cend() ? s.rows.size() : *it;
-    return it != s.index.cend();
+    const QHash<QString, std::size_t>& firsts = s.firstsOf(column);
+    const auto it = firsts.constFind(value);
+    s.position = it == firsts.cend() ? s.rows().size() : *it;
+    return it != firsts.cend();
 }
 
 void Recordset::Close() {
     if (m_state) {
         m_state->closed = true;
-        m_state->index.clear();
-        m_state->indexValid = false;
-        m_state->rows.clear();
+        m_state->read.reset();
         m_state->mode = State::Mode::None;
     }
 }
 
 qint64 Recordset::recordId() const {
     m_state->checkOpen();
-    if (m_state->position >= m_state->rows.size()) {
+    if (m_state->position >= m_state->rows().size()) {
         fail(3021, QStringLiteral("No current record in table '%1'.").arg(m_state->table));
     }
-    return m_state->rows[m_state->position].rowid;
+    return m_state->rows()[m_state->position].rowid;
 }
 
 // ---------------------------------------------------------------------------------------------------------

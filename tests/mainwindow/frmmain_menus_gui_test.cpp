@@ -10,6 +10,7 @@
 #include "support/UtilityFixture.h"
 
 #include <QAction>
+#include <QActionEvent>
 #include <QApplication>
 #include <QDialog>
 #include <QIcon>
@@ -460,6 +461,35 @@ TEST(FrameToolbars, CutCopyAndPasteStartDisabledWithNoChildWindow) {
     frmMain w;
     for (const char* key : {"Cut", "Copy", "Paste"})
         EXPECT_FALSE(w.menus().tool(QString::fromLatin1(key))->isEnabled()) << key;
+}
+
+// Closing and opening a project hides and shows four menus at once; the bar then places every
+// menu as it now is: a shown menu has its place, a hidden one none, and laying the bar out once
+// more moves nothing.
+TEST(FrameMenus, TheBarPlacesEachMenuAsItIsAfterTheProjectMenusAreShownOrHidden) {
+    frmMain w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QMenuBar* bar = w.menuBar();
+    const auto places = [bar] {
+        QList<QRect> out;
+        for (QAction* a : bar->actions())
+            out << bar->actionGeometry(a);
+        return out;
+    };
+    for (bool shown : {false, true, false, true}) {
+        SCOPED_TRACE(shown);
+        w.modules().DisplayFullMenuBar(shown);
+        for (const char* name : {"mnuEdit", "mnuModule", "mnuTools", "mnuWindow"})
+            EXPECT_EQ(w.menus().menuItem(QString::fromLatin1(name))->isVisible(), shown) << name;
+        const QList<QRect> placed = places();
+        for (qsizetype i = 0; i < placed.size(); ++i)
+            EXPECT_EQ(placed.at(i).isValid(), bar->actions().at(i)->isVisible())
+                << bar->actions().at(i)->objectName().toStdString();
+        QActionEvent again(QEvent::ActionChanged, bar->actions().constFirst());
+        QCoreApplication::sendEvent(bar, &again);
+        EXPECT_EQ(places(), placed);
+    }
 }
 
 TEST(FrameToolbars, UndoAndRedoToolsStayEnabledWhileTheirItemsStayHidden) {

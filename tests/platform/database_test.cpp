@@ -244,6 +244,63 @@ TEST_F(DatabaseTest, FindFirstFindsTheFirstRecordOfATextAndFollowsChanges) {
     EXPECT_EQ(errorNumber([&] { rs.FindFirst(QStringLiteral("dec_name"), QStringLiteral("On")); }), 3420);
 }
 
+// Recordsets opened on one shared read share its records and FindFirst's look-ups: each find
+// lands where a look along the records lands, on every field in turn, and a recordset's own
+// changes stay its own.
+TEST_F(DatabaseTest, RecordsetsOnOneSharedReadFindAlikeAndKeepTheirOwnChanges) {
+    makeFixture();
+    const SharedReads shared;
+    Database db = Database::open(path());
+    Recordset a = db.OpenRecordset(QStringLiteral("dec"));
+    Recordset b = db.OpenRecordset(QStringLiteral("dec"));
+    const auto findsAsALookAlong = [](Recordset& rs, const char* who) {
+        for (const char* name : {"dec_id", "dec_data_id", "dec_name"}) {
+            const QString field = QString::fromLatin1(name);
+            QStringList texts{QString(), QStringLiteral("absent")};
+            std::vector<qint64> ids;
+            for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
+                ids.push_back(rs.recordId());
+                texts << (rs.isNull(field) ? QString() : rs.Fields(field).toString());
+            }
+            for (const QString& text : texts) {
+                SCOPED_TRACE(std::string(who) + " " + name + " '" + text.toStdString() + "'");
+                std::optional<qint64> first;
+                for (rs.MoveFirst(); !rs.Eof() && !first; rs.MoveNext()) {
+                    if (!rs.isNull(field) && rs.Fields(field).toString() == text)
+                        first = rs.recordId();
+                }
+                ASSERT_EQ(rs.FindFirst(field, text), first.has_value());
+                if (first)
+                    EXPECT_EQ(rs.recordId(), *first);
+                else
+                    EXPECT_TRUE(rs.Eof());
+            }
+        }
+    };
+    findsAsALookAlong(a, "a");
+    findsAsALookAlong(b, "b");
+
+    ASSERT_TRUE(a.FindFirst(QStringLiteral("dec_name"), QStringLiteral("On")));
+    a.Edit();
+    a.setField(QStringLiteral("dec_name"), QStringLiteral("Changed"));
+    a.Update();
+    a.AddNew();
+    a.setField(QStringLiteral("dec_name"), QStringLiteral("Added"));
+    a.Update();
+    EXPECT_EQ(a.RecordCount(), 5);
+    EXPECT_EQ(b.RecordCount(), 4);
+    EXPECT_FALSE(a.FindFirst(QStringLiteral("dec_name"), QStringLiteral("On")));
+    EXPECT_TRUE(a.FindFirst(QStringLiteral("dec_name"), QStringLiteral("Changed")));
+    EXPECT_TRUE(a.FindFirst(QStringLiteral("dec_name"), QStringLiteral("Added")));
+    EXPECT_TRUE(b.FindFirst(QStringLiteral("dec_name"), QStringLiteral("On")));
+    EXPECT_FALSE(b.FindFirst(QStringLiteral("dec_name"), QStringLiteral("Changed")));
+    EXPECT_FALSE(b.FindFirst(QStringLiteral("dec_name"), QStringLiteral("Added")));
+    findsAsALookAlong(a, "a changed");
+    findsAsALookAlong(b, "b");
+    a.Close();
+    findsAsALookAlong(b, "b after a closed");
+}
+
 // Records are read straight from the engine: every value must be the one Qt's own query gives,
 // of the same type, null where it is null.
 TEST_F(DatabaseTest, RecordsHoldWhatQtsQueryReads) {
@@ -318,6 +375,45 @@ TEST_F(DatabaseTest, RecordsHoldWhatQtsQueryReads) {
             }
         }
         EXPECT_EQ(row, expected.size());
+    }
+}
+
+// A field asked for by a name whose characters lie where another name's lay before (a buffer
+// written again, of the same length) is the field of the name it holds now, record after record.
+TEST_F(DatabaseTest, ANameWrittenAgainInOnePlaceFindsItsOwnField) {
+    {
+        Database db = Database::create(path());
+        db.createTable(QStringLiteral("t"), {{QStringLiteral("ab"), FieldType::Text},
+                                             {QStringLiteral("ac"), FieldType::Text},
+                                             {QStringLiteral("bc"), FieldType::Text}});
+        Recordset rs = db.OpenRecordset(QStringLiteral("t"));
+        for (const char* row : {"1", "2"}) {
+            rs.AddNew();
+            for (const char* field : {"ab", "ac", "bc"})
+                rs.setField(QString::fromLatin1(field),
+                            QString::fromLatin1(field) + QString::fromLatin1(row));
+            rs.Update();
+        }
+    }
+    const SharedReads shared;
+    Database db = Database::open(path());
+    Recordset rs = db.OpenRecordset(QStringLiteral("t"));
+    char latin[2] = {};
+    QString text(2, u' ');
+    const QChar* const textPlace = text.constData();
+    for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const char* field : {"ab", "ac", "bc", "AC"}) {
+                SCOPED_TRACE(field);
+                const QVariant want = rs.Fields(QString::fromLatin1(field));
+                std::copy(field, field + 2, latin);
+                EXPECT_EQ(rs.Fields(QLatin1StringView(latin, 2)), want);
+                text[0] = QLatin1Char(field[0]);
+                text[1] = QLatin1Char(field[1]);
+                ASSERT_EQ(text.constData(), textPlace);
+                EXPECT_EQ(rs.Fields(text), want);
+            }
+        }
     }
 }
 
