@@ -4,6 +4,7 @@
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <limits>
 
 using Fault = FakeQx410Engine::Fault;
 
@@ -124,6 +125,23 @@ TEST_F(SerialCommDevice, AddressesAxisTenInHexadecimal) {
     connectAt(10, 19200, true);
     EXPECT_EQ(comm.writeParameter("802", "1"), 0);
     EXPECT_EQ(sent(), QStringList{"APRM802=1"});
+}
+
+// Numbers at their extremes and addresses beyond one digit are spelled as the module reads them.
+TEST_F(SerialCommDevice, SpellsNumbersAndAddressesWhole) {
+    connectAt(0, 19200, true, 50);
+    comm.writeHomeOffset(std::numeric_limits<std::int32_t>::min());
+    comm.writeHomeOffset(std::numeric_limits<std::int32_t>::max());
+    comm.writeHomeOffset(0);
+    QString text;
+    comm.readAlarmHistory(-7, text);
+    comm.writeJogTable(std::numeric_limits<std::int16_t>::min(), "1");
+    comm.setAxisNo(16);
+    comm.writeParameter("802", "1");
+    comm.setAxisNo(-1);
+    comm.readParameter("802", text);
+    EXPECT_EQ(sent(), (QStringList{"0ZSET-2147483648", "0ZSET2147483647", "0ZSET0", "0ALM-7",
+                                   "0JSPDT-32768=1", "10PRM802=1", "-1PRM802"}));
 }
 
 TEST_F(SerialCommDevice, RefusesControlCharactersWithoutSending) {
