@@ -6,6 +6,7 @@
 #include "platform/SerialPort.h"
 #include "platform/Yield.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -167,9 +168,10 @@ void ClassSerialComm::ResetTimeOut() {
 }
 
 ResultCode ClassSerialComm::executeReadCommand(const QString& command, QString& response,
-                                               const QString& overrideValueDelimeter) {
-    const QString key = SerialCodec::echoKey(command);
-    const QString delimiter = overrideValueDelimeter.isEmpty() ? QStringLiteral("=") : overrideValueDelimeter;
+                                               QStringView overrideValueDelimeter) {
+    const QStringView key = SerialCodec::echoKey(command);
+    const QStringView delimiter =
+        overrideValueDelimeter.isEmpty() ? QStringView(u"=") : overrideValueDelimeter;
     if (!portIsOpen())
         return Result::PortNotOpened;
     if (m_busy)
@@ -180,29 +182,33 @@ ResultCode ClassSerialComm::executeReadCommand(const QString& command, QString& 
     // The lengths the protocol gives are awaited whole: the echo is the command; a reply that
     // repeats the command (as the last one did) is at least the command and its delimiter. The
     // reply follows the echo on the line, so the echo is awaited together with it.
-    QString word = key;
+    QStringView word = key;
     while (!word.isEmpty() && word.back().isDigit())
         word.chop(1);
-    const int replyLength = m_replyRepeatsCommand ? echoLength(command) + 1 + m_valueLengths.value(word) : 0;
+    const auto known =
+        std::find_if(m_valueLengths.begin(), m_valueLengths.end(),
+                     [word](const std::pair<QString, int>& entry) { return entry.first == word; });
+    const int knownLength = known == m_valueLengths.end() ? 0 : known->second;
+    const int replyLength = m_replyRepeatsCommand ? echoLength(command) + 1 + knownLength : 0;
     if (m_echoBack) {
         const ResultCode echo =
             SerialCodec::judgeEcho(m_saxComm->readLine(echoLength(command), replyLength), key);
         if (echo != Result::Success)
             return echo;
     }
-    QString value;
     const QString reply = m_saxComm->readLine(replyLength);
     if (!reply.isEmpty())
-        m_replyRepeatsCommand = reply.contains(key);
-    const ResultCode result = SerialCodec::judgeReadReply(reply, delimiter, value);
+        m_replyRepeatsCommand = SerialCodec::holdsKey(reply, key);
+    const ResultCode result = SerialCodec::judgeReadReply(reply, delimiter, response);
     if (result == Result::Success) {
-        response = value;
         // The shortest value seen for the word: a table's rows keep one length, while the
         // parameters that share a word differ, and awaiting a longer reply than comes would
         // leave the line idle.
-        const auto known = m_valueLengths.constFind(word);
-        if (known == m_valueLengths.constEnd() || value.size() < *known)
-            m_valueLengths.insert(word, static_cast<int>(value.size()));
+        const int length = static_cast<int>(response.size());
+        if (known == m_valueLengths.end())
+            m_valueLengths.emplace_back(word.toString(), length);
+        else if (length < known->second)
+            known->second = length;
     }
     return result;
 }
@@ -210,7 +216,7 @@ ResultCode ClassSerialComm::executeReadCommand(const QString& command, QString& 
 ResultCode ClassSerialComm::executeWriteCommand(const QString& command) {
     if (!portIsOpen())
         return Result::PortNotOpened;
-    const QString key = SerialCodec::echoKey(command);
+    const QStringView key = SerialCodec::echoKey(command);
     const std::optional<int> longTimeOut = SerialCodec::longCommandTimeout(key);
     if (m_busy)
         return Result::Busy;
@@ -402,8 +408,8 @@ ResultCode ClassSerialComm::peltaGetValue(std::int32_t cmd, std::int32_t& value)
 ResultCode ClassSerialComm::peltaReadInfo(std::int32_t cmd, QString& value) {
     if (cmd < 0 || cmd >= m_numReadInfoCommands)
         return Result::InvalidSelector;
-    const QString delimiter =
-        (cmd == InfoError || cmd == InfoAlarm) ? QStringLiteral(" ") : QStringLiteral("=");
+    const QStringView delimiter =
+        (cmd == InfoError || cmd == InfoAlarm) ? QStringView(u" ") : QStringView(u"=");
     QString text;
     const ResultCode result =
         executeReadCommand(SerialCodec::axisPrefix(m_axisNo) + readInfoCommands().at(cmd), text, delimiter);

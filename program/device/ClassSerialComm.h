@@ -3,13 +3,14 @@
 #include "shared/DeviceCodes.h"
 #include "shared/ResultCode.h"
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
+#include <vector>
 
 class SerialPort;
 
@@ -111,7 +112,7 @@ public:
 
 private:
     ResultCode executeReadCommand(const QString& command, QString& response,
-                                  const QString& overrideValueDelimeter = QString());
+                                  QStringView overrideValueDelimeter = {});
     ResultCode executeWriteCommand(const QString& command);
     /// One table row, field by field in the order of `words` (data[i] for words[i]); the first
     /// exchange that fails ends the row with its code, fields already done stay done.
@@ -128,7 +129,9 @@ private:
     /// The shortest value length of the replies to each command word (the command without its
     /// axis and row number): a table read's values keep their length from row to row, so the
     /// reply is awaited whole instead of character by character past its known part.
-    QHash<QString, int> m_valueLengths;
+    /// A handful of words, looked up at every read: a list searched in place costs less than
+    /// hashing a key made for the look-up.
+    std::vector<std::pair<QString, int>> m_valueLengths;
     SerialPort* m_saxComm = nullptr;
     std::int16_t m_axisNo = 0;
     std::int32_t m_baudRate = 19200;
