@@ -111,13 +111,14 @@ public:
     QString getDLLVersion() const { return QStringLiteral("2.00.00"); }
 
 private:
-    ResultCode executeReadCommand(const QString& command, QString& response,
+    ResultCode executeReadCommand(QStringView command, QString& response,
                                   QStringView overrideValueDelimeter = {});
-    ResultCode executeWriteCommand(const QString& command);
+    ResultCode executeWriteCommand(QStringView command);
     /// One table row, field by field in the order of `words` (data[i] for words[i]); the first
     /// exchange that fails ends the row with its code, fields already done stay done.
     ResultCode readFields(const QStringList& words, std::int16_t tablerow, std::span<QString> data);
-    ResultCode writeFields(const QStringList& words, std::int16_t tablerow, std::span<const QString> values);
+    ResultCode writeFields(const QStringList& words, std::int16_t tablerow,
+                           std::span<const QStringView> values);
     void ResetTimeOut();
     bool portIsOpen() const;
     QString convertReadInfoResult(std::int32_t cmd, const QString& text) const;

@@ -40,9 +40,11 @@ void assign(QString& out, QStringView text) {
 } // namespace
 
 QString axisPrefix(int axisNo) {
-    // Every command starts with it: the sixteen one-digit axes are spelled out, not formatted.
+    // Every command starts with it: the sixteen one-digit axes are spelled out, not formatted,
+    // and handed out from the table itself without an allocation.
+    static constexpr char16_t digits[] = u"0123456789ABCDEF";
     if (axisNo >= 0 && axisNo < 16)
-        return QString(QLatin1Char("0123456789ABCDEF"[axisNo]));
+        return QString::fromRawData(reinterpret_cast<const QChar*>(digits + axisNo), 1);
     return QString::number(axisNo, 16).toUpper();
 }
 
@@ -62,7 +64,7 @@ std::optional<int> longCommandTimeout(QStringView key) {
     return std::nullopt;
 }
 
-bool hasControlCharacter(const QString& text) {
+bool hasControlCharacter(QStringView text) {
     for (const QChar c : text) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7f)
             return true;

@@ -28,7 +28,7 @@ std::optional<int> longCommandTimeout(QStringView echoKey);
 
 /// True when the text holds a control character (CR, LF, NUL...): such a text would split or
 /// corrupt the command line on the wire.
-bool hasControlCharacter(const QString& text);
+bool hasControlCharacter(QStringView text);
 
 /// True exactly for the ten single characters "0" to "9".
 bool IsNumeric(const QString& strChar);

@@ -264,7 +264,7 @@ void SerialPort::loseLink(const QString& why) {
     emit linkLost();
 }
 
-bool SerialPort::writeLine(const QString& text) {
+bool SerialPort::writeLine(QStringView text) {
     if (m_lossPending)
         loseLink(m_lossReason);
     if (!portOpen())

@@ -59,7 +59,7 @@ public:
 
     /// Writes `text` followed by CR and waits until it has left. False (and the link lost) when
     /// the write fails; false without a write when the port is closed.
-    bool writeLine(const QString& text);
+    bool writeLine(QStringView text);
 
     /// Reads one line, waiting at most timeout() ms; the empty text when the time passes first,
     /// the port is closed or the link is lost. A partial line stays buffered for the next read.

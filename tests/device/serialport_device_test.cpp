@@ -85,7 +85,7 @@ TEST_F(SerialPortDevice, ChangesOnlyTheRateOfAnOpenPort) {
     EXPECT_FALSE(port.portOpen());
     EXPECT_EQ(port.linkState(), SerialPort::LinkState::Closed);
     EXPECT_EQ(port.readLine(), "");
-    EXPECT_FALSE(port.writeLine("0TYPE"));
+    EXPECT_FALSE(port.writeLine(u"0TYPE"));
     EXPECT_TRUE(host.receivedLines().isEmpty());
 }
 
@@ -132,12 +132,12 @@ TEST(SerialPortHangUp, IsReportedAsAHangUpInEveryRun) {
             QSignalSpy lost(&port, &SerialPort::linkLost);
             if (inExchange) {
                 host.engine().setUnplugAfter(0); // the echo goes out, then the line goes dead
-                ASSERT_TRUE(port.writeLine("0JSPDT3"));
+                ASSERT_TRUE(port.writeLine(u"0JSPDT3"));
                 // The echo may or may not get through before the line goes; the reply never comes.
                 for (int line = 0; line < 2 && port.linkState() == SerialPort::LinkState::Open; ++line)
                     port.readLine();
             } else {
-                ASSERT_TRUE(port.writeLine("0JSPDT3"));
+                ASSERT_TRUE(port.writeLine(u"0JSPDT3"));
                 EXPECT_EQ(port.readLine(), "0JSPDT3");
                 EXPECT_FALSE(port.readLine().isEmpty());
                 host.unplug();
