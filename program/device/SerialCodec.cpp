@@ -12,11 +12,24 @@ std::u16string_view chars(QStringView text) {
     return {text.utf16(), static_cast<size_t>(text.size())};
 }
 
-// Replies are a few dozen characters, judged at every exchange: a plain search costs less than
-// the general one's set-up.
+// Replies are a few dozen characters, judged at every exchange: a plain scan costs less than the
+// set-up of a general search.
 qsizetype find(QStringView text, std::u16string_view part, qsizetype from = 0) {
-    const size_t at = chars(text).find(part, static_cast<size_t>(from));
-    return at == std::u16string_view::npos ? -1 : static_cast<qsizetype>(at);
+    const char16_t* data = text.utf16();
+    const qsizetype size = text.size();
+    const qsizetype length = static_cast<qsizetype>(part.size());
+    if (length == 0)
+        return from <= size ? from : -1;
+    for (qsizetype i = from; i + length <= size; ++i) {
+        if (data[i] != part[0])
+            continue;
+        qsizetype matched = 1;
+        while (matched < length && data[i + matched] == part[static_cast<size_t>(matched)])
+            ++matched;
+        if (matched == length)
+            return i;
+    }
+    return -1;
 }
 
 bool contains(QStringView text, std::u16string_view part) {
@@ -117,13 +130,11 @@ ResultCode judgeReadReply(QStringView reply, QStringView delimiter, QString& val
     if (contains(reply, u" ERR"))
         return deviceCode(reply.mid(1, 4));
     const qsizetype delimiterAt = find(reply, chars(delimiter));
-    if (!contains(reply, u"A.")) {
-        // Only the part before the value can carry the code: a hexadecimal value such as 0E12 is
-        // a value, not an error.
-        const qsizetype marker = errorMarker(reply, delimiterAt < 0 ? reply.size() : delimiterAt);
-        if (marker >= 0)
-            return deviceCode(reply.mid(marker, 4));
-    }
+    // Only the part before the value can carry the code: a hexadecimal value such as 0E12 is a
+    // value, not an error. An alarm display ("A.") never carries one.
+    const qsizetype marker = errorMarker(reply, delimiterAt < 0 ? reply.size() : delimiterAt);
+    if (marker >= 0 && !contains(reply, u"A."))
+        return deviceCode(reply.mid(marker, 4));
     if (delimiterAt < 0)
         return Result::ValueNotFound;
     assign(value, reply.mid(delimiterAt + delimiter.size()));
@@ -135,11 +146,9 @@ ResultCode judgeWriteReply(QStringView reply, QStringView successString) {
         return Result::NoResponse;
     if (contains(reply, u" ERR"))
         return deviceCode(reply.mid(1, 4));
-    if (!contains(reply, u"A.")) {
-        const qsizetype marker = errorMarker(reply, reply.size());
-        if (marker >= 0)
-            return deviceCode(reply.mid(marker, 4));
-    }
+    const qsizetype marker = errorMarker(reply, reply.size());
+    if (marker >= 0 && !contains(reply, u"A."))
+        return deviceCode(reply.mid(marker, 4));
     return reply.mid(1).trimmed() == successString ? Result::Success : Result::Unsuccessful;
 }
 
