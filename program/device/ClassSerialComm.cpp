@@ -231,12 +231,13 @@ ResultCode ClassSerialComm::executeReadCommand(QStringView command, QString& res
     const int knownLength = known == m_valueLengths.end() ? 0 : known->second;
     const int replyLength = m_replyRepeatsCommand ? echoLength(command) + 1 + knownLength : 0;
     if (m_echoBack) {
-        const ResultCode echo =
-            SerialCodec::judgeEcho(m_saxComm->readLine(echoLength(command), replyLength), key);
+        m_saxComm->readLineInto(m_echoLine, echoLength(command), replyLength);
+        const ResultCode echo = SerialCodec::judgeEcho(m_echoLine, key);
         if (echo != Result::Success)
             return echo;
     }
-    const QString reply = m_saxComm->readLine(replyLength);
+    m_saxComm->readLineInto(m_replyLine, replyLength);
+    const QString& reply = m_replyLine;
     if (!reply.isEmpty())
         m_replyRepeatsCommand = SerialCodec::holdsKey(reply, key);
     const ResultCode result = SerialCodec::judgeReadReply(reply, delimiter, response);
@@ -277,12 +278,13 @@ ResultCode ClassSerialComm::executeWriteCommand(QStringView command) {
     // Success is the axis and the success text; it follows the echo, which is awaited with it.
     const int okLength = static_cast<int>(command.size() - key.size() + m_successString.size()) + 1;
     if (m_echoBack) {
-        const ResultCode echo =
-            SerialCodec::judgeEcho(m_saxComm->readLine(echoLength(command), okLength), key);
+        m_saxComm->readLineInto(m_echoLine, echoLength(command), okLength);
+        const ResultCode echo = SerialCodec::judgeEcho(m_echoLine, key);
         if (echo != Result::Success)
             return echo;
     }
-    return SerialCodec::judgeWriteReply(m_saxComm->readLine(okLength), m_successString);
+    m_saxComm->readLineInto(m_replyLine, okLength);
+    return SerialCodec::judgeWriteReply(m_replyLine, m_successString);
 }
 
 ResultCode ClassSerialComm::writeToSerial(const QString& command, SerialResponse& response) {

@@ -133,6 +133,10 @@ private:
     /// A handful of words, looked up at every read: a list searched in place costs less than
     /// hashing a key made for the look-up.
     std::vector<std::pair<QString, int>> m_valueLengths;
+    /// The echo and reply lines of the running exchange (only ever one: see the busy flag), kept
+    /// so that each exchange reads into the storage of the last.
+    QString m_echoLine;
+    QString m_replyLine;
     SerialPort* m_saxComm = nullptr;
     std::int16_t m_axisNo = 0;
     std::int32_t m_baudRate = 19200;

@@ -41,6 +41,33 @@ TEST_F(SerialPortDevice, PartialLineWaitsForItsEnd) {
     EXPECT_EQ(port.readLine(), "1PRM800=0012");
 }
 
+// Lines are read into the caller's text whatever it held, shared or not; every byte is a
+// character, and a line longer than one read of the driver comes whole.
+TEST_F(SerialPortDevice, ReadsEachLineWholeIntoTheCallersText) {
+    const QByteArray longLine(1500, 'x');
+    ASSERT_TRUE(host.sendRaw("1PRM800=0012\r\r" + longLine + "\r\xE9\xFF\r\n2OK\r"));
+    QString line = QStringLiteral("a text of its own");
+    const QString copy = line;
+    EXPECT_TRUE(port.readLineInto(line));
+    EXPECT_EQ(line, "1PRM800=0012");
+    EXPECT_EQ(copy, "a text of its own");
+    EXPECT_TRUE(port.readLineInto(line));
+    EXPECT_TRUE(line.isEmpty());
+    EXPECT_FALSE(line.isNull());
+    EXPECT_TRUE(port.readLineInto(line));
+    EXPECT_EQ(line, QString::fromLatin1(longLine));
+    EXPECT_TRUE(port.readLineInto(line));
+    EXPECT_EQ(line, QString::fromUtf16(u"\u00E9\u00FF"));
+    EXPECT_TRUE(port.readLineInto(line));
+    EXPECT_EQ(line, "2OK");
+    ASSERT_TRUE(host.sendRaw("1PRM8"));
+    EXPECT_FALSE(port.readLineInto(line)); // time-out: nothing complete yet
+    EXPECT_TRUE(line.isEmpty());
+    ASSERT_TRUE(host.sendRaw("00\r"));
+    EXPECT_EQ(port.readLine(), "1PRM800");
+    EXPECT_TRUE(port.readLine().isNull());
+}
+
 TEST_F(SerialPortDevice, CountsAndDiscardsWaitingInput) {
     QSignalSpy arrived(&port, &SerialPort::readyRead);
     ASSERT_TRUE(host.sendRaw("stale\r"));
