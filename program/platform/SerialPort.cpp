@@ -4,7 +4,6 @@
 #include "platform/Yield.h"
 
 #include <QDeadlineTimer>
-#include <QMetaMethod>
 #include <QRegularExpression>
 #include <QSerialPort>
 #include <algorithm>
@@ -382,10 +381,7 @@ bool SerialPort::readDriver() {
     }
     if (m_buffer.size() == before)
         return false;
-    // Nobody listens during most exchanges, and telling nobody costs more than checking.
-    static const QMetaMethod readyReadSignal = QMetaMethod::fromSignal(&SerialPort::readyRead);
-    if (isSignalConnected(readyReadSignal))
-        emit readyRead();
+    emit readyRead();
     return true;
 }
 
