@@ -6,7 +6,11 @@
 #include "platform/SerialPort.h"
 #include "platform/Yield.h"
 
+#include <QVarLengthArray>
+#include <algorithm>
+#include <concepts>
 #include <cstdlib>
+#include <iterator>
 
 namespace {
 const QStringList& simpleCommands() {
@@ -47,7 +51,7 @@ bool isBitValue(int cmd) {
 }
 
 /// Removes leading and trailing blanks (only blanks, as the index table expects).
-QString trimBlanks(const QString& text) {
+QStringView trimBlanks(QStringView text) {
     qsizetype first = 0;
     qsizetype last = text.size();
     while (first < last && text.at(first) == QLatin1Char(' '))
@@ -58,9 +62,46 @@ QString trimBlanks(const QString& text) {
 }
 
 /// The characters of an echo of `command`: the command and its line end.
-int echoLength(const QString& command) {
+int echoLength(QStringView command) {
     return static_cast<int>(command.size()) + 1;
 }
+
+/// One command line, built where it is sent: a command is a few short pieces, and building it in
+/// place spares an allocation for each of them.
+class CommandLine {
+public:
+    explicit CommandLine(std::int16_t axisNo) { *this << SerialCodec::axisPrefix(axisNo); }
+
+    CommandLine& operator<<(QStringView text) {
+        m_text.append(text.data(), text.size());
+        return *this;
+    }
+    CommandLine& operator<<(QChar c) {
+        m_text.append(c);
+        return *this;
+    }
+    /// In decimal, as QString::number spells it. A character is never taken for its number.
+    template <std::integral Number>
+    requires(!std::same_as<Number, bool> && !std::same_as<Number, char> &&
+             !std::same_as<Number, char16_t>) CommandLine&
+    operator<<(Number number) {
+        char16_t digits[24];
+        char16_t* first = std::end(digits);
+        quint64 rest = number < 0 ? 0 - static_cast<quint64>(number) : static_cast<quint64>(number);
+        do {
+            *--first = static_cast<char16_t>(u'0' + rest % 10);
+            rest /= 10;
+        } while (rest != 0);
+        if (number < 0)
+            *--first = u'-';
+        return *this << QStringView(first, std::end(digits));
+    }
+
+    operator QStringView() const { return QStringView(m_text.constData(), m_text.size()); }
+
+private:
+    QVarLengthArray<QChar, 64> m_text;
+};
 
 /// Clears the busy flag on every way out of an exchange.
 class BusyGuard {
@@ -166,10 +207,11 @@ void ClassSerialComm::ResetTimeOut() {
         m_saxComm->setTimeout(5000);
 }
 
-ResultCode ClassSerialComm::executeReadCommand(const QString& command, QString& response,
-                                               const QString& overrideValueDelimeter) {
-    const QString key = SerialCodec::echoKey(command);
-    const QString delimiter = overrideValueDelimeter.isEmpty() ? QStringLiteral("=") : overrideValueDelimeter;
+ResultCode ClassSerialComm::executeReadCommand(QStringView command, QString& response,
+                                               QStringView overrideValueDelimeter) {
+    const QStringView key = SerialCodec::echoKey(command);
+    const QStringView delimiter =
+        overrideValueDelimeter.isEmpty() ? QStringView(u"=") : overrideValueDelimeter;
     if (!portIsOpen())
         return Result::PortNotOpened;
     if (m_busy)
@@ -180,37 +222,42 @@ ResultCode ClassSerialComm::executeReadCommand(const QString& command, QString& 
     // The lengths the protocol gives are awaited whole: the echo is the command; a reply that
     // repeats the command (as the last one did) is at least the command and its delimiter. The
     // reply follows the echo on the line, so the echo is awaited together with it.
-    QString word = key;
+    QStringView word = key;
     while (!word.isEmpty() && word.back().isDigit())
         word.chop(1);
-    const int replyLength = m_replyRepeatsCommand ? echoLength(command) + 1 + m_valueLengths.value(word) : 0;
+    const auto known =
+        std::find_if(m_valueLengths.begin(), m_valueLengths.end(),
+                     [word](const std::pair<QString, int>& entry) { return entry.first == word; });
+    const int knownLength = known == m_valueLengths.end() ? 0 : known->second;
+    const int replyLength = m_replyRepeatsCommand ? echoLength(command) + 1 + knownLength : 0;
     if (m_echoBack) {
-        const ResultCode echo =
-            SerialCodec::judgeEcho(m_saxComm->readLine(echoLength(command), replyLength), key);
+        m_saxComm->readLineInto(m_echoLine, echoLength(command), replyLength);
+        const ResultCode echo = SerialCodec::judgeEcho(m_echoLine, key);
         if (echo != Result::Success)
             return echo;
     }
-    QString value;
-    const QString reply = m_saxComm->readLine(replyLength);
+    m_saxComm->readLineInto(m_replyLine, replyLength);
+    const QString& reply = m_replyLine;
     if (!reply.isEmpty())
-        m_replyRepeatsCommand = reply.contains(key);
-    const ResultCode result = SerialCodec::judgeReadReply(reply, delimiter, value);
+        m_replyRepeatsCommand = SerialCodec::holdsKey(reply, key);
+    const ResultCode result = SerialCodec::judgeReadReply(reply, delimiter, response);
     if (result == Result::Success) {
-        response = value;
         // The shortest value seen for the word: a table's rows keep one length, while the
         // parameters that share a word differ, and awaiting a longer reply than comes would
         // leave the line idle.
-        const auto known = m_valueLengths.constFind(word);
-        if (known == m_valueLengths.constEnd() || value.size() < *known)
-            m_valueLengths.insert(word, static_cast<int>(value.size()));
+        const int length = static_cast<int>(response.size());
+        if (known == m_valueLengths.end())
+            m_valueLengths.emplace_back(word.toString(), length);
+        else if (length < known->second)
+            known->second = length;
     }
     return result;
 }
 
-ResultCode ClassSerialComm::executeWriteCommand(const QString& command) {
+ResultCode ClassSerialComm::executeWriteCommand(QStringView command) {
     if (!portIsOpen())
         return Result::PortNotOpened;
-    const QString key = SerialCodec::echoKey(command);
+    const QStringView key = SerialCodec::echoKey(command);
     const std::optional<int> longTimeOut = SerialCodec::longCommandTimeout(key);
     if (m_busy)
         return Result::Busy;
@@ -231,12 +278,13 @@ ResultCode ClassSerialComm::executeWriteCommand(const QString& command) {
     // Success is the axis and the success text; it follows the echo, which is awaited with it.
     const int okLength = static_cast<int>(command.size() - key.size() + m_successString.size()) + 1;
     if (m_echoBack) {
-        const ResultCode echo =
-            SerialCodec::judgeEcho(m_saxComm->readLine(echoLength(command), okLength), key);
+        m_saxComm->readLineInto(m_echoLine, echoLength(command), okLength);
+        const ResultCode echo = SerialCodec::judgeEcho(m_echoLine, key);
         if (echo != Result::Success)
             return echo;
     }
-    return SerialCodec::judgeWriteReply(m_saxComm->readLine(okLength), m_successString);
+    m_saxComm->readLineInto(m_replyLine, okLength);
+    return SerialCodec::judgeWriteReply(m_replyLine, m_successString);
 }
 
 ResultCode ClassSerialComm::writeToSerial(const QString& command, SerialResponse& response) {
@@ -273,28 +321,26 @@ QString ClassSerialComm::convertReadInfoResult(std::int32_t, const QString& text
 
 ResultCode ClassSerialComm::readFields(const QStringList& words, std::int16_t tablerow,
                                        std::span<QString> data) {
-    const QString prefix = SerialCodec::axisPrefix(m_axisNo);
     for (qsizetype i = 0; i < words.size(); ++i) {
-        QString value;
-        const ResultCode result = executeReadCommand(prefix + words.at(i) + QString::number(tablerow), value);
+        const ResultCode result = executeReadCommand(CommandLine(m_axisNo) << words.at(i) << tablerow,
+                                                     data[static_cast<size_t>(i)]);
         if (result != Result::Success)
             return result;
-        data[static_cast<size_t>(i)] = value;
     }
     return Result::Success;
 }
 
 ResultCode ClassSerialComm::writeFields(const QStringList& words, std::int16_t tablerow,
-                                        std::span<const QString> values) {
+                                        std::span<const QStringView> values) {
     // Refused before anything is sent, so a bad value never leaves a row half written.
-    for (const QString& value : values) {
+    for (const QStringView value : values) {
         if (SerialCodec::hasControlCharacter(value))
             return Result::InvalidSelector;
     }
-    const QString prefix = SerialCodec::axisPrefix(m_axisNo);
     for (qsizetype i = 0; i < words.size(); ++i) {
-        const ResultCode result = executeWriteCommand(prefix + words.at(i) + QString::number(tablerow) +
-                                                      QLatin1Char('=') + values[static_cast<size_t>(i)]);
+        const ResultCode result =
+            executeWriteCommand(CommandLine(m_axisNo) << words.at(i) << tablerow << QLatin1Char('=')
+                                                      << values[static_cast<size_t>(i)]);
         if (result != Result::Success)
             return result;
     }
@@ -307,10 +353,10 @@ ResultCode ClassSerialComm::readIndexTable(std::int16_t tablerow, IndexTableRow&
 
 ResultCode ClassSerialComm::writeIndexTable(std::int16_t tablerow, const IndexTableRow& data) {
     // The index table takes its values without surrounding blanks; the zone and jog tables as given.
-    IndexTableRow trimmed;
-    for (size_t i = 1; i < trimmed.size(); ++i)
-        trimmed[i] = trimBlanks(data[i]);
-    return writeFields(m_indexTableCommands, tablerow, std::span<const QString>(trimmed).subspan(1));
+    std::array<QStringView, 8> trimmed;
+    for (size_t i = 0; i < trimmed.size(); ++i)
+        trimmed[i] = trimBlanks(data[i + 1]);
+    return writeFields(m_indexTableCommands, tablerow, trimmed);
 }
 
 ResultCode ClassSerialComm::readZoneTable(std::int16_t tablerow, ZoneTableRow& data) {
@@ -318,73 +364,68 @@ ResultCode ClassSerialComm::readZoneTable(std::int16_t tablerow, ZoneTableRow& d
 }
 
 ResultCode ClassSerialComm::writeZoneTable(std::int16_t tablerow, const ZoneTableRow& data) {
-    return writeFields(m_zoneTableCommands, tablerow, std::span<const QString>(data).subspan(1));
+    const std::array<QStringView, 2> limits = {data[1], data[2]};
+    return writeFields(m_zoneTableCommands, tablerow, limits);
 }
 
 ResultCode ClassSerialComm::readJogTable(std::int16_t tablerow, QString& data) {
-    return executeReadCommand(
-        SerialCodec::axisPrefix(m_axisNo) + m_jogTableCommand + QString::number(tablerow), data);
+    return executeReadCommand(CommandLine(m_axisNo) << m_jogTableCommand << tablerow, data);
 }
 
 ResultCode ClassSerialComm::writeJogTable(std::int16_t tablerow, const QString& data) {
     if (SerialCodec::hasControlCharacter(data))
         return Result::InvalidSelector;
-    return executeWriteCommand(SerialCodec::axisPrefix(m_axisNo) + m_jogTableCommand +
-                               QString::number(tablerow) + QLatin1Char('=') + data);
+    return executeWriteCommand(CommandLine(m_axisNo)
+                               << m_jogTableCommand << tablerow << QLatin1Char('=') << data);
 }
 
 ResultCode ClassSerialComm::writeHomeOffset(std::int32_t data) {
-    return executeWriteCommand(SerialCodec::axisPrefix(m_axisNo) + m_homeOffsetCommand +
-                               QString::number(data));
+    return executeWriteCommand(CommandLine(m_axisNo) << m_homeOffsetCommand << data);
 }
 
 ResultCode ClassSerialComm::SetInertiaRatio() {
-    return executeWriteCommand(SerialCodec::axisPrefix(m_axisNo) + m_InertiaRatioCommand);
+    return executeWriteCommand(CommandLine(m_axisNo) << m_InertiaRatioCommand);
 }
 
 ResultCode ClassSerialComm::SetRigidity(std::int16_t iData) {
-    return executeWriteCommand(SerialCodec::axisPrefix(m_axisNo) + m_RigidityCommand +
-                               QString::number(iData));
+    return executeWriteCommand(CommandLine(m_axisNo) << m_RigidityCommand << iData);
 }
 
 ResultCode ClassSerialComm::peltaJog(std::int32_t Speed, std::int32_t dir) {
     if (dir != 0 && dir != 1)
         return Result::InvalidSelector;
-    return executeWriteCommand(SerialCodec::axisPrefix(m_axisNo) +
-                               (dir == 0 ? m_jogForwardCommand : m_jogReverseCommand) +
-                               QString::number(Speed));
+    return executeWriteCommand(CommandLine(m_axisNo)
+                               << (dir == 0 ? m_jogForwardCommand : m_jogReverseCommand) << Speed);
 }
 
 ResultCode ClassSerialComm::peltaSimpleCommand(std::int32_t cmd) {
     if (cmd < 0 || cmd >= m_numSimpleCommands)
         return Result::InvalidSelector;
-    return executeWriteCommand(SerialCodec::axisPrefix(m_axisNo) + simpleCommands().at(cmd));
+    return executeWriteCommand(CommandLine(m_axisNo) << simpleCommands().at(cmd));
 }
 
 ResultCode ClassSerialComm::readAlarmHistory(std::int32_t Index, QString& data) {
-    return executeReadCommand(
-        SerialCodec::axisPrefix(m_axisNo) + m_alarmHistoryCommand + QString::number(Index), data);
+    return executeReadCommand(CommandLine(m_axisNo) << m_alarmHistoryCommand << Index, data);
 }
 
 ResultCode ClassSerialComm::readParameter(const QString& pn, QString& value) {
     if (SerialCodec::hasControlCharacter(pn))
         return Result::InvalidSelector;
-    return executeReadCommand(SerialCodec::axisPrefix(m_axisNo) + m_parameterCommand + pn, value);
+    return executeReadCommand(CommandLine(m_axisNo) << m_parameterCommand << pn, value);
 }
 
 ResultCode ClassSerialComm::writeParameter(const QString& pn, const QString& value) {
     if (SerialCodec::hasControlCharacter(pn) || SerialCodec::hasControlCharacter(value))
         return Result::InvalidSelector;
-    return executeWriteCommand(SerialCodec::axisPrefix(m_axisNo) + m_parameterCommand + pn +
-                               QLatin1Char('=') + value);
+    return executeWriteCommand(CommandLine(m_axisNo)
+                               << m_parameterCommand << pn << QLatin1Char('=') << value);
 }
 
 ResultCode ClassSerialComm::peltaGetValue(std::int32_t cmd, std::int32_t& value) {
     if (cmd < 0 || cmd >= m_numValueCommands)
         return Result::InvalidSelector;
     QString text;
-    const ResultCode result =
-        executeReadCommand(SerialCodec::axisPrefix(m_axisNo) + valueCommands().at(cmd), text);
+    const ResultCode result = executeReadCommand(CommandLine(m_axisNo) << valueCommands().at(cmd), text);
     if (isBitValue(cmd)) {
         value = SerialCodec::convertBinaryString(text);
         return result;
@@ -402,11 +443,11 @@ ResultCode ClassSerialComm::peltaGetValue(std::int32_t cmd, std::int32_t& value)
 ResultCode ClassSerialComm::peltaReadInfo(std::int32_t cmd, QString& value) {
     if (cmd < 0 || cmd >= m_numReadInfoCommands)
         return Result::InvalidSelector;
-    const QString delimiter =
-        (cmd == InfoError || cmd == InfoAlarm) ? QStringLiteral(" ") : QStringLiteral("=");
+    const QStringView delimiter =
+        (cmd == InfoError || cmd == InfoAlarm) ? QStringView(u" ") : QStringView(u"=");
     QString text;
     const ResultCode result =
-        executeReadCommand(SerialCodec::axisPrefix(m_axisNo) + readInfoCommands().at(cmd), text, delimiter);
+        executeReadCommand(CommandLine(m_axisNo) << readInfoCommands().at(cmd), text, delimiter);
     value = convertReadInfoResult(cmd, text);
     return result;
 }

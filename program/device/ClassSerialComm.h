@@ -3,13 +3,14 @@
 #include "shared/DeviceCodes.h"
 #include "shared/ResultCode.h"
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
+#include <vector>
 
 class SerialPort;
 
@@ -110,13 +111,14 @@ public:
     QString getDLLVersion() const { return QStringLiteral("2.00.00"); }
 
 private:
-    ResultCode executeReadCommand(const QString& command, QString& response,
-                                  const QString& overrideValueDelimeter = QString());
-    ResultCode executeWriteCommand(const QString& command);
+    ResultCode executeReadCommand(QStringView command, QString& response,
+                                  QStringView overrideValueDelimeter = {});
+    ResultCode executeWriteCommand(QStringView command);
     /// One table row, field by field in the order of `words` (data[i] for words[i]); the first
     /// exchange that fails ends the row with its code, fields already done stay done.
     ResultCode readFields(const QStringList& words, std::int16_t tablerow, std::span<QString> data);
-    ResultCode writeFields(const QStringList& words, std::int16_t tablerow, std::span<const QString> values);
+    ResultCode writeFields(const QStringList& words, std::int16_t tablerow,
+                           std::span<const QStringView> values);
     void ResetTimeOut();
     bool portIsOpen() const;
     QString convertReadInfoResult(std::int32_t cmd, const QString& text) const;
@@ -128,7 +130,13 @@ private:
     /// The shortest value length of the replies to each command word (the command without its
     /// axis and row number): a table read's values keep their length from row to row, so the
     /// reply is awaited whole instead of character by character past its known part.
-    QHash<QString, int> m_valueLengths;
+    /// A handful of words, looked up at every read: a list searched in place costs less than
+    /// hashing a key made for the look-up.
+    std::vector<std::pair<QString, int>> m_valueLengths;
+    /// The echo and reply lines of the running exchange (only ever one: see the busy flag), kept
+    /// so that each exchange reads into the storage of the last.
+    QString m_echoLine;
+    QString m_replyLine;
     SerialPort* m_saxComm = nullptr;
     std::int16_t m_axisNo = 0;
     std::int32_t m_baudRate = 19200;

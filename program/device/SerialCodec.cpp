@@ -1,14 +1,63 @@
 #include "device/SerialCodec.h"
 
 #include <cctype>
+#include <functional>
 #include <limits>
+#include <string_view>
 
 namespace SerialCodec {
 
+namespace {
+std::u16string_view chars(QStringView text) {
+    return {text.utf16(), static_cast<size_t>(text.size())};
+}
+
+// Replies are a few dozen characters, judged at every exchange: a plain scan costs less than the
+// set-up of a general search.
+qsizetype find(QStringView text, std::u16string_view part, qsizetype from = 0) {
+    const char16_t* data = text.utf16();
+    const qsizetype size = text.size();
+    const qsizetype length = static_cast<qsizetype>(part.size());
+    if (length == 0)
+        return from <= size ? from : -1;
+    for (qsizetype i = from; i + length <= size; ++i) {
+        if (data[i] != part[0])
+            continue;
+        qsizetype matched = 1;
+        while (matched < length && data[i + matched] == part[static_cast<size_t>(matched)])
+            ++matched;
+        if (matched == length)
+            return i;
+    }
+    return -1;
+}
+
+bool contains(QStringView text, std::u16string_view part) {
+    return find(text, part) >= 0;
+}
+
+/// `text` into `out`, in the storage `out` already has when it has room for it.
+void assign(QString& out, QStringView text) {
+    const QChar* begin = out.constData();
+    if (!out.isEmpty() && std::less_equal<>()(begin, text.data()) &&
+        std::less<>()(text.data(), begin + out.size())) {
+        out = text.toString();
+        return;
+    }
+    out.resize(text.size());
+    if (!text.isEmpty())
+        std::copy(text.begin(), text.end(), out.data());
+    if (out.isNull())
+        out = QStringLiteral("");
+}
+} // namespace
+
 QString axisPrefix(int axisNo) {
-    // Every command starts with it: the sixteen one-digit axes are spelled out, not formatted.
+    // Every command starts with it: the sixteen one-digit axes are spelled out, not formatted,
+    // and handed out from the table itself without an allocation.
+    static constexpr char16_t digits[] = u"0123456789ABCDEF";
     if (axisNo >= 0 && axisNo < 16)
-        return QString(QLatin1Char("0123456789ABCDEF"[axisNo]));
+        return QString::fromRawData(reinterpret_cast<const QChar*>(digits + axisNo), 1);
     return QString::number(axisNo, 16).toUpper();
 }
 
@@ -16,11 +65,11 @@ QString framingText(int baudRate, const QString& parity, int dataBits, int stopB
     return QStringLiteral("%1,%2,%3,%4").arg(baudRate).arg(parity).arg(dataBits).arg(stopBits);
 }
 
-QString echoKey(const QString& command) {
+QStringView echoKey(QStringView command) {
     return command.mid(1);
 }
 
-std::optional<int> longCommandTimeout(const QString& key) {
+std::optional<int> longCommandTimeout(QStringView key) {
     if (key == QLatin1String("ABSPGRES") || key == QLatin1String("PRMINIT"))
         return 15000;
     if (key == QLatin1String("PGMSTORE") || key == QLatin1String("PGMINIT") || key == QLatin1String("RES"))
@@ -28,7 +77,7 @@ std::optional<int> longCommandTimeout(const QString& key) {
     return std::nullopt;
 }
 
-bool hasControlCharacter(const QString& text) {
+bool hasControlCharacter(QStringView text) {
     for (const QChar c : text) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7f)
             return true;
@@ -40,13 +89,17 @@ bool IsNumeric(const QString& strChar) {
     return strChar.size() == 1 && strChar.at(0) >= QLatin1Char('0') && strChar.at(0) <= QLatin1Char('9');
 }
 
-ResultCode judgeEcho(const QString& echo, const QString& key) {
-    if (echo.isEmpty())
-        return Result::NoResponse;
-    return echo.contains(key) ? Result::Success : Result::ResponseMismatch;
+bool holdsKey(QStringView line, QStringView key) {
+    return contains(line, chars(key));
 }
 
-ResultCode deviceCode(const QString& hexText) {
+ResultCode judgeEcho(QStringView echo, QStringView key) {
+    if (echo.isEmpty())
+        return Result::NoResponse;
+    return holdsKey(echo, key) ? Result::Success : Result::ResponseMismatch;
+}
+
+ResultCode deviceCode(QStringView hexText) {
     bool ok = false;
     const uint code = hexText.toUInt(&ok, 16);
     // toUInt accepts a sign and blanks; a device code is hexadecimal digits only.
@@ -62,43 +115,40 @@ ResultCode deviceCode(const QString& hexText) {
 namespace {
 /// The position of an "E" directly followed by a decimal digit, searched in reply[1, end). The
 /// leading character is the address and is skipped: on axis E (14) it is itself an "E".
-qsizetype errorMarker(const QString& reply, qsizetype end) {
-    const qsizetype e = reply.indexOf(QLatin1Char('E'), 1);
+qsizetype errorMarker(QStringView reply, qsizetype end) {
+    const qsizetype e = find(reply, u"E", 1);
     if (e < 0 || e >= end || e + 1 >= reply.size())
         return -1;
-    return IsNumeric(reply.mid(e + 1, 1)) ? e : -1;
+    const QChar next = reply.at(e + 1);
+    return next >= QLatin1Char('0') && next <= QLatin1Char('9') ? e : -1;
 }
 } // namespace
 
-ResultCode judgeReadReply(const QString& reply, const QString& delimiter, QString& value) {
+ResultCode judgeReadReply(QStringView reply, QStringView delimiter, QString& value) {
     if (reply.isEmpty())
         return Result::NoResponse;
-    if (reply.contains(QLatin1String(" ERR")))
+    if (contains(reply, u" ERR"))
         return deviceCode(reply.mid(1, 4));
-    const qsizetype delimiterAt = reply.indexOf(delimiter);
-    if (!reply.contains(QLatin1String("A."))) {
-        // Only the part before the value can carry the code: a hexadecimal value such as 0E12 is
-        // a value, not an error.
-        const qsizetype marker = errorMarker(reply, delimiterAt < 0 ? reply.size() : delimiterAt);
-        if (marker >= 0)
-            return deviceCode(reply.mid(marker, 4));
-    }
+    const qsizetype delimiterAt = find(reply, chars(delimiter));
+    // Only the part before the value can carry the code: a hexadecimal value such as 0E12 is a
+    // value, not an error. An alarm display ("A.") never carries one.
+    const qsizetype marker = errorMarker(reply, delimiterAt < 0 ? reply.size() : delimiterAt);
+    if (marker >= 0 && !contains(reply, u"A."))
+        return deviceCode(reply.mid(marker, 4));
     if (delimiterAt < 0)
         return Result::ValueNotFound;
-    value = reply.mid(delimiterAt + delimiter.size());
+    assign(value, reply.mid(delimiterAt + delimiter.size()));
     return Result::Success;
 }
 
-ResultCode judgeWriteReply(const QString& reply, const QString& successString) {
+ResultCode judgeWriteReply(QStringView reply, QStringView successString) {
     if (reply.isEmpty())
         return Result::NoResponse;
-    if (reply.contains(QLatin1String(" ERR")))
+    if (contains(reply, u" ERR"))
         return deviceCode(reply.mid(1, 4));
-    if (!reply.contains(QLatin1String("A."))) {
-        const qsizetype marker = errorMarker(reply, reply.size());
-        if (marker >= 0)
-            return deviceCode(reply.mid(marker, 4));
-    }
+    const qsizetype marker = errorMarker(reply, reply.size());
+    if (marker >= 0 && !contains(reply, u"A."))
+        return deviceCode(reply.mid(marker, 4));
     return reply.mid(1).trimmed() == successString ? Result::Success : Result::Unsuccessful;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <optional>
 
 /// The device's command language as pure functions on text: building command lines and judging
@@ -17,38 +18,43 @@ QString axisPrefix(int axisNo);
 /// The framing text sent to the port, e.g. "19200,e,7,2".
 QString framingText(int baudRate, const QString& parity, int dataBits, int stopBits);
 
-/// The echo key of a command line: the line without its first character (the axis prefix).
-QString echoKey(const QString& command);
+/// The echo key of a command line: the line without its first character (the axis prefix). A view
+/// into `command`.
+QStringView echoKey(QStringView command);
 
 /// The reply time-out of a long-running command (ABSPGRES, PRMINIT 15000 ms; PGMSTORE, PGMINIT,
 /// RES 10000 ms), matched on the whole echo key so a command with arguments never matches.
-std::optional<int> longCommandTimeout(const QString& echoKey);
+std::optional<int> longCommandTimeout(QStringView echoKey);
 
 /// True when the text holds a control character (CR, LF, NUL...): such a text would split or
 /// corrupt the command line on the wire.
-bool hasControlCharacter(const QString& text);
+bool hasControlCharacter(QStringView text);
 
 /// True exactly for the ten single characters "0" to "9".
 bool IsNumeric(const QString& strChar);
 
-/// The echo line passes when it contains the echo key anywhere.
-ResultCode judgeEcho(const QString& echo, const QString& echoKey);
+/// True when `line` holds the echo key anywhere.
+bool holdsKey(QStringView line, QStringView echoKey);
+
+/// The echo line passes when it holds the echo key anywhere.
+ResultCode judgeEcho(QStringView echo, QStringView echoKey);
 
 /// Judges a read reply. " ERR" anywhere: the code is characters 2 to 5 in hexadecimal. Else, when
 /// the reply holds no "A." (an alarm display), an "E" followed by a digit before the first value
 /// delimiter (anywhere when there is none) makes the four characters from that "E" the code. Else
 /// `value` receives the text after the first delimiter (result 0), or -5 when there is none.
-/// An empty reply is -2; a code that is not hexadecimal is -6. `value` is set only on success.
-ResultCode judgeReadReply(const QString& reply, const QString& delimiter, QString& value);
+/// An empty reply is -2; a code that is not hexadecimal is -6. `value` is set only on success
+/// (an empty value is an empty text, never a null one), reusing its storage.
+ResultCode judgeReadReply(QStringView reply, QStringView delimiter, QString& value);
 
 /// Judges a write reply: a device error code as for a read (" ERR" anywhere; an "E" followed by a
 /// digit when there is no "A."); otherwise the reply without its first character, blanks trimmed,
 /// must equal `successString` (0), else -6. An empty reply is -2.
-ResultCode judgeWriteReply(const QString& reply, const QString& successString = QStringLiteral("OK"));
+ResultCode judgeWriteReply(QStringView reply, QStringView successString = u"OK");
 
 /// A device error code: the text read as an unsigned hexadecimal number (1 to 65535). Text that is
 /// not hexadecimal, or a code of 0 (which would read as success), gives -6.
-ResultCode deviceCode(const QString& hexText);
+ResultCode deviceCode(QStringView hexText);
 
 /// Turns a text of "0" and "1" characters into a number, the last character being bit 0; any
 /// other character is skipped and takes no bit. "0101" and "1 0 1" give 5, "" gives 0.

@@ -4,12 +4,12 @@
 #include "platform/Yield.h"
 
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSerialPort>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <time.h>
@@ -20,6 +20,26 @@ qint64 monotonicMicros() {
     timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     return qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+/// Milliseconds from microseconds, rounded up as QDeadlineTimer::remainingTime rounds: a wait is
+/// never cut short.
+qint64 millisecondsUp(qint64 micros) {
+    return micros <= 0 ? micros / 1000 : (micros + 999) / 1000;
+}
+
+/// `count` Latin-1 characters into `line`, in the storage it already has when there is room: a
+/// line read at every exchange then costs no allocation.
+void setLatin1(QString& line, const char* data, qsizetype count) {
+    line.resize(count);
+    if (count == 0) {
+        if (line.isNull())
+            line = QStringLiteral("");
+        return;
+    }
+    QChar* out = line.data();
+    for (qsizetype i = 0; i < count; ++i)
+        out[i] = QChar(static_cast<uchar>(data[i]));
 }
 
 /// The timer slack the thread waiting on the line gets while the port is open. The default of
@@ -264,7 +284,7 @@ void SerialPort::loseLink(const QString& why) {
     emit linkLost();
 }
 
-bool SerialPort::writeLine(const QString& text) {
+bool SerialPort::writeLine(QStringView text) {
     if (m_lossPending)
         loseLink(m_lossReason);
     if (!portOpen())
@@ -281,7 +301,8 @@ bool SerialPort::writeLine(const QString& text) {
         *out++ = c.unicode() < 0x100 ? static_cast<char>(c.unicode()) : '?';
     *out = '\r';
     const int fd = static_cast<int>(m_port->handle());
-    const QDeadlineTimer deadline(std::max(m_timeout, 1000));
+    // Set when the driver first has no room; a line rarely has to wait for it.
+    std::optional<QDeadlineTimer> deadline;
     qsizetype done = 0;
     int failure = 0;
     while (done < m_writeBuffer.size()) {
@@ -296,8 +317,10 @@ bool SerialPort::writeLine(const QString& text) {
             failure = errno;
             break;
         }
+        if (!deadline)
+            deadline.emplace(std::max(m_timeout, 1000));
         pollfd pfd{fd, POLLOUT, 0};
-        const qint64 remaining = deadline.remainingTime();
+        const qint64 remaining = deadline->remainingTime();
         if (remaining <= 0 || ::poll(&pfd, 1, static_cast<int>(remaining)) <= 0) {
             failure = ETIMEDOUT;
             break;
@@ -339,13 +362,16 @@ bool SerialPort::readDriver() {
     const qsizetype before = m_buffer.size();
     pullAvailable();
     const int fd = static_cast<int>(m_port->handle());
-    char chunk[512];
+    constexpr qsizetype kChunk = 512;
     for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        // Into the buffer itself, which keeps its room from line to line.
+        const qsizetype at = m_buffer.size();
+        m_buffer.resize(at + kChunk);
+        const ssize_t n = ::read(fd, m_buffer.data() + at, size_t(kChunk));
+        m_buffer.resize(at + std::max<ssize_t>(n, 0));
         if (n > 0) {
-            m_buffer.append(chunk, n);
             m_receivedSinceWrite += n;
-            if (n < static_cast<ssize_t>(sizeof chunk))
+            if (n < kChunk)
                 break;
             continue;
         }
@@ -365,11 +391,16 @@ bool SerialPort::takeLine(QString& line) {
             m_buffer.remove(0, 1);
         m_dropLeadingLf = false;
     }
-    const qsizetype cr = m_buffer.indexOf('\r');
-    if (cr < 0)
+    const char* data = m_buffer.constData();
+    const auto* end = static_cast<const char*>(std::memchr(data, '\r', size_t(m_buffer.size())));
+    if (!end)
         return false;
-    line = QString::fromLatin1(m_buffer.constData(), cr);
-    m_buffer.remove(0, cr + 1);
+    const qsizetype cr = end - data;
+    setLatin1(line, data, cr);
+    if (cr + 1 == m_buffer.size())
+        m_buffer.resize(0); // keeps its room for the next line
+    else
+        m_buffer.remove(0, cr + 1);
     // A CRLF device: the LF may not have arrived yet, so remember to drop it.
     if (m_buffer.startsWith('\n'))
         m_buffer.remove(0, 1);
@@ -473,36 +504,46 @@ bool SerialPort::waitForInput(int milliseconds, int characters) {
 
 QString SerialPort::readLine(int expectedLength, int followingLength) {
     QString line;
+    if (!readLineInto(line, expectedLength, followingLength))
+        return QString();
+    return line;
+}
+
+bool SerialPort::readLineInto(QString& line, int expectedLength, int followingLength) {
     pullAvailable();
     if (m_lossPending) {
         const bool complete = takeLine(line);
         loseLink(m_lossReason);
-        return complete ? line : QString();
+        if (!complete)
+            line.resize(0);
+        return complete;
     }
     if (takeLine(line))
-        return line;
+        return true;
+    line.resize(0);
     if (!portOpen())
-        return QString();
-    const QDeadlineTimer deadline(m_timeout);
+        return false;
+    // One clock for the whole read: the time-out, the start of painting and the time waited.
+    const qint64 started = monotonicMicros();
+    const qint64 deadline = started + qint64(m_timeout) * 1000;
     // A reply that takes long (a module reset) is awaited in slices, the windows repainted
     // between them; a usual reply never waits long enough for that.
-    constexpr int kPaintAfter = 100;
-    constexpr int kPaintEvery = 50;
-    const QDeadlineTimer quick(kPaintAfter);
-    QElapsedTimer waited;
-    waited.start();
+    constexpr qint64 kPaintAfter = 100;
+    constexpr qint64 kPaintEvery = 50;
+    const qint64 paintFrom = started + kPaintAfter * 1000;
     m_inSyncCall = true;
     while (!m_lossPending) {
-        qint64 remaining = deadline.remainingTime();
-        if (remaining <= 0)
+        const qint64 now = monotonicMicros();
+        if (m_timeout <= 0 || now >= deadline)
             break;
-        if (quick.hasExpired()) {
-            Yield::PaintWhileWaiting(waited.elapsed());
+        qint64 remaining = millisecondsUp(deadline - now);
+        if (now >= paintFrom) {
+            Yield::PaintWhileWaiting((now - started) / 1000);
             if (!m_port->isOpen())
                 break;
-            remaining = std::min<qint64>(deadline.remainingTime(), kPaintEvery);
+            remaining = std::min(millisecondsUp(deadline - monotonicMicros()), kPaintEvery);
         } else {
-            remaining = std::min(remaining, quick.remainingTime() + 1);
+            remaining = std::min(remaining, millisecondsUp(paintFrom - now) + 1);
         }
         // What is still to come of a line of known length is awaited as one, with what follows
         // it.
@@ -512,13 +553,13 @@ QString SerialPort::readLine(int expectedLength, int followingLength) {
             continue;
         if (takeLine(line)) {
             m_inSyncCall = false;
-            return line;
+            return true;
         }
     }
     m_inSyncCall = false;
     if (m_lossPending)
         loseLink(m_lossReason);
-    return QString();
+    return false;
 }
 
 int SerialPort::inBufferCount() {

@@ -59,7 +59,7 @@ public:
 
     /// Writes `text` followed by CR and waits until it has left. False (and the link lost) when
     /// the write fails; false without a write when the port is closed.
-    bool writeLine(const QString& text);
+    bool writeLine(QStringView text);
 
     /// Reads one line, waiting at most timeout() ms; the empty text when the time passes first,
     /// the port is closed or the link is lost. A partial line stays buffered for the next read.
@@ -68,6 +68,9 @@ public:
     /// characters known to follow the line at once (a reply after its echo), are awaited in the
     /// same wait. A line of another length is read all the same.
     QString readLine(int expectedLength = 0, int followingLength = 0);
+    /// As readLine, into `line` in the storage it already has: false, and `line` empty, when no
+    /// line came. For the exchanges, which read a line or two each and judge it where it lies.
+    bool readLineInto(QString& line, int expectedLength = 0, int followingLength = 0);
 
     /// Whether a QSerialPort error `error` (a QSerialPort::SerialPortError) with the text
     /// `errorText` is a lost link, `hungUp` telling whether the line has hung up: a hang-up always

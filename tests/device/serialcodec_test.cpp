@@ -6,78 +6,162 @@
 
 namespace {
 struct ReadCase {
-    const char* reply;
-    const char* delimiter;
+    const char16_t* reply;
+    const char16_t* delimiter;
     ResultCode result;
-    const char* value; // expected value on success
+    const char16_t* value; // expected value on success
 };
 
 TEST(SerialCodec, JudgesReadReplies) {
     const ReadCase cases[] = {
-        {"1PRM800=0012", "=", 0, "0012"},
-        {"1PRM800=", "=", 0, ""},
-        {"1PRM800", "=", Result::ValueNotFound, nullptr},
-        {"", "=", Result::NoResponse, nullptr},
+        {u"1PRM800=0012", u"=", 0, u"0012"},
+        {u"1PRM800=", u"=", 0, u""},
+        {u"1PRM800", u"=", Result::ValueNotFound, nullptr},
+        {u"", u"=", Result::NoResponse, nullptr},
         // A hexadecimal value holding E and a digit is a value: the code is looked for only before
         // the delimiter.
-        {"1PRM800=0E12", "=", 0, "0E12"},
+        {u"1PRM800=0E12", u"=", 0, u"0E12"},
         // Without a delimiter the whole reply is searched.
-        {"1E05", "=", 3589, nullptr},
-        {"1E40A", "=", 58378, nullptr},
+        {u"1E05", u"=", 3589, nullptr},
+        {u"1E40A", u"=", 58378, nullptr},
         // An alarm display is never read as an error code.
-        {"1E1 A.10", " ", 0, "A.10"},
-        {"1ALM A.10", " ", 0, "A.10"},
+        {u"1E1 A.10", u" ", 0, u"A.10"},
+        {u"1ALM A.10", u" ", 0, u"A.10"},
         // " ERR" anywhere: characters 2 to 5 are the code.
-        {"1C00F ERR=5", "=", 0xC00F, nullptr},
-        {"1PRM800=12 ERR", "=", Result::Unsuccessful, nullptr}, // "PRM8" is not hexadecimal
-        {"10000 ERR", "=", Result::Unsuccessful, nullptr},      // a zero code would read as success
-        {"1E0G=5", "=", Result::Unsuccessful, nullptr},
-        {"1ALM3=A.E1", "=", 0, "A.E1"},
+        {u"1C00F ERR=5", u"=", 0xC00F, nullptr},
+        {u"1PRM800=12 ERR", u"=", Result::Unsuccessful, nullptr}, // "PRM8" is not hexadecimal
+        {u"10000 ERR", u"=", Result::Unsuccessful, nullptr},      // a zero code would read as success
+        {u" ERR", u"=", Result::Unsuccessful, nullptr},
+        {u"1E0G=5", u"=", Result::Unsuccessful, nullptr},
+        {u"1ALM3=A.E1", u"=", 0, u"A.E1"},
         // Axis E (14): the leading address letter is never the marker.
-        {"EE40A", "=", 58378, nullptr},
-        {"EE05", "=", 3589, nullptr},
-        {"EPRM800=0012", "=", 0, "0012"},
-        {"EALM A.10", " ", 0, "A.10"},
+        {u"EE40A", u"=", 58378, nullptr},
+        {u"EE05", u"=", 3589, nullptr},
+        {u"EPRM800=0012", u"=", 0, u"0012"},
+        {u"EALM A.10", u" ", 0, u"A.10"},
+        // Only the first E after the address is looked at.
+        {u"1PREXE05", u"=", Result::ValueNotFound, nullptr},
+        {u"1EE05", u"=", Result::ValueNotFound, nullptr},
+        // The address and the command are the device's business: another axis or key is read all
+        // the same.
+        {u"2PRM800=0012", u"=", 0, u"0012"},
+        {u"1PRM801=7", u"=", 0, u"7"},
+        // Cut short.
+        {u"1PRM8", u"=", Result::ValueNotFound, nullptr},
+        {u"1E", u"=", Result::ValueNotFound, nullptr},
+        {u"1E0", u"=", 0xE0, nullptr},
+        {u"1 ER", u"=", Result::ValueNotFound, nullptr},
+        {u"1", u"=", Result::ValueNotFound, nullptr},
+        // Extra characters stay in the value.
+        {u"1PRM800==42", u"=", 0, u"=42"},
+        {u"1PRM800=0012 ", u"=", 0, u"0012 "},
+        {u"1PRM800=0012=3", u"=", 0, u"0012=3"},
+        {u"1ALM  A.10 ", u" ", 0, u" A.10 "},
+        // Beyond Latin-1, and characters that only look like digits or blanks.
+        {u"1PRM800=\u20AC12", u"=", 0, u"\u20AC12"},
+        {u"1\u00C9E05", u"=", 3589, nullptr},
+        {u"1E\uFF105", u"=", Result::ValueNotFound, nullptr},
+        {u"1E0\uFF21", u"=", Result::Unsuccessful, nullptr},
+        {u"1E0A\u00E9", u"=", Result::Unsuccessful, nullptr},
+        {u"1PRM800\u3000A.1", u"\u3000", 0, u"A.1"},
+        // A delimiter of more than one character.
+        {u"1PRM800:=5", u":=", 0, u"5"},
+        {u"1E405:=5", u":=", 0xE405, nullptr},
     };
     for (const ReadCase& c : cases) {
-        SCOPED_TRACE(c.reply);
+        const QString reply = QString::fromUtf16(c.reply);
+        SCOPED_TRACE(reply.toStdString());
         QString value = QStringLiteral("untouched");
-        EXPECT_EQ(SerialCodec::judgeReadReply(QString::fromLatin1(c.reply), QString::fromLatin1(c.delimiter),
-                                              value),
-                  c.result);
-        EXPECT_EQ(value, c.value ? QString::fromLatin1(c.value) : QStringLiteral("untouched"));
+        EXPECT_EQ(SerialCodec::judgeReadReply(reply, QString::fromUtf16(c.delimiter), value), c.result);
+        EXPECT_EQ(value, c.value ? QString::fromUtf16(c.value) : QStringLiteral("untouched"));
+        // An empty value is an empty text, not a missing one.
+        EXPECT_EQ(value.isNull(), false);
     }
+}
+
+// The value lands in the caller's text whatever that text held or shared before.
+TEST(SerialCodec, HandsTheValueOutWholeIntoAnyText) {
+    QString shared = QStringLiteral("a longer text than the value");
+    QString value = shared;
+    EXPECT_EQ(SerialCodec::judgeReadReply(QStringLiteral("1PRM800=12"), QStringLiteral("="), value), 0);
+    EXPECT_EQ(value, QStringLiteral("12"));
+    EXPECT_EQ(shared, QStringLiteral("a longer text than the value"));
+    QString null;
+    EXPECT_EQ(SerialCodec::judgeReadReply(QStringLiteral("1PRM800="), QStringLiteral("="), null), 0);
+    EXPECT_TRUE(null.isEmpty());
+    EXPECT_FALSE(null.isNull());
+    QString grown = QStringLiteral("1");
+    EXPECT_EQ(SerialCodec::judgeReadReply(QStringLiteral("1PRM800=123456789012345678901234567890"),
+                                          QStringLiteral("="), grown),
+              0);
+    EXPECT_EQ(grown, QStringLiteral("123456789012345678901234567890"));
 }
 
 TEST(SerialCodec, JudgesWriteReplies) {
-    const std::pair<const char*, ResultCode> cases[] = {
-        {"1OK", 0},
-        {"1 OK ", 0},
-        {"1NG", Result::Unsuccessful}, // no error code, but not the success text either
-        {"1ERROR", Result::Unsuccessful},
-        {"1A.10", Result::Unsuccessful},
-        {"1A.E1", Result::Unsuccessful},
-        {"1E05", 3589},
-        {"1C00F ERR OK", 0xC00F},
-        {"1OKE", Result::Unsuccessful},
-        {"", Result::NoResponse},
+    const std::pair<const char16_t*, ResultCode> cases[] = {
+        {u"1OK", 0},
+        {u"1 OK ", 0},
+        {u"1NG", Result::Unsuccessful}, // no error code, but not the success text either
+        {u"1ERROR", Result::Unsuccessful},
+        {u"1A.10", Result::Unsuccessful},
+        {u"1A.E1", Result::Unsuccessful},
+        {u"1E05", 3589},
+        {u"1C00F ERR OK", 0xC00F},
+        {u"1OKE", Result::Unsuccessful},
+        {u"", Result::NoResponse},
         // Axis E (14): the leading address letter is never the marker.
-        {"EOK", 0},
-        {"EE40A", 58378},
-        {"EERROR", Result::Unsuccessful},
+        {u"EOK", 0},
+        {u"EE40A", 58378},
+        {u"EERROR", Result::Unsuccessful},
+        // The address is not checked; the first character is never part of the text.
+        {u"2OK", 0},
+        {u"OK", Result::Unsuccessful},
+        {u"\u00E9OK", 0},
+        // Cut short, or with more than the success text.
+        {u"1O", Result::Unsuccessful},
+        {u"1", Result::Unsuccessful},
+        {u"1E", Result::Unsuccessful},
+        {u"1OKAY", Result::Unsuccessful},
+        {u"1OK=", Result::Unsuccessful},
+        {u"1O K", Result::Unsuccessful},
+        {u"1OK A.10", Result::Unsuccessful},
+        {u"1OK E05", 3589},
+        // Blanks beyond Latin-1 are blanks; a letter that looks like O is not.
+        {u"1OK\u3000", 0},
+        {u"1\u00A0OK\t", 0},
+        {u"1\u041EK", Result::Unsuccessful},
     };
     for (const auto& [reply, result] : cases) {
-        SCOPED_TRACE(reply);
-        EXPECT_EQ(SerialCodec::judgeWriteReply(QString::fromLatin1(reply)), result);
+        const QString text = QString::fromUtf16(reply);
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(SerialCodec::judgeWriteReply(text), result);
     }
+    EXPECT_EQ(SerialCodec::judgeWriteReply(QStringLiteral("1DONE"), QStringLiteral("DONE")), 0);
+    EXPECT_EQ(SerialCodec::judgeWriteReply(QStringLiteral("1OK"), QStringLiteral("DONE")),
+              Result::Unsuccessful);
 }
 
 TEST(SerialCodec, JudgesEchoLines) {
-    EXPECT_EQ(SerialCodec::judgeEcho(QStringLiteral("1PRM800"), QStringLiteral("PRM800")), 0);
-    EXPECT_EQ(SerialCodec::judgeEcho(QStringLiteral(">1PRM800<"), QStringLiteral("PRM800")), 0);
-    EXPECT_EQ(SerialCodec::judgeEcho(QStringLiteral("1PRM80"), QStringLiteral("PRM800")),
-              Result::ResponseMismatch);
-    EXPECT_EQ(SerialCodec::judgeEcho(QString(), QStringLiteral("PRM800")), Result::NoResponse);
+    const std::tuple<const char16_t*, const char16_t*, ResultCode> cases[] = {
+        {u"1PRM800", u"PRM800", 0},
+        {u">1PRM800<", u"PRM800", 0},
+        {u"2PRM800", u"PRM800", 0}, // the address is not checked
+        {u"PRM800", u"PRM800", 0},
+        {u"1PRM80", u"PRM800", Result::ResponseMismatch},
+        {u"1PRM801", u"PRM800", Result::ResponseMismatch},
+        {u"1PPRM800", u"PRM800", 0},
+        {u"1PRPRM800", u"PRM800", 0},
+        {u"1prm800", u"PRM800", Result::ResponseMismatch},
+        {u"1PRM800\u00E9", u"PRM800", 0},
+        {u"1PRM\u00E9", u"PRM\u00E9", 0},
+        {u"1PRM\u00E9", u"PRM\u0117", Result::ResponseMismatch},
+        {u"", u"PRM800", Result::NoResponse},
+        {u"1", u"", 0},
+    };
+    for (const auto& [echo, key, result] : cases) {
+        SCOPED_TRACE(QString::fromUtf16(echo).toStdString());
+        EXPECT_EQ(SerialCodec::judgeEcho(QString::fromUtf16(echo), QString::fromUtf16(key)), result);
+    }
 }
 
 TEST(SerialCodec, LongCommandsMatchOnTheWholeKey) {

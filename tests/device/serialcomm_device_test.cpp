@@ -4,6 +4,7 @@
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <limits>
 
 using Fault = FakeQx410Engine::Fault;
 
@@ -124,6 +125,23 @@ TEST_F(SerialCommDevice, AddressesAxisTenInHexadecimal) {
     connectAt(10, 19200, true);
     EXPECT_EQ(comm.writeParameter("802", "1"), 0);
     EXPECT_EQ(sent(), QStringList{"APRM802=1"});
+}
+
+// Numbers at their extremes and addresses beyond one digit are spelled as the module reads them.
+TEST_F(SerialCommDevice, SpellsNumbersAndAddressesWhole) {
+    connectAt(0, 19200, true, 50);
+    comm.writeHomeOffset(std::numeric_limits<std::int32_t>::min());
+    comm.writeHomeOffset(std::numeric_limits<std::int32_t>::max());
+    comm.writeHomeOffset(0);
+    QString text;
+    comm.readAlarmHistory(-7, text);
+    comm.writeJogTable(std::numeric_limits<std::int16_t>::min(), "1");
+    comm.setAxisNo(16);
+    comm.writeParameter("802", "1");
+    comm.setAxisNo(-1);
+    comm.readParameter("802", text);
+    EXPECT_EQ(sent(), (QStringList{"0ZSET-2147483648", "0ZSET2147483647", "0ZSET0", "0ALM-7",
+                                   "0JSPDT-32768=1", "10PRM802=1", "-1PRM802"}));
 }
 
 TEST_F(SerialCommDevice, RefusesControlCharactersWithoutSending) {
@@ -282,6 +300,69 @@ TEST_F(SerialCommDevice, FailedWritesClearBusyAndRestoreTimeOut) {
         EXPECT_EQ(comm.writeParameter("800", "0000"), 0);
         QString value;
         EXPECT_EQ(comm.readParameter("800", value), 0);
+    }
+}
+
+// Whatever the module answers, a read or write gives the same result and text with echo on and
+// off, and the next exchange lines up again.
+TEST_F(SerialCommDevice, RepliesOfEveryShapeAreJudgedAlikeWithAndWithoutEcho) {
+    struct ReadCase {
+        const char16_t* reply;
+        ResultCode result;
+        const char16_t* value; // nullptr: the caller's text is left alone
+    };
+    const ReadCase reads[] = {
+        {u"1PRM10B=0042", 0, u"0042"},
+        {u"2PRM10B=0042", 0, u"0042"}, // another axis
+        {u"1PRM10C=7", 0, u"7"},       // another key
+        {u"1=0042", 0, u"0042"},       // a module that gives the value only
+        {u"1E40A", 0xE40A, nullptr},
+        {u"1C00F ERR", 0xC00F, nullptr},
+        {u"1PRM10B=12 ERR", Result::Unsuccessful, nullptr},
+        {u"1A.10", Result::ValueNotFound, nullptr},
+        {u"1PRM1", Result::ValueNotFound, nullptr},
+        {u"1PRM10B=", 0, u""},
+        {u"1PRM10B==42 ", 0, u"=42 "},
+        {u"", Result::NoResponse, nullptr},
+        {u"1PRM10B=\u00E942\u00FF", 0, u"\u00E942\u00FF"},
+        {u"1PRM10B=0042", 0, u"0042"},
+    };
+    const std::pair<const char16_t*, ResultCode> writes[] = {
+        {u"1OK", 0},
+        {u"2OK", 0},
+        {u"1 OK ", 0},
+        {u"1\u00A0OK", 0},
+        {u"1OKAY", Result::Unsuccessful},
+        {u"1O", Result::Unsuccessful},
+        {u"1OK\u00E9", Result::Unsuccessful},
+        {u"1E41A", 0xE41A},
+        {u"1C00F ERR", 0xC00F},
+        {u"", Result::NoResponse},
+        {u"1OK", 0},
+    };
+    host.engine().setAxis(1);
+    for (const bool echo : {true, false}) {
+        SCOPED_TRACE(echo ? "echo" : "no echo");
+        host.engine().setEcho(echo);
+        connectAt(1, 19200, echo);
+        for (const ReadCase& c : reads) {
+            const QString reply = QString::fromUtf16(c.reply);
+            SCOPED_TRACE(reply.toStdString());
+            host.engine().injectFault("PRM10B", Fault{Fault::RawReply, reply, 0}, 1);
+            QString value = QStringLiteral("old");
+            EXPECT_EQ(comm.readParameter("10B", value), c.result);
+            EXPECT_EQ(value, c.value ? QString::fromUtf16(c.value) : QStringLiteral("old"));
+            EXPECT_EQ(comm.readParameter("800", value), 0);
+            EXPECT_EQ(value, echo ? "0001" : "0000");
+        }
+        for (const auto& [text, result] : writes) {
+            const QString reply = QString::fromUtf16(text);
+            SCOPED_TRACE(reply.toStdString());
+            host.engine().injectFault("PRM10B=5", Fault{Fault::RawReply, reply, 0}, 1);
+            EXPECT_EQ(comm.writeParameter("10B", "5"), result);
+            EXPECT_EQ(comm.writeParameter("10C", "6"), 0);
+        }
+        comm.disconnect();
     }
 }
 

@@ -41,6 +41,33 @@ TEST_F(SerialPortDevice, PartialLineWaitsForItsEnd) {
     EXPECT_EQ(port.readLine(), "1PRM800=0012");
 }
 
+// Lines are read into the caller's text whatever it held, shared or not; every byte is a
+// character, and a line longer than one read of the driver comes whole.
+TEST_F(SerialPortDevice, ReadsEachLineWholeIntoTheCallersText) {
+    const QByteArray longLine(1500, 'x');
+    ASSERT_TRUE(host.sendRaw("1PRM800=0012\r\r" + longLine + "\r\xE9\xFF\r\n2OK\r"));
+    QString line = QStringLiteral("a text of its own");
+    const QString copy = line;
+    EXPECT_TRUE(port.readLineInto(line));
+    EXPECT_EQ(line, "1PRM800=0012");
+    EXPECT_EQ(copy, "a text of its own");
+    EXPECT_TRUE(port.readLineInto(line));
+    EXPECT_TRUE(line.isEmpty());
+    EXPECT_FALSE(line.isNull());
+    EXPECT_TRUE(port.readLineInto(line));
+    EXPECT_EQ(line, QString::fromLatin1(longLine));
+    EXPECT_TRUE(port.readLineInto(line));
+    EXPECT_EQ(line, QString::fromUtf16(u"\u00E9\u00FF"));
+    EXPECT_TRUE(port.readLineInto(line));
+    EXPECT_EQ(line, "2OK");
+    ASSERT_TRUE(host.sendRaw("1PRM8"));
+    EXPECT_FALSE(port.readLineInto(line)); // time-out: nothing complete yet
+    EXPECT_TRUE(line.isEmpty());
+    ASSERT_TRUE(host.sendRaw("00\r"));
+    EXPECT_EQ(port.readLine(), "1PRM800");
+    EXPECT_TRUE(port.readLine().isNull());
+}
+
 TEST_F(SerialPortDevice, CountsAndDiscardsWaitingInput) {
     QSignalSpy arrived(&port, &SerialPort::readyRead);
     ASSERT_TRUE(host.sendRaw("stale\r"));
@@ -85,7 +112,7 @@ TEST_F(SerialPortDevice, ChangesOnlyTheRateOfAnOpenPort) {
     EXPECT_FALSE(port.portOpen());
     EXPECT_EQ(port.linkState(), SerialPort::LinkState::Closed);
     EXPECT_EQ(port.readLine(), "");
-    EXPECT_FALSE(port.writeLine("0TYPE"));
+    EXPECT_FALSE(port.writeLine(u"0TYPE"));
     EXPECT_TRUE(host.receivedLines().isEmpty());
 }
 
@@ -132,12 +159,12 @@ TEST(SerialPortHangUp, IsReportedAsAHangUpInEveryRun) {
             QSignalSpy lost(&port, &SerialPort::linkLost);
             if (inExchange) {
                 host.engine().setUnplugAfter(0); // the echo goes out, then the line goes dead
-                ASSERT_TRUE(port.writeLine("0JSPDT3"));
+                ASSERT_TRUE(port.writeLine(u"0JSPDT3"));
                 // The echo may or may not get through before the line goes; the reply never comes.
                 for (int line = 0; line < 2 && port.linkState() == SerialPort::LinkState::Open; ++line)
                     port.readLine();
             } else {
-                ASSERT_TRUE(port.writeLine("0JSPDT3"));
+                ASSERT_TRUE(port.writeLine(u"0JSPDT3"));
                 EXPECT_EQ(port.readLine(), "0JSPDT3");
                 EXPECT_FALSE(port.readLine().isEmpty());
                 host.unplug();
