@@ -336,6 +336,7 @@ void bareLines(benchmark::State& state) {
             while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
             }
             qsizetype received = 0;
+            bool waited = false;
             for (;;) {
                 const ssize_t n = ::read(fd, buffer, sizeof buffer);
                 if (n > 0)
@@ -345,13 +346,19 @@ void bareLines(benchmark::State& state) {
                 pollfd p{fd, POLLIN, 0};
                 if (::poll(&p, 1, 2000) <= 0)
                     break;
+                waited = true;
             }
             if (received != answerSizes[i])
                 ++mismatched;
-            // How late the answers end against the line, learnt as the program learns it: a
-            // shorter delay at once, a longer one by a quarter character at most.
-            const qint64 late = monotonicMicros() - written - onTheWire;
-            delay = late < delay ? late : delay + std::min((late - delay) / 4, character / 4);
+            // How late the answers end against the line, learnt as the program learns it: woken by
+            // the last character, a shorter delay at once and a longer one by a quarter character
+            // at most; all of it in by the wake-up, half a character less.
+            if (waited) {
+                const qint64 late = monotonicMicros() - written - onTheWire;
+                delay = late < delay ? late : delay + std::min((late - delay) / 4, character / 4);
+            } else {
+                delay -= character / 2;
+            }
         }
         program += double(timer.nsecsElapsed()) / 1e9;
         cpu += threadCpuSeconds() - cpuBefore;
