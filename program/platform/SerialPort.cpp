@@ -215,6 +215,7 @@ bool SerialPort::setPortOpen(bool open) {
     m_state = LinkState::Open;
     // Another device, or the same at another rate, may answer after another delay.
     m_writtenAt = 0;
+    m_drainedAt = 0;
     m_receivedSinceWrite = 0;
     m_clockValid = false;
     m_answerDelayKnown = false;
@@ -334,6 +335,7 @@ bool SerialPort::writeLine(QStringView text) {
         // The answer is timed from here: the line carries the command, then the answer's
         // characters one after another, later by the delay the last answers had.
         m_writtenAt = monotonicMicros();
+        m_drainedAt = 0;
         m_writtenCharacters = m_writeBuffer.size();
         m_receivedSinceWrite = 0;
         m_clockCount = 0;
@@ -371,12 +373,16 @@ bool SerialPort::readDriver() {
         m_buffer.resize(at + std::max<ssize_t>(n, 0));
         if (n > 0) {
             m_receivedSinceWrite += n;
-            if (n < kChunk)
+            if (n < kChunk) {
+                m_drainedAt = monotonicMicros();
                 break;
+            }
             continue;
         }
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            m_drainedAt = monotonicMicros();
         break; // nothing more now; a hang-up shows in the poll's events
     }
     if (m_buffer.size() == before)
@@ -564,10 +570,15 @@ bool SerialPort::readLineInto(QString& line, int expectedLength, int followingLe
 
 int SerialPort::inBufferCount() {
     if (portOpen()) {
-        // Fetch what the driver holds without waiting.
-        m_inSyncCall = true;
-        waitForInput(0);
-        m_inSyncCall = false;
+        // Fetch what the driver holds without waiting. When a read found it empty less than a
+        // character's time ago, as at the end of every exchange, the driver is not asked again:
+        // all it could hold by now is a character that was already on its way then, which a look
+        // now could as well find or miss.
+        if (m_drainedAt == 0 || monotonicMicros() - m_drainedAt >= characterMicroseconds(1)) {
+            m_inSyncCall = true;
+            waitForInput(0);
+            m_inSyncCall = false;
+        }
         if (m_lossPending) {
             loseLink(m_lossReason);
             return static_cast<int>(m_buffer.size());

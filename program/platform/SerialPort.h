@@ -137,6 +137,8 @@ private:
     /// the last is too: `m_clockAt` is when character `m_clockCount` (counted from the last write)
     /// came or is expected to come; `m_clockValid` says whether there is such a time.
     qint64 m_writtenAt = 0;
+    /// When a read last found the driver empty (monotonic microseconds); 0: not since the last write.
+    qint64 m_drainedAt = 0;
     qint64 m_writtenCharacters = 0;
     qint64 m_receivedSinceWrite = 0;
     qint64 m_clockAt = 0;

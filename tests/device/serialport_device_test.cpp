@@ -103,6 +103,17 @@ TEST_F(SerialPortDevice, TheProgressWindowIsRefreshedOnceTheCommandHasGoneOutNot
     Yield::setProgressRefresh({});
 }
 
+TEST_F(SerialPortDevice, InputThatComesAfterALineWasReadIsStillCountedBeforeTheNextCommand) {
+    ASSERT_TRUE(host.sendRaw("1OK\r"));
+    EXPECT_EQ(port.readLine(), "1OK"); // the read leaves the driver empty
+    ASSERT_TRUE(host.sendRaw("late\r"));
+    // Counted without running the event loop, which would fetch the input by other means.
+    const QDeadlineTimer deadline(5000);
+    while (port.inBufferCount() == 0 && !deadline.hasExpired()) {
+    }
+    EXPECT_EQ(port.inBufferCount(), 5);
+}
+
 TEST_F(SerialPortDevice, ChangesOnlyTheRateOfAnOpenPort) {
     EXPECT_EQ(host.lineBaud(), 19200);
     EXPECT_TRUE(port.setSettings("38400,e,7,2"));
