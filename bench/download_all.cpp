@@ -187,6 +187,48 @@ struct Bench {
     }
 };
 
+/// What the passes over the line add up to, and the counters made of it.
+class LineFigures {
+public:
+    void start(FakeQx410Host& host) {
+        host.resetWireTime();
+        m_timer.start();
+        m_cpuBefore = threadCpuSeconds();
+        m_wakeupsBefore = threadWakeups();
+    }
+    void stop(const FakeQx410Host& host, qint64 lines) {
+        m_program += double(m_timer.nsecsElapsed()) / 1e9;
+        m_cpu += threadCpuSeconds() - m_cpuBefore;
+        m_wakeups += threadWakeups() - m_wakeupsBefore;
+        m_wire += double(host.wireTime()) / 1e6;
+        m_gap = std::max(m_gap, double(host.longestIdleGap()) / 1e3);
+        m_late += double(host.pacingLateness());
+        m_lines += lines;
+    }
+    void report(benchmark::State& state) const {
+        const double lines = double(m_lines);
+        state.counters["commands"] = benchmark::Counter(lines, benchmark::Counter::kAvgIterations);
+        state.counters["wire_s"] = benchmark::Counter(m_wire, benchmark::Counter::kAvgIterations);
+        state.counters["ratio_to_wire"] = m_wire > 0 ? m_program / m_wire : 0;
+        state.counters["cpu_us_per_command"] = lines > 0 ? m_cpu / lines * 1e6 : 0;
+        state.counters["longest_gap_ms"] = m_gap;
+        state.counters["wakeups_per_command"] = lines > 0 ? double(m_wakeups) / lines : 0;
+        state.counters["peer_late_us_per_command"] = lines > 0 ? m_late / lines : 0;
+    }
+
+private:
+    QElapsedTimer m_timer;
+    double m_cpuBefore = 0;
+    long m_wakeupsBefore = 0;
+    double m_program = 0;
+    double m_wire = 0;
+    double m_cpu = 0;
+    double m_gap = 0;
+    double m_late = 0;
+    long m_wakeups = 0;
+    qint64 m_lines = 0;
+};
+
 enum class Direction { Download, Upload };
 
 void transfer(benchmark::State& state, Direction direction) {
@@ -214,32 +256,16 @@ void transfer(benchmark::State& state, Direction direction) {
         direction == Direction::Download
             ? QStringLiteral("Download All complete!")
             : QStringLiteral("All tables and parameters successfully uploaded from controller.");
-    double program = 0;
-    double wire = 0;
-    double cpu = 0;
-    double gap = 0;
-    double late = 0;
-    long wakeups = 0;
-    qint64 lines = 0;
+    LineFigures figures;
     for (auto _ : state) {
         bench.boxes.clear();
-        bench.host.resetWireTime();
         bench.host.engine().clearLog();
-        QElapsedTimer timer;
-        timer.start();
-        const double cpuBefore = threadCpuSeconds();
-        const long wakeupsBefore = threadWakeups();
+        figures.start(bench.host);
         if (direction == Direction::Download)
             bench.w->transfers().mnuToolsDownloadAll_Click();
         else
             bench.w->transfers().mnuToolsUploadAll_Click();
-        program += double(timer.nsecsElapsed()) / 1e9;
-        cpu += threadCpuSeconds() - cpuBefore;
-        wakeups += threadWakeups() - wakeupsBefore;
-        wire += double(bench.host.wireTime()) / 1e6;
-        gap = std::max(gap, double(bench.host.longestIdleGap()) / 1e3);
-        late += double(bench.host.pacingLateness());
-        lines += bench.host.engine().receivedLines().size();
+        figures.stop(bench.host, bench.host.engine().receivedLines().size());
         if (std::none_of(bench.boxes.begin(), bench.boxes.end(),
                          [&](const QString& box) { return box.startsWith(success); })) {
             state.SkipWithError(
@@ -247,13 +273,7 @@ void transfer(benchmark::State& state, Direction direction) {
             return;
         }
     }
-    state.counters["commands"] = benchmark::Counter(double(lines), benchmark::Counter::kAvgIterations);
-    state.counters["wire_s"] = benchmark::Counter(wire, benchmark::Counter::kAvgIterations);
-    state.counters["ratio_to_wire"] = wire > 0 ? program / wire : 0;
-    state.counters["cpu_us_per_command"] = lines > 0 ? cpu / double(lines) * 1e6 : 0;
-    state.counters["longest_gap_ms"] = gap;
-    state.counters["wakeups_per_command"] = lines > 0 ? double(wakeups) / double(lines) : 0;
-    state.counters["peer_late_us_per_command"] = lines > 0 ? late / double(lines) : 0;
+    figures.report(state);
 }
 
 qint64 monotonicMicros() {
@@ -306,22 +326,12 @@ void bareLines(benchmark::State& state) {
     ::tcsetattr(fd, TCSANOW, &t);
     const qint64 character = 11 * 1000000 / baud;
     bench.host.setWirePacing(true);
-    double program = 0;
-    double wire = 0;
-    double cpu = 0;
-    double gap = 0;
-    double late = 0;
-    long wakeups = 0;
-    qint64 sent = 0;
+    LineFigures figures;
     qint64 mismatched = 0;
     char buffer[512];
     qint64 delay = 0;
     for (auto _ : state) {
-        bench.host.resetWireTime();
-        QElapsedTimer timer;
-        timer.start();
-        const double cpuBefore = threadCpuSeconds();
-        const long wakeupsBefore = threadWakeups();
+        figures.start(bench.host);
         for (size_t i = 0; i < lines.size(); ++i) {
             const QByteArray& line = lines[i];
             if (::write(fd, line.constData(), size_t(line.size())) != line.size()) {
@@ -360,13 +370,7 @@ void bareLines(benchmark::State& state) {
                 delay -= character / 2;
             }
         }
-        program += double(timer.nsecsElapsed()) / 1e9;
-        cpu += threadCpuSeconds() - cpuBefore;
-        wakeups += threadWakeups() - wakeupsBefore;
-        wire += double(bench.host.wireTime()) / 1e6;
-        gap = std::max(gap, double(bench.host.longestIdleGap()) / 1e3);
-        late += double(bench.host.pacingLateness());
-        sent += qint64(lines.size());
+        figures.stop(bench.host, qint64(lines.size()));
     }
     ::close(fd);
     if (mismatched > 0) {
@@ -376,13 +380,7 @@ void bareLines(benchmark::State& state) {
                                 .c_str());
         return;
     }
-    state.counters["commands"] = benchmark::Counter(double(sent), benchmark::Counter::kAvgIterations);
-    state.counters["wire_s"] = benchmark::Counter(wire, benchmark::Counter::kAvgIterations);
-    state.counters["ratio_to_wire"] = wire > 0 ? program / wire : 0;
-    state.counters["cpu_us_per_command"] = sent > 0 ? cpu / double(sent) * 1e6 : 0;
-    state.counters["longest_gap_ms"] = gap;
-    state.counters["wakeups_per_command"] = sent > 0 ? double(wakeups) / double(sent) : 0;
-    state.counters["peer_late_us_per_command"] = sent > 0 ? late / double(sent) : 0;
+    figures.report(state);
 }
 
 void downloadAll(benchmark::State& state) {
