@@ -363,6 +363,13 @@ QVariant columnValue(sqlite3_stmt* statement, int column, QString& previous) {
     }
 }
 
+/// Finalizes `statement` and fails with the engine's last message on reading `table`.
+[[noreturn]] void openingFailed(sqlite3* engine, sqlite3_stmt* statement, const QString& table) {
+    const QString message = QString::fromUtf8(sqlite3_errmsg(engine));
+    sqlite3_finalize(statement);
+    fail(3000, QStringLiteral("Opening of table '%1' failed: %2").arg(table, message));
+}
+
 /// Reads the rows of a prepared `statement` (the rowid, then `fieldCount` fields) and finalizes it.
 void stepRows(sqlite3* engine, sqlite3_stmt* statement, qsizetype fieldCount, const QString& table,
               std::vector<RecordRow>& rows) {
@@ -380,9 +387,7 @@ void stepRows(sqlite3* engine, sqlite3_stmt* statement, qsizetype fieldCount, co
         rows.push_back(std::move(row));
     }
     if (step != SQLITE_DONE) {
-        const QString message = QString::fromUtf8(sqlite3_errmsg(engine));
-        sqlite3_finalize(statement);
-        fail(3000, QStringLiteral("Opening of table '%1' failed: %2").arg(table, message));
+        openingFailed(engine, statement, table);
     }
     sqlite3_finalize(statement);
 }
@@ -399,9 +404,7 @@ bool readRows(const QSqlDatabase& db, const QString& sql, qsizetype fieldCount, 
     sqlite3_stmt* statement = nullptr;
     const QByteArray text = sql.toUtf8();
     if (sqlite3_prepare_v2(engine, text.constData(), int(text.size()), &statement, nullptr) != SQLITE_OK) {
-        const QString message = QString::fromUtf8(sqlite3_errmsg(engine));
-        sqlite3_finalize(statement);
-        fail(3000, QStringLiteral("Opening of table '%1' failed: %2").arg(table, message));
+        openingFailed(engine, statement, table);
     }
     stepRows(engine, statement, fieldCount, table, rows);
     return true;

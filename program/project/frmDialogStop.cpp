@@ -142,8 +142,8 @@ void frmDialogStop::load() {
     for (QLabel* label : {m_lblCurrent, m_lblTotal})
         label->setFixedSize(label->size());
     m_tmrUpdate->start();
-    // The timer does not run while the program waits on the device: before each exchange and
-    // while a long one waits, the window is brought up to date from the waiting itself. Either
+    // The timer does not run while the program waits on the device: as each command goes out
+    // and while a long one waits, the window is brought up to date from the waiting itself. Either
     // way is the interval's one refresh, so that the two together redraw ten times a second and
     // not up to twice as often.
     Yield::setProgressRefresh([this] {
