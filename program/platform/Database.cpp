@@ -1103,8 +1103,54 @@ struct MarkBatch::State {
     int rowsPerCommit = 32;
     int pending = 0;
     bool inTransaction = false;
+    /// The update as the engine's own statement, bound and stepped straight: Qt's query turns each
+    /// bound value into a variant, names its placeholder anew and copies the texts, which cost
+    /// more than the update itself on every row. Qt's query only where the engine is not SQLite.
+    sqlite3* engine = nullptr;
+    sqlite3_stmt* statement = nullptr;
     std::optional<QSqlQuery> update;
+
+    void finalize() {
+        sqlite3_finalize(statement);
+        statement = nullptr;
+        update.reset();
+    }
+    /// Runs the update for `recordId` and `sent`; true when it changed one record.
+    bool run(qint64 recordId, const QStringList& sent);
 };
+
+bool MarkBatch::State::run(qint64 recordId, const QStringList& sent) {
+    if (!statement) {
+        update->bindValue(0, recordId);
+        for (int i = 0; i < guardCount; ++i) {
+            // A null text would bind as no value, which equals nothing.
+            const QString& value = sent.at(i);
+            update->bindValue(i + 1, value.isNull() ? QStringLiteral("") : value);
+        }
+        if (!update->exec()) {
+            fail(3000, engineFailure(QStringLiteral("Clearing a download mark"), table, update->lastError()));
+        }
+        return update->numRowsAffected() == 1;
+    }
+    sqlite3_bind_int64(statement, 1, recordId);
+    for (int i = 0; i < guardCount; ++i) {
+        // Bound as the empty text when null, as the guard compares a missing value as one.
+        const QString& value = sent.at(i);
+        const void* text = value.isNull() ? static_cast<const void*>(u"") : value.constData();
+        sqlite3_bind_text16(statement, i + 2, text, int(value.size() * qsizetype(sizeof(QChar))),
+                            SQLITE_TRANSIENT);
+    }
+    const int step = sqlite3_step(statement);
+    const bool changed = step == SQLITE_DONE && sqlite3_changes(engine) == 1;
+    const QString message = step == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(engine));
+    // Reset at once, so that no statement is left running when the batch commits.
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    if (step != SQLITE_DONE) {
+        fail(3000, QStringLiteral("Clearing a download mark in table '%1' failed: %2").arg(table, message));
+    }
+    return changed;
+}
 
 MarkBatch::MarkBatch(const QString& path, const QString& table, const QStringList& guardFields,
                      int rowsPerCommit)
@@ -1130,12 +1176,24 @@ MarkBatch::MarkBatch(const QString& path, const QString& table, const QStringLis
         for (const QString& guard : guardFields) {
             sql += QStringLiteral(" AND COALESCE(%1, '') = ?").arg(resolved(guard));
         }
-        s.update.emplace(db);
-        if (!s.update->prepare(sql)) {
-            fail(3000, engineFailure(QStringLiteral("Preparing the marks"), s.table, s.update->lastError()));
+        s.engine = engineHandle(db);
+        if (s.engine) {
+            const QByteArray text = sql.toUtf8();
+            if (sqlite3_prepare_v2(s.engine, text.constData(), int(text.size()), &s.statement, nullptr) !=
+                SQLITE_OK) {
+                const QString message = QString::fromUtf8(sqlite3_errmsg(s.engine));
+                fail(3000,
+                     QStringLiteral("Preparing the marks of table '%1' failed: %2").arg(s.table, message));
+            }
+        } else {
+            s.update.emplace(db);
+            if (!s.update->prepare(sql)) {
+                fail(3000,
+                     engineFailure(QStringLiteral("Preparing the marks"), s.table, s.update->lastError()));
+            }
         }
     } catch (...) {
-        s.update.reset();
+        s.finalize();
         s.connection->link.reset();
         throw;
     }
@@ -1153,7 +1211,7 @@ MarkBatch::~MarkBatch() {
             db.rollback();
         }
     }
-    s.update.reset();
+    s.finalize();
     s.connection->link.reset();
 }
 
@@ -1172,17 +1230,8 @@ bool MarkBatch::clear(qint64 recordId, const QStringList& sent) {
         }
         s.inTransaction = true;
     }
-    s.update->bindValue(0, recordId);
-    for (int i = 0; i < s.guardCount; ++i) {
-        // A null text would bind as no value, which equals nothing.
-        const QString& value = sent.at(i);
-        s.update->bindValue(i + 1, value.isNull() ? QStringLiteral("") : value);
-    }
     forgetReads(s.connection->path);
-    if (!s.update->exec()) {
-        fail(3000, engineFailure(QStringLiteral("Clearing a download mark"), s.table, s.update->lastError()));
-    }
-    const bool cleared = s.update->numRowsAffected() == 1;
+    const bool cleared = s.run(recordId, sent);
     if (++s.pending >= s.rowsPerCommit) {
         commit();
     }

@@ -18,6 +18,7 @@ Yield::Hook g_hook;
 std::function<void()> g_progressRefresh;
 std::function<void()> g_clockRefresh;
 QElapsedTimer g_lastRefresh;
+QElapsedTimer g_lastCommand;
 QElapsedTimer g_lastShownWhole;
 bool g_paintingWhileWaiting = false;
 
@@ -86,8 +87,15 @@ void Yield::Paint() {
 }
 
 void Yield::PaintWhileSending() {
+    g_lastCommand.start();
     if (refreshProgress(false))
         paintPending();
+}
+
+bool Yield::sendingCommands() {
+    // Commands go out every few milliseconds at the slowest rate a transfer uses; half an interval
+    // without one is a pause (a message, a long step, the end of the transfer).
+    return g_lastCommand.isValid() && g_lastCommand.elapsed() < kProgressInterval / 2;
 }
 
 void Yield::PaintBeforeLongStep() {

@@ -19,6 +19,9 @@ void Paint();
 /// model (at most ten times a second, as its timer does) and paints it. The device answers only
 /// once the command has crossed the line, so the painting takes none of the line's time.
 void PaintWhileSending();
+/// True while commands go out one after another (the last one less than half a progress interval
+/// ago): the next one brings the progress window up to date as it crosses the line.
+bool sendingCommands();
 /// Before a step the device takes long over (a reset, a table store): brings the progress window
 /// up to date whatever the time since its last refresh and paints what waits to be painted, so
 /// that what stays on the screen while the program waits is the state before that step.

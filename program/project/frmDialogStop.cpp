@@ -108,6 +108,11 @@ frmDialogStop::frmDialogStop(Session& session, QWidget* parent) : QDialog(parent
     m_tmrUpdate->setObjectName(QStringLiteral("tmrUpdate"));
     m_tmrUpdate->setInterval(100);
     connect(m_tmrUpdate, &QTimer::timeout, this, [this] {
+        // While a transfer sends command after command, the next one brings the window up to date
+        // as it crosses the line; a redraw from here would come between an answer and the next
+        // command and hold the line up.
+        if (Yield::sendingCommands())
+            return;
         UpdateProgress();
         Yield::progressRefreshed();
     });

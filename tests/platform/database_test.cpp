@@ -738,6 +738,25 @@ TEST_F(MarkBatchTest, ClearsOnlyRecordsThatStillHoldWhatWasSent) {
     EXPECT_EQ(errorNumber([&] { MarkBatch(path(), QStringLiteral("none"), {}); }), 3078);
 }
 
+TEST_F(MarkBatchTest, AGuardTextMatchesOnlyWholeWithEveryCharacter) {
+    const std::vector<qint64> id = ids();
+    {
+        Database db = Database::open(path());
+        Recordset rs = db.OpenRecordset(QStringLiteral("t"));
+        rs.MoveFirst();
+        rs.Edit();
+        rs.setField(QStringLiteral("value"), QStringLiteral("a\u20ac\u00fc"));
+        rs.Update();
+    }
+    MarkBatch batch(path(), QStringLiteral("t"), {QStringLiteral("value")});
+    EXPECT_FALSE(batch.clear(id[0], {QStringLiteral("a\u20ac")}));
+    EXPECT_FALSE(batch.clear(id[0], {QStringLiteral("a\u20ac\u00fc ")}));
+    EXPECT_FALSE(batch.clear(id[1], {QStringLiteral("")})); // an empty text is not "b"
+    EXPECT_TRUE(batch.clear(id[0], {QStringLiteral("a\u20ac\u00fc")}));
+    batch.commit();
+    EXPECT_EQ(marks(), (QStringList{"0", "1", "1"}));
+}
+
 TEST_F(MarkBatchTest, PendingMarksReachTheFileInBatchesAndBeforeAnyOtherWriter) {
     const std::vector<qint64> id = ids();
     // What the file holds, read past the program's database layer.

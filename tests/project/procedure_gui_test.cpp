@@ -121,6 +121,24 @@ TEST(ProcedureWindow, ItsTimerAndTheRefreshesWhileTheProgramWaitsTogetherRedrawT
     procedure.Unload_Procedure();
 }
 
+TEST(ProcedureWindow, WhileCommandsGoOutItsTimerLeavesTheRedrawToTheNextCommand) {
+    Host host;
+    clsPL2Procedure procedure{host.state.session()};
+    host.hold(&procedure);
+    procedure.Show_Procedure(QStringLiteral("Download All"), true);
+    frmDialogStop* w = procedure.window();
+    fill(procedure, {128, 5, 10, 3});
+    Yield::PaintWhileSending(); // a command went out: the window's first refresh
+    EXPECT_EQ(w->lblCurrent()->text(), QStringLiteral("Downloading Index Table: 5 of 128"));
+    fill(procedure, {128, 6, 10, 3});
+    ASSERT_TRUE(QMetaObject::invokeMethod(w->tmrUpdate(), "timeout"));
+    EXPECT_EQ(w->lblCurrent()->text(), QStringLiteral("Downloading Index Table: 5 of 128"));
+    // Once no command goes out, the timer redraws again.
+    EXPECT_TRUE(
+        QTest::qWaitFor([w] { return w->lblCurrent()->text().endsWith(QLatin1String(" 6 of 128")); }, 2000));
+    procedure.Unload_Procedure();
+}
+
 TEST(ProcedureWindow, OneBarShowsTheItemNeverTheTotal) {
     Host host;
     clsPL2Procedure procedure{host.state.session()};
