@@ -100,18 +100,19 @@ bool TransferController::refuseWhileTransferRuns() {
 // ---- events of the project ---------------------------------------------------------------------
 
 void TransferController::connectProjectEvents(clsPL2Project* project) {
-    const auto handler = [](ChildKind kind, const char* event) {
+    const auto handler = [](ChildKind kind, const char* event) -> QString {
         return QStringLiteral("frmMain.clsProject_") + QLatin1String(ChildKinds::row(kind).name) +
                QLatin1String(event);
     };
     connect(project, &clsPL2Project::childTransferring, this,
             [this, handler](ChildKind kind, bool upload, qint16 row, qint16 total) {
-                ErrorReporter::guarded(handler(kind, upload ? "Uploading" : "Downloading"),
+                ErrorReporter::guarded([&] { return handler(kind, upload ? "Uploading" : "Downloading"); },
                                        [&] { clsProject_ItemTransferring(kind, upload, row, total); });
             });
     connect(project, &clsPL2Project::childStatus, this,
             [this, handler](ChildKind kind, const QString& status) {
-                ErrorReporter::guarded(handler(kind, "Status"), [&] { clsProject_ItemStatus(kind, status); });
+                ErrorReporter::guarded([&] { return handler(kind, "Status"); },
+                                       [&] { clsProject_ItemStatus(kind, status); });
             });
     connect(project, &clsPL2Project::DownloadComplete, this,
             &TransferController::clsProject_DownloadComplete);

@@ -14,16 +14,20 @@ void ErrorReporter::report(const QString& procedure, const QString& description)
 }
 
 bool ErrorReporter::guarded(const QString& procedure, const std::function<void()>& handler) {
+    return guarded([&procedure] { return procedure; }, handler);
+}
+
+bool ErrorReporter::guarded(const std::function<QString()>& procedure, const std::function<void()>& handler) {
     try {
         handler();
         return true;
     } catch (const RuntimeError& e) {
-        report(procedure,
+        report(procedure(),
                QStringLiteral("%1 (%2, error %3)").arg(e.description(), e.source()).arg(e.number()));
     } catch (const std::exception& e) {
-        report(procedure, QString::fromLocal8Bit(e.what()));
+        report(procedure(), QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        report(procedure, QStringLiteral("Unknown error."));
+        report(procedure(), QStringLiteral("Unknown error."));
     }
     return false;
 }

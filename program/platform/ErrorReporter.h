@@ -13,6 +13,9 @@ void report(const QString& procedure, const QString& description);
 /// Runs `handler`; an exception leaving it is reported for `procedure` and swallowed.
 /// Returns false when an error was reported.
 bool guarded(const QString& procedure, const std::function<void()>& handler);
+/// As above, for a handler that runs at every row of a transfer: `procedure` makes the name only
+/// when there is an error to report.
+bool guarded(const std::function<QString()>& procedure, const std::function<void()>& handler);
 } // namespace ErrorReporter
 
 /// A run-time error in the style of the original procedures: a number, a source and a text.

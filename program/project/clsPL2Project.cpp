@@ -122,12 +122,13 @@ void on(clsPL2Project* project, Child* child, void (Child::*from)(Args...), Func
 } // namespace
 
 void clsPL2Project::onChildStatus(ChildKind kind, const QString& strStatus) {
-    ErrorReporter::guarded(handlerName(kind, "Status"), [&] { emit childStatus(kind, strStatus); });
+    ErrorReporter::guarded([&] { return handlerName(kind, "Status"); },
+                           [&] { emit childStatus(kind, strStatus); });
 }
 
 void clsPL2Project::onChildTransferring(ChildKind kind, bool blnUpload, qint16 iCurrentRow,
                                         qint16 iTotalRows) {
-    ErrorReporter::guarded(handlerName(kind, blnUpload ? "Uploading" : "Downloading"),
+    ErrorReporter::guarded([&] { return handlerName(kind, blnUpload ? "Uploading" : "Downloading"); },
                            [&] { emit childTransferring(kind, blnUpload, iCurrentRow, iTotalRows); });
 }
 

@@ -40,6 +40,22 @@ TEST(ErrorReporter, UnexpectedErrorIsShownOnceAndSwallowed) {
     EXPECT_EQ(script.boxes()[0].icon(), vb::vbCritical);
 }
 
+TEST(ErrorReporter, AHandlerOfEveryRowNamesItsProcedureOnlyForAnError) {
+    ScriptedMessages script;
+    script.answer(vb::vbOK);
+    int named = 0;
+    const auto name = [&named] {
+        ++named;
+        return QStringLiteral("clsPosition_PositionDownloading");
+    };
+    EXPECT_TRUE(ErrorReporter::guarded(name, [] {}));
+    EXPECT_EQ(named, 0);
+    EXPECT_FALSE(ErrorReporter::guarded(name, [] { throw std::runtime_error("row lost"); }));
+    ASSERT_EQ(script.boxes().size(), 1);
+    EXPECT_TRUE(script.boxes()[0].text.contains(QStringLiteral("clsPosition_PositionDownloading")));
+    EXPECT_TRUE(script.boxes()[0].text.contains(QStringLiteral("row lost")));
+}
+
 TEST(ErrorReporter, RuntimeErrorCarriesNumberAndSource) {
     ScriptedMessages script;
     script.answer(vb::vbOK);
