@@ -1,7 +1,7 @@
-// Download All and Upload All from the main window against the fake indexer paced like a serial
-// line (each reply character arrives when it would over the wire): a project made from the shipped
-// template with every index step, jog speed and zone filled, sent to the module and read back at
-// 19200 and at 38400 baud. Reports for each:
+// Download All and Upload All from the main window on the screen (its status bar showing each row's
+// text) against the fake indexer paced like a serial line (each reply character arrives when it
+// would over the wire): a project made from the shipped template with every index step, jog speed
+// and zone filled, sent to the module and read back at 19200 and at 38400 baud. Reports for each:
 // - ratio_to_wire: the program's wall time over the wire time of the characters exchanged (1.0
 //   would be a program that costs nothing beyond the line itself);
 // - cpu_us_per_command: the CPU time of the program's own (main) thread per command line, without
@@ -27,6 +27,7 @@
 #include "platform/Registry.h"
 #include "platform/SerialPort.h"
 #include "platform/UtilityBinding.h"
+#include "platform/Yield.h"
 #include "project/MainModule.h"
 #include "project/StartupDatabase.h"
 #include "project/Zadbase.h"
@@ -146,6 +147,9 @@ struct Bench {
             return;
         }
         w->PostOnline();
+        // On the screen, as the user has it: the status bar shows each row's text as it goes.
+        w->show();
+        Yield::PaintShown(w.get(), 2000);
         MessageLayer::setHandler([this](const MessageRecord& r) {
             boxes << r.text;
             return r.defaultButton();

@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -91,6 +93,45 @@ TEST(MainWindowSize, SettingTheStatusTextDoesNotLayOutTheWindowAgain) {
     EXPECT_EQ(window.count, 0);
     EXPECT_EQ(w.sbStatusBar()->panelText(1),
               kPrefix + QStringLiteral("Downloading Index Table: 50 of 128 Steps"));
+}
+
+TEST(MainWindowSize, ANewStatusTextRepaintsOnlyInsideThePanelFrameAndLooksAsDrawnWhole) {
+    frmMain w;
+    w.resize(1200, 700);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    StatusTextPanel* panel = statusPanel(w);
+    ASSERT_NE(panel, nullptr);
+    QApplication::processEvents();
+    struct Repaints : QObject {
+        QList<QRect> rects;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint)
+                rects << static_cast<QPaintEvent*>(event)->rect();
+            return false;
+        }
+    } repaints;
+    panel->installEventFilter(&repaints);
+    w.UpdateStatusText(QStringLiteral("Downloading Index Table: 7 of 128 Steps"));
+    QApplication::processEvents();
+    const int frame = panel->frameWidth();
+    const QRect inside = panel->rect().marginsRemoved(QMargins(frame, frame, frame, frame));
+    ASSERT_FALSE(repaints.rects.isEmpty());
+    for (const QRect& r : repaints.rects)
+        EXPECT_TRUE(inside.contains(r)) << r.x() << "," << r.width();
+
+    // What the panel shows is the text drawn in its place, frame and all.
+    ASSERT_FALSE(panel->isShortened());
+    const QImage shown = panel->grab().toImage();
+    QImage drawn = shown;
+    {
+        QPainter painter(&drawn);
+        painter.fillRect(panel->contentsRect(), shown.pixelColor(panel->contentsRect().topLeft()));
+        painter.setFont(panel->font());
+        painter.setPen(panel->palette().color(QPalette::WindowText));
+        painter.drawText(panel->contentsRect(), Qt::AlignLeft | Qt::AlignVCenter, panel->shownText());
+    }
+    EXPECT_EQ(shown, drawn);
 }
 
 TEST(MainWindowSize, AToolWindowLargerThanTheDocumentAreaCanBeScrolledTo) {
