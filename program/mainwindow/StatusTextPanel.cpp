@@ -3,10 +3,7 @@
 #include <QHelpEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QTextLayout>
 #include <QToolTip>
-#include <algorithm>
-#include <limits>
 
 StatusTextPanel::StatusTextPanel(QWidget* parent) : QFrame(parent) {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -16,12 +13,8 @@ void StatusTextPanel::setText(const QString& text) {
     if (text == m_text)
         return;
     m_text = text;
-    update(insideFrame());
-}
-
-QRect StatusTextPanel::insideFrame() const {
-    const int frame = frameWidth();
-    return rect().marginsRemoved(QMargins(frame, frame, frame, frame));
+    // Only where the text is drawn: the frame and the margins around the text stay as they are.
+    update(contentsRect());
 }
 
 void StatusTextPanel::setRestingToolTip(const QString& tip) {
@@ -60,31 +53,10 @@ bool StatusTextPanel::event(QEvent* event) {
 }
 
 void StatusTextPanel::paintEvent(QPaintEvent* event) {
-    // A new text repaints only inside the frame, which then needs no drawing.
-    if (!insideFrame().contains(event->rect()))
+    // A new text repaints only where the text goes, and the frame then needs no drawing.
+    if (!contentsRect().contains(event->rect()))
         QFrame::paintEvent(event);
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::WindowText));
-    const QRect area = contentsRect();
-    // A plain text that fits, as a transfer's row texts do, is laid out once for both the
-    // measuring and the drawing; a longer one is shortened, and one with a line break or a tab
-    // is drawn as the painter lays such texts out.
-    const bool plain =
-        std::none_of(m_text.cbegin(), m_text.cend(), [](QChar c) { return c.unicode() < 0x20; });
-    if (!plain) {
-        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, shownText());
-        return;
-    }
-    QTextLayout layout(m_text, font());
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    if (line.isValid())
-        line.setLineWidth(std::numeric_limits<int>::max() / 256);
-    layout.endLayout();
-    if (!line.isValid() || line.naturalTextWidth() > area.width() || layout.lineCount() != 1) {
-        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, shownText());
-        return;
-    }
-    const qreal top = area.top() + (area.height() - line.height()) / 2;
-    layout.draw(&painter, QPointF(area.left(), top));
+    painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter, shownText());
 }

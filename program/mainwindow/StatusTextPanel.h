@@ -31,9 +31,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    /// The panel inside its frame: all a new text changes.
-    QRect insideFrame() const;
-
     QString m_text;
     QString m_restingTip;
 };

@@ -15,8 +15,11 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -95,43 +98,42 @@ TEST(MainWindowSize, SettingTheStatusTextDoesNotLayOutTheWindowAgain) {
               kPrefix + QStringLiteral("Downloading Index Table: 50 of 128 Steps"));
 }
 
-TEST(MainWindowSize, ANewStatusTextRepaintsOnlyInsideThePanelFrameAndLooksAsDrawnWhole) {
-    frmMain w;
-    w.resize(1200, 700);
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    StatusTextPanel* panel = statusPanel(w);
-    ASSERT_NE(panel, nullptr);
-    QApplication::processEvents();
-    struct Repaints : QObject {
-        QList<QRect> rects;
-        bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::Paint)
-                rects << static_cast<QPaintEvent*>(event)->rect();
-            return false;
-        }
-    } repaints;
-    panel->installEventFilter(&repaints);
-    w.UpdateStatusText(QStringLiteral("Downloading Index Table: 7 of 128 Steps"));
-    QApplication::processEvents();
-    const int frame = panel->frameWidth();
-    const QRect inside = panel->rect().marginsRemoved(QMargins(frame, frame, frame, frame));
-    ASSERT_FALSE(repaints.rects.isEmpty());
-    for (const QRect& r : repaints.rects)
-        EXPECT_TRUE(inside.contains(r)) << r.x() << "," << r.width();
-
-    // What the panel shows is the text drawn in its place, frame and all.
-    ASSERT_FALSE(panel->isShortened());
-    const QImage shown = panel->grab().toImage();
-    QImage drawn = shown;
-    {
-        QPainter painter(&drawn);
-        painter.fillRect(panel->contentsRect(), shown.pixelColor(panel->contentsRect().topLeft()));
-        painter.setFont(panel->font());
-        painter.setPen(panel->palette().color(QPalette::WindowText));
-        painter.drawText(panel->contentsRect(), Qt::AlignLeft | Qt::AlignVCenter, panel->shownText());
+TEST(MainWindowSize, ANewStatusTextRepaintsOnlyWhereTheTextGoesAndLeavesThePanelAsPaintedWhole) {
+    for (const QString& key : QStyleFactory::keys()) {
+        SCOPED_TRACE(key.toStdString());
+        const std::unique_ptr<QStyle> style(QStyleFactory::create(key));
+        frmMain w;
+        w.resize(1200, 700);
+        StatusTextPanel* panel = statusPanel(w);
+        ASSERT_NE(panel, nullptr);
+        panel->setStyle(style.get());
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        w.UpdateStatusText(QStringLiteral("Downloading Index Table: 127 of 128 Steps"));
+        QApplication::processEvents();
+        struct Repaints : QObject {
+            QList<QRect> rects;
+            bool eventFilter(QObject*, QEvent* event) override {
+                if (event->type() == QEvent::Paint)
+                    rects << static_cast<QPaintEvent*>(event)->rect();
+                return false;
+            }
+        } repaints;
+        panel->installEventFilter(&repaints);
+        // A shorter text: nothing may be left of the longer one before it.
+        w.UpdateStatusText(QStringLiteral("Downloading Index Table: 8 of 128"));
+        QApplication::processEvents();
+        ASSERT_FALSE(repaints.rects.isEmpty());
+        for (const QRect& r : repaints.rects)
+            EXPECT_TRUE(panel->contentsRect().contains(r)) << r.x() << "," << r.width();
+        const QPoint at = panel->mapTo(&w, QPoint(0, 0));
+        const QImage onScreen =
+            w.screen()->grabWindow(w.winId(), at.x(), at.y(), panel->width(), panel->height()).toImage();
+        const QImage whole = panel->grab().toImage();
+        ASSERT_EQ(onScreen.size(), whole.size());
+        EXPECT_EQ(onScreen.convertToFormat(whole.format()), whole);
+        panel->setStyle(nullptr);
     }
-    EXPECT_EQ(shown, drawn);
 }
 
 TEST(MainWindowSize, AToolWindowLargerThanTheDocumentAreaCanBeScrolledTo) {
