@@ -17,6 +17,7 @@
 // program times it), then waits for it and reads it, with the same counters. It is the floor this machine's
 // kernel and the fake module set for any program on this line.
 
+#include "RawPty.h"
 #include "app/ProgramChildren.h"
 #include "device/clsPL2Pelta2.h"
 #include "fakedevice/FakeQx410Host.h"
@@ -316,18 +317,11 @@ void bareLines(benchmark::State& state) {
         answerSizes.push_back(size);
     }
     // The program stays online but idle: it reads nothing while its event loop does not run.
-    const int fd = ::open(bench.host.slavePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    const int fd = openRawPty(bench.host.slavePath(), baud == 38400 ? B38400 : B19200);
     if (fd < 0) {
         state.SkipWithError("cannot open the pty");
         return;
     }
-    termios t{};
-    ::tcgetattr(fd, &t);
-    ::cfmakeraw(&t);
-    const speed_t speed = baud == 38400 ? B38400 : B19200;
-    ::cfsetispeed(&t, speed);
-    ::cfsetospeed(&t, speed);
-    ::tcsetattr(fd, TCSANOW, &t);
     const qint64 character = 11 * 1000000 / baud;
     bench.host.setWirePacing(true);
     LineFigures figures;

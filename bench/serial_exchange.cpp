@@ -4,6 +4,7 @@
 // cpu_us: CPU time of the calling thread per exchange (the fake module runs on its own thread);
 // wakeups: the times per exchange the calling thread slept and was woken again.
 
+#include "RawPty.h"
 #include "device/ClassSerialComm.h"
 #include "fakedevice/FakeQx410Host.h"
 #include "platform/SerialPort.h"
@@ -104,17 +105,11 @@ void bareRoundTrip(benchmark::State& state, const char* command) {
         state.SkipWithError("no pseudo-terminal");
         return;
     }
-    const int fd = ::open(host.slavePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    const int fd = openRawPty(host.slavePath(), B19200);
     if (fd < 0) {
         state.SkipWithError("cannot open the pty");
         return;
     }
-    termios t{};
-    ::tcgetattr(fd, &t);
-    ::cfmakeraw(&t);
-    ::cfsetispeed(&t, B19200);
-    ::cfsetospeed(&t, B19200);
-    ::tcsetattr(fd, TCSANOW, &t);
     const std::string line = std::string(command) + '\r';
     char buffer[256];
     const Start cpu;

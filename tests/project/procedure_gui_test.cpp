@@ -23,6 +23,12 @@ struct Host {
         state.setProcedure(std::shared_ptr<clsPL2Procedure>(model, [](clsPL2Procedure*) {}));
     }
     bool stop() const { return state.StopProcedure(); }
+    /// Holds `model` and shows its window, as a transfer does.
+    frmDialogStop* show(clsPL2Procedure& model, const QString& caption, bool twoBars) {
+        hold(&model);
+        model.Show_Procedure(caption, twoBars);
+        return model.window();
+    }
 };
 
 struct Counters {
@@ -44,10 +50,8 @@ void fill(clsPL2Procedure& p, const Counters& c) {
 TEST(ProcedureWindow, TwoBarsFollowTheCountersAndSkipWhatTheBarsRefuse) {
     Host host;
     clsPL2Procedure procedure{host.state.session()};
-    host.hold(&procedure);
     procedure.setSteps(10);
-    procedure.Show_Procedure(QStringLiteral("Download All"), true);
-    frmDialogStop* w = procedure.window();
+    frmDialogStop* w = host.show(procedure, QStringLiteral("Download All"), true);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Download All"));
     // The load runs before the caption is set, so the overall label starts from the design caption.
     EXPECT_EQ(w->lblTotal()->text(), QStringLiteral("Procedure: "));
@@ -99,9 +103,7 @@ TEST(ProcedureWindow, TwoBarsFollowTheCountersAndSkipWhatTheBarsRefuse) {
 TEST(ProcedureWindow, ItsTimerAndTheRefreshesWhileTheProgramWaitsTogetherRedrawTenTimesASecond) {
     Host host;
     clsPL2Procedure procedure{host.state.session()};
-    host.hold(&procedure);
-    procedure.Show_Procedure(QStringLiteral("Download All"), true);
-    frmDialogStop* w = procedure.window();
+    frmDialogStop* w = host.show(procedure, QStringLiteral("Download All"), true);
     QTimer* timer = w->tmrUpdate();
     // A refresh made while the program waits on the device puts the timer's next one a whole
     // interval off.
@@ -124,9 +126,7 @@ TEST(ProcedureWindow, ItsTimerAndTheRefreshesWhileTheProgramWaitsTogetherRedrawT
 TEST(ProcedureWindow, WhileCommandsGoOutItsTimerLeavesTheRedrawToTheNextCommand) {
     Host host;
     clsPL2Procedure procedure{host.state.session()};
-    host.hold(&procedure);
-    procedure.Show_Procedure(QStringLiteral("Download All"), true);
-    frmDialogStop* w = procedure.window();
+    frmDialogStop* w = host.show(procedure, QStringLiteral("Download All"), true);
     fill(procedure, {128, 5, 10, 3});
     Yield::PaintWhileSending(); // a command went out: the window's first refresh
     EXPECT_EQ(w->lblCurrent()->text(), QStringLiteral("Downloading Index Table: 5 of 128"));
@@ -142,9 +142,7 @@ TEST(ProcedureWindow, WhileCommandsGoOutItsTimerLeavesTheRedrawToTheNextCommand)
 TEST(ProcedureWindow, OneBarShowsTheItemNeverTheTotal) {
     Host host;
     clsPL2Procedure procedure{host.state.session()};
-    host.hold(&procedure);
-    procedure.Show_Procedure(QStringLiteral("Upload Index Table"), false);
-    frmDialogStop* w = procedure.window();
+    frmDialogStop* w = host.show(procedure, QStringLiteral("Upload Index Table"), false);
     EXPECT_FALSE(w->pcbCurrent()->isVisibleTo(w));
     // The item bar takes the hidden bar's place and the window loses the height between them.
     frmDialogStop twoBars{host.state.session()};
@@ -184,9 +182,7 @@ TEST(ProcedureWindow, RedrawReadsTheModelTheMainWindowHoldsNow) {
 TEST(ProcedureWindow, StopFilesTheRequestAndHidesTheWindowAtOnce) {
     Host host;
     clsPL2Procedure procedure{host.state.session()};
-    host.hold(&procedure);
-    procedure.Show_Procedure(QStringLiteral("Download All"), true);
-    frmDialogStop* w = procedure.window();
+    frmDialogStop* w = host.show(procedure, QStringLiteral("Download All"), true);
     ASSERT_TRUE(w->isVisible());
     w->cmdStop()->click();
     EXPECT_TRUE(host.stop());
@@ -201,9 +197,7 @@ TEST(ProcedureWindow, ALongItemTextWidensTheWindowSoItShowsWhole) {
     for (bool twoBars : {true, false}) {
         SCOPED_TRACE(twoBars);
         clsPL2Procedure procedure{host.state.session()};
-        host.hold(&procedure);
-        procedure.Show_Procedure(QStringLiteral("Download All"), twoBars);
-        frmDialogStop* w = procedure.window();
+        frmDialogStop* w = host.show(procedure, QStringLiteral("Download All"), twoBars);
         const int width = w->width();
         fill(procedure, {8, 8, 300, 1});
         procedure.setCurrent(
@@ -227,9 +221,7 @@ TEST(ProcedureWindow, ALongItemTextWidensTheWindowSoItShowsWhole) {
 TEST(ProcedureWindow, WhatARedrawLeavesOnScreenIsTheWholeWindowPaintedAfresh) {
     Host host;
     clsPL2Procedure procedure{host.state.session()};
-    host.hold(&procedure);
-    procedure.Show_Procedure(QStringLiteral("Download All"), true);
-    frmDialogStop* w = procedure.window();
+    frmDialogStop* w = host.show(procedure, QStringLiteral("Download All"), true);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
     std::vector<Counters> steps;
     for (qint16 row = 1; row <= 64; ++row) // row by row to the end of the item
