@@ -1,5 +1,7 @@
 #include "mainwindow/StatusTextPanel.h"
 
+#include "platform/TextRepaint.h"
+
 #include <QHelpEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -7,14 +9,20 @@
 
 StatusTextPanel::StatusTextPanel(QWidget* parent) : QFrame(parent) {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // A transfer sets a text for every row, each painted before the row goes out.
+    TextRepaint::preferPlainText(this);
 }
 
 void StatusTextPanel::setText(const QString& text) {
     if (text == m_text)
         return;
+    const QString before = shownText();
     m_text = text;
+    m_shownAt = -1;
     // Only where the text is drawn: the frame and the margins around the text stay as they are.
-    update(contentsRect());
+    // A row's text differs from the last one in its count, and only from there on is it painted
+    // again.
+    TextRepaint::updateChanged(this, contentsRect(), before, shownText());
 }
 
 void StatusTextPanel::setRestingToolTip(const QString& tip) {
@@ -22,7 +30,12 @@ void StatusTextPanel::setRestingToolTip(const QString& tip) {
 }
 
 QString StatusTextPanel::shownText() const {
-    return fontMetrics().elidedText(m_text, Qt::ElideMiddle, contentsRect().width());
+    const int width = contentsRect().width();
+    if (width != m_shownAt) {
+        m_shown = fontMetrics().elidedText(m_text, Qt::ElideMiddle, width);
+        m_shownAt = width;
+    }
+    return m_shown;
 }
 
 QString StatusTextPanel::currentToolTip() const {
@@ -41,6 +54,8 @@ QSize StatusTextPanel::minimumSizeHint() const {
 }
 
 bool StatusTextPanel::event(QEvent* event) {
+    if (event->type() == QEvent::FontChange)
+        m_shownAt = -1;
     if (event->type() == QEvent::ToolTip) {
         const QString tip = currentToolTip();
         if (tip.isEmpty())

@@ -32,5 +32,8 @@ protected:
 
 private:
     QString m_text;
+    /// The text as painted, for the contents width it was shortened to (-1: none yet).
+    mutable QString m_shown;
+    mutable int m_shownAt = -1;
     QString m_restingTip;
 };

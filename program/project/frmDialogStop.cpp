@@ -2,6 +2,7 @@
 
 #include "device/Session.h"
 #include "platform/TextFit.h"
+#include "platform/TextRepaint.h"
 #include "platform/Twips.h"
 #include "platform/Yield.h"
 #include "project/MainModule.h"
@@ -43,6 +44,16 @@ QFrame* makeBox(QWidget* parent, const char* name, const char* labelName, const 
     return box;
 }
 
+// Makes `change` to `widget` without the repaint of the whole widget it asks for.
+template <class Change> void withoutRepaint(QWidget* widget, Change change) {
+    widget->setUpdatesEnabled(false);
+    change();
+    // Without the repaint setUpdatesEnabled(true) asks for, and leaving the widget to follow its
+    // window's updates again.
+    widget->setAttribute(Qt::WA_UpdatesDisabled, false);
+    widget->setAttribute(Qt::WA_ForceUpdatesDisabled, false);
+}
+
 // The filled width of a bar, in pixels of its contents.
 int filledWidth(const QProgressBar* bar) {
     const qint64 span = qint64(bar->maximum()) - bar->minimum();
@@ -59,9 +70,7 @@ int filledWidth(const QProgressBar* bar) {
 // rounded, shaded parts are drawn across its full width).
 template <class Change> void changeBar(QProgressBar* bar, Change change) {
     const int before = filledWidth(bar);
-    bar->setUpdatesEnabled(false);
-    change();
-    bar->setAttribute(Qt::WA_UpdatesDisabled, false); // without the repaint setUpdatesEnabled asks for
+    withoutRepaint(bar, change);
     const int after = filledWidth(bar);
     if (after == before)
         return;
@@ -88,6 +97,8 @@ frmDialogStop::frmDialogStop(Session& session, QWidget* parent) : QDialog(parent
     setModal(false);
     setCursor(Qt::ArrowCursor);
     setFixedSize(twips(kWidth), twips(kDesignHeight));
+    // Its texts change ten times a second while the line is busy.
+    TextRepaint::preferPlainText(this);
 
     m_lblStop = new QLabel(QStringLiteral("Stop current in-progress procedure?"), this);
     m_lblStop->setObjectName(QStringLiteral("lblStop"));
@@ -193,7 +204,17 @@ void frmDialogStop::UpdateProgress() {
 void frmDialogStop::showWhole(QLabel* label, const QString& text) {
     if (label->text() == text)
         return;
-    label->setText(text);
+    // A row's text differs from the last one in its counts, and only from there on is it painted
+    // again; a label that does not draw its text from its left edge is painted whole.
+    const QString before = label->text();
+    withoutRepaint(label, [&] { label->setText(text); });
+    const bool fromLeftEdge = (label->alignment() & Qt::AlignLeft) && label->frameWidth() == 0 &&
+                              label->margin() == 0 && label->indent() <= 0 &&
+                              (label->textFormat() == Qt::PlainText || label->textFormat() == Qt::AutoText);
+    if (fromLeftEdge)
+        TextRepaint::updateChanged(label, label->contentsRect(), before, text);
+    else
+        label->update();
     // The load sized the window for the texts the transfer announced; one it did not announce
     // still shows whole, the window growing to it and never shrinking.
     widenFor(label, text);

@@ -99,6 +99,25 @@ TEST(MainWindowSize, SettingTheStatusTextDoesNotLayOutTheWindowAgain) {
 }
 
 TEST(MainWindowSize, ANewStatusTextRepaintsOnlyWhereTheTextGoesAndLeavesThePanelAsPaintedWhole) {
+    struct Step {
+        const char* text;
+        int width; // of the main window
+    };
+    // Each text follows the one before it: a row's count, a shorter text, a count that grows a
+    // digit, texts shortened in the middle, and texts that must be painted whole.
+    const Step steps[] = {
+        {"Downloading Index Table: 127 of 128 Steps", 1200},
+        {"Downloading Index Table: 8 of 128", 1200},
+        {"Downloading Index Table: 9 of 128", 1200},
+        {"Downloading Index Table: 10 of 128", 1200},
+        {"Uploading Jog Table Row 1 of 16 Rows", 1200},
+        {"Uploading Mechanical System Parameters: 32766 of 32767 Parameters, and more than fits", 500},
+        {"Uploading Mechanical System Parameters: 32767 of 32767 Parameters, and more than fits", 500},
+        {"Uploading Mechanical System Parameters: 32767 of 32767 Parameters, and more than fits 2", 500},
+        {"Uploading Jog Table Row 2 of 16 Rows", 500},
+        {"Uploading &Jog Table Row 3 of 16 Rows", 500},
+        {"Uploading Jog Table Row 3 of 16 Rows \u05d0", 500},
+    };
     for (const QString& key : QStyleFactory::keys()) {
         SCOPED_TRACE(key.toStdString());
         const std::unique_ptr<QStyle> style(QStyleFactory::create(key));
@@ -109,8 +128,6 @@ TEST(MainWindowSize, ANewStatusTextRepaintsOnlyWhereTheTextGoesAndLeavesThePanel
         panel->setStyle(style.get());
         w.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-        w.UpdateStatusText(QStringLiteral("Downloading Index Table: 127 of 128 Steps"));
-        QApplication::processEvents();
         struct Repaints : QObject {
             QList<QRect> rects;
             bool eventFilter(QObject*, QEvent* event) override {
@@ -120,18 +137,37 @@ TEST(MainWindowSize, ANewStatusTextRepaintsOnlyWhereTheTextGoesAndLeavesThePanel
             }
         } repaints;
         panel->installEventFilter(&repaints);
-        // A shorter text: nothing may be left of the longer one before it.
-        w.UpdateStatusText(QStringLiteral("Downloading Index Table: 8 of 128"));
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.text);
+            if (w.width() != step.width) {
+                w.resize(step.width, 700);
+                QApplication::processEvents();
+            }
+            repaints.rects.clear();
+            const QString shownBefore = panel->shownText();
+            w.UpdateStatusText(QString::fromUtf8(step.text));
+            QApplication::processEvents();
+            // (A change within the part a shortened text leaves out shows nothing new.)
+            EXPECT_EQ(repaints.rects.isEmpty(), panel->shownText() == shownBefore);
+            for (const QRect& r : repaints.rects)
+                EXPECT_TRUE(panel->contentsRect().contains(r)) << r.x() << "," << r.width();
+            const QPoint at = panel->mapTo(&w, QPoint(0, 0));
+            const QImage onScreen =
+                w.screen()->grabWindow(w.winId(), at.x(), at.y(), panel->width(), panel->height()).toImage();
+            const QImage whole = panel->grab().toImage();
+            ASSERT_EQ(onScreen.size(), whole.size());
+            EXPECT_EQ(onScreen.convertToFormat(whole.format()), whole);
+        }
+        // The next row's count: only the end of the text is painted again.
+        w.UpdateStatusText(QStringLiteral("Uploading Jog Table Row 5 of 16 Rows"));
         QApplication::processEvents();
-        ASSERT_FALSE(repaints.rects.isEmpty());
-        for (const QRect& r : repaints.rects)
-            EXPECT_TRUE(panel->contentsRect().contains(r)) << r.x() << "," << r.width();
-        const QPoint at = panel->mapTo(&w, QPoint(0, 0));
-        const QImage onScreen =
-            w.screen()->grabWindow(w.winId(), at.x(), at.y(), panel->width(), panel->height()).toImage();
-        const QImage whole = panel->grab().toImage();
-        ASSERT_EQ(onScreen.size(), whole.size());
-        EXPECT_EQ(onScreen.convertToFormat(whole.format()), whole);
+        repaints.rects.clear();
+        w.UpdateStatusText(QStringLiteral("Uploading Jog Table Row 6 of 16 Rows"));
+        QApplication::processEvents();
+        ASSERT_EQ(repaints.rects.size(), 1);
+        EXPECT_GT(repaints.rects[0].left(),
+                  panel->contentsRect().left() +
+                      panel->fontMetrics().horizontalAdvance(QStringLiteral("Uploading Jog Table")));
         panel->setStyle(nullptr);
     }
 }

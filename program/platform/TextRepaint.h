@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+class QFont;
+class QRect;
+class QWidget;
+
+/// Texts that change while the line is busy, such as a transfer's row counts, are drawn and
+/// repainted here at a fraction of the usual cost.
+namespace TextRepaint {
+
+/// Lets `widget` and the children that take its font draw text without the font's shaping where
+/// the script needs none (Latin and its like; scripts that join or reorder their letters are
+/// still shaped). The letters are the same; shaping them costs many times more than drawing them.
+void preferPlainText(QWidget* widget);
+
+/// How far from the left of a one-line text drawn in `font` the drawing of `after` is the same as
+/// that of `before`, two texts that differ, in whole pixels: nothing left of it differs. -1 when the change
+/// may show anywhere: a character of a script that is shaped, a control character, a mnemonic or a mark that
+/// may start rich text.
+int sameUpTo(const QFont& font, const QString& before, const QString& after);
+
+/// Asks `widget` to repaint the part of `area` that changes when its text, drawn left-aligned in
+/// one line from `area`'s left, goes from `before` to `after`: from where the two differ to the
+/// right of `area`, or all of `area` when the change may show anywhere.
+void updateChanged(QWidget* widget, const QRect& area, const QString& before, const QString& after);
+
+} // namespace TextRepaint

@@ -1,0 +1,97 @@
+// A text that changed in place is repainted from where its drawing differs: whatever lies left of
+// that point must look the same in both drawings, at any font, kerning and glyph overhang.
+
+#include "platform/TextRepaint.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+namespace {
+
+QImage drawn(const QFont& font, const QString& text, int width) {
+    QImage image(width, QFontMetricsF(font).height() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(image.rect(), Qt::AlignLeft | Qt::AlignVCenter, text);
+    return image;
+}
+
+/// The leftmost column where the two images differ, or their width when none does.
+int firstDifferingColumn(const QImage& a, const QImage& b) {
+    for (int x = 0; x < a.width(); ++x)
+        for (int y = 0; y < a.height(); ++y)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return x;
+    return a.width();
+}
+
+} // namespace
+
+TEST(TextRepaint, NothingLeftOfWhereTheTextsDifferChanges) {
+    struct Case {
+        const char* before;
+        const char* after;
+    };
+    // Counts as a transfer shows them, and neighbours that kern or whose ink leans over the next
+    // letter's place: "AV", "To", "f", "j", italic.
+    const Case cases[] = {
+        {"Downloading Index Table Row 9 of 128 Rows", "Downloading Index Table Row 10 of 128 Rows"},
+        {"Downloading Index Table Row 127 of 128 Rows", "Downloading Index Table Row 128 of 128 Rows"},
+        {"Downloading Item 11 of 40 Total", "Downloading Item 7 of 40 Total"},
+        {"Uploading AVAV", "Uploading AVAT"},
+        {"Table To", "Table Ta"},
+        {"Step f1", "Step fj"},
+        {"Step fffff", "Step ffffj"},
+        {"Step 1j", "Step 1jjj"},
+        {"Short", "Shorter text after it"},
+        {"A longer text before the short one", "A lo"},
+        {"Downloa\u2026ow 3 of 128 Rows", "Downloa\u2026ow 4 of 128 Rows"},
+    };
+    QFont italic;
+    italic.setItalic(true);
+    QFont large;
+    large.setPointSize(20);
+    QFont plain;
+    plain.setStyleStrategy(QFont::PreferNoShaping);
+    for (const QFont& font : {QFont(), italic, large, plain}) {
+        for (const Case& c : cases) {
+            const QString before = QString::fromUtf8(c.before);
+            const QString after = QString::fromUtf8(c.after);
+            SCOPED_TRACE(::testing::Message()
+                         << font.toString().toStdString() << ": " << c.before << " -> " << c.after);
+            const int same = TextRepaint::sameUpTo(font, before, after);
+            ASSERT_GE(same, 0);
+            const int width = int(QFontMetricsF(font).horizontalAdvance(before + after)) + 40;
+            EXPECT_LE(same, firstDifferingColumn(drawn(font, before, width), drawn(font, after, width)));
+        }
+    }
+    // Where the texts share a long beginning, only its end is painted again.
+    const QString row127 = QStringLiteral("Downloading Index Table Row 127 of 128 Rows");
+    EXPECT_GT(
+        TextRepaint::sameUpTo(QFont(), row127, QStringLiteral("Downloading Index Table Row 128 of 128 Rows")),
+        QFontMetricsF(QFont()).horizontalAdvance(row127) / 2);
+}
+
+TEST(TextRepaint, AChangeThatMayShowAnywhereRepaintsTheWhole) {
+    const struct {
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {"Row 1", "Row 2\tof 3"},             // a tab moves what follows
+        {"&Download 1", "&Download 2"},       // a mnemonic
+        {"<b>Row</b> 1", "<b>Row</b> 2"},     // rich text
+        {"Zeile 1 \u05d0", "Zeile 2 \u05d0"}, // a right-to-left script
+        {"\u0915\u093f 1", "\u0915\u093f 2"}, // a script whose letters are shaped together
+        {"Row 1 e\u0301", "Row 2 e\u0301"},   // a combining accent
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        EXPECT_EQ(TextRepaint::sameUpTo(QFont(), QString::fromUtf8(c.before), QString::fromUtf8(c.after)),
+                  -1);
+    }
+}
