@@ -24,6 +24,11 @@ struct Link {
     QString name; ///< the QSqlDatabase connection name, unique per link
     QString path;
     QString sharedKey; ///< set while SharedReads share it
+    /// Statements a recordset runs record after record (the read-back of a changed record, an
+    /// update or an addition of the same fields), prepared once for the link's life by their text.
+    /// Each is reset after use, so none holds a lock or stands in the way of a change of tables.
+    QHash<QString, sqlite3_stmt*> keptStatements;
+    QHash<QString, std::shared_ptr<QSqlQuery>> keptQueries;
     Link() = default;
     Link(const Link&) = delete;
     Link& operator=(const Link&) = delete;
@@ -96,6 +101,12 @@ void dropConnection(const QString& name) {
 } // namespace
 
 DatabaseDetail::Link::~Link() {
+    // Before the connection goes: a statement or query still prepared would keep it in use.
+    for (sqlite3_stmt* statement : std::as_const(keptStatements)) {
+        sqlite3_finalize(statement);
+    }
+    keptStatements.clear();
+    keptQueries.clear();
     dropConnection(name);
 }
 
@@ -682,17 +693,79 @@ struct Recordset::State {
         return parts.join(QStringLiteral(", "));
     }
 
-    Row readRow(qint64 rowid) const {
-        QSqlQuery query(db());
-        query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(columnList(), quoted(table)));
-        query.addBindValue(rowid);
-        if (!query.exec() || !query.next()) {
-            fail(3000, engineFailure(QStringLiteral("Reading back a record"), table, query.lastError()));
+    /// The statement that reads one record back by its rowid.
+    const QString& readBackText() const {
+        if (readBack.isEmpty()) {
+            readBack = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(columnList(), quoted(table));
         }
+        return readBack;
+    }
+    mutable QString readBack;
+
+    /// `sql` prepared by Qt's query for this connection, kept for the next record; 3000 with the
+    /// engine's message for `what` when it cannot be prepared.
+    QSqlQuery& keptQuery(const QString& sql, const QString& what) const {
+        Link& link = *connection->link;
+        const auto kept = link.keptQueries.constFind(sql);
+        if (kept != link.keptQueries.cend()) {
+            return **kept;
+        }
+        auto query = std::make_shared<QSqlQuery>(db());
+        if (!query->prepare(sql)) {
+            fail(3000, engineFailure(what, table, query->lastError()));
+        }
+        return **link.keptQueries.insert(sql, std::move(query));
+    }
+
+    Row readRow(qint64 rowid) const {
+        sqlite3* engine = engineHandle(db());
+        if (!engine) {
+            QSqlQuery query(db());
+            query.prepare(readBackText());
+            query.addBindValue(rowid);
+            if (!query.exec() || !query.next()) {
+                fail(3000, engineFailure(QStringLiteral("Reading back a record"), table, query.lastError()));
+            }
+            Row row;
+            row.rowid = rowid;
+            for (int i = 0; i < fields.size(); ++i) {
+                row.values << query.value(i);
+            }
+            return row;
+        }
+        // Read straight from the engine, as the table was read: Qt's query would describe every
+        // column anew for the one record.
+        Link& link = *connection->link;
+        sqlite3_stmt*& statement = link.keptStatements[readBackText()];
+        if (!statement) {
+            const QByteArray text = readBackText().toUtf8();
+            if (sqlite3_prepare_v3(engine, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT,
+                                   &statement, nullptr) != SQLITE_OK) {
+                const QString message = QString::fromUtf8(sqlite3_errmsg(engine));
+                sqlite3_finalize(statement);
+                link.keptStatements.remove(readBackText());
+                fail(3000,
+                     QStringLiteral("Reading back a record of table '%1' failed: %2").arg(table, message));
+            }
+        }
+        sqlite3_bind_int64(statement, 1, rowid);
+        const int step = sqlite3_step(statement);
         Row row;
         row.rowid = rowid;
-        for (int i = 0; i < fields.size(); ++i) {
-            row.values << query.value(i);
+        if (step == SQLITE_ROW) {
+            row.values.reserve(fields.size());
+            QString previous;
+            for (int i = 0; i < fields.size(); ++i) {
+                previous = QString();
+                row.values << columnValue(statement, i, previous);
+            }
+        }
+        const QString message = step == SQLITE_ROW ? QString() : QString::fromUtf8(sqlite3_errmsg(engine));
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+        if (step != SQLITE_ROW) {
+            fail(3000, QStringLiteral("Reading back a record of table '%1' failed: %2")
+                           .arg(table, step == SQLITE_DONE ? QStringLiteral("the record is gone") : message));
         }
         return row;
     }
@@ -967,7 +1040,7 @@ void Recordset::AddNew() {
 
 void Recordset::Update() {
     State& s = *m_state;
-    const QSqlDatabase db = s.db();
+    s.checkOpen();
     MarkBatch::commitAll();
     if (s.mode == State::Mode::None) {
         fail(3020, QStringLiteral("Update without AddNew or Edit (table '%1').").arg(s.table));
@@ -981,7 +1054,7 @@ void Recordset::Update() {
             values << s.buffer.at(i);
         }
     }
-    QSqlQuery query(db);
+    // A change of the same fields as the record before it runs the statement prepared for that one.
     if (s.mode == State::Mode::Edit) {
         const qint64 rowid = s.rows()[s.position].rowid;
         if (!columns.isEmpty()) {
@@ -989,14 +1062,18 @@ void Recordset::Update() {
             for (const QString& c : columns) {
                 sets << c + QStringLiteral(" = ?");
             }
-            query.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
-                              .arg(quoted(s.table), sets.join(QStringLiteral(", "))));
-            for (const QVariant& v : values) {
-                query.addBindValue(v);
+            const QString what = QStringLiteral("Updating a record");
+            QSqlQuery& query = s.keptQuery(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                                               .arg(quoted(s.table), sets.join(QStringLiteral(", "))),
+                                           what);
+            for (int i = 0; i < values.size(); ++i) {
+                query.bindValue(i, values.at(i));
             }
-            query.addBindValue(rowid);
-            if (!query.exec()) {
-                fail(3000, engineFailure(QStringLiteral("Updating a record"), s.table, query.lastError()));
+            query.bindValue(int(values.size()), rowid);
+            const bool done = query.exec();
+            query.finish();
+            if (!done) {
+                fail(3000, engineFailure(what, s.table, query.lastError()));
             }
             RecordRow row = s.readRow(rowid);
             RecordRead& read = s.ownRead();
@@ -1008,25 +1085,31 @@ void Recordset::Update() {
             }
         }
     } else {
+        QString sql;
         if (columns.isEmpty()) {
-            query.prepare(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(s.table)));
+            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(s.table));
         } else {
             QStringList marks;
             for (int i = 0; i < columns.size(); ++i) {
                 marks << QStringLiteral("?");
             }
-            query.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                              .arg(quoted(s.table), columns.join(QStringLiteral(", ")),
-                                   marks.join(QStringLiteral(", "))));
-            for (const QVariant& v : values) {
-                query.addBindValue(v);
-            }
+            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(quoted(s.table), columns.join(QStringLiteral(", ")),
+                           marks.join(QStringLiteral(", ")));
         }
-        if (!query.exec()) {
-            fail(3000, engineFailure(QStringLiteral("Adding a record"), s.table, query.lastError()));
+        const QString what = QStringLiteral("Adding a record");
+        QSqlQuery& query = s.keptQuery(sql, what);
+        for (int i = 0; i < values.size(); ++i) {
+            query.bindValue(i, values.at(i));
+        }
+        const bool done = query.exec();
+        const qint64 added = done ? query.lastInsertId().toLongLong() : 0;
+        query.finish();
+        if (!done) {
+            fail(3000, engineFailure(what, s.table, query.lastError()));
         }
         const bool wasEof = s.position >= s.rows().size();
-        RecordRow row = s.readRow(query.lastInsertId().toLongLong());
+        RecordRow row = s.readRow(added);
         RecordRead& read = s.ownRead();
         read.rows.push_back(std::move(row));
         for (auto it = read.firsts.begin(); it != read.firsts.end(); ++it) {

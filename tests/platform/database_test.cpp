@@ -159,6 +159,57 @@ TEST_F(DatabaseTest, EditAddNewAndUpdateFollowTheEngineRules) {
     EXPECT_EQ(errorNumber([&] { rs.MoveNext(); }), 3021);
 }
 
+TEST_F(DatabaseTest, RecordAfterRecordChangesHoldNoLockAndCloseCleanly) {
+    makeFixture();
+    const QtWarnings warnings;
+    {
+        Database db = Database::open(path());
+        Recordset rs = db.OpenRecordset(QStringLiteral("dec"));
+        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
+            rs.Edit();
+            rs.setField(QStringLiteral("dec_name"),
+                        rs.text(QStringLiteral("dec_name")) + QStringLiteral("!"));
+            rs.Update();
+        }
+        for (int id = 10; id < 13; ++id) {
+            rs.AddNew();
+            rs.setField(QStringLiteral("dec_id"), id);
+            rs.setField(QStringLiteral("dec_name"), QStringLiteral("New %1").arg(id));
+            rs.Update();
+        }
+        EXPECT_EQ(column(rs, QStringLiteral("dec_name")),
+                  QStringList({"Slow!", "Off!", "On!", "0010!", "New 10", "New 11", "New 12"}));
+        // A change of another field runs a statement of its own.
+        rs.MoveFirst();
+        rs.Edit();
+        rs.setField(QStringLiteral("dec_data_id"), 9);
+        rs.Update();
+        EXPECT_EQ(rs.Fields(QStringLiteral("dec_data_id")).toInt(), 9);
+        EXPECT_EQ(rs.text(QStringLiteral("dec_name")), QStringLiteral("Slow!"));
+
+        // While the file is still open here, another connection may change it whole.
+        {
+            QSqlDatabase other =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+            other.setDatabaseName(path());
+            ASSERT_TRUE(other.open());
+            QSqlQuery q(other);
+            EXPECT_TRUE(q.exec(QStringLiteral("BEGIN EXCLUSIVE"))) << q.lastError().text().toStdString();
+            EXPECT_TRUE(q.exec(QStringLiteral("DROP TABLE dec"))) << q.lastError().text().toStdString();
+            EXPECT_TRUE(q.exec(QStringLiteral("COMMIT"))) << q.lastError().text().toStdString();
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        // The record the recordset holds is gone from the file: a clear error, not a stale read.
+        rs.MoveFirst();
+        rs.Edit();
+        rs.setField(QStringLiteral("dec_name"), QStringLiteral("Gone"));
+        EXPECT_EQ(errorNumber([&] { rs.Update(); }), 3000);
+        db.Close();
+    }
+    EXPECT_TRUE(warnings.caught().isEmpty()) << warnings.caught().join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(DatabaseTest, OpeningFailuresAreClearAndCreateNothing) {
     const QString missing = dir.filePath(QStringLiteral("missing.mdb"));
     EXPECT_EQ(errorNumber([&] { Database::open(missing); }), 3024);
@@ -372,6 +423,26 @@ TEST_F(DatabaseTest, RecordsHoldWhatQtsQueryReads) {
                 EXPECT_EQ(got, want) << "row " << row << " field " << i << ": "
                                      << got.toString().toStdString()
                                      << " != " << want.toString().toStdString();
+            }
+        }
+        EXPECT_EQ(row, expected.size());
+    }
+
+    // A changed record is read back as the engine holds it, as Qt's query reads it: each record is
+    // given its own whole number again, the kind of change a transfer's commit makes row by row.
+    {
+        Database db = Database::open(path());
+        Recordset rs = db.OpenRecordset(QStringLiteral("mixed"));
+        std::size_t row = 0;
+        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext(), ++row) {
+            rs.Edit();
+            rs.setField(QStringLiteral("b"), expected[row][1]);
+            rs.Update();
+            for (int i = 0; i < 5; ++i) {
+                const QVariant got = rs.Fields(QString(QChar(u'a' + i)));
+                const QVariant& want = expected[row][i];
+                EXPECT_EQ(got.metaType(), want.metaType()) << "row " << row << " field " << i;
+                EXPECT_EQ(got, want) << "row " << row << " field " << i;
             }
         }
         EXPECT_EQ(row, expected.size());
