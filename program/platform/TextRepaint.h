@@ -15,10 +15,10 @@ namespace TextRepaint {
 /// still shaped). The letters are the same; shaping them costs many times more than drawing them.
 void preferPlainText(QWidget* widget);
 
-/// How far from the left of a one-line text drawn in `font` the drawing of `after` is the same as
-/// that of `before`, two texts that differ, in whole pixels: nothing left of it differs. -1 when the change
-/// may show anywhere: a character of a script that is shaped, a control character, a mnemonic or a mark that
-/// may start rich text.
+/// For two different texts drawn in one line in `font`: how many whole pixels from the text's
+/// left the drawing of `after` is the same as that of `before`; nothing left of it differs. -1
+/// when the change may show anywhere: a character of a script that is shaped, a control
+/// character, a mnemonic or a mark that may start rich text.
 int sameUpTo(const QFont& font, const QString& before, const QString& after);
 
 /// Asks `widget` to repaint the part of `area` that changes when its text, drawn left-aligned in
