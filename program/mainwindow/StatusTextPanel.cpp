@@ -54,7 +54,9 @@ QSize StatusTextPanel::minimumSizeHint() const {
 }
 
 bool StatusTextPanel::event(QEvent* event) {
-    if (event->type() == QEvent::FontChange)
+    // What changes the text's width without changing the panel's.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
+        event->type() == QEvent::ScreenChangeInternal)
         m_shownAt = -1;
     if (event->type() == QEvent::ToolTip) {
         const QString tip = currentToolTip();

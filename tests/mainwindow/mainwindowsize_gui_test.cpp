@@ -73,6 +73,15 @@ TEST(MainWindowSize, ALongStatusIsShortenedInItsPanelWithTheWholeTextInTheToolTi
     EXPECT_EQ(w.sbStatusBar()->panelToolTip(1), kPrefix + status);
     // Panel 1 takes the width the other panels leave.
     EXPECT_GT(panel->width(), w.width() / 3);
+    // A larger font shortens the same text further, and it still fits.
+    const QString atFirstFont = panel->shownText();
+    QFont larger = panel->font();
+    larger.setPointSizeF(larger.pointSizeF() * 1.5);
+    panel->setFont(larger);
+    EXPECT_LT(panel->shownText().size(), atFirstFont.size());
+    EXPECT_LE(panel->fontMetrics().horizontalAdvance(panel->shownText()), panel->contentsRect().width());
+    panel->setFont(QFont());
+    EXPECT_EQ(panel->shownText(), atFirstFont);
 
     // A short text shows whole again, with the panel's own tool tip.
     w.UpdateStatusText(QStringLiteral("Online"));
