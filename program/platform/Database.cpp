@@ -754,10 +754,9 @@ struct Recordset::State {
         row.rowid = rowid;
         if (step == SQLITE_ROW) {
             row.values.reserve(fields.size());
-            QString previous;
             for (int i = 0; i < fields.size(); ++i) {
-                previous = QString();
-                row.values << columnValue(statement, i, previous);
+                QString text; // one record: no text before it to share
+                row.values << columnValue(statement, i, text);
             }
         }
         const QString message = step == SQLITE_ROW ? QString() : QString::fromUtf8(sqlite3_errmsg(engine));
