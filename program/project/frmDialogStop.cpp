@@ -1,6 +1,7 @@
 #include "project/frmDialogStop.h"
 
 #include "device/Session.h"
+#include "platform/ProgressBar.h"
 #include "platform/TextFit.h"
 #include "platform/TextRepaint.h"
 #include "platform/Twips.h"
@@ -35,7 +36,7 @@ QFrame* makeBox(QWidget* parent, const char* name, const char* labelName, const 
     layout->setSpacing(1);
     *label = new QLabel(caption, box);
     (*label)->setObjectName(QString::fromLatin1(labelName));
-    *bar = new QProgressBar(box);
+    *bar = new ProgressBar(box);
     (*bar)->setObjectName(QString::fromLatin1(barName));
     (*bar)->setMinimum(0);
     (*bar)->setTextVisible(false);

@@ -1,0 +1,155 @@
+// A bar repainted from its kept drawings must show exactly what the style draws, wherever its end
+// lies and whatever part of it is repainted.
+
+#include "platform/ProgressBar.h"
+
+#include <QImage>
+#include <QPalette>
+#include <QStyle>
+#include <QStyleFactory>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+struct Bars {
+    explicit Bars(QStyle* style, QSize size, int maximum) {
+        for (QProgressBar* bar : {static_cast<QProgressBar*>(&kept), &plain}) {
+            bar->setStyle(style);
+            bar->setTextVisible(false);
+            bar->setRange(0, maximum);
+            bar->resize(size);
+        }
+    }
+    void setValue(int value) {
+        kept.setValue(value);
+        plain.setValue(value);
+    }
+    ProgressBar kept;
+    QProgressBar plain;
+};
+
+QImage rendered(QWidget& bar, const QRect& area) {
+    QImage image(bar.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(10, 200, 30));
+    bar.render(&image, QPoint(), QRegion(area));
+    return image;
+}
+
+// The repaint a bar gets as its value moves on: the strip from the old end of the filled part to
+// the new one, with a few columns more either side.
+QRect stripBetween(const QProgressBar& bar, int before, int after) {
+    const int span = bar.maximum() - bar.minimum();
+    const int width = bar.contentsRect().width();
+    const int from = bar.contentsRect().left() + std::min(before, after) * width / span - 8;
+    const int to = bar.contentsRect().left() + std::max(before, after) * width / span + 8;
+    return QRect(from, 0, to - from + 1, bar.height());
+}
+
+std::unique_ptr<QStyle> fusion() {
+    std::unique_ptr<QStyle> style(QStyleFactory::create(QStringLiteral("Fusion")));
+    EXPECT_TRUE(style);
+    return style;
+}
+
+} // namespace
+
+TEST(ProgressBar, EveryStepLooksAsTheStyleDrawsIt) {
+    const auto style = fusion();
+    ASSERT_TRUE(style);
+    struct Case {
+        QSize size;
+        int maximum;
+    };
+    // Bars as wide as the progress window's and others, with fewer steps than pixels, as many and
+    // many more.
+    const Case cases[] = {{{297, 13}, 128}, {{297, 13}, 7}, {{297, 13}, 1000},
+                          {{120, 20}, 120}, {{400, 24}, 3}, {{400, 24}, 401}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.size.width() << "x" << c.size.height() << " of " << c.maximum);
+        Bars bars(style.get(), c.size, c.maximum);
+        const QRect middle(bars.kept.contentsRect().left() + 8, 0, bars.kept.contentsRect().width() - 16,
+                           c.size.height());
+        int fromDrawings = 0;
+        for (int value = 0; value <= c.maximum; ++value) {
+            bars.setValue(value);
+            const QRect strip = stripBetween(bars.plain, std::max(value - 1, 0), value);
+            for (const QRect& area : {strip, middle, bars.plain.rect()}) {
+                const QImage expected = rendered(bars.plain, area);
+                const QImage actual = rendered(bars.kept, area);
+                if (actual != expected) {
+                    ADD_FAILURE() << "value " << value << ", area from " << area.left() << " to "
+                                  << area.right();
+                    return;
+                }
+                fromDrawings += bars.kept.paintedFromDrawings();
+            }
+        }
+        // Most steps of a long bar are copied, their strip and the bar's middle alike.
+        if (c.size.width() >= 297 && c.maximum >= 100) {
+            EXPECT_GT(fromDrawings, c.maximum * 3 / 2);
+        }
+    }
+}
+
+TEST(ProgressBar, TheKeptDrawingsFollowThePaletteStateAndSize) {
+    const auto style = fusion();
+    ASSERT_TRUE(style);
+    Bars bars(style.get(), QSize(297, 13), 128);
+    const auto check = [&](const char* what) {
+        SCOPED_TRACE(what);
+        bars.setValue(64);
+        const QRect strip = stripBetween(bars.plain, 63, 64);
+        const QImage actual = rendered(bars.kept, strip);
+        EXPECT_TRUE(bars.kept.paintedFromDrawings());
+        EXPECT_EQ(actual, rendered(bars.plain, strip));
+    };
+    check("as made");
+    QPalette red = bars.plain.palette();
+    red.setColor(QPalette::Highlight, Qt::red);
+    bars.kept.setPalette(red);
+    bars.plain.setPalette(red);
+    check("another highlight");
+    bars.kept.setEnabled(false);
+    bars.plain.setEnabled(false);
+    check("disabled");
+    bars.kept.resize(200, 20);
+    bars.plain.resize(200, 20);
+    check("another size");
+}
+
+TEST(ProgressBar, AnyOtherBarIsDrawnByTheStyle) {
+    const auto style = fusion();
+    ASSERT_TRUE(style);
+    std::unique_ptr<QStyle> windows(QStyleFactory::create(QStringLiteral("Windows")));
+    ASSERT_TRUE(windows);
+    struct Case {
+        const char* what;
+        std::function<void(QProgressBar&)> set;
+    };
+    const Case cases[] = {
+        {"labelled", [](QProgressBar& bar) { bar.setTextVisible(true); }},
+        {"inverted", [](QProgressBar& bar) { bar.setInvertedAppearance(true); }},
+        {"right to left", [](QProgressBar& bar) { bar.setLayoutDirection(Qt::RightToLeft); }},
+        {"vertical",
+         [](QProgressBar& bar) {
+             bar.setOrientation(Qt::Vertical);
+             bar.resize(13, 297);
+         }},
+        {"full", [](QProgressBar& bar) { bar.setValue(128); }},
+        {"empty", [](QProgressBar& bar) { bar.setValue(0); }},
+        {"another style", [&](QProgressBar& bar) { bar.setStyle(windows.get()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bars bars(style.get(), QSize(297, 13), 128);
+        bars.setValue(64);
+        c.set(bars.kept);
+        c.set(bars.plain);
+        const QRect strip = stripBetween(bars.plain, 63, 64);
+        const QImage actual = rendered(bars.kept, strip);
+        EXPECT_FALSE(bars.kept.paintedFromDrawings());
+        EXPECT_EQ(actual, rendered(bars.plain, strip));
+    }
+}
