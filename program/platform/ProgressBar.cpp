@@ -8,10 +8,10 @@
 namespace {
 // Columns at either end of the contents that look unlike their neighbours: the rounded corners
 // and the shading inside them.
-constexpr int kEndColumns = 6;
+constexpr int kEndColumns = 4;
 // Columns either side of the filled part's end that look unlike the filled or the empty part:
 // the end's shadow and edge lines and the shading beside them.
-constexpr int kEndReach = 6;
+constexpr int kEndReach = 4;
 
 // The filled width of the contents as the style computes it.
 int filledWidth(const QStyleOptionProgressBar& option, int contentsWidth) {
@@ -36,17 +36,20 @@ void ProgressBar::paintEvent(QPaintEvent* event) {
 }
 
 bool ProgressBar::paintFromDrawings(const QRect& area) {
-    QStyleOptionProgressBar option;
-    initStyleOption(&option);
     // Only the style whose drawing is known to look alike along the bar, and only a plain bar.
     const QStyle* barStyle = style();
-    if (barStyle->name() != QLatin1String("fusion") || option.textVisible ||
-        !(option.state & QStyle::State_Horizontal) || option.invertedAppearance ||
-        option.direction != Qt::LeftToRight || devicePixelRatio() != 1)
+    if (barStyle->name() != QLatin1String("fusion") || isTextVisible() || orientation() != Qt::Horizontal ||
+        invertedAppearance() || layoutDirection() != Qt::LeftToRight || devicePixelRatio() != 1)
         return false;
-    if (option.minimum >= option.maximum || option.progress <= option.minimum ||
-        option.progress >= option.maximum)
+    if (minimum() >= maximum() || value() <= minimum() || value() >= maximum())
         return false;
+    // What the style is given for such a bar, but its text, which it does not draw.
+    QStyleOptionProgressBar option;
+    option.initFrom(this);
+    option.state |= QStyle::State_Horizontal;
+    option.minimum = minimum();
+    option.maximum = maximum();
+    option.progress = value();
     const QRect contents = barStyle->subElementRect(QStyle::SE_ProgressBarContents, &option, this);
     const int left = contents.left() + kEndColumns;
     const int right = contents.right() - kEndColumns;
@@ -63,7 +66,8 @@ bool ProgressBar::paintFromDrawings(const QRect& area) {
         kept.state = int(option.state);
         kept.style = barStyle;
         // Filled as far as an end can lie and still have the bar's middle around it.
-        QStyleOptionProgressBar drawn = option;
+        QStyleOptionProgressBar drawn;
+        initStyleOption(&drawn);
         drawn.minimum = 0;
         drawn.maximum = contents.width();
         drawn.progress = right - kEndReach - contents.left();
