@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QWidget>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -15,6 +16,29 @@ bool drawnLetterByLetter(const QString& text) {
         const char16_t u = c.unicode();
         return (u >= 0x20 && u < 0x2B0 && u != u'&' && u != u'<') || u == 0x2026;
     });
+}
+
+/// The advance of all but the last of the first `length` letters of `text`, measured on those
+/// letters alone: the kerning of each pair is within them. The counts of a transfer's rows share
+/// their beginnings from one row to the next, so the last few measured are kept.
+qreal prefixAdvance(const QFont& font, const QFontMetricsF& metrics, const QString& text, qsizetype length) {
+    struct Measured {
+        QFont font;
+        QString prefix;
+        qreal advance = 0;
+    };
+    static std::array<Measured, 8> kept;
+    static std::size_t next = 0;
+    const QStringView prefix = QStringView(text).left(length);
+    for (const Measured& m : kept)
+        if (m.prefix.size() == length && m.prefix == prefix && m.font == font)
+            return m.advance;
+    Measured& m = kept[next];
+    next = (next + 1) % kept.size();
+    m.font = font;
+    m.prefix = prefix.toString();
+    m.advance = metrics.horizontalAdvance(m.prefix, int(length - 1));
+    return m.advance;
 }
 } // namespace
 
@@ -42,7 +66,7 @@ int TextRepaint::sameUpTo(const QFont& font, const QString& before, const QStrin
     for (const QString* text : {&before, &after})
         for (qsizetype i = same; i < text->size(); ++i)
             reach = std::min(reach, metrics.leftBearing(text->at(i)));
-    const qreal x = metrics.horizontalAdvance(after, int(same - 1)) + reach;
+    const qreal x = prefixAdvance(font, metrics, after, same) + reach;
     return std::max(0, int(std::floor(x)) - 1);
 }
 

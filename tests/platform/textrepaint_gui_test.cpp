@@ -95,3 +95,18 @@ TEST(TextRepaint, AChangeThatMayShowAnywhereRepaintsTheWhole) {
                   -1);
     }
 }
+
+TEST(TextRepaint, ACountMeasuredInOneFontIsMeasuredAgainInAnother) {
+    // The same rows counted in a large font and then in a small one: the small one's beginning is
+    // shorter, and nothing left of the point may differ in its own drawing.
+    QFont large;
+    large.setPointSize(24);
+    const QString before = QStringLiteral("Uploading Zone Table Row 41 of 64 Rows");
+    const QString after = QStringLiteral("Uploading Zone Table Row 42 of 64 Rows");
+    const int inLarge = TextRepaint::sameUpTo(large, before, after);
+    const QFont small;
+    const int inSmall = TextRepaint::sameUpTo(small, before, after);
+    EXPECT_LT(inSmall, inLarge);
+    const int width = int(QFontMetricsF(small).horizontalAdvance(before)) + 40;
+    EXPECT_LE(inSmall, firstDifferingColumn(drawn(small, before, width), drawn(small, after, width)));
+}
