@@ -35,6 +35,13 @@ void ProgressBar::paintEvent(QPaintEvent* event) {
         QProgressBar::paintEvent(event);
 }
 
+void ProgressBar::changeEvent(QEvent* event) {
+    // A new style may lie where the old one did.
+    if (event->type() == QEvent::StyleChange)
+        m_drawings = {};
+    QProgressBar::changeEvent(event);
+}
+
 bool ProgressBar::paintFromDrawings(const QRect& area) {
     // Only the style whose drawing is known to look alike along the bar, and only a plain bar.
     const QStyle* barStyle = style();
