@@ -735,6 +735,9 @@ struct Recordset::State {
         }
         // Read straight from the engine, as the table was read: Qt's query would describe every
         // column anew for the one record.
+        const auto failed = [this](const QString& why) {
+            fail(3000, QStringLiteral("Reading back a record of table '%1' failed: %2").arg(table, why));
+        };
         Link& link = *connection->link;
         sqlite3_stmt*& statement = link.keptStatements[readBackText()];
         if (!statement) {
@@ -744,8 +747,7 @@ struct Recordset::State {
                 const QString message = QString::fromUtf8(sqlite3_errmsg(engine));
                 sqlite3_finalize(statement);
                 link.keptStatements.remove(readBackText());
-                fail(3000,
-                     QStringLiteral("Reading back a record of table '%1' failed: %2").arg(table, message));
+                failed(message);
             }
         }
         sqlite3_bind_int64(statement, 1, rowid);
@@ -763,8 +765,7 @@ struct Recordset::State {
         sqlite3_reset(statement);
         sqlite3_clear_bindings(statement);
         if (step != SQLITE_ROW) {
-            fail(3000, QStringLiteral("Reading back a record of table '%1' failed: %2")
-                           .arg(table, step == SQLITE_DONE ? QStringLiteral("the record is gone") : message));
+            failed(step == SQLITE_DONE ? QStringLiteral("the record is gone") : message);
         }
         return row;
     }

@@ -83,8 +83,6 @@ bool ProgressBar::paintFromDrawings(const QRect& area) {
         drawn.progress = 0;
         kept.empty = drawnBy(this, drawn);
     }
-    if (end > kept.filledEnd)
-        return false;
 
     QPainter painter(this);
     // Columns [from, to) of `image`, moved right by `shift`, within the area.
