@@ -15,15 +15,24 @@ namespace TextRepaint {
 /// still shaped). The letters are the same; shaping them costs many times more than drawing them.
 void preferPlainText(QWidget* widget);
 
-/// For two different texts drawn in one line in `font`: how many whole pixels from the text's
-/// left the drawing of `after` is the same as that of `before`; nothing left of it differs. -1
-/// when the change may show anywhere: a character of a script that is shaped, a control
-/// character, a mnemonic or a mark that may start rich text.
-int sameUpTo(const QFont& font, const QString& before, const QString& after);
+/// The columns, in whole pixels from the text's left, where the drawings of two texts in one line
+/// may differ: every column left of `from`, and every column from `to` on, is the same in both.
+struct Changed {
+    /// -1 when the change may show anywhere: a character of a script that is shaped, a control
+    /// character, a mnemonic or a mark that may start rich text.
+    int from = -1;
+    /// -1 when the drawings may differ up to their ends: what follows the change moved, or the
+    /// change is at the end.
+    int to = -1;
+};
+
+/// For two different texts drawn in one line in `font`: where their drawings differ.
+Changed changedColumns(const QFont& font, const QString& before, const QString& after);
 
 /// Asks `widget` to repaint the part of `area` that changes when its text, drawn left-aligned in
-/// one line from `area`'s left, goes from `before` to `after`: from where the two differ to the
-/// right of `area`, or all of `area` when the change may show anywhere.
+/// one line from `area`'s left, goes from `before` to `after`: from where the two differ to where
+/// they are the same again (or the right of `area`), or all of `area` when the change may show
+/// anywhere.
 void updateChanged(QWidget* widget, const QRect& area, const QString& before, const QString& after);
 
 } // namespace TextRepaint

@@ -167,7 +167,7 @@ TEST(MainWindowSize, ANewStatusTextRepaintsOnlyWhereTheTextGoesAndLeavesThePanel
             ASSERT_EQ(onScreen.size(), whole.size());
             EXPECT_EQ(onScreen.convertToFormat(whole.format()), whole);
         }
-        // The next row's count: only the end of the text is painted again.
+        // The next row's count: only the count is painted again.
         w.UpdateStatusText(QStringLiteral("Uploading Jog Table Row 5 of 16 Rows"));
         QApplication::processEvents();
         repaints.rects.clear();
@@ -177,6 +177,10 @@ TEST(MainWindowSize, ANewStatusTextRepaintsOnlyWhereTheTextGoesAndLeavesThePanel
         EXPECT_GT(repaints.rects[0].left(),
                   panel->contentsRect().left() +
                       panel->fontMetrics().horizontalAdvance(QStringLiteral("Uploading Jog Table")));
+        EXPECT_LT(repaints.rects[0].right(),
+                  panel->contentsRect().left() +
+                      panel->fontMetrics().horizontalAdvance(kPrefix +
+                                                             QStringLiteral("Uploading Jog Table Row 6 of")));
         panel->setStyle(nullptr);
     }
 }

@@ -1,5 +1,6 @@
-// A text that changed in place is repainted from where its drawing differs: whatever lies left of
-// that point must look the same in both drawings, at any font, kerning and glyph overhang.
+// A text that changed in place is repainted only where its drawing differs: whatever lies left of
+// the first column repainted, and right of the last, must look the same in both drawings, at any
+// font, kerning and glyph overhang.
 
 #include "platform/TextRepaint.h"
 
@@ -30,23 +31,40 @@ int firstDifferingColumn(const QImage& a, const QImage& b) {
     return a.width();
 }
 
+/// The rightmost column where the two images differ, or -1 when none does.
+int lastDifferingColumn(const QImage& a, const QImage& b) {
+    for (int x = a.width() - 1; x >= 0; --x)
+        for (int y = 0; y < a.height(); ++y)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return x;
+    return -1;
+}
+
 } // namespace
 
-TEST(TextRepaint, NothingLeftOfWhereTheTextsDifferChanges) {
+TEST(TextRepaint, NothingOutsideTheChangedColumnsChanges) {
     struct Case {
         const char* before;
         const char* after;
     };
     // Counts as a transfer shows them, and neighbours that kern or whose ink leans over the next
-    // letter's place: "AV", "To", "f", "j", italic.
+    // letter's place, before, inside and after the change: "AV", "To", "f", "j", italic.
     const Case cases[] = {
         {"Downloading Index Table Row 9 of 128 Rows", "Downloading Index Table Row 10 of 128 Rows"},
         {"Downloading Index Table Row 127 of 128 Rows", "Downloading Index Table Row 128 of 128 Rows"},
         {"Downloading Item 11 of 40 Total", "Downloading Item 7 of 40 Total"},
+        {"Downloading Item 57 of 190 Total", "Downloading Item 58 of 190 Total"},
+        {"7 of 16 Rows", "8 of 16 Rows"},
         {"Uploading AVAV", "Uploading AVAT"},
         {"Table To", "Table Ta"},
+        {"Item TA end", "Item VA end"},
+        {"Item AT end", "Item AV end"},
+        {"Row 7A", "Row 1A"},
+        {"Row TA end", "Row YA end"}, // as wide as each other, one pulls the "A" under it
         {"Step f1", "Step fj"},
         {"Step fffff", "Step ffffj"},
+        {"Step af ly", "Step aj ly"},
+        {"Table ffj", "Table fjj"},
         {"Step 1j", "Step 1jjj"},
         {"Short", "Shorter text after it"},
         {"A longer text before the short one", "A lo"},
@@ -64,17 +82,32 @@ TEST(TextRepaint, NothingLeftOfWhereTheTextsDifferChanges) {
             const QString after = QString::fromUtf8(c.after);
             SCOPED_TRACE(::testing::Message()
                          << font.toString().toStdString() << ": " << c.before << " -> " << c.after);
-            const int same = TextRepaint::sameUpTo(font, before, after);
-            ASSERT_GE(same, 0);
+            const TextRepaint::Changed changed = TextRepaint::changedColumns(font, before, after);
+            ASSERT_GE(changed.from, 0);
             const int width = int(QFontMetricsF(font).horizontalAdvance(before + after)) + 40;
-            EXPECT_LE(same, firstDifferingColumn(drawn(font, before, width), drawn(font, after, width)));
+            const QImage a = drawn(font, before, width);
+            const QImage b = drawn(font, after, width);
+            EXPECT_LE(changed.from, firstDifferingColumn(a, b));
+            if (changed.to >= 0) {
+                EXPECT_GT(changed.to, changed.from);
+                EXPECT_GT(changed.to, lastDifferingColumn(a, b));
+            }
         }
     }
-    // Where the texts share a long beginning, only its end is painted again.
+    // Where the texts share a long beginning, only its end is painted again; where they also share
+    // their end, only the count.
     const QString row127 = QStringLiteral("Downloading Index Table Row 127 of 128 Rows");
-    EXPECT_GT(
-        TextRepaint::sameUpTo(QFont(), row127, QStringLiteral("Downloading Index Table Row 128 of 128 Rows")),
-        QFontMetricsF(QFont()).horizontalAdvance(row127) / 2);
+    const TextRepaint::Changed count = TextRepaint::changedColumns(
+        QFont(), row127, QStringLiteral("Downloading Index Table Row 128 of 128 Rows"));
+    const QFontMetricsF metrics{QFont()};
+    EXPECT_GT(count.from, metrics.horizontalAdvance(row127) / 2);
+    EXPECT_GE(count.to, 0);
+    EXPECT_LT(count.to, metrics.horizontalAdvance(QStringLiteral("Downloading Index Table Row 127 of")));
+    // A count that gains a digit moves what follows it.
+    EXPECT_EQ(TextRepaint::changedColumns(QFont(), QStringLiteral("Row 9 of 128 Rows"),
+                                          QStringLiteral("Row 10 of 128 Rows"))
+                  .to,
+              -1);
 }
 
 TEST(TextRepaint, AChangeThatMayShowAnywhereRepaintsTheWhole) {
@@ -91,8 +124,10 @@ TEST(TextRepaint, AChangeThatMayShowAnywhereRepaintsTheWhole) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.before);
-        EXPECT_EQ(TextRepaint::sameUpTo(QFont(), QString::fromUtf8(c.before), QString::fromUtf8(c.after)),
-                  -1);
+        EXPECT_EQ(
+            TextRepaint::changedColumns(QFont(), QString::fromUtf8(c.before), QString::fromUtf8(c.after))
+                .from,
+            -1);
     }
 }
 
@@ -103,9 +138,9 @@ TEST(TextRepaint, ACountMeasuredInOneFontIsMeasuredAgainInAnother) {
     large.setPointSize(24);
     const QString before = QStringLiteral("Uploading Zone Table Row 41 of 64 Rows");
     const QString after = QStringLiteral("Uploading Zone Table Row 42 of 64 Rows");
-    const int inLarge = TextRepaint::sameUpTo(large, before, after);
+    const int inLarge = TextRepaint::changedColumns(large, before, after).from;
     const QFont small;
-    const int inSmall = TextRepaint::sameUpTo(small, before, after);
+    const int inSmall = TextRepaint::changedColumns(small, before, after).from;
     EXPECT_LT(inSmall, inLarge);
     const int width = int(QFontMetricsF(small).horizontalAdvance(before)) + 40;
     EXPECT_LE(inSmall, firstDifferingColumn(drawn(small, before, width), drawn(small, after, width)));
