@@ -542,6 +542,40 @@ struct Recordset::State {
     QVariantList buffer;
     std::vector<bool> assigned;
     bool closed = false;
+    /// The statement of the last change, for its mode and the fields it assigned: the records of a
+    /// table are usually changed one after another in the same fields.
+    struct Change {
+        Mode mode = Mode::None;
+        std::vector<bool> assigned;
+        QString sql;
+    } lastChange;
+
+    /// The statement that stores the fields a record's change assigned: an update of the current
+    /// record by its rowid (none when nothing was assigned), or an addition.
+    QString changeStatement() const {
+        QStringList columns;
+        for (int i = 0; i < fields.size(); ++i) {
+            if (assigned[i]) {
+                columns << quoted(fields.at(i));
+            }
+        }
+        if (mode == Mode::Edit) {
+            if (columns.isEmpty()) {
+                return {};
+            }
+            return QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ?")
+                .arg(quoted(table), columns.join(QStringLiteral(" = ?, ")));
+        }
+        if (columns.isEmpty()) {
+            return QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(table));
+        }
+        QStringList marks;
+        for (int i = 0; i < columns.size(); ++i) {
+            marks << QStringLiteral("?");
+        }
+        return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            .arg(quoted(table), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    }
     /// Field positions by the names callers asked for (the lookup is case-insensitive).
     mutable QHash<QString, int> fieldPositions;
     /// Whether every field name is ASCII; told on first use.
@@ -1046,26 +1080,22 @@ void Recordset::Update() {
         fail(3020, QStringLiteral("Update without AddNew or Edit (table '%1').").arg(s.table));
     }
     forgetReads(s.connection->path);
-    QStringList columns;
     QVariantList values;
     for (int i = 0; i < s.fields.size(); ++i) {
         if (s.assigned[i]) {
-            columns << quoted(s.fields.at(i));
             values << s.buffer.at(i);
         }
     }
+    if (s.lastChange.mode != s.mode || s.lastChange.assigned != s.assigned) {
+        s.lastChange = {s.mode, s.assigned, s.changeStatement()};
+    }
+    const QString& sql = s.lastChange.sql;
     // A change of the same fields as the record before it runs the statement prepared for that one.
     if (s.mode == State::Mode::Edit) {
         const qint64 rowid = s.rows()[s.position].rowid;
-        if (!columns.isEmpty()) {
-            QStringList sets;
-            for (const QString& c : columns) {
-                sets << c + QStringLiteral(" = ?");
-            }
+        if (!values.isEmpty()) {
             const QString what = QStringLiteral("Updating a record");
-            QSqlQuery& query = s.keptQuery(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
-                                               .arg(quoted(s.table), sets.join(QStringLiteral(", "))),
-                                           what);
+            QSqlQuery& query = s.keptQuery(sql, what);
             for (int i = 0; i < values.size(); ++i) {
                 query.bindValue(i, values.at(i));
             }
@@ -1085,18 +1115,6 @@ void Recordset::Update() {
             }
         }
     } else {
-        QString sql;
-        if (columns.isEmpty()) {
-            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(s.table));
-        } else {
-            QStringList marks;
-            for (int i = 0; i < columns.size(); ++i) {
-                marks << QStringLiteral("?");
-            }
-            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(quoted(s.table), columns.join(QStringLiteral(", ")),
-                           marks.join(QStringLiteral(", ")));
-        }
         const QString what = QStringLiteral("Adding a record");
         QSqlQuery& query = s.keptQuery(sql, what);
         for (int i = 0; i < values.size(); ++i) {

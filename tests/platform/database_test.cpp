@@ -179,8 +179,12 @@ TEST_F(DatabaseTest, RecordAfterRecordChangesHoldNoLockAndCloseCleanly) {
         }
         EXPECT_EQ(column(rs, QStringLiteral("dec_name")),
                   QStringList({"Slow!", "Off!", "On!", "0010!", "New 10", "New 11", "New 12"}));
-        // A change of another field runs a statement of its own.
+        // A change of another field, right after a change of the first, runs a statement of its
+        // own.
         rs.MoveFirst();
+        rs.Edit();
+        rs.setField(QStringLiteral("dec_name"), QStringLiteral("Slow!"));
+        rs.Update();
         rs.Edit();
         rs.setField(QStringLiteral("dec_data_id"), 9);
         rs.Update();
