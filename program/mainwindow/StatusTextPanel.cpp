@@ -22,7 +22,7 @@ void StatusTextPanel::setText(const QString& text) {
     // Only where the text is drawn: the frame and the margins around the text stay as they are.
     // A row's text differs from the last one in its count, and only from there on is it painted
     // again.
-    TextRepaint::updateChanged(this, contentsRect(), before, shownText());
+    m_repaint.update(this, contentsRect(), before, shownText());
 }
 
 void StatusTextPanel::setRestingToolTip(const QString& tip) {
@@ -75,5 +75,11 @@ void StatusTextPanel::paintEvent(QPaintEvent* event) {
         QFrame::paintEvent(event);
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter, shownText());
+    // After a new row's text, only the letters of its count.
+    const TextRepaint::Drawing drawing = m_repaint.drawing(event->rect(), contentsRect(), shownText());
+    if (drawing.letters)
+        painter.translate(drawing.shift, 0);
+    painter.drawText(drawing.rect,
+                     Qt::AlignLeft | Qt::AlignVCenter | (drawing.letters ? Qt::TextDontClip : 0),
+                     drawing.text);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/TextRepaint.h"
+
 #include <QFrame>
 #include <QString>
 
@@ -35,5 +37,6 @@ private:
     /// The text as painted, for the contents width it was shortened to (-1: none yet).
     mutable QString m_shown;
     mutable int m_shownAt = -1;
+    TextRepaint::Repaint m_repaint;
     QString m_restingTip;
 };

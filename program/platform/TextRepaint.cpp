@@ -28,7 +28,7 @@ qreal advanceBeforeLast(const QFont& font, const QFontMetricsF& metrics, QString
         QString letters;
         qreal advance = 0;
     };
-    static std::array<Measured, 16> kept;
+    static std::array<Measured, 48> kept;
     static std::size_t next = 0;
     for (const Measured& m : kept)
         if (m.letters.size() == letters.size() && m.letters == letters && m.font == font)
@@ -72,10 +72,13 @@ TextRepaint::Changed TextRepaint::changedColumns(const QFont& font, const QStrin
     // both, with the kerning against the first letter after them: a count that keeps its number of
     // digits. Measured from the last shared letter on the letters up to the first of the end, which
     // hold every kerning pair that decides it. A longer change is a new text, not worth measuring.
+    // Only letters the font draws one by one are placed by their advances and kerning alone;
+    // shaping may join letters on either side of the change into one glyph.
+    const bool oneByOne = font.styleStrategy() & QFont::PreferNoShaping;
     constexpr qsizetype kShortChange = 4;
     bool endStays = false;
     qreal endAt = 0;
-    if (sameAtEnd > 0 && before.size() - sameAtEnd - same <= kShortChange &&
+    if (oneByOne && sameAtEnd > 0 && before.size() - sameAtEnd - same <= kShortChange &&
         after.size() - sameAtEnd - same <= kShortChange) {
         const auto toEnd = [&](const QString& text) {
             const qsizetype endStart = text.size() - sameAtEnd;
@@ -106,24 +109,76 @@ TextRepaint::Changed TextRepaint::changedColumns(const QFont& font, const QStrin
         const qreal right = endAt + metrics.horizontalAdvance(after[after.size() - sameAtEnd]) + rightReach;
         changed.to = int(std::ceil(right)) + 1;
     }
+    // The letters of the new text whose ink may reach those columns: from the last shared one (or
+    // one before it whose ink leans into them) to the first of the end (or one after it whose ink
+    // leans back into them), each placed as in the whole text. A letter's ink is taken to reach a
+    // pixel further, for a glyph placed between two pixels.
+    if (!oneByOne)
+        return changed;
+    constexpr int kLeaning = 3;
+    qsizetype first = lastShared;
+    qreal x = start;
+    for (int looked = 0; first > 0; ++looked) {
+        const qsizetype k = first - 1;
+        const qreal at = advanceBeforeLast(font, metrics, QStringView(after).left(k + 1));
+        const QChar c = after[k];
+        if (at + metrics.horizontalAdvance(c) - metrics.rightBearing(c) + 1 <= changed.from)
+            break;
+        if (looked == kLeaning)
+            return changed;
+        first = k;
+        x = at;
+    }
+    qsizetype end = after.size();
+    if (changed.to >= 0) {
+        end = after.size() - sameAtEnd + 1;
+        for (int looked = 0; end < after.size(); ++looked) {
+            const qreal at =
+                start +
+                advanceBeforeLast(font, metrics, QStringView(after).mid(lastShared, end - lastShared + 1));
+            if (at + metrics.leftBearing(after[end]) - 1 >= changed.to)
+                break;
+            if (looked == kLeaning)
+                return changed;
+            ++end;
+        }
+    }
+    changed.first = first;
+    changed.count = end - first;
+    changed.x = x;
     return changed;
 }
 
-void TextRepaint::updateChanged(QWidget* widget, const QRect& area, const QString& before,
-                                const QString& after) {
+void TextRepaint::Repaint::update(QWidget* widget, const QRect& area, const QString& before,
+                                  const QString& after) {
     if (before == after)
         return;
-    const Changed changed = widget->layoutDirection() == Qt::LeftToRight
-                                ? changedColumns(widget->font(), before, after)
-                                : Changed{};
-    if (changed.from < 0) {
+    m_changed = widget->layoutDirection() == Qt::LeftToRight ? changedColumns(widget->font(), before, after)
+                                                             : Changed{};
+    m_text = after;
+    m_area = area;
+    m_strip = QRect();
+    if (m_changed.from < 0) {
         widget->update(area);
         return;
     }
-    QRect strip = area;
-    strip.setLeft(area.left() + changed.from);
-    if (changed.to >= 0)
-        strip.setRight(std::min(area.right(), area.left() + changed.to - 1));
-    if (strip.isValid())
-        widget->update(strip);
+    m_strip = area;
+    m_strip.setLeft(area.left() + m_changed.from);
+    if (m_changed.to >= 0)
+        m_strip.setRight(std::min(area.right(), area.left() + m_changed.to - 1));
+    if (m_strip.isValid())
+        widget->update(m_strip);
+}
+
+TextRepaint::Drawing TextRepaint::Repaint::drawing(const QRect& dirty, const QRect& area,
+                                                   const QString& text) const {
+    // Only a paint within the strip the last change asked for, of the text it left: any other
+    // (an uncovered window, two changes before one paint) draws the whole text.
+    if (m_changed.count <= 0 || !m_strip.isValid() || area != m_area || !m_strip.contains(dirty) ||
+        text != m_text)
+        return {area, text};
+    const int whole = int(std::floor(m_changed.x));
+    QRect rect = area;
+    rect.setLeft(area.left() + whole);
+    return {rect, text.mid(m_changed.first, m_changed.count), m_changed.x - whole, true};
 }

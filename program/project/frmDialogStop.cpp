@@ -1,6 +1,7 @@
 #include "project/frmDialogStop.h"
 
 #include "device/Session.h"
+#include "platform/ChangingLabel.h"
 #include "platform/ProgressBar.h"
 #include "platform/TextFit.h"
 #include "platform/TextRepaint.h"
@@ -28,13 +29,13 @@ constexpr int kCurrentTop = 840;
 constexpr int kTotalTop = 1440;
 
 QFrame* makeBox(QWidget* parent, const char* name, const char* labelName, const QString& caption,
-                const char* barName, QLabel** label, QProgressBar** bar) {
+                const char* barName, ChangingLabel** label, QProgressBar** bar) {
     auto* box = new QFrame(parent);
     box->setObjectName(QString::fromLatin1(name));
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(1);
-    *label = new QLabel(caption, box);
+    *label = new ChangingLabel(caption, box);
     (*label)->setObjectName(QString::fromLatin1(labelName));
     *bar = new ProgressBar(box);
     (*bar)->setObjectName(QString::fromLatin1(barName));
@@ -202,20 +203,11 @@ void frmDialogStop::UpdateProgress() {
     showWhole(m_lblTotal, model->Total());
 }
 
-void frmDialogStop::showWhole(QLabel* label, const QString& text) {
+void frmDialogStop::showWhole(ChangingLabel* label, const QString& text) {
     if (label->text() == text)
         return;
-    // A row's text differs from the last one in its counts, and only from there on is it painted
-    // again; a label that does not draw its text from its left edge is painted whole.
-    const QString before = label->text();
-    withoutRepaint(label, [&] { label->setText(text); });
-    const bool fromLeftEdge = (label->alignment() & Qt::AlignLeft) && label->frameWidth() == 0 &&
-                              label->margin() == 0 && label->indent() <= 0 &&
-                              (label->textFormat() == Qt::PlainText || label->textFormat() == Qt::AutoText);
-    if (fromLeftEdge)
-        TextRepaint::updateChanged(label, label->contentsRect(), before, text);
-    else
-        label->update();
+    // A row's text differs from the last one in its counts, and only they are painted again.
+    label->setChangingText(text);
     // The load sized the window for the texts the transfer announced; one it did not announce
     // still shows whole, the window growing to it and never shrinking.
     widenFor(label, text);

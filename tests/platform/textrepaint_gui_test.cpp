@@ -8,6 +8,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -40,43 +41,55 @@ int lastDifferingColumn(const QImage& a, const QImage& b) {
     return -1;
 }
 
+struct Case {
+    const char* before;
+    const char* after;
+};
+
+// Counts as a transfer shows them, and neighbours that kern or whose ink leans over the next
+// letter's place, before, inside and after the change: "AV", "To", "f", "j", italic.
+const Case cases[] = {
+    {"Downloading Index Table Row 9 of 128 Rows", "Downloading Index Table Row 10 of 128 Rows"},
+    {"Downloading Index Table Row 127 of 128 Rows", "Downloading Index Table Row 128 of 128 Rows"},
+    {"Downloading Item 11 of 40 Total", "Downloading Item 7 of 40 Total"},
+    {"Downloading Item 57 of 190 Total", "Downloading Item 58 of 190 Total"},
+    {"7 of 16 Rows", "8 of 16 Rows"},
+    {"Uploading AVAV", "Uploading AVAT"},
+    {"Table To", "Table Ta"},
+    {"Item TA end", "Item VA end"},
+    {"Item AT end", "Item AV end"},
+    {"Row 7A", "Row 1A"},
+    {"Row TA end", "Row YA end"}, // as wide as each other, one pulls the "A" under it
+    {"Step f1", "Step fj"},
+    {"Step fffff", "Step ffffj"},
+    {"Step af ly", "Step aj ly"},
+    {"Table ffj", "Table fjj"},
+    {"Step 1j", "Step 1jjj"},
+    {"Short", "Shorter text after it"},
+    {"A longer text before the short one", "A lo"},
+    {"Downloa\u2026ow 3 of 128 Rows", "Downloa\u2026ow 4 of 128 Rows"},
+};
+
+/// The default font drawn letter by letter as the transfer's texts are, in italic and large, and
+/// the default font shaped.
+QList<QFont> fonts() {
+    QFont plain;
+    plain.setStyleStrategy(QFont::PreferNoShaping);
+    QFont italic = plain;
+    italic.setItalic(true);
+    QFont large = plain;
+    large.setPointSize(20);
+    return {plain, italic, large, QFont()};
+}
+
+QFont plainFont() {
+    return fonts().constFirst();
+}
+
 } // namespace
 
 TEST(TextRepaint, NothingOutsideTheChangedColumnsChanges) {
-    struct Case {
-        const char* before;
-        const char* after;
-    };
-    // Counts as a transfer shows them, and neighbours that kern or whose ink leans over the next
-    // letter's place, before, inside and after the change: "AV", "To", "f", "j", italic.
-    const Case cases[] = {
-        {"Downloading Index Table Row 9 of 128 Rows", "Downloading Index Table Row 10 of 128 Rows"},
-        {"Downloading Index Table Row 127 of 128 Rows", "Downloading Index Table Row 128 of 128 Rows"},
-        {"Downloading Item 11 of 40 Total", "Downloading Item 7 of 40 Total"},
-        {"Downloading Item 57 of 190 Total", "Downloading Item 58 of 190 Total"},
-        {"7 of 16 Rows", "8 of 16 Rows"},
-        {"Uploading AVAV", "Uploading AVAT"},
-        {"Table To", "Table Ta"},
-        {"Item TA end", "Item VA end"},
-        {"Item AT end", "Item AV end"},
-        {"Row 7A", "Row 1A"},
-        {"Row TA end", "Row YA end"}, // as wide as each other, one pulls the "A" under it
-        {"Step f1", "Step fj"},
-        {"Step fffff", "Step ffffj"},
-        {"Step af ly", "Step aj ly"},
-        {"Table ffj", "Table fjj"},
-        {"Step 1j", "Step 1jjj"},
-        {"Short", "Shorter text after it"},
-        {"A longer text before the short one", "A lo"},
-        {"Downloa\u2026ow 3 of 128 Rows", "Downloa\u2026ow 4 of 128 Rows"},
-    };
-    QFont italic;
-    italic.setItalic(true);
-    QFont large;
-    large.setPointSize(20);
-    QFont plain;
-    plain.setStyleStrategy(QFont::PreferNoShaping);
-    for (const QFont& font : {QFont(), italic, large, plain}) {
+    for (const QFont& font : fonts()) {
         for (const Case& c : cases) {
             const QString before = QString::fromUtf8(c.before);
             const QString after = QString::fromUtf8(c.after);
@@ -98,13 +111,13 @@ TEST(TextRepaint, NothingOutsideTheChangedColumnsChanges) {
     // their end, only the count.
     const QString row127 = QStringLiteral("Downloading Index Table Row 127 of 128 Rows");
     const TextRepaint::Changed count = TextRepaint::changedColumns(
-        QFont(), row127, QStringLiteral("Downloading Index Table Row 128 of 128 Rows"));
-    const QFontMetricsF metrics{QFont()};
+        plainFont(), row127, QStringLiteral("Downloading Index Table Row 128 of 128 Rows"));
+    const QFontMetricsF metrics{plainFont()};
     EXPECT_GT(count.from, metrics.horizontalAdvance(row127) / 2);
     EXPECT_GE(count.to, 0);
     EXPECT_LT(count.to, metrics.horizontalAdvance(QStringLiteral("Downloading Index Table Row 127 of")));
     // A count that gains a digit moves what follows it.
-    EXPECT_EQ(TextRepaint::changedColumns(QFont(), QStringLiteral("Row 9 of 128 Rows"),
+    EXPECT_EQ(TextRepaint::changedColumns(plainFont(), QStringLiteral("Row 9 of 128 Rows"),
                                           QStringLiteral("Row 10 of 128 Rows"))
                   .to,
               -1);
@@ -144,4 +157,55 @@ TEST(TextRepaint, ACountMeasuredInOneFontIsMeasuredAgainInAnother) {
     EXPECT_LT(inSmall, inLarge);
     const int width = int(QFontMetricsF(small).horizontalAdvance(before)) + 40;
     EXPECT_LE(inSmall, firstDifferingColumn(drawn(small, before, width), drawn(small, after, width)));
+}
+
+TEST(TextRepaint, ARepaintDrawsOnlyTheLettersItNeedsAndShowsWhatTheWholeTextDraws) {
+    int drawnInPart = 0;
+    for (const QFont& font : fonts()) {
+        for (const Case& c : cases) {
+            const QString before = QString::fromUtf8(c.before);
+            const QString after = QString::fromUtf8(c.after);
+            SCOPED_TRACE(::testing::Message()
+                         << font.toString().toStdString() << ": " << c.before << " -> " << c.after);
+            const int width = int(QFontMetricsF(font).horizontalAdvance(before + after)) + 40;
+            QImage shown = drawn(font, before, width);
+            QWidget widget;
+            widget.setFont(font);
+            TextRepaint::Repaint repaint;
+            repaint.update(&widget, shown.rect(), before, after);
+            const QRect strip = repaint.strip();
+            ASSERT_TRUE(strip.isValid());
+            const TextRepaint::Drawing drawing = repaint.drawing(strip, shown.rect(), after);
+            {
+                // What a widget's paint of the strip does.
+                QPainter painter(&shown);
+                painter.setClipRect(strip);
+                painter.fillRect(strip, Qt::white);
+                painter.setFont(font);
+                painter.setPen(Qt::black);
+                if (drawing.letters)
+                    painter.translate(drawing.shift, 0);
+                painter.drawText(drawing.rect,
+                                 Qt::AlignLeft | Qt::AlignVCenter | (drawing.letters ? Qt::TextDontClip : 0),
+                                 drawing.text);
+            }
+            EXPECT_EQ(shown, drawn(font, after, width));
+            if (drawing.letters)
+                ++drawnInPart;
+        }
+    }
+    EXPECT_GE(drawnInPart, 40);
+    // A count's repaint draws a few letters around it, and a paint beyond its strip, or of another
+    // text, draws the whole text.
+    QWidget widget;
+    widget.setFont(plainFont());
+    const QRect area(0, 0, 400, 20);
+    TextRepaint::Repaint repaint;
+    const QString after = QStringLiteral("Downloading Index Table Row 128 of 128 Rows");
+    repaint.update(&widget, area, QStringLiteral("Downloading Index Table Row 127 of 128 Rows"), after);
+    EXPECT_TRUE(repaint.drawing(repaint.strip(), area, after).letters);
+    EXPECT_LE(repaint.drawing(repaint.strip(), area, after).text.size(), 6);
+    EXPECT_FALSE(repaint.drawing(repaint.strip().adjusted(-1, 0, 0, 0), area, after).letters);
+    EXPECT_FALSE(repaint.drawing(repaint.strip(), area, after + QLatin1Char('.')).letters);
+    EXPECT_EQ(repaint.drawing(area, area, after).text, after);
 }
