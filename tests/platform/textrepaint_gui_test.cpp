@@ -86,27 +86,34 @@ QFont plainFont() {
     return fonts().constFirst();
 }
 
-} // namespace
-
-TEST(TextRepaint, NothingOutsideTheChangedColumnsChanges) {
+/// Runs `check` on every pair of the table in every font, with the width of an image that holds
+/// either text.
+template <class Check> void forEveryCase(Check check) {
     for (const QFont& font : fonts()) {
         for (const Case& c : cases) {
             const QString before = QString::fromUtf8(c.before);
             const QString after = QString::fromUtf8(c.after);
             SCOPED_TRACE(::testing::Message()
                          << font.toString().toStdString() << ": " << c.before << " -> " << c.after);
-            const TextRepaint::Changed changed = TextRepaint::changedColumns(font, before, after);
-            ASSERT_GE(changed.from, 0);
-            const int width = int(QFontMetricsF(font).horizontalAdvance(before + after)) + 40;
-            const QImage a = drawn(font, before, width);
-            const QImage b = drawn(font, after, width);
-            EXPECT_LE(changed.from, firstDifferingColumn(a, b));
-            if (changed.to >= 0) {
-                EXPECT_GT(changed.to, changed.from);
-                EXPECT_GT(changed.to, lastDifferingColumn(a, b));
-            }
+            check(font, before, after, int(QFontMetricsF(font).horizontalAdvance(before + after)) + 40);
         }
     }
+}
+
+} // namespace
+
+TEST(TextRepaint, NothingOutsideTheChangedColumnsChanges) {
+    forEveryCase([](const QFont& font, const QString& before, const QString& after, int width) {
+        const TextRepaint::Changed changed = TextRepaint::changedColumns(font, before, after);
+        ASSERT_GE(changed.from, 0);
+        const QImage a = drawn(font, before, width);
+        const QImage b = drawn(font, after, width);
+        EXPECT_LE(changed.from, firstDifferingColumn(a, b));
+        if (changed.to >= 0) {
+            EXPECT_GT(changed.to, changed.from);
+            EXPECT_GT(changed.to, lastDifferingColumn(a, b));
+        }
+    });
     // Where the texts share a long beginning, only its end is painted again; where they also share
     // their end, only the count.
     const QString row127 = QStringLiteral("Downloading Index Table Row 127 of 128 Rows");
@@ -161,39 +168,32 @@ TEST(TextRepaint, ACountMeasuredInOneFontIsMeasuredAgainInAnother) {
 
 TEST(TextRepaint, ARepaintDrawsOnlyTheLettersItNeedsAndShowsWhatTheWholeTextDraws) {
     int drawnInPart = 0;
-    for (const QFont& font : fonts()) {
-        for (const Case& c : cases) {
-            const QString before = QString::fromUtf8(c.before);
-            const QString after = QString::fromUtf8(c.after);
-            SCOPED_TRACE(::testing::Message()
-                         << font.toString().toStdString() << ": " << c.before << " -> " << c.after);
-            const int width = int(QFontMetricsF(font).horizontalAdvance(before + after)) + 40;
-            QImage shown = drawn(font, before, width);
-            QWidget widget;
-            widget.setFont(font);
-            TextRepaint::Repaint repaint;
-            repaint.update(&widget, shown.rect(), before, after);
-            const QRect strip = repaint.strip();
-            ASSERT_TRUE(strip.isValid());
-            const TextRepaint::Drawing drawing = repaint.drawing(strip, shown.rect(), after);
-            {
-                // What a widget's paint of the strip does.
-                QPainter painter(&shown);
-                painter.setClipRect(strip);
-                painter.fillRect(strip, Qt::white);
-                painter.setFont(font);
-                painter.setPen(Qt::black);
-                if (drawing.letters)
-                    painter.translate(drawing.shift, 0);
-                painter.drawText(drawing.rect,
-                                 Qt::AlignLeft | Qt::AlignVCenter | (drawing.letters ? Qt::TextDontClip : 0),
-                                 drawing.text);
-            }
-            EXPECT_EQ(shown, drawn(font, after, width));
+    forEveryCase([&](const QFont& font, const QString& before, const QString& after, int width) {
+        QImage shown = drawn(font, before, width);
+        QWidget widget;
+        widget.setFont(font);
+        TextRepaint::Repaint repaint;
+        repaint.update(&widget, shown.rect(), before, after);
+        const QRect strip = repaint.strip();
+        ASSERT_TRUE(strip.isValid());
+        const TextRepaint::Drawing drawing = repaint.drawing(strip, shown.rect(), after);
+        {
+            // What a widget's paint of the strip does.
+            QPainter painter(&shown);
+            painter.setClipRect(strip);
+            painter.fillRect(strip, Qt::white);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
             if (drawing.letters)
-                ++drawnInPart;
+                painter.translate(drawing.shift, 0);
+            painter.drawText(drawing.rect,
+                             Qt::AlignLeft | Qt::AlignVCenter | (drawing.letters ? Qt::TextDontClip : 0),
+                             drawing.text);
         }
-    }
+        EXPECT_EQ(shown, drawn(font, after, width));
+        if (drawing.letters)
+            ++drawnInPart;
+    });
     EXPECT_GE(drawnInPart, 40);
     // A count's repaint draws a few letters around it, and a paint beyond its strip, or of another
     // text, draws the whole text.
