@@ -4,6 +4,7 @@
 #include "platform/Yield.h"
 
 #include <QDateTime>
+#include <QEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
@@ -109,6 +110,28 @@ MainStatusBar::MainStatusBar(QWidget* parent) : QStatusBar(parent) {
         if (window)
             window->updateDateTime();
     });
+}
+
+QList<MainStatusBar::Placed> MainStatusBar::placement() const {
+    QList<Placed> placed;
+    for (const QObject* child : children())
+        if (const auto* widget = qobject_cast<const QWidget*>(child))
+            placed.append(
+                {widget->geometry(), widget->sizeHint(), widget->minimumSizeHint(), widget->isVisible()});
+    return placed;
+}
+
+bool MainStatusBar::event(QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest) {
+        // A panel's new text asks the bar to lay its panels out again, and the bar then repaints
+        // all of them: the time's every second. The layout has placed them by now; when none moved
+        // and none asks for other room, the panel has repainted itself and the rest stays.
+        QList<Placed> placed = placement();
+        if (placed == m_placed)
+            return true;
+        m_placed = std::move(placed);
+    }
+    return QStatusBar::event(event);
 }
 
 void MainStatusBar::updateDateTime() {

@@ -232,3 +232,43 @@ TEST(MainWindowSize, AFirstRunHoldsTheLargestToolWindowWhereTheScreenAllows) {
         EXPECT_GE(w.y(), available.top());
     }
 }
+
+TEST(MainWindowSize, ANewTimeRepaintsOnlyItsPanelWhileItTakesTheSameRoom) {
+    frmMain w;
+    w.resize(1200, 700);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    StatusTextPanel* panel = statusPanel(w);
+    ASSERT_NE(panel, nullptr);
+    MainStatusBar* bar = w.sbStatusBar();
+    struct Paints : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            count += event->type() == QEvent::Paint;
+            return false;
+        }
+    } paints;
+    panel->installEventFilter(&paints);
+    const auto shownWhole = [&] {
+        const QPoint at = bar->mapTo(&w, QPoint(0, 0));
+        const QImage onScreen =
+            w.screen()->grabWindow(w.winId(), at.x(), at.y(), bar->width(), bar->height()).toImage();
+        const QImage whole = bar->grab().toImage();
+        return onScreen.size() == whole.size() && onScreen.convertToFormat(whole.format()) == whole;
+    };
+    bar->setPanelText(5, QStringLiteral("10:00:00"));
+    QApplication::processEvents();
+    paints.count = 0;
+    // The next second: the other panels are left as they are.
+    bar->setPanelText(5, QStringLiteral("10:00:01"));
+    QApplication::processEvents();
+    EXPECT_EQ(paints.count, 0);
+    EXPECT_TRUE(shownWhole());
+    // A time that needs more room moves the panels beside it, which are painted anew.
+    const QRect before = panel->geometry();
+    bar->setPanelText(5, QStringLiteral("10:00:02 in a longer form"));
+    QApplication::processEvents();
+    EXPECT_NE(panel->geometry(), before);
+    EXPECT_GT(paints.count, 0);
+    EXPECT_TRUE(shownWhole());
+}
