@@ -116,8 +116,8 @@ QList<MainStatusBar::Placed> MainStatusBar::placement() const {
     QList<Placed> placed;
     for (const QObject* child : children())
         if (const auto* widget = qobject_cast<const QWidget*>(child))
-            placed.append(
-                {widget->geometry(), widget->sizeHint(), widget->minimumSizeHint(), widget->isVisible()});
+            placed.append({widget->geometry(), widget->sizeHint(), widget->minimumSizeHint(),
+                           widget->minimumSize(), widget->maximumSize(), widget->isVisible()});
     return placed;
 }
 

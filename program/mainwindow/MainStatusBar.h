@@ -48,6 +48,8 @@ private:
         QRect geometry;
         QSize hint;
         QSize minimumHint;
+        QSize minimum;
+        QSize maximum;
         bool visible = false;
         bool operator==(const Placed&) const = default;
     };
