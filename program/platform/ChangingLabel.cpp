@@ -1,5 +1,7 @@
 #include "platform/ChangingLabel.h"
 
+#include "platform/WithoutRepaint.h"
+
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyle>
@@ -9,11 +11,7 @@ void ChangingLabel::setChangingText(const QString& text) {
     if (this->text() == text)
         return;
     const QString before = this->text();
-    // Without the repaint of the whole label a new text asks for.
-    setUpdatesEnabled(false);
-    setText(text);
-    setAttribute(Qt::WA_UpdatesDisabled, false);
-    setAttribute(Qt::WA_ForceUpdatesDisabled, false);
+    withoutRepaint(this, [&] { setText(text); });
     // Only a label that draws its text from its left edge knows where each letter goes.
     const bool fromLeftEdge = (alignment() & Qt::AlignLeft) && frameWidth() == 0 && margin() == 0 &&
                               indent() <= 0 &&

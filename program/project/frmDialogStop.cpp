@@ -6,6 +6,7 @@
 #include "platform/TextFit.h"
 #include "platform/TextRepaint.h"
 #include "platform/Twips.h"
+#include "platform/WithoutRepaint.h"
 #include "platform/Yield.h"
 #include "project/MainModule.h"
 #include "project/clsPL2Procedure.h"
@@ -44,16 +45,6 @@ QFrame* makeBox(QWidget* parent, const char* name, const char* labelName, const 
     layout->addWidget(*label);
     layout->addWidget(*bar);
     return box;
-}
-
-// Makes `change` to `widget` without the repaint of the whole widget it asks for.
-template <class Change> void withoutRepaint(QWidget* widget, Change change) {
-    widget->setUpdatesEnabled(false);
-    change();
-    // Without the repaint setUpdatesEnabled(true) asks for, and leaving the widget to follow its
-    // window's updates again.
-    widget->setAttribute(Qt::WA_UpdatesDisabled, false);
-    widget->setAttribute(Qt::WA_ForceUpdatesDisabled, false);
 }
 
 // The filled width of a bar, in pixels of its contents.

@@ -39,6 +39,25 @@ protected:
     }
 };
 
+/// The rectangles a widget is asked to paint.
+struct Repaints : QObject {
+    QList<QRect> rects;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            rects << static_cast<QPaintEvent*>(event)->rect();
+        return false;
+    }
+};
+
+/// Whether `part` of the window shows on screen what a paint of it whole gives.
+bool shownAsPaintedWhole(frmMain& w, QWidget* part) {
+    const QPoint at = part->mapTo(&w, QPoint(0, 0));
+    const QImage onScreen =
+        w.screen()->grabWindow(w.winId(), at.x(), at.y(), part->width(), part->height()).toImage();
+    const QImage whole = part->grab().toImage();
+    return onScreen.size() == whole.size() && onScreen.convertToFormat(whole.format()) == whole;
+}
+
 StatusTextPanel* statusPanel(frmMain& w) {
     return w.statusBar()->findChild<StatusTextPanel*>(QStringLiteral("sbStatusBarPanel1"));
 }
@@ -137,14 +156,7 @@ TEST(MainWindowSize, ANewStatusTextRepaintsOnlyWhereTheTextGoesAndLeavesThePanel
         panel->setStyle(style.get());
         w.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-        struct Repaints : QObject {
-            QList<QRect> rects;
-            bool eventFilter(QObject*, QEvent* event) override {
-                if (event->type() == QEvent::Paint)
-                    rects << static_cast<QPaintEvent*>(event)->rect();
-                return false;
-            }
-        } repaints;
+        Repaints repaints;
         panel->installEventFilter(&repaints);
         for (const Step& step : steps) {
             SCOPED_TRACE(step.text);
@@ -160,12 +172,7 @@ TEST(MainWindowSize, ANewStatusTextRepaintsOnlyWhereTheTextGoesAndLeavesThePanel
             EXPECT_EQ(repaints.rects.isEmpty(), panel->shownText() == shownBefore);
             for (const QRect& r : repaints.rects)
                 EXPECT_TRUE(panel->contentsRect().contains(r)) << r.x() << "," << r.width();
-            const QPoint at = panel->mapTo(&w, QPoint(0, 0));
-            const QImage onScreen =
-                w.screen()->grabWindow(w.winId(), at.x(), at.y(), panel->width(), panel->height()).toImage();
-            const QImage whole = panel->grab().toImage();
-            ASSERT_EQ(onScreen.size(), whole.size());
-            EXPECT_EQ(onScreen.convertToFormat(whole.format()), whole);
+            EXPECT_TRUE(shownAsPaintedWhole(w, panel));
         }
         // The next row's count: only the count is painted again.
         w.UpdateStatusText(QStringLiteral("Uploading Jog Table Row 5 of 16 Rows"));
@@ -241,34 +248,21 @@ TEST(MainWindowSize, ANewTimeRepaintsOnlyItsPanelWhileItTakesTheSameRoom) {
     StatusTextPanel* panel = statusPanel(w);
     ASSERT_NE(panel, nullptr);
     MainStatusBar* bar = w.sbStatusBar();
-    struct Paints : QObject {
-        int count = 0;
-        bool eventFilter(QObject*, QEvent* event) override {
-            count += event->type() == QEvent::Paint;
-            return false;
-        }
-    } paints;
-    panel->installEventFilter(&paints);
-    const auto shownWhole = [&] {
-        const QPoint at = bar->mapTo(&w, QPoint(0, 0));
-        const QImage onScreen =
-            w.screen()->grabWindow(w.winId(), at.x(), at.y(), bar->width(), bar->height()).toImage();
-        const QImage whole = bar->grab().toImage();
-        return onScreen.size() == whole.size() && onScreen.convertToFormat(whole.format()) == whole;
-    };
+    Repaints repaints;
+    panel->installEventFilter(&repaints);
     bar->setPanelText(5, QStringLiteral("10:00:00"));
     QApplication::processEvents();
-    paints.count = 0;
+    repaints.rects.clear();
     // The next second: the other panels are left as they are.
     bar->setPanelText(5, QStringLiteral("10:00:01"));
     QApplication::processEvents();
-    EXPECT_EQ(paints.count, 0);
-    EXPECT_TRUE(shownWhole());
+    EXPECT_TRUE(repaints.rects.isEmpty());
+    EXPECT_TRUE(shownAsPaintedWhole(w, bar));
     // A time that needs more room moves the panels beside it, which are painted anew.
     const QRect before = panel->geometry();
     bar->setPanelText(5, QStringLiteral("10:00:02 in a longer form"));
     QApplication::processEvents();
     EXPECT_NE(panel->geometry(), before);
-    EXPECT_GT(paints.count, 0);
-    EXPECT_TRUE(shownWhole());
+    EXPECT_FALSE(repaints.rects.isEmpty());
+    EXPECT_TRUE(shownAsPaintedWhole(w, bar));
 }
