@@ -1,6 +1,7 @@
 #include "mainwindow/StatusTextPanel.h"
 
 #include "platform/TextRepaint.h"
+#include "platform/Yield.h"
 
 #include <QHelpEvent>
 #include <QPaintEvent>
@@ -9,20 +10,29 @@
 
 StatusTextPanel::StatusTextPanel(QWidget* parent) : QFrame(parent) {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    // A transfer sets a text for every row, each painted before the row goes out.
     TextRepaint::preferPlainText(this);
 }
 
 void StatusTextPanel::setText(const QString& text) {
     if (text == m_text)
         return;
-    const QString before = shownText();
+    if (!m_changeWaiting)
+        m_painted = shownText();
     m_text = text;
     m_shownAt = -1;
+    // A transfer sets a text for every row: those are painted as often as its progress window.
+    m_changeWaiting = true;
+    Yield::RepaintWithProgress(this, [this] { repaintChange(); });
+}
+
+void StatusTextPanel::repaintChange() {
+    if (!m_changeWaiting)
+        return;
+    m_changeWaiting = false;
     // Only where the text is drawn: the frame and the margins around the text stay as they are.
     // A row's text differs from the last one in its count, and only from there on is it painted
     // again.
-    m_repaint.update(this, contentsRect(), before, shownText());
+    m_repaint.update(this, contentsRect(), m_painted, shownText());
 }
 
 void StatusTextPanel::setRestingToolTip(const QString& tip) {

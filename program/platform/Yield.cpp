@@ -4,8 +4,11 @@
 #include <QBackingStore>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <vector>
 
 namespace {
 constexpr qint64 kProgressInterval = 100;
@@ -22,6 +25,21 @@ QElapsedTimer g_lastCommand;
 QElapsedTimer g_lastShownWhole;
 bool g_paintingWhileWaiting = false;
 
+struct WaitingChange {
+    QPointer<QWidget> widget;
+    std::function<void()> change;
+};
+std::vector<WaitingChange> g_waitingChanges;
+
+void runWaitingChanges() {
+    std::vector<WaitingChange> changes;
+    changes.swap(g_waitingChanges);
+    for (const WaitingChange& waiting : changes) {
+        if (waiting.widget)
+            waiting.change();
+    }
+}
+
 /// True when the progress window was brought up to date.
 bool refreshProgress(bool whateverTheRate) {
     if (!g_progressRefresh || g_paintingWhileWaiting)
@@ -31,6 +49,7 @@ bool refreshProgress(bool whateverTheRate) {
     // row's own work.
     if (!whateverTheRate && g_lastRefresh.isValid() && g_lastRefresh.elapsed() < kProgressInterval)
         return false;
+    runWaitingChanges();
     g_progressRefresh();
     g_lastRefresh.start();
     return true;
@@ -104,12 +123,32 @@ void Yield::PaintBeforeLongStep() {
 }
 
 void Yield::setProgressRefresh(std::function<void()> refresh) {
+    runWaitingChanges();
     g_progressRefresh = std::move(refresh);
     // A window just opened is brought up to date at the first chance.
     g_lastRefresh.invalidate();
 }
 
+void Yield::RepaintWithProgress(QWidget* widget, std::function<void()> change) {
+    if (!g_progressRefresh) {
+        change();
+        return;
+    }
+    for (WaitingChange& waiting : g_waitingChanges) {
+        if (waiting.widget == widget) {
+            waiting.change = std::move(change);
+            return;
+        }
+    }
+    // The progress window redraws this often while commands go out; a message box or a pause
+    // between commands still shows the change this soon.
+    if (g_waitingChanges.empty())
+        QTimer::singleShot(kProgressInterval, QCoreApplication::instance(), runWaitingChanges);
+    g_waitingChanges.push_back({widget, std::move(change)});
+}
+
 void Yield::progressRefreshed() {
+    runWaitingChanges();
     g_lastRefresh.start();
 }
 

@@ -5,6 +5,7 @@
 #include "mainwindow/MainStatusBar.h"
 #include "mainwindow/StatusTextPanel.h"
 #include "mainwindow/frmMain.h"
+#include "platform/Yield.h"
 #include "project/MainModule.h"
 
 #include <QApplication>
@@ -190,6 +191,65 @@ TEST(MainWindowSize, ANewStatusTextRepaintsOnlyWhereTheTextGoesAndLeavesThePanel
                                                              QStringLiteral("Uploading Jog Table Row 6 of")));
         panel->setStyle(nullptr);
     }
+}
+
+TEST(MainWindowSize, WhileAProgressWindowIsOpenANewStatusTextIsPaintedWithItsNextRedraw) {
+    frmMain w;
+    w.resize(1200, 700);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QApplication::processEvents();
+    StatusTextPanel* panel = statusPanel(w);
+    ASSERT_NE(panel, nullptr);
+    Repaints repaints;
+    panel->installEventFilter(&repaints);
+    int redraws = 0;
+    Yield::setProgressRefresh([&] { ++redraws; });
+    const auto row = [](int n) { return QStringLiteral("Uploading Jog Table Row %1 of 16 Rows").arg(n); };
+
+    // Rows between two redraws of the progress window: nothing is painted after each row.
+    for (int n = 1; n <= 5; ++n) {
+        w.UpdateStatusText(row(n));
+        QApplication::processEvents();
+    }
+    EXPECT_TRUE(repaints.rects.isEmpty());
+    EXPECT_EQ(w.sbStatusBar()->panelText(1), kPrefix + row(5));
+    // The redraw after the next command paints the last of them, once, where the text changed.
+    Yield::PaintWhileSending();
+    EXPECT_EQ(redraws, 1);
+    ASSERT_EQ(repaints.rects.size(), 1);
+    EXPECT_TRUE(panel->contentsRect().contains(repaints.rects[0]));
+    EXPECT_TRUE(shownAsPaintedWhole(w, panel));
+
+    // With no redraw (a message box, a pause between commands), the text still shows soon.
+    repaints.rects.clear();
+    w.UpdateStatusText(row(6));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !repaints.rects.isEmpty(); }, 5000));
+    EXPECT_TRUE(shownAsPaintedWhole(w, panel));
+
+    // A text waiting when the progress window closes is painted then; after that each one at once.
+    repaints.rects.clear();
+    w.UpdateStatusText(row(7));
+    QApplication::processEvents();
+    EXPECT_TRUE(repaints.rects.isEmpty());
+    Yield::setProgressRefresh({});
+    QApplication::processEvents();
+    EXPECT_EQ(repaints.rects.size(), 1);
+    repaints.rects.clear();
+    w.UpdateStatusText(row(8));
+    QApplication::processEvents();
+    EXPECT_EQ(repaints.rects.size(), 1);
+    EXPECT_TRUE(shownAsPaintedWhole(w, panel));
+
+    // A change of a widget closed while it waits is left out.
+    Yield::setProgressRefresh([] {});
+    auto gone = std::make_unique<QWidget>();
+    bool ran = false;
+    Yield::RepaintWithProgress(gone.get(), [&] { ran = true; });
+    gone.reset();
+    Yield::PaintBeforeLongStep();
+    Yield::setProgressRefresh({});
+    EXPECT_FALSE(ran);
 }
 
 TEST(MainWindowSize, AToolWindowLargerThanTheDocumentAreaCanBeScrolledTo) {
