@@ -751,6 +751,99 @@ struct Recordset::State {
         return **link.keptQueries.insert(sql, std::move(query));
     }
 
+    /// Runs `sql`, a change of one record, with `values` bound in order (and `rowid` after them
+    /// when set), straight through the engine with a statement kept for the next record: Qt's
+    /// query copies every value it binds, and builds the field descriptions of its result anew at
+    /// each run. Values bound as Qt binds them: none, a text, a whole number or a double; any
+    /// other kind, or an engine that is not SQLite's, goes through Qt's query. Returns the rowid of
+    /// an added record; 3000 with the engine's message for `what` when the change fails.
+    qint64 runChange(const QString& sql, const QVariantList& values, std::optional<qint64> rowid,
+                     const QString& what) const {
+        sqlite3* engine = engineHandle(db());
+        const auto bindable = [](const QVariant& value) {
+            switch (value.typeId()) {
+            case QMetaType::UnknownType:
+            case QMetaType::QString:
+            case QMetaType::Bool:
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::Double:
+                return true;
+            default:
+                return false;
+            }
+        };
+        if (!engine || !std::all_of(values.cbegin(), values.cend(), bindable)) {
+            QSqlQuery& query = keptQuery(sql, what);
+            for (int i = 0; i < values.size(); ++i) {
+                query.bindValue(i, values.at(i));
+            }
+            if (rowid) {
+                query.bindValue(int(values.size()), *rowid);
+            }
+            const bool done = query.exec();
+            const qint64 added = done && !rowid ? query.lastInsertId().toLongLong() : 0;
+            query.finish();
+            if (!done) {
+                fail(3000, engineFailure(what, table, query.lastError()));
+            }
+            return added;
+        }
+        Link& link = *connection->link;
+        sqlite3_stmt*& statement = link.keptStatements[sql];
+        if (!statement) {
+            const QByteArray text = sql.toUtf8();
+            if (sqlite3_prepare_v3(engine, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT,
+                                   &statement, nullptr) != SQLITE_OK) {
+                const QString message = QString::fromUtf8(sqlite3_errmsg(engine));
+                sqlite3_finalize(statement);
+                link.keptStatements.remove(sql);
+                fail(3000, QStringLiteral("%1 of table '%2' failed: %3").arg(what, table, message));
+            }
+        }
+        for (int i = 0; i < values.size(); ++i) {
+            const QVariant& value = values.at(i);
+            const int at = i + 1;
+            switch (value.typeId()) {
+            case QMetaType::QString: {
+                // The variant holds the text until the statement is reset; a null text is no value.
+                const QString* text = static_cast<const QString*>(value.constData());
+                if (text->isNull())
+                    sqlite3_bind_null(statement, at);
+                else
+                    sqlite3_bind_text16(statement, at, text->constData(),
+                                        int(text->size() * qsizetype(sizeof(QChar))), SQLITE_STATIC);
+                break;
+            }
+            case QMetaType::Bool:
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+                sqlite3_bind_int64(statement, at, value.toLongLong());
+                break;
+            case QMetaType::Double:
+                sqlite3_bind_double(statement, at, value.toDouble());
+                break;
+            default:
+                sqlite3_bind_null(statement, at);
+                break;
+            }
+        }
+        if (rowid) {
+            sqlite3_bind_int64(statement, int(values.size()) + 1, *rowid);
+        }
+        const int step = sqlite3_step(statement);
+        const qint64 added = step == SQLITE_DONE && !rowid ? sqlite3_last_insert_rowid(engine) : 0;
+        const QString message = step == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(engine));
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+        if (step != SQLITE_DONE) {
+            fail(3000, QStringLiteral("%1 of table '%2' failed: %3").arg(what, table, message));
+        }
+        return added;
+    }
+
     Row readRow(qint64 rowid) const {
         sqlite3* engine = engineHandle(db());
         if (!engine) {
@@ -1094,17 +1187,7 @@ void Recordset::Update() {
     if (s.mode == State::Mode::Edit) {
         const qint64 rowid = s.rows()[s.position].rowid;
         if (!values.isEmpty()) {
-            const QString what = QStringLiteral("Updating a record");
-            QSqlQuery& query = s.keptQuery(sql, what);
-            for (int i = 0; i < values.size(); ++i) {
-                query.bindValue(i, values.at(i));
-            }
-            query.bindValue(int(values.size()), rowid);
-            const bool done = query.exec();
-            query.finish();
-            if (!done) {
-                fail(3000, engineFailure(what, s.table, query.lastError()));
-            }
+            s.runChange(sql, values, rowid, QStringLiteral("Updating a record"));
             RecordRow row = s.readRow(rowid);
             RecordRead& read = s.ownRead();
             read.rows[s.position] = std::move(row);
@@ -1115,17 +1198,7 @@ void Recordset::Update() {
             }
         }
     } else {
-        const QString what = QStringLiteral("Adding a record");
-        QSqlQuery& query = s.keptQuery(sql, what);
-        for (int i = 0; i < values.size(); ++i) {
-            query.bindValue(i, values.at(i));
-        }
-        const bool done = query.exec();
-        const qint64 added = done ? query.lastInsertId().toLongLong() : 0;
-        query.finish();
-        if (!done) {
-            fail(3000, engineFailure(what, s.table, query.lastError()));
-        }
+        const qint64 added = s.runChange(sql, values, std::nullopt, QStringLiteral("Adding a record"));
         const bool wasEof = s.position >= s.rows().size();
         RecordRow row = s.readRow(added);
         RecordRead& read = s.ownRead();

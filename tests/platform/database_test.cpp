@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -451,6 +452,91 @@ TEST_F(DatabaseTest, RecordsHoldWhatQtsQueryReads) {
         }
         EXPECT_EQ(row, expected.size());
     }
+}
+
+TEST_F(DatabaseTest, ChangedValuesAreStoredAsQtsQueryStoresThem) {
+    const QVariantList values = {
+        QVariant(),
+        QVariant(QString()),
+        QVariant(QStringLiteral("")),
+        QVariant(QStringLiteral("0010")),
+        QVariant(QString::fromUtf8("Gr\xc3\xb6\xc3\x9f"
+                                   "e \xe2\x82\xac")),
+        QVariant(QString(QStringLiteral("a")) + QChar(0) + QStringLiteral("b")),
+        QVariant(-4),
+        QVariant(4000000000u),
+        QVariant(std::numeric_limits<qlonglong>::min()),
+        QVariant(std::numeric_limits<qlonglong>::max()),
+        QVariant(0.1),
+        QVariant(-0.0),
+        QVariant(1e308),
+        QVariant(true),
+        QVariant(false),
+        // Kinds Qt's query binds in ways of its own.
+        QVariant(qulonglong(5)),
+        QVariant(1.5f),
+        QVariant(short(3)),
+        QVariant(QByteArray("\x00\xff", 2)),
+        QVariant(QByteArray()),
+        QVariant(QDate(2026, 12, 15)),
+    };
+    {
+        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+        raw.setDatabaseName(path());
+        ASSERT_TRUE(raw.open());
+        QSqlQuery q(raw);
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE byqt (n INTEGER, v)")));
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE edited (n INTEGER, v)")));
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE added (n INTEGER, v)")));
+        ASSERT_TRUE(q.prepare(QStringLiteral("INSERT INTO byqt VALUES (?, ?)")));
+        for (int i = 0; i < values.size(); ++i) {
+            q.bindValue(0, i);
+            q.bindValue(1, values.at(i));
+            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+            ASSERT_TRUE(
+                raw.exec(QStringLiteral("INSERT INTO edited VALUES (%1, 'before')").arg(i)).isActive());
+        }
+        raw.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+    {
+        Database db = Database::open(path());
+        Recordset edited = db.OpenRecordset(QStringLiteral("edited"), QStringLiteral("n"));
+        Recordset added = db.OpenRecordset(QStringLiteral("added"));
+        int i = 0;
+        for (edited.MoveFirst(); !edited.Eof(); edited.MoveNext(), ++i) {
+            edited.Edit();
+            edited.setField(QStringLiteral("v"), values.at(i));
+            edited.Update();
+            added.AddNew();
+            added.setField(QStringLiteral("n"), i);
+            added.setField(QStringLiteral("v"), values.at(i));
+            added.Update();
+        }
+        EXPECT_EQ(i, values.size());
+        EXPECT_EQ(added.RecordCount(), values.size());
+    }
+    QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+    raw.setDatabaseName(path());
+    ASSERT_TRUE(raw.open());
+    for (const char* table : {"edited", "added"}) {
+        QSqlQuery q(raw);
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT b.n, typeof(b.v), quote(b.v), typeof(t.v), quote(t.v) "
+                                          "FROM byqt b LEFT JOIN %1 t ON t.n = b.n ORDER BY b.n")
+                               .arg(QLatin1String(table))));
+        int rows = 0;
+        while (q.next()) {
+            ++rows;
+            EXPECT_EQ(q.value(3).toString(), q.value(1).toString())
+                << table << " value " << q.value(0).toInt();
+            EXPECT_EQ(q.value(4).toString(), q.value(2).toString())
+                << table << " value " << q.value(0).toInt();
+        }
+        EXPECT_EQ(rows, values.size());
+    }
+    raw.close();
+    raw = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
 }
 
 // A field asked for by a name whose characters lie where another name's lay before (a buffer
