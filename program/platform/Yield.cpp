@@ -30,8 +30,14 @@ struct WaitingChange {
     std::function<void()> change;
 };
 std::vector<WaitingChange> g_waitingChanges;
+// While commands go out, the progress window's redraws run the waiting changes; this runs them
+// when none comes (a message box, a pause between commands).
+constexpr int kChangeWaitsAtMost = 250;
+QPointer<QTimer> g_changesTimer;
 
 void runWaitingChanges() {
+    if (g_changesTimer)
+        g_changesTimer->stop();
     std::vector<WaitingChange> changes;
     changes.swap(g_waitingChanges);
     for (const WaitingChange& waiting : changes) {
@@ -140,10 +146,15 @@ void Yield::RepaintWithProgress(QWidget* widget, std::function<void()> change) {
             return;
         }
     }
-    // The progress window redraws this often while commands go out; a message box or a pause
-    // between commands still shows the change this soon.
-    if (g_waitingChanges.empty())
-        QTimer::singleShot(kProgressInterval, QCoreApplication::instance(), runWaitingChanges);
+    if (g_waitingChanges.empty()) {
+        if (!g_changesTimer) {
+            g_changesTimer = new QTimer(QCoreApplication::instance());
+            g_changesTimer->setSingleShot(true);
+            g_changesTimer->setInterval(kChangeWaitsAtMost);
+            QObject::connect(g_changesTimer, &QTimer::timeout, runWaitingChanges);
+        }
+        g_changesTimer->start();
+    }
     g_waitingChanges.push_back({widget, std::move(change)});
 }
 

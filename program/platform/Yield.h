@@ -43,8 +43,8 @@ void setProgressRefresh(std::function<void()> refresh);
 /// Runs `change` (which asks `widget` to repaint what changed) now, or, while a progress window is
 /// open, with that window's next redraw: a text that changes at every row of a transfer is then
 /// painted as often as the progress window, not between a row's answer and the next command. A
-/// later change for the same widget replaces one still waiting; none waits longer than the
-/// progress window's interval, and every one waiting runs when the progress window closes.
+/// later change for the same widget replaces one still waiting; none waits longer than a quarter
+/// of a second, and every one waiting runs when the progress window closes.
 void RepaintWithProgress(QWidget* widget, std::function<void()> change);
 /// The progress window brought itself up to date from its own timer: the refreshes made while the
 /// program waits on the device count their interval from then.
