@@ -454,6 +454,56 @@ TEST_F(DatabaseTest, RecordsHoldWhatQtsQueryReads) {
     }
 }
 
+TEST_F(DatabaseTest, AChangeTheFileRefusesIsAClearErrorAndChangesNothing) {
+    {
+        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+        raw.setDatabaseName(path());
+        ASSERT_TRUE(raw.open());
+        QSqlQuery q(raw);
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE t (n INTEGER UNIQUE, v TEXT NOT NULL)")));
+        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO t VALUES (1, 'one'), (2, 'two')")));
+        raw.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+    {
+        Database db = Database::open(path());
+        Recordset rs = db.OpenRecordset(QStringLiteral("t"), QStringLiteral("n"));
+        QString why;
+        rs.MoveFirst();
+        rs.Edit();
+        rs.setField(QStringLiteral("n"), 2);
+        rs.setField(QStringLiteral("v"), QStringLiteral("changed"));
+        EXPECT_EQ(errorNumber([&] { rs.Update(); }, &why), 3000);
+        EXPECT_TRUE(why.contains(QStringLiteral("Updating a record of table 't' failed")))
+            << why.toStdString();
+        EXPECT_TRUE(why.contains(QStringLiteral("UNIQUE"))) << why.toStdString();
+        {
+            Database other = Database::open(path());
+            Recordset file = other.OpenRecordset(QStringLiteral("t"), QStringLiteral("n"));
+            EXPECT_EQ(column(file, QStringLiteral("v")), QStringList({"one", "two"}));
+        }
+        rs.AddNew();
+        rs.setField(QStringLiteral("n"), 3);
+        rs.setField(QStringLiteral("v"), QVariant());
+        EXPECT_EQ(errorNumber([&] { rs.Update(); }, &why), 3000);
+        EXPECT_TRUE(why.contains(QStringLiteral("Adding a record of table 't' failed"))) << why.toStdString();
+        EXPECT_TRUE(why.contains(QStringLiteral("NOT NULL"))) << why.toStdString();
+        // The same statements run again, for changes the file takes.
+        rs.Edit();
+        rs.setField(QStringLiteral("n"), 1);
+        rs.setField(QStringLiteral("v"), QStringLiteral("first"));
+        rs.Update();
+        rs.AddNew();
+        rs.setField(QStringLiteral("n"), 3);
+        rs.setField(QStringLiteral("v"), QStringLiteral("three"));
+        rs.Update();
+        EXPECT_EQ(rs.RecordCount(), 3);
+    }
+    Database db = Database::open(path());
+    Recordset rs = db.OpenRecordset(QStringLiteral("t"), QStringLiteral("n"));
+    EXPECT_EQ(column(rs, QStringLiteral("v")), QStringList({"first", "two", "three"}));
+}
+
 TEST_F(DatabaseTest, ChangedValuesAreStoredAsQtsQueryStoresThem) {
     const QVariantList values = {
         QVariant(),
