@@ -55,6 +55,18 @@ protected:
     QTemporaryDir dir;
     QString path() const { return dir.filePath(QStringLiteral("fixture.db")); }
 
+    /// Runs `work` on a connection of Qt's own to the file, closed after it.
+    void withQtConnection(const std::function<void(QSqlDatabase&)>& work) {
+        {
+            QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+            raw.setDatabaseName(path());
+            ASSERT_TRUE(raw.open());
+            work(raw);
+            raw.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+    }
+
     /// A choice table whose physical order differs from its key order.
     void makeFixture() {
         Database db = Database::create(path());
@@ -193,18 +205,12 @@ TEST_F(DatabaseTest, RecordAfterRecordChangesHoldNoLockAndCloseCleanly) {
         EXPECT_EQ(rs.text(QStringLiteral("dec_name")), QStringLiteral("Slow!"));
 
         // While the file is still open here, another connection may change it whole.
-        {
-            QSqlDatabase other =
-                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
-            other.setDatabaseName(path());
-            ASSERT_TRUE(other.open());
+        withQtConnection([](QSqlDatabase& other) {
             QSqlQuery q(other);
             EXPECT_TRUE(q.exec(QStringLiteral("BEGIN EXCLUSIVE"))) << q.lastError().text().toStdString();
             EXPECT_TRUE(q.exec(QStringLiteral("DROP TABLE dec"))) << q.lastError().text().toStdString();
             EXPECT_TRUE(q.exec(QStringLiteral("COMMIT"))) << q.lastError().text().toStdString();
-            other.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        });
         // The record the recordset holds is gone from the file: a clear error, not a stale read.
         rs.MoveFirst();
         rs.Edit();
@@ -360,10 +366,7 @@ TEST_F(DatabaseTest, RecordsetsOnOneSharedReadFindAlikeAndKeepTheirOwnChanges) {
 // Records are read straight from the engine: every value must be the one Qt's own query gives,
 // of the same type, null where it is null.
 TEST_F(DatabaseTest, RecordsHoldWhatQtsQueryReads) {
-    {
-        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
-        raw.setDatabaseName(path());
-        ASSERT_TRUE(raw.open());
+    withQtConnection([&](QSqlDatabase& raw) {
         QSqlQuery q(raw);
         ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE mixed (a TEXT, b INTEGER, c REAL, d, e BLOB)")));
         for (const char* row : {
@@ -389,15 +392,10 @@ TEST_F(DatabaseTest, RecordsHoldWhatQtsQueryReads) {
             ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO mixed VALUES ") + QString::fromUtf8(row)))
                 << q.lastError().text().toStdString();
         }
-        raw.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+    });
 
     std::vector<QVariantList> expected;
-    {
-        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
-        raw.setDatabaseName(path());
-        ASSERT_TRUE(raw.open());
+    withQtConnection([&](QSqlDatabase& raw) {
         QSqlQuery q(raw);
         ASSERT_TRUE(q.exec(QStringLiteral("SELECT a, b, c, d, e FROM mixed ORDER BY rowid")));
         while (q.next()) {
@@ -406,9 +404,7 @@ TEST_F(DatabaseTest, RecordsHoldWhatQtsQueryReads) {
                 values << q.value(i);
             expected.push_back(values);
         }
-        raw.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+    });
     ASSERT_EQ(expected.size(), 16u);
 
     for (const bool shared : {false, true}) {
@@ -455,16 +451,11 @@ TEST_F(DatabaseTest, RecordsHoldWhatQtsQueryReads) {
 }
 
 TEST_F(DatabaseTest, AChangeTheFileRefusesIsAClearErrorAndChangesNothing) {
-    {
-        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
-        raw.setDatabaseName(path());
-        ASSERT_TRUE(raw.open());
+    withQtConnection([&](QSqlDatabase& raw) {
         QSqlQuery q(raw);
         ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE t (n INTEGER UNIQUE, v TEXT NOT NULL)")));
         ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO t VALUES (1, 'one'), (2, 'two')")));
-        raw.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+    });
     {
         Database db = Database::open(path());
         Recordset rs = db.OpenRecordset(QStringLiteral("t"), QStringLiteral("n"));
@@ -530,10 +521,7 @@ TEST_F(DatabaseTest, ChangedValuesAreStoredAsQtsQueryStoresThem) {
         QVariant(QByteArray()),
         QVariant(QDate(2026, 12, 15)),
     };
-    {
-        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
-        raw.setDatabaseName(path());
-        ASSERT_TRUE(raw.open());
+    withQtConnection([&](QSqlDatabase& raw) {
         QSqlQuery q(raw);
         ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE byqt (n INTEGER, v)")));
         ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE edited (n INTEGER, v)")));
@@ -546,9 +534,7 @@ TEST_F(DatabaseTest, ChangedValuesAreStoredAsQtsQueryStoresThem) {
             ASSERT_TRUE(
                 raw.exec(QStringLiteral("INSERT INTO edited VALUES (%1, 'before')").arg(i)).isActive());
         }
-        raw.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+    });
     {
         Database db = Database::open(path());
         Recordset edited = db.OpenRecordset(QStringLiteral("edited"), QStringLiteral("n"));
@@ -566,27 +552,23 @@ TEST_F(DatabaseTest, ChangedValuesAreStoredAsQtsQueryStoresThem) {
         EXPECT_EQ(i, values.size());
         EXPECT_EQ(added.RecordCount(), values.size());
     }
-    QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
-    raw.setDatabaseName(path());
-    ASSERT_TRUE(raw.open());
-    for (const char* table : {"edited", "added"}) {
-        QSqlQuery q(raw);
-        ASSERT_TRUE(q.exec(QStringLiteral("SELECT b.n, typeof(b.v), quote(b.v), typeof(t.v), quote(t.v) "
-                                          "FROM byqt b LEFT JOIN %1 t ON t.n = b.n ORDER BY b.n")
-                               .arg(QLatin1String(table))));
-        int rows = 0;
-        while (q.next()) {
-            ++rows;
-            EXPECT_EQ(q.value(3).toString(), q.value(1).toString())
-                << table << " value " << q.value(0).toInt();
-            EXPECT_EQ(q.value(4).toString(), q.value(2).toString())
-                << table << " value " << q.value(0).toInt();
+    withQtConnection([&](QSqlDatabase& raw) {
+        for (const char* table : {"edited", "added"}) {
+            QSqlQuery q(raw);
+            ASSERT_TRUE(q.exec(QStringLiteral("SELECT b.n, typeof(b.v), quote(b.v), typeof(t.v), quote(t.v) "
+                                              "FROM byqt b LEFT JOIN %1 t ON t.n = b.n ORDER BY b.n")
+                                   .arg(QLatin1String(table))));
+            int rows = 0;
+            while (q.next()) {
+                ++rows;
+                EXPECT_EQ(q.value(3).toString(), q.value(1).toString())
+                    << table << " value " << q.value(0).toInt();
+                EXPECT_EQ(q.value(4).toString(), q.value(2).toString())
+                    << table << " value " << q.value(0).toInt();
+            }
+            EXPECT_EQ(rows, values.size());
         }
-        EXPECT_EQ(rows, values.size());
-    }
-    raw.close();
-    raw = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+    });
 }
 
 // A field asked for by a name whose characters lie where another name's lay before (a buffer
@@ -642,10 +624,7 @@ TEST_F(DatabaseTest, FieldNamesAreThoseQtReadsForAnySpellingOfColumnsAndTables) 
          "TYPED"},
     };
     std::vector<QStringList> expected;
-    {
-        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
-        raw.setDatabaseName(path());
-        ASSERT_TRUE(raw.open());
+    withQtConnection([&](QSqlDatabase& raw) {
         QSqlQuery q(raw);
         for (const auto& t : tables) {
             ASSERT_TRUE(q.exec(QString::fromUtf8(t.create))) << q.lastError().text().toStdString();
@@ -662,9 +641,7 @@ TEST_F(DatabaseTest, FieldNamesAreThoseQtReadsForAnySpellingOfColumnsAndTables) 
                 fields << record.fieldName(i);
             expected.push_back(fields);
         }
-        raw.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+    });
 
     for (const bool shared : {false, true}) {
         std::optional<SharedReads> scope;
@@ -688,19 +665,14 @@ TEST_F(DatabaseTest, FieldNamesAreThoseQtReadsForAnySpellingOfColumnsAndTables) 
 // A table read before its fields are known learns them from the read itself; whatever the spelling
 // of a sort field, the records come in the order the file's own spelling gives.
 TEST_F(DatabaseTest, ATableReadFirstSortsAsOneWhoseFieldsAreKnown) {
-    {
-        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
-        raw.setDatabaseName(path());
-        ASSERT_TRUE(raw.open());
+    withQtConnection([&](QSqlDatabase& raw) {
         QSqlQuery q(raw);
         ASSERT_TRUE(q.exec(QString::fromUtf8(
             "CREATE TABLE \"Odd Table\" (ID INTEGER, \"Mixed Case\" TEXT, \"Gr\xc3\xb6\xc3\x9f"
             "e\" TEXT)")));
         for (const char* row : {"(3, 'b', 'x')", "(1, 'c', 'z')", "(2, 'a', 'w')", "(4, 'b', 'y')"})
             ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO \"Odd Table\" VALUES ") + QLatin1String(row)));
-        raw.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+    });
     const struct {
         const char* sort;
         const char* ids;
@@ -769,18 +741,13 @@ TEST_F(DatabaseTest, FieldsNamedByLiteralsAreFoundAsByAnyOtherText) {
             rs.setField(QString::fromLatin1(name), QString::fromLatin1(name).toLower());
         rs.Update();
     }
-    {
-        // A field whose name is not ASCII, as a file made elsewhere may hold.
-        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
-        raw.setDatabaseName(path());
-        ASSERT_TRUE(raw.open());
+    // A field whose name is not ASCII, as a file made elsewhere may hold.
+    withQtConnection([&](QSqlDatabase& raw) {
         ASSERT_TRUE(QSqlQuery(raw).exec(QString::fromUtf8("ALTER TABLE t ADD COLUMN \"Gr\xc3\xb6\xc3\x9f"
                                                           "e\" TEXT")));
         ASSERT_TRUE(QSqlQuery(raw).exec(QString::fromUtf8("UPDATE t SET \"Gr\xc3\xb6\xc3\x9f"
                                                           "e\" = 'big'")));
-        raw.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+    });
     Database db = Database::open(path(), true);
     Recordset rs = db.OpenRecordset(QStringLiteral("t"));
     rs.MoveFirst();
@@ -810,19 +777,14 @@ TEST_F(DatabaseTest, FieldsNamedByLiteralsAreFoundAsByAnyOtherText) {
 // A field is the first whose name is the one asked for in any case, even where the engine holds
 // two names that only Unicode takes for one (the Kelvin sign and k).
 TEST_F(DatabaseTest, AFieldIsTheFirstOfItsNameInAnyCase) {
-    {
-        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
-        raw.setDatabaseName(path());
-        ASSERT_TRUE(raw.open());
+    withQtConnection([&](QSqlDatabase& raw) {
         QSqlQuery q(raw);
         ASSERT_TRUE(
             q.exec(QString::fromUtf8("CREATE TABLE kelvin (\"\xe2\x84\xaa\" TEXT, k TEXT, Id TEXT)")));
         ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO kelvin VALUES ('sign', 'letter', 'one')")));
         ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE plain (k TEXT, Id TEXT)")));
         ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO plain VALUES ('letter', 'one')")));
-        raw.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+    });
     Database db = Database::open(path(), true);
     Recordset kelvin = db.OpenRecordset(QStringLiteral("kelvin"));
     kelvin.MoveFirst();
@@ -857,15 +819,10 @@ TEST_F(DatabaseTest, SharedReadsSeeEveryWriteOfThisLayerAndCloseCleanly) {
     {
         const SharedReads shared;
         EXPECT_EQ(names(), QStringList({"Off", "On", "Slow", "0010"}));
-        {
-            // Proof that the records are shared: a writer outside this layer is not asked about.
-            QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
-            raw.setDatabaseName(path());
-            ASSERT_TRUE(raw.open());
+        // Proof that the records are shared: a writer outside this layer is not asked about.
+        withQtConnection([](QSqlDatabase& raw) {
             QSqlQuery(raw).exec(QStringLiteral("UPDATE dec SET dec_name = 'Outside' WHERE dec_id = 1"));
-            raw.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+        });
         EXPECT_EQ(names(), QStringList({"Off", "On", "Slow", "0010"}));
 
         // Every write of this layer is read back: Update, a transaction, a batch of marks.
