@@ -337,8 +337,12 @@ int indexOfField(const QStringList& fields, const QString& field) {
     return -1;
 }
 
+QString engineFailure(const QString& what, const QString& table, const QString& message) {
+    return QStringLiteral("%1 of table '%2' failed: %3").arg(what, table, message);
+}
+
 QString engineFailure(const QString& what, const QString& table, const QSqlError& error) {
-    return QStringLiteral("%1 of table '%2' failed: %3").arg(what, table, error.text());
+    return engineFailure(what, table, error.text());
 }
 
 /// A column of the current row as Qt's SQLite driver gives it: whole numbers as qlonglong, other
@@ -799,7 +803,7 @@ struct Recordset::State {
                 const QString message = QString::fromUtf8(sqlite3_errmsg(engine));
                 sqlite3_finalize(statement);
                 link.keptStatements.remove(sql);
-                fail(3000, QStringLiteral("%1 of table '%2' failed: %3").arg(what, table, message));
+                fail(3000, engineFailure(what, table, message));
             }
         }
         for (int i = 0; i < values.size(); ++i) {
@@ -839,7 +843,7 @@ struct Recordset::State {
         sqlite3_reset(statement);
         sqlite3_clear_bindings(statement);
         if (step != SQLITE_DONE) {
-            fail(3000, QStringLiteral("%1 of table '%2' failed: %3").arg(what, table, message));
+            fail(3000, engineFailure(what, table, message));
         }
         return added;
     }
@@ -863,7 +867,7 @@ struct Recordset::State {
         // Read straight from the engine, as the table was read: Qt's query would describe every
         // column anew for the one record.
         const auto failed = [this](const QString& why) {
-            fail(3000, QStringLiteral("Reading back a record of table '%1' failed: %2").arg(table, why));
+            fail(3000, engineFailure(QStringLiteral("Reading back a record"), table, why));
         };
         Link& link = *connection->link;
         sqlite3_stmt*& statement = link.keptStatements[readBackText()];
