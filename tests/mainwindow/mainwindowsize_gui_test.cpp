@@ -9,6 +9,7 @@
 #include "project/MainModule.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPaintEvent>
@@ -207,12 +208,17 @@ TEST(MainWindowSize, WhileAProgressWindowIsOpenANewStatusTextIsPaintedWithItsNex
     Yield::setProgressRefresh([&] { ++redraws; });
     const auto row = [](int n) { return QStringLiteral("Uploading Jog Table Row %1 of 16 Rows").arg(n); };
 
-    // Rows between two redraws of the progress window: nothing is painted after each row.
+    // Rows between two redraws of the progress window: nothing is painted after each row (unless a
+    // loaded machine took longer than the quarter of a second after which a text shows anyway).
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
     for (int n = 1; n <= 5; ++n) {
         w.UpdateStatusText(row(n));
         QApplication::processEvents();
     }
-    EXPECT_TRUE(repaints.rects.isEmpty());
+    if (sinceFirst.elapsed() < 200) {
+        EXPECT_TRUE(repaints.rects.isEmpty());
+    }
     EXPECT_EQ(w.sbStatusBar()->panelText(1), kPrefix + row(5));
     // The redraw after the next command paints the last of them, once, where the text changed.
     Yield::PaintWhileSending();
@@ -229,9 +235,12 @@ TEST(MainWindowSize, WhileAProgressWindowIsOpenANewStatusTextIsPaintedWithItsNex
 
     // A text waiting when the progress window closes is painted then; after that each one at once.
     repaints.rects.clear();
+    sinceFirst.start();
     w.UpdateStatusText(row(7));
     QApplication::processEvents();
-    EXPECT_TRUE(repaints.rects.isEmpty());
+    if (sinceFirst.elapsed() < 200) {
+        EXPECT_TRUE(repaints.rects.isEmpty());
+    }
     Yield::setProgressRefresh({});
     QApplication::processEvents();
     EXPECT_EQ(repaints.rects.size(), 1);
