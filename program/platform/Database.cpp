@@ -755,30 +755,74 @@ struct Recordset::State {
         return **link.keptQueries.insert(sql, std::move(query));
     }
 
+    /// `sql` prepared by the engine for this connection, kept for the next record; 3000 with the
+    /// engine's message for `what` when it cannot be prepared.
+    sqlite3_stmt* keptStatement(sqlite3* engine, const QString& sql, const QString& what) const {
+        Link& link = *connection->link;
+        sqlite3_stmt*& statement = link.keptStatements[sql];
+        if (!statement) {
+            const QByteArray text = sql.toUtf8();
+            if (sqlite3_prepare_v3(engine, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT,
+                                   &statement, nullptr) != SQLITE_OK) {
+                const QString message = QString::fromUtf8(sqlite3_errmsg(engine));
+                sqlite3_finalize(statement);
+                link.keptStatements.remove(sql);
+                fail(3000, engineFailure(what, table, message));
+            }
+        }
+        return statement;
+    }
+
+    /// Binds `value` as parameter `at` of `statement` as Qt's query binds it: no value, a text (a
+    /// null text is no value), a whole number or a double. False for any other kind, which Qt's
+    /// query binds in ways of its own.
+    static bool bindAsQt(sqlite3_stmt* statement, int at, const QVariant& value) {
+        switch (value.typeId()) {
+        case QMetaType::UnknownType:
+            sqlite3_bind_null(statement, at);
+            return true;
+        case QMetaType::QString: {
+            // The variant holds the text until the statement is reset.
+            const QString* text = static_cast<const QString*>(value.constData());
+            if (text->isNull())
+                sqlite3_bind_null(statement, at);
+            else
+                sqlite3_bind_text16(statement, at, text->constData(),
+                                    int(text->size() * qsizetype(sizeof(QChar))), SQLITE_STATIC);
+            return true;
+        }
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+            sqlite3_bind_int64(statement, at, value.toLongLong());
+            return true;
+        case QMetaType::Double:
+            sqlite3_bind_double(statement, at, value.toDouble());
+            return true;
+        default:
+            return false;
+        }
+    }
+
     /// Runs `sql`, a change of one record, with `values` bound in order (and `rowid` after them
     /// when set), straight through the engine with a statement kept for the next record: Qt's
     /// query copies every value it binds, and builds the field descriptions of its result anew at
-    /// each run. Values bound as Qt binds them: none, a text, a whole number or a double; any
-    /// other kind, or an engine that is not SQLite's, goes through Qt's query. Returns the rowid of
-    /// an added record; 3000 with the engine's message for `what` when the change fails.
+    /// each run. A value of a kind `bindAsQt` leaves to Qt, or an engine that is not SQLite's, has
+    /// the change go through Qt's query. Returns the rowid of an added record; 3000 with the
+    /// engine's message for `what` when the change fails.
     qint64 runChange(const QString& sql, const QVariantList& values, std::optional<qint64> rowid,
                      const QString& what) const {
         sqlite3* engine = engineHandle(db());
-        const auto bindable = [](const QVariant& value) {
-            switch (value.typeId()) {
-            case QMetaType::UnknownType:
-            case QMetaType::QString:
-            case QMetaType::Bool:
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::LongLong:
-            case QMetaType::Double:
-                return true;
-            default:
-                return false;
+        sqlite3_stmt* statement = engine ? keptStatement(engine, sql, what) : nullptr;
+        bool bound = statement != nullptr;
+        for (int i = 0; bound && i < values.size(); ++i) {
+            bound = bindAsQt(statement, i + 1, values.at(i));
+        }
+        if (!bound) {
+            if (statement) {
+                sqlite3_clear_bindings(statement);
             }
-        };
-        if (!engine || !std::all_of(values.cbegin(), values.cend(), bindable)) {
             QSqlQuery& query = keptQuery(sql, what);
             for (int i = 0; i < values.size(); ++i) {
                 query.bindValue(i, values.at(i));
@@ -793,46 +837,6 @@ struct Recordset::State {
                 fail(3000, engineFailure(what, table, query.lastError()));
             }
             return added;
-        }
-        Link& link = *connection->link;
-        sqlite3_stmt*& statement = link.keptStatements[sql];
-        if (!statement) {
-            const QByteArray text = sql.toUtf8();
-            if (sqlite3_prepare_v3(engine, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT,
-                                   &statement, nullptr) != SQLITE_OK) {
-                const QString message = QString::fromUtf8(sqlite3_errmsg(engine));
-                sqlite3_finalize(statement);
-                link.keptStatements.remove(sql);
-                fail(3000, engineFailure(what, table, message));
-            }
-        }
-        for (int i = 0; i < values.size(); ++i) {
-            const QVariant& value = values.at(i);
-            const int at = i + 1;
-            switch (value.typeId()) {
-            case QMetaType::QString: {
-                // The variant holds the text until the statement is reset; a null text is no value.
-                const QString* text = static_cast<const QString*>(value.constData());
-                if (text->isNull())
-                    sqlite3_bind_null(statement, at);
-                else
-                    sqlite3_bind_text16(statement, at, text->constData(),
-                                        int(text->size() * qsizetype(sizeof(QChar))), SQLITE_STATIC);
-                break;
-            }
-            case QMetaType::Bool:
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::LongLong:
-                sqlite3_bind_int64(statement, at, value.toLongLong());
-                break;
-            case QMetaType::Double:
-                sqlite3_bind_double(statement, at, value.toDouble());
-                break;
-            default:
-                sqlite3_bind_null(statement, at);
-                break;
-            }
         }
         if (rowid) {
             sqlite3_bind_int64(statement, int(values.size()) + 1, *rowid);
@@ -866,21 +870,8 @@ struct Recordset::State {
         }
         // Read straight from the engine, as the table was read: Qt's query would describe every
         // column anew for the one record.
-        const auto failed = [this](const QString& why) {
-            fail(3000, engineFailure(QStringLiteral("Reading back a record"), table, why));
-        };
-        Link& link = *connection->link;
-        sqlite3_stmt*& statement = link.keptStatements[readBackText()];
-        if (!statement) {
-            const QByteArray text = readBackText().toUtf8();
-            if (sqlite3_prepare_v3(engine, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT,
-                                   &statement, nullptr) != SQLITE_OK) {
-                const QString message = QString::fromUtf8(sqlite3_errmsg(engine));
-                sqlite3_finalize(statement);
-                link.keptStatements.remove(readBackText());
-                failed(message);
-            }
-        }
+        const QString what = QStringLiteral("Reading back a record");
+        sqlite3_stmt* statement = keptStatement(engine, readBackText(), what);
         sqlite3_bind_int64(statement, 1, rowid);
         const int step = sqlite3_step(statement);
         Row row;
@@ -896,7 +887,8 @@ struct Recordset::State {
         sqlite3_reset(statement);
         sqlite3_clear_bindings(statement);
         if (step != SQLITE_ROW) {
-            failed(step == SQLITE_DONE ? QStringLiteral("the record is gone") : message);
+            fail(3000, engineFailure(what, table,
+                                     step == SQLITE_DONE ? QStringLiteral("the record is gone") : message));
         }
         return row;
     }
