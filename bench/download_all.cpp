@@ -151,6 +151,10 @@ struct Bench {
         // On the screen, as the user has it: the status bar shows each row's text as it goes.
         w->show();
         Yield::PaintShown(w.get(), 2000);
+        // What the showing left to be deleted: the program's event loop deletes it before the user
+        // can choose a command. Left waiting here, it would wake the event loop at every paint of
+        // the transfer.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         MessageLayer::setHandler([this](const MessageRecord& r) {
             boxes << r.text;
             return r.defaultButton();
