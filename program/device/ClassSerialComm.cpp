@@ -228,7 +228,10 @@ ResultCode ClassSerialComm::executeReadCommand(QStringView command, QString& res
     const auto known =
         std::find_if(m_valueLengths.begin(), m_valueLengths.end(),
                      [word](const std::pair<QString, int>& entry) { return entry.first == word; });
-    const int knownLength = known == m_valueLengths.end() ? 0 : known->second;
+    const auto keyKnown = m_keyLengths.find(QString::fromRawData(key.data(), key.size()));
+    const int knownLength = keyKnown != m_keyLengths.end()  ? keyKnown.value()
+                            : known == m_valueLengths.end() ? 0
+                                                            : known->second;
     const int replyLength = m_replyRepeatsCommand ? echoLength(command) + 1 + knownLength : 0;
     if (m_echoBack) {
         m_saxComm->readLineInto(m_echoLine, echoLength(command), replyLength);
@@ -250,6 +253,10 @@ ResultCode ClassSerialComm::executeReadCommand(QStringView command, QString& res
             m_valueLengths.emplace_back(word.toString(), length);
         else if (length < known->second)
             known->second = length;
+        if (keyKnown != m_keyLengths.end())
+            keyKnown.value() = length;
+        else
+            m_keyLengths.insert(key.toString(), length);
     }
     return result;
 }
@@ -284,7 +291,14 @@ ResultCode ClassSerialComm::executeWriteCommand(QStringView command) {
             return echo;
     }
     m_saxComm->readLineInto(m_replyLine, okLength);
-    return SerialCodec::judgeWriteReply(m_replyLine, m_successString);
+    const ResultCode result = SerialCodec::judgeWriteReply(m_replyLine, m_successString);
+    if (result == Result::Success) {
+        // The device now holds the value written: a read of it is awaited at its length.
+        const qsizetype equals = key.indexOf(QLatin1Char('='));
+        if (equals > 0)
+            m_keyLengths.insert(key.left(equals).toString(), static_cast<int>(key.size() - equals - 1));
+    }
+    return result;
 }
 
 ResultCode ClassSerialComm::writeToSerial(const QString& command, SerialResponse& response) {

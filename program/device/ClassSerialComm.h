@@ -3,6 +3,7 @@
 #include "shared/DeviceCodes.h"
 #include "shared/ResultCode.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -133,6 +134,11 @@ private:
     /// A handful of words, looked up at every read: a list searched in place costs less than
     /// hashing a key made for the look-up.
     std::vector<std::pair<QString, int>> m_valueLengths;
+    /// The length of the value each command (without its axis: a word and its row, or a
+    /// parameter's number) was last read or written with. A device gives back what it last held,
+    /// so a value known here is awaited at its own length: a table's rows and the parameters
+    /// differ in length from one to the next, which a word's shortest value cannot follow.
+    QHash<QString, int> m_keyLengths;
     /// The echo and reply lines of the running exchange (only ever one: see the busy flag), kept
     /// so that each exchange reads into the storage of the last.
     QString m_echoLine;

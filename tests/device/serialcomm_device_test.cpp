@@ -203,6 +203,34 @@ TEST_F(SerialCommDevice, TableValuesOfChangingLengthAreReadWhole) {
     }
 }
 
+// A value read or written before is awaited at its own length. When the device has come to hold a
+// shorter or longer one since (changed at its keypad, or kept in another form than was written),
+// that value is still read whole and exactly, and so is the next.
+TEST_F(SerialCommDevice, ValuesThatChangedSinceTheyWereLastSeenAreReadWhole) {
+    host.setWirePacing(true);
+    connectAt(0, 19200, true);
+    struct Case {
+        const char* written; ///< by the program, or nothing: the device was read before
+        const char* held;    ///< what the device holds when it is read
+    };
+    const Case cases[] = {
+        {"123456789", "5"}, {"5", "123456789"}, {nullptr, "7"},     {nullptr, "1234567"},
+        {"0100", "100"},    {"-2", "-2"},       {"99999999", "12"}, {nullptr, "8"},
+    };
+    for (const Case& c : cases) {
+        if (c.written) {
+            ASSERT_EQ(comm.writeParameter("801", c.written), 0) << c.written;
+        }
+        host.engine().setParameter("801", c.held);
+        QString value;
+        EXPECT_EQ(comm.readParameter("801", value), 0) << c.held;
+        EXPECT_EQ(value, c.held);
+        host.engine().setJogSpeed(3, c.held);
+        EXPECT_EQ(comm.readJogTable(3, value), 0) << c.held;
+        EXPECT_EQ(value, c.held);
+    }
+}
+
 // The answers are timed from what the earlier ones took; one that comes later, longer or shorter
 // than timed, or a line that goes dead while an answer is awaited, is still read as it comes.
 TEST_F(SerialCommDevice, AnswersOfAnyTimingOnAPacedLineAreReadAsTheyCome) {
