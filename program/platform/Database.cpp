@@ -38,6 +38,9 @@ struct Link {
 struct RecordRow {
     qint64 rowid = 0;
     QVariantList values;
+    /// Changed in the file since it was read: read again when a value of it is looked at. A save
+    /// changes record after record without looking at them again.
+    bool stale = false;
 };
 
 /// The records of one read of a table in one order, with FindFirst's look-ups built on them.
@@ -695,11 +698,19 @@ struct Recordset::State {
         if (mode == Mode::AddNew) {
             return QVariant();
         }
-        const std::vector<Row>& all = rows();
-        if (position >= all.size()) {
+        if (position >= rows().size()) {
             fail(3021, QStringLiteral("No current record in table '%1'.").arg(table));
         }
-        return all[position].values.at(index);
+        return fresh(position).values.at(index);
+    }
+
+    /// Record `at` as the file holds it. A changed record is this recordset's own (see ownRead).
+    const Row& fresh(std::size_t at) const {
+        Row& row = read->rows[at];
+        if (row.stale) {
+            row = readRow(row.rowid);
+        }
+        return row;
     }
 
     /// FindFirst's look-up of `column`, made on its first use; shared with every recordset that
@@ -712,7 +723,7 @@ struct Recordset::State {
         QHash<QString, std::size_t> firsts;
         firsts.reserve(static_cast<qsizetype>(read->rows.size()));
         for (std::size_t i = 0; i < read->rows.size(); ++i) {
-            const QVariant& value = read->rows[i].values.at(column);
+            const QVariant& value = fresh(i).values.at(column);
             if (!value.isNull()) {
                 const QString text = value.toString();
                 if (!firsts.contains(text)) { // the first record of a text stays
@@ -1184,9 +1195,8 @@ void Recordset::Update() {
         const qint64 rowid = s.rows()[s.position].rowid;
         if (!values.isEmpty()) {
             s.runChange(sql, values, rowid, QStringLiteral("Updating a record"));
-            RecordRow row = s.readRow(rowid);
             RecordRead& read = s.ownRead();
-            read.rows[s.position] = std::move(row);
+            read.rows[s.position].stale = true;
             for (int i = 0; i < s.fields.size(); ++i) {
                 if (s.assigned[i]) {
                     read.firsts.remove(i);

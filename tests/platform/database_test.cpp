@@ -448,6 +448,44 @@ TEST_F(DatabaseTest, RecordsHoldWhatQtsQueryReads) {
         }
         EXPECT_EQ(row, expected.size());
     }
+
+    // Records changed one after another without a look at them, as a save does, are read as the
+    // engine holds them when looked at later: a number given as text is a number in a whole-number
+    // field, and a search finds the records by what they hold now.
+    {
+        Database db = Database::open(path());
+        Recordset rs = db.OpenRecordset(QStringLiteral("mixed"));
+        std::size_t row = 0;
+        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext(), ++row) {
+            rs.Edit();
+            const QVariant& b = expected[row][1];
+            rs.setField(QStringLiteral("b"),
+                        b.isNull() ? QVariant() : QVariant(QString::number(row * 7 + 1)));
+            rs.Update();
+        }
+        EXPECT_TRUE(rs.FindFirst(QStringLiteral("b"), QStringLiteral("29")));
+        EXPECT_EQ(rs.Fields(QStringLiteral("a")), expected[4][0]);
+        EXPECT_FALSE(rs.FindFirst(QStringLiteral("b"), QStringLiteral("42")));
+        row = 0;
+        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext(), ++row) {
+            if (row == 3) {
+                // A record being changed again shows what it holds in the fields not yet assigned; moving
+                // on drops the change.
+                rs.Edit();
+                rs.setField(QStringLiteral("a"), QStringLiteral("changing"));
+            }
+            for (int i = 0; i < 5; ++i) {
+                const QVariant got = rs.Fields(QString(QChar(u'a' + i)));
+                QVariant want = expected[row][i];
+                if (i == 0 && row == 3)
+                    want = QStringLiteral("changing");
+                if (i == 1 && !want.isNull())
+                    want = QVariant(qlonglong(row * 7 + 1));
+                EXPECT_EQ(got.metaType(), want.metaType()) << "row " << row << " field " << i;
+                EXPECT_EQ(got, want) << "row " << row << " field " << i;
+            }
+        }
+    }
 }
 
 TEST_F(DatabaseTest, AChangeTheFileRefusesIsAClearErrorAndChangesNothing) {
