@@ -117,6 +117,56 @@ TEST(ProgressBar, TheKeptDrawingsFollowThePaletteStateAndSize) {
     bars.kept.resize(200, 20);
     bars.plain.resize(200, 20);
     check("another size");
+
+    // Bars alike share their drawings; a bar of another palette has its own, and so has a bar of a
+    // style made after another was deleted.
+    Bars alike(style.get(), QSize(200, 20), 128);
+    alike.kept.setPalette(red);
+    alike.plain.setPalette(red);
+    alike.kept.setEnabled(false);
+    alike.plain.setEnabled(false);
+    for (int value : {64, 0, 1, 127, 128}) {
+        alike.setValue(value);
+        const QRect middle(40, 0, 120, 20);
+        EXPECT_EQ(rendered(alike.kept, middle), rendered(alike.plain, middle)) << value;
+        EXPECT_TRUE(alike.kept.paintedFromDrawings()) << value;
+    }
+    Bars other(style.get(), QSize(200, 20), 128);
+    for (int value : {64, 0, 128}) {
+        other.setValue(value);
+        const QRect middle(40, 0, 120, 20);
+        EXPECT_EQ(rendered(other.kept, middle), rendered(other.plain, middle)) << value;
+    }
+    for (int round = 0; round < 3; ++round) {
+        const auto next = fusion();
+        ASSERT_TRUE(next);
+        next->setObjectName(QStringLiteral("next"));
+        Bars later(next.get(), QSize(200, 20), 128);
+        QPalette green = later.plain.palette();
+        green.setColor(QPalette::Highlight, round == 1 ? Qt::green : Qt::blue);
+        later.kept.setPalette(green);
+        later.plain.setPalette(green);
+        later.setValue(100);
+        const QRect middle(40, 0, 120, 20);
+        EXPECT_EQ(rendered(later.kept, middle), rendered(later.plain, middle)) << round;
+    }
+}
+
+// An empty and a full bar, and a bar whose end lies near either of its ends, are copied too: from
+// the style's drawing of the bar filled exactly so far.
+TEST(ProgressBar, EndsNearTheEdgesAreCopiedFromTheirOwnDrawings) {
+    const auto style = fusion();
+    ASSERT_TRUE(style);
+    Bars bars(style.get(), QSize(297, 13), 128);
+    // The bar's middle, and the columns next to either end's own.
+    const QRect areas[] = {{20, 0, 257, 13}, {4, 0, 30, 13}, {263, 0, 30, 13}};
+    for (int value : {0, 1, 2, 3, 125, 126, 127, 128, 1, 0}) {
+        bars.setValue(value);
+        for (const QRect& area : areas) {
+            EXPECT_EQ(rendered(bars.kept, area), rendered(bars.plain, area)) << value;
+            EXPECT_TRUE(bars.kept.paintedFromDrawings()) << value;
+        }
+    }
 }
 
 TEST(ProgressBar, AnyOtherBarIsDrawnByTheStyle) {
@@ -137,8 +187,6 @@ TEST(ProgressBar, AnyOtherBarIsDrawnByTheStyle) {
              bar.setOrientation(Qt::Vertical);
              bar.resize(13, 297);
          }},
-        {"full", [](QProgressBar& bar) { bar.setValue(128); }},
-        {"empty", [](QProgressBar& bar) { bar.setValue(0); }},
         {"another style", [&](QProgressBar& bar) { bar.setStyle(windows.get()); }},
     };
     for (const Case& c : cases) {
