@@ -151,6 +151,9 @@ void MessageLayer::setHandler(Handler handler) {
 void MessageLayer::setParentWindow(QWidget* parent) {
     g_parent = parent;
 }
+QWidget* MessageLayer::parentWindow() {
+    return g_parent;
+}
 int MessageLayer::shownCount() {
     return g_shown;
 }

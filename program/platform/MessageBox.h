@@ -55,6 +55,7 @@ void setHandler(Handler handler);
 
 /// The window boxes are parented to; null for none.
 void setParentWindow(QWidget* parent);
+QWidget* parentWindow();
 
 /// How many boxes have been shown since the program started (answered by a handler or not); a
 /// caller compares two readings to learn whether a step showed one.

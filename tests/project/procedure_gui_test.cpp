@@ -1,4 +1,5 @@
 #include "mainwindow/MainWindowState.h"
+#include "platform/MessageBox.h"
 #include "platform/Yield.h"
 #include "project/MainModule.h"
 #include "project/clsPL2Procedure.h"
@@ -190,6 +191,27 @@ TEST(ProcedureWindow, StopFilesTheRequestAndHidesTheWindowAtOnce) {
     // The request stays set until the main window resets it; unloading does not touch it.
     procedure.Unload_Procedure();
     EXPECT_TRUE(host.stop());
+}
+
+// The progress window stays above the main window: a box during the transfer hands the activation
+// back to the main window, which a window of its own would cover.
+TEST(ProcedureWindow, ItIsAWindowOfTheMainWindow) {
+    QWidget main;
+    main.resize(400, 300);
+    main.show();
+    MessageLayer::setParentWindow(&main);
+    Host host;
+    clsPL2Procedure procedure{host.state.session()};
+    frmDialogStop* w = host.show(procedure, QStringLiteral("Upload All Data"), true);
+    ASSERT_TRUE(w->windowHandle());
+    EXPECT_EQ(w->windowHandle()->transientParent(), main.windowHandle());
+    MessageLayer::setParentWindow(nullptr);
+
+    // Without a main window (a tool on its own) it is a window of its own, as before.
+    clsPL2Procedure alone{host.state.session()};
+    frmDialogStop* own = host.show(alone, QStringLiteral("Download All"), true);
+    ASSERT_TRUE(own->windowHandle());
+    EXPECT_EQ(own->windowHandle()->transientParent(), nullptr);
 }
 
 TEST(ProcedureWindow, ALongItemTextWidensTheWindowSoItShowsWhole) {
