@@ -15,11 +15,11 @@
 /// wherever the end lies. So the bar keeps two drawings of itself made by the style, one filled
 /// nearly to its right end and one empty, and a repaint is copied from them: the columns left of
 /// the end from the filled one, those right of it from the empty one, and those around the end from
-/// around the filled drawing's end. An end among the columns of either end of the bar, and an empty
-/// or a full bar, is copied from the style's drawing of the bar filled exactly that far, made the
-/// first time. Bars alike share their drawings. The pixels are the style's own. Any other bar
-/// (another style, a vertical, inverted, right-to-left, labelled or busy bar, a scaled screen) is
-/// drawn by the style as usual.
+/// around the filled drawing's end. An end near either end of the bar, and an empty or a full bar,
+/// is copied from the style's drawing of the bar filled exactly that far, made the first time. The
+/// columns of either end themselves are the style's to draw. Bars alike share their drawings. The
+/// pixels are the style's own. Any other bar (another style, a vertical, inverted, right-to-left,
+/// labelled or busy bar, a scaled screen) is drawn by the style as usual.
 class ProgressBar : public QProgressBar {
     Q_OBJECT
 public:
