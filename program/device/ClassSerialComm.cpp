@@ -228,10 +228,8 @@ ResultCode ClassSerialComm::executeReadCommand(QStringView command, QString& res
     const auto known =
         std::find_if(m_valueLengths.begin(), m_valueLengths.end(),
                      [word](const std::pair<QString, int>& entry) { return entry.first == word; });
-    const auto keyKnown = m_keyLengths.find(QString::fromRawData(key.data(), key.size()));
-    const int knownLength = keyKnown != m_keyLengths.end()  ? keyKnown.value()
-                            : known == m_valueLengths.end() ? 0
-                                                            : known->second;
+    const int keyLength = m_keyLengths.value(QString::fromRawData(key.data(), key.size()), -1);
+    const int knownLength = keyLength >= 0 ? keyLength : known == m_valueLengths.end() ? 0 : known->second;
     const int replyLength = m_replyRepeatsCommand ? echoLength(command) + 1 + knownLength : 0;
     if (m_echoBack) {
         m_saxComm->readLineInto(m_echoLine, echoLength(command), replyLength);
@@ -253,12 +251,18 @@ ResultCode ClassSerialComm::executeReadCommand(QStringView command, QString& res
             m_valueLengths.emplace_back(word.toString(), length);
         else if (length < known->second)
             known->second = length;
-        if (keyKnown != m_keyLengths.end())
-            keyKnown.value() = length;
-        else
-            m_keyLengths.insert(key.toString(), length);
+        if (length != keyLength)
+            rememberLength(key, length);
     }
     return result;
+}
+
+void ClassSerialComm::rememberLength(QStringView key, int length) {
+    const auto known = m_keyLengths.find(QString::fromRawData(key.data(), key.size()));
+    if (known != m_keyLengths.end())
+        known.value() = length;
+    else
+        m_keyLengths.insert(key.toString(), length);
 }
 
 ResultCode ClassSerialComm::executeWriteCommand(QStringView command) {
@@ -296,7 +300,7 @@ ResultCode ClassSerialComm::executeWriteCommand(QStringView command) {
         // The device now holds the value written: a read of it is awaited at its length.
         const qsizetype equals = key.indexOf(QLatin1Char('='));
         if (equals > 0)
-            m_keyLengths.insert(key.left(equals).toString(), static_cast<int>(key.size() - equals - 1));
+            rememberLength(key.left(equals), static_cast<int>(key.size() - equals - 1));
     }
     return result;
 }

@@ -139,6 +139,8 @@ private:
     /// so a value known here is awaited at its own length: a table's rows and the parameters
     /// differ in length from one to the next, which a word's shortest value cannot follow.
     QHash<QString, int> m_keyLengths;
+    /// Remembers `length` as the value length of `key`, in place when it is known already.
+    void rememberLength(QStringView key, int length);
     /// The echo and reply lines of the running exchange (only ever one: see the busy flag), kept
     /// so that each exchange reads into the storage of the last.
     QString m_echoLine;

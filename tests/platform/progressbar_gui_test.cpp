@@ -120,35 +120,31 @@ TEST(ProgressBar, TheKeptDrawingsFollowThePaletteStateAndSize) {
 
     // Bars alike share their drawings; a bar of another palette has its own, and so has a bar of a
     // style made after another was deleted.
+    const auto looksAsDrawn = [](Bars& b, int value) {
+        b.setValue(value);
+        const QRect middle(40, 0, 120, 20);
+        EXPECT_EQ(rendered(b.kept, middle), rendered(b.plain, middle)) << value;
+        EXPECT_TRUE(b.kept.paintedFromDrawings()) << value;
+    };
     Bars alike(style.get(), QSize(200, 20), 128);
     alike.kept.setPalette(red);
     alike.plain.setPalette(red);
     alike.kept.setEnabled(false);
     alike.plain.setEnabled(false);
-    for (int value : {64, 0, 1, 127, 128}) {
-        alike.setValue(value);
-        const QRect middle(40, 0, 120, 20);
-        EXPECT_EQ(rendered(alike.kept, middle), rendered(alike.plain, middle)) << value;
-        EXPECT_TRUE(alike.kept.paintedFromDrawings()) << value;
-    }
+    for (int value : {64, 0, 1, 127, 128})
+        looksAsDrawn(alike, value);
     Bars other(style.get(), QSize(200, 20), 128);
-    for (int value : {64, 0, 128}) {
-        other.setValue(value);
-        const QRect middle(40, 0, 120, 20);
-        EXPECT_EQ(rendered(other.kept, middle), rendered(other.plain, middle)) << value;
-    }
-    for (int round = 0; round < 3; ++round) {
+    for (int value : {64, 0, 128})
+        looksAsDrawn(other, value);
+    for (const Qt::GlobalColor highlight : {Qt::blue, Qt::green, Qt::blue}) {
         const auto next = fusion();
         ASSERT_TRUE(next);
-        next->setObjectName(QStringLiteral("next"));
         Bars later(next.get(), QSize(200, 20), 128);
-        QPalette green = later.plain.palette();
-        green.setColor(QPalette::Highlight, round == 1 ? Qt::green : Qt::blue);
-        later.kept.setPalette(green);
-        later.plain.setPalette(green);
-        later.setValue(100);
-        const QRect middle(40, 0, 120, 20);
-        EXPECT_EQ(rendered(later.kept, middle), rendered(later.plain, middle)) << round;
+        QPalette own = later.plain.palette();
+        own.setColor(QPalette::Highlight, highlight);
+        later.kept.setPalette(own);
+        later.plain.setPalette(own);
+        looksAsDrawn(later, 100);
     }
 }
 
