@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLocale>
 #include <QPainter>
 #include <QPointer>
@@ -17,6 +18,72 @@ const QString kStatusPrefix = QStringLiteral("System Status: ");
 constexpr int kPictureSize = 20;
 constexpr int kModelPanelWidth = 180; // panels 2 and 3 share one width
 constexpr int kStatusMinimumWidth = 220;
+
+/// Holds a panel that fits its text in the bar's place of the panel. A new text asks the panel's
+/// parent to lay it out again, and a bar laid out again has the main window laid out again too,
+/// whatever room the text takes. The time takes a new text every second and the same room, so its
+/// panel asks the holder instead, which passes the request on only when the panel asks for other
+/// room than the bar's layout was last told.
+class FittingPanelHolder : public QWidget {
+public:
+    FittingPanelHolder(QLabel* panel, QWidget* parent) : QWidget(parent), m_panel(panel) {
+        panel->setParent(this);
+        // A widget given another parent is hidden; the panel shows with its holder.
+        panel->show();
+        setSizePolicy(panel->sizePolicy());
+    }
+    QSize sizeHint() const override { return m_told.hint = m_panel->sizeHint(); }
+    QSize minimumSizeHint() const override { return m_told.minimum = m_panel->minimumSizeHint(); }
+
+    /// To be called after each new text of the panel.
+    void panelTextSet() {
+        // The panel of a hidden bar asks nothing of the holder: the bar's layout is told now, as
+        // the panel's own text would have told it, and looks at it when the bar shows.
+        if (!isVisible())
+            updateGeometry();
+    }
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() != QEvent::LayoutRequest)
+            return QWidget::event(event);
+        if (asksForOtherRoom()) {
+            updateGeometry();
+            // At once, as a new text of the panel's own would have had it: the text is painted in
+            // its new room.
+            if (QLayout* barLayout = parentWidget()->layout())
+                barLayout->activate();
+        }
+        return true;
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        m_panel->setGeometry(rect());
+        QWidget::resizeEvent(event);
+    }
+
+private:
+    bool asksForOtherRoom() const {
+        // A size the layout was never told of, it asks for itself when it lays the bar out.
+        return (m_told.hint.isValid() && m_panel->sizeHint() != m_told.hint) ||
+               (m_told.minimum.isValid() && m_panel->minimumSizeHint() != m_told.minimum);
+    }
+
+    QLabel* m_panel;
+    /// The room the bar's layout was last told of, which it keeps until told of a change.
+    mutable struct {
+        QSize hint;
+        QSize minimum;
+    } m_told;
+};
+
+/// Shows `text` in `panel`, telling its holder, if it has one.
+void showText(QLabel* panel, const QString& text) {
+    if (panel->text() == text)
+        return;
+    panel->setText(text);
+    if (auto* holder = dynamic_cast<FittingPanelHolder*>(panel->parentWidget()))
+        holder->panelTextSet();
+}
 } // namespace
 
 QString MainStatusBar::onlinePictureKey(int index) {
@@ -93,8 +160,13 @@ MainStatusBar::MainStatusBar(QWidget* parent) : QStatusBar(parent) {
     m_panels[5]->setFixedSize(kPictureSize + 8, kPictureSize + 4);
     m_panels[5]->setAlignment(Qt::AlignCenter);
     addPermanentWidget(m_statusText, 1);
-    for (int i = 1; i < 6; ++i)
-        addPermanentWidget(panels[i]);
+    for (int i = 1; i < 6; ++i) {
+        const bool followsTheClock = i == 3 || i == 4;
+        QWidget* placed = panels[i];
+        if (followsTheClock)
+            placed = new FittingPanelHolder(m_panels[i], this);
+        addPermanentWidget(placed);
+    }
 
     m_statusText->setText(kStatusPrefix + QStringLiteral("Offline"));
     m_statusText->setRestingToolTip(kStatusPrefix + QStringLiteral("Offline"));
@@ -124,8 +196,9 @@ QList<MainStatusBar::Placed> MainStatusBar::placement() const {
 bool MainStatusBar::event(QEvent* event) {
     if (event->type() == QEvent::LayoutRequest) {
         // A panel's new text asks the bar to lay its panels out again, and the bar then repaints
-        // all of them: the time's every second. The layout has placed them by now; when none moved
-        // and none asks for other room, the panel has repainted itself and the rest stays.
+        // all of them: the date's or the time's when it needs other room, the model's and the
+        // module's at each change. The layout has placed them by now; when none moved and none
+        // asks for other room, the panel has repainted itself and the rest stays.
         QList<Placed> placed = placement();
         if (placed == m_placed)
             return true;
@@ -137,8 +210,8 @@ bool MainStatusBar::event(QEvent* event) {
 void MainStatusBar::updateDateTime() {
     const QDateTime now = QDateTime::currentDateTime();
     const QLocale locale;
-    m_panels[3]->setText(locale.toString(now.date(), QLocale::ShortFormat));
-    m_panels[4]->setText(locale.toString(now.time(), QLocale::ShortFormat));
+    showText(m_panels[3], locale.toString(now.date(), QLocale::ShortFormat));
+    showText(m_panels[4], locale.toString(now.time(), QLocale::ShortFormat));
 }
 
 QString MainStatusBar::panelText(int panel) const {
@@ -156,7 +229,7 @@ QString MainStatusBar::panelToolTip(int panel) const {
 void MainStatusBar::setPanelText(int panel, const QString& text) {
     if (panel < 2 || panel > 5)
         return;
-    m_panels[panel - 1]->setText(text);
+    showText(m_panels[panel - 1], text);
 }
 
 void MainStatusBar::setStatus(const QString& status) {

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPaintEvent>
@@ -322,16 +323,40 @@ TEST(MainWindowSize, ANewTimeRepaintsOnlyItsPanelWhileItTakesTheSameRoom) {
     bar->setPanelText(5, QStringLiteral("10:00:00"));
     QApplication::processEvents();
     repaints.rects.clear();
-    // The next second: the other panels are left as they are.
+    // The next second: the other panels are left as they are, and neither the bar nor the main
+    // window is laid out again.
+    const LayoutRequests barLayouts(bar);
+    const LayoutRequests windowLayouts(&w);
     bar->setPanelText(5, QStringLiteral("10:00:01"));
     QApplication::processEvents();
     EXPECT_TRUE(repaints.rects.isEmpty());
+    EXPECT_EQ(barLayouts.count, 0);
+    EXPECT_EQ(windowLayouts.count, 0);
     EXPECT_TRUE(shownAsPaintedWhole(w, bar));
-    // A time that needs more room moves the panels beside it, which are painted anew.
-    const QRect before = panel->geometry();
-    bar->setPanelText(5, QStringLiteral("10:00:02 in a longer form"));
-    QApplication::processEvents();
-    EXPECT_NE(panel->geometry(), before);
-    EXPECT_FALSE(repaints.rects.isEmpty());
-    EXPECT_TRUE(shownAsPaintedWhole(w, bar));
+    // A time or a date that needs more room moves the panels beside it, which are painted anew; so
+    // does one set while the bar was hidden, when the bar shows again.
+    const auto shownWhole = [bar](int n) {
+        const auto* label = bar->findChild<QLabel*>(QStringLiteral("sbStatusBarPanel%1").arg(n));
+        return label && label->width() >= label->sizeHint().width() && label->text() == bar->panelText(n);
+    };
+    for (const int n : {5, 4}) {
+        SCOPED_TRACE(n);
+        const QRect before = panel->geometry();
+        repaints.rects.clear();
+        bar->setPanelText(n, bar->panelText(n) + QStringLiteral(" in a longer form"));
+        QApplication::processEvents();
+        EXPECT_NE(panel->geometry(), before);
+        EXPECT_FALSE(repaints.rects.isEmpty());
+        EXPECT_TRUE(shownWhole(n));
+        EXPECT_TRUE(shownAsPaintedWhole(w, bar));
+
+        bar->hide();
+        QApplication::processEvents();
+        bar->setPanelText(n, bar->panelText(n) + QStringLiteral(", longer while hidden"));
+        QApplication::processEvents();
+        bar->show();
+        QApplication::processEvents();
+        EXPECT_TRUE(shownWhole(n));
+        EXPECT_TRUE(shownAsPaintedWhole(w, bar));
+    }
 }
