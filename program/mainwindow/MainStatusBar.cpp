@@ -22,8 +22,8 @@ constexpr int kStatusMinimumWidth = 220;
 /// Holds a panel that fits its text in the bar's place of the panel. A new text asks the panel's
 /// parent to lay it out again, and a bar laid out again has the main window laid out again too,
 /// whatever room the text takes. The time takes a new text every second and the same room, so its
-/// panel asks the holder instead, which passes the request on only when the panel asks for other
-/// room than the bar's layout was last told.
+/// panel asks the holder instead, which has no layout to be asked of, and the holder passes the
+/// request on only when the new text asks for other room.
 class FittingPanelHolder : public QWidget {
 public:
     FittingPanelHolder(QLabel* panel, QWidget* parent) : QWidget(parent), m_panel(panel) {
@@ -32,57 +32,41 @@ public:
         panel->show();
         setSizePolicy(panel->sizePolicy());
     }
-    QSize sizeHint() const override { return m_told.hint = m_panel->sizeHint(); }
-    QSize minimumSizeHint() const override { return m_told.minimum = m_panel->minimumSizeHint(); }
+    QSize sizeHint() const override { return m_panel->sizeHint(); }
+    QSize minimumSizeHint() const override { return m_panel->minimumSizeHint(); }
 
-    /// To be called after each new text of the panel.
-    void panelTextSet() {
-        // The panel of a hidden bar asks nothing of the holder: the bar's layout is told now, as
-        // the panel's own text would have told it, and looks at it when the bar shows.
-        if (!isVisible())
-            updateGeometry();
+    void setPanelText(const QString& text) {
+        const QSize hint = m_panel->sizeHint();
+        const QSize minimum = m_panel->minimumSizeHint();
+        m_panel->setText(text);
+        if (m_panel->sizeHint() == hint && m_panel->minimumSizeHint() == minimum)
+            return;
+        updateGeometry();
+        // At once, as the panel's own request would have had it: the text is painted in its new
+        // room. A hidden bar lays it out when it shows.
+        QLayout* barLayout = parentWidget()->layout();
+        if (isVisible() && barLayout)
+            barLayout->activate();
     }
 
 protected:
-    bool event(QEvent* event) override {
-        if (event->type() != QEvent::LayoutRequest)
-            return QWidget::event(event);
-        if (asksForOtherRoom()) {
-            updateGeometry();
-            // At once, as a new text of the panel's own would have had it: the text is painted in
-            // its new room.
-            if (QLayout* barLayout = parentWidget()->layout())
-                barLayout->activate();
-        }
-        return true;
-    }
     void resizeEvent(QResizeEvent* event) override {
         m_panel->setGeometry(rect());
         QWidget::resizeEvent(event);
     }
 
 private:
-    bool asksForOtherRoom() const {
-        // A size the layout was never told of, it asks for itself when it lays the bar out.
-        return (m_told.hint.isValid() && m_panel->sizeHint() != m_told.hint) ||
-               (m_told.minimum.isValid() && m_panel->minimumSizeHint() != m_told.minimum);
-    }
-
     QLabel* m_panel;
-    /// The room the bar's layout was last told of, which it keeps until told of a change.
-    mutable struct {
-        QSize hint;
-        QSize minimum;
-    } m_told;
 };
 
-/// Shows `text` in `panel`, telling its holder, if it has one.
+/// Shows `text` in `panel`, through its holder if it has one.
 void showText(QLabel* panel, const QString& text) {
     if (panel->text() == text)
         return;
-    panel->setText(text);
     if (auto* holder = dynamic_cast<FittingPanelHolder*>(panel->parentWidget()))
-        holder->panelTextSet();
+        holder->setPanelText(text);
+    else
+        panel->setText(text);
 }
 } // namespace
 

@@ -344,6 +344,8 @@ TEST(MainWindowSize, ANewTimeRepaintsOnlyItsPanelWhileItTakesTheSameRoom) {
         const QRect before = panel->geometry();
         repaints.rects.clear();
         bar->setPanelText(n, bar->panelText(n) + QStringLiteral(" in a longer form"));
+        // Laid out at once, before the new text is painted.
+        EXPECT_TRUE(shownWhole(n));
         QApplication::processEvents();
         EXPECT_NE(panel->geometry(), before);
         EXPECT_FALSE(repaints.rects.isEmpty());
