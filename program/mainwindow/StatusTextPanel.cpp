@@ -42,7 +42,7 @@ void StatusTextPanel::setRestingToolTip(const QString& tip) {
 QString StatusTextPanel::shownText() const {
     const int width = contentsRect().width();
     if (width != m_shownAt) {
-        m_shown = fontMetrics().elidedText(m_text, Qt::ElideMiddle, width);
+        m_shown = TextRepaint::elidedInTheMiddle(font(), m_text, width);
         m_shownAt = width;
     }
     return m_shown;

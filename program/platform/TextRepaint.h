@@ -15,6 +15,17 @@ namespace TextRepaint {
 /// still shaped). The letters are the same; shaping them costs many times more than drawing them.
 void preferPlainText(QWidget* widget);
 
+/// The width of `text` drawn in one line in `font`, as the font's metrics measure it, when the font
+/// draws it letter by letter (see `preferPlainText`): its letters' measurements are kept, so a text
+/// of letters measured before costs little. -1 for any other text or font.
+qreal plainWidth(const QFont& font, const QString& text);
+
+/// `text` shortened in the middle to `width`, with an ellipsis, exactly as the font's metrics
+/// shorten it. A text the font draws letter by letter is measured from its letters' kept
+/// measurements, the way the metrics measure it: letters are kept from either end, one from each in
+/// turn, while they and the ellipsis fit.
+QString elidedInTheMiddle(const QFont& font, const QString& text, int width);
+
 /// The columns, in whole pixels from the text's left, where the drawings of two texts in one line
 /// may differ: every column left of `from`, and every column from `to` on, is the same in both.
 struct Changed {

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -21,6 +22,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTest>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -111,6 +113,43 @@ TEST(MainWindowSize, ALongStatusIsShortenedInItsPanelWithTheWholeTextInTheToolTi
     EXPECT_FALSE(panel->isShortened());
     EXPECT_EQ(w.sbStatusBar()->panelToolTip(1), kPrefix + QStringLiteral("Offline"));
     EXPECT_EQ(w.size(), before);
+}
+
+TEST(MainWindowSize, AStatusTextIsShortenedExactlyWhereItNoLongerFits) {
+    // At the widths around a text's own, in the panel's font, with its letters spaced, and in a font
+    // of letters of one width, where 64 of them are a whole number of pixels wide (a letter's width
+    // is a whole number of 64ths): the panel shows what the font's own shortening gives.
+    StatusTextPanel panel;
+    QFont spaced = panel.font();
+    spaced.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
+    QFont fixed = panel.font();
+    fixed.setFamily(QStringLiteral("Monospace"));
+    fixed.setFixedPitch(true);
+    const QString rows = kPrefix + QStringLiteral("Uploading Index Table Row 117 of 128 Rows");
+    const QStringList texts = {rows, kPrefix + QStringLiteral("Polling to Go Online..."),
+                               kPrefix + QStringLiteral("AVATAR ffj 7A Ta.")};
+    int wholePixels = 0;
+    for (const QFont& font : {panel.font(), spaced, fixed}) {
+        panel.setFont(font);
+        const bool oneWidth = font.fixedPitch();
+        for (const QString& text : oneWidth ? QStringList{rows.leftJustified(64, QLatin1Char('.'))} : texts) {
+            panel.setText(text);
+            const qreal whole = QFontMetricsF(font).horizontalAdvance(text);
+            if (whole == std::floor(whole))
+                ++wholePixels;
+            for (int width = int(std::floor(whole)) - 2; width <= int(std::ceil(whole)) + 2; ++width) {
+                SCOPED_TRACE(::testing::Message()
+                             << text.toStdString() << " in " << width << " of " << whole);
+                panel.resize(width + panel.width() - panel.contentsRect().width(), 30);
+                ASSERT_EQ(panel.contentsRect().width(), width);
+                EXPECT_EQ(panel.shownText().toStdString(),
+                          panel.fontMetrics().elidedText(text, Qt::ElideMiddle, width).toStdString());
+                EXPECT_EQ(panel.isShortened(), whole > width);
+            }
+        }
+    }
+    // A text exactly as wide as the panel was shown.
+    EXPECT_GE(wholePixels, 1);
 }
 
 TEST(MainWindowSize, SettingTheStatusTextDoesNotLayOutTheWindowAgain) {

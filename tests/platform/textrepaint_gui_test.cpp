@@ -5,6 +5,8 @@
 #include "platform/TextRepaint.h"
 
 #include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
@@ -70,8 +72,8 @@ const Case cases[] = {
     {"Downloa\u2026ow 3 of 128 Rows", "Downloa\u2026ow 4 of 128 Rows"},
 };
 
-/// The default font drawn letter by letter as the transfer's texts are, in italic and large, and
-/// the default font shaped.
+/// The default font drawn letter by letter as the transfer's texts are, in italic, large and with
+/// its letters spaced, and the default font shaped.
 QList<QFont> fonts() {
     QFont plain;
     plain.setStyleStrategy(QFont::PreferNoShaping);
@@ -79,7 +81,9 @@ QList<QFont> fonts() {
     italic.setItalic(true);
     QFont large = plain;
     large.setPointSize(20);
-    return {plain, italic, large, QFont()};
+    QFont spaced = plain;
+    spaced.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
+    return {plain, italic, large, spaced, QFont()};
 }
 
 QFont plainFont() {
@@ -208,4 +212,96 @@ TEST(TextRepaint, ARepaintDrawsOnlyTheLettersItNeedsAndShowsWhatTheWholeTextDraw
     EXPECT_FALSE(repaint.drawing(repaint.strip().adjusted(-1, 0, 0, 0), area, after).letters);
     EXPECT_FALSE(repaint.drawing(repaint.strip(), area, after + QLatin1Char('.')).letters);
     EXPECT_EQ(repaint.drawing(area, area, after).text, after);
+}
+
+TEST(TextRepaint, APlainWidthIsWhatTheFontMeasures) {
+    // Each text twice, and the fonts one after another, so that letters measured in one text, and
+    // in another font, are measured again only where they must be.
+    for (int round = 0; round < 2; ++round) {
+        for (const QFont& font : fonts()) {
+            const bool oneByOne = font.styleStrategy() & QFont::PreferNoShaping;
+            for (const Case& c : cases) {
+                for (const char* text : {c.before, c.after}) {
+                    SCOPED_TRACE(::testing::Message() << font.toString().toStdString() << ": " << text);
+                    const QString letters = QString::fromUtf8(text);
+                    EXPECT_EQ(TextRepaint::plainWidth(font, letters),
+                              oneByOne ? QFontMetricsF(font).horizontalAdvance(letters) : -1);
+                }
+            }
+        }
+    }
+    // Only a text the font draws letter by letter, and all of it.
+    for (const char* text : {"Row 1\tof 3", "Row \xc2\x9c 1", "&Row 1", "Zeile 1 \u05d0", "Row 1 e\u0301"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(TextRepaint::plainWidth(plainFont(), QString::fromUtf8(text)), -1);
+    }
+}
+
+/// `text` shortened in the middle as the font's metrics shorten it, and so with a narrower and a
+/// wider letter in place of the last one the shortening measured at either end (beside the ellipsis).
+void expectShortenedAsTheFontShortens(const QFont& font, const QString& text, int width) {
+    const QFontMetrics metrics(font);
+    const auto expectAlike = [&](const QString& shortened) {
+        SCOPED_TRACE(::testing::Message()
+                     << font.toString().toStdString() << " at " << width << ": " << shortened.toStdString());
+        EXPECT_EQ(TextRepaint::elidedInTheMiddle(font, shortened, width).toStdString(),
+                  metrics.elidedText(shortened, Qt::ElideMiddle, width).toStdString());
+    };
+    expectAlike(text);
+    const QString shown = metrics.elidedText(text, Qt::ElideMiddle, width);
+    if (shown == text)
+        return;
+    qsizetype left = 0;
+    while (left < shown.size() && left < text.size() && shown[left] == text[left])
+        ++left;
+    qsizetype right = 0;
+    while (right < shown.size() - left && right < text.size() - left &&
+           shown[shown.size() - 1 - right] == text[text.size() - 1 - right])
+        ++right;
+    for (const qsizetype at : {left, text.size() - 1 - right}) {
+        for (const QChar letter : {QLatin1Char('i'), QLatin1Char('W')}) {
+            QString other = text;
+            other[at] = letter;
+            expectAlike(other);
+        }
+    }
+}
+
+TEST(TextRepaint, ATextIsShortenedInTheMiddleAsTheFontShortensIt) {
+    // Rows counted in the middle of a text, at its end and at its beginning, at widths that leave
+    // out more or less of them, down to none and to no room even for the ellipsis.
+    QStringList texts;
+    for (int row = 1; row <= 130; row += 9)
+        texts << QStringLiteral("System Status: Downloading Index Table Row %1 of 128 Rows").arg(row);
+    for (int row = 95; row <= 130; row += 7)
+        texts << QStringLiteral("System Status: Uploading rows of the Index Table, %1").arg(row);
+    for (int row = 95; row <= 130; row += 7)
+        texts << QStringLiteral("%1 rows of the Index Table uploaded").arg(row);
+    texts << QStringLiteral("W") << QStringLiteral("Online") << QStringLiteral("AVATAR To ffj Ta.")
+          << QStringLiteral("System Status: Polling to Go Online...");
+    for (const QFont& font : fonts())
+        for (const int width : {0, 5, 12, 60, 150, 231, 300})
+            for (const QString& text : texts)
+                expectShortenedAsTheFontShortens(font, text, width);
+    // Every font here drawn letter by letter, those without an ellipsis of their own too.
+    for (const QString& family : QFontDatabase::families()) {
+        QFont font(family);
+        font.setStyleStrategy(QFont::PreferNoShaping);
+        for (const int width : {40, 150, 231})
+            expectShortenedAsTheFontShortens(font, texts.constFirst(), width);
+    }
+    // Letters of one width, spaced by a few 64ths of a pixel, at every width up to the text's: at
+    // some, the letters kept and the ellipsis fill the width exactly.
+    QFont fixed = plainFont();
+    fixed.setFamily(QStringLiteral("Monospace"));
+    fixed.setFixedPitch(true);
+    for (const int spacing : {0, 9, 36, 64}) {
+        fixed.setLetterSpacing(QFont::AbsoluteSpacing, spacing / 64.0);
+        const QFontMetrics metrics(fixed);
+        for (int width = 0; width <= metrics.horizontalAdvance(texts.constFirst()); ++width) {
+            SCOPED_TRACE(::testing::Message() << "spaced " << spacing << "/64 at " << width);
+            EXPECT_EQ(TextRepaint::elidedInTheMiddle(fixed, texts.constFirst(), width).toStdString(),
+                      metrics.elidedText(texts.constFirst(), Qt::ElideMiddle, width).toStdString());
+        }
+    }
 }
