@@ -1,9 +1,14 @@
 #include "platform/ProgressBar.h"
 
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionProgressBar>
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -31,9 +36,14 @@ QImage drawnBy(const QWidget* bar, const QStyleOptionProgressBar& option) {
 } // namespace
 
 void ProgressBar::paintEvent(QPaintEvent* event) {
-    m_paintedFromDrawings = paintFromDrawings(event->rect());
-    if (!m_paintedFromDrawings)
+    Plain plain;
+    if (!plainBar(plain)) {
+        m_paintedFromDrawings = false;
         QProgressBar::paintEvent(event);
+        return;
+    }
+    m_drawings = drawingsFor(style(), int(plain.option.state));
+    m_paintedFromDrawings = paintFromDrawings(event->rect(), plain) || paintAsBefore(event, plain);
 }
 
 void ProgressBar::changeEvent(QEvent* event) {
@@ -82,7 +92,7 @@ QImage ProgressBar::drawnFilledTo(int contentsWidth, int filled) const {
     return drawnBy(this, drawn);
 }
 
-bool ProgressBar::paintFromDrawings(const QRect& area) {
+bool ProgressBar::plainBar(Plain& plain) const {
     // Only the style whose drawing is known to look alike along the bar, and only a plain bar.
     const QStyle* barStyle = style();
     if (barStyle->name() != QLatin1String("fusion") || isTextVisible() || orientation() != Qt::Horizontal ||
@@ -90,26 +100,30 @@ bool ProgressBar::paintFromDrawings(const QRect& area) {
         return false;
     if (minimum() >= maximum())
         return false;
-    // What the style is given for such a bar, but its text, which it does not draw.
-    QStyleOptionProgressBar option;
+    QStyleOptionProgressBar& option = plain.option;
     option.initFrom(this);
     option.state |= QStyle::State_Horizontal;
     option.minimum = minimum();
     option.maximum = maximum();
     option.progress = value();
-    const QRect contents = barStyle->subElementRect(QStyle::SE_ProgressBarContents, &option, this);
-    if (contents.width() <= 0)
+    plain.contents = barStyle->subElementRect(QStyle::SE_ProgressBarContents, &option, this);
+    if (plain.contents.width() <= 0)
         return false;
+    plain.filled = filledWidth(option, plain.contents.width());
+    return true;
+}
+
+bool ProgressBar::paintFromDrawings(const QRect& area, const Plain& plain) {
+    const QRect& contents = plain.contents;
     const int left = contents.left() + kEndColumns;
     const int right = contents.right() - kEndColumns;
-    const int filled = filledWidth(option, contents.width());
+    const int filled = plain.filled;
     const int end = contents.left() + filled;
     // The rounded corners are drawn half transparent, and the window's background shows through
     // them a little differently under a copy: the columns of either end are the style's to draw.
     if (area.left() < left || area.right() > right)
         return false;
 
-    m_drawings = drawingsFor(barStyle, int(option.state));
     Drawings& kept = *m_drawings;
     QPainter painter(this);
     // Columns [from, to) of `image`, moved right by `shift`, within the area.
@@ -121,9 +135,16 @@ bool ProgressBar::paintFromDrawings(const QRect& area) {
         const QRect target(from, area.top(), to - from, area.height());
         painter.drawImage(target.topLeft(), image, target.translated(-shift, 0));
     };
-    if (end - kEndReach < left || end + kEndReach > right) {
-        // An end near either end of the bar, an empty or a full bar: the style's drawing of a bar
-        // filled exactly so far, made once.
+    // The filled drawing's own end, as far as an end can lie and still have the bar's middle
+    // around it.
+    const int filledEnd = right - kEndReach;
+    // Columns of the bar filled past them as in the filled drawing, and columns right of the end as
+    // in the empty one.
+    const bool filledAlike = area.right() < std::min(end, filledEnd) - kEndReach;
+    const bool emptyAlike = area.left() > end + kEndReach;
+    if ((end - kEndReach < left || end + kEndReach > right) && !filledAlike && !emptyAlike) {
+        // Around an end near either end of the bar, an empty or a full bar: the style's drawing
+        // of a bar filled exactly so far, made once.
         auto near = kept.nearAnEnd.find(filled);
         if (near == kept.nearAnEnd.end())
             near = kept.nearAnEnd.emplace(filled, drawnFilledTo(contents.width(), filled)).first;
@@ -131,16 +152,100 @@ bool ProgressBar::paintFromDrawings(const QRect& area) {
         return true;
     }
     if (kept.filled.isNull()) {
-        // Filled as far as an end can lie and still have the bar's middle around it.
-        const int farthest = right - kEndReach - contents.left();
-        kept.filledEnd = contents.left() + farthest;
-        kept.filled = drawnFilledTo(contents.width(), farthest);
+        kept.filledEnd = filledEnd;
+        kept.filled = drawnFilledTo(contents.width(), filledEnd - contents.left());
         kept.empty = drawnFilledTo(contents.width(), 0);
     }
-    // Left of the end as the bar filled past it, right of it as the empty bar, and around it as
-    // around the filled drawing's end.
+    // Left of the end as the bar filled past it, right of it as the empty bar, and around it (an
+    // end that lies in the middle) as around the filled drawing's end.
     copy(kept.filled, area.left(), end - kEndReach, 0);
     copy(kept.filled, end - kEndReach, end + kEndReach + 1, end - kept.filledEnd);
     copy(kept.empty, end + kEndReach + 1, area.right() + 1, 0);
     return true;
+}
+
+bool ProgressBar::paintAsBefore(QPaintEvent* event, const Plain& plain) {
+    // The window paints what lies under the bar first, into the image the bar then paints into:
+    // the image, and where the bar's top left lies on it.
+    const auto target = [this]() -> std::optional<std::pair<QImage*, QPoint>> {
+        QPainter painter(this);
+        QPaintDevice* device = painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;
+        const QTransform toDevice = painter.deviceTransform();
+        if (!device || device->devType() != QInternal::Image || toDevice.type() > QTransform::TxTranslate ||
+            toDevice.dx() != std::floor(toDevice.dx()) || toDevice.dy() != std::floor(toDevice.dy()))
+            return std::nullopt;
+        return std::pair{static_cast<QImage*>(device), QPoint(int(toDevice.dx()), int(toDevice.dy()))};
+    };
+    const QRect area = event->rect();
+    const auto before = event->region().rectCount() == 1 ? target() : std::nullopt;
+    const auto onImage = [&](const QRect& columns) { return columns.translated(before->second); };
+    if (!before || !before->first->rect().contains(onImage(area))) {
+        QProgressBar::paintEvent(event);
+        return false;
+    }
+
+    // The columns of the area within either end, and how that end looks.
+    const int left = plain.contents.left() + kEndColumns;
+    const int right = plain.contents.right() - kEndColumns;
+    const int end = plain.contents.left() + plain.filled;
+    const bool begun = plain.option.progress > plain.option.minimum;
+    const bool complete = plain.option.progress >= plain.option.maximum;
+    struct End {
+        QRect columns;
+        std::tuple<bool, int, bool, bool> look;
+        QImage under;
+        /// What the style drew there before, over the same pixels, for an end that looked the same.
+        const Drawings::EndPainted* earlier = nullptr;
+    };
+    // The bar's own end near either end is taken in with it, with the columns it reaches.
+    const int leftLast = end - kEndReach < left ? std::max(left - 1, end + kEndReach) : left - 1;
+    // Near the right end, the columns the filled drawing does not hold filled (it is filled to
+    // `kEndReach` columns short of the right end's) are taken in too.
+    const int rightFirst = end + kEndReach > right ? std::min(end, right - kEndReach) - kEndReach : right + 1;
+    if (leftLast >= rightFirst) {
+        QProgressBar::paintEvent(event);
+        return false;
+    }
+    std::vector<End> ends;
+    const QRect leftEnd = area & QRect(QPoint(area.left(), area.top()), QPoint(leftLast, area.bottom()));
+    const QRect rightEnd = area & QRect(QPoint(rightFirst, area.top()), QPoint(area.right(), area.bottom()));
+    if (!leftEnd.isEmpty())
+        ends.push_back({leftEnd, {false, end - kEndReach < left ? plain.filled : -1, begun, complete}, {}});
+    if (!rightEnd.isEmpty())
+        ends.push_back({rightEnd, {true, end + kEndReach > right ? plain.filled : -1, begun, complete}, {}});
+    std::vector<Drawings::EndPainted>& kept = m_drawings->endsPainted;
+    for (End& e : ends) {
+        e.under = before->first->copy(onImage(e.columns));
+        const auto same = std::find_if(kept.cbegin(), kept.cend(), [&](const Drawings::EndPainted& k) {
+            return k.look == e.look && k.area == e.columns && k.under.format() == e.under.format() &&
+                   k.under == e.under;
+        });
+        if (same != kept.cend())
+            e.earlier = &*same;
+    }
+    if (std::all_of(ends.cbegin(), ends.cend(), [](const End& e) { return e.earlier; })) {
+        const QRect middle =
+            area & QRect(QPoint(leftLast + 1, area.top()), QPoint(rightFirst - 1, area.bottom()));
+        if (middle.isEmpty() || paintFromDrawings(middle, plain)) {
+            QPainter painter(this);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            for (const End& e : ends)
+                painter.drawImage(e.columns.topLeft(), e.earlier->painted);
+            return true;
+        }
+    }
+
+    QProgressBar::paintEvent(event);
+    const auto after = target();
+    if (!after || *after != *before)
+        return false;
+    constexpr std::size_t kKept = 16;
+    for (End& e : ends) {
+        if (e.earlier)
+            continue;
+        if (kept.size() == kKept)
+            kept.erase(kept.begin());
+        kept.push_back({e.look, e.columns, std::move(e.under), after->first->copy(onImage(e.columns))});
+    }
+    return false;
 }

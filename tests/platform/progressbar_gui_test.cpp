@@ -2,11 +2,16 @@
 // lies and whatever part of it is repainted.
 
 #include "platform/ProgressBar.h"
+#include "platform/WithoutRepaint.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QPainter>
 #include <QPalette>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -163,6 +168,64 @@ TEST(ProgressBar, EndsNearTheEdgesAreCopiedFromTheirOwnDrawings) {
             EXPECT_TRUE(bars.kept.paintedFromDrawings()) << value;
         }
     }
+}
+
+// A bar emptied for its next item, or repainted whole for any other reason, is drawn by the style
+// the first time; the next time it looks the same over the same pixels of its window, it is copied
+// from that.
+TEST(ProgressBar, AWholeBarIsCopiedFromTheStylesLastPaintOverTheSamePixels) {
+    const auto style = fusion();
+    ASSERT_TRUE(style);
+    // A window that paints its own background, in a colour of its choice.
+    struct Window : QWidget {
+        QColor colour{10, 200, 30};
+        void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), colour); }
+    } window;
+    window.resize(320, 60);
+    ProgressBar kept(&window);
+    QProgressBar plain(&window);
+    for (QProgressBar* bar : {static_cast<QProgressBar*>(&kept), &plain}) {
+        bar->setStyle(style.get());
+        bar->setTextVisible(false);
+        bar->setRange(0, 1000);
+    }
+    kept.setGeometry(10, 10, 297, 13);
+    plain.setGeometry(10, 35, 297, 13);
+    // Shown half full.
+    kept.setValue(500);
+    plain.setValue(500);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto shown = [&](const QWidget& bar) {
+        return window.screen()
+            ->grabWindow(window.winId(), bar.x(), bar.y(), bar.width(), bar.height())
+            .toImage();
+    };
+    // Emptied, begun (no column filled yet, and still unlike an empty bar) and complete; and
+    // again.
+    struct Step {
+        int value;
+        bool copied;
+    };
+    const auto check = [&](std::initializer_list<Step> steps) {
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.value);
+            // As the progress window changes them: each repainted whole at its new value, once.
+            for (QProgressBar* bar : {static_cast<QProgressBar*>(&kept), &plain}) {
+                withoutRepaint(bar, [&] { bar->setValue(step.value); });
+                bar->repaint();
+            }
+            EXPECT_EQ(shown(kept), shown(plain));
+            EXPECT_EQ(kept.paintedFromDrawings(), step.copied);
+        }
+    };
+    check({{0, false}, {1, false}, {1000, false}, {0, true}, {1, true}, {1000, true}});
+    // Over other pixels the style draws it again, once.
+    window.colour = QColor(128, 128, 128);
+    window.update();
+    QApplication::processEvents();
+    EXPECT_EQ(shown(kept), shown(plain));
+    check({{0, false}, {1000, true}, {0, true}});
 }
 
 TEST(ProgressBar, AnyOtherBarIsDrawnByTheStyle) {
