@@ -110,15 +110,22 @@ bool ProgressBar::plainBar(Plain& plain) const {
     if (plain.contents.width() <= 0)
         return false;
     plain.filled = filledWidth(option, plain.contents.width());
+    plain.left = plain.contents.left() + kEndColumns;
+    plain.right = plain.contents.right() - kEndColumns;
+    plain.end = plain.contents.left() + plain.filled;
+    plain.filledEnd = plain.right - kEndReach;
+    plain.nearLeft = plain.end - kEndReach < plain.left;
+    plain.nearRight = plain.end + kEndReach > plain.right;
     return true;
 }
 
 bool ProgressBar::paintFromDrawings(const QRect& area, const Plain& plain) {
     const QRect& contents = plain.contents;
-    const int left = contents.left() + kEndColumns;
-    const int right = contents.right() - kEndColumns;
+    const int left = plain.left;
+    const int right = plain.right;
     const int filled = plain.filled;
-    const int end = contents.left() + filled;
+    const int end = plain.end;
+    const int filledEnd = plain.filledEnd;
     // The rounded corners are drawn half transparent, and the window's background shows through
     // them a little differently under a copy: the columns of either end are the style's to draw.
     if (area.left() < left || area.right() > right)
@@ -135,14 +142,11 @@ bool ProgressBar::paintFromDrawings(const QRect& area, const Plain& plain) {
         const QRect target(from, area.top(), to - from, area.height());
         painter.drawImage(target.topLeft(), image, target.translated(-shift, 0));
     };
-    // The filled drawing's own end, as far as an end can lie and still have the bar's middle
-    // around it.
-    const int filledEnd = right - kEndReach;
     // Columns of the bar filled past them as in the filled drawing, and columns right of the end as
     // in the empty one.
     const bool filledAlike = area.right() < std::min(end, filledEnd) - kEndReach;
     const bool emptyAlike = area.left() > end + kEndReach;
-    if ((end - kEndReach < left || end + kEndReach > right) && !filledAlike && !emptyAlike) {
+    if ((plain.nearLeft || plain.nearRight) && !filledAlike && !emptyAlike) {
         // Around an end near either end of the bar, an empty or a full bar: the style's drawing
         // of a bar filled exactly so far, made once.
         auto near = kept.nearAnEnd.find(filled);
@@ -152,14 +156,13 @@ bool ProgressBar::paintFromDrawings(const QRect& area, const Plain& plain) {
         return true;
     }
     if (kept.filled.isNull()) {
-        kept.filledEnd = filledEnd;
         kept.filled = drawnFilledTo(contents.width(), filledEnd - contents.left());
         kept.empty = drawnFilledTo(contents.width(), 0);
     }
     // Left of the end as the bar filled past it, right of it as the empty bar, and around it (an
     // end that lies in the middle) as around the filled drawing's end.
     copy(kept.filled, area.left(), end - kEndReach, 0);
-    copy(kept.filled, end - kEndReach, end + kEndReach + 1, end - kept.filledEnd);
+    copy(kept.filled, end - kEndReach, end + kEndReach + 1, end - filledEnd);
     copy(kept.empty, end + kEndReach + 1, area.right() + 1, 0);
     return true;
 }
@@ -185,9 +188,9 @@ bool ProgressBar::paintAsBefore(QPaintEvent* event, const Plain& plain) {
     }
 
     // The columns of the area within either end, and how that end looks.
-    const int left = plain.contents.left() + kEndColumns;
-    const int right = plain.contents.right() - kEndColumns;
-    const int end = plain.contents.left() + plain.filled;
+    const int left = plain.left;
+    const int right = plain.right;
+    const int end = plain.end;
     const bool begun = plain.option.progress > plain.option.minimum;
     const bool complete = plain.option.progress >= plain.option.maximum;
     struct End {
@@ -198,10 +201,10 @@ bool ProgressBar::paintAsBefore(QPaintEvent* event, const Plain& plain) {
         const Drawings::EndPainted* earlier = nullptr;
     };
     // The bar's own end near either end is taken in with it, with the columns it reaches.
-    const int leftLast = end - kEndReach < left ? std::max(left - 1, end + kEndReach) : left - 1;
+    const int leftLast = plain.nearLeft ? std::max(left - 1, end + kEndReach) : left - 1;
     // Near the right end, the columns the filled drawing does not hold filled (it is filled to
     // `kEndReach` columns short of the right end's) are taken in too.
-    const int rightFirst = end + kEndReach > right ? std::min(end, right - kEndReach) - kEndReach : right + 1;
+    const int rightFirst = plain.nearRight ? std::min(end, plain.filledEnd) - kEndReach : right + 1;
     if (leftLast >= rightFirst) {
         QProgressBar::paintEvent(event);
         return false;
@@ -210,9 +213,9 @@ bool ProgressBar::paintAsBefore(QPaintEvent* event, const Plain& plain) {
     const QRect leftEnd = area & QRect(QPoint(area.left(), area.top()), QPoint(leftLast, area.bottom()));
     const QRect rightEnd = area & QRect(QPoint(rightFirst, area.top()), QPoint(area.right(), area.bottom()));
     if (!leftEnd.isEmpty())
-        ends.push_back({leftEnd, {false, end - kEndReach < left ? plain.filled : -1, begun, complete}, {}});
+        ends.push_back({leftEnd, {false, plain.nearLeft ? plain.filled : -1, begun, complete}, {}});
     if (!rightEnd.isEmpty())
-        ends.push_back({rightEnd, {true, end + kEndReach > right ? plain.filled : -1, begun, complete}, {}});
+        ends.push_back({rightEnd, {true, plain.nearRight ? plain.filled : -1, begun, complete}, {}});
     std::vector<Drawings::EndPainted>& kept = m_drawings->endsPainted;
     for (End& e : ends) {
         e.under = before->first->copy(onImage(e.columns));

@@ -46,6 +46,17 @@ private:
         QStyleOptionProgressBar option;
         QRect contents;
         int filled = 0;
+        /// The first and last columns of the bar's middle, between the columns of either end.
+        int left = 0;
+        int right = 0;
+        /// The column where the filled part ends.
+        int end = 0;
+        /// Where the filled drawing's filled part ends: as far as an end can lie and still have the
+        /// bar's middle around it.
+        int filledEnd = 0;
+        /// Whether the bar's end lies so near either end that its shading reaches that end's columns.
+        bool nearLeft = false;
+        bool nearRight = false;
     };
     /// False when this bar is not a plain one, and only the style can draw it.
     bool plainBar(Plain& plain) const;
@@ -63,8 +74,6 @@ private:
         qint64 paletteKey = 0;
         int state = 0;
         QPointer<QStyle> style;
-        /// The column where the filled drawing's filled part ends.
-        int filledEnd = 0;
         QImage filled;
         QImage empty;
         /// Whole drawings of the bar filled so far that its end lies among either end's columns,

@@ -83,16 +83,14 @@ public:
             while (kept < shortened.size() && shortened[kept] == QLatin1Char('x'))
                 ++kept;
             const QString mark = shortened.mid(kept);
-            if (kept == 0 || kept == row.size())
-                m_ellipsis.reset();
-            else if (mark == QString(QChar(0x2026)))
-                m_ellipsis = Ellipsis{mark, m_metrics->horizontalAdvance(QChar(0x2026))};
-            else if (mark == QLatin1String("..."))
-                m_ellipsis = Ellipsis{mark, 3 * m_metrics->horizontalAdvance(QLatin1Char('.'))};
-            else if (mark.isEmpty())
-                m_ellipsis = Ellipsis{};
-            else
-                m_ellipsis.reset();
+            if (kept > 0 && kept < row.size()) {
+                if (mark == QString(QChar(0x2026)))
+                    m_ellipsis = Ellipsis{mark, m_metrics->horizontalAdvance(QChar(0x2026))};
+                else if (mark == QLatin1String("..."))
+                    m_ellipsis = Ellipsis{mark, 3 * m_metrics->horizontalAdvance(QLatin1Char('.'))};
+                else if (mark.isEmpty())
+                    m_ellipsis = Ellipsis{};
+            }
         }
         return m_ellipsis;
     }
@@ -190,12 +188,13 @@ qreal TextRepaint::plainWidth(const QFont& font, const QString& text) {
 }
 
 QString TextRepaint::elidedInTheMiddle(const QFont& font, const QString& text, int width) {
-    if (!drawnOneByOne(font) || !drawnLetterByLetter(text))
+    const qreal whole = plainWidth(font, text);
+    if (whole < 0)
         return QFontMetrics(font).elidedText(text, Qt::ElideMiddle, width);
-    LetterMetrics& letters = LetterMetrics::of(font);
     const qsizetype length = text.size();
-    if (length <= 1 || letters.advance(text, length) <= width)
+    if (length <= 1 || whole <= width)
         return text;
+    LetterMetrics& letters = LetterMetrics::of(font);
     const std::optional<LetterMetrics::Ellipsis>& ellipsis = letters.ellipsis();
     if (!ellipsis)
         return QFontMetrics(font).elidedText(text, Qt::ElideMiddle, width);

@@ -237,18 +237,19 @@ TEST(TextRepaint, APlainWidthIsWhatTheFontMeasures) {
     }
 }
 
-/// `text` shortened in the middle as the font's metrics shorten it, and so with a narrower and a
-/// wider letter in place of the last one the shortening measured at either end (beside the ellipsis).
+/// `text` shortened in the middle as the font's metrics shorten it.
+void expectShortenedAlike(const QFont& font, const QString& text, int width) {
+    SCOPED_TRACE(::testing::Message()
+                 << font.toString().toStdString() << " at " << width << ": " << text.toStdString());
+    EXPECT_EQ(TextRepaint::elidedInTheMiddle(font, text, width).toStdString(),
+              QFontMetrics(font).elidedText(text, Qt::ElideMiddle, width).toStdString());
+}
+
+/// The same, and so with a narrower and a wider letter in place of the last one the shortening
+/// measured at either end (beside the ellipsis).
 void expectShortenedAsTheFontShortens(const QFont& font, const QString& text, int width) {
-    const QFontMetrics metrics(font);
-    const auto expectAlike = [&](const QString& shortened) {
-        SCOPED_TRACE(::testing::Message()
-                     << font.toString().toStdString() << " at " << width << ": " << shortened.toStdString());
-        EXPECT_EQ(TextRepaint::elidedInTheMiddle(font, shortened, width).toStdString(),
-                  metrics.elidedText(shortened, Qt::ElideMiddle, width).toStdString());
-    };
-    expectAlike(text);
-    const QString shown = metrics.elidedText(text, Qt::ElideMiddle, width);
+    expectShortenedAlike(font, text, width);
+    const QString shown = QFontMetrics(font).elidedText(text, Qt::ElideMiddle, width);
     if (shown == text)
         return;
     qsizetype left = 0;
@@ -262,7 +263,7 @@ void expectShortenedAsTheFontShortens(const QFont& font, const QString& text, in
         for (const QChar letter : {QLatin1Char('i'), QLatin1Char('W')}) {
             QString other = text;
             other[at] = letter;
-            expectAlike(other);
+            expectShortenedAlike(font, other, width);
         }
     }
 }
@@ -297,11 +298,7 @@ TEST(TextRepaint, ATextIsShortenedInTheMiddleAsTheFontShortensIt) {
     fixed.setFixedPitch(true);
     for (const int spacing : {0, 9, 36, 64}) {
         fixed.setLetterSpacing(QFont::AbsoluteSpacing, spacing / 64.0);
-        const QFontMetrics metrics(fixed);
-        for (int width = 0; width <= metrics.horizontalAdvance(texts.constFirst()); ++width) {
-            SCOPED_TRACE(::testing::Message() << "spaced " << spacing << "/64 at " << width);
-            EXPECT_EQ(TextRepaint::elidedInTheMiddle(fixed, texts.constFirst(), width).toStdString(),
-                      metrics.elidedText(texts.constFirst(), Qt::ElideMiddle, width).toStdString());
-        }
+        for (int width = 0; width <= QFontMetrics(fixed).horizontalAdvance(texts.constFirst()); ++width)
+            expectShortenedAlike(fixed, texts.constFirst(), width);
     }
 }
