@@ -6,6 +6,8 @@
 //   would be a program that costs nothing beyond the line itself);
 // - cpu_us_per_command: the CPU time of the program's own (main) thread per command line, without
 //   the fake module's thread;
+// - system_us_per_command: the part of that CPU time the kernel spent for the thread (its system
+//   calls, sleeps and wake-ups), as the kernel accounts it; the rest is the program's own work;
 // - longest_gap_ms: the longest time the line stood idle between a reply and the next command;
 // - wakeups_per_command: the times the main thread went to sleep and was woken again, per command
 //   line (each costs a context switch, and on a virtual machine most of the thread's CPU time);
@@ -65,6 +67,13 @@ long threadWakeups() {
     rusage usage{};
     getrusage(RUSAGE_THREAD, &usage);
     return usage.ru_nvcsw;
+}
+
+/// The part of the calling thread's CPU time the kernel spent for it.
+double threadSystemSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) / 1e6;
 }
 
 const QString kProgramDir = QStringLiteral(QUINDALORE_BENCH_PROGRAM_DIR);
@@ -204,11 +213,13 @@ public:
         m_timer.start();
         m_cpuBefore = threadCpuSeconds();
         m_wakeupsBefore = threadWakeups();
+        m_systemBefore = threadSystemSeconds();
     }
     void stop(const FakeQx410Host& host, qint64 lines) {
         m_program += double(m_timer.nsecsElapsed()) / 1e9;
         m_cpu += threadCpuSeconds() - m_cpuBefore;
         m_wakeups += threadWakeups() - m_wakeupsBefore;
+        m_system += threadSystemSeconds() - m_systemBefore;
         m_wire += double(host.wireTime()) / 1e6;
         m_gap = std::max(m_gap, double(host.longestIdleGap()) / 1e3);
         m_late += double(host.pacingLateness());
@@ -221,6 +232,7 @@ public:
         state.counters["ratio_to_wire"] = m_wire > 0 ? m_program / m_wire : 0;
         state.counters["cpu_us_per_command"] = lines > 0 ? m_cpu / lines * 1e6 : 0;
         state.counters["longest_gap_ms"] = m_gap;
+        state.counters["system_us_per_command"] = lines > 0 ? m_system / lines * 1e6 : 0;
         state.counters["wakeups_per_command"] = lines > 0 ? double(m_wakeups) / lines : 0;
         state.counters["peer_late_us_per_command"] = lines > 0 ? m_late / lines : 0;
     }
@@ -228,6 +240,8 @@ public:
 private:
     QElapsedTimer m_timer;
     double m_cpuBefore = 0;
+    double m_systemBefore = 0;
+    double m_system = 0;
     long m_wakeupsBefore = 0;
     double m_program = 0;
     double m_wire = 0;

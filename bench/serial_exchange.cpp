@@ -2,6 +2,7 @@
 // pseudo-terminal: the program's own cost per exchange, with the device answering at once, beside
 // a bare round trip of the same lines (plain write, poll and read on the pty) as the floor.
 // cpu_us: CPU time of the calling thread per exchange (the fake module runs on its own thread);
+// system_us: the part of that the kernel spent for the thread (its system calls and wake-ups);
 // wakeups: the times per exchange the calling thread slept and was woken again.
 
 #include "RawPty.h"
@@ -32,16 +33,24 @@ long threadWakeups() {
     return usage.ru_nvcsw;
 }
 
-/// Where a measurement starts: the thread's CPU time and wake-ups.
+double threadSystemSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) / 1e6;
+}
+
+/// Where a measurement starts: the thread's CPU time, its kernel part and its wake-ups.
 struct Start {
     double cpu = threadCpuSeconds();
+    double system = threadSystemSeconds();
     long wakeups = threadWakeups();
 };
 
-/// CPU microseconds and wake-ups of this thread per iteration, from `start` on.
+/// CPU microseconds, their kernel part and wake-ups of this thread per iteration, from `start` on.
 void reportCpu(benchmark::State& state, const Start& start) {
     const double n = double(state.iterations());
     state.counters["cpu_us"] = n > 0 ? (threadCpuSeconds() - start.cpu) / n * 1e6 : 0;
+    state.counters["system_us"] = n > 0 ? (threadSystemSeconds() - start.system) / n * 1e6 : 0;
     state.counters["wakeups"] = n > 0 ? double(threadWakeups() - start.wakeups) / n : 0;
 }
 struct Link {
