@@ -20,6 +20,7 @@
 // kernel and the fake module set for any program on this line.
 
 #include "RawPty.h"
+#include "ThreadTimes.h"
 #include "app/ProgramChildren.h"
 #include "device/clsPL2Pelta2.h"
 #include "fakedevice/FakeQx410Host.h"
@@ -49,33 +50,11 @@
 #include <fcntl.h>
 #include <memory>
 #include <poll.h>
-#include <sys/resource.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
 namespace {
-/// CPU seconds of the calling thread (the benchmark runs the program on the main thread).
-double threadCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-/// Voluntary context switches of the calling thread so far.
-long threadWakeups() {
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    return usage.ru_nvcsw;
-}
-
-/// The part of the calling thread's CPU time the kernel spent for it.
-double threadSystemSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    return double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) / 1e6;
-}
-
 const QString kProgramDir = QStringLiteral(QUINDALORE_BENCH_PROGRAM_DIR);
 
 /// The template's record of `pn` gets `value` as shown and as sent.

@@ -6,6 +6,7 @@
 // wakeups: the times per exchange the calling thread slept and was woken again.
 
 #include "RawPty.h"
+#include "ThreadTimes.h"
 #include "device/ClassSerialComm.h"
 #include "fakedevice/FakeQx410Host.h"
 #include "platform/SerialPort.h"
@@ -15,30 +16,10 @@
 #include <fcntl.h>
 #include <memory>
 #include <poll.h>
-#include <sys/resource.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 namespace {
-double threadCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-long threadWakeups() {
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    return usage.ru_nvcsw;
-}
-
-double threadSystemSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    return double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) / 1e6;
-}
-
 /// Where a measurement starts: the thread's CPU time, its kernel part and its wake-ups.
 struct Start {
     double cpu = threadCpuSeconds();
