@@ -11,6 +11,9 @@
 StatusTextPanel::StatusTextPanel(QWidget* parent) : QFrame(parent) {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     TextRepaint::preferPlainText(this);
+    // It fills its own background, so a new row's text is repainted by painting the panel alone,
+    // not the main window from the top down over it.
+    setAutoFillBackground(true);
 }
 
 void StatusTextPanel::setText(const QString& text) {

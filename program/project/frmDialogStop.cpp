@@ -42,6 +42,10 @@ QFrame* makeBox(QWidget* parent, const char* name, const char* labelName, const 
     (*bar)->setObjectName(QString::fromLatin1(barName));
     (*bar)->setMinimum(0);
     (*bar)->setTextVisible(false);
+    // Each fills its own background, so a changed count or bar end is repainted by painting that
+    // one widget, not the window from the top down over it.
+    (*label)->setAutoFillBackground(true);
+    (*bar)->setAutoFillBackground(true);
     layout->addWidget(*label);
     layout->addWidget(*bar);
     return box;

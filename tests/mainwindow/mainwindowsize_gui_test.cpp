@@ -230,6 +230,11 @@ TEST(MainWindowSize, ANewStatusTextRepaintsOnlyWhereTheTextGoesAndLeavesThePanel
                   panel->contentsRect().left() +
                       panel->fontMetrics().horizontalAdvance(kPrefix +
                                                              QStringLiteral("Uploading Jog Table Row 6 of")));
+        // The panel fills its own background just as the status bar behind it is painted.
+        const QRect where(panel->mapTo(&w, QPoint(0, 0)), panel->size());
+        const QImage filled = w.grab(where).toImage();
+        panel->setAutoFillBackground(false);
+        EXPECT_EQ(w.grab(where).toImage(), filled);
         panel->setStyle(nullptr);
     }
 }

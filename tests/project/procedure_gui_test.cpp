@@ -270,5 +270,11 @@ TEST(ProcedureWindow, WhatARedrawLeavesOnScreenIsTheWholeWindowPaintedAfresh) {
                 differing += shown.pixel(x, y) != afresh.pixel(x, y);
         EXPECT_EQ(differing, 0);
     }
+    // The counts and bars fill their own background just as the window behind them is painted.
+    const QImage filled = w->grab().toImage();
+    for (QWidget* part : {static_cast<QWidget*>(w->lblCurrent()), static_cast<QWidget*>(w->lblTotal()),
+                          static_cast<QWidget*>(w->pgbCurrent()), static_cast<QWidget*>(w->pgbTotal())})
+        part->setAutoFillBackground(false);
+    EXPECT_EQ(w->grab().toImage(), filled);
     procedure.Unload_Procedure();
 }
