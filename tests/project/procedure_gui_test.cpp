@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <gtest/gtest.h>
+#include <initializer_list>
 
 namespace {
 
@@ -272,8 +273,8 @@ TEST(ProcedureWindow, WhatARedrawLeavesOnScreenIsTheWholeWindowPaintedAfresh) {
     }
     // The counts and bars fill their own background just as the window behind them is painted.
     const QImage filled = w->grab().toImage();
-    for (QWidget* part : {static_cast<QWidget*>(w->lblCurrent()), static_cast<QWidget*>(w->lblTotal()),
-                          static_cast<QWidget*>(w->pgbCurrent()), static_cast<QWidget*>(w->pgbTotal())})
+    for (QWidget* part :
+         std::initializer_list<QWidget*>{w->lblCurrent(), w->lblTotal(), w->pgbCurrent(), w->pgbTotal()})
         part->setAutoFillBackground(false);
     EXPECT_EQ(w->grab().toImage(), filled);
     procedure.Unload_Procedure();
