@@ -15,6 +15,7 @@
 #include "project/MainModule.h"
 #include "project/Zadbase.h"
 #include "project/clsPL2Project.h"
+#include "shared/Columns.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -22,8 +23,10 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <memory>
 #include <sys/resource.h>
 
@@ -130,9 +133,20 @@ struct FullProject : Desk {
         if (!QFile::copy(kProgramDir + QStringLiteral("/Quindalore.qdw"), file))
             return;
         QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        if (!fillEveryRow(file))
+        if (!window->CommandLineOpenProject(file) || !fillEveryRow(*window->state().CurrentProject()))
             return;
-        ready = window->CommandLineOpenProject(file);
+        // The measured open must be the quiet one a user has: a box at open (a value the program
+        // refuses) would time its error path instead. The reopen question is the one box expected.
+        int boxes = 0;
+        MessageLayer::setHandler([&boxes](const MessageRecord& box) {
+            if (box.icon() != vb::vbQuestion) {
+                ++boxes;
+                fprintf(stderr, "at open: %s\n", qPrintable(box.text));
+            }
+            return box.defaultButton();
+        });
+        ready = window->CommandLineOpenProject(file) && boxes == 0;
+        MessageLayer::setHandler([](const MessageRecord& box) { return box.defaultButton(); });
     }
     ~FullProject() {
         if (window)
@@ -140,33 +154,33 @@ struct FullProject : Desk {
         window.reset();
     }
 
-    /// Every index step, zone and jog speed carries a value and waits to be downloaded.
-    static bool fillEveryRow(const QString& path) {
-        bool ok = false;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
-            db.setDatabaseName(path);
-            ok = db.open();
-            QSqlQuery q(db);
-            for (const char* statement : {
-                     "UPDATE tblPosition SET Label = 'step' || \"Index\", Position = 'I+' || \"Index\" || "
-                     "'.000', "
-                     "Speed = '10.000', RDST = '-', RSPD = '1.000', POut = 'ANNNN', Event = 'IT100', Loop = "
-                     "'1', "
-                     "Next = 'END', ControllerPosition = \"Index\" * 1000, ControllerSpeed = '600', "
-                     "ControllerRDST = '-', ControllerRSPD = '60', ControllerNext = 'END', Dirty = '1'",
-                     "UPDATE tblZone SET LowerLimit = Zone * 10 || '.000', UpperLimit = Zone * 10 + 5 || "
-                     "'.000', "
-                     "ControllerLowerLimit = Zone * 10000, ControllerUpperLimit = Zone * 10000 + 5000, Dirty "
-                     "= '1'",
-                     "UPDATE tblJog SET Speed = (Jog + 1) * 5 || '.000', ControllerValue = (Jog + 1) * 300, "
-                     "Dirty = '1'",
-                 })
-                ok = ok && q.exec(QString::fromLatin1(statement)) && q.numRowsAffected() > 0;
-            db.close();
+    /// Every index step, zone and jog speed carries a value and waits to be downloaded, written
+    /// by the tables themselves and saved, so that the file holds what the program writes.
+    static bool fillEveryRow(clsPL2Project& project) {
+        BlockMatrix& steps = *project.Position()->LoadFromProject();
+        for (int row = 1; row <= steps.Rows(); ++row) {
+            const QStringList step = {QStringLiteral("step%1").arg(row - 1),
+                                      QStringLiteral("I+%1.000").arg(row - 1),
+                                      QStringLiteral("10.000"),
+                                      QStringLiteral("-"),
+                                      QStringLiteral("1.000"),
+                                      QStringLiteral("ANNNN"),
+                                      QStringLiteral("IT100"),
+                                      QStringLiteral("1"),
+                                      QStringLiteral("END")};
+            for (int i = 0; i < step.size(); ++i)
+                steps.setCell(IndexColumn::Label + i, row, step.at(i));
         }
-        QSqlDatabase::removeDatabase(QStringLiteral("fill"));
-        return ok;
+        BlockMatrix& zone = *project.Zone()->LoadFromProject();
+        for (int row = 1; row <= zone.Rows(); ++row) {
+            zone.setCell(ZoneColumn::Lower, row, QStringLiteral("%1.000").arg((row - 1) * 10));
+            zone.setCell(ZoneColumn::Upper, row, QStringLiteral("%1.000").arg((row - 1) * 10 + 5));
+        }
+        BlockMatrix& jog = *project.Jog()->LoadFromProject();
+        for (int row = 1; row <= jog.Rows(); ++row)
+            jog.setCell(JogColumn::Speed, row, QStringLiteral("%1.000").arg(row * 5));
+        return project.Position()->SaveToDB() && project.Zone()->SaveToDB() && project.Jog()->SaveToDB() &&
+               project.Save();
     }
 };
 
