@@ -378,8 +378,20 @@ bool TransferController::SingleUploadRun(const SingleUpload& u, clsPL2Project& p
         report(u.failure);
         break;
     }
+    // The rows read before the fault are no project's values: every window shows the project's.
+    item->DiscardUploadedData();
     return false;
 }
+
+namespace {
+/// After a step that failed or was stopped: the items read up to it, that step's included, show
+/// what the project holds again, so that nothing uncommitted passes for the project's values.
+void discardUpTo(const QList<UploadStep>& steps, qsizetype failed, P& project) {
+    for (qsizetype i = 0; i <= failed && i < steps.size(); ++i)
+        if (ProjectItem* item = steps.at(i).item(project))
+            item->DiscardUploadedData();
+}
+} // namespace
 
 bool TransferController::MultiUploadRun(const MultiUpload& u, clsPL2Project& project) {
     if (!SilentConnect(QStringLiteral("Upload failed!")))
@@ -392,7 +404,8 @@ bool TransferController::MultiUploadRun(const MultiUpload& u, clsPL2Project& pro
     ShowProcedure(QLatin1String(u.title), true);
     WaitCursor wait;
     bool mechanicalRead = true;
-    for (const UploadStep& step : u.stepList) {
+    for (qsizetype at = 0; at < u.stepList.size(); ++at) {
+        const UploadStep& step = u.stepList.at(at);
         // Items the program does not make are passed over, as the project's downloads do.
         ProjectItem* item = step.item(project);
         if (!item || item->Upload())
@@ -403,12 +416,14 @@ bool TransferController::MultiUploadRun(const MultiUpload& u, clsPL2Project& pro
                 UnloadProcedureDialog();
                 m_state.setStopProcedure(false);
                 report(QLatin1String(step.termination));
+                discardUpTo(u.stepList, at, project);
                 return false;
             }
             // The progress window stays up while the user decides.
             if (MsgBox(mechanicalFailure() + CR + QStringLiteral("Do you wish to continue with upload?"),
                        vb::vbYesNo | vb::vbQuestion) != vb::vbYes) {
                 UnloadProcedureDialog();
+                discardUpTo(u.stepList, at, project);
                 return false;
             }
             mechanicalRead = false;
@@ -418,6 +433,7 @@ bool TransferController::MultiUploadRun(const MultiUpload& u, clsPL2Project& pro
             report(QLatin1String(step.termination));
         else
             report(step.failure.join(CR));
+        discardUpTo(u.stepList, at, project);
         return false;
     }
     wait.restore();

@@ -175,6 +175,40 @@ TEST_F(UploadAllDevice, StopInTheZoneStepEndsTerminatedAndCommitsNothing) {
     EXPECT_EQ(w.state().Procedure(), nullptr);
 }
 
+// A step that fails leaves no window showing what was read as if the project held it: the
+// items read before it and its own rows read before the fault show the project's values again.
+TEST_F(UploadAllDevice, AFailedStepLeavesEveryItemShowingTheProjectsValues) {
+    FakeQx410Engine::Fault refused;
+    refused.kind = FakeQx410Engine::Fault::DeviceError;
+    refused.text = FakeQx410Engine::OutOfRange;
+    const QString jogShown = project->Jog()->LoadFromProject()->cell(JogColumn::Speed, 1);
+    const QString pn100 = parameter("Pn100");
+    ASSERT_NE(pn100, QStringLiteral("77"));
+    const QStringList before = snapshot();
+
+    host.engine().injectFault("JSPDT5", refused);
+    ScriptedMessages script;
+    script.answer(vb::vbYes).answer(vb::vbOK);
+    w.transfers().mnuToolsUploadAll_Click();
+    EXPECT_EQ(script.texts(),
+              (QStringList{kUploadAllQuestion, QStringLiteral("Could not upload Jog Table from "
+                                                              "controller!\rOnly Parameters "
+                                                              "were uploaded!")}));
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_FALSE(project->NeedsSaving());
+    EXPECT_EQ(project->Editor()->GetParameterValue(QStringLiteral("Pn100")), pn100);
+    EXPECT_EQ(project->Jog()->LoadFromProject()->cell(JogColumn::Speed, 1), jogShown);
+
+    // A single table upload that fails part-way alike.
+    script.clear();
+    script.answer(vb::vbYes).answer(vb::vbOK);
+    w.transfers().uploadItem(ChildKind::Jog);
+    ASSERT_EQ(script.texts().size(), 2);
+    EXPECT_EQ(script.texts().last(), QStringLiteral("Could not upload Jog table from controller!"));
+    EXPECT_EQ(project->Jog()->LoadFromProject()->cell(JogColumn::Speed, 1), jogShown);
+    EXPECT_EQ(snapshot(), before);
+}
+
 TEST_F(UploadAllDevice, AFailedMechanicalStepWithYesGoesOnAndKeepsTheProjectsRecord) {
     const QStringList record = [this] {
         QStringList out;
