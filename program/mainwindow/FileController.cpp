@@ -343,6 +343,12 @@ void FileController::mnuFileSave_Click() {
     clsPL2Project* project = m_state.CurrentProject();
     if (!project || !project->NeedsSaving())
         return;
+    if (const QString refusal = project->SaveRefusal(); !refusal.isEmpty()) {
+        if (MsgBox(refusal + CR + QStringLiteral("Do you wish to save the project under another name?"),
+                   vb::vbYesNo | vb::vbExclamation) == vb::vbYes)
+            mnuFileSaveAs_Click();
+        return;
+    }
     if (project->Save())
         m_window.UpdateStatusText(QStringLiteral("Project '") + project->Title() + QStringLiteral("'") +
                                   QStringLiteral(" saved."));

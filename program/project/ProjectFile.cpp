@@ -4,8 +4,11 @@
 
 #include "platform/Logging.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryFile>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +16,14 @@
 
 namespace ProjectFile {
 namespace {
+
+/// The file's error in the system's words. A full disk is named as the system names it
+/// ("No space left on device"), whatever text the file layer kept for it.
+QString systemError(const QFileDevice& file) {
+    if (file.error() == QFileDevice::ResourceError)
+        return QString::fromLocal8Bit(std::strerror(ENOSPC));
+    return file.errorString();
+}
 
 /// A file written under partialCopyPath(to) and put in place of `to` by commit(): flushed (to
 /// disk when asked), given `to`'s permissions and renamed over it in one step. Destroyed without
@@ -28,8 +39,15 @@ public:
         m_opened = m_file.open(QIODevice::WriteOnly | QIODevice::Truncate);
         return m_opened;
     }
-    qint64 write(const QByteArray& block) { return m_file.write(block); }
-    QString errorString() const { return m_error.isEmpty() ? m_file.errorString() : m_error; }
+    qint64 write(const QByteArray& block) {
+        const qint64 written = m_file.write(block);
+        if (written != block.size())
+            m_error = systemError(m_file);
+        return written;
+    }
+    /// Why the copy failed, taken when it failed: removing the partial file afterwards would
+    /// reset the file's own error text to an unknown one.
+    QString errorString() const { return m_error.isEmpty() ? systemError(m_file) : m_error; }
     void cancelWriting() {
         if (m_opened && !m_committed) {
             m_file.close();
@@ -39,8 +57,13 @@ public:
     }
 
     bool commit(bool toDisk) {
-        if (!m_file.flush() || (toDisk && ::fsync(m_file.handle()) != 0)) {
-            m_error = QStringLiteral("the copy could not be written to disk");
+        // A full disk shows first here: the last blocks wait in the file's buffer until now.
+        if (!m_file.flush()) {
+            m_error = systemError(m_file);
+            return false;
+        }
+        if (toDisk && ::fsync(m_file.handle()) != 0) {
+            m_error = QString::fromLocal8Bit(std::strerror(errno));
             return false;
         }
         m_file.close();
@@ -174,6 +197,35 @@ bool holdsProjectTables(const QString& path, bool forWriting) {
     } catch (const std::exception&) {
         return false;
     }
+}
+
+bool isMarkedReadOnly(const QString& path) {
+    return QFileInfo::exists(path) && !(QFile::permissions(path) & QFileDevice::WriteOwner);
+}
+
+namespace {
+std::function<bool(const QString&)>& folderCheck() {
+    static std::function<bool(const QString&)> check;
+    return check;
+}
+} // namespace
+
+void setFolderCheck(std::function<bool(const QString& folder)> check) {
+    folderCheck() = std::move(check);
+}
+
+bool canCreateFilesIn(const QString& folder) {
+    if (folderCheck())
+        return folderCheck()(folder);
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".quindalore-XXXXXX")));
+    return probe.open();
+}
+
+QString userWorkingFolder() {
+    const QString folder = QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
+                               .filePath(QStringLiteral("projects"));
+    QDir().mkpath(folder);
+    return folder;
 }
 
 QString fileTitle(const QString& path) {

@@ -43,6 +43,18 @@ void setProgressHook(ProgressHook hook);
 /// (SharedReads) then hand on to its readers instead of making a second one.
 bool holdsProjectTables(const QString& path, bool forWriting = false);
 
+/// True when the file at `path` is marked read-only: its owner may not write it. The permission
+/// bits are read rather than asked of the system, which lets an administrator write any file.
+bool isMarkedReadOnly(const QString& path);
+/// True when a new file can be made in `folder` (false on read-only media). Tested by making one.
+bool canCreateFilesIn(const QString& folder);
+/// Replaces the test of canCreateFilesIn (tests: an administrator may write any folder whose
+/// media are writable). Empty restores the real test.
+void setFolderCheck(std::function<bool(const QString& folder)> check);
+/// The per-user folder for the working copy of a project whose own folder cannot take one; made
+/// when missing.
+QString userWorkingFolder();
+
 /// The part of a path after its last "/" or "\" (the whole text when it has none).
 QString fileTitle(const QString& path);
 /// The part of a path before its last "/" or "\" (empty when it has none).

@@ -271,8 +271,13 @@ bool clsPL2Project::OpenProject(const QString& strFileName, const QString& strFi
         const QString description = QStringLiteral("Invalid procedure call or argument");
         throw RuntimeError(5, QStringLiteral("OpenProject:") + description, description);
     }
+    // On read-only media the working copy cannot lie beside the file; the project is edited in
+    // the user's own folder and Save says why it cannot write the file back.
+    const bool readOnlyFolder =
+        QFileInfo(m_workingDirectory).isDir() && !ProjectFile::canCreateFilesIn(m_workingDirectory);
+    const QString workingFolder = readOnlyFolder ? ProjectFile::userWorkingFolder() : m_workingDirectory;
     const QString workingCopy =
-        m_workingDirectory + QLatin1Char('/') + m_fileTitle.chopped(3) + QStringLiteral("tmp");
+        workingFolder + QLatin1Char('/') + m_fileTitle.chopped(3) + QStringLiteral("tmp");
     const QString cannotCreate =
         QStringLiteral("Cannot create temporary project file for project ") + Title() + QStringLiteral("!");
     // A project named like its own working copy would be copied onto itself and then deleted
@@ -428,7 +433,25 @@ void clsPL2Project::nameStoredValueFaults() {
         MsgBox(StoredValue::openMessage(faults), vb::vbExclamation);
 }
 
+QString clsPL2Project::SaveRefusal() const {
+    if (m_fileName.isEmpty())
+        return QString();
+    if (ProjectFile::isMarkedReadOnly(m_fileName))
+        return QStringLiteral("Project file ") + m_fileTitle +
+               QStringLiteral(" is read-only!  Cannot save project ") + Title() + QStringLiteral("!");
+    const QString folder = ProjectFile::directory(m_fileName);
+    if (!ProjectFile::canCreateFilesIn(folder))
+        return QStringLiteral("Folder ") + folder + QStringLiteral(" is read-only!  Cannot save project ") +
+               Title() + QStringLiteral("!");
+    return QString();
+}
+
 bool clsPL2Project::Save() {
+    // Replacing the file by a rename would pass over its read-only mark.
+    if (const QString refusal = SaveRefusal(); !refusal.isEmpty()) {
+        MsgBox(refusal, vb::vbExclamation);
+        return false;
+    }
     QString error;
     if (m_projectDatabasePath.isEmpty() || m_fileName.isEmpty())
         error = QStringLiteral("No project file is open.");

@@ -117,7 +117,8 @@ public:
     /// Full path of the working copy; empty until OpenProject formed it.
     const QString& ProjectDatabasePath() const { return m_projectDatabasePath; }
 
-    /// Opens the project file: makes a fresh working copy beside it, tells every child its
+    /// Opens the project file: makes a fresh working copy beside it (in the per-user working
+    /// folder when the project's folder cannot take one, as on read-only media), tells every child its
     /// paths and tables and reads the project into the children. On failure returns false with
     /// the reason in `strError` (empty on success). Raises ProjectOpened on success.
     /// Refused (false, with a reason, nothing touched) while the main window is busy with a
@@ -128,7 +129,11 @@ public:
     /// Copies the working copy over the project file (through a temporary file renamed over it,
     /// so the project file is always either the old or the new one) and clears every save flag.
     /// On failure shows the error, keeps the flags and the working copy, and returns false.
+    /// A project marked read-only, or in a folder no file can be written to, is refused with a
+    /// message naming it (false); Save As still saves it elsewhere.
     bool Save();
+    /// Why Save cannot replace the project file, in the user's words; empty when it can.
+    QString SaveRefusal() const;
     /// Writes the working copy to `strNewPath`, moves the working copy beside it, points every
     /// child at the moved copy and raises ProjectSavedAs; save flags keep their values.
     /// Onto the open project's own file it is a Save. A name that would be its own working copy

@@ -4,6 +4,9 @@
 #include "support/DeviceFixture.h"
 #include "support/ScriptedMessages.h"
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
 namespace {
 std::string s(const QString& text) {
     return text.toStdString();
@@ -213,6 +216,39 @@ TEST_F(CellTableTransfer, JogUploadReadsEverySpeed) {
     EXPECT_EQ(events.size(), 17);
     EXPECT_EQ(events.at(15), QStringLiteral("JogUploading 16/16"));
     EXPECT_EQ(t.jogWindow->calls, QStringList{"PostUpload"});
+}
+
+// A commit the working copy cannot take (here refused as a full disk refuses it) leaves the table
+// showing what the project holds, so that no later Save writes other values than those shown.
+TEST_F(CellTableTransfer, ACommitTheWorkingCopyRefusesLeavesTheTableShowingTheProjects) {
+    t.store("tblJog", 0, {{"Speed", QStringLiteral("7.000")}, {"ControllerValue", QStringLiteral("420")}});
+    t.jog->ReadFromDB();
+    const BlockMatrix before = t.jog->GetBlockMatrix();
+    for (int r = 0; r < 16; ++r)
+        host.engine().setJogSpeed(r, QString::number(60 * (r + 1)));
+    ASSERT_TRUE(t.jog->Upload());
+    ASSERT_EQ(s(t.jogCell(JogColumn::Speed, 1)), "1.000");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("full"));
+        db.setDatabaseName(t.databasePath);
+        ASSERT_TRUE(db.open());
+        ASSERT_TRUE(QSqlQuery(db).exec(QStringLiteral(
+            "CREATE TRIGGER full BEFORE UPDATE ON tblJog BEGIN SELECT RAISE(ABORT, 'database or disk is "
+            "full'); END")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("full"));
+    t.jog->setNeedsSaving(false);
+    t.jogWindow->calls.clear();
+    messages.acceptAll();
+
+    t.jog->CommitUploadedData(true);
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().first().contains(QStringLiteral("full"))) << s(messages.texts().first());
+    EXPECT_EQ(t.jog->GetBlockMatrix(), before);
+    EXPECT_EQ(s(t.stored("tblJog", 0, "Speed")), "7.000");
+    EXPECT_FALSE(t.jog->NeedsSaving());
+    EXPECT_TRUE(t.jogWindow->calls.contains(QStringLiteral("PostUpload")));
 }
 
 TEST_F(CellTableTransfer, AFailedUploadLeavesTheTableAsItWas) {

@@ -1,0 +1,173 @@
+// Projects that cannot be written where they lie: a file marked read-only, a folder on read-only
+// media, and a disk that fills while a project file or working copy is written.
+
+#include "project/ProjectDoubles.h"
+
+#include "mainwindow/MainWindowState.h"
+#include "project/ProjectFile.h"
+#include "support/ScriptedMessages.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+/// A project "Axis1.qdx" in "Work" with a servo parameter database beside the folder.
+struct Fixture {
+    QTemporaryDir dir;
+    MainWindowState state;
+    CallLog log;
+    QString za = dir.filePath(QStringLiteral("tempVexInfo.mdb"));
+    QString work = dir.filePath(QStringLiteral("Work"));
+    QString file = work + QStringLiteral("/Axis1.qdx");
+    QByteArray original = projectFileBytes("project file, first version");
+
+    Fixture() {
+        QDir().mkpath(work);
+        writeFile(za, "definitions");
+        writeFile(file, original);
+        state.setParametersTable(QStringLiteral("RKTM_QX410_Param"));
+        state.setNibbleTable(QStringLiteral("RKTM_QX410_Nibble"));
+    }
+    ~Fixture() { ProjectFile::setFolderCheck({}); }
+
+    std::unique_ptr<clsPL2Project> open() {
+        auto p = std::make_unique<clsPL2Project>(state.session(), doublesFactory(log), za);
+        p->setWorkingDirectory(work);
+        QString error;
+        EXPECT_TRUE(p->OpenProject(file, QStringLiteral("Axis1.qdx"), error)) << error.toStdString();
+        return p;
+    }
+    /// The working copy holds something the project file does not, waiting to be saved.
+    void edit(clsPL2Project& p) {
+        writeFile(p.ProjectDatabasePath(), projectFileBytes("edited"));
+        p.setNeedsSaving(true);
+    }
+};
+
+const QString kReadOnlyFile =
+    QStringLiteral("Project file Axis1.qdx is read-only!  Cannot save project Axis1!");
+
+TEST(ReadOnlyProject, AFileMarkedReadOnlyIsNotReplacedAndSaveAsStillSaves) {
+    Fixture fx;
+    auto p = fx.open();
+    fx.edit(*p);
+    // Marked read-only; an administrator could still write it, so only the mark can refuse.
+    ASSERT_TRUE(QFile::setPermissions(fx.file, QFileDevice::ReadOwner | QFileDevice::ReadGroup |
+                                                   QFileDevice::ReadOther));
+    ScriptedMessages messages;
+    messages.acceptAll();
+    EXPECT_FALSE(p->Save());
+    EXPECT_EQ(messages.texts(), QStringList{kReadOnlyFile});
+    EXPECT_EQ(readAll(fx.file), fx.original);
+    EXPECT_TRUE(ProjectFile::isMarkedReadOnly(fx.file));
+    EXPECT_TRUE(p->NeedsSaving());
+    // Save As onto the same file is the same Save.
+    messages.clear();
+    messages.acceptAll();
+    EXPECT_FALSE(p->SaveAs(fx.file));
+    EXPECT_EQ(messages.texts(), QStringList{kReadOnlyFile});
+
+    const QString other = fx.work + QStringLiteral("/Axis2.qdx");
+    EXPECT_TRUE(p->SaveAs(other));
+    EXPECT_EQ(readAll(other), projectFileBytes("edited"));
+    EXPECT_TRUE(p->SaveRefusal().isEmpty());
+}
+
+TEST(ReadOnlyProject, AProjectOnReadOnlyMediaOpensWithItsWorkingCopyInTheUsersFolder) {
+    Fixture fx;
+    ProjectFile::setFolderCheck(
+        [&](const QString& folder) { return !ProjectFile::samePath(folder, fx.work); });
+    auto p = fx.open();
+    const QString copy = p->ProjectDatabasePath();
+    EXPECT_EQ(QFileInfo(copy).absolutePath(), QFileInfo(ProjectFile::userWorkingFolder()).absoluteFilePath());
+    EXPECT_EQ(readAll(copy), fx.original);
+    EXPECT_FALSE(QFileInfo::exists(fx.work + QStringLiteral("/Axis1.tmp")));
+    EXPECT_EQ(p->WorkingDirectory(), fx.work);
+
+    fx.edit(*p);
+    ScriptedMessages messages;
+    messages.acceptAll();
+    EXPECT_FALSE(p->Save());
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Folder ") + fx.work +
+                                            QStringLiteral(" is read-only!  Cannot save project Axis1!")});
+    EXPECT_EQ(readAll(fx.file), fx.original);
+    EXPECT_TRUE(p->NeedsSaving());
+
+    // Saved elsewhere, the project is edited beside its new file; the old copy goes.
+    const QString saved = fx.dir.filePath(QStringLiteral("Axis1.qdx"));
+    EXPECT_TRUE(p->SaveAs(saved));
+    EXPECT_EQ(readAll(saved), projectFileBytes("edited"));
+    EXPECT_EQ(p->ProjectDatabasePath(), fx.dir.filePath(QStringLiteral("Axis1.tmp")));
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    p.reset();
+    EXPECT_FALSE(QFileInfo::exists(fx.dir.filePath(QStringLiteral("Axis1.tmp"))));
+}
+
+TEST(ReadOnlyProject, TheRealFolderCheckMakesAFile) {
+    QTemporaryDir dir;
+    EXPECT_TRUE(ProjectFile::canCreateFilesIn(dir.path()));
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+    EXPECT_FALSE(ProjectFile::canCreateFilesIn(dir.filePath(QStringLiteral("missing"))));
+}
+
+/// From the first block on, the copy being written goes to a full device: the descriptor open on
+/// `partial` is pointed at /dev/full, which refuses every write with ENOSPC.
+void fillTheDiskAfterTheFirstBlock(const QString& partial) {
+    ProjectFile::setProgressHook([partial](qint64, qint64) {
+        const QByteArray wanted = QFileInfo(partial).absoluteFilePath().toLocal8Bit();
+        for (int fd = 3; fd < 1024; ++fd) {
+            char target[4096];
+            const ssize_t n = ::readlink(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(),
+                                         target, sizeof target);
+            if (n <= 0 || QByteArray(target, n) != wanted)
+                continue;
+            const int full = ::open("/dev/full", O_WRONLY);
+            ASSERT_GE(full, 0);
+            ::dup2(full, fd);
+            ::close(full);
+        }
+    });
+}
+
+TEST(ReadOnlyProject, AFullDiskIsNamedAtSaveAndAtOpen) {
+    const QString noSpace = QString::fromLocal8Bit(std::strerror(ENOSPC));
+    ASSERT_EQ(noSpace, QStringLiteral("No space left on device"));
+    QTemporaryDir dir;
+    const QString from = dir.filePath(QStringLiteral("from.qdx"));
+    writeFile(from, QByteArray(300 * 1024, 'x'));
+    for (const bool save : {true, false}) {
+        SCOPED_TRACE(save ? "save" : "open");
+        const QString to = dir.filePath(save ? QStringLiteral("to.qdx") : QStringLiteral("to.tmp"));
+        writeFile(to, "before");
+        fillTheDiskAfterTheFirstBlock(ProjectFile::partialCopyPath(to));
+        QString error;
+        const bool copied = save ? ProjectFile::copyReplacing(from, to, &error)
+                                 : ProjectFile::makeWorkingCopy(from, to, &error);
+        ProjectFile::setProgressHook({});
+        EXPECT_FALSE(copied);
+        EXPECT_EQ(error, QStringLiteral("Cannot write ") + to + QStringLiteral(": ") + noSpace);
+        EXPECT_EQ(readAll(to), QByteArray("before"));
+        EXPECT_FALSE(QFileInfo::exists(ProjectFile::partialCopyPath(to)));
+    }
+}
+
+} // namespace
