@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -224,6 +225,37 @@ TEST_F(FileCommandsTest, AFailedSaveIsShownAndNeverCalledSaved) {
     EXPECT_FALSE(w.sbStatusBar()->panelText(1).contains(QStringLiteral("saved")));
     EXPECT_TRUE(w.state().CurrentProject()->NeedsSaving());
     EXPECT_EQ(readAll(axis1), projectFileBytes("axis one"));
+}
+
+// A project marked read-only is never replaced: Save names it and offers Save As, whose new file
+// the project then follows.
+TEST_F(FileCommandsTest, SaveOfAReadOnlyProjectOffersSaveAs) {
+    ScriptedMessages script;
+    open(script, axis1);
+    w.state().CurrentProject()->setNeedsSaving(true);
+    ASSERT_TRUE(QFile::setPermissions(axis1, QFileDevice::ReadOwner | QFileDevice::ReadGroup |
+                                                 QFileDevice::ReadOther));
+    const QString refusal =
+        QStringLiteral("Project file Axis1.qdx is read-only!  Cannot save project Axis1!\rDo "
+                       "you wish to save the project under another name?");
+    const QString before = w.sbStatusBar()->panelText(1);
+    script.answer(vb::vbNo);
+    ASSERT_TRUE(w.menus().dispatchShortcut(QKeySequence(QStringLiteral("Ctrl+S"))));
+    EXPECT_EQ(script.texts(), QStringList{refusal});
+    EXPECT_EQ(script.boxes().last().icon(), vb::vbExclamation);
+    EXPECT_EQ(w.sbStatusBar()->panelText(1), before);
+    EXPECT_EQ(readAll(axis1), projectFileBytes("axis one"));
+
+    const QString copy = work + QStringLiteral("/Axis3.qdx");
+    script.clear();
+    script.answer(vb::vbYes);
+    script.choosePath(copy);
+    ASSERT_TRUE(w.menus().dispatchShortcut(QKeySequence(QStringLiteral("Ctrl+S"))));
+    EXPECT_EQ(script.texts(), QStringList{refusal});
+    EXPECT_EQ(w.state().CurrentProject()->FileName(), copy);
+    EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Project Saved As 'Axis3'"));
+    EXPECT_EQ(readAll(axis1), projectFileBytes("axis one"));
+    EXPECT_TRUE(QFileInfo::exists(copy));
 }
 
 TEST_F(FileCommandsTest, ReopeningTheOpenFileAsksFirst) {
