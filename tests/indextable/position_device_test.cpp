@@ -5,6 +5,8 @@
 #include "support/DeviceFixture.h"
 
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 namespace {
 using Fault = FakeQx410Engine::Fault;
@@ -293,6 +295,37 @@ TEST_F(PositionTransfer, UploadFillsTheTableFromTheModulesTexts) {
     EXPECT_EQ(s(stored(4, "ControllerPosition")), "A+12500");
     EXPECT_EQ(s(stored(4, "ControllerNext")), "5");
     EXPECT_EQ(table->GetNumberOfNewRows(), 0);
+}
+
+// A commit the working copy cannot take (here refused as a full disk refuses it) leaves the table
+// showing the project's steps, so that no later Save writes other steps than those shown.
+TEST_F(PositionTransfer, ACommitTheWorkingCopyRefusesLeavesTheTableShowingTheProjects) {
+    storeSteps({5});
+    const BlockMatrix before = table->GetBlockMatrix();
+    const char* const step4[] = {"A+00012500", "600", "-", "60", "AZ:NN", "IT00100", "00003", "5"};
+    for (int field = 1; field <= 8; ++field)
+        host.engine().setIndexField(4, field, QLatin1String(step4[field - 1]));
+    ASSERT_TRUE(table->Upload());
+    ASSERT_EQ(s(cell(IndexColumn::Position, 5)), "A+12.500");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("full"));
+        db.setDatabaseName(databasePath);
+        ASSERT_TRUE(db.open());
+        ASSERT_TRUE(QSqlQuery(db).exec(QStringLiteral(
+            "CREATE TRIGGER full BEFORE UPDATE ON tblPosition BEGIN SELECT RAISE(ABORT, 'database or disk "
+            "is full'); END")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("full"));
+    table->setNeedsSaving(false);
+    messages.acceptAll();
+
+    table->CommitUploadedData(true);
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().first().contains(QStringLiteral("full"))) << s(messages.texts().first());
+    EXPECT_EQ(table->GetBlockMatrix(), before);
+    EXPECT_EQ(s(stored(4, "Position")), "A+5.000");
+    EXPECT_FALSE(table->NeedsSaving());
 }
 
 TEST_F(PositionTransfer, AnUploadThatFailsOrStopsLeavesTheTableAsItWas) {
