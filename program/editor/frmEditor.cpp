@@ -119,6 +119,10 @@ frmEditor::frmEditor(std::unique_ptr<EditorWindowOwner> owner, QWidget* parent)
     });
     connect(m_vsFG, &BlockMatrixGrid::CellChanged, this, [this](int row) { CellChanged(row); });
     connect(m_vsFG, &BlockMatrixGrid::EnterCell, this, &frmEditor::SetGridProperties);
+    connect(m_vsFG, &BlockMatrixGrid::ReadOnlyEditAttempt, this, [this](int row, int col) {
+        if (col == ValueColumn && isRowLocked(row))
+            ErrorReporter::guarded("frmEditor.vsFG_StartEdit", [this, row] { ShowLockMessage(row); });
+    });
     connect(m_vsFG, &BlockMatrixGrid::CellClicked, this, [this](int row, int col) {
         // A click on the cell that was already current enters it again; a click that moved the
         // current cell was answered when it entered.
@@ -356,13 +360,10 @@ bool frmEditor::eventFilter(QObject* watched, QEvent* event) {
 
 void frmEditor::SetGridProperties(int row, int col) {
     ErrorReporter::guarded("frmEditor.vsFG_EnterCell", [this, row, col] {
-        if (col != ValueColumn) {
-            // Only the Value column takes the current cell.
+        // Only the Value column takes the current cell. Moving onto a locked row says nothing;
+        // trying to change it does (ReadOnlyEditAttempt).
+        if (col != ValueColumn)
             m_vsFG->setCurrentCell(row, ValueColumn);
-            return;
-        }
-        if (row > 0 && isRowLocked(row))
-            ShowLockMessage(row);
     });
 }
 
@@ -392,11 +393,13 @@ bool frmEditor::ValidateEdit(int row, int col, QString& entry, const QString& ol
         const QString pn = cell(ParameterColumn::Pn, row);
         const QStringList items = cell(ParameterColumn::ListItem, row).split(QLatin1Char('|'));
         if (pn == QLatin1String("Pn800") && entry != items.value(1)) {
+            m_vsFG->restorePreviousValue();
             MsgBox("Existing version functions only with RS422+Echo Back!\rValue has been restored!",
                    vb::vbExclamation);
             return;
         }
         if (pn == QLatin1String("Pn802") && entry != items.value(1)) {
+            m_vsFG->restorePreviousValue();
             MsgBox("Existing version functions only with OK=Answer is back!\rValue has been restored!",
                    vb::vbExclamation);
             return;
@@ -417,6 +420,8 @@ bool frmEditor::ValidateEdit(int row, int col, QString& entry, const QString& ol
                     entry = QString::number(qint32(QLocale().toDouble(entry.trimmed())));
             }
             if (!ok) {
+                if (EditorEntryRules::restoresPrevious(message))
+                    m_vsFG->restorePreviousValue();
                 MsgBox(message, vb::vbExclamation);
                 return;
             }

@@ -438,6 +438,8 @@ bool frmTuning::ValidateEdit(int row, int col, QString& entry, const QString& ol
                     entry = QString::number(qint32(QLocale().toDouble(entry.trimmed())));
             }
             if (!ok) {
+                if (EditorEntryRules::restoresPrevious(message))
+                    m_vsFG->restorePreviousValue();
                 MsgBox(message, vb::vbExclamation);
                 return;
             }

@@ -556,6 +556,8 @@ bool frmProperties::ValidateEdit(int row, int col, QString& entry) {
         if (!isListRow(row)) {
             QString message;
             if (!m_rules.IsFloatDataValid(row, entry, message)) {
+                if (EditorEntryRules::restoresPrevious(message))
+                    m_vsFG->restorePreviousValue();
                 MsgBox(message, vb::vbOKOnly | vb::vbExclamation);
                 accepted = false;
                 return;
@@ -566,11 +568,13 @@ bool frmProperties::ValidateEdit(int row, int col, QString& entry) {
         const QString pn = cell(PC::Pn, row);
         const qsizetype position = splitItems(cell(PC::ListItem, row)).indexOf(entry);
         if (pn == QLatin1String("Pn800") && position != 1) {
+            m_vsFG->restorePreviousValue();
             MsgBox(QStringLiteral("Existing version functions only with RS422 + Echoback (RS232 + "
                                   "Echoback)!\rValue has been restored!"),
                    vb::vbOKOnly | vb::vbExclamation);
             accepted = false;
         } else if (pn == QLatin1String("Pn802") && position != 1) {
+            m_vsFG->restorePreviousValue();
             MsgBox(QStringLiteral("Existing version functions only with OK=Answer is back!\rValue has been "
                                   "restored!"),
                    vb::vbOKOnly | vb::vbExclamation);

@@ -59,8 +59,8 @@ QString editorText(const QWidget* editor) {
 } // namespace
 
 /// The grid's in-place editor for the index table: the editable Next list, F9 inside an open
-/// editor, an editor the user left untouched writing nothing, and a refused entry keeping the
-/// editor on its cell with the refused text.
+/// editor, and an editor the user left untouched writing nothing. A refused entry is the grid's
+/// to answer (back in the cell, once).
 class PositionGridDelegate : public BlockMatrixDelegate {
 public:
     PositionGridDelegate(BlockMatrixGrid* grid, frmPosition* window)
@@ -90,13 +90,8 @@ public:
     }
 
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-        const QString stored = index.data(Qt::EditRole).toString();
-        QString text = stored;
-        if (m_refusedAt.isValid() && QModelIndex(m_refusedAt) == index) {
-            text = m_refusedText;
-            const_cast<PositionGridDelegate*>(this)->m_refusedAt = QPersistentModelIndex();
-        }
-        editor->setProperty(kOpenedWith, stored);
+        const QString text = index.data(Qt::EditRole).toString();
+        editor->setProperty(kOpenedWith, text);
         if (auto* combo = qobject_cast<QComboBox*>(editor))
             combo->setEditText(text);
         else if (auto* line = qobject_cast<QLineEdit*>(editor))
@@ -109,11 +104,7 @@ public:
         // (a dialog, a paste), and its old text must not come back.
         if (text == editor->property(kOpenedWith).toString())
             return;
-        if (m_grid->enterText(index.row() + 1, index.column(), text))
-            return;
-        auto* self = const_cast<PositionGridDelegate*>(this);
-        const QPersistentModelIndex at(index);
-        QTimer::singleShot(0, m_window, [self, at, text] { self->reopen(at, text); });
+        m_grid->commitEditorText(index.row() + 1, index.column(), text);
     }
 
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
@@ -132,27 +123,9 @@ public:
     }
 
 private:
-    void reopen(const QPersistentModelIndex& at, const QString& text) {
-        if (!at.isValid() || !m_window->isLoaded() || !m_grid->isVisible())
-            return;
-        m_refusedAt = at;
-        m_refusedText = text;
-        if (m_grid->currentIndex() != at)
-            m_grid->setCurrentIndex(at);
-        if (!m_editor || m_editor->isHidden())
-            m_grid->edit(at);
-        if (m_editor && !m_editor->isHidden() && m_refusedAt.isValid()) {
-            // The editor was already open (the cell entry opened it): give it the refused text.
-            setEditorData(m_editor, at);
-        }
-        m_refusedAt = QPersistentModelIndex();
-    }
-
     BlockMatrixGrid* m_grid;
     frmPosition* m_window;
     QPointer<QWidget> m_editor;
-    QPersistentModelIndex m_refusedAt;
-    QString m_refusedText;
 };
 
 PositionWindows::Maker frmPosition::maker() {
@@ -508,8 +481,11 @@ bool frmPosition::ValidateEdit(int row, int col, QString& text) {
         m_rules.setUnits(units);
         QString message;
         accepted = m_rules.ValidateEdit(row, col, text, message);
-        if (!accepted)
-            MsgBox(message, vb::vbExclamation | vb::vbOKOnly);
+        if (accepted)
+            return;
+        if (IndexRowRules::restoresPrevious(message))
+            m_vsFG->restorePreviousValue();
+        MsgBox(message, vb::vbExclamation | vb::vbOKOnly);
     });
     return accepted;
 }

@@ -614,6 +614,9 @@ bool frmMechanicalSystem::vsFG_ValidateEdit(int row, int col, QString& entry, co
             UpdateCheckSum(row);
             MarkDirtyItems(m_editText);
             accepted = true;
+        } else {
+            // Yes: the previous value is restored, and shown again.
+            m_vsFG->restorePreviousValue();
         }
     });
     entry = m_editText;

@@ -88,6 +88,7 @@ bool frmMechanicalSystem::ValidateValue(QString& strError, bool& blnRestore) {
                                       : Utility::dataValidation()->IsPositiveInteger(m_editText, strError);
         if (!valid) {
             strError += PreviousRestored;
+            m_vsFG->restorePreviousValue();
             blnRestore = false;
             return false;
         }
@@ -116,6 +117,7 @@ bool frmMechanicalSystem::ValidateValue(QString& strError, bool& blnRestore) {
     if (Rec::UnitKindOf(pn, kind)) {
         if (!Utility::dataValidation()->IsPositiveFloat(m_editText, strError)) {
             strError += PreviousRestored;
+            m_vsFG->restorePreviousValue();
             blnRestore = false;
             return false;
         }
@@ -130,6 +132,7 @@ bool frmMechanicalSystem::ValidateValue(QString& strError, bool& blnRestore) {
     if (pn == QLatin1String("Pn82F.0")) {
         if (!Utility::dataValidation()->IsPositiveFloat(m_editText, strError)) {
             strError += "\rPlease enter a positive float value." + PreviousRestored;
+            m_vsFG->restorePreviousValue();
             blnRestore = false;
             return false;
         }

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMetaMethod>
 #include <QPainter>
 #include <QScopeGuard>
 #include <QScreen>
@@ -19,6 +20,7 @@
 #include <QToolTip>
 #include <QtMath>
 #include <algorithm>
+#include <utility>
 
 BlockMatrixModel::BlockMatrixModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -191,11 +193,15 @@ QWidget* BlockMatrixDelegate::createEditor(QWidget* parent, const QStyleOptionVi
     const int col = index.column();
     BlockMatrixGrid* grid = m_grid;
     const QStringList items = grid->listFor(row, col);
+    // A new editor is a new attempt; one reopened after a message learns its refusal afterwards.
+    grid->m_refusal = {};
     if (items.isEmpty()) {
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
         if (auto* line = qobject_cast<QLineEdit*>(editor))
-            connect(line, &QLineEdit::textEdited, grid,
-                    [grid, row, col](const QString& text) { emit grid->EditTextChanged(row, col, text); });
+            connect(line, &QLineEdit::textEdited, grid, [grid, row, col](const QString& text) {
+                grid->editorTouched();
+                emit grid->EditTextChanged(row, col, text);
+            });
         grid->m_editor = editor;
         return editor;
     }
@@ -206,7 +212,8 @@ QWidget* BlockMatrixDelegate::createEditor(QWidget* parent, const QStyleOptionVi
     auto* self = const_cast<BlockMatrixDelegate*>(this);
     connect(combo, &QComboBox::currentTextChanged, grid,
             [grid, row, col](const QString& text) { emit grid->EditTextChanged(row, col, text); });
-    connect(combo, &QComboBox::activated, self, [self, combo] {
+    connect(combo, &QComboBox::activated, self, [self, grid, combo] {
+        grid->editorTouched();
         emit self->commitData(combo);
         emit self->closeEditor(combo);
     });
@@ -288,6 +295,12 @@ BlockMatrixGrid::BlockMatrixGrid(QWidget* parent) : QTableView(parent), m_model(
         if (current.isValid())
             emit EnterCell(current.row() + 1, current.column());
     });
+    m_readOnlyClick = new QTimer(this);
+    m_readOnlyClick->setSingleShot(true);
+    connect(m_readOnlyClick, &QTimer::timeout, this, [this] {
+        if (m_readOnlyClickIndex.isValid() && m_readOnlyClickIndex == currentIndex())
+            emit ReadOnlyEditAttempt(m_readOnlyClickIndex.row() + 1, m_readOnlyClickIndex.column());
+    });
 }
 
 int BlockMatrixGrid::currentGridRow() const {
@@ -310,6 +323,7 @@ bool BlockMatrixGrid::enterText(int row, int col, const QString& text) {
     if (m_committing || !m_model->isEditable(row, col))
         return false;
     m_committing = true;
+    m_restoreRefused = false;
     const auto release = qScopeGuard([this] { m_committing = false; });
     const QString oldText = m_model->cellText(row, col);
     QString entry = text;
@@ -322,13 +336,21 @@ bool BlockMatrixGrid::enterText(int row, int col, const QString& text) {
 }
 
 bool BlockMatrixGrid::commitEditorText(int row, int col, const QString& text) {
+    const Refusal refusal = std::exchange(m_refusal, Refusal{});
+    if (!refusal.touched && refusal.row == row && refusal.col == col && refusal.text == text) {
+        // The editor is left as the message left it: the user was told once, and the cell keeps
+        // its previous text. A second message here would hold the user in the cell for good.
+        return text == m_model->cellText(row, col);
+    }
     const int boxes = MessageLayer::shownCount();
     const bool accepted = enterText(row, col, text);
+    const bool restore = !accepted && std::exchange(m_restoreRefused, false);
     // The message took the focus, and closed the editor with it. Once the editor's own ending has
     // run, the user is put back where the entry was made.
     if (boxes != MessageLayer::shownCount())
-        QTimer::singleShot(0, this,
-                           [this, row, col, accepted, text] { returnToCell(row, col, !accepted, text); });
+        QTimer::singleShot(0, this, [this, row, col, accepted, restore, text] {
+            returnToCell(row, col, !accepted, restore ? m_model->cellText(row, col) : text);
+        });
     return accepted;
 }
 
@@ -366,6 +388,7 @@ void BlockMatrixGrid::returnToCell(int row, int col, bool reopen, const QString&
         if (item >= 0)
             combo->setCurrentIndex(item);
     }
+    m_refusal = {row, col, text, false};
     editor->setFocus(Qt::OtherFocusReason);
 }
 
@@ -403,8 +426,52 @@ void BlockMatrixGrid::keyPressEvent(QKeyEvent* event) {
             event->accept();
             return;
         }
+        if (current.isValid() && !m_model->isEditable(current.row() + 1, current.column()) &&
+            !listFor(current.row() + 1, current.column()).isEmpty()) {
+            emit ReadOnlyEditAttempt(current.row() + 1, current.column());
+            event->accept();
+            return;
+        }
     }
     QTableView::keyPressEvent(event);
+}
+
+bool BlockMatrixGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    const EditTrigger last = std::exchange(m_lastTrigger, trigger);
+    const bool answered = isSignalConnected(QMetaMethod::fromSignal(&BlockMatrixGrid::ReadOnlyEditAttempt));
+    if (!answered || !index.isValid() || state() == QAbstractItemView::EditingState ||
+        !(editTriggers() & trigger) || m_model->isEditable(index.row() + 1, index.column()))
+        return QTableView::edit(index, trigger, event);
+    const int row = index.row() + 1;
+    const int col = index.column();
+    switch (trigger) {
+    case AnyKeyPressed: {
+        // A printable key is an entry; Tab, Return and the like only move or end.
+        const auto* key = dynamic_cast<const QKeyEvent*>(event);
+        if (!key || key->text().isEmpty() || !key->text().front().isPrint())
+            break;
+        emit ReadOnlyEditAttempt(row, col);
+        return true;
+    }
+    case EditKeyPressed:
+        emit ReadOnlyEditAttempt(row, col);
+        return true;
+    case DoubleClicked:
+        m_readOnlyClick->stop();
+        emit ReadOnlyEditAttempt(row, col);
+        return true;
+    case SelectedClicked:
+        // A click on the current cell tries to drop a list down; the second click of a
+        // double-click is the same attempt.
+        if (last == DoubleClicked || listFor(row, col).isEmpty())
+            break;
+        m_readOnlyClickIndex = index;
+        m_readOnlyClick->start(QApplication::doubleClickInterval());
+        return true;
+    default:
+        break;
+    }
+    return QTableView::edit(index, trigger, event);
 }
 
 void BlockMatrixGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 #include <QVector>
 #include <functional>
 
@@ -150,6 +151,7 @@ public:
     using EditMove = std::function<void(int row, int col, bool backward)>;
 
     explicit BlockMatrixGrid(QWidget* parent = nullptr);
+    using QTableView::edit;
 
     BlockMatrixModel* gridModel() const { return m_model; }
 
@@ -187,9 +189,14 @@ public:
     /// stored. Returns whether the entry was accepted. Read-only cells refuse without validation.
     bool enterText(int row, int col, const QString& text);
     /// An entry ended in the in-place editor. When checking it showed a message, the user is
-    /// brought back to the cell afterwards, in this grid's window: a refused entry with the
-    /// editor open again on the refused text, so it can be corrected.
+    /// brought back to the cell afterwards, in this grid's window, with the editor open again: on
+    /// the refused text, so it can be corrected, or on the cell's previous text when the
+    /// validator said so (restorePreviousValue). Leaving that editor again untouched shows no
+    /// second message: the cell keeps its previous text.
     bool commitEditorText(int row, int col, const QString& text);
+    /// Called by a validator whose refusal message tells the user that the previous value is
+    /// (or will be) restored: the editor reopens on the cell's previous text, not the refused one.
+    void restorePreviousValue() { m_restoreRefused = true; }
 
     /// Whether the cell is one the user may edit by choosing from a list.
     bool isListCell(int row, int col) const;
@@ -225,16 +232,36 @@ signals:
     /// The text of an open in-place editor changed (typing, or a choice in its drop-down), before
     /// the entry is checked or stored.
     void EditTextChanged(int row, int col, const QString& text);
+    /// The user tried to change a cell that may not be edited: typed into it, pressed F2,
+    /// double-clicked it, or clicked or dropped down its list. Moving onto it is no attempt.
+    void ReadOnlyEditAttempt(int row, int col);
 
 protected:
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
 private:
     friend class BlockMatrixDelegate;
     void returnToCell(int row, int col, bool reopen, const QString& text);
+    /// The user changed the open editor's text himself.
+    void editorTouched() { m_refusal.touched = true; }
     int listWidth(const QStringList& items) const;
 
+    /// The entry a message refused, as the reopened editor holds it: leaving that editor again
+    /// without a change is no new attempt and shows no second message.
+    struct Refusal {
+        int row = 0;
+        int col = -1;
+        QString text;
+        bool touched = true;
+    } m_refusal;
+    bool m_restoreRefused = false;
+    /// A click on a read-only list cell waits out a double-click, so that one attempt gives one
+    /// answer.
+    QTimer* m_readOnlyClick = nullptr;
+    QPersistentModelIndex m_readOnlyClickIndex;
+    EditTrigger m_lastTrigger = NoEditTriggers;
     bool m_committing = false;
     QPointer<QWidget> m_editor;
     EditMove m_editMove;

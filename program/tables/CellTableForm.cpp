@@ -472,6 +472,7 @@ bool CellTableForm::ValidateEdit(int col, QString& text) {
         }
         QString strError;
         if (!Utility::dataValidation()->IsFloat(text, strError) || !WithinAllowableRange(text, strError)) {
+            m_vsFG->restorePreviousValue();
             MsgBox(strError + CR + QStringLiteral("Previous value has been restored!"),
                    vb::vbExclamation | vb::vbOKOnly);
             return;

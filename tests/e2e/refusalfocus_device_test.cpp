@@ -1,7 +1,9 @@
 // After a message about a refused entry the user is back where the entry was made: in the refused
 // cell of its own window, with the editor open on the refused text, so that the next keys correct
-// it instead of landing in another window. The boxes here take the focus while they are up, as
-// real ones do. Also: a list cell drops its list down on one click or Alt+Down.
+// it instead of landing in another window, or on the previous value when the message said it is
+// restored. Leaving that editor untouched shows no second message. The boxes here take the focus
+// while they are up, as real ones do. Also: a list cell drops its list down on one click or
+// Alt+Down.
 
 #include "e2e/ProgramFixture.h"
 #include "mainwindow/ModuleController.h"
@@ -168,7 +170,7 @@ TEST_F(RefusalFocus, AValueTypedAfterARefusalLandsInTheRefusedCellOfItsOwnWindow
     const QString offsetBefore = grid->cellText(offset, 3);
 
     typeIntoCell(grid, offset, 3, QStringLiteral("abc"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return backInTheCell(grid, offset, 3, QStringLiteral("abc")); }))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return backInTheCell(grid, offset, 3, offsetBefore); }))
         << "focus in "
         << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
     ASSERT_EQ(script.boxes().size(), 1);
@@ -353,14 +355,15 @@ TEST_F(RefusalFocus, EveryWindowThatRefusesAnEntryReturnsToIt) {
                     grid->edit(grid->cellIndex(protocol, c.col));
                     auto* combo = qobject_cast<QComboBox*>(grid->openEditor());
                     ASSERT_NE(combo, nullptr);
-                    const QString refused = combo->itemText(0);
+                    // The protocol's message says the previous value is restored: the list shows it.
+                    const QString restored = combo->currentText();
                     const int boxes = MessageLayer::shownCount();
                     combo->setCurrentIndex(0);
                     emit combo->activated(0);
                     EXPECT_TRUE(QTest::qWaitFor([&] {
                         auto* open = qobject_cast<QComboBox*>(grid->openEditor());
                         return MessageLayer::shownCount() != boxes && open &&
-                               QApplication::focusWidget() == open && open->currentText() == refused;
+                               QApplication::focusWidget() == open && open->currentText() == restored;
                     }));
                     EXPECT_EQ(grid->cellText(protocol, c.col), before);
                     if (QWidget* editor = grid->openEditor())
@@ -373,8 +376,12 @@ TEST_F(RefusalFocus, EveryWindowThatRefusesAnEntryReturnsToIt) {
                 }
                 const QString before = grid->cellText(row, c.col);
                 typeIntoCell(grid, row, c.col, bad);
-                EXPECT_TRUE(QTest::qWaitFor([&] { return backInTheCell(grid, row, c.col, bad); }))
-                    << "row " << row << ", focus in "
+                // A message that says the previous value is restored leaves the editor on it.
+                const bool restored = script.texts().join(QString()).contains(QStringLiteral("restored"));
+                EXPECT_TRUE(QTest::qWaitFor([&] {
+                    return backInTheCell(grid, row, c.col, restored ? before : bad);
+                })) << "row "
+                    << row << ", focus in "
                     << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
                                                     : "none")
                     << ", active "
@@ -481,4 +488,183 @@ TEST_F(RefusalFocus, AListCellShowsItsButtonAndDropsDownOnOneClickOrAltDown) {
     EXPECT_TRUE(QTest::qWaitFor(popupShown));
     if (auto* open = qobject_cast<QComboBox*>(grid->openEditor()))
         open->hidePopup();
+}
+
+namespace {
+
+/// One refused entry in a window's grid, and what its message promises: the previous value
+/// restored, or the refused text left to correct.
+struct RefusedEntry {
+    const char* name;
+    void (ModuleController::*module)();
+    const char* item;
+    bool modal;
+    std::function<BlockMatrixGrid*()> grid;
+    /// The row to type in, found in the window's grid.
+    std::function<int(BlockMatrixGrid*)> row;
+    int col;
+    QString entry;
+    bool restored;
+};
+
+/// The window a widget is shown in: its dialog, or its document window in the frame.
+QWidget* ownWindow(QWidget* widget) {
+    while (!widget->isWindow() && !qobject_cast<QMdiSubWindow*>(widget->parentWidget()))
+        widget = widget->parentWidget();
+    return widget;
+}
+
+template <class Window> BlockMatrixGrid* shownGrid() {
+    Window* window = shownWindow<Window>();
+    return window ? window->vsFG() : nullptr;
+}
+
+/// The first row of the parameter editor that takes typed text of the kind asked for.
+int editorRow(BlockMatrixGrid* grid, bool hex) {
+    const auto* editor = shownWindow<frmEditor>();
+    UnitKind kind;
+    for (int row = 1; editor && row <= grid->rows(); ++row)
+        if (!grid->isGridRowHidden(row) && grid->gridModel()->isEditable(row, 3) &&
+            !grid->isListCell(row, 3) && editor->rules().isHexRow(row) == hex &&
+            !EditorEntryRules::unitKindOf(grid->cellText(row, 1), kind))
+            return row;
+    return 0;
+}
+
+} // namespace
+
+TEST_F(RefusalFocus, ARefusedEntryIsToldOnceAndLeavesThePreviousValueOrTheTextToCorrect) {
+    const auto pn = [](const char* id) {
+        return [id](BlockMatrixGrid* grid) { return rowOfPn(grid, QLatin1String(id)); };
+    };
+    const auto first = [](BlockMatrixGrid*) { return 1; };
+    const RefusedEntry cases[] = {
+        {"Parameter Editor, letters in a whole number", &ModuleController::mnuModuleEditor_Click,
+         "mnuToolsEditor", true, shownGrid<frmEditor>, [](BlockMatrixGrid* g) { return editorRow(g, false); },
+         3, QStringLiteral("abc"), true},
+        {"Parameter Editor, a letter beyond F in hexadecimal digits",
+         &ModuleController::mnuModuleEditor_Click, "mnuToolsEditor", true, shownGrid<frmEditor>,
+         [](BlockMatrixGrid* g) { return editorRow(g, true); }, 3, QStringLiteral("12G4"), false},
+        {"Mechanical System, N1 of 0", &ModuleController::mnuModuleIndexer_Click,
+         "mnuToolsIndexerMechanicalSystem", true, shownGrid<frmMechanicalSystem>, pn("Pn82B"), 3,
+         QStringLiteral("0"), true},
+        {"Mechanical System, a measure that is no number", &ModuleController::mnuModuleIndexer_Click,
+         "mnuToolsIndexerMechanicalSystem", true, shownGrid<frmMechanicalSystem>, pn("Pn82F.0"), 3,
+         QStringLiteral("5x"), true},
+        {"Mechanical System, a resolution the gear ratio cannot take (restored on Yes)",
+         &ModuleController::mnuModuleIndexer_Click, "mnuToolsIndexerMechanicalSystem", true,
+         shownGrid<frmMechanicalSystem>, pn("Pn82D"), 3, QStringLiteral("22"), true},
+        {"Index, speed 0", &ModuleController::mnuModuleIndexer_Click, "mnuToolsIndexerPosition", false,
+         shownGrid<frmPosition>, first, IndexRowRules::GridColumn::Speed, QStringLiteral("0"), true},
+        {"Index, a speed that is no number", &ModuleController::mnuModuleIndexer_Click,
+         "mnuToolsIndexerPosition", false, shownGrid<frmPosition>, first, IndexRowRules::GridColumn::Speed,
+         QStringLiteral("xyz"), false},
+        {"Index, loop 0", &ModuleController::mnuModuleIndexer_Click, "mnuToolsIndexerPosition", false,
+         shownGrid<frmPosition>, first, IndexRowRules::GridColumn::Loop, QStringLiteral("0"), false},
+        {"Zone, letters", &ModuleController::mnuModuleIndexer_Click, "mnuToolsIndexerZone", false,
+         shownGrid<frmZone>, first, ZoneColumn::Lower, QStringLiteral("xyz"), true},
+        {"Jog, letters", &ModuleController::mnuModuleIndexer_Click, "mnuToolsIndexerJog", false,
+         shownGrid<frmJog>, first, JogColumn::Speed, QStringLiteral("xyz"), true},
+    };
+    for (const RefusedEntry& c : cases) {
+        SCOPED_TRACE(c.name);
+        QApplication::setActiveWindow(w);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == w; }));
+        (w->modules().*c.module)();
+        script.clear();
+        script.acceptAll();
+        script.takeFocus();
+        bool checked = false;
+        const auto check = [&] {
+            BlockMatrixGrid* grid = c.grid();
+            ASSERT_NE(grid, nullptr);
+            const int row = c.row(grid);
+            ASSERT_GT(row, 0);
+            const QString before = grid->cellText(row, c.col);
+            const int boxes = MessageLayer::shownCount();
+
+            // One box, then back in the cell: on the previous value, or on the text to correct.
+            typeIntoCell(grid, row, c.col, c.entry);
+            const QString shown = c.restored ? before : c.entry;
+            EXPECT_TRUE(QTest::qWaitFor([&] { return backInTheCell(grid, row, c.col, shown); }))
+                << "editor " << (lineEditor(grid) ? lineEditor(grid)->text().toStdString() : "closed");
+            EXPECT_EQ(MessageLayer::shownCount(), boxes + 1) << script.texts().join(" | ").toStdString();
+            EXPECT_EQ(grid->cellText(row, c.col), before);
+
+            // A click elsewhere leaves the cell as it was, without a second box.
+            int other = row > 1 ? row - 1 : row + 1;
+            while (other < grid->rows() && grid->isGridRowHidden(other))
+                ++other;
+            const QPoint at = grid->visualRect(grid->cellIndex(other, c.col)).center();
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return grid->currentGridRow() == other; }));
+            EXPECT_EQ(MessageLayer::shownCount(), boxes + 1) << script.texts().join(" | ").toStdString();
+            EXPECT_EQ(grid->cellText(row, c.col), before);
+
+            // Typing the entry again is a new attempt, told again.
+            typeIntoCell(grid, row, c.col, c.entry);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return backInTheCell(grid, row, c.col, shown); }));
+            EXPECT_EQ(MessageLayer::shownCount(), boxes + 2);
+            if (QLineEdit* editor = lineEditor(grid))
+                QTest::keyClick(editor, Qt::Key_Escape);
+            EXPECT_EQ(grid->cellText(row, c.col), before);
+            checked = true;
+            script.takeFocus(false);
+            ownWindow(grid)->close();
+        };
+        QTimer poll;
+        if (c.modal) {
+            poll.setInterval(20);
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                if (BlockMatrixGrid* grid = c.grid();
+                    grid && QApplication::activeModalWidget() == grid->window()) {
+                    poll.stop();
+                    check();
+                }
+            });
+            poll.start();
+        }
+        trigger(c.item);
+        if (!c.modal)
+            check();
+        EXPECT_TRUE(checked);
+        script.takeFocus(false);
+    }
+}
+
+TEST_F(RefusalFocus, OKAfterARefusalClosesTheEditorWithThePreviousValues) {
+    // The refused letters were told once; OK does not tell them again, and closes the window.
+    w->modules().mnuModuleEditor_Click();
+    bool checked = false;
+    QString before;
+    QString pn;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* editor = shownWindow<frmEditor>();
+        if (!editor || QApplication::activeModalWidget() != editor)
+            return;
+        poll.stop();
+        BlockMatrixGrid* grid = editor->vsFG();
+        const int row = editorRow(grid, false);
+        ASSERT_GT(row, 0);
+        pn = grid->cellText(row, 1);
+        before = grid->cellText(row, 3);
+        script.clear();
+        script.acceptAll();
+        script.takeFocus();
+        typeIntoCell(grid, row, 3, QStringLiteral("abc"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return backInTheCell(grid, row, 3, before); }));
+        QTest::mouseClick(editor->cmdOK(), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !editor->isVisible(); }));
+        EXPECT_EQ(script.boxes().size(), 1) << script.texts().join(" | ").toStdString();
+        checked = true;
+        script.takeFocus(false);
+        if (editor->isVisible())
+            editor->close();
+    });
+    poll.start();
+    trigger("mnuToolsEditor");
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(w->state().CurrentProject()->Editor()->GetParameterValue(pn), before);
 }

@@ -220,7 +220,7 @@ TEST_F(ParameterEditorWindow, ListRowsEditWithADropDownAndTheTwoProtocolRowsTake
     EXPECT_TRUE(script.boxes().isEmpty());
 }
 
-TEST_F(ParameterEditorWindow, LockedValueCellsShowTheirMessageOnEntryAndCannotBeEdited) {
+TEST_F(ParameterEditorWindow, LockedValueCellsSpeakOnlyWhenTheUserTriesToChangeThem) {
     const struct {
         int row;
         QString message;
@@ -236,24 +236,59 @@ TEST_F(ParameterEditorWindow, LockedValueCellsShowTheirMessageOnEntryAndCannotBe
         {Pn512, "Parameter Pn512 cannot be modified by Quindalore!",
          "Output Signal Reversal: Value cannot be modified by Quindalore"},
     };
+    const struct {
+        const char* name;
+        std::function<void(int row)> attempt;
+    } attempts[] = {
+        {"typing", [&](int) { QTest::keyClick(grid(), Qt::Key_5); }},
+        {"F2", [&](int) { QTest::keyClick(grid(), Qt::Key_F2); }},
+        {"double-click",
+         [&](int row) {
+             // As the system delivers one: press, release, double-click, release.
+             const QPoint at = grid()->visualRect(grid()->cellIndex(row, 3)).center();
+             QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, at);
+             QTest::mouseDClick(grid()->viewport(), Qt::LeftButton, {}, at);
+             QTest::mouseRelease(grid()->viewport(), Qt::LeftButton, {}, at);
+         }},
+    };
     show([&] {
+        // Moving across every row by Tab, locked ones included, says nothing.
+        grid()->setFocus();
+        grid()->setCurrentCell(1, 3);
+        for (int i = 1; i < grid()->rows(); ++i)
+            QTest::keyClick(grid(), Qt::Key_Tab);
+        EXPECT_EQ(grid()->currentGridRow(), grid()->rows());
+        // Nor does moving onto them by the mouse or from the program.
         for (const auto& c : cases) {
-            SCOPED_TRACE(c.row);
-            script.clear();
-            script.answer(vb::vbOK);
+            const QRect cell = grid()->visualRect(grid()->cellIndex(c.row, 3));
+            QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, cell.center());
+            EXPECT_EQ(grid()->currentGridRow(), c.row);
+            grid()->setCurrentCell(c.row == Pn000 ? Pn10B : Pn000, 3);
             grid()->setCurrentCell(c.row, 3);
-            EXPECT_EQ(script.texts(), QStringList{c.message});
-            EXPECT_EQ(script.boxes().value(0).icon(), vb::vbInformation);
+        }
+        EXPECT_EQ(script.texts(), QStringList());
+
+        // Each way of trying to change one shows its message once, and nothing changes.
+        for (const auto& c : cases) {
+            for (const auto& a : attempts) {
+                SCOPED_TRACE(QString("%1, %2").arg(c.row).arg(a.name).toStdString());
+                grid()->setCurrentCell(c.row, 3);
+                grid()->setFocus();
+                script.clear();
+                script.answer(vb::vbOK);
+                const QString before = value(c.row);
+                a.attempt(c.row);
+                EXPECT_EQ(script.texts(), QStringList{c.message});
+                EXPECT_EQ(script.boxes().value(0).icon(), vb::vbInformation);
+                EXPECT_EQ(grid()->openEditor(), nullptr);
+                EXPECT_EQ(value(c.row), before);
+            }
+            script.clear();
             EXPECT_FALSE(grid()->enterText(c.row, 3, "1"));
             EXPECT_EQ(frm->toolTipFor(c.row), c.tip);
             EXPECT_EQ(grid()->cellIndex(c.row, 0).data(Qt::ToolTipRole).toString(), c.tip);
         }
-        // Entering the same locked cell again by a click shows the message again.
-        script.clear();
-        script.answer(vb::vbOK);
-        const QRect cell = grid()->visualRect(grid()->cellIndex(Pn512, 3));
-        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, cell.center());
-        EXPECT_EQ(script.texts(), QStringList{"Parameter Pn512 cannot be modified by Quindalore!"});
+        EXPECT_EQ(script.pendingAnswers(), 0);
     });
 }
 

@@ -1,11 +1,16 @@
 #include "shared/BlockMatrixGrid.h"
 
+#include "platform/MessageBox.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -221,6 +226,91 @@ TEST_F(Grid, CurrentCellMovesAreReported) {
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, rect.center());
     ASSERT_EQ(clicked.size(), 1);
     EXPECT_EQ(clicked[0], (QVariantList{1, 0}));
+}
+
+TEST_F(Grid, TryingToChangeAReadOnlyCellIsReportedButMovingOntoItIsNot) {
+    // Column 1 is read-only; its cells have a list, as a locked choice would.
+    grid.setEditable([](int, int col) { return col != 1; });
+    grid.setListProvider([](int, int col) { return col == 1 ? QStringList{"Off", "On"} : QStringList(); });
+    QSignalSpy attempts(&grid, &BlockMatrixGrid::ReadOnlyEditAttempt);
+    grid.setFocus();
+    grid.setCurrentCell(1, 0);
+    QTest::keyClick(&grid, Qt::Key_Tab);
+    QTest::keyClick(&grid, Qt::Key_Right);
+    QTest::keyClick(&grid, Qt::Key_Down);
+    const QPoint other = grid.visualRect(grid.cellIndex(3, 1)).center();
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, other);
+    EXPECT_EQ(grid.currentGridRow(), 3);
+    EXPECT_EQ(attempts.size(), 0);
+
+    const struct {
+        const char* name;
+        std::function<void()> attempt;
+    } cases[] = {
+        {"a typed letter", [&] { QTest::keyClick(&grid, Qt::Key_X); }},
+        {"F2", [&] { QTest::keyClick(&grid, Qt::Key_F2); }},
+        {"Alt+Down on its list", [&] { QTest::keyClick(&grid, Qt::Key_Down, Qt::AltModifier); }},
+        {"a click on its list", [&] { QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, other); }},
+        {"a double-click",
+         [&] {
+             QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, other);
+             QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, other);
+             QTest::mouseRelease(grid.viewport(), Qt::LeftButton, {}, other);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        attempts.clear();
+        grid.setCurrentCell(3, 1);
+        c.attempt();
+        // A click waits out a double-click before it counts.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return attempts.size() > 0; }));
+        ASSERT_EQ(attempts.size(), 1);
+        EXPECT_EQ(attempts[0], (QVariantList{3, 1}));
+        EXPECT_EQ(grid.openEditor(), nullptr);
+        EXPECT_EQ(table.cell(2, 3), "c2r3");
+    }
+}
+
+TEST_F(Grid, ARefusalIsToldOnceAndTheEditorReopensOnWhatTheValidatorPromised) {
+    // "bad" is refused for correction, "old" with the previous value restored.
+    int messages = 0;
+    grid.setValidator([&](int, int, QString& text, const QString&) {
+        if (text == "bad" || text == "old") {
+            if (text == "old")
+                grid.restorePreviousValue();
+            ++messages;
+            MsgBox(QStringLiteral("refused"));
+            return false;
+        }
+        return true;
+    });
+    const auto answerAll = [](const MessageRecord&) { return int(vb::vbOK); };
+    MessageLayer::setHandler(answerAll);
+    const auto guard = qScopeGuard([] { MessageLayer::setHandler({}); });
+    for (const QString& entry : {QStringLiteral("bad"), QStringLiteral("old")}) {
+        SCOPED_TRACE(entry.toStdString());
+        messages = 0;
+        auto* line = qobject_cast<QLineEdit*>(openEditor(2, 2));
+        ASSERT_NE(line, nullptr);
+        line->setText(entry);
+        QTest::keyClick(line, Qt::Key_Return);
+        const QString shown = entry == "old" ? QStringLiteral("c3r2") : entry;
+        // Return commits through a queued call; the editor reopens after the message.
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            auto* open = qobject_cast<QLineEdit*>(grid.openEditor());
+            return messages > 0 && open && open->text() == shown;
+        }));
+        EXPECT_EQ(messages, 1);
+        // Leaving it untouched: no second message, the cell as it was.
+        QWidget* reopened = grid.openEditor();
+        ASSERT_NE(reopened, nullptr);
+        QTest::keyClick(reopened, Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return grid.openEditor() == nullptr; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(messages, 1);
+        EXPECT_EQ(table.cell(3, 2), "c3r2");
+    }
 }
 
 TEST(GridUnbound, ReadsNothingAndRefusesEdits) {
