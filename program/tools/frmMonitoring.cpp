@@ -701,13 +701,17 @@ void frmMonitoring::startMonitoring() {
 }
 
 void frmMonitoring::stopMonitoring() {
+    showStopped();
+    m_session.UpdateStatusText(QStringLiteral("Monitoring Stand By"));
+}
+
+void frmMonitoring::showStopped() {
     blnUpdate = false;
     m_tmrMonitor->stop();
     // A pass interrupted here reads nothing more; it no longer counts as running.
     blnNotDone = false;
     m_cmdMonitoring->setText(QStringLiteral("Begin &Monitor"));
     EnableAlarmButtons(true);
-    m_session.UpdateStatusText(QStringLiteral("Monitoring Stand By"));
 }
 
 void frmMonitoring::scheduleNextPass() {
@@ -717,6 +721,12 @@ void frmMonitoring::scheduleNextPass() {
 void frmMonitoring::tmrMonitor_Timer() {
     if (!blnUpdate)
         return;
+    if (!m_session.IsOnline()) {
+        // Offline nothing is polled: values and lamps left on screen must not look live. The
+        // status bar keeps the offline text the main window put there.
+        showStopped();
+        return;
+    }
     if (m_passDepth > 0) {
         // This tick arrived in a running pass's yield; the pass goes on first.
         scheduleNextPass();
