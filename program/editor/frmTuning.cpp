@@ -6,6 +6,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
 #include "platform/UtilityBinding.h"
+#include "platform/WindowHelp.h"
 #include "project/MainModule.h"
 #include "project/clsPL2Project.h"
 #include "shared/BlockMatrixGrid.h"
@@ -79,6 +80,7 @@ const QStringList& frmTuning::RigidityTexts() {
 
 frmTuning::frmTuning(std::unique_ptr<TuningWindowOwner> owner, QWidget* parent)
     : ModalToolDialog("frmTuning", parent), m_owner(std::move(owner)) {
+    WindowHelp::setTopic(*this, HelpContextId);
     setWindowTitle("Gain Tuning");
 
     m_vsFG = new BlockMatrixGrid(this);

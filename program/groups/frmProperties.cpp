@@ -7,6 +7,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
 #include "platform/UtilityBinding.h"
+#include "platform/WindowHelp.h"
 #include "platform/WindowList.h"
 #include "project/MainModule.h"
 #include "project/clsPL2Project.h"
@@ -206,6 +207,7 @@ int frmProperties::gridPixels(int twipsValue) const {
 // ---- loading, showing, unloading ---------------------------------------------------------------
 
 bool frmProperties::Load() {
+    WindowHelp::setTopic(*this, helpTopic(FormType()));
     if (m_loaded)
         return true;
     m_loaded = true;

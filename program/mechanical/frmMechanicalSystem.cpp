@@ -8,6 +8,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
 #include "platform/UtilityBinding.h"
+#include "platform/WindowHelp.h"
 #include "project/clsPL2Project.h"
 #include "shared/BlockMatrixGrid.h"
 #include "shared/Columns.h"
@@ -70,6 +71,7 @@ Session* sessionOf(const clsPL2MechanicalSystem& owner) {
 
 frmMechanicalSystem::frmMechanicalSystem(clsPL2MechanicalSystem& owner, QWidget* parent)
     : ModalToolDialog("frmMechanicalSystem", parent), m_owner(owner) {
+    WindowHelp::setTopic(*this, HelpContextId);
     setWindowTitle("Mechanical System");
 
     const auto frame = [this](const char* name, const QString& caption) {

@@ -8,6 +8,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
 #include "platform/UtilityBinding.h"
+#include "platform/WindowHelp.h"
 #include "platform/WindowList.h"
 #include "platform/Yield.h"
 #include "project/clsPL2Project.h"
@@ -196,6 +197,7 @@ void LampShape::paintEvent(QPaintEvent*) {
 
 frmMonitoring::frmMonitoring(Session& session, clsPL2Project* project, QWidget* parent)
     : QWidget(parent), m_session(session), m_project(project) {
+    WindowHelp::setTopic(*this, kHelpStatus);
     setObjectName(QStringLiteral("frmMonitoring"));
     setWindowTitle(QStringLiteral("Monitoring"));
 
@@ -210,6 +212,9 @@ frmMonitoring::frmMonitoring(Session& session, clsPL2Project* project, QWidget* 
     auto* alarm = new QWidget;
     m_sstMonitoring->addTab(status, QStringLiteral("Status"));
     m_sstMonitoring->addTab(alarm, QStringLiteral("Alarm"));
+    // F1 opens the page of the tab in front, as the Help button does.
+    connect(m_sstMonitoring, &QTabWidget::currentChanged, this,
+            [this](int tab) { WindowHelp::setTopic(*this, tab == kStatusTab ? kHelpStatus : kHelpAlarm); });
     buildStatusTab(status);
     buildAlarmTab(alarm);
 
