@@ -743,6 +743,10 @@ void frmMonitoring::tmrMonitor_Timer() {
     });
     if (!blnUpdate)
         return;
+    if (!m_session.IsOnline()) {
+        showStopped();
+        return;
+    }
     // An unexpected error would repeat on every pass, and a lost link answers nothing more.
     if (!completed || m_linkFault)
         stopMonitoring();
@@ -763,7 +767,9 @@ bool frmMonitoring::UpdateData() {
     for (int i = 0; i < ItemCount; ++i) {
         if (!blnMonitor[static_cast<size_t>(i)])
             continue;
-        if (!blnUpdate)
+        // Gone offline inside this pass (the Offline command runs in its yield): the closed line
+        // answers nothing, and its errors are not the device's.
+        if (!blnUpdate || !m_session.IsOnline())
             return false;
         if (i == kAlarmItem) {
             AlarmStep();

@@ -23,6 +23,7 @@
 #include <QTableWidget>
 #include <functional>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
@@ -442,6 +443,23 @@ TEST_F(Monitoring, OfflineTheButtonOnlySaysSoAndGoingOfflineShowsMonitoringStopp
     host.engine().setMonitorValue(QStringLiteral("PUN"), QStringLiteral("70"));
     ASSERT_TRUE(frm->UpdateData());
     EXPECT_EQ(frm->lblValue(0)->text(), QStringLiteral("7.0"));
+
+    // Offline chosen inside a pass (in its yield): the rest of the pass reads nothing from the
+    // closed line, so no error box, and the window shows monitoring stopped under the offline
+    // status.
+    frm->chkInput(0)->click();
+    bool offlineChosen = false;
+    duringYield = [&] {
+        if (!std::exchange(offlineChosen, true))
+            w.menus().menuItem(QStringLiteral("mnuToolsOffline"))->trigger();
+    };
+    frm->tmrMonitor_Timer();
+    duringYield = nullptr;
+    ASSERT_TRUE(offlineChosen);
+    EXPECT_EQ(script.boxes().size(), 1) << script.texts().join('|').toStdString();
+    EXPECT_FALSE(frm->isMonitoring());
+    EXPECT_EQ(frm->cmdMonitoring()->text(), QStringLiteral("Begin &Monitor"));
+    EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Offline"));
 }
 
 TEST_F(Monitoring, ToolsMonitoringOpensOneDocumentWindowAndExitClosesIt) {
