@@ -8,6 +8,7 @@
 #include "platform/TextFit.h"
 #include "platform/Twips.h"
 #include "platform/UtilityBinding.h"
+#include "platform/WindowHelp.h"
 #include "platform/WindowList.h"
 
 #include <QApplication>
@@ -61,6 +62,7 @@ QString axisDigit(int k) {
 
 frmCommunications::frmCommunications(Session& session, QWidget* parent)
     : QDialog(parent), m_session(session) {
+    WindowHelp::setTopic(*this, HelpContextId);
     setObjectName("frmCommunications");
     WindowList::add(this, "frmCommunications");
     buildControls();

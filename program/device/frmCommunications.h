@@ -20,6 +20,8 @@ class Session;
 class frmCommunications : public QDialog {
     Q_OBJECT
 public:
+    /// The help topic of the window (its page, opened by F1).
+    static constexpr int HelpContextId = 1;
     /// Shows and changes the link settings of `session`'s device object.
     explicit frmCommunications(Session& session, QWidget* parent = nullptr);
 

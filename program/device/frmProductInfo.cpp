@@ -6,6 +6,7 @@
 #include "platform/MessageBox.h"
 #include "platform/TextFit.h"
 #include "platform/Twips.h"
+#include "platform/WindowHelp.h"
 #include "platform/WindowList.h"
 
 #include <QGroupBox>
@@ -50,6 +51,7 @@ QString frmProductInfo::designText(int index) {
 }
 
 frmProductInfo::frmProductInfo(Session& session, QWidget* parent) : QDialog(parent), m_session(session) {
+    WindowHelp::setTopic(*this, HelpContextId);
     setObjectName("frmProductInfo");
     setWindowTitle("Product Information");
     setModal(true);

@@ -18,6 +18,8 @@ class Session;
 class frmProductInfo : public QDialog {
     Q_OBJECT
 public:
+    /// The help topic of the window (its page, opened by F1).
+    static constexpr int HelpContextId = 20;
     /// Reads its facts from `session`'s device object.
     explicit frmProductInfo(Session& session, QWidget* parent = nullptr);
 

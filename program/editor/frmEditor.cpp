@@ -6,6 +6,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
 #include "platform/UtilityBinding.h"
+#include "platform/WindowHelp.h"
 #include "project/MainModule.h"
 #include "project/clsPL2Project.h"
 #include "shared/BlockMatrixGrid.h"
@@ -73,6 +74,7 @@ const QColor LockedText(255, 0, 0);
 
 frmEditor::frmEditor(std::unique_ptr<EditorWindowOwner> owner, QWidget* parent)
     : ModalToolDialog("frmEditor", parent), m_owner(std::move(owner)) {
+    WindowHelp::setTopic(*this, HelpContextId);
     setWindowTitle("Parameters Editor");
 
     m_vsFG = new BlockMatrixGrid(this);

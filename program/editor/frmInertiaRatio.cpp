@@ -6,6 +6,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
 #include "platform/UtilityBinding.h"
+#include "platform/WindowHelp.h"
 #include "platform/WindowList.h"
 #include "platform/Yield.h"
 #include "shared/ModalWindow.h"
@@ -25,6 +26,7 @@ constexpr const char* ErrorText = "ERROR";
 } // namespace
 
 frmInertiaRatio::frmInertiaRatio(Session& session, QWidget* parent) : QDialog(parent), m_session(session) {
+    WindowHelp::setTopic(*this, HelpContextId);
     setObjectName("frmInertiaRatio");
     makeToolWindow(this);
     setWindowTitle("Inertia Ratio Setting");

@@ -34,7 +34,7 @@ public:
     QTimer* tmrTimer() const { return m_tmrTimer; }
 
     static constexpr int PollInterval = 2000;
-    static constexpr int HelpContextId = 0;
+    static constexpr int HelpContextId = 21;
 
 public slots:
     /// One poll: the identified ratio, then Pn103. A failed read stops polling, reports and closes.

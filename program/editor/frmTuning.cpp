@@ -6,6 +6,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
 #include "platform/UtilityBinding.h"
+#include "platform/WindowHelp.h"
 #include "project/MainModule.h"
 #include "project/clsPL2Project.h"
 #include "shared/BlockMatrixGrid.h"
@@ -45,6 +46,7 @@ constexpr int GridWidth = 6495;
 constexpr int GridHeightAllowance = 2325;
 constexpr int PanelGap = 195;
 constexpr int ButtonHeight = 330;
+constexpr int PanelHeight = 1260 + ButtonHeight + 60;
 
 const QColor HexText(0, 0, 255);
 
@@ -78,6 +80,7 @@ const QStringList& frmTuning::RigidityTexts() {
 
 frmTuning::frmTuning(std::unique_ptr<TuningWindowOwner> owner, QWidget* parent)
     : ModalToolDialog("frmTuning", parent), m_owner(std::move(owner)) {
+    WindowHelp::setTopic(*this, HelpContextId);
     setWindowTitle("Gain Tuning");
 
     m_vsFG = new BlockMatrixGrid(this);
@@ -126,37 +129,73 @@ frmTuning::frmTuning(std::unique_ptr<TuningWindowOwner> owner, QWidget* parent)
     m_cmdDownload = button("cmdDownload", "&Download");
     m_cmdHelp = button("cmdHelp", "&Help");
 
-    // The panel as designed: the two frames side by side, a separator, the buttons.
+    // The panel as designed: the two frames side by side, a separator, the buttons. Each control
+    // is at least as large as its text needs at the font in use, and what holds it grows with it:
+    // a frame to its controls, the panel to its frames and buttons, the window to its panel.
     fit(m_chkNotchFilter, 120, 240, 2955, 285);
+    fit(m_cmbRigidity, 120, 240, 2955, 315);
+    const int secondRow =
+        qMax(twips(660),
+             qMax(m_chkNotchFilter->geometry().bottom(), m_cmbRigidity->geometry().bottom()) + twips(60));
     fit(m_lblNotchFilterFrequency, 120, 660, 1455, 285);
+    m_lblNotchFilterFrequency->move(twips(120), secondRow);
     const int txtLeft = qMax(twips(1575), m_lblNotchFilterFrequency->geometry().right() + 2);
-    m_txtNotchFilterFrequency->setGeometry(txtLeft, twips(615), twips(855), twips(315));
+    m_txtNotchFilterFrequency->setGeometry(txtLeft, secondRow - twips(45), twips(855), twips(315));
+    m_txtNotchFilterFrequency->resize(
+        m_txtNotchFilterFrequency->width(),
+        qMax(m_txtNotchFilterFrequency->height(), m_txtNotchFilterFrequency->sizeHint().height()));
     fit(m_lblHz, 0, 660, 375, 285);
-    m_lblHz->move(m_txtNotchFilterFrequency->geometry().right() + twips(60), twips(660));
+    m_lblHz->move(m_txtNotchFilterFrequency->geometry().right() + twips(60), secondRow);
+
+    fit(m_lblControllerRigidity, 120, 660, 1575, 285);
+    m_lblControllerRigidity->move(twips(120), secondRow);
+    // The level shows "Offline" or the device's number: room for the wider of them.
+    const QFontMetrics levelFont(m_lblRigidity->font());
+    const int levelText = qMax(levelFont.horizontalAdvance(QStringLiteral("Offline")),
+                               levelFont.horizontalAdvance(QStringLiteral("10")));
+    const int labelMargins =
+        m_lblRigidity->sizeHint().width() - levelFont.horizontalAdvance(m_lblRigidity->text());
+    m_lblRigidity->setGeometry(qMax(twips(1800), m_lblControllerRigidity->geometry().right() + twips(120)),
+                               secondRow, levelText + labelMargins,
+                               qMax(twips(285), m_lblRigidity->sizeHint().height()));
+
+    const auto bottomOf = [](std::initializer_list<QWidget*> widgets) {
+        int bottom = 0;
+        for (const QWidget* w : widgets)
+            bottom = qMax(bottom, w->geometry().bottom() + 1);
+        return bottom;
+    };
+    const int frameHeight = qMax(twips(1095), bottomOf({m_lblNotchFilterFrequency, m_txtNotchFilterFrequency,
+                                                        m_lblHz, m_lblControllerRigidity, m_lblRigidity}) +
+                                                  twips(120));
     const int notchWidth = std::max({twips(3195), m_chkNotchFilter->geometry().right() + twips(120),
                                      m_lblHz->geometry().right() + twips(120)});
-    m_fraNotchFilter->setGeometry(twips(120), 0, notchWidth, twips(1095));
-
-    fit(m_cmbRigidity, 120, 240, 2955, 315);
-    fit(m_lblControllerRigidity, 120, 660, 1575, 285);
-    fit(m_lblRigidity, 0, 660, 1200, 285);
-    m_lblRigidity->move(qMax(twips(1800), m_lblControllerRigidity->geometry().right() + twips(120)),
-                        twips(660));
+    m_fraNotchFilter->setGeometry(twips(120), 0, notchWidth, frameHeight);
     const int rigidityLeft = qMax(twips(3420), m_fraNotchFilter->geometry().right() + twips(105));
-    m_fraRigidity->setGeometry(rigidityLeft, 0, twips(GridLeft + GridWidth) - rigidityLeft, twips(1095));
+    const int rigidityWidth =
+        std::max({twips(GridLeft + GridWidth) - rigidityLeft, m_cmbRigidity->geometry().right() + twips(120),
+                  m_lblRigidity->geometry().right() + twips(120), m_fraRigidity->minimumSizeHint().width()});
+    m_fraRigidity->setGeometry(rigidityLeft, 0, rigidityWidth, frameHeight);
 
-    m_separator->setGeometry(0, twips(1170), twips(ClientWidth), twips(30));
+    const int separatorTop = frameHeight + twips(75);
     int left = twips(120);
     for (QPushButton* b : {m_cmdOK, m_cmdCancel, m_cmdApply, m_cmdDownload, m_cmdHelp}) {
         fit(b, 0, 1260, 1215, ButtonHeight);
-        b->move(left, twips(1260));
+        b->move(left, separatorTop + twips(90));
         left = b->geometry().right() + twips(105);
     }
-    m_pcbButtons->resize(twips(ClientWidth), twips(1260 + ButtonHeight + 60));
+    const int panelWidth =
+        std::max({twips(ClientWidth), left - twips(105) + twips(120),
+                  m_fraRigidity->geometry().right() + 1 + twips(ClientWidth - GridLeft - GridWidth)});
+    m_separator->setGeometry(0, separatorTop, panelWidth, twips(30));
+    m_pcbButtons->resize(panelWidth,
+                         bottomOf({m_cmdOK, m_cmdCancel, m_cmdApply, m_cmdDownload, m_cmdHelp}) + twips(60));
 
-    setFixedWidth(qMax(twips(ClientWidth), left));
-    setMinimumHeight(twips(MinimumHeight - NonClient));
-    setMaximumHeight(twips(MaximumHeight - NonClient));
+    // The grid keeps its designed range of heights: a taller panel makes the window taller.
+    const int panelGrowth = m_pcbButtons->height() - twips(PanelHeight);
+    setFixedWidth(panelWidth);
+    setMinimumHeight(twips(MinimumHeight - NonClient) + panelGrowth);
+    setMaximumHeight(twips(MaximumHeight - NonClient) + panelGrowth);
 
     m_vsFG->setEditable([](int, int col) { return col == ValueColumn; });
     m_vsFG->setSelectable([](int, int col) { return col == ValueColumn; });
@@ -193,7 +232,7 @@ frmTuning::frmTuning(std::unique_ptr<TuningWindowOwner> owner, QWidget* parent)
     connect(m_cmdDownload, &QPushButton::clicked, this, &frmTuning::cmdDownload_Click);
     connect(m_cmdHelp, &QPushButton::clicked, this, &frmTuning::cmdHelp_Click);
 
-    resize(width(), twips(MaximumHeight - NonClient));
+    resize(width(), maximumHeight());
 }
 
 QString frmTuning::cell(int column, int row) const {
@@ -226,7 +265,7 @@ void frmTuning::Form_Load() {
     m_cmdDownload->setEnabled(false);
     m_chkNotchFilter->setChecked(false);
     m_cmbRigidity->setCurrentIndex(-1);
-    resize(width(), twips(MaximumHeight - NonClient));
+    resize(width(), maximumHeight());
     LoadFlexGrid();
     InitFlexGrid();
     GetNotchFilterValues();
@@ -285,8 +324,9 @@ void frmTuning::InitFlexGrid() {
     const int beside = m_vsFG->columnWidth(1) + m_vsFG->columnWidth(ValueColumn) +
                        m_vsFG->verticalHeader()->sizeHint().width() +
                        m_vsFG->verticalScrollBar()->sizeHint().width() + 2 * m_vsFG->frameWidth();
-    const int extra = BlockMatrixGrid::growthWithinScreen(this, undecorated, twips(NonClient),
-                                                          needed - (twips(GridWidth) - beside));
+    const int extra =
+        BlockMatrixGrid::growthWithinScreen(this, undecorated, twips(NonClient),
+                                            needed - (undecorated - twips(ClientWidth - GridWidth) - beside));
     m_extraWidth = extra;
     setFixedWidth(undecorated + m_extraWidth);
     layoutControls();
@@ -357,8 +397,11 @@ void frmTuning::layoutControls() {
     // The height stays between its limits (the window's minimum and maximum) and the width fixed;
     // the grid takes the height and the panel follows it.
     const int outerHeight = height() + twips(NonClient);
-    const int gridHeight = qMax(0, outerHeight - twips(GridHeightAllowance));
-    m_vsFG->setGeometry(twips(GridLeft), twips(GridTop), twips(GridWidth) + m_extraWidth, gridHeight);
+    const int panelGrowth = m_pcbButtons->height() - twips(PanelHeight);
+    const int gridHeight = qMax(0, outerHeight - twips(GridHeightAllowance) - panelGrowth);
+    // The grid spans the window, less the designed margins.
+    m_vsFG->setGeometry(twips(GridLeft), twips(GridTop), width() - twips(ClientWidth - GridWidth),
+                        gridHeight);
     m_pcbButtons->move(0, m_vsFG->y() + gridHeight + twips(PanelGap));
 }
 

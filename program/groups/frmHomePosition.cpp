@@ -8,6 +8,7 @@
 #include "platform/Twips.h"
 #include "platform/UtilityBinding.h"
 #include "platform/WaitCursor.h"
+#include "platform/WindowHelp.h"
 #include "platform/WindowList.h"
 #include "project/clsPL2Project.h"
 #include "shared/UnitConversion.h"
@@ -60,6 +61,7 @@ bool toCounts(const QString& text, double factor, std::int32_t& counts) {
 frmHomePosition::frmHomePosition(Session& session, clsPL2Project* project, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_session(session),
       m_project(project) {
+    WindowHelp::setTopic(*this, HelpContextId);
     setObjectName(QStringLiteral("frmHomePosition"));
     setWindowTitle(QStringLiteral("Home Position"));
     setModal(true);

@@ -23,6 +23,8 @@ class clsPL2Project;
 class frmHomePosition : public QDialog, public HomePositionDialog {
     Q_OBJECT
 public:
+    /// The help topic of the window (its page, opened by F1).
+    static constexpr int HelpContextId = 22;
     /// `project` is the open project (null for none: loading then reports it missing).
     frmHomePosition(Session& session, clsPL2Project* project, QWidget* parent = nullptr);
     ~frmHomePosition() override;

@@ -7,6 +7,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
 #include "platform/UtilityBinding.h"
+#include "platform/WindowHelp.h"
 #include "platform/WindowList.h"
 #include "project/MainModule.h"
 #include "project/clsPL2Project.h"
@@ -24,6 +25,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
+
+#include <algorithm>
 
 namespace PC = ParameterColumn;
 
@@ -204,6 +207,7 @@ int frmProperties::gridPixels(int twipsValue) const {
 // ---- loading, showing, unloading ---------------------------------------------------------------
 
 bool frmProperties::Load() {
+    WindowHelp::setTopic(*this, helpTopic(FormType()));
     if (m_loaded)
         return true;
     m_loaded = true;
@@ -305,14 +309,19 @@ void frmProperties::InitFlexGrid() {
         m_vsFG->widthToShowColumn(2, [this](int row) { return describedWithUnits(row); });
     // So does a value or a list's item (Homing Method's longest), beside its drop-down button.
     const int neededValue = m_vsFG->widthToShowColumn(ValueColumn);
-    // Within the screen: past it the description gives way first.
+    // Within the screen: past it the value column first gives the description the room its own
+    // texts leave unused, and only then is the description cut.
     const int extraValue = BlockMatrixGrid::growthWithinScreen(this, twips(ClientWidth), twips(150),
                                                                neededValue - twips(type.valueWidth));
-    const int extraDescription = BlockMatrixGrid::growthWithinScreen(
-        this, twips(ClientWidth) + extraValue, twips(150), neededDescription - designedDescription);
+    const int wantedDescription = neededDescription - designedDescription;
+    const int extraDescription = BlockMatrixGrid::growthWithinScreen(this, twips(ClientWidth) + extraValue,
+                                                                     twips(150), wantedDescription);
+    const int valueWidth = twips(type.valueWidth) + extraValue;
+    const int givenByValue =
+        std::clamp(wantedDescription - extraDescription, 0, qMax(0, valueWidth - neededValue));
     m_extraWidth = extraDescription + extraValue;
-    m_vsFG->setColumnWidth(2, designedDescription + extraDescription);
-    m_vsFG->setColumnWidth(3, twips(type.valueWidth) + extraValue);
+    m_vsFG->setColumnWidth(2, designedDescription + extraDescription + givenByValue);
+    m_vsFG->setColumnWidth(3, valueWidth - givenByValue);
     setFixedWidth(twips(ClientWidth) + m_extraWidth);
 
     const int gridRows = m_owner.RowsInArray() + 1;

@@ -8,6 +8,7 @@
 #include "platform/TextFit.h"
 #include "platform/Twips.h"
 #include "platform/UtilityBinding.h"
+#include "platform/WindowHelp.h"
 #include "platform/WindowList.h"
 #include "project/MainModule.h"
 
@@ -37,6 +38,7 @@ template <typename W> W* place(W* widget, const char* name, int left, int top, i
 
 frmDialogEvent::frmDialogEvent(Session* session, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_session(session) {
+    WindowHelp::setTopic(*this, HelpContextId);
     setObjectName(QStringLiteral("frmDialogEvent"));
     WindowList::add(this, QStringLiteral("frmDialogEvent"));
     setWindowTitle(QStringLiteral("Event"));

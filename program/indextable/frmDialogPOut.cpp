@@ -5,6 +5,7 @@
 #include "platform/TextFit.h"
 #include "platform/Twips.h"
 #include "platform/UtilityBinding.h"
+#include "platform/WindowHelp.h"
 #include "platform/WindowList.h"
 
 #include <QButtonGroup>
@@ -26,6 +27,7 @@ constexpr IndexStep::Output kStates[4] = {IndexStep::Output::Active, IndexStep::
 
 frmDialogPOut::frmDialogPOut(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+    WindowHelp::setTopic(*this, HelpContextId);
     setObjectName(QStringLiteral("frmDialogPOut"));
     WindowList::add(this, QStringLiteral("frmDialogPOut"));
     setWindowTitle(QStringLiteral("POut"));

@@ -7,6 +7,7 @@
 #include "platform/TextFit.h"
 #include "platform/Twips.h"
 #include "platform/UtilityBinding.h"
+#include "platform/WindowHelp.h"
 #include "platform/WindowList.h"
 #include "project/MainModule.h"
 #include "project/clsPL2Project.h"
@@ -34,6 +35,7 @@ template <typename W> W* place(W* widget, const char* name, int left, int top, i
 
 frmDialogPosition::frmDialogPosition(const clsPL2Project* project, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_project(project) {
+    WindowHelp::setTopic(*this, HelpContextId);
     setObjectName(QStringLiteral("frmDialogPosition"));
     WindowList::add(this, QStringLiteral("frmDialogPosition"));
     setWindowTitle(QStringLiteral("Position"));

@@ -9,6 +9,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
 #include "platform/UtilityBinding.h"
+#include "platform/WindowHelp.h"
 #include "project/MainModule.h"
 #include "project/clsPL2Project.h"
 #include "shared/BlockMatrixGrid.h"
@@ -136,6 +137,7 @@ PositionWindows::Maker frmPosition::maker() {
 
 frmPosition::frmPosition(clsPL2Position& owner, QWidget* parent)
     : DocumentWindow(QStringLiteral("frmPosition"), owner.project().session(), parent), m_owner(owner) {
+    WindowHelp::setTopic(*this, HelpContextId);
     setWindowTitle(QStringLiteral("Index"));
 
     m_vsFG = new BlockMatrixGrid(this);

@@ -7,6 +7,10 @@
 
 DocumentArea::DocumentArea(QMdiArea& area, Session& session)
     : QObject(&area), m_area(&area), m_session(&session) {
+    // The area would hand a maximized window's state on to every window activated after it: a
+    // property group, which cannot be maximized, would show as a panel without its title and
+    // without a way back. Only the window the user maximized is maximized.
+    area.setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
     session.setDocuments(this);
 }
 

@@ -8,6 +8,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
 #include "platform/UtilityBinding.h"
+#include "platform/WindowHelp.h"
 #include "project/clsPL2Project.h"
 #include "shared/BlockMatrixGrid.h"
 #include "shared/Columns.h"
@@ -25,6 +26,7 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyleOptionComboBox>
 #include <algorithm>
 
 namespace Rec = MechanicalSystemRecord;
@@ -69,6 +71,7 @@ Session* sessionOf(const clsPL2MechanicalSystem& owner) {
 
 frmMechanicalSystem::frmMechanicalSystem(clsPL2MechanicalSystem& owner, QWidget* parent)
     : ModalToolDialog("frmMechanicalSystem", parent), m_owner(owner) {
+    WindowHelp::setTopic(*this, HelpContextId);
     setWindowTitle("Mechanical System");
 
     const auto frame = [this](const char* name, const QString& caption) {
@@ -288,14 +291,27 @@ void frmMechanicalSystem::layoutControls() {
     const int encoderFrameHeight = twips(Frame1HeightWithEncoder - Frame1Height);
     const int frame1Height = gridHeight + 2 * m + twips(60) + (blnEncoderSetup ? encoderFrameHeight : 0);
     const int getWidth = m_cmdGetEncoder->sizeHint().width();
-    const int encoderRowWidth = m_cmbEncoder->sizeHint().width() + gap + getWidth + 2 * m;
+    // The list is as wide as its longest item needs at the font in use, so the chosen encoder's
+    // pulses show whole.
+    const QFontMetrics listFont(m_cmbEncoder->font());
+    int longestItem = 0;
+    for (int i = 0; i < m_cmbEncoder->count(); ++i)
+        longestItem = qMax(longestItem, listFont.horizontalAdvance(m_cmbEncoder->itemText(i)));
+    QStyleOptionComboBox listOption;
+    listOption.initFrom(m_cmbEncoder);
+    const int listWidth = qMax(m_cmbEncoder->sizeHint().width(),
+                               m_cmbEncoder->style()
+                                   ->sizeFromContents(QStyle::CT_ComboBox, &listOption,
+                                                      QSize(longestItem, listFont.height()), m_cmbEncoder)
+                                   .width());
+    const int encoderRowWidth = listWidth + gap + getWidth + 2 * m;
     const int frame1Width = qMax(gridWidth, encoderRowWidth) + 2 * m;
     m_frame1->setGeometry(m, twips(60), frame1Width, frame1Height);
     m_vsFG->setGeometry(m, m, frame1Width - 2 * m, gridHeight);
     m_fraEncoder->setGeometry(m, m + gridHeight + gap / 2, frame1Width - 2 * m, encoderFrameHeight - gap);
     const int encoderTop = qMax(m_fraEncoder->height() - rowHeight - gap, 0);
     m_cmdGetEncoder->setGeometry(m_fraEncoder->width() - getWidth - m, encoderTop, getWidth, rowHeight);
-    m_cmbEncoder->setGeometry(m, encoderTop, m_cmdGetEncoder->x() - 2 * m, rowHeight);
+    m_cmbEncoder->setGeometry(m, encoderTop, m_cmdGetEncoder->x() - gap - m, rowHeight);
     m_fraEncoder->setVisible(blnEncoderSetup);
 
     // The system and controller frames to the right.

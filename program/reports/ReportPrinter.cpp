@@ -32,13 +32,22 @@ void ReportPrinter::setInstalledProvider(InstalledProvider provider) {
     g_installed = std::move(provider);
 }
 
+QString ReportPrinter::PdfPrinterName() {
+    return QStringLiteral("Print to File (PDF)");
+}
+
 int ReportPrinter::Count() {
-    return installed().count;
+    return installed().count + 1;
 }
 
 QString ReportPrinter::DeviceName() {
     const Installed facts = installed();
-    return facts.count > 0 ? facts.defaultName : QString();
+    return facts.count > 0 ? facts.defaultName : PdfPrinterName();
+}
+
+void ReportPrinter::suggestPdfFile(const QString& path) {
+    if (!path.isEmpty() && printer().outputFormat() == QPrinter::PdfFormat)
+        printer().setOutputFileName(path);
 }
 
 QPrinter& ReportPrinter::printer() {
@@ -50,9 +59,10 @@ QPrinter& ReportPrinter::printer() {
         }();
         Q_UNUSED(cleanup);
         g_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        const QString name = DeviceName();
-        if (!name.isEmpty())
-            g_printer->setPrinterName(name);
+        if (installed().count > 0)
+            g_printer->setPrinterName(DeviceName());
+        else
+            g_printer->setOutputFormat(QPrinter::PdfFormat);
         g_quality = g_printer->resolution();
     }
     return *g_printer;

@@ -14,19 +14,26 @@ class QWidget;
 /// value is a resolution in dots per inch (what a fresh printer object reports).
 namespace ReportPrinter {
 
-/// The facts of the installed printers; tests replace them.
+/// The facts of the system's printers; tests replace them.
 struct Installed {
     int count = 0;
     QString defaultName;
 };
 using InstalledProvider = std::function<Installed()>;
-/// Replaces the look-up of the installed printers (tests); an empty provider restores it.
+/// Replaces the look-up of the system's printers (tests); an empty provider restores it.
 void setInstalledProvider(InstalledProvider provider);
 
-/// How many printers are installed.
+/// The printer that writes a PDF file, which the printer dialog always offers: it counts as
+/// installed, so a machine without a printer can still print the project into a file.
+QString PdfPrinterName();
+/// How many printers are installed: the system's and the PDF printer.
 int Count();
-/// The device name of the default printer ("" when none is installed).
+/// The device name of the default printer: the system's default, or the PDF printer when the
+/// system has none.
 QString DeviceName();
+/// Where the printer object writes a PDF unless the user names another file in the printer
+/// dialog; only set while it prints into a file, so a system printer stays chosen.
+void suggestPdfFile(const QString& path);
 
 /// The printer object (created on first use).
 QPrinter& printer();

@@ -5,6 +5,7 @@
 #include "platform/TextFit.h"
 #include "platform/Twips.h"
 #include "platform/UtilityBinding.h"
+#include "platform/WindowHelp.h"
 #include "platform/WindowList.h"
 #include "project/clsPL2Project.h"
 #include "reports/ReportPrinter.h"
@@ -47,6 +48,7 @@ QString frmPrint::categoryCaption(int index) {
 }
 
 frmPrint::frmPrint(QWidget* parent) : QDialog(parent) {
+    WindowHelp::setTopic(*this, HelpContextId);
     setObjectName(QStringLiteral("frmPrint"));
     WindowList::add(this, QStringLiteral("frmPrint"));
     buildControls();
@@ -172,7 +174,7 @@ void frmPrint::cmbPrintQuality_Click() {
 
 void frmPrint::cmdHelp_Click() {
     ErrorReporter::guarded(QStringLiteral("frmPrint.cmdHelp_Click"),
-                           [] { Utility::help()->LaunchQX410HelpFile(0, 0); });
+                           [] { Utility::help()->LaunchQX410HelpFile(HelpContextId, 0); });
 }
 
 void frmPrint::cmdCancel_Click() {

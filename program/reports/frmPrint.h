@@ -17,6 +17,8 @@ class QPushButton;
 class frmPrint : public QDialog {
     Q_OBJECT
 public:
+    /// The help topic of the window (its page, opened by F1).
+    static constexpr int HelpContextId = 19;
     static constexpr int CategoryCount = 11;
 
     explicit frmPrint(QWidget* parent = nullptr);

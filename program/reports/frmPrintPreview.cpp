@@ -3,7 +3,9 @@
 #include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
+#include "platform/WindowHelp.h"
 #include "platform/WindowList.h"
+#include "reports/frmPrint.h"
 #include "reports/rptPL2Main.h"
 
 #include <QAction>
@@ -48,6 +50,7 @@ private:
 
 frmPrintPreview::frmPrintPreview(rptPL2Main& report, ReportDocument document, QWidget* parent)
     : QDialog(parent), m_report(report), m_document(std::move(document)) {
+    WindowHelp::setTopic(*this, frmPrint::HelpContextId);
     setObjectName(QStringLiteral("frmPrintPreview"));
     WindowList::add(this, QStringLiteral("frmPrintPreview"));
     setWindowTitle(QStringLiteral("Print Preview"));

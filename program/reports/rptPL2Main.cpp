@@ -6,6 +6,7 @@
 #include "reports/ReportPrinter.h"
 #include "reports/frmPrintPreview.h"
 
+#include <QFileInfo>
 #include <QLocale>
 #include <QPainter>
 #include <QPrinter>
@@ -359,6 +360,12 @@ void rptPL2Main::PrintReport(QWidget* parent) {
 }
 
 void rptPL2Main::PrintDocument(QWidget* parent) {
+    // A PDF is named after the project and kept beside it, where the user looks for it.
+    if (!m_fileName.isEmpty()) {
+        const QFileInfo project(m_fileName);
+        ReportPrinter::suggestPdfFile(project.absolutePath() + QLatin1Char('/') + project.completeBaseName() +
+                                      QStringLiteral(".pdf"));
+    }
     if (!ReportPrinter::ExecPrintDialog(parent))
         return;
     // The sheet chosen in the printer dialog decides where the pages break.

@@ -5,6 +5,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
 #include "platform/UtilityBinding.h"
+#include "platform/WindowHelp.h"
 #include "platform/WindowList.h"
 #include "project/clsPL2Project.h"
 #include "shared/BlockMatrixGrid.h"
@@ -136,6 +137,7 @@ private:
 CellTableForm::CellTableForm(ProjectItem& owner, clsPL2Project& project, Design design, QWidget* parent)
     : DocumentWindow(QLatin1String(design.typeName), project.session(), parent), m_owner(owner),
       m_project(project), m_design(std::move(design)) {
+    WindowHelp::setTopic(*this, m_design.helpTopic);
     setWindowTitle(QLatin1String(m_design.caption));
 
     m_vsFG = new BlockMatrixGrid(this);

@@ -8,6 +8,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
 #include "platform/UtilityBinding.h"
+#include "platform/WindowHelp.h"
 #include "platform/WindowList.h"
 #include "platform/Yield.h"
 #include "project/clsPL2Project.h"
@@ -196,6 +197,7 @@ void LampShape::paintEvent(QPaintEvent*) {
 
 frmMonitoring::frmMonitoring(Session& session, clsPL2Project* project, QWidget* parent)
     : QWidget(parent), m_session(session), m_project(project) {
+    WindowHelp::setTopic(*this, kHelpStatus);
     setObjectName(QStringLiteral("frmMonitoring"));
     setWindowTitle(QStringLiteral("Monitoring"));
 
@@ -210,6 +212,9 @@ frmMonitoring::frmMonitoring(Session& session, clsPL2Project* project, QWidget* 
     auto* alarm = new QWidget;
     m_sstMonitoring->addTab(status, QStringLiteral("Status"));
     m_sstMonitoring->addTab(alarm, QStringLiteral("Alarm"));
+    // F1 opens the page of the tab in front, as the Help button does.
+    connect(m_sstMonitoring, &QTabWidget::currentChanged, this,
+            [this](int tab) { WindowHelp::setTopic(*this, tab == kStatusTab ? kHelpStatus : kHelpAlarm); });
     buildStatusTab(status);
     buildAlarmTab(alarm);
 
@@ -701,13 +706,17 @@ void frmMonitoring::startMonitoring() {
 }
 
 void frmMonitoring::stopMonitoring() {
+    showStopped();
+    m_session.UpdateStatusText(QStringLiteral("Monitoring Stand By"));
+}
+
+void frmMonitoring::showStopped() {
     blnUpdate = false;
     m_tmrMonitor->stop();
     // A pass interrupted here reads nothing more; it no longer counts as running.
     blnNotDone = false;
     m_cmdMonitoring->setText(QStringLiteral("Begin &Monitor"));
     EnableAlarmButtons(true);
-    m_session.UpdateStatusText(QStringLiteral("Monitoring Stand By"));
 }
 
 void frmMonitoring::scheduleNextPass() {
@@ -717,6 +726,12 @@ void frmMonitoring::scheduleNextPass() {
 void frmMonitoring::tmrMonitor_Timer() {
     if (!blnUpdate)
         return;
+    if (!m_session.IsOnline()) {
+        // Offline nothing is polled: values and lamps left on screen must not look live. The
+        // status bar keeps the offline text the main window put there.
+        showStopped();
+        return;
+    }
     if (m_passDepth > 0) {
         // This tick arrived in a running pass's yield; the pass goes on first.
         scheduleNextPass();
@@ -728,6 +743,10 @@ void frmMonitoring::tmrMonitor_Timer() {
     });
     if (!blnUpdate)
         return;
+    if (!m_session.IsOnline()) {
+        showStopped();
+        return;
+    }
     // An unexpected error would repeat on every pass, and a lost link answers nothing more.
     if (!completed || m_linkFault)
         stopMonitoring();
@@ -748,7 +767,9 @@ bool frmMonitoring::UpdateData() {
     for (int i = 0; i < ItemCount; ++i) {
         if (!blnMonitor[static_cast<size_t>(i)])
             continue;
-        if (!blnUpdate)
+        // Gone offline inside this pass (the Offline command runs in its yield): the closed line
+        // answers nothing, and its errors are not the device's.
+        if (!blnUpdate || !m_session.IsOnline())
             return false;
         if (i == kAlarmItem) {
             AlarmStep();

@@ -157,6 +157,7 @@ private:
 
     void startMonitoring();
     void stopMonitoring();
+    void showStopped();
     void scheduleNextPass();
     void ShowValue(int item, std::int32_t lngValue);
     void DisplayLEDs(int eOption, std::int32_t lngValue);

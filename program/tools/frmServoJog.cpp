@@ -6,6 +6,7 @@
 #include "platform/MessageBox.h"
 #include "platform/TextFit.h"
 #include "platform/Twips.h"
+#include "platform/WindowHelp.h"
 #include "platform/WindowList.h"
 #include "project/clsPL2Project.h"
 
@@ -117,6 +118,7 @@ QColor frmServoJog::servoOffColor() {
 
 frmServoJog::frmServoJog(clsPL2Project& project, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_project(project) {
+    WindowHelp::setTopic(*this, HelpContextId);
     setObjectName(QStringLiteral("frmServoJog"));
     setWindowTitle(QStringLiteral("Servo Jog"));
     setModal(true);

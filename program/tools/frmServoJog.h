@@ -41,6 +41,8 @@ private:
 class frmServoJog : public QDialog {
     Q_OBJECT
 public:
+    /// The help topic of the window (its page, opened by F1).
+    static constexpr int HelpContextId = 14;
     /// The two jog commands of the device object; a test may answer them itself.
     struct JogCommands {
         std::function<ResultCode(std::int16_t iIndex, std::int32_t lngSpeed)> StartJog;

@@ -173,10 +173,10 @@ TEST_F(InertiaRatio, ShowIsModalAndReturnsWhenClosed) {
     EXPECT_FALSE(MainModule::IsToolWindowOpened("frmInertiaRatio"));
 }
 
-TEST_F(InertiaRatio, HelpOpensTheContents) {
+TEST_F(InertiaRatio, HelpOpensItsPage) {
     UtilityFixture::install();
     frm()->cmdHelp()->click();
     ASSERT_EQ(UtilityFixture::openedUrls().size(), 1);
-    EXPECT_TRUE(UtilityFixture::openedUrls()[0].path().endsWith("/index.html"));
+    EXPECT_TRUE(UtilityFixture::openedUrls()[0].path().endsWith("/topic21.html"));
     EXPECT_TRUE(sent().isEmpty());
 }

@@ -10,7 +10,9 @@
 #include "project/clsPL2Project.h"
 #include "shared/BlockMatrixGrid.h"
 #include "shared/Columns.h"
+#include "support/ApplicationFont.h"
 #include "support/DeviceFixture.h"
+#include "support/GridTexts.h"
 #include "support/ScriptedMessages.h"
 #include "support/UtilityFixture.h"
 
@@ -94,6 +96,12 @@ protected:
         WindowList::clear();
         ASSERT_TRUE(
             state.setCurrentProject(std::make_shared<clsPL2Project>(state.session(), ProjectChildFactory{})));
+        makeWindow();
+    }
+
+    /// A new window over a new owner double, at the application font of the moment.
+    void makeWindow() {
+        frm.reset();
         auto double_ = std::make_unique<TuningOwnerDouble>();
         double_->sessionUsed = &state.session();
         double_->projectShown = state.CurrentProject();
@@ -404,36 +412,53 @@ TEST_F(TuningWindowTest, UploadCallsSetTheFlagsAndReachAnOpenWindowOnly) {
     });
 }
 
-TEST_F(TuningWindowTest, EveryTextShowsWholeAtTheDefaultFont) {
-    owner->table.setCell(PC::Value, Pn408, "0001");
-    // The units come last, added when the window is shown.
-    owner->table.setCell(PC::Description, Pn100,
-                         "Speed Loop Integral Time Constant Used While Tuning Online");
-    owner->table.setCell(PC::Units, Pn100, "0.01 ms");
-    show([&] {
-        QStringList clipped;
-        const auto check = [&](QWidget* w, const QString& text, QSize needed) {
-            if (!w->isVisibleTo(frm.get()) || text.isEmpty())
-                return;
-            if (needed.width() > w->width() || needed.height() > w->height() ||
-                (w->parentWidget() && !w->parentWidget()->rect().contains(w->geometry())))
-                clipped << w->objectName() + " " + text;
-        };
-        for (QLabel* label : frm->findChildren<QLabel*>())
-            check(label, label->text(), label->sizeHint());
-        for (QAbstractButton* button : frm->findChildren<QAbstractButton*>())
-            check(button, button->text(), button->sizeHint());
-        for (QGroupBox* box : frm->findChildren<QGroupBox*>())
-            check(box, box->title(), box->minimumSizeHint());
-        // The descriptions keep their units: the column and the window widen to the longest.
-        BlockMatrixGrid* grid = frm->vsFG();
-        for (int row = 1; row <= grid->rows(); ++row)
-            if (!grid->isGridRowHidden(row) &&
-                grid->fontMetrics().horizontalAdvance(grid->cellText(row, 2)) > grid->columnWidth(2))
-                clipped << grid->cellText(row, 2);
-        EXPECT_LE(grid->columnViewportPosition(3) + grid->columnWidth(3), grid->viewport()->width());
-        EXPECT_EQ(clipped, QStringList());
-    });
+TEST_F(TuningWindowTest, EveryTextShowsWholeAtTheDefaultFontAndAWiderOne) {
+    for (const FontScale& font : checkedFontScales()) {
+        SCOPED_TRACE(font.name);
+        ScopedApplicationFont applied(font.scale);
+        makeWindow();
+        owner->table.setCell(PC::Value, Pn408, "0001");
+        // The units come last, added when the window is shown.
+        owner->table.setCell(PC::Description, Pn100,
+                             "Speed Loop Integral Time Constant Used While Tuning Online");
+        owner->table.setCell(PC::Units, Pn100, "0.01 ms");
+        show([&] {
+            QStringList clipped;
+            const auto check = [&](QWidget* w, const QString& text, QSize needed) {
+                if (!w->isVisibleTo(frm.get()) || text.isEmpty())
+                    return;
+                if (needed.width() > w->width() || needed.height() > w->height() ||
+                    (w->parentWidget() && !w->parentWidget()->rect().contains(w->geometry())))
+                    clipped << QStringLiteral("%1 \"%2\" %3x%4 at %5,%6, needs %7x%8")
+                                   .arg(w->objectName(), text)
+                                   .arg(w->width())
+                                   .arg(w->height())
+                                   .arg(w->x())
+                                   .arg(w->y())
+                                   .arg(needed.width())
+                                   .arg(needed.height());
+            };
+            for (QLabel* label : frm->findChildren<QLabel*>())
+                check(label, label->text(), label->sizeHint());
+            for (QAbstractButton* button : frm->findChildren<QAbstractButton*>())
+                check(button, button->text(), button->sizeHint());
+            for (QGroupBox* box : frm->findChildren<QGroupBox*>())
+                check(box, box->title(), box->minimumSizeHint());
+            for (QComboBox* box : frm->findChildren<QComboBox*>())
+                check(box, box->currentText(), box->sizeHint());
+            // The descriptions keep their units: the column and the window widen to the longest,
+            // up to the screen's edge.
+            BlockMatrixGrid* grid = frm->vsFG();
+            clipped << textsCutWithoutReason(grid, frm.get());
+            EXPECT_LE(grid->columnViewportPosition(3) + grid->columnWidth(3), grid->viewport()->width());
+            // Both texts the controller's level can show, at the label's own font.
+            for (const QString& text : {QStringLiteral("Offline"), QStringLiteral("10")}) {
+                frm->lblRigidity()->setText(text);
+                check(frm->lblRigidity(), text, frm->lblRigidity()->sizeHint());
+            }
+            EXPECT_TRUE(clipped.isEmpty()) << qPrintable(clipped.join("; "));
+        });
+    }
 }
 
 TEST_F(TuningWindowTest, TheHeightSnapsToItsLimitsAndTheWidthStays) {

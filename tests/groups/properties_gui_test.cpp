@@ -6,6 +6,8 @@
 #include "groups/GroupFixture.h"
 #include "platform/WindowList.h"
 #include "shared/BlockMatrixGrid.h"
+#include "support/ApplicationFont.h"
+#include "support/GridTexts.h"
 #include "support/KindSignals.h"
 
 #include <QApplication>
@@ -154,7 +156,8 @@ TEST_F(PropertiesWindowTest, EachGroupLoadsItsLayoutAndKeepsItsHeightWithinItsLi
 }
 
 // A description longer than its designed column widens the column and the window, so it shows
-// whole; the value column keeps its designed width.
+// whole; where the screen ends first, the value column gives up the room its values leave unused
+// before the description is cut, and a description cut all the same shows whole in its tool tip.
 TEST_F(PropertiesWindowTest, ALongDescriptionWidensTheWindowInsteadOfBeingCutShort) {
     QList<Definition> definitions = standardDefinitions();
     const QString longText =
@@ -165,16 +168,25 @@ TEST_F(PropertiesWindowTest, ALongDescriptionWidensTheWindowInsteadOfBeingCutSho
     QFile::remove(za);
     QFile::remove(work);
     writeDatabases(definitions);
-    TestFlexibleIO& group = makeFlexible();
-    ASSERT_TRUE(group.Show_());
-    frmProperties& w = windowOf(group);
-    BlockMatrixGrid* grid = w.vsFG();
-    EXPECT_GE(grid->columnWidth(2), grid->fontMetrics().horizontalAdvance(longText));
-    EXPECT_EQ(grid->columnWidth(3), 3300 / 15);
-    EXPECT_GT(w.width(), 6510 / 15);
-    EXPECT_GE(grid->geometry().right(), grid->columnViewportPosition(3) + grid->columnWidth(3));
-    EXPECT_LE(grid->geometry().right(), w.width());
-    group.Unload_();
+    for (const FontScale& font : checkedFontScales()) {
+        SCOPED_TRACE(font.name);
+        ScopedApplicationFont applied(font.scale);
+        TestFlexibleIO& group = makeFlexible();
+        ASSERT_TRUE(group.Show_());
+        frmProperties& w = windowOf(group);
+        BlockMatrixGrid* grid = w.vsFG();
+        const bool cut = grid->columnWidth(2) < grid->fontMetrics().horizontalAdvance(longText);
+        EXPECT_FALSE(cut && font.scale == 1.0);
+        EXPECT_EQ(textsCutWithoutReason(grid, &w), QStringList());
+        // The value column shows its own texts whole, and no more once the description is cut.
+        EXPECT_GE(grid->columnWidth(3), grid->widthToShowColumn(3));
+        EXPECT_LE(grid->columnWidth(3), cut ? grid->widthToShowColumn(3) : 3300 / 15);
+        EXPECT_GT(w.width(), 6510 / 15);
+        EXPECT_GE(grid->geometry().right(), grid->columnViewportPosition(3) + grid->columnWidth(3));
+        EXPECT_LE(grid->geometry().right(), w.width());
+        group.Unload_();
+        releaseProject();
+    }
 }
 
 TEST_F(PropertiesWindowTest, NumericEntriesAreCheckedAgainstTheLimitsInUserUnits) {

@@ -4,6 +4,7 @@
 #include "platform/Twips.h"
 #include "platform/WindowList.h"
 #include "shared/BlockMatrixGrid.h"
+#include "support/ApplicationFont.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -584,31 +585,45 @@ TEST_F(MechanicalWindow, ASystemCodeNoListItemStandsForSelectsNothingAndAChoiceI
     EXPECT_TRUE(script.boxes().isEmpty()) << script.texts().join("|").toStdString();
 }
 
-TEST_F(MechanicalWindow, EveryTextShowsWhole) {
-    fx->mech->setEncoderCount(0); // the encoder frame shown too
-    script.acceptAll();
-    show([&] {
-        QStringList clipped;
-        const auto check = [&](QWidget* w, const QString& text, QSize needed) {
-            if (!w->isVisibleTo(frm) || text.isEmpty())
-                return;
-            if (needed.width() > w->width() || needed.height() > w->height() ||
-                !w->parentWidget()->rect().contains(w->geometry()))
-                clipped << w->objectName() + " " + text;
-        };
-        for (QLabel* label : frm->findChildren<QLabel*>())
-            check(label, label->text(), label->sizeHint());
-        for (QAbstractButton* button : frm->findChildren<QAbstractButton*>())
-            check(button, button->text(), button->sizeHint());
-        for (QGroupBox* box : frm->findChildren<QGroupBox*>())
-            check(box, box->title(), box->minimumSizeHint());
-        EXPECT_TRUE(clipped.isEmpty()) << clipped.join(", ").toStdString();
-        // The grid's visible columns show their longest texts.
-        BlockMatrixGrid* grid = frm->vsFG();
-        for (int col : {2, 3, 7}) {
-            const int width = grid->columnWidth(col);
-            grid->resizeColumnToContents(col);
-            EXPECT_GE(width, grid->columnWidth(col)) << col;
-        }
-    });
+TEST_F(MechanicalWindow, EveryTextShowsWholeAtTheDefaultFontAndAWiderOne) {
+    for (const FontScale& font : checkedFontScales()) {
+        SCOPED_TRACE(font.name);
+        ScopedApplicationFont applied(font.scale);
+        TearDown();
+        SetUp();
+        fx->mech->setEncoderCount(0); // the encoder frame shown too
+        script.acceptAll();
+        show([&] {
+            QStringList clipped;
+            const auto check = [&](QWidget* w, const QString& text, QSize needed) {
+                if (!w->isVisibleTo(frm) || text.isEmpty())
+                    return;
+                if (needed.width() > w->width() || needed.height() > w->height() ||
+                    !w->parentWidget()->rect().contains(w->geometry()))
+                    clipped << w->objectName() + " " + text;
+            };
+            for (QLabel* label : frm->findChildren<QLabel*>())
+                check(label, label->text(), label->sizeHint());
+            for (QAbstractButton* button : frm->findChildren<QAbstractButton*>())
+                check(button, button->text(), button->sizeHint());
+            for (QGroupBox* box : frm->findChildren<QGroupBox*>())
+                check(box, box->title(), box->minimumSizeHint());
+            // A list shows each of its items whole when it is chosen (the encoder's pulses last).
+            for (QComboBox* list : frm->findChildren<QComboBox*>())
+                for (int i = 0; i < list->count(); ++i) {
+                    QComboBox one;
+                    one.setFont(list->font());
+                    one.addItem(list->itemText(i));
+                    check(list, list->itemText(i), one.sizeHint());
+                }
+            EXPECT_TRUE(clipped.isEmpty()) << clipped.join(", ").toStdString();
+            // The grid's visible columns show their longest texts.
+            BlockMatrixGrid* grid = frm->vsFG();
+            for (int col : {2, 3, 7}) {
+                const int width = grid->columnWidth(col);
+                grid->resizeColumnToContents(col);
+                EXPECT_GE(width, grid->columnWidth(col)) << col;
+            }
+        });
+    }
 }

@@ -14,6 +14,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -123,20 +124,47 @@ TEST_F(PrintDialog, TheLayoutShowsEveryCategoryAndControlWithItsText) {
     EXPECT_FALSE(frm->cmdPreview()->isEnabled());
 }
 
-TEST_F(PrintDialog, WithoutAPrinterOnlyPreviewIsOffered) {
-    installPrinters(0, QString());
-    auto frm = load(ReportPrinter::Count() != 0);
-    EXPECT_EQ(frm->lblPrinterName()->text(), "None");
-    EXPECT_TRUE(frm->cmbPrintQuality()->isHidden());
-    EXPECT_TRUE(frm->lblQualityLabel()->isHidden());
-    EXPECT_FALSE(frm->cmdPrint()->isEnabled());
-
-    frm->chkPrint(10)->click();
-    EXPECT_TRUE(frm->cmdPreview()->isEnabled());
-    EXPECT_FALSE(frm->cmdPrint()->isEnabled());
-    frm->chkPrint(10)->click();
-    EXPECT_FALSE(frm->cmdPreview()->isEnabled());
-    EXPECT_EQ(frm->PrintBoxesChecked(), 0);
+// The printer dialog always offers a PDF file, so the PDF printer counts as installed: without a
+// system printer it is the one shown, Print is offered, and the file is named after the project,
+// beside it; with a system printer, that one is shown and chosen.
+TEST_F(PrintDialog, ThePdfPrinterCountsAsInstalledAndItsFileIsNamedAfterTheProject) {
+    QTemporaryDir folder;
+    sample.project.setFileName(folder.filePath("Line 3 Axis.qdx"));
+    const struct {
+        int systemPrinters;
+        const char* systemDefault;
+        const char* shown;
+        bool toFile;
+    } cases[] = {
+        {0, "", "Print to File (PDF)", true},
+        {1, "Office Laser", "Office Laser", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        ReportPrinter::reset();
+        installPrinters(c.systemPrinters, QLatin1String(c.systemDefault));
+        EXPECT_EQ(ReportPrinter::Count(), c.systemPrinters + 1);
+        QString file;
+        bool pdf = false;
+        ReportPrinter::setDialogHandler([&](QPrinter& printer, QWidget*) {
+            file = printer.outputFileName();
+            pdf = printer.outputFormat() == QPrinter::PdfFormat;
+            return c.toFile; // a system printer is not printed on in a test
+        });
+        auto frm = load(ReportPrinter::Count() != 0);
+        EXPECT_EQ(frm->lblPrinterName()->text(), c.shown);
+        EXPECT_FALSE(frm->cmbPrintQuality()->isHidden());
+        frm->chkPrint(10)->click();
+        EXPECT_TRUE(frm->cmdPrint()->isEnabled());
+        frm->cmdPrint_Click();
+        EXPECT_TRUE(script.boxes().isEmpty()) << script.texts().join('|').toStdString();
+        // (Whether a system printer's name is one this machine knows is the machine's affair.)
+        if (c.toFile) {
+            EXPECT_TRUE(pdf);
+            EXPECT_EQ(file, folder.filePath("Line 3 Axis.pdf"));
+            EXPECT_GT(pdfPages(file), 0);
+        }
+    }
 }
 
 TEST_F(PrintDialog, TickingAndUntickingFollowsTheCount) {
@@ -312,7 +340,7 @@ TEST_F(PrintDialog, FilePrintOpensTheDialogForTheOpenProject) {
     });
     EXPECT_TRUE(w.menus().dispatchShortcut(QKeySequence(QStringLiteral("Ctrl+P"))));
     EXPECT_EQ(objectName, "Print");
-    EXPECT_EQ(printer, "None");
+    EXPECT_EQ(printer, "Print to File (PDF)");
     EXPECT_TRUE(printObject);
     EXPECT_EQ(w.state().Print(), nullptr);
 }

@@ -23,6 +23,7 @@
 #include <QTableWidget>
 #include <functional>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
@@ -396,7 +397,7 @@ TEST_F(Monitoring, StopDuringAPassEndsItAndItNoLongerCountsAsRunning) {
     EXPECT_EQ(sent(), QStringList{QStringLiteral("0PUN")}) << "the second item is not read";
 }
 
-TEST_F(Monitoring, OfflineTheButtonOnlySaysSoAndPassesReadNothing) {
+TEST_F(Monitoring, OfflineTheButtonOnlySaysSoAndGoingOfflineShowsMonitoringStopped) {
     ScriptedMessages& script = this->script();
     monitoring->Show_Monitoring();
     script.answer(vb::vbOK);
@@ -408,7 +409,9 @@ TEST_F(Monitoring, OfflineTheButtonOnlySaysSoAndPassesReadNothing) {
     EXPECT_FALSE(frm->isMonitoring());
     EXPECT_EQ(frm->cmdMonitoring()->text(), QStringLiteral("Begin &Monitor"));
 
-    // Monitoring that runs when the link goes: passes return at once, values stay.
+    // Monitoring that runs when the link goes: a pass reads nothing, and the window shows
+    // monitoring stopped, as after Stop, so the last values do not look live; the offline status
+    // stays.
     monitoring->Unload_Monitoring();
     goOnlineFromMenu();
     host.engine().setMonitorValue(QStringLiteral("PUN"), QStringLiteral("50"));
@@ -416,14 +419,47 @@ TEST_F(Monitoring, OfflineTheButtonOnlySaysSoAndPassesReadNothing) {
     frm->chkOption(0)->click();
     frm->cmdMonitoring()->click();
     ASSERT_TRUE(frm->UpdateData());
+    EXPECT_EQ(frm->cmdMonitoring()->text(), QStringLiteral("Stop &Monitor"));
+    EXPECT_FALSE(frm->cmdAlarm(0)->isEnabled());
     w.menus().menuItem(QStringLiteral("mnuToolsOffline"))->trigger();
     ASSERT_FALSE(w.state().IsOnline());
     host.engine().clearLog();
     EXPECT_FALSE(frm->UpdateData());
     frm->tmrMonitor_Timer();
     EXPECT_TRUE(sent().isEmpty());
-    EXPECT_TRUE(frm->isMonitoring());
+    EXPECT_FALSE(frm->isMonitoring());
+    EXPECT_EQ(frm->cmdMonitoring()->text(), QStringLiteral("Begin &Monitor"));
+    EXPECT_TRUE(frm->cmdAlarm(0)->isEnabled());
+    EXPECT_TRUE(frm->cmdAlarm(1)->isEnabled());
+    EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Offline"));
     EXPECT_EQ(frm->lblValue(0)->text(), QStringLiteral("5.0"));
+    EXPECT_EQ(script.boxes().size(), 1) << "no box beyond the first";
+
+    // Online again, one click begins again.
+    goOnlineFromMenu();
+    frm->cmdMonitoring()->click();
+    EXPECT_TRUE(frm->isMonitoring());
+    EXPECT_EQ(frm->cmdMonitoring()->text(), QStringLiteral("Stop &Monitor"));
+    host.engine().setMonitorValue(QStringLiteral("PUN"), QStringLiteral("70"));
+    ASSERT_TRUE(frm->UpdateData());
+    EXPECT_EQ(frm->lblValue(0)->text(), QStringLiteral("7.0"));
+
+    // Offline chosen inside a pass (in its yield): the rest of the pass reads nothing from the
+    // closed line, so no error box, and the window shows monitoring stopped under the offline
+    // status.
+    frm->chkInput(0)->click();
+    bool offlineChosen = false;
+    duringYield = [&] {
+        if (!std::exchange(offlineChosen, true))
+            w.menus().menuItem(QStringLiteral("mnuToolsOffline"))->trigger();
+    };
+    frm->tmrMonitor_Timer();
+    duringYield = nullptr;
+    ASSERT_TRUE(offlineChosen);
+    EXPECT_EQ(script.boxes().size(), 1) << script.texts().join('|').toStdString();
+    EXPECT_FALSE(frm->isMonitoring());
+    EXPECT_EQ(frm->cmdMonitoring()->text(), QStringLiteral("Begin &Monitor"));
+    EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Offline"));
 }
 
 TEST_F(Monitoring, ToolsMonitoringOpensOneDocumentWindowAndExitClosesIt) {

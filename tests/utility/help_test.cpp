@@ -49,7 +49,7 @@ TEST_F(HelpLaunching, TopicsAboveZeroOpenTheirPageOthersTheContents) {
 }
 
 TEST_F(HelpLaunching, EveryTopicTheWindowsUseHasAPageBesideTheLibrary) {
-    for (int topic = 1; topic <= 13; ++topic)
+    for (int topic = 1; topic <= 23; ++topic)
         EXPECT_TRUE(QFileInfo(helpFolder() + QStringLiteral("topic%1.html").arg(topic)).isFile()) << topic;
     EXPECT_TRUE(QFileInfo(helpFolder() + QStringLiteral("index.html")).isFile());
     EXPECT_TRUE(QFileInfo(helpFolder() + QStringLiteral("search.html")).isFile());
