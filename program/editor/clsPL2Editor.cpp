@@ -731,6 +731,7 @@ bool firmwareHasNewParameters(clsPL2Pelta2* pelta2) {
 bool clsPL2Editor::Download(bool blnOverRide) {
     try {
         const bool newFirmware = firmwareHasNewParameters(m_project.session().Pelta2());
+        m_heldBack.clear();
         qint16 intCount = 0;
         if (blnOverRide) {
             for (int row = 1; row <= m_rowsInArray; ++row)
@@ -762,9 +763,13 @@ bool clsPL2Editor::Download(bool blnOverRide) {
                 if (!NotNonDownloadPns(pn))
                     return RowTransfer::Row::skip();
                 // Reported in the progress whatever its flag, so the user sees that the module
-                // could not take it.
-                if (isNewFirmwareOnly(pn) && !newFirmware)
+                // could not take it; a row that was to go is named at the end.
+                if (isNewFirmwareOnly(pn) && !newFirmware) {
+                    if (blnOverRide || (findRecord(rs, pn) &&
+                                        rs.Fields(QStringLiteral("Dirty")).toString() == QLatin1String("1")))
+                        m_heldBack << pn;
                     return RowTransfer::Row::countOnly();
+                }
                 if (!findRecord(rs, pn))
                     return RowTransfer::Row::skip();
                 if (!blnOverRide && rs.Fields(QStringLiteral("Dirty")).toString() != QLatin1String("1"))

@@ -143,6 +143,7 @@ public:
     /// written. Reports through EditorStatus; an unexpected error is shown as
     /// "clsEditor.Download: ..." without a status.
     bool Download(bool blnOverRide) override;
+    QStringList HeldBack() const override { return m_heldBack; }
     /// Rows whose stored flag is "1" (also those Download does not write).
     qint16 GetNumberOfNewRows() override;
     /// Reads every row into the table (in memory only) and hands the values to the window and the
@@ -211,4 +212,6 @@ private:
     QVector<bool> m_fromDefault;
     QString m_malformed;
     bool m_malformedShown = false;
+    /// Pn833 and Pn834 when the last download was to send them but the firmware was not new.
+    QStringList m_heldBack;
 };

@@ -252,6 +252,7 @@ qint16 PropertyGroupFrame::numberOfNewRows() {
 bool PropertyGroupFrame::download() {
     try {
         beforeTransfer();
+        m_heldBackRows.clear();
         // The records are read once, before the first row is sent; a value applied meanwhile is
         // saved on a connection of its own and keeps its mark (see the marks below).
         Database db = Database::open(m_item.SaveDBPath());
@@ -281,8 +282,10 @@ bool PropertyGroupFrame::download() {
             [&](int row) {
                 if (cell(PC::Dirty, row) != QLatin1String("1"))
                     return RowTransfer::Row::skip();
-                if (heldBack(row))
+                if (heldBack(row)) {
+                    m_heldBackRows << cell(PC::Pn, row);
                     return RowTransfer::Row::countOnly();
+                }
                 // A marked row without a record, or whose record holds no value, is not sent and
                 // stays marked.
                 if (!findRecord(rs, cell(PC::Pn, row)) || fieldText(rs, QStringLiteral("value")).isEmpty())

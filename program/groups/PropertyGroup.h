@@ -173,6 +173,8 @@ protected:
         sibling->PostUpload();
     }
     ParameterGroup& item() const { return m_item; }
+    /// The marked rows the last download held back (heldBack), by Pn.
+    const QStringList& heldBackRows() const { return m_heldBackRows; }
 
     BlockMatrix arBlockMatrix;
     qint16 iRowsInArray = 0;
@@ -196,6 +198,7 @@ private:
     WindowOwner<PropertiesWindow> m_window;
     /// Rows whose record holds no value: they show their default, a list row its default's item.
     QVector<bool> m_fromDefault;
+    QStringList m_heldBackRows;
 };
 
 /// One property-grid group over its kind interface (FlexibleIOItem, InterfaceItem,
@@ -232,6 +235,7 @@ public:
         Q_UNUSED(blnOverRide);
         return download();
     }
+    QStringList HeldBack() const override { return heldBackRows(); }
     qint16 GetNumberOfNewRows() override { return numberOfNewRows(); }
     bool Upload() override { return upload(); }
     void CommitUploadedData(bool bState) override { commitUploadedData(bState); }

@@ -626,14 +626,24 @@ bool clsPL2Position::Download(bool blnOverRide) {
         };
         // A step changed and saved while it was on its way keeps its mark: the module holds the
         // older version.
-        MarkBatch marks(DatabasePath(), kTable, StoredStep::guardFields());
-        const auto inStep = [&](const StoredStep& step) {
+        m_accepted.begin(DatabasePath(), kTable, StoredStep::guardFields());
+        const auto inStep = [this, conv](const StoredStep& step) {
             const int row = step.index + 1;
             if (step.shownIn(m_matrix, row, conv))
                 m_matrix.setCell(IndexColumn::Dirty, row, QStringLiteral("0"));
         };
         return TableRecords::downloadRecords(*this, records, blnOverRide, m_matrix, IndexColumn::Dirty,
-                                             IndexStep::Steps, marks, send, inStep);
+                                             IndexStep::Steps, m_accepted, send, inStep);
+    } catch (const std::exception& e) {
+        showError("clsPosition.Download: ", e);
+        return false;
+    }
+}
+
+bool clsPL2Position::TableStored() {
+    try {
+        m_accepted.clearMarks();
+        return true;
     } catch (const std::exception& e) {
         showError("clsPosition.Download: ", e);
         return false;

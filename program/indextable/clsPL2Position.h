@@ -4,6 +4,7 @@
 #include "shared/BlockMatrix.h"
 #include "shared/ProjectChildren.h"
 #include "shared/ResultCode.h"
+#include "shared/TableRecords.h"
 #include "shared/WindowOwner.h"
 
 #include <QString>
@@ -26,8 +27,8 @@ class Recordset;
 /// returns false and the row buffer can neither copy nor paste.
 ///
 /// Download marks: a row whose Dirty cell or field holds "1" has changed and is not yet in the
-/// device. Reading the table keeps each record's mark; only an accepted device write or a
-/// committed upload clears it.
+/// device. Reading the table keeps each record's mark; only a device write that the module has
+/// stored or a committed upload clears it.
 class clsPL2Position : public PositionItem {
     Q_OBJECT
 public:
@@ -61,7 +62,10 @@ public:
     /// others in both places. Flags are left to the callers.
     bool SaveToDB() override;
 
+    /// Sends the marked steps (every step with `blnOverRide`); the marks of the steps the module
+    /// accepts are cleared by TableStored, once the module has stored them.
     bool Download(bool blnOverRide) override;
+    bool TableStored() override;
     /// Records of `tblPosition` marked "1".
     qint16 GetNumberOfNewRows() override;
     bool Upload() override;
@@ -134,4 +138,6 @@ private:
     clsPL2Project& m_project;
     BlockMatrix m_matrix;
     WindowOwner<PositionWindow> m_window;
+    /// The steps of the last download that wait for the module's store.
+    TableRecords::AcceptedRows m_accepted;
 };

@@ -404,10 +404,20 @@ void TransferController::RunDownload(const QString& strCaption, const std::funct
         ok = work();
     }
     switch (EndTransfer(ok)) {
-    case TransferEnding::Complete:
+    case TransferEnding::Complete: {
         FollowBaudRateChange();
-        MsgBox(strCaption + QStringLiteral(" complete!"), vb::vbOKOnly | vb::vbInformation);
+        // Never "complete" alone when rows that were to go did not: they are named, and stay
+        // marked for Download New.
+        const clsPL2Project* project = m_state.CurrentProject();
+        const QStringList notSent = project ? project->NotSent() : QStringList();
+        if (notSent.isEmpty())
+            MsgBox(strCaption + QStringLiteral(" complete!"), vb::vbOKOnly | vb::vbInformation);
+        else
+            MsgBox(strCaption + QStringLiteral(" complete, except ") + notSent.join(QStringLiteral(", ")) +
+                       QLatin1Char('!'),
+                   vb::vbOKOnly | vb::vbExclamation);
         break;
+    }
     case TransferEnding::Terminated:
         MsgBox(strCaption + QStringLiteral(" terminated!"), vb::vbOKOnly | vb::vbExclamation);
         break;

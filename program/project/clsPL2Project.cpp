@@ -626,9 +626,13 @@ void clsPL2Project::ResetNeedsSaving() {
 }
 
 namespace {
-/// Has the device store a table it has just received in its non-volatile memory.
-bool storeTable(clsPL2Pelta2* pelta2, std::int32_t code) {
-    return pelta2 && pelta2->SaveTablesToMemory(code) == Result::Success;
+/// Has the device store a table it has just received in its non-volatile memory; only then are
+/// the rows it took in step, and their marks go.
+bool storeTable(ProjectItem* item, clsPL2Pelta2* pelta2, std::int32_t code) {
+    if (!pelta2 || pelta2->SaveTablesToMemory(code) != Result::Success)
+        return false;
+    auto* table = qobject_cast<ProjectTable*>(item);
+    return !table || table->TableStored();
 }
 } // namespace
 
@@ -636,13 +640,15 @@ bool clsPL2Project::Download() {
     // The project and its children cannot be replaced while the download yields to the message loop.
     TransferControl::BusyGuard busy(m_session.Transfer());
     bool blnDownloadedItem = false;
+    m_notSent.clear();
     for (ChildKind kind : ChildKinds::inOrder(&ChildKindRow::downloadOrder)) {
         auto* item = qobject_cast<ProjectItem*>(child(kind));
         if (item && item->IsDirty()) {
             const std::int32_t store = ChildKinds::row(kind).tableStore;
-            if (!item->Download(false) || (store != 0 && !storeTable(m_session.Pelta2(), store)))
+            if (!item->Download(false) || (store != 0 && !storeTable(item, m_session.Pelta2(), store)))
                 return false;
-            item->setIsDirty(false);
+            // Rows the module could not be shown to hold are still to go.
+            item->setIsDirty(takeHeldBack(item));
             if (store == 0)
                 blnDownloadedItem = true;
         }
@@ -655,7 +661,7 @@ bool clsPL2Project::Download() {
             pelta2->ResetHardware();
     }
     Yield::DoEvents();
-    m_isDirty = false;
+    m_isDirty = !m_notSent.isEmpty();
     emit DownloadComplete();
     return true;
 }
@@ -663,6 +669,7 @@ bool clsPL2Project::Download() {
 bool clsPL2Project::DownloadAll() {
     // The project and its children cannot be replaced while the download yields to the message loop.
     TransferControl::BusyGuard busy(m_session.Transfer());
+    m_notSent.clear();
     // The editor's table holds the rows of every parameter group, so the groups are not sent
     // one by one.
     QList<ChildKind> kinds;
@@ -672,7 +679,7 @@ bool clsPL2Project::DownloadAll() {
     for (qsizetype k = 0; k < kinds.size(); ++k) {
         if (auto* item = qobject_cast<ProjectItem*>(child(kinds[k]))) {
             const std::int32_t store = ChildKinds::row(kinds[k]).tableStore;
-            if (!item->Download(true) || (store != 0 && !storeTable(m_session.Pelta2(), store)))
+            if (!item->Download(true) || (store != 0 && !storeTable(item, m_session.Pelta2(), store)))
                 return false;
         }
         // The reset follows the last one at once.
@@ -684,6 +691,23 @@ bool clsPL2Project::DownloadAll() {
         return false;
     Yield::DoEvents();
     ResetAllIsDirty();
+    // Rows the module could not be shown to hold are still to go.
+    QList<ProjectItem*> sent;
+    for (ChildKind kind : kinds)
+        if (auto* item = qobject_cast<ProjectItem*>(child(kind)))
+            sent << item;
+    for (ProjectItem* item : sent)
+        if (takeHeldBack(item))
+            item->setIsDirty(true);
+    m_isDirty = !m_notSent.isEmpty();
     emit DownloadComplete();
     return true;
+}
+
+bool clsPL2Project::takeHeldBack(const ProjectItem* item) {
+    const QStringList held = item->HeldBack();
+    for (const QString& pn : held)
+        if (!m_notSent.contains(pn))
+            m_notSent << pn;
+    return !held.isEmpty();
 }

@@ -165,6 +165,10 @@ public:
     /// Download All: sends every table (each stored), the editor and the mechanical system, then
     /// resets the device. True when the sequence ran to its end.
     bool DownloadAll();
+    /// The rows the last Download or DownloadAll passed over although they were to be sent (the
+    /// children's HeldBack, by parameter id, each once); their children stay dirty, so Download
+    /// New offers them again.
+    const QStringList& NotSent() const { return m_notSent; }
     /// Sets / clears IsDirty of every data child (clear also clears the project's own).
     void SetAllIsDirty();
     void ResetAllIsDirty();
@@ -201,6 +205,8 @@ private:
     }
 
     Session& m_session;
+    /// Adds what `item`'s download held back to NotSent; true when it held back any row.
+    bool takeHeldBack(const ProjectItem* item);
     void createChildren(const ProjectChildFactory& factory);
     void connectChildren();
     void releaseChildren();
@@ -229,6 +235,7 @@ private:
     QString m_nibbleTable;
     bool m_isDirty = false;
     bool m_needsSaving = false;
+    QStringList m_notSent;
     QString m_workingDirectory;
     QString m_fileName;
     QString m_fileTitle;

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 /// Any child of the open project, and the events every kind raises, each carrying the kind so that
 /// the project relays one signal for all of them. The project connects to them with direct
@@ -85,6 +86,10 @@ public:
     /// sent. The four property-grid groups (flexible I/O, interface, over-travel, homing) always
     /// send their dirty rows; the project passes false to them.
     virtual bool Download(bool blnOverRide) = 0;
+    /// The rows the last Download was to send but passed over because the module could not be
+    /// shown to hold them (Pn833 and Pn834 while the option firmware is not known to be version 3
+    /// or later), by parameter id; they keep their marks.
+    virtual QStringList HeldBack() const { return {}; }
     /// Rows that a Download without override would send.
     virtual qint16 GetNumberOfNewRows() = 0;
     /// Reads the item's rows from the device into the table in memory only.

@@ -16,6 +16,11 @@ public:
     virtual bool ClearData() { return false; }
     /// Writes the table into the project's working copy (does not change the item flags).
     virtual bool SaveToDB() = 0;
+    /// The module has stored the table its last Download sent (in its non-volatile memory): only
+    /// now are the rows it accepted in step, and their download marks are cleared. Until then a
+    /// module that restarts has lost them, so they stay marked. False when the marks could not be
+    /// cleared (shown by the table); the rows then go again with the next download.
+    virtual bool TableStored() { return true; }
     /// The window rewrites its column headers with the project's current unit names.
     virtual void UpdateUnitsDisplayed() = 0;
 

@@ -4,6 +4,7 @@
 #include "platform/Logging.h"
 #include "platform/Yield.h"
 #include "shared/ProjectItem.h"
+#include "shared/StoredValue.h"
 
 RowTransfer::RowTransfer(ProjectItem& item, Direction direction, qint16 total)
     : m_item(item), m_direction(direction), m_total(total) {}
@@ -101,7 +102,15 @@ bool RowTransfer::run(int rows, const Plan& plan, const Exchange& exchange) {
                 Yield::DoEvents();
             continue;
         }
-        const ResultCode rc = exchange(row);
+        ResultCode rc = Result::Success;
+        try {
+            rc = exchange(row);
+        } catch (const StoredValue::Refused&) {
+            // The download stopped before a value it must not send: it failed at this row, and
+            // says so as every failed download does; the item then names the value.
+            end(Ending::Failed, row);
+            throw;
+        }
         if (rc != Result::Success) {
             m_failure = rc;
             return end(Ending::Failed, row);

@@ -39,7 +39,9 @@ class ProjectItem;
 /// open, and the steps after the last row (beforeComplete, or after run() returns true).
 ///
 /// An exception from the plan, the exchange or the hook leaves the loop without a status word,
-/// as the children's own error handling expects ("clsZone.Download: ..." and False).
+/// as the children's own error handling expects ("clsZone.Download: ..." and False); but a row
+/// refused before it is sent (StoredValue::Refused) ends the transfer as Failed at that row, with
+/// its status word, and then goes on to the child.
 ///
 /// Usage, a table's download (rows that are incomplete are announced but not sent):
 /// \code

@@ -37,7 +37,7 @@ QString downloadMessage(const StoredValueFault& fault) {
 
 void refuseToSend(const std::optional<StoredValueFault>& fault) {
     if (fault)
-        throw RuntimeError(13, QStringLiteral("StoredValue"), downloadMessage(*fault));
+        throw Refused(13, QStringLiteral("StoredValue"), downloadMessage(*fault));
 }
 
 bool isWholeNumber(const QString& text, qint64 minimum, qint64 maximum) {

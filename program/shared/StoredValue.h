@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ErrorReporter.h"
+
 #include <QList>
 #include <QString>
 #include <optional>
@@ -19,6 +21,13 @@ struct StoredValueFault {
 
 namespace StoredValue {
 
+/// What refuseToSend throws: a download that stopped before a row, nothing of the row sent. The row
+/// transfer reports it as a failed download before the item shows its message.
+class Refused : public RuntimeError {
+public:
+    using RuntimeError::RuntimeError;
+};
+
 /// The value as a message shows it: whole up to 40 characters, else its start and its length.
 QString shown(const QString& value);
 
@@ -28,7 +37,7 @@ QString openMessage(const QList<StoredValueFault>& faults);
 /// The message of a download that met `fault`: nothing of the row was sent.
 QString downloadMessage(const StoredValueFault& fault);
 
-/// Stops a download before a row that holds `fault`: throws the download message as an error,
+/// Stops a download before a row that holds `fault`: throws the download message as Refused,
 /// which the item's download reports in its own box and answers with failure. Does nothing
 /// without a fault. The transfer loops call it before each row is sent.
 void refuseToSend(const std::optional<StoredValueFault>& fault);

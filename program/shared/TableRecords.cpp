@@ -26,6 +26,35 @@ void showError(const char* prefix, const std::exception& e) {
     MsgBox(QLatin1String(prefix) + description, vb::vbOKOnly);
 }
 
+void AcceptedRows::begin(const QString& path, const QString& table, const QStringList& guardFields) {
+    m_path = path;
+    m_table = table;
+    m_guardFields = guardFields;
+    m_rows.clear();
+}
+
+void AcceptedRows::add(qint64 recordId, const QStringList& sent, std::function<void()> inStep) {
+    m_rows.push_back({recordId, sent, std::move(inStep)});
+}
+
+void AcceptedRows::clearMarks() {
+    if (m_rows.empty())
+        return;
+    // Taken first: a row whose mark cannot be cleared now stays marked and goes again.
+    const std::vector<Row> rows = std::move(m_rows);
+    m_rows.clear();
+    MarkBatch marks(m_path, m_table, m_guardFields, static_cast<int>(rows.size()));
+    std::vector<const Row*> cleared;
+    for (const Row& row : rows)
+        if (marks.clear(row.recordId, row.sent))
+            cleared.push_back(&row);
+    marks.commit();
+    // The shown marks follow the file, never go ahead of it.
+    for (const Row* row : cleared)
+        if (row->inStep)
+            row->inStep();
+}
+
 void prepareUpload(RowTransfer& transfer, BlockMatrix& matrix, ToolWindow* window) {
     transfer.setRowNumbering(RowTransfer::RowNumbering::AfterStopTest);
     // A failed or stopped upload leaves the table as it was, not half the device's.

@@ -4,9 +4,11 @@
 #include "shared/RowTransfer.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <vector>
 
 class MarkBatch;
@@ -27,6 +29,37 @@ bool isMarked(const Recordset& rs);
 /// Shows "<prefix><description>" in an OK box, for an unexpected error of a table operation.
 void showError(const char* prefix, const std::exception& e);
 
+/// The rows of one download of a table that the module accepted into its working memory. The
+/// module keeps its tables in working memory until it is told to store them; one that restarts
+/// before (a power cycle, a hang-up before the store) loads its stored tables again and has lost
+/// them. So the marks of these rows stay until the module has stored the table.
+class AcceptedRows {
+public:
+    /// Forgets the rows of an earlier download; the marks are those of `table` in the working copy
+    /// at `path`, guarded by `guardFields` (see MarkBatch).
+    void begin(const QString& path, const QString& table, const QStringList& guardFields);
+    /// The module accepted the row of record `recordId`, sent with `sent` (guard-field order);
+    /// `inStep` clears the row's shown mark when its cells still show what was sent.
+    void add(qint64 recordId, const QStringList& sent, std::function<void()> inStep);
+    /// The module has stored the table: the mark of each accepted row is cleared where its record
+    /// still holds what was sent, all in one commit, and then its shown mark. Errors are thrown
+    /// as RuntimeError; the rows not yet committed stay marked and are sent again.
+    void clearMarks();
+    /// No row is waiting.
+    bool isEmpty() const { return m_rows.empty(); }
+
+private:
+    struct Row {
+        qint64 recordId;
+        QStringList sent;
+        std::function<void()> inStep;
+    };
+    QString m_path;
+    QString m_table;
+    QStringList m_guardFields;
+    std::vector<Row> m_rows;
+};
+
 /// Sets up the upload of a table into `matrix`: every row numbered, the table put back when the
 /// upload fails or is stopped, and `window` (when there is one) told before "Complete".
 void prepareUpload(RowTransfer& transfer, BlockMatrix& matrix, ToolWindow* window);
@@ -35,12 +68,12 @@ void prepareUpload(RowTransfer& transfer, BlockMatrix& matrix, ToolWindow* windo
 /// `overRide` every one (every row of `matrix` is marked first). A record that is not complete is
 /// counted in the progress but not sent. `send` sends one record and returns the device's answer;
 /// `Record` has `marked`, `complete()`, `recordId` and `guard()` (its values in the guard-field
-/// order of `marks`). The mark of an accepted record is cleared through `marks` when the record
-/// still holds what was sent; then `inStep(record)` clears the row's shown mark when its cells
-/// still show it.
+/// order of `accepted`). Each accepted record goes into `accepted` (begun by the caller), with
+/// `inStep(record)` to clear the row's shown mark once the module has stored the table; no mark
+/// changes here.
 template <class Record, class Send, class InStep>
 bool downloadRecords(ProjectItem& item, const std::vector<Record>& records, bool overRide,
-                     BlockMatrix& matrix, int dirtyColumn, qint16 rowCount, MarkBatch& marks, Send send,
+                     BlockMatrix& matrix, int dirtyColumn, qint16 rowCount, AcceptedRows& accepted, Send send,
                      InStep inStep) {
     qint16 total = rowCount;
     if (overRide) {
@@ -52,13 +85,6 @@ bool downloadRecords(ProjectItem& item, const std::vector<Record>& records, bool
     }
     RowTransfer transfer(item, RowTransfer::Download, total);
     transfer.setYieldAfterAnnounce(true);
-    transfer.setMarks(
-        marks,
-        [&](int row) {
-            const Record& r = records[row - 1];
-            return RowTransfer::Sent{r.recordId, r.guard()};
-        },
-        [&](int row) { inStep(records[row - 1]); });
     return transfer.run(
         static_cast<int>(records.size()),
         [&](int row) {
@@ -67,7 +93,13 @@ bool downloadRecords(ProjectItem& item, const std::vector<Record>& records, bool
                 return RowTransfer::Row::skip();
             return r.complete() ? RowTransfer::Row::send() : RowTransfer::Row::countOnly();
         },
-        [&](int row) { return send(records[row - 1]); });
+        [&](int row) {
+            const Record& r = records[row - 1];
+            const ResultCode rc = send(r);
+            if (rc == Result::Success && r.recordId != 0)
+                accepted.add(r.recordId, r.guard(), [inStep, r] { inStep(r); });
+            return rc;
+        });
 }
 
 } // namespace TableRecords

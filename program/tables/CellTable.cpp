@@ -427,9 +427,9 @@ template <class Layout> bool CellTable<Layout>::Download(bool blnOverRide) {
         };
         // A row changed and saved while it was on its way keeps its mark: the module holds the
         // older version.
-        MarkBatch marks(this->DatabasePath(), QLatin1String(Layout::Table), guardFields());
+        m_accepted.begin(this->DatabasePath(), QLatin1String(Layout::Table), guardFields());
         const qint16 resolution = m_project.Resolution();
-        const auto inStep = [&](const StoredRow& sent) {
+        const auto inStep = [this, resolution](const StoredRow& sent) {
             const int row = sent.deviceRow + 1;
             for (int i = 0; i < ValueCount; ++i)
                 if (m_matrix.cell(Layout::Values[i].column, row) != storedToCell(sent.user.at(i), resolution))
@@ -437,7 +437,17 @@ template <class Layout> bool CellTable<Layout>::Download(bool blnOverRide) {
             m_matrix.setCell(Layout::DirtyColumn, row, kInStep);
         };
         return TableRecords::downloadRecords(*this, rows, blnOverRide, m_matrix, Layout::DirtyColumn,
-                                             Layout::Rows, marks, send, inStep);
+                                             Layout::Rows, m_accepted, send, inStep);
+    } catch (const std::exception& e) {
+        showError(Layout::DownloadPrefix, e);
+        return false;
+    }
+}
+
+template <class Layout> bool CellTable<Layout>::TableStored() {
+    try {
+        m_accepted.clearMarks();
+        return true;
     } catch (const std::exception& e) {
         showError(Layout::DownloadPrefix, e);
         return false;

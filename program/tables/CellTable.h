@@ -5,6 +5,7 @@
 #include "shared/ProjectChildren.h"
 #include "shared/ResultCode.h"
 #include "shared/StoredValue.h"
+#include "shared/TableRecords.h"
 #include "shared/UnitKind.h"
 #include "shared/WindowOwner.h"
 #include "tables/CellTableWindow.h"
@@ -111,9 +112,9 @@ struct JogLayout {
 /// returns false and the cell buffer can neither copy nor paste.
 ///
 /// Download marks: a row whose Dirty cell or field holds "1" has changed and is not yet in the
-/// device. Reading the table keeps a record's mark; only an accepted device write or a committed
-/// upload clears it. A row is complete when every value cell holds text; only complete rows are
-/// stored with counts and sent.
+/// device. Reading the table keeps a record's mark; only a device write that the module has stored
+/// or a committed upload clears it. A row is complete when every value cell holds text; only
+/// complete rows are stored with counts and sent.
 ///
 /// Every database operation opens the working copy for itself and closes it before it returns, so
 /// a save or reload during a download of the same table works on a connection of its own.
@@ -147,8 +148,10 @@ public:
     bool SaveToDB() override;
 
     /// Sends the marked rows (every row with `blnOverRide`); a marked row that is not complete is
-    /// counted in the progress but not sent.
+    /// counted in the progress but not sent. The marks of the rows the module accepts are cleared
+    /// by TableStored, once the module has stored them.
     bool Download(bool blnOverRide) override;
+    bool TableStored() override;
     /// Records of the working copy marked "1".
     qint16 GetNumberOfNewRows() override;
     /// Reads every device row into the table in memory; a failed or stopped upload leaves the
@@ -224,6 +227,8 @@ private:
     clsPL2Project& m_project;
     BlockMatrix m_matrix;
     WindowOwner<CellTableWindow> m_window;
+    /// The rows of the last download that wait for the module's store.
+    TableRecords::AcceptedRows m_accepted;
 };
 
 extern template class CellTable<ZoneLayout>;

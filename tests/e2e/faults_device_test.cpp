@@ -39,7 +39,7 @@ protected:
         return script.texts();
     }
 
-    /// Rows of `table` a download has accepted (flag "0") and rows still waiting ("1"); any other
+    /// Rows of `table` the module has stored (flag "0") and rows still waiting ("1"); any other
     /// flag is a damaged row.
     void expectSentThenMarked(const QString& table, int expectedSent, int rows) {
         const QStringList flags = storedFlags(table);
@@ -63,7 +63,7 @@ struct FaultCase {
     ChildKind table;
     int row;
     int after;
-    int indexSent, jogSent, zoneSent; ///< rows each table has on the module afterwards
+    int indexSent, jogSent, zoneSent; ///< rows each table has in the module's stored memory afterwards
 };
 
 class DownloadAllFaults : public DownloadAllFault, public ::testing::WithParamInterface<FaultCase> {};
@@ -113,11 +113,11 @@ TEST_P(DownloadAllFaults, EndWithTheErrorLeavingEveryUnsentRowMarkedAndTheFileAs
 INSTANTIATE_TEST_SUITE_P(
     InTheMiddle, DownloadAllFaults,
     ::testing::Values(FaultCase{"silence_in_the_index_table", &FakeQx410Engine::setSilenceAfter,
-                                ChildKind::Position, 41, 2, 40, 0, 0},
+                                ChildKind::Position, 41, 2, 0, 0, 0},
                       FaultCase{"unplug_in_the_index_table", &FakeQx410Engine::setUnplugAfter,
-                                ChildKind::Position, 64, 3, 63, 0, 0},
+                                ChildKind::Position, 64, 3, 0, 0, 0},
                       FaultCase{"unplug_in_the_zone_table", &FakeQx410Engine::setUnplugAfter, ChildKind::Zone,
-                                17, 0, 128, 16, 16}),
+                                17, 0, 128, 16, 0}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 class NotAProject : public RunningProgram {};

@@ -148,6 +148,8 @@ TEST_F(StoredValues, HandEditedValuesAreNamedOnceAndNeverSent) {
     EXPECT_TRUE(download[1].contains(QStringLiteral("tblPosition, step 2, field Position: \"A+1e309\"")))
         << download[1].toStdString();
     EXPECT_EQ(download.last(), QStringLiteral("Error downloading data to controller!"));
+    // The status shows the failure, not the row the download stopped at.
+    EXPECT_EQ(w->sbStatusBar()->panelText(1), QStringLiteral("System Status: Index Table Download Failed"));
     const QStringList lines = host.engine().receivedLines();
     // Step 1 (A+2.000 at three decimals) went out.
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& l) {
@@ -179,6 +181,8 @@ TEST_F(StoredValues, TheTuningDownloadStopsBeforeAnInvalidDeviceValue) {
         return t.contains(QStringLiteral("Download stopped before an invalid value was sent:")) &&
                t.contains(QStringLiteral("Pn100"));
     })) << texts.join(u'|').toStdString();
+    EXPECT_EQ(w->sbStatusBar()->panelText(1),
+              QStringLiteral("System Status: Tuning Parameters Download Failed"));
     for (const QString& line : host.engine().receivedLines())
         EXPECT_FALSE(line.contains(QStringLiteral("0x10"))) << line.toStdString();
 }

@@ -88,7 +88,7 @@ TEST_F(EditorTransfer, ARefusedRowStopsTheDownloadAndKeepsTheLaterMarks) {
          "25\t00",
          false,
          {"0VER", "0PRM100=45"},
-         {"D 1/3", "D 2/3"},
+         {"D 1/3", "D 2/3", "Download Failed"},
          QStringLiteral("clsEditor.Download: Download stopped before an invalid value was sent:\r"
                         "tblParameters, Pn101, field ControllerValue: \"25\t00\"")},
     };
@@ -165,7 +165,8 @@ TEST(EditorPn000, TheAxisReplacesTheSecondDigitOfAPaddedValue) {
 }
 
 // The serial settings event comes with the value before Pn801 is written, also when the write is
-// then refused; a stored value that is not a number is an error shown without a status.
+// then refused; a stored value that is not a number is never sent: the download fails before it and
+// names it.
 TEST_F(EditorTransfer, Pn801EventComesBeforeItsWrite) {
     for (const bool refused : {false, true}) {
         SCOPED_TRACE(refused ? "refused" : "accepted");
@@ -195,7 +196,7 @@ TEST_F(EditorTransfer, Pn801EventComesBeforeItsWrite) {
     goOnline();
     messages.answer(vb::vbOK);
     EXPECT_FALSE(editor().Download(false));
-    EXPECT_EQ(events, QStringList{"D 1/1"});
+    EXPECT_EQ(events, (QStringList{"D 1/1", "Download Failed"}));
     EXPECT_EQ(sent(), QStringList{"0VER"});
     ASSERT_EQ(messages.boxes().size(), 1);
     EXPECT_TRUE(messages.boxes().first().text.startsWith("clsEditor.Download: "));

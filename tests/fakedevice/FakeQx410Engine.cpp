@@ -311,6 +311,18 @@ int FakeQx410Engine::restarts() const {
     return m_restarts;
 }
 
+void FakeQx410Engine::powerCycle() {
+    std::lock_guard lock(m_mutex);
+    startFromStoredLocked();
+}
+
+void FakeQx410Engine::startFromStoredLocked() {
+    m_servoOn = false;
+    m_jog.clear();
+    m_working = m_stored;
+    applyStoredSettingsLocked();
+}
+
 void FakeQx410Engine::applyStoredSettingsLocked() {
     const QString pn000 = paramLocked(QStringLiteral("000")).rightJustified(4, QLatin1Char('0'));
     bool ok = false;
@@ -447,10 +459,7 @@ FakeQx410Engine::Response FakeQx410Engine::answerLocked(const QString& line) {
     } else if (key == QLatin1String("RES")) {
         // The reply leaves at the old settings; then the module restarts from stored memory.
         r.lines << ok;
-        m_servoOn = false;
-        m_jog.clear();
-        m_working = m_stored;
-        applyStoredSettingsLocked();
+        startFromStoredLocked();
         ++m_restarts;
         return r;
     } else {

@@ -136,6 +136,11 @@ public:
     void clearLog();
     int restarts() const; ///< how often RES restarted the module
 
+    /// Switches the module off and on: the line settings, servo and jog as after RES, and the
+    /// working tables loaded again from stored memory (so what was not stored is gone). Faults
+    /// and the log stay; the restart is not counted in restarts().
+    void powerCycle();
+
     /// Answers one received line (without its line ending).
     Response handleLine(const QString& line);
 
@@ -147,6 +152,8 @@ private:
     };
     QString paramLocked(const QString& pn) const;
     void applyStoredSettingsLocked();
+    /// What every start does: the working tables from stored memory, the stored line settings.
+    void startFromStoredLocked();
     void resetTablesLocked(Tables& t, bool index, bool zone, bool jog);
     Response answerLocked(const QString& line);
     QString readReply(const QString& key, const QString& value) const;

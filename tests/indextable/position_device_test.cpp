@@ -87,6 +87,10 @@ TEST_F(PositionTransfer, DownloadSendsTheEightFieldsOfEachMarkedStep) {
     EXPECT_EQ(progress.at(1), (QVariantList{qint16(2), qint16(2)}));
     EXPECT_EQ(status.count(), 1);
     EXPECT_EQ(s(status.at(0).at(0).toString()), "Download Complete");
+    // The module holds the steps in working memory only: marked until it has stored them.
+    EXPECT_EQ(s(marks()), "101000000000");
+    EXPECT_EQ(table->GetNumberOfNewRows(), 2);
+    EXPECT_TRUE(table->TableStored());
     EXPECT_EQ(s(marks()), "000000000000");
     EXPECT_EQ(table->GetNumberOfNewRows(), 0);
 }
@@ -110,11 +114,15 @@ TEST_F(PositionTransfer, DownloadAllCountsEveryStepAndSendsTheCompleteOnes) {
     EXPECT_EQ(progress.first(), (QVariantList{qint16(1), qint16(128)}));
     EXPECT_EQ(progress.last(), (QVariantList{qint16(128), qint16(128)}));
     EXPECT_EQ(stepsSent(), (QList<int>{1, 4, 8}));
+    EXPECT_EQ(s(marks()), "111111111111");
+    EXPECT_TRUE(table->TableStored());
     EXPECT_EQ(s(marks()), "101101110111");
     EXPECT_EQ(s(cell(IndexColumn::Dirty, 128)), "1");
 }
 
-TEST_F(PositionTransfer, StopAndARefusedStepLeaveTheUnsentStepsMarked) {
+// A download that does not complete is not stored by the module: every step keeps its mark, the
+// ones it took as well.
+TEST_F(PositionTransfer, StopAndARefusedStepLeaveEveryStepMarked) {
     struct Case {
         const char* name;
         std::function<void()> arrange;
@@ -138,7 +146,7 @@ TEST_F(PositionTransfer, StopAndARefusedStepLeaveTheUnsentStepsMarked) {
          },
          "Download Terminated",
          {0, 1, 2, 3},
-         "000011111100"},
+         "111111111100"},
         {"the seventh step refused",
          [this] {
              host.engine().injectFault(QStringLiteral("POST6=*"),
@@ -146,7 +154,7 @@ TEST_F(PositionTransfer, StopAndARefusedStepLeaveTheUnsentStepsMarked) {
          },
          "Download Failed",
          {0, 1, 2, 3, 4, 5, 6},
-         "000000111100"},
+         "111111111100"},
         {"a field of the third step refused",
          [this] {
              host.engine().injectFault(QStringLiteral("EVENTT2=*"),
@@ -154,7 +162,7 @@ TEST_F(PositionTransfer, StopAndARefusedStepLeaveTheUnsentStepsMarked) {
          },
          "Download Failed",
          {0, 1, 2},
-         "001111111100"},
+         "111111111100"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -193,6 +201,7 @@ TEST_F(PositionTransfer, AStepSavedAgainDuringTheDownloadKeepsItsMark) {
                          ASSERT_TRUE(table->SaveToDB());
                      });
     EXPECT_TRUE(table->Download(false));
+    EXPECT_TRUE(table->TableStored());
     EXPECT_EQ(s(marks().left(3)), "011");
     EXPECT_EQ(s(stored(0, "Dirty")), "0");
     EXPECT_EQ(s(stored(1, "Dirty")), "1");
@@ -204,6 +213,7 @@ TEST_F(PositionTransfer, AStepSavedAgainDuringTheDownloadKeepsItsMark) {
     EXPECT_TRUE(table->Download(false));
     EXPECT_EQ(stepsSent(), (QList<int>{1, 2}));
     EXPECT_EQ(s(host.engine().indexField(2, 2)), "1800");
+    EXPECT_TRUE(table->TableStored());
     EXPECT_EQ(s(marks().left(3)), "000");
 }
 
@@ -384,20 +394,22 @@ TEST_F(PositionTransfer, AnUploadThatFailsOrStopsLeavesTheTableAsItWas) {
     state.setStopProcedure(false);
 }
 
-TEST_F(PositionTransfer, ADatabaseErrorDuringADownloadIsShownWithoutAStatus) {
+// The steps are read before the first is sent; the working copy gone meanwhile is met when the
+// marks are cleared after the module's store, shown as the download's error.
+TEST_F(PositionTransfer, ADatabaseErrorAtTheMarksIsShownAsTheDownloadsError) {
     storeSteps({1, 2});
     QObject::connect(KindSignals::of(table), &KindSignals::downloading, table, [this](qint16 row, qint16) {
         if (row == 1)
             QFile::remove(databasePath);
     });
-    QSignalSpy status(KindSignals::of(table), &KindSignals::status);
     messages.answer(vb::vbOK);
-    EXPECT_FALSE(table->Download(false));
-    EXPECT_EQ(status.count(), 0);
+    EXPECT_TRUE(table->Download(false));
+    EXPECT_EQ(stepsSent(), (QList<int>{0, 1}));
+    EXPECT_TRUE(messages.boxes().isEmpty());
+    EXPECT_FALSE(table->TableStored());
     ASSERT_EQ(messages.boxes().size(), 1);
     EXPECT_TRUE(messages.boxes().at(0).text.startsWith(QStringLiteral("clsPosition.Download: ")))
         << s(messages.boxes().at(0).text);
-    EXPECT_EQ(stepsSent(), QList<int>{0});
 }
 
 TEST_F(PositionTransfer, AnOpenedProjectDownloadsItsIndexTableAndHasTheModuleStoreIt) {

@@ -186,7 +186,8 @@ TEST_F(DownloadsOnTheDevice, AStepAfterTheRowsThatFailsLeavesNoCompleteStatus) {
     EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: All Parameters Download Failed"));
 }
 
-TEST_F(DownloadsOnTheDevice, StopInTheMiddleEndsTerminatedAndLeavesUnsentRowsMarked) {
+// The module never stores the index table: every step keeps its mark, the one it took as well.
+TEST_F(DownloadsOnTheDevice, StopInTheMiddleEndsTerminatedAndLeavesEveryRowMarked) {
     ASSERT_NO_FATAL_FAILURE(changeSteps(1, 5));
     QObject::connect(KindSignals::of(&project(), ChildKind::Position), &KindSignals::downloading, &w,
                      [this](qint16 row, qint16) {
@@ -198,8 +199,8 @@ TEST_F(DownloadsOnTheDevice, StopInTheMiddleEndsTerminatedAndLeavesUnsentRowsMar
     w.transfers().mnuToolsDownloadAll_Click();
     EXPECT_EQ(script.texts().last(), QStringLiteral("Download All terminated!"));
     EXPECT_FALSE(w.state().StopProcedure());
-    EXPECT_EQ(index().value(IndexColumn::Dirty, 1), QStringLiteral("0"));
-    for (int row = 3; row <= 5; ++row)
+    EXPECT_EQ(firstLine(sent(), QStringLiteral("0POST0=")), 0); // step 1 went out
+    for (int row = 1; row <= 5; ++row)
         EXPECT_EQ(index().value(IndexColumn::Dirty, row), QStringLiteral("1")) << row;
     EXPECT_EQ(firstLine(sent(), QStringLiteral("0POST2=")), -1); // step 3
     EXPECT_EQ(firstLine(sent(), QStringLiteral("0PGMSTORE")), -1);

@@ -76,6 +76,9 @@ TEST_F(CellTableTransfer, ZoneDownloadSendsTheMarkedCompleteZonesAndClearsTheirM
     EXPECT_EQ(events, (QStringList{"ZoneDownloading 1/3", "ZoneDownloading 2/3", "ZoneDownloading 3/3",
                                    "ZoneStatus Download Complete"}));
     EXPECT_EQ(host.engine().zoneLimit(2, 1), QStringLiteral("-12346"));
+    // In the module's working memory only: the marks go once it has stored the table.
+    EXPECT_EQ(t.zone->GetNumberOfNewRows(), 3);
+    EXPECT_TRUE(t.zone->TableStored());
     for (int deviceRow : {0, 2}) {
         EXPECT_EQ(s(t.stored("tblZone", deviceRow, "Dirty")), "0") << deviceRow;
         EXPECT_EQ(s(t.zoneCell(ZoneColumn::Dirty, deviceRow + 1)), "0") << deviceRow;
@@ -105,6 +108,7 @@ TEST_F(CellTableTransfer, DownloadAllGoesThroughEveryRowAndSendsTheCompleteOnes)
     ASSERT_EQ(events.size(), 33);
     EXPECT_EQ(events.first(), QStringLiteral("ZoneDownloading 1/32"));
     EXPECT_EQ(events.at(31), QStringLiteral("ZoneDownloading 32/32"));
+    EXPECT_TRUE(t.zone->TableStored());
     int inStep = 0;
     for (int row = 1; row <= 32; ++row)
         inStep += t.zoneCell(ZoneColumn::Dirty, row) == QLatin1String("0");
@@ -113,14 +117,15 @@ TEST_F(CellTableTransfer, DownloadAllGoesThroughEveryRowAndSendsTheCompleteOnes)
     EXPECT_EQ(s(t.zoneCell(ZoneColumn::Dirty, 12)), "1");
 }
 
-TEST_F(CellTableTransfer, ARefusedRowStopsTheDownloadWithTheRowsBeforeItCleared) {
+// The module does not store a table whose download failed: the rows it took keep their marks.
+TEST_F(CellTableTransfer, ARefusedRowStopsTheDownloadWithEveryRowStillMarked) {
     storeMarkedZones(6);
     host.engine().injectFault(QStringLiteral("ZONENT4=*"), Fault{Fault::DeviceError, QStringLiteral("E41A")});
     EXPECT_FALSE(t.zone->Download(false));
     EXPECT_EQ(events.last(), QStringLiteral("ZoneStatus Download Failed"));
     EXPECT_EQ(sent().size(), 9);
     for (int deviceRow = 0; deviceRow < 6; ++deviceRow) {
-        const char* mark = deviceRow < 4 ? "0" : "1";
+        const char* mark = "1";
         EXPECT_EQ(s(t.stored("tblZone", deviceRow, "Dirty")), mark) << deviceRow;
         EXPECT_EQ(s(t.zoneCell(ZoneColumn::Dirty, deviceRow + 1)), mark) << deviceRow;
     }
@@ -146,6 +151,7 @@ TEST_F(CellTableTransfer, ARowSavedAgainWhileOnItsWayKeepsItsMark) {
         t.zone->SaveToDB();
     });
     EXPECT_TRUE(t.zone->Download(false));
+    EXPECT_TRUE(t.zone->TableStored());
     // The first zone went out as it was read; the saved change is still to be sent.
     EXPECT_EQ(sent().mid(0, 2), (QStringList{"0ZONENT0=-1000", "0ZONEPT0=1000"}));
     EXPECT_EQ(s(t.stored("tblZone", 0, "ControllerUpperLimit")), "7000");
@@ -164,6 +170,8 @@ TEST_F(CellTableTransfer, JogDownloadSendsTheSpeedInCounts) {
     EXPECT_EQ(sent(), (QStringList{"0JSPDT0=600", "0JSPDT15=30"}));
     EXPECT_EQ(events,
               (QStringList{"JogDownloading 1/2", "JogDownloading 2/2", "JogStatus Download Complete"}));
+    EXPECT_EQ(s(t.stored("tblJog", 15, "Dirty")), "1");
+    EXPECT_TRUE(t.jog->TableStored());
     EXPECT_EQ(s(t.stored("tblJog", 15, "Dirty")), "0");
     EXPECT_EQ(s(t.jogCell(JogColumn::Dirty, 16)), "0");
 }

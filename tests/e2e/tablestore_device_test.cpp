@@ -1,0 +1,149 @@
+// A module keeps the table rows it is sent in working memory until it is told to store them, and a
+// module that restarts before the store loads its stored tables again. A download cut short inside
+// a table or at its store, then a power cycle, then Download New: every row the module lacks must
+// still be marked, and sent.
+
+#include "e2e/ProgramFixture.h"
+#include "support/KindSignals.h"
+
+#include <array>
+
+namespace {
+
+const QString kDownloadError = QStringLiteral("Error downloading data to controller!");
+
+struct StoreCase {
+    const char* name;
+    ChildKind table;
+    const char* store; ///< the table's store command
+    int hangUpAtRow;   ///< the line goes dead inside this row's writes; 0: the module is silent at the store
+    const char* records; ///< the table of the working copy
+};
+
+class TableStore : public RunningProgram, public ::testing::WithParamInterface<StoreCase> {
+protected:
+    void SetUp() override {
+        RunningProgram::SetUp();
+        if (HasFatalFailure())
+            return;
+        newProject(QStringLiteral("Axis1"));
+        ASSERT_NE(w->state().CurrentProject(), nullptr);
+        fillTables(*w->state().CurrentProject());
+        if (HasFatalFailure())
+            return;
+        trigger("mnuFileSave");
+        goOnline();
+    }
+
+    /// `command` on the menu, the question answered OK and every later box with OK; the texts shown.
+    QStringList download(const char* command) {
+        script.clear();
+        script.answer(vb::vbOK);
+        script.acceptAll();
+        trigger(command);
+        return script.texts();
+    }
+
+    /// The device texts of every row of the working copy's `table`, each row as the module holds
+    /// it (step, zone or speed number first).
+    QList<QStringList> projectRows(const QString& table) const {
+        static const std::array<const char*, 9> index = {"Index",           "ControllerPosition",
+                                                         "ControllerSpeed", "ControllerRDST",
+                                                         "ControllerRSPD",  "POut",
+                                                         "Event",           "Loop",
+                                                         "ControllerNext"};
+        QList<QStringList> rows;
+        Database db = Database::open(w->state().CurrentProject()->ProjectDatabasePath());
+        Recordset rs = db.OpenRecordset(table, QStringLiteral("ID"));
+        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
+            QStringList row;
+            if (table == QLatin1String("tblPosition"))
+                for (const char* f : index)
+                    row << rs.text(QLatin1String(f)).trimmed();
+            else if (table == QLatin1String("tblZone"))
+                row << rs.text(QStringLiteral("Zone")) << rs.text(QStringLiteral("ControllerLowerLimit"))
+                    << rs.text(QStringLiteral("ControllerUpperLimit"));
+            else
+                row << rs.text(QStringLiteral("Jog")) << rs.text(QStringLiteral("ControllerValue"));
+            rows << row;
+        }
+        return rows;
+    }
+
+    /// The same rows as the module has them in stored memory.
+    QList<QStringList> storedOnModule(const QString& table, const QList<QStringList>& like) {
+        QList<QStringList> rows;
+        FakeQx410Engine& m = host.engine();
+        for (const QStringList& p : like) {
+            const int n = p[0].toInt();
+            QStringList row{p[0]};
+            if (table == QLatin1String("tblPosition"))
+                for (int field = 1; field <= 8; ++field)
+                    row << m.storedIndexField(n, field);
+            else if (table == QLatin1String("tblZone"))
+                row << m.storedZoneLimit(n, 1) << m.storedZoneLimit(n, 2);
+            else
+                row << m.storedJogSpeed(n);
+            rows << row;
+        }
+        return rows;
+    }
+};
+
+TEST_P(TableStore, DownloadNewAfterAPowerCycleSendsEveryRowTheModuleDidNotStore) {
+    const StoreCase& c = GetParam();
+    bool armed = c.hangUpAtRow > 0;
+    if (armed) {
+        QObject::connect(KindSignals::of(w->state().CurrentProject(), c.table), &KindSignals::downloading, w,
+                         [&](qint16 row, qint16) {
+                             if (armed && row == c.hangUpAtRow) {
+                                 host.engine().setUnplugAfter(1);
+                                 armed = false;
+                             }
+                         });
+    } else {
+        host.engine().injectFault(QLatin1String(c.store), {FakeQx410Engine::Fault::NoReply}, 1);
+    }
+    w->state().CurrentProject()->SetAllIsDirty();
+
+    QStringList shown = download("mnuToolsDownloadAll");
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.last(), kDownloadError) << shown.join(u'|').toStdString();
+    // The table the module never stored keeps every mark; the rows it took are lost at a restart.
+    const QString records = QLatin1String(c.records);
+    EXPECT_EQ(storedFlags(records).count(QStringLiteral("1")), storedFlags(records).size());
+
+    if (host.unplugged()) {
+        host.stop();
+        ASSERT_TRUE(host.start()) << host.errorString().toStdString();
+        host.installAsPort(1);
+    }
+    host.engine().clearFaults();
+    host.engine().powerCycle();
+    if (!w->state().IsOnline())
+        goOnline();
+
+    shown = download("mnuToolsDownloadNew");
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.last(), QStringLiteral("Download New complete!")) << shown.join(u'|').toStdString();
+    for (const char* table : {"tblPosition", "tblJog", "tblZone"}) {
+        SCOPED_TRACE(table);
+        const QString name = QLatin1String(table);
+        const QList<QStringList> project = projectRows(name);
+        EXPECT_EQ(storedOnModule(name, project), project);
+        EXPECT_EQ(storedFlags(name).count(QStringLiteral("1")), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CutShort, TableStore,
+    ::testing::Values(
+        StoreCase{"hang_up_in_the_index_table", ChildKind::Position, "PGMSTORE", 61, "tblPosition"},
+        StoreCase{"silent_at_the_index_store", ChildKind::Position, "PGMSTORE", 0, "tblPosition"},
+        StoreCase{"hang_up_in_the_jog_table", ChildKind::Jog, "JSPDSTORE", 9, "tblJog"},
+        StoreCase{"silent_at_the_jog_store", ChildKind::Jog, "JSPDSTORE", 0, "tblJog"},
+        StoreCase{"hang_up_in_the_zone_table", ChildKind::Zone, "ZONESTORE", 17, "tblZone"},
+        StoreCase{"silent_at_the_zone_store", ChildKind::Zone, "ZONESTORE", 0, "tblZone"}),
+    [](const ::testing::TestParamInfo<StoreCase>& info) { return std::string(info.param.name); });
+
+} // namespace
