@@ -392,7 +392,26 @@ void clsPL2Tuning::DiscardUploadedData() {
 // ---- rigidity and window ---------------------------------------------------------------------------------
 
 qint16 clsPL2Tuning::GetRigidity() const {
+    if (const qint16 pending = PendingRigidity())
+        return pending;
     return m_window ? m_window->Rigidity() : 0;
+}
+
+qint16 clsPL2Tuning::PendingRigidity() const {
+    return ChangedRigidity() ? m_pendingRigidity : 0;
+}
+
+void clsPL2Tuning::setChangedRigidity(bool value) {
+    TuningItem::setChangedRigidity(value);
+    if (!value)
+        m_pendingRigidity = 0;
+}
+
+void clsPL2Tuning::takeWindowsRigidity() {
+    const bool changed = m_window->ChangedRigidity();
+    setChangedRigidity(changed);
+    if (changed)
+        m_pendingRigidity = m_window->Rigidity();
 }
 
 bool clsPL2Tuning::Show_() {
@@ -411,12 +430,15 @@ void clsPL2Tuning::frm_PropertiesChangeAccepted() {
     ErrorReporter::guarded(QStringLiteral("clsPL2Tuning.frm_PropertiesChangeAccepted"), [this] {
         if (!m_window)
             return;
-        setChangedRigidity(m_window->ChangedRigidity());
+        takeWindowsRigidity();
         if (!m_window->IsDirty())
             return;
         setNeedsSaving(true);
         setIsDirty(true);
-        SaveToDB();
+        // Once saved, the window's changes are the project's: a later OK or Apply with nothing new
+        // must not mark the project as changed again (the save question would claim unsaved work).
+        if (SaveToDB())
+            m_window->setIsDirty(false);
     });
 }
 
@@ -431,5 +453,5 @@ void clsPL2Tuning::frm_PropertiesClosed() {
 
 void clsPL2Tuning::frm_RigidityChanged() {
     if (m_window)
-        setChangedRigidity(m_window->ChangedRigidity());
+        takeWindowsRigidity();
 }

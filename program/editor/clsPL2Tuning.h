@@ -75,8 +75,13 @@ public:
     void DiscardUploadedData() override;
 
     // ---- rigidity and window ------------------------------------------------------------------
-    /// The level the window shows; 0 without a window.
+    /// The level chosen in the window while a change is pending, else the level the window shows;
+    /// 0 without a window.
     qint16 GetRigidity() const override;
+    /// The level chosen in the window and not yet sent; 0 when none is pending.
+    qint16 PendingRigidity() const;
+    /// Clearing the flag also forgets the chosen level.
+    void setChangedRigidity(bool value) override;
     bool Show_() override;
     void Unload_() override;
     void BringToFront() override;
@@ -95,6 +100,7 @@ private:
     void frm_PropertiesChangeCanceled();
     void frm_PropertiesClosed();
     void frm_RigidityChanged();
+    void takeWindowsRigidity();
 
     clsPL2Project& m_project;
     WindowOwner<TuningWindow> m_window;
@@ -106,4 +112,7 @@ private:
     bool m_enableNotchFilter = false;
     qint16 m_notchFilterFrequency = 0;
     std::array<bool, 2> m_notchFilterDirty{};
+    /// Kept here, not in the window: every showing of the window loads the device's level (4
+    /// offline) into it, and the level sent must be the one the user chose.
+    qint16 m_pendingRigidity = 0;
 };

@@ -271,10 +271,16 @@ void frmTuning::Form_Load() {
     GetNotchFilterValues();
     SetNotchFilter();
     UpdateRigidity();
+    // A level chosen at an earlier showing is still to be sent: the list shows it and it stays
+    // pending, so that OK here neither drops it nor puts the device's level in its place. The
+    // label keeps showing the device's level.
+    const qint16 pending = m_owner->PendingRigidity();
+    if (pending >= 1 && pending <= 10)
+        m_rigidity = pending;
     m_cmbRigidity->setCurrentIndex(m_rigidity >= 1 && m_rigidity <= 10 ? m_rigidity - 1 : -1);
     m_cmdDownload->setEnabled(m_owner->session() && m_owner->session()->IsOnline());
     ResizeForm();
-    setChangedRigidity(false);
+    setChangedRigidity(pending >= 1 && pending <= 10);
     m_notLoading = true;
 }
 

@@ -37,6 +37,8 @@ public:
     virtual Session* session() const { return nullptr; }
     /// The project whose units the window shows; null for none.
     virtual const clsPL2Project* project() const { return nullptr; }
+    /// A level chosen at an earlier showing and not yet sent; 0 for none.
+    virtual qint16 PendingRigidity() const { return 0; }
 };
 
 /// The owner interface over any tuning object with the gain tuning group's members.
@@ -50,6 +52,7 @@ public:
     QVector<std::array<qint32, 4>> NibbleAllowed() const override { return m_tuning.NibbleAllowed(); }
     Session* session() const override { return &m_tuning.Project().session(); }
     const clsPL2Project* project() const override { return &m_tuning.Project(); }
+    qint16 PendingRigidity() const override { return m_tuning.PendingRigidity(); }
 
 private:
     Tuning& m_tuning;

@@ -482,7 +482,10 @@ void PropertyGroupFrame::frm_PropertiesChangeAccepted() {
             m_item.setNeedsSaving(true);
             m_item.setIsDirty(true);
             QStringList changed;
-            saveRows(&changed);
+            // Once saved, the window's changes are the project's: a later OK or Apply with nothing new
+            // must not mark the project as changed again (the save question would claim unsaved work).
+            if (saveRows(&changed))
+                m_window->setIsDirty(false);
             if (!changed.isEmpty())
                 valuesApplied(changed);
             emitApplied();
@@ -497,6 +500,8 @@ void PropertyGroupFrame::frm_PropertiesChangeCanceled() {
 
 void PropertyGroupFrame::frm_PropertiesClosed() {
     emitClosed();
+    // An applied change is the group's own (the window forgets it once saved); closing keeps it
+    // for the download and adds what the window still holds.
     if (m_window)
-        m_item.setIsDirty(m_window->IsDirty());
+        m_item.setIsDirty(m_item.IsDirty() || m_window->IsDirty());
 }

@@ -4,6 +4,8 @@
 #include "platform/NumberText.h"
 #include "platform/UtilityBinding.h"
 
+#include <QHash>
+
 namespace {
 const QChar CR = QLatin1Char('\r');
 
@@ -249,6 +251,26 @@ bool IndexRowRules::AreRowsComplete(QString& message, qint16 autoFillDigits) {
                       QStringLiteral(" is incomplete!") + CR + QStringLiteral("Please edit definition.");
             return false;
         }
+    }
+    return true;
+}
+
+bool IndexRowRules::AreLabelsUnique(QString& message) const {
+    QHash<QString, int> firstRow;
+    for (int row = 1; m_table && row <= m_table->Rows(); ++row) {
+        const QString label = cell(Label, row);
+        if (label.isEmpty())
+            continue;
+        const auto found = firstRow.constFind(label);
+        if (found == firstRow.cend()) {
+            firstRow.insert(label, row);
+            continue;
+        }
+        message = QStringLiteral("Label '") + label + QStringLiteral("' of step ") +
+                  QString::number(row - 1) + QStringLiteral(" is already defined in step ") +
+                  QString::number(*found - 1) + QLatin1Char('!') + CR +
+                  QStringLiteral("Please change label to an unique name!");
+        return false;
     }
     return true;
 }

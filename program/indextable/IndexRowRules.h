@@ -75,6 +75,9 @@ public:
     /// `autoFillDigits` decimals) and registering the labels of complete steps. Stops at the
     /// first labelled incomplete step with its message.
     bool AreRowsComplete(QString& message, qint16 autoFillDigits);
+    /// No label is carried by two steps (a Next naming it would reach the first alone); false with
+    /// the message naming the label and both steps for the first that is.
+    bool AreLabelsUnique(QString& message) const;
     /// Every Next names "END" or a known label that some step still carries; stops at the first
     /// that does not, with its message.
     bool AreNextsValid(QString& message) const;

@@ -147,7 +147,10 @@ void clsPL2Position::onChangeAccepted() {
         return;
     setNeedsSaving(true);
     setIsDirty(true);
-    SaveToDB();
+    // Once saved, the window's changes are the project's: a later OK or Apply with nothing new
+    // must not mark the project as changed again (the save question would claim unsaved work).
+    if (SaveToDB())
+        m_window->setIsDirty(false);
     raiseApplied();
 }
 

@@ -581,11 +581,21 @@ void frmPosition::PasteRowContentsFromBuffer(int row) {
     if (row < 1 || row > m_vsFG->rows())
         return;
     m_delegate->cancelEdit();
+    // A pasted label meets the rule of a typed one. A label that another step carries comes
+    // without its label: two steps of one label make every Next that names it send the first of
+    // them, and the rest of the row is still worth having as the start of a similar step.
+    QString label = arTempBuffer[0];
+    QString refusal;
+    if (!m_rules.ValidateEdit(row, Col::Label, label, refusal))
+        label.clear();
     // The buffer keeps its row for further pastes; the download mark is the target row's own.
-    for (int i = 0; i < 9; ++i)
+    setCell(Col::Label, row, label);
+    for (int i = 1; i < 9; ++i)
         setCell(Col::Label + i, row, arTempBuffer[i]);
     MarkRowChanged(row);
     m_nextList = m_rules.GetNewNextComboList(row);
+    if (!refusal.isEmpty())
+        MsgBox(refusal, vb::vbExclamation | vb::vbOKOnly);
 }
 
 // ---- the cell dialogs -------------------------------------------------------------------------
@@ -670,7 +680,7 @@ bool frmPosition::AcceptChanges() {
     const bool complete = m_rules.AreRowsComplete(message, digits);
     // Steps completed on the way stay completed, also when a later step fails.
     m_vsFG->refresh();
-    if (!complete || !m_rules.AreNextsValid(message)) {
+    if (!complete || !m_rules.AreLabelsUnique(message) || !m_rules.AreNextsValid(message)) {
         MsgBox(message, vb::vbExclamation | vb::vbOKOnly);
         return false;
     }

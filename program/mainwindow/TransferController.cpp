@@ -56,11 +56,12 @@ const ChildKindRow& transferKind(ChildKind kind) {
 using TransferFrame::add16;
 using TransferFrame::errorDescription;
 
-/// The question before every reset; true when the user answers Yes.
+/// The question before every reset; true when the user answers Yes. A reset erases the module's
+/// data, so Return must not start one: No is the default.
 bool resetConfirmed(const QString& first, const QString& second) {
     return MsgBox(first + CR + second + CR + CR +
                       QStringLiteral("Do you want to revert to factory default now?"),
-                  vb::vbYesNo | vb::vbQuestion) == vb::vbYes;
+                  vb::vbYesNo | vb::vbQuestion | vb::vbDefaultButton2) == vb::vbYes;
 }
 
 /// The notice before a reset of parameters; true when the user goes on. Cancel is reported.
@@ -507,8 +508,10 @@ void TransferController::TuningDownload() {
 // ---- factory resets -----------------------------------------------------------------------------
 
 void TransferController::OfferServoOn() {
-    if (MsgBox(QStringLiteral("Do you wish to turn servo back on?"), vb::vbYesNo | vb::vbQuestion) !=
-        vb::vbYes)
+    // The servo would come on with factory gains, whatever its state before the reset: only a
+    // deliberate Yes turns it on, never Return.
+    if (MsgBox(QStringLiteral("Do you wish to turn servo back on?"),
+               vb::vbYesNo | vb::vbQuestion | vb::vbDefaultButton2) != vb::vbYes)
         return;
     const ResultCode result = m_state.Pelta2() ? m_state.Pelta2()->EnableServo() : Result::PortNotOpened;
     if (result != Result::Success)

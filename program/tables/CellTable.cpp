@@ -146,7 +146,10 @@ template <class Layout> void CellTable<Layout>::onChangeAccepted() {
         return;
     this->setNeedsSaving(true);
     this->setIsDirty(true);
-    SaveToDB();
+    // Once saved, the window's changes are the project's: a later OK or Apply with nothing new
+    // must not mark the project as changed again (the save question would claim unsaved work).
+    if (SaveToDB())
+        m_window->setIsDirty(false);
     this->raiseApplied();
 }
 

@@ -82,9 +82,9 @@ TEST_F(StoredValues, AFileTheProgramWroteOpensWithoutAWord) {
     trigger("mnuFileSave");
     trigger("mnuToolsOffline");
 
-    // Reopened (the reopen question answered OK): nothing but the usual open.
+    // Reopened: nothing but the usual open (saved, so not even the reopen question).
     const QStringList shown = openNamed(file);
-    EXPECT_EQ(shown.size(), 1) << shown.join(u'|').toStdString(); // the reopen question
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(u'|').toStdString();
     EXPECT_FALSE(shown.join(u'|').contains(kOpenHeading));
     EXPECT_EQ(w->sbStatusBar()->panelText(1), QStringLiteral("System Status: Project 'Axis1' opened."));
     // A new project from the template, too.

@@ -10,6 +10,8 @@
 #include "shared/BlockMatrixGrid.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -115,6 +117,106 @@ TEST_F(TuningDownload, SendsTheWindowsPendingEditsAndNeverStoresAnUnsentValueAsS
         }
         script.clear();
         script.acceptAll();
+    }
+}
+
+// A level chosen while offline survives the window's closing: the next showing offers it again, and
+// the downloads that send a level send that one, or none once the user drops it.
+TEST_F(TuningDownload, ALevelChosenOfflineIsTheOneSentAfterTheWindowIsShownAgain) {
+    const QString question =
+        QStringLiteral("Rigidity setting will be changed to 7.\r(Note: Parameters 100, 101, "
+                       "102, and 401 will be changed based on rigidity.)\rDo you wish to "
+                       "change rigidity setting?");
+    struct Case {
+        const char* name;
+        bool typeAGain;      ///< a gain typed at the second showing, so Download New has the group to send
+        bool dropAtSecondOk; ///< Cancel at the second showing's rigidity question
+        bool cancelSecond;   ///< the second showing left with Cancel instead of OK
+        bool downloadNew;    ///< Download New instead of the window's Download
+        QStringList levels;  ///< rigidity levels the module receives
+    };
+    const Case cases[] = {
+        {"a level dropped at the second showing", false, true, false, false, {}},
+        {"the window's Download", false, false, false, false, {"0STIFF7"}},
+        {"the second showing cancelled", false, false, true, false, {"0STIFF7"}},
+        {"Download New", true, false, false, true, {"0STIFF7"}},
+    };
+    QString deviceLevel = QStringLiteral("4"); // the module's own until a case sends one
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        script.clear();
+        script.acceptAll();
+        newProject(QString::fromLatin1(c.name).replace(u' ', u'_'));
+        ASSERT_NE(w->state().CurrentProject(), nullptr);
+        if (w->state().IsOnline())
+            trigger("mnuToolsOffline");
+        w->modules().mnuModuleTuning_Click();
+
+        // Offline: "High Rigidity [7/10]", OK (the rigidity question answered OK).
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            frmTuning* frm = window();
+            ASSERT_NE(frm, nullptr);
+            EXPECT_EQ(frm->cmbRigidity()->currentText(), QStringLiteral("Medium Rigidity [4/10]"));
+            frm->cmbRigidity()->setCurrentIndex(6);
+            emit frm->cmbRigidity()->activated(6);
+            frm->cmdOK()->click();
+            shown = true;
+        });
+        trigger("mnuToolsTuning");
+        ASSERT_TRUE(shown);
+
+        // Shown again, still offline: the chosen level, not the offline one.
+        shown = false;
+        QTimer::singleShot(0, [&] {
+            frmTuning* frm = window();
+            ASSERT_NE(frm, nullptr);
+            EXPECT_EQ(frm->cmbRigidity()->currentText(), QStringLiteral("High Rigidity [7/10]"));
+            EXPECT_EQ(frm->lblRigidity()->text(), QStringLiteral("Offline"));
+            if (c.typeAGain)
+                EXPECT_TRUE(type(*frm, "Pn101", "2500"));
+            if (c.dropAtSecondOk)
+                script.answer(vb::vbCancel).answer(vb::vbOK);
+            if (c.cancelSecond)
+                frm->cmdCancel()->click();
+            else
+                frm->cmdOK()->click();
+            shown = true;
+        });
+        trigger("mnuToolsTuning");
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(w->state().CurrentProject()->Tuning()->ChangedRigidity(), !c.dropAtSecondOk);
+
+        goOnline();
+        if (c.downloadNew) {
+            trigger("mnuToolsDownloadNew");
+        } else {
+            shown = false;
+            QTimer::singleShot(0, [&] {
+                frmTuning* frm = window();
+                ASSERT_NE(frm, nullptr);
+                // The device's level beside the level still to be sent.
+                EXPECT_EQ(frm->lblRigidity()->text(), deviceLevel);
+                EXPECT_EQ(frm->cmbRigidity()->currentText(), c.dropAtSecondOk
+                                                                 ? QStringLiteral("Medium Rigidity [4/10]")
+                                                                 : QStringLiteral("High Rigidity [7/10]"));
+                frm->cmdDownload()->click();
+                frm->cmdOK()->click();
+                shown = true;
+            });
+            trigger("mnuToolsTuning");
+            ASSERT_TRUE(shown);
+        }
+        EXPECT_EQ(script.texts().contains(question), !c.levels.isEmpty())
+            << script.texts().join(u'|').toStdString();
+        QStringList levels;
+        for (const QString& line : host.engine().receivedLines())
+            if (line.startsWith(QLatin1String("0STIFF")) && line.size() > 6)
+                levels << line;
+        EXPECT_EQ(levels, c.levels);
+        if (!levels.isEmpty())
+            deviceLevel = levels.last().mid(6);
+        EXPECT_FALSE(w->state().CurrentProject()->Tuning()->ChangedRigidity());
     }
 }
 

@@ -191,7 +191,7 @@ TEST_F(PropertyGroupTest, CancelRereadsTheSavedValues) {
     EXPECT_FALSE(group.IsDirty());
 }
 
-TEST_F(PropertyGroupTest, ClosingRaisesClosedThenTakesTheWindowsDirtyFlag) {
+TEST_F(PropertyGroupTest, ClosingRaisesClosedThenAddsTheWindowsDirtyFlag) {
     writeDatabases();
     TestInterface& group = makeInterface();
     read(group);
@@ -199,12 +199,16 @@ TEST_F(PropertyGroupTest, ClosingRaisesClosedThenTakesTheWindowsDirtyFlag) {
     QObject::connect(KindSignals::of(&group), &KindSignals::closed,
                      [&] { dirtyWhenClosed = group.IsDirty(); });
 
-    for (const bool windowDirty : {true, false}) {
-        group.setIsDirty(!windowDirty);
-        window->setIsDirty(windowDirty);
+    // An applied change is the group's own until it is downloaded: closing never clears it.
+    const struct {
+        bool group, window, after;
+    } cases[] = {{false, true, true}, {true, false, true}, {false, false, false}};
+    for (const auto& c : cases) {
+        group.setIsDirty(c.group);
+        window->setIsDirty(c.window);
         emit window->events().WindowClosed();
-        EXPECT_EQ(dirtyWhenClosed, !windowDirty) << "the flag changes after the event";
-        EXPECT_EQ(group.IsDirty(), windowDirty);
+        EXPECT_EQ(dirtyWhenClosed, c.group) << "the flag changes after the event";
+        EXPECT_EQ(group.IsDirty(), c.after);
     }
 }
 

@@ -75,10 +75,15 @@ TEST_F(IndexThroughTheToolsMenu, OpensInTheDocumentAreaAndCopiesAndPastesRowsThr
     EXPECT_FALSE(w.menus().tool(QStringLiteral("Paste"))->isEnabled());
     edit("mnuEditCopy");
     EXPECT_TRUE(w.menus().tool(QStringLiteral("Paste"))->isEnabled());
+    // Step 0 keeps its label, so the pasted step comes without it.
     grid->setCurrentCell(5, Col::Step);
+    script.answer(vb::vbOK);
     edit("mnuEditPaste");
+    EXPECT_EQ(script.texts(), QStringList{QStringLiteral("Label is already defined!  Please change label to "
+                                                         "an unique name!")});
+    script.clear();
     for (int i = 0; i < kFeed.size(); ++i)
-        EXPECT_EQ(cell(Col::Label + i, 5), kFeed[i]);
+        EXPECT_EQ(cell(Col::Label + i, 5), i == 0 ? QString() : kFeed[i]);
     EXPECT_EQ(s(cell(Col::Dirty, 5)), "1");
     EXPECT_TRUE(frm->cmdApply()->isEnabled());
     // Off the Step column nothing can be copied or cut.

@@ -4,6 +4,7 @@
 #include "indextable/frmDialogPosition.h"
 #include "support/KindSignals.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -199,23 +200,105 @@ TEST_F(PositionWindowTest, RowsAreCopiedCutAndPastedWithTheirKeysAndMarkedAsEdit
     EXPECT_EQ(applied.count(), 0);
 
     // The last two steps cannot be copied but take a paste; the buffer stays for another paste.
+    // A cut row's label is free again, so its first paste keeps it; the second comes without it.
     grid->setCurrentCell(128, Col::Step);
     EXPECT_FALSE(table->CanCopyRow());
     QTest::keyClick(grid, Qt::Key_V, Qt::ControlModifier);
     grid->setCurrentCell(3, Col::Step);
+    messages.answer(vb::vbOK);
     QTest::keyClick(grid, Qt::Key_V, Qt::ControlModifier);
     for (int i = 0; i < kFeed.size(); ++i) {
         EXPECT_EQ(cell(Col::Label + i, 128), kFeed[i]);
-        EXPECT_EQ(cell(Col::Label + i, 3), kFeed[i]);
+        EXPECT_EQ(cell(Col::Label + i, 3), i == 0 ? QString() : kFeed[i]);
     }
     EXPECT_EQ(s(cell(Col::Dirty, 128)), "1");
-    // Pasted rows meet the row rules at Apply like typed ones (a pasted label may repeat).
+    // Pasted rows meet the row rules at Apply like typed ones.
     frm->cmdApply()->click();
     EXPECT_EQ(applied.count(), 1);
     EXPECT_EQ(s(stored(127, "Label")), "Feed");
     EXPECT_EQ(s(stored(127, "ControllerPosition")), "I+12500");
-    EXPECT_EQ(s(stored(2, "Label")), "Feed");
+    EXPECT_EQ(s(stored(2, "Label")), "<null>");
+    EXPECT_EQ(s(stored(2, "ControllerPosition")), "I+12500");
     EXPECT_EQ(s(stored(0, "Position")), "<null>");
+}
+
+TEST_F(PositionWindowTest, APastedLabelMeetsTheRuleOfATypedOne) {
+    const QString taken = QStringLiteral("Label is already defined!  Please change label to an unique name!");
+    putStep(1, kFeed);
+    putStep(2, {"Back", "A+0.000", "10.000", "-", "1.000", "NNNNN", "IT0", "1", "Feed"});
+    grid->setFocus();
+    grid->setCurrentCell(1, Col::Step);
+    QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+
+    // Pasted into several steps, by the keys and by the Edit menu's way in: every step comes
+    // without the label another step carries, with the typed rule's message, and the rest of it.
+    struct Paste {
+        int row;
+        bool keys;
+    };
+    for (const Paste p : {Paste{4, true}, Paste{5, false}, Paste{1, true}}) {
+        SCOPED_TRACE(p.row);
+        messages.clear();
+        grid->setCurrentCell(p.row, Col::Step);
+        if (p.row != 1)
+            messages.answer(vb::vbOK);
+        if (p.keys)
+            QTest::keyClick(grid, Qt::Key_V, Qt::ControlModifier);
+        else
+            table->PasteRowContentsIntoBuffer();
+        EXPECT_EQ(messages.texts(), p.row == 1 ? QStringList() : QStringList{taken});
+        EXPECT_EQ(s(cell(Col::Label, p.row)), p.row == 1 ? "Feed" : ""); // its own step keeps it
+        for (int i = 1; i < kFeed.size(); ++i)
+            EXPECT_EQ(cell(Col::Label + i, p.row), kFeed[i]);
+        EXPECT_EQ(s(cell(Col::Dirty, p.row)), "1");
+    }
+    EXPECT_EQ(frm->nextList(), (QStringList{"END", "Feed", "Back"}));
+
+    // A label pasted into a cell's editor is the typed entry it is, and refused as one.
+    QApplication::setActiveWindow(frm);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frm));
+    grid->setFocus();
+    grid->setCurrentCell(4, Col::Label);
+    QApplication::processEvents();
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* e : grid->findChildren<QLineEdit*>())
+        if (e->isVisible())
+            editor = e;
+    ASSERT_NE(editor, nullptr);
+    QApplication::clipboard()->setText(QStringLiteral("Back"));
+    messages.clear();
+    messages.answer(vb::vbOK);
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(s(editor->text()), "Back");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(messages.texts(), QStringList{taken});
+    EXPECT_EQ(s(cell(Col::Label, 4)), "");
+    if (QLineEdit* open = grid->findChild<QLineEdit*>(); open && open->isVisible())
+        QTest::keyClick(open, Qt::Key_Escape);
+    EXPECT_TRUE(table->CanPasteRow());
+}
+
+TEST_F(PositionWindowTest, ApplyRefusesALabelThatTwoStepsCarryAndNamesIt) {
+    // A table can hold a label twice without any paste (an older project, a step written by hand).
+    putStep(1, kFeed);
+    putStep(2, {"Back", "A+0.000", "10.000", "-", "1.000", "NNNNN", "IT0", "1", "Feed"});
+    putStep(5, {"Feed", "A+3.000", "10.000", "-", "1.000", "NNNNN", "IT0", "1", "Back"});
+    QSignalSpy applied(KindSignals::of(table), &KindSignals::applied);
+    for (QPushButton* button : {frm->cmdApply(), frm->cmdOK()}) {
+        messages.clear();
+        messages.answer(vb::vbOK);
+        button->setEnabled(true);
+        button->click();
+        EXPECT_EQ(messages.texts(),
+                  QStringList{QStringLiteral("Label 'Feed' of step 4 is already defined in "
+                                             "step 0!\rPlease change label to an unique name!")});
+        EXPECT_EQ(applied.count(), 0);
+        EXPECT_TRUE(frm->isVisible());
+    }
+    ASSERT_TRUE(grid->enterText(5, Col::Label, QStringLiteral("Return")));
+    frm->cmdApply()->click();
+    EXPECT_EQ(applied.count(), 1);
 }
 
 TEST_F(PositionWindowTest, TheLastTwoStepsAreNotTypedIntoButTheirDialogsOpen) {

@@ -258,20 +258,28 @@ TEST_F(FileCommandsTest, SaveOfAReadOnlyProjectOffersSaveAs) {
     EXPECT_TRUE(QFileInfo::exists(copy));
 }
 
-TEST_F(FileCommandsTest, ReopeningTheOpenFileAsksFirst) {
+TEST_F(FileCommandsTest, ReopeningTheOpenFileAsksFirstWhenThereIsWorkToLose) {
     ScriptedMessages script;
     open(script, axis1);
+    // Saved and unchanged since: nothing to restore, so nothing to ask.
+    log.calls.clear();
+    open(script, axis1);
+    EXPECT_TRUE(script.boxes().isEmpty()) << script.texts().join(u'|').toStdString();
+    EXPECT_TRUE(log.calls.contains(QStringLiteral("Editor.released")));
+
     clsPL2Project* first = w.state().CurrentProject();
+    first->setNeedsSaving(true);
     log.calls.clear();
     script.answer(vb::vbCancel);
     open(script, axis1);
+    ASSERT_EQ(script.boxes().size(), 1);
     EXPECT_EQ(script.texts().last(),
               QStringLiteral("Reopening active project will restore any unsaved changes to "
                              "previously saved values!\rDo you wish to continue?"));
     EXPECT_EQ(w.state().CurrentProject(), first);
     EXPECT_TRUE(log.calls.isEmpty());
 
-    script.answer(vb::vbOK);
+    script.answer(vb::vbOK).answer(vb::vbNo); // the save question follows
     log.calls.clear();
     open(script, axis1);
     EXPECT_TRUE(log.calls.contains(QStringLiteral("Editor.released")));

@@ -847,7 +847,7 @@ TEST_F(Transfers, ResetQuestionsAndTheServoNoticeCanEndTheCommandBeforeAnythingI
                       "Caution!  Zone table will be reset to factory defaults.\rZone table entries in "
                       "the device should be uploaded and saved to a file first.\r\rDo you want to "
                       "revert to factory default now?")});
-        EXPECT_EQ(script.boxes().at(0).defaultButton(), vb::vbYes);
+        EXPECT_EQ(script.boxes().at(0).defaultButton(), vb::vbNo);
     }
     {
         ScriptedMessages script;
@@ -864,6 +864,55 @@ TEST_F(Transfers, ResetQuestionsAndTheServoNoticeCanEndTheCommandBeforeAnythingI
                          QStringLiteral("Reset to factory defaults aborted!")}));
     }
     EXPECT_TRUE(sent().isEmpty());
+}
+
+TEST_F(Transfers, ReturnAtAResetQuestionErasesNothingAndLeavesTheServoOff) {
+    ASSERT_NO_FATAL_FAILURE(goOnline());
+    const QString servoOn = QStringLiteral("Do you wish to turn servo back on?");
+    struct Case {
+        void (TransferController::*command)();
+        QList<int> answers; // the boxes answered before the one Return answers
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {&TransferController::mnuToolsResetDefaultsAll_Click, {}, {}},
+        {&TransferController::mnuToolsResetParametersAll_Click, {}, {}},
+        {&TransferController::mnuToolsResetTablesAll_Click, {}, {}},
+        {&TransferController::mnuToolsResetTableIndex_Click, {}, {}},
+        {&TransferController::mnuToolsResetTableJog_Click, {}, {}},
+        {&TransferController::mnuToolsResetTableZone_Click, {}, {}},
+        {&TransferController::mnuToolsResetParametersAll_Click,
+         {vb::vbYes, vb::vbOK},
+         {"0SVOFF", "0PRMINIT", "0RES"}},
+        {&TransferController::mnuToolsResetDefaultsAll_Click,
+         {vb::vbYes, vb::vbOK},
+         {"0SVOFF", "0PGMINIT", "0JSPDINIT", "0ZONEINIT", "0PRMINIT", "0RES"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.lines.join(u' ').toStdString());
+        host.engine().clearLog();
+        ScriptedMessages script;
+        for (int a : k.answers)
+            script.answer(a);
+        script.acceptAll();
+        (w.transfers().*k.command)();
+        ASSERT_EQ(script.boxes().size(), k.answers.size() + 1);
+        const MessageRecord& defaulted = script.boxes().last();
+        EXPECT_EQ(defaulted.defaultButton(), vb::vbNo);
+        if (k.answers.isEmpty())
+            EXPECT_TRUE(
+                defaulted.text.endsWith(QLatin1String("Do you want to revert to factory default now?")));
+        else
+            EXPECT_EQ(defaulted.text, servoOn);
+        QStringList resets;
+        for (const QString& line : sent())
+            if (line.endsWith(QLatin1String("INIT")) || line.endsWith(QLatin1String("RES")) ||
+                line.startsWith(QLatin1String("0SV")))
+                resets << line;
+        EXPECT_EQ(resets, k.lines);
+        EXPECT_FALSE(host.engine().servoOn());
+        expectFrameReleased();
+    }
 }
 
 TEST_F(Transfers, StopBetweenResetPartsEndsTerminatedWithTheServoOff) {

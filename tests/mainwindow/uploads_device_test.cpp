@@ -8,6 +8,7 @@
 #include "support/KindSignals.h"
 
 #include "editor/frmTuning.h"
+#include "mainwindow/MainStatusBar.h"
 #include "mainwindow/TransferController.h"
 #include "mainwindow/frmMain.h"
 #include "platform/WindowList.h"
@@ -125,6 +126,8 @@ TEST_F(UploadAllDevice, ReadsInOrderAndYesWritesTheWorkingCopy) {
     w.transfers().mnuToolsUploadAll_Click();
     EXPECT_EQ(script.texts(), (QStringList{kUploadAllQuestion, kCommitQuestion}));
     EXPECT_EQ(order, (QStringList{"MechanicalSystem", "Editor", "Jog", "Zone", "Position"}));
+    // The index table is read last, so its status is the one the bar keeps.
+    EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Index Table Upload Complete"));
     EXPECT_TRUE(project->NeedsSaving());
     EXPECT_EQ(parameter("Pn100"), QStringLiteral("77"));
     EXPECT_EQ(parameter("Pn202"), QStringLiteral("8192"));
