@@ -4,9 +4,7 @@
 #include "platform/Yield.h"
 
 #include <QDateTime>
-#include <QEvent>
 #include <QLabel>
-#include <QLayout>
 #include <QLocale>
 #include <QPainter>
 #include <QPointer>
@@ -18,56 +16,6 @@ const QString kStatusPrefix = QStringLiteral("System Status: ");
 constexpr int kPictureSize = 20;
 constexpr int kModelPanelWidth = 180; // panels 2 and 3 share one width
 constexpr int kStatusMinimumWidth = 220;
-
-/// Holds a panel that fits its text in the bar's place of the panel. A new text asks the panel's
-/// parent to lay it out again, and a bar laid out again has the main window laid out again too,
-/// whatever room the text takes. The time takes a new text every second and the same room, so its
-/// panel asks the holder instead, which has no layout to be asked of, and the holder passes the
-/// request on only when the new text asks for other room.
-class FittingPanelHolder : public QWidget {
-public:
-    FittingPanelHolder(QLabel* panel, QWidget* parent) : QWidget(parent), m_panel(panel) {
-        panel->setParent(this);
-        // A widget given another parent is hidden; the panel shows with its holder.
-        panel->show();
-        setSizePolicy(panel->sizePolicy());
-    }
-    QSize sizeHint() const override { return m_panel->sizeHint(); }
-    QSize minimumSizeHint() const override { return m_panel->minimumSizeHint(); }
-
-    void setPanelText(const QString& text) {
-        const QSize hint = m_panel->sizeHint();
-        const QSize minimum = m_panel->minimumSizeHint();
-        m_panel->setText(text);
-        if (m_panel->sizeHint() == hint && m_panel->minimumSizeHint() == minimum)
-            return;
-        updateGeometry();
-        // At once, as the panel's own request would have had it: the text is painted in its new
-        // room. A hidden bar lays it out when it shows.
-        QLayout* barLayout = parentWidget()->layout();
-        if (isVisible() && barLayout)
-            barLayout->activate();
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        m_panel->setGeometry(rect());
-        QWidget::resizeEvent(event);
-    }
-
-private:
-    QLabel* m_panel;
-};
-
-/// Shows `text` in `panel`, through its holder if it has one.
-void showText(QLabel* panel, const QString& text) {
-    if (panel->text() == text)
-        return;
-    if (auto* holder = dynamic_cast<FittingPanelHolder*>(panel->parentWidget()))
-        holder->setPanelText(text);
-    else
-        panel->setText(text);
-}
 } // namespace
 
 QString MainStatusBar::onlinePictureKey(int index) {
@@ -144,15 +92,10 @@ MainStatusBar::MainStatusBar(QWidget* parent) : QStatusBar(parent) {
     m_panels[5]->setFixedSize(kPictureSize + 8, kPictureSize + 4);
     m_panels[5]->setAlignment(Qt::AlignCenter);
     addPermanentWidget(m_statusText, 1);
-    for (int i = 1; i < 6; ++i) {
-        const bool followsTheClock = i == 3 || i == 4;
-        QWidget* placed = panels[i];
-        if (followsTheClock)
-            placed = new FittingPanelHolder(m_panels[i], this);
-        addPermanentWidget(placed);
-    }
+    for (int i = 1; i < 6; ++i)
+        addPermanentWidget(panels[i]);
 
-    m_statusText->setText(kStatusPrefix + QStringLiteral("Offline"));
+    m_statusText->setWholeText(kStatusPrefix + QStringLiteral("Offline"));
     m_statusText->setRestingToolTip(kStatusPrefix + QStringLiteral("Offline"));
     setPanelPicture(1);
     updateDateTime();
@@ -168,56 +111,33 @@ MainStatusBar::MainStatusBar(QWidget* parent) : QStatusBar(parent) {
     });
 }
 
-QList<MainStatusBar::Placed> MainStatusBar::placement() const {
-    QList<Placed> placed;
-    for (const QObject* child : children())
-        if (const auto* widget = qobject_cast<const QWidget*>(child))
-            placed.append({widget->geometry(), widget->sizeHint(), widget->minimumSizeHint(),
-                           widget->minimumSize(), widget->maximumSize(), widget->isVisible()});
-    return placed;
-}
-
-bool MainStatusBar::event(QEvent* event) {
-    if (event->type() == QEvent::LayoutRequest) {
-        // A panel's new text asks the bar to lay its panels out again, and the bar then repaints
-        // all of them: the date's or the time's when it needs other room, the model's and the
-        // module's at each change. The layout has placed them by now; when none moved and none
-        // asks for other room, the panel has repainted itself and the rest stays.
-        QList<Placed> placed = placement();
-        if (placed == m_placed)
-            return true;
-        m_placed = std::move(placed);
-    }
-    return QStatusBar::event(event);
-}
-
 void MainStatusBar::updateDateTime() {
     const QDateTime now = QDateTime::currentDateTime();
     const QLocale locale;
-    showText(m_panels[3], locale.toString(now.date(), QLocale::ShortFormat));
-    showText(m_panels[4], locale.toString(now.time(), QLocale::ShortFormat));
+    m_panels[3]->setText(locale.toString(now.date(), QLocale::ShortFormat));
+    m_panels[4]->setText(locale.toString(now.time(), QLocale::ShortFormat));
 }
 
 QString MainStatusBar::panelText(int panel) const {
     if (panel < 1 || panel > 5)
         return {};
-    return panel == 1 ? m_statusText->text() : m_panels[panel - 1]->text();
+    return panel == 1 ? m_statusText->wholeText() : m_panels[panel - 1]->text();
 }
 
 QString MainStatusBar::panelToolTip(int panel) const {
     if (panel < 1 || panel > 6)
         return {};
-    return panel == 1 ? m_statusText->currentToolTip() : m_panels[panel - 1]->toolTip();
+    return panel == 1 ? m_statusText->toolTip() : m_panels[panel - 1]->toolTip();
 }
 
 void MainStatusBar::setPanelText(int panel, const QString& text) {
     if (panel < 2 || panel > 5)
         return;
-    showText(m_panels[panel - 1], text);
+    m_panels[panel - 1]->setText(text);
 }
 
 void MainStatusBar::setStatus(const QString& status) {
-    m_statusText->setText(kStatusPrefix + status);
+    m_statusText->setWholeText(kStatusPrefix + status);
     emit statusShown(status);
 }
 

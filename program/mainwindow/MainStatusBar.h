@@ -1,9 +1,6 @@
 #pragma once
 
-#include <QList>
 #include <QPixmap>
-#include <QRect>
-#include <QSize>
 #include <QStatusBar>
 #include <QString>
 
@@ -38,27 +35,11 @@ signals:
     /// Panel 1 now shows `status` after its prefix.
     void statusShown(const QString& status);
 
-protected:
-    bool event(QEvent* event) override;
-
 private:
     void updateDateTime();
-    /// Where each panel lies and the room it asks for.
-    struct Placed {
-        QRect geometry;
-        QSize hint;
-        QSize minimumHint;
-        QSize minimum;
-        QSize maximum;
-        bool visible = false;
-        bool operator==(const Placed&) const = default;
-    };
-    QList<Placed> placement() const;
 
     StatusTextPanel* m_statusText = nullptr;
     QLabel* m_panels[6] = {}; ///< panels 2 to 6; panel 1 is m_statusText
     QTimer* m_clock = nullptr;
     QString m_pictureKey;
-    /// The placement after the last new layout.
-    QList<Placed> m_placed;
 };

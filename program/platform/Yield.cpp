@@ -4,11 +4,8 @@
 #include <QBackingStore>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QPointer>
-#include <QTimer>
 #include <QWidget>
 #include <QWindow>
-#include <vector>
 
 namespace {
 constexpr qint64 kProgressInterval = 100;
@@ -25,27 +22,6 @@ QElapsedTimer g_lastCommand;
 QElapsedTimer g_lastShownWhole;
 bool g_paintingWhileWaiting = false;
 
-struct WaitingChange {
-    QPointer<QWidget> widget;
-    std::function<void()> change;
-};
-std::vector<WaitingChange> g_waitingChanges;
-// While commands go out, the progress window's redraws run the waiting changes; this runs them
-// when none comes (a message box, a pause between commands).
-constexpr int kChangeWaitsAtMost = 250;
-QPointer<QTimer> g_changesTimer;
-
-void runWaitingChanges() {
-    if (g_changesTimer)
-        g_changesTimer->stop();
-    std::vector<WaitingChange> changes;
-    changes.swap(g_waitingChanges);
-    for (const WaitingChange& waiting : changes) {
-        if (waiting.widget)
-            waiting.change();
-    }
-}
-
 /// True when the progress window was brought up to date.
 bool refreshProgress(bool whateverTheRate) {
     if (!g_progressRefresh || g_paintingWhileWaiting)
@@ -55,7 +31,6 @@ bool refreshProgress(bool whateverTheRate) {
     // row's own work.
     if (!whateverTheRate && g_lastRefresh.isValid() && g_lastRefresh.elapsed() < kProgressInterval)
         return false;
-    runWaitingChanges();
     g_progressRefresh();
     g_lastRefresh.start();
     return true;
@@ -129,37 +104,12 @@ void Yield::PaintBeforeLongStep() {
 }
 
 void Yield::setProgressRefresh(std::function<void()> refresh) {
-    runWaitingChanges();
     g_progressRefresh = std::move(refresh);
     // A window just opened is brought up to date at the first chance.
     g_lastRefresh.invalidate();
 }
 
-void Yield::RepaintWithProgress(QWidget* widget, std::function<void()> change) {
-    if (!g_progressRefresh) {
-        change();
-        return;
-    }
-    for (WaitingChange& waiting : g_waitingChanges) {
-        if (waiting.widget == widget) {
-            waiting.change = std::move(change);
-            return;
-        }
-    }
-    if (g_waitingChanges.empty()) {
-        if (!g_changesTimer) {
-            g_changesTimer = new QTimer(QCoreApplication::instance());
-            g_changesTimer->setSingleShot(true);
-            g_changesTimer->setInterval(kChangeWaitsAtMost);
-            QObject::connect(g_changesTimer, &QTimer::timeout, runWaitingChanges);
-        }
-        g_changesTimer->start();
-    }
-    g_waitingChanges.push_back({widget, std::move(change)});
-}
-
 void Yield::progressRefreshed() {
-    runWaitingChanges();
     g_lastRefresh.start();
 }
 

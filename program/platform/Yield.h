@@ -13,8 +13,7 @@ void setHook(Hook hook); ///< an empty hook restores the default (processEvents)
 void DoEvents();
 /// Paints what waits to be painted (a status text, a progress label or bar just set) without
 /// running any other event. Called before the program sends a command and blocks on its answer,
-/// so the user sees what it is waiting for. A change left for the progress window's next redraw
-/// (`RepaintWithProgress`) still waits for it.
+/// so the user sees what it is waiting for.
 void Paint();
 /// Called right after a command went out: brings the open progress window up to date from its
 /// model (at most ten times a second, as its timer does) and paints it. The device answers only
@@ -40,12 +39,6 @@ void PaintWhileWaiting(qint64 waitedMs);
 void setClockRefresh(std::function<void()> refresh);
 /// The open progress window's refresh from its model (one at a time); empty when none is open.
 void setProgressRefresh(std::function<void()> refresh);
-/// Runs `change` (which asks `widget` to repaint what changed) now, or, while a progress window is
-/// open, with that window's next redraw: a text that changes at every row of a transfer is then
-/// painted as often as the progress window, not between a row's answer and the next command. A
-/// later change for the same widget replaces one still waiting; none waits longer than a quarter
-/// of a second, and every one waiting runs when the progress window closes.
-void RepaintWithProgress(QWidget* widget, std::function<void()> change);
 /// The progress window brought itself up to date from its own timer: the refreshes made while the
 /// program waits on the device count their interval from then.
 void progressRefreshed();

@@ -1,12 +1,8 @@
 #include "project/frmDialogStop.h"
 
 #include "device/Session.h"
-#include "platform/ChangingLabel.h"
-#include "platform/ProgressBar.h"
 #include "platform/TextFit.h"
-#include "platform/TextRepaint.h"
 #include "platform/Twips.h"
-#include "platform/WithoutRepaint.h"
 #include "platform/Yield.h"
 #include "project/MainModule.h"
 #include "project/clsPL2Procedure.h"
@@ -30,61 +26,32 @@ constexpr int kCurrentTop = 840;
 constexpr int kTotalTop = 1440;
 
 QFrame* makeBox(QWidget* parent, const char* name, const char* labelName, const QString& caption,
-                const char* barName, ChangingLabel** label, QProgressBar** bar) {
+                const char* barName, QLabel** label, QProgressBar** bar) {
     auto* box = new QFrame(parent);
     box->setObjectName(QString::fromLatin1(name));
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(1);
-    *label = new ChangingLabel(caption, box);
+    *label = new QLabel(caption, box);
     (*label)->setObjectName(QString::fromLatin1(labelName));
-    *bar = new ProgressBar(box);
+    *bar = new QProgressBar(box);
     (*bar)->setObjectName(QString::fromLatin1(barName));
     (*bar)->setMinimum(0);
     (*bar)->setTextVisible(false);
-    // Each fills its own background, so a changed count or bar end is repainted by painting that
-    // one widget, not the window from the top down over it.
-    (*label)->setAutoFillBackground(true);
-    (*bar)->setAutoFillBackground(true);
     layout->addWidget(*label);
     layout->addWidget(*bar);
     return box;
 }
 
-// The filled width of a bar, in pixels of its contents.
-int filledWidth(const QProgressBar* bar) {
-    const qint64 span = qint64(bar->maximum()) - bar->minimum();
-    if (span <= 0)
-        return 0;
-    return int((qint64(bar->value()) - bar->minimum()) * bar->contentsRect().width() / span);
-}
-
 // A bar takes a maximum only above its minimum and a value only within its range; a step the bar
-// refuses is skipped like any other failing step of the redraw. A bar repaints itself at once when
-// its value changes; it is asked to repaint with the next paint instead, and only when the filled
-// part changed by a pixel or more. Only the strip between the old and the new end of the filled
-// part looks different, so only that strip is repainted: a whole bar costs many times more (its
-// rounded, shaded parts are drawn across its full width).
-template <class Change> void changeBar(QProgressBar* bar, Change change) {
-    const int before = filledWidth(bar);
-    withoutRepaint(bar, change);
-    const int after = filledWidth(bar);
-    if (after == before)
-        return;
-    // The style places the end within a few pixels of where the contents put it, and shades the
-    // pixels on either side of it.
-    constexpr int kEndReach = 8;
-    const int left = bar->contentsRect().left() + std::min(before, after) - kEndReach;
-    const int right = bar->contentsRect().left() + std::max(before, after) + kEndReach;
-    bar->update(QRect(left, 0, right - left + 1, bar->height()));
-}
+// refuses is skipped like any other failing step of the redraw.
 void setBarMaximum(QProgressBar* bar, int maximum) {
-    if (maximum > bar->minimum() && maximum != bar->maximum())
-        changeBar(bar, [&] { bar->setMaximum(maximum); });
+    if (maximum > bar->minimum())
+        bar->setMaximum(maximum);
 }
 void setBarValue(QProgressBar* bar, int value) {
-    if (value >= bar->minimum() && value <= bar->maximum() && value != bar->value())
-        changeBar(bar, [&] { bar->setValue(value); });
+    if (value >= bar->minimum() && value <= bar->maximum())
+        bar->setValue(value);
 }
 } // namespace
 
@@ -94,8 +61,6 @@ frmDialogStop::frmDialogStop(Session& session, QWidget* parent) : QDialog(parent
     setModal(false);
     setCursor(Qt::ArrowCursor);
     setFixedSize(twips(kWidth), twips(kDesignHeight));
-    // Its texts change ten times a second while the line is busy.
-    TextRepaint::preferPlainText(this);
 
     m_lblStop = new QLabel(QStringLiteral("Stop current in-progress procedure?"), this);
     m_lblStop->setObjectName(QStringLiteral("lblStop"));
@@ -148,12 +113,6 @@ void frmDialogStop::load() {
         setFixedSize(width(), height() - gap);
     }
     m_lblTotal->setText(windowTitle() + QStringLiteral(": "));
-    // The labels keep the sizes their boxes give them now: a label of fixed size takes a new text
-    // without asking its box to lay it out again, which each redraw would otherwise do.
-    for (QFrame* box : {m_pcbCurrent, m_pcbTotal})
-        box->layout()->activate();
-    for (QLabel* label : {m_lblCurrent, m_lblTotal})
-        label->setFixedSize(label->size());
     m_tmrUpdate->start();
     // The timer does not run while the program waits on the device: as each command goes out
     // and while a long one waits, the window is brought up to date from the waiting itself. Either
@@ -198,11 +157,10 @@ void frmDialogStop::UpdateProgress() {
     showWhole(m_lblTotal, model->Total());
 }
 
-void frmDialogStop::showWhole(ChangingLabel* label, const QString& text) {
+void frmDialogStop::showWhole(QLabel* label, const QString& text) {
     if (label->text() == text)
         return;
-    // A row's text differs from the last one in its counts, and only they are painted again.
-    label->setChangingText(text);
+    label->setText(text);
     // The load sized the window for the texts the transfer announced; one it did not announce
     // still shows whole, the window growing to it and never shrinking.
     widenFor(label, text);
@@ -231,9 +189,6 @@ void frmDialogStop::widenFor(const QLabel* label, const QString& text) {
     const int missing = *known - m_pcbCurrent->width();
     if (missing <= 0)
         return;
-    for (QLabel* label : {m_lblCurrent, m_lblTotal})
-        if (label->minimumWidth() == label->maximumWidth()) // pinned by the load
-            label->setFixedWidth(label->width() + missing);
     for (QFrame* box : {m_pcbCurrent, m_pcbTotal})
         box->resize(box->width() + missing, box->height());
     setFixedSize(width() + missing, height());

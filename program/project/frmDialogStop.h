@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/ChangingLabel.h"
-
 #include <QDialog>
 #include <QHash>
 #include <QStringList>
@@ -9,6 +7,7 @@
 class Session;
 
 class QFrame;
+class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTimer;
@@ -52,7 +51,7 @@ protected:
 private:
     void cmdStop_Click();
     /// Sets a bar's label, widening the boxes and the window when the text is wider than they are.
-    void showWhole(ChangingLabel* label, const QString& text);
+    void showWhole(QLabel* label, const QString& text);
     /// Widens the boxes and the window when `text` in `label` is wider than the boxes.
     void widenFor(const QLabel* label, const QString& text);
 
@@ -61,10 +60,10 @@ private:
     QStringList m_labelTexts;
     bool m_loaded = false;
     QFrame* m_pcbCurrent = nullptr;
-    ChangingLabel* m_lblCurrent = nullptr;
+    QLabel* m_lblCurrent = nullptr;
     QProgressBar* m_pgbCurrent = nullptr;
     QFrame* m_pcbTotal = nullptr;
-    ChangingLabel* m_lblTotal = nullptr;
+    QLabel* m_lblTotal = nullptr;
     QProgressBar* m_pgbTotal = nullptr;
     QLabel* m_lblStop = nullptr;
     QPushButton* m_cmdStop = nullptr;

@@ -1,5 +1,7 @@
 #include "tools/TerminalScreen.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -13,10 +15,39 @@ constexpr int Margin = 2;
 QString blankRow() {
     return QString(TerminalScreen::Columns, QLatin1Char(' '));
 }
+
+/// The screen paints its characters itself, so assistive technology (a screen reader, an
+/// automation tool) is handed them here: the rows as its value, the cursor's place as its
+/// description, as the status line shows it.
+class TerminalScreenAccessible : public QAccessibleWidget {
+public:
+    explicit TerminalScreenAccessible(TerminalScreen* screen)
+        : QAccessibleWidget(screen, QAccessible::Terminal) {}
+
+    QString text(QAccessible::Text t) const override {
+        const auto* screen = static_cast<const TerminalScreen*>(widget());
+        if (t == QAccessible::Value)
+            return screen->screenText();
+        if (t == QAccessible::Description && widget()->accessibleDescription().isEmpty())
+            return QStringLiteral("Row %1  Col %2")
+                .arg(screen->cursorRow())
+                .arg(std::min(screen->cursorColumn(), int(TerminalScreen::Columns)));
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* terminalScreenAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String("TerminalScreen") && object && object->isWidgetType())
+        return new TerminalScreenAccessible(static_cast<TerminalScreen*>(object));
+    return nullptr;
+}
 } // namespace
 
 TerminalScreen::TerminalScreen(QWidget* parent) : QWidget(parent) {
+    [[maybe_unused]] static const bool accessible =
+        (QAccessible::installFactory(terminalScreenAccessible), true);
     setObjectName(QStringLiteral("Vt1"));
+    setAccessibleName(tr("Terminal"));
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_InputMethodEnabled, false);
@@ -45,6 +76,14 @@ void TerminalScreen::write(const QString& text) {
         ++m_column;
     }
     update();
+    textChanged();
+}
+
+void TerminalScreen::textChanged() {
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleValueChangeEvent event(this, screenText());
+    QAccessible::updateAccessibility(&event);
 }
 
 void TerminalScreen::clear() {
@@ -54,6 +93,7 @@ void TerminalScreen::clear() {
     m_column = 1;
     m_selAnchor = m_selEnd = QPoint(0, 0);
     update();
+    textChanged();
 }
 
 void TerminalScreen::scrollUp() {

@@ -98,6 +98,8 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    /// Tells assistive technology that the rows changed.
+    void textChanged();
     QSize cellSize() const;
     QPoint cellAt(const QPoint& pos) const;
     void scrollUp();

@@ -13,6 +13,8 @@
 #include "project/frmDialogStop.h"
 #include "support/OnlineProjectFixture.h"
 
+#include <QAccessible>
+#include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -252,4 +254,36 @@ TEST_F(DownloadsOnTheDevice, AnAcceptedRigidityChangeOffersTheTuningUpload) {
     EXPECT_FALSE(project().Tuning()->ChangedRigidity());
     EXPECT_EQ(w.state().Procedure(), nullptr);
 }
+// What assistive technology (a screen reader, an automation tool) reads of the status text and of
+// the progress window's counts, during the transfer and after it.
+TEST_F(DownloadsOnTheDevice, TheStatusTextAndTheCountsAreReadableByAssistiveTechnology) {
+    const auto readName = [](QWidget* widget) {
+        QAccessibleInterface* accessible = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+        return accessible ? accessible->text(QAccessible::Name) : QStringLiteral("(none)");
+    };
+    QWidget* status = w.sbStatusBar()->findChild<QWidget*>(QStringLiteral("sbStatusBarPanel1"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(readName(status), QStringLiteral("System Status: Online"));
+    QStringList during;
+    QObject::connect(KindSignals::of(&project(), ChildKind::Position), &KindSignals::downloading, &w,
+                     [&](qint16 row, qint16) {
+                         if (row != 5 || !w.state().Procedure())
+                             return;
+                         clsPL2Procedure* model = w.state().Procedure();
+                         model->window()->UpdateProgress();
+                         during << readName(status) << readName(model->window()->lblCurrent())
+                                << readName(model->window()->lblTotal())
+                                << QStringLiteral("Downloading Item 5 of %1 Total").arg(model->Steps());
+                     });
+    ScriptedMessages script;
+    script.answer(vb::vbOK).answer(vb::vbOK);
+    w.transfers().mnuToolsDownloadAll_Click();
+    EXPECT_EQ(script.texts().last(), QStringLiteral("Download All complete!"));
+    ASSERT_EQ(during.size(), 4);
+    EXPECT_EQ(during.at(0), QStringLiteral("System Status: Downloading Index Table Row 5 of 128 Rows"));
+    EXPECT_EQ(during.at(1), QStringLiteral("Downloading Index Table Row 5 of 128 Rows"));
+    EXPECT_EQ(during.at(2), during.at(3));
+    EXPECT_EQ(readName(status), QStringLiteral("System Status: Download Complete"));
+}
+
 } // namespace

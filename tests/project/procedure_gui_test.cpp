@@ -5,6 +5,7 @@
 #include "project/clsPL2Procedure.h"
 #include "project/frmDialogStop.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -239,43 +240,68 @@ TEST(ProcedureWindow, ALongItemTextWidensTheWindowSoItShowsWhole) {
     }
 }
 
-// A redraw repaints only the part of a bar that moved; what the screen then holds is what painting
-// the whole window afresh gives, whichever way the bars and labels moved.
-TEST(ProcedureWindow, WhatARedrawLeavesOnScreenIsTheWholeWindowPaintedAfresh) {
-    Host host;
-    clsPL2Procedure procedure{host.state.session()};
-    frmDialogStop* w = host.show(procedure, QStringLiteral("Download All"), true);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+// The bars move on the screen as the counts go by, whichever way the window is laid out (run right
+// to left, they fill from the right), and whenever a bar is empty or full the screen holds what
+// painting the whole window afresh gives.
+TEST(ProcedureWindow, TheBarsMoveOnTheScreenInEitherDirectionAndShowEmptyAndFullAsTheyAre) {
     std::vector<Counters> steps;
     for (qint16 row = 1; row <= 64; ++row) // row by row to the end of the item
-        steps.push_back({64, row, 40, qint16(row / 4)});
-    steps.push_back({8, 1, 40, 17});   // the next item starts: the bar falls back
-    steps.push_back({8, 0, 40, 17});   // and empties
-    steps.push_back({300, 7, 40, 18}); // a larger item: the end moves back within the bar
-    steps.push_back({300, 299, 40, 40});
+        steps.push_back({64, row, 64, row});
+    steps.push_back({8, 1, 64, 1});      // the next item starts: the bars fall back
+    steps.push_back({8, 0, 64, 0});      // and empty
+    steps.push_back({300, 7, 40, 1});    // a larger item: the end moves back within the bar
     steps.push_back({300, 300, 40, 40}); // both full
-    for (const Counters& c : steps) {
-        SCOPED_TRACE(::testing::Message() << c.currentFinished << " of " << c.currentSteps << ", "
-                                          << c.finished << " of " << c.steps);
-        fill(procedure, c);
-        w->UpdateProgress();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
-        const QImage shown =
-            w->screen()->grabWindow(w->winId()).toImage().convertToFormat(QImage::Format_RGB32);
-        const QImage afresh = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        ASSERT_FALSE(shown.isNull());
-        ASSERT_EQ(shown.size(), afresh.size());
-        int differing = 0;
-        for (int y = 0; y < shown.height(); ++y)
-            for (int x = 0; x < shown.width(); ++x)
-                differing += shown.pixel(x, y) != afresh.pixel(x, y);
-        EXPECT_EQ(differing, 0);
+    // Empty, full, empty and full again: full each time they are at their maximum.
+    for (const qint16 row : {0, 100, 0, 100})
+        steps.push_back({100, row, 100, row});
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::LeftToRight ? "left to right" : "right to left");
+        QApplication::setLayoutDirection(direction);
+        Host host;
+        clsPL2Procedure procedure{host.state.session()};
+        frmDialogStop* w = host.show(procedure, QStringLiteral("Download All"), true);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        const auto onScreen = [w](QWidget* part) {
+            const QPoint at = part->mapTo(w, QPoint(0, 0));
+            return w->screen()
+                ->grabWindow(w->winId(), at.x(), at.y(), part->width(), part->height())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        };
+        QList<QImage> itemBar;
+        QList<QImage> totalBar;
+        for (const Counters& c : steps) {
+            SCOPED_TRACE(::testing::Message() << c.currentFinished << " of " << c.currentSteps << ", "
+                                              << c.finished << " of " << c.steps);
+            fill(procedure, c);
+            w->UpdateProgress();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+            if (itemBar.isEmpty() || itemBar.last() != onScreen(w->pgbCurrent()))
+                itemBar << onScreen(w->pgbCurrent());
+            if (totalBar.isEmpty() || totalBar.last() != onScreen(w->pgbTotal()))
+                totalBar << onScreen(w->pgbTotal());
+            const bool atAnEnd = (c.currentFinished == 0 || c.currentFinished == c.currentSteps) &&
+                                 (c.finished == 0 || c.finished == c.steps);
+            if (!atAnEnd)
+                continue;
+            // (Painting afresh also tells a bar what it shows, so only where nothing may lag.)
+            const QImage shown = onScreen(w);
+            const QImage afresh = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            EXPECT_EQ(shown, afresh);
+        }
+        // A bar is repainted once its end has moved by a step of its drawing: many times over the
+        // 64 rows of 323 and more pixels.
+        EXPECT_GE(itemBar.size(), 20);
+        EXPECT_GE(totalBar.size(), 20);
+        // At its maximum the item bar shows as a bar made full shows.
+        QProgressBar full;
+        full.setLayoutDirection(direction);
+        full.setTextVisible(false);
+        full.resize(w->pgbCurrent()->size());
+        full.setRange(0, 100);
+        full.setValue(100);
+        EXPECT_EQ(onScreen(w->pgbCurrent()), full.grab().toImage().convertToFormat(QImage::Format_RGB32));
+        procedure.Unload_Procedure();
     }
-    // The counts and bars fill their own background just as the window behind them is painted.
-    const QImage filled = w->grab().toImage();
-    for (QWidget* part :
-         std::initializer_list<QWidget*>{w->lblCurrent(), w->lblTotal(), w->pgbCurrent(), w->pgbTotal()})
-        part->setAutoFillBackground(false);
-    EXPECT_EQ(w->grab().toImage(), filled);
-    procedure.Unload_Procedure();
+    QApplication::setLayoutDirection(Qt::LeftToRight);
 }

@@ -11,6 +11,7 @@
 #include "tools/frmTerminal.h"
 #include "tools/frmTerminalOptions.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -198,6 +199,23 @@ TEST_F(TerminalWindow, EnterAdvancesTheRowAndWrapsToAClearedScreen) {
     EXPECT_EQ(frm->Vt1()->rowText(1), QStringLiteral("> *** ERROR SENDING SERIAL RESPONSE! ***"));
     EXPECT_EQ(frm->Vt1()->cursorRow(), 2);
     EXPECT_EQ(frm->Vt1()->cursorColumn(), 1);
+}
+
+// The screen paints its characters itself; assistive technology reads them from it, as typed and
+// as answered, with the cursor's place.
+TEST_F(TerminalWindow, TheScreenIsReadableByAssistiveTechnology) {
+    QAccessibleInterface* screen = QAccessible::queryAccessibleInterface(frm->Vt1());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->role(), QAccessible::Terminal);
+    EXPECT_EQ(screen->text(QAccessible::Name), QStringLiteral("Terminal"));
+    frm->Vt1()->setCursorRow(TerminalScreen::Rows);
+    frm->Vt1()->setCursorColumn(1);
+    type(QStringLiteral("1ARES"));
+    QTest::keyClick(frm->Vt1(), Qt::Key_Return);
+    EXPECT_EQ(screen->text(QAccessible::Value), frm->Vt1()->screenText());
+    EXPECT_TRUE(screen->text(QAccessible::Value)
+                    .startsWith(QStringLiteral("> *** ERROR SENDING SERIAL RESPONSE! ***\n")));
+    EXPECT_EQ(screen->text(QAccessible::Description), QStringLiteral("Row 2  Col 1"));
 }
 
 // Normal mode: the axis digit is checked ("RUN" is no command here), the script words switch and
