@@ -180,10 +180,13 @@ std::shared_ptr<Connection> openConnection(const QString& path, bool readOnly, b
     connection->path = path;
     Sharing& state = sharing();
     if (mustExist && mayShare && state.scopes > 0) {
-        std::shared_ptr<Link>& link = state.links[sharedKey(path, readOnly)];
+        const QString key = sharedKey(path, readOnly);
+        std::shared_ptr<Link> link = state.links.value(key);
         if (!link) {
+            // Only a link that opened is shared: a file that is no database is asked again.
             link = openLink(path, readOnly);
             link->shared = true;
+            state.links.insert(key, link);
         }
         connection->link = link;
     } else {

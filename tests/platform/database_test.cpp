@@ -815,6 +815,14 @@ TEST_F(DatabaseTest, SharedReadsSeeEveryWriteOfThisLayerAndCloseCleanly) {
     };
     {
         const SharedReads shared;
+        // A file that is no database is refused at every open, shared or not.
+        const QString text = dir.filePath(QStringLiteral("text.db"));
+        QFile file(text);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("just some text\n").repeated(50));
+        file.close();
+        for (int attempt = 0; attempt < 2; ++attempt)
+            EXPECT_EQ(errorNumber([&] { Database::open(text); }), 3049) << attempt;
         EXPECT_EQ(names(), QStringList({"Off", "On", "Slow", "0010"}));
         // Proof that the records are shared: a writer outside this layer is not asked about.
         withQtConnection([](QSqlDatabase& raw) {
