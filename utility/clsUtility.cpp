@@ -53,10 +53,6 @@ bool clsUtility::IsAlphabetic(const QString& strData) {
 }
 
 QString clsUtility::ChangeDataLocale(const QString& strData, qint16 intDigits) {
-    // A plain number in the locale's own form is read as it stands and handed back; every stored
-    // number of a project passes here when it is read.
-    if (NumberText::isPlain(strData))
-        return strData;
     try {
         // Values are stored with "." as separator. Where the locale's separator is not ".", the
         // locale would read "1.500" as 1500 (grouping) or "-1.5" not at all: take such a text as
@@ -85,9 +81,6 @@ QString clsUtility::ChangeIndividualResolution(const QString& strOld, qint16 int
         return QString();
     if (intDigits < 0)
         throw RuntimeError(ErrorNumber::InvalidArgument, QStringLiteral("Utility"), InvalidArgument);
-    // A text already in the form written below comes back as it is (see NumberText::isRounded).
-    if (NumberText::isRounded(strTemp, intDigits))
-        return strTemp;
 
     double value = 0;
     if (!NumberText::read(strTemp, value)) {

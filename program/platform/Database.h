@@ -114,7 +114,7 @@ public:
     /// The field's value of the current record (or of the pending AddNew/Edit buffer); a field that
     /// holds no value gives a null QVariant. 3265 for an unknown field, 3021 without a current record.
     QVariant Fields(const QString& field) const;
-    /// The same for a name written in the code ("Position"), without making a QString of it.
+    /// The same for a name written in the code ("Position").
     QVariant Fields(QLatin1StringView field) const;
     /// The field as text; 94 "Invalid use of Null" when it holds no value.
     QString text(const QString& field) const;
@@ -124,8 +124,7 @@ public:
     void setField(const QString& field, const QVariant& value);
 
     /// Moves to the first record whose `field` holds exactly the text `value` (a field holding no
-    /// value matches nothing); false, with no current record, when none does. Repeated finds on one
-    /// field look the text up instead of scanning the records.
+    /// value matches nothing); false, with no current record, when none does.
     bool FindFirst(const QString& field, const QString& value);
 
     void Edit();
@@ -143,12 +142,12 @@ private:
     std::unique_ptr<State> m_state;
 };
 
-/// While one lives, the program's reads share their work: every Database opened on a file is one
-/// engine connection, its table and field names are looked up once, and a table opened again in
-/// the same order gets the records already read, without asking the engine. Whatever this layer
-/// writes to a file (Update, inTransaction, createTable, a MarkBatch) makes its tables be read
-/// again. Meant for a burst of reads of files nobody else writes meanwhile (opening a project,
-/// where every child reads the same tables); scopes may nest. A MarkBatch never shares.
+/// While one lives, reads of the same files share their work: every Database opened on a file is
+/// one connection, its table and field names are looked up once, and a table opened again in the
+/// same order gets a copy of the records read before. Whatever this layer writes to a file
+/// (Update, inTransaction, createTable, a MarkBatch) makes its tables be read again. Meant for a
+/// burst of reads of files nobody else writes meanwhile (opening a project, where every child
+/// reads the same tables); scopes may nest. A MarkBatch never shares.
 class SharedReads {
 public:
     SharedReads();

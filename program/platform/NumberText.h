@@ -9,8 +9,7 @@ namespace NumberText {
 /// The locale's number reading: blanks around the number, a sign, the locale's decimal separator
 /// and an exponent are accepted; digit grouping, "inf" and "nan" are not. False for the empty text.
 bool read(const QString& text, double& value);
-/// What QLocale().toDouble gives the trimmed text (0 for none), with `read`'s speed for every text
-/// it takes; the locale reads the rest, digit grouping included.
+/// What the locale gives the trimmed text (0 for none), digit grouping included.
 double localeValue(const QString& text);
 inline bool isNumeric(const QString& text) {
     double v;
@@ -36,18 +35,6 @@ QString generalText(double value);
 
 /// The locale's decimal separator, as the text form of one half shows it.
 QString decimalSeparator();
-
-/// True when `text` is a plain number that `read` takes as it stands: an optional sign, ASCII
-/// digits and optionally the locale's separator ("." or ",") with more digits, no blanks. False
-/// in a locale whose separator is neither, where every text goes to the locale.
-bool isPlain(const QString& text);
-
-/// True when `text` is already what the utility library's rounding to `digits` decimals writes
-/// for it, so that rounding would hand back the same text: an optional "-", a whole part without
-/// leading zeros, the locale's separator ("." or ",") with exactly `digits` decimals (none and no
-/// separator for 0), at most 15 digits in all, no negative zero and nothing below 1E-4 (written
-/// with an exponent). The form every number of a project is stored in.
-bool isRounded(const QString& text, int digits);
 
 /// Rounds to `digits` decimals, a value exactly halfway going to the even digit. `digits` must
 /// not be negative.

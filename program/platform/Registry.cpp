@@ -4,14 +4,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QHash>
-#include <QMutex>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
 #include <optional>
-#include <sys/stat.h>
 
 namespace {
 
@@ -98,100 +95,19 @@ qint32 readFrom(QSettings& s, const QString& key, Registry::ValueType& type, QSt
     return Registry::Success;
 }
 
-struct ReadValue {
-    qint32 status = Registry::NotFound;
-    Registry::ValueType type = Registry::ValueType::String;
-    QString data;
-};
-
-/// What the file system says of a settings file; any write, rename or removal changes it.
-struct FileSignature {
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
-    timespec changed{};
-
-    static FileSignature of(const QString& path) {
-        FileSignature signature;
-        struct stat info {};
-        if (::stat(QFile::encodeName(path).constData(), &info) == 0) {
-            signature.exists = true;
-            signature.device = info.st_dev;
-            signature.inode = info.st_ino;
-            signature.size = info.st_size;
-            signature.modified = info.st_mtim;
-            signature.changed = info.st_ctim;
-        }
-        return signature;
-    }
-    bool operator==(const FileSignature& o) const {
-        return exists == o.exists && device == o.device && inode == o.inode && size == o.size &&
-               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
-               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
-    }
-};
-
-/// The values read from one settings file while it stays unchanged: the program reads some of
-/// them (the database password) at every table it opens, and each settings object costs far more
-/// than a look at the file. The settings themselves keep a parsed file until its size or time
-/// changes; the signature here tells every change they tell and more.
-struct KnownFile {
-    FileSignature signature;
-    QHash<QString, ReadValue> values;
-};
-
-QHash<QString, KnownFile>& knownFiles() {
-    static QHash<QString, KnownFile> files;
-    return files;
-}
-
-/// The files known are shared by every thread that reads settings.
-QMutex& knownFilesLock() {
-    static QMutex lock;
-    return lock;
-}
-
-/// What this program writes to a file is read from it again.
-void forgetKnownFile(const QString& file) {
-    const QMutexLocker locked(&knownFilesLock());
-    knownFiles().remove(file);
-}
-
-ReadValue readFromFile(const QString& file, const QString& key) {
-    const FileSignature signature = FileSignature::of(file);
-    const QMutexLocker locked(&knownFilesLock());
-    KnownFile& known = knownFiles()[file];
-    if (!(known.signature == signature)) {
-        known.signature = signature;
-        known.values.clear();
-    }
-    const auto it = known.values.constFind(key);
-    if (it != known.values.cend())
-        return *it;
-    // Should the file change after its signature was taken, the next read finds another one.
-    ReadValue value;
-    QSettings settings(file, QSettings::IniFormat);
-    value.status = readFrom(settings, key, value.type, value.data);
-    known.values.insert(key, value);
-    return value;
-}
-
 qint32 readLocation(const Location& loc, const QString& valueName, Registry::ValueType& type, QString& data) {
     const QString key = settingsKey(loc, valueName);
-    ReadValue value = readFromFile(Registry::userFile(loc.root), key);
-    if (value.status != Registry::Success && loc.root == Registry::LocalMachine)
-        value = readFromFile(Registry::machineDefaultsFile(), key);
-    if (value.status != Registry::Success)
-        return value.status;
-    type = value.type;
-    data = value.data;
-    return Registry::Success;
+    QSettings user(Registry::userFile(loc.root), QSettings::IniFormat);
+    if (readFrom(user, key, type, data) == Registry::Success)
+        return Registry::Success;
+    if (loc.root == Registry::LocalMachine) {
+        QSettings defaults(Registry::machineDefaultsFile(), QSettings::IniFormat);
+        return readFrom(defaults, key, type, data);
+    }
+    return Registry::NotFound;
 }
 
 qint32 writeLocation(const Location& loc, const QString& valueName, const QString& data) {
-    forgetKnownFile(Registry::userFile(loc.root));
     QSettings user(Registry::userFile(loc.root), QSettings::IniFormat);
     user.setValue(settingsKey(loc, valueName), data);
     user.sync();
@@ -252,7 +168,6 @@ bool Registry::write(qint32 root, const QString& keyPath, const QString& valueNa
 bool Registry::writeAll(qint32 root, const QList<Value>& values) {
     if (!isRoot(root))
         return false;
-    forgetKnownFile(userFile(root));
     QSettings user(userFile(root), QSettings::IniFormat);
     for (const Value& v : values) {
         const auto loc = resolve(root, v.keyPath);
@@ -283,7 +198,6 @@ bool Registry::removeKey(qint32 root, const QString& keyPath) {
 bool Registry::removeKeys(qint32 root, const QStringList& keyPaths) {
     if (!isRoot(root))
         return false;
-    forgetKnownFile(userFile(root));
     QSettings user(userFile(root), QSettings::IniFormat);
     for (const QString& keyPath : keyPaths) {
         const auto loc = resolve(root, keyPath);

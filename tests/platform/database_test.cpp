@@ -306,9 +306,8 @@ TEST_F(DatabaseTest, FindFirstFindsTheFirstRecordOfATextAndFollowsChanges) {
     EXPECT_EQ(errorNumber([&] { rs.FindFirst(QStringLiteral("dec_name"), QStringLiteral("On")); }), 3420);
 }
 
-// Recordsets opened on one shared read share its records and FindFirst's look-ups: each find
-// lands where a look along the records lands, on every field in turn, and a recordset's own
-// changes stay its own.
+// Recordsets opened on one shared read find alike: each find lands where a look along the records
+// lands, on every field in turn, and a recordset's own changes stay its own.
 TEST_F(DatabaseTest, RecordsetsOnOneSharedReadFindAlikeAndKeepTheirOwnChanges) {
     makeFixture();
     const SharedReads shared;
@@ -363,8 +362,7 @@ TEST_F(DatabaseTest, RecordsetsOnOneSharedReadFindAlikeAndKeepTheirOwnChanges) {
     findsAsALookAlong(b, "b after a closed");
 }
 
-// Records are read straight from the engine: every value must be the one Qt's own query gives,
-// of the same type, null where it is null.
+// Every value read is the one Qt's own query gives, of the same type, null where it is null.
 TEST_F(DatabaseTest, RecordsHoldWhatQtsQueryReads) {
     withQtConnection([&](QSqlDatabase& raw) {
         QSqlQuery q(raw);
@@ -609,45 +607,6 @@ TEST_F(DatabaseTest, ChangedValuesAreStoredAsQtsQueryStoresThem) {
     });
 }
 
-// A field asked for by a name whose characters lie where another name's lay before (a buffer
-// written again, of the same length) is the field of the name it holds now, record after record.
-TEST_F(DatabaseTest, ANameWrittenAgainInOnePlaceFindsItsOwnField) {
-    {
-        Database db = Database::create(path());
-        db.createTable(QStringLiteral("t"), {{QStringLiteral("ab"), FieldType::Text},
-                                             {QStringLiteral("ac"), FieldType::Text},
-                                             {QStringLiteral("bc"), FieldType::Text}});
-        Recordset rs = db.OpenRecordset(QStringLiteral("t"));
-        for (const char* row : {"1", "2"}) {
-            rs.AddNew();
-            for (const char* field : {"ab", "ac", "bc"})
-                rs.setField(QString::fromLatin1(field),
-                            QString::fromLatin1(field) + QString::fromLatin1(row));
-            rs.Update();
-        }
-    }
-    const SharedReads shared;
-    Database db = Database::open(path());
-    Recordset rs = db.OpenRecordset(QStringLiteral("t"));
-    char latin[2] = {};
-    QString text(2, u' ');
-    const QChar* const textPlace = text.constData();
-    for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
-        for (int pass = 0; pass < 2; ++pass) {
-            for (const char* field : {"ab", "ac", "bc", "AC"}) {
-                SCOPED_TRACE(field);
-                const QVariant want = rs.Fields(QString::fromLatin1(field));
-                std::copy(field, field + 2, latin);
-                EXPECT_EQ(rs.Fields(QLatin1StringView(latin, 2)), want);
-                text[0] = QLatin1Char(field[0]);
-                text[1] = QLatin1Char(field[1]);
-                ASSERT_EQ(text.constData(), textPlace);
-                EXPECT_EQ(rs.Fields(text), want);
-            }
-        }
-    }
-}
-
 TEST_F(DatabaseTest, FieldNamesAreThoseQtReadsForAnySpellingOfColumnsAndTables) {
     const struct {
         const char* create; // the table as a file made by hand may spell it
@@ -700,9 +659,9 @@ TEST_F(DatabaseTest, FieldNamesAreThoseQtReadsForAnySpellingOfColumnsAndTables) 
     }
 }
 
-// A table read before its fields are known learns them from the read itself; whatever the spelling
-// of a sort field, the records come in the order the file's own spelling gives.
-TEST_F(DatabaseTest, ATableReadFirstSortsAsOneWhoseFieldsAreKnown) {
+// Whatever the spelling of a sort field, the records come in the order the file's own spelling
+// gives, read afresh or shared.
+TEST_F(DatabaseTest, SortFieldsAreFoundInAnySpelling) {
     withQtConnection([&](QSqlDatabase& raw) {
         QSqlQuery q(raw);
         ASSERT_TRUE(q.exec(QString::fromUtf8(
@@ -856,6 +815,14 @@ TEST_F(DatabaseTest, SharedReadsSeeEveryWriteOfThisLayerAndCloseCleanly) {
     };
     {
         const SharedReads shared;
+        // A file that is no database is refused at every open, shared or not.
+        const QString text = dir.filePath(QStringLiteral("text.db"));
+        QFile file(text);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("just some text\n").repeated(50));
+        file.close();
+        for (int attempt = 0; attempt < 2; ++attempt)
+            EXPECT_EQ(errorNumber([&] { Database::open(text); }), 3049) << attempt;
         EXPECT_EQ(names(), QStringList({"Off", "On", "Slow", "0010"}));
         // Proof that the records are shared: a writer outside this layer is not asked about.
         withQtConnection([](QSqlDatabase& raw) {

@@ -1,13 +1,9 @@
 #include "platform/NumberText.h"
 
 #include <QLocale>
-#include <QRandomGenerator>
 #include <cmath>
-#include <cstring>
 #include <gtest/gtest.h>
-#include <iomanip>
 #include <limits>
-#include <vector>
 
 namespace {
 
@@ -46,204 +42,87 @@ private:
     QLocale m_saved;
 };
 
-/// What the locale's own reader makes of a text, as read() is documented: blanks around it
-/// dropped, grouping refused, only finite numbers.
-bool localeReading(const QString& text, double& value) {
-    QLocale locale;
-    locale.setNumberOptions(locale.numberOptions() | QLocale::RejectGroupSeparator);
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return false;
-    bool ok = false;
-    const double v = locale.toDouble(trimmed, &ok);
-    if (!ok || !std::isfinite(v))
-        return false;
-    value = v;
-    return true;
-}
-
-// Plain numbers are read by hand; whatever the text and the locale, the answer must be the
-// locale's own, to the last bit (the sign of a zero included).
-TEST(NumberText, ReadsAsTheLocaleDoes) {
-    QStringList texts;
-    for (const char* t : {"0",
-                          "-0",
-                          "+0",
-                          "7",
-                          "007",
-                          "-007",
-                          "+5",
-                          "-5",
-                          "1.5",
-                          "1,5",
-                          "-1.5",
-                          "-1,5",
-                          "+0.25",
-                          "+0,25",
-                          "1.",
-                          "1,",
-                          ".5",
-                          ",5",
-                          "-.5",
-                          "00.5",
-                          "1.000",
-                          "1,000",
-                          "1.500",
-                          "1,500",
-                          "1.234,5",
-                          "1,234.5",
-                          "1 234,5",
-                          "1e5",
-                          "1E5",
-                          "1.5e-3",
-                          "-2,5E+2",
-                          "1e309",
-                          "-1e309",
-                          "1e-400",
-                          "inf",
-                          "nan",
-                          "-",
-                          "+",
-                          "--5",
-                          "+-5",
-                          "5-",
-                          "1.5.3",
-                          "1,5,3",
-                          "0x10",
-                          " 12.75 ",
-                          "\t-3,25\n",
-                          "",
-                          "   ",
-                          "12345678901234567890",
-                          "0.1000000000000000055511151231257827",
-                          "9007199254740993",
-                          "123456789012345678901234567890123456789",
-                          "1234567890123456789012345678901234567890.5",
-                          "\xd9\xa1\xd9\xa2",
-                          "\xe2\x88\x92\x35",
-                          "1\xc2\xa0\x30\x30\x30",
-                          "12a",
-                          "1.5 mm"})
-        texts << QString::fromUtf8(t);
-    // Long digit strings: the rounding of the last bit must agree.
-    QRandomGenerator random(38);
-    for (int i = 0; i < 400; ++i) {
-        QString digits;
-        const int whole = 1 + int(random.bounded(18));
-        const int fraction = int(random.bounded(22));
-        for (int d = 0; d < whole; ++d)
-            digits += QChar(u'0' + random.bounded(10));
-        if (fraction > 0) {
-            digits += QLatin1Char('.');
-            for (int d = 0; d < fraction; ++d)
-                digits += QChar(u'0' + random.bounded(10));
-        }
-        texts << (random.bounded(2) ? QStringLiteral("-") : QString()) + digits;
-        QString comma = texts.last();
-        texts << comma.replace(QLatin1Char('.'), QLatin1Char(','));
-    }
-    QLocale strict(QLocale::English, QLocale::UnitedStates);
-    strict.setNumberOptions(QLocale::RejectTrailingZeroesAfterDot);
-    const QLocale locales[] = {QLocale::c(),
-                               QLocale(QLocale::English, QLocale::UnitedStates),
-                               QLocale(QLocale::German, QLocale::Germany),
-                               QLocale(QLocale::French, QLocale::France),
-                               QLocale(QLocale::Swedish, QLocale::Sweden),
-                               QLocale(QLocale::German, QLocale::Switzerland),
-                               QLocale(QLocale::Arabic, QLocale::Egypt),
-                               strict};
-    for (const QLocale& locale : locales) {
+// The reading takes what a user types in the locale of the moment: blanks around the number, a
+// sign, the locale's separator, an exponent; never digit grouping, nothing that is not finite.
+// localeValue is the locale's plain reading, grouping included, 0 for no number (and, past the
+// range of a double, not a finite number).
+TEST(NumberText, ReadsInTheLocaleWithoutGrouping) {
+    constexpr double kInfinite = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* text;
+        bool read;
+        double value;       // what read() gives when it reads
+        double localeValue; // what localeValue() gives; kInfinite: not a finite number
+    };
+    const Case inC[] = {
+        {"1.5", true, 1.5, 1.5},
+        {" -12.75\t", true, -12.75, -12.75},
+        {"+0.25", true, 0.25, 0.25},
+        {"1e3", true, 1000, 1000},
+        {"1,500", false, 0, 1500},
+        {"1,5", false, 0, 0},
+        {"", false, 0, 0},
+        {"   ", false, 0, 0},
+        {"1e309", false, 0, kInfinite},
+        {"inf", false, 0, kInfinite},
+        {"nan", false, 0, kInfinite},
+        {"12a", false, 0, 0},
+        {"1.5 mm", false, 0, 0},
+        {"--5", false, 0, 0},
+    };
+    const Case inGerman[] = {
+        {"1,5", true, 1.5, 1.5}, {"-2,5E+2", true, -250, -250}, {"1.500", false, 0, 1500},
+        {"1.5", false, 0, 0},    {"1,500", true, 1.5, 1.5},
+    };
+    const auto check = [](const QLocale& locale, const auto& cases) {
         const DefaultLocale scope(locale);
-        for (const QString& text : texts) {
-            // What callers put in place of the locale's own reading, for every text.
-            const double viaLocale = QLocale().toDouble(text.trimmed());
-            const double value = NumberText::localeValue(text);
-            EXPECT_EQ(std::memcmp(&value, &viaLocale, sizeof value), 0)
-                << locale.name().toStdString() << " \"" << text.toStdString() << "\" " << value
-                << " != " << viaLocale;
-            double expected = 0;
-            double got = 0;
-            const bool expectedOk = localeReading(text, expected);
-            ASSERT_EQ(NumberText::read(text, got), expectedOk)
-                << locale.name().toStdString() << " \"" << text.toStdString() << "\"";
-            if (expectedOk) {
-                EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0)
-                    << locale.name().toStdString() << " \"" << text.toStdString() << "\" " << got
-                    << " != " << expected;
-                // Callers put the reading in place of the locale's own, which takes grouping too.
-                const double plain = QLocale().toDouble(text.trimmed());
-                EXPECT_EQ(std::memcmp(&got, &plain, sizeof got), 0)
-                    << locale.name().toStdString() << " \"" << text.toStdString() << "\" " << got
-                    << " != " << plain;
-            }
+        for (const Case& c : cases) {
+            double value = -99;
+            EXPECT_EQ(NumberText::read(QString::fromUtf8(c.text), value), c.read)
+                << locale.name().toStdString() << " \"" << c.text << "\"";
+            EXPECT_EQ(value, c.read ? c.value : -99)
+                << locale.name().toStdString() << " \"" << c.text << "\"";
+            const double atLocale = NumberText::localeValue(QString::fromUtf8(c.text));
+            if (c.localeValue == kInfinite)
+                EXPECT_FALSE(std::isfinite(atLocale))
+                    << locale.name().toStdString() << " \"" << c.text << "\"";
+            else
+                EXPECT_EQ(atLocale, c.localeValue) << locale.name().toStdString() << " \"" << c.text << "\"";
+            EXPECT_EQ(NumberText::isNumeric(QString::fromUtf8(c.text)), c.read) << c.text;
         }
-    }
+    };
+    check(QLocale::c(), inC);
+    check(QLocale(QLocale::German, QLocale::Germany), inGerman);
 }
 
-/// The text form as Qt writes it: 'g' with 15 significant digits, an upper-case exponent and
-/// the locale's separator.
-QString qtText(double value) {
-    if (value == 0.0)
-        value = 0.0;
-    QString s = QString::number(value, 'g', 15);
-    s.replace(QLatin1Char('e'), QLatin1Char('E'));
-    const QString separator = QLocale().decimalPoint();
-    if (separator != QLatin1String("."))
-        s.replace(QLatin1Char('.'), separator);
-    return s;
-}
-
-// Plain decimals are written by hand; every value must come out as Qt writes it.
-TEST(NumberText, WritesAsQtDoes) {
-    std::vector<double> values = {0.0,
-                                  -0.0,
-                                  1.0,
-                                  -1.0,
-                                  0.1,
-                                  1.0 / 3.0,
-                                  2.0 / 3.0,
-                                  2.5,
-                                  1e-4,
-                                  -1e-4,
-                                  0.00009999999999999999,
-                                  0.00012345,
-                                  1e-5,
-                                  123456789012345.0,
-                                  99999999999999.9,
-                                  999999999999999.0,
-                                  999999999999999.9,
-                                  1e15,
-                                  1000000000000005.0,
-                                  1e16,
-                                  1e300,
-                                  -1.5e-300,
-                                  std::numeric_limits<double>::min(),
-                                  std::numeric_limits<double>::max(),
-                                  std::numeric_limits<double>::denorm_min(),
-                                  std::numeric_limits<double>::infinity(),
-                                  -std::numeric_limits<double>::infinity(),
-                                  std::numeric_limits<double>::quiet_NaN()};
-    QRandomGenerator random(38);
-    for (int i = 0; i < 3000; ++i) {
-        // Values as the program makes them: decimals of a few places, counts divided by factors,
-        // and any bit pattern at all.
-        const double decimal =
-            double(qint64(random.bounded(2000000000)) - 1000000000) / std::pow(10.0, int(random.bounded(9)));
-        values.push_back(decimal);
-        values.push_back(NumberText::roundHalfEven(decimal / 3.7, int(random.bounded(6))));
-        values.push_back(double(random.bounded(100000000)) / (1.0 + random.bounded(9999)));
-        quint64 bits = random.generate64();
-        double any = 0;
-        std::memcpy(&any, &bits, sizeof any);
-        values.push_back(any);
-        values.push_back(std::ldexp(random.generateDouble(), int(random.bounded(120)) - 60));
+// The text form: at most 15 significant digits, an upper-case exponent for very large or small
+// magnitudes, the locale's separator, no grouping and no negative zero.
+TEST(NumberText, WritesTheTextFormInTheLocale) {
+    const struct {
+        double value;
+        const char* c;
+        const char* german;
+    } cases[] = {
+        {0.0, "0", "0"},
+        {-0.0, "0", "0"},
+        {1.5, "1.5", "1,5"},
+        {-1234567.25, "-1234567.25", "-1234567,25"},
+        {1.0 / 3.0, "0.333333333333333", "0,333333333333333"},
+        {1.5e20, "1.5E+20", "1,5E+20"},
+        {1e-5, "1E-05", "1E-05"},
+    };
+    for (const auto& c : cases) {
+        {
+            const DefaultLocale scope(QLocale::c());
+            EXPECT_EQ(NumberText::toText(c.value).toStdString(), c.c);
+            EXPECT_EQ(NumberText::decimalSeparator(), QStringLiteral("."));
+        }
+        const DefaultLocale scope(QLocale(QLocale::German, QLocale::Germany));
+        EXPECT_EQ(NumberText::toText(c.value).toStdString(), c.german);
+        EXPECT_EQ(NumberText::decimalSeparator(), QStringLiteral(","));
     }
-    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::German, QLocale::Germany)}) {
-        const DefaultLocale scope(locale);
-        for (double value : values)
-            ASSERT_EQ(NumberText::toText(value).toStdString(), qtText(value).toStdString())
-                << std::setprecision(17) << value;
-    }
+    const DefaultLocale scope(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(NumberText::generalText(1234567.5), QStringLiteral("1234567,5"));
 }
 
 } // namespace

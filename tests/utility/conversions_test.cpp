@@ -1,11 +1,9 @@
 #include "LocaleCases.h"
 #include "platform/ErrorReporter.h"
-#include "platform/NumberText.h"
 #include "platform/UtilityBinding.h"
 #include "support/ScriptedMessages.h"
 #include "support/UtilityFixture.h"
 
-#include <QRandomGenerator>
 #include <gtest/gtest.h>
 
 using namespace Utility;
@@ -240,8 +238,8 @@ TEST_P(Conversions, BadInputGoesToTheErrorReporterAndTheCallGoesOn) {
     EXPECT_EQ(script.boxes().size(), 1);
 }
 
-// The number reading keeps what it learned of the default locale between calls: a locale set in
-// between must still be followed at once, and the system locale must read as it does itself.
+// Numbers are read and written in the default locale of the moment: a locale set between two calls
+// is followed at once, and the system locale reads as it does itself.
 class NumberLocale : public UtilityTest {};
 
 TEST_F(NumberLocale, FollowsTheDefaultLocaleFromOneCallToTheNext) {
@@ -266,112 +264,4 @@ TEST_F(NumberLocale, FollowsTheDefaultLocaleFromOneCallToTheNext) {
                   QLatin1Char('1') + point + (commaReads ? QLatin1Char('5') : QLatin1Char('0')))
             << name.toStdString();
     }
-}
-
-// Stored numbers already in the written form are handed back without being read and written
-// again. Whatever the text, the locale and the decimals, the answer must be the one the full
-// reading gives: the same number with a blank after it takes the full way every time.
-TEST_F(NumberLocale, NumbersAlreadyInTheirFormComeBackAsTheFullReadingGivesThem) {
-    struct Restore {
-        ~Restore() { QLocale::setDefault(QLocale::c()); }
-    } restore;
-    QStringList texts;
-    for (const char* t : {"0",        "-0",      "0.000",      "-0.000",   "0.0",
-                          "7",        "007",     "+7",         "-7",       "7.",
-                          ".5",       "10.000",  "10.5",       "10.500",   "-1.250",
-                          "1.25",     "01.25",   "0.0001",     "0.00010",  "0.00009",
-                          "-0.00012", "0.00001", "1,5",        "-1,500",   "1.234,5",
-                          "1,234.5",  "1e3",     "1.5E+20",    " 1.5",     "1.5 ",
-                          "1. 5",     "-",       "--1.5",      "abc",      "12abc",
-                          "+0.25",    "+0,25",   "99999999.0", "99999999", "\xd9\xa1\xd9\xa2"})
-        texts << QString::fromUtf8(t);
-    // At and around the fifteen digits the form is limited to.
-    for (const char* t : {"123456789012345", "1234567890123456", "12345678901234.5", "1234567890123.45",
-                          "999999999999999", "-999999999999999", "0.12345678901234", "0.123456789012345",
-                          "9007199254740993", "123456789012345678901234567890123456789012"})
-        texts << QLatin1String(t);
-    QRandomGenerator random(38);
-    for (int i = 0; i < 600; ++i) {
-        QString digits =
-            random.bounded(3) == 0 ? QStringLiteral("0") : QString::number(random.bounded(1, 10));
-        for (int d = 0, n = int(random.bounded(14)); d < n && digits != QLatin1String("0"); ++d)
-            digits += QChar(u'0' + random.bounded(10));
-        if (random.bounded(4) != 0) {
-            digits += QLatin1Char('.');
-            for (int d = 0, n = int(random.bounded(1, 9)); d < n; ++d)
-                digits += QChar(u'0' + (random.bounded(3) == 0 ? 0 : random.bounded(10)));
-        }
-        texts << (random.bounded(3) == 0 ? QStringLiteral("-") : QString()) + digits;
-    }
-    const QLocale locales[] = {
-        QLocale::c(), QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::French, QLocale::France),
-        QLocale(QLocale::German, QLocale::Switzerland), QLocale(QLocale::Arabic, QLocale::Egypt)};
-    for (const QLocale& locale : locales) {
-        QLocale::setDefault(locale);
-        const std::string name = locale.name().toStdString();
-        for (QString text : texts) {
-            text.replace(QLatin1Char('.'), locale.decimalPoint());
-            const QString blank = text + QLatin1Char(' ');
-            for (qint16 digits = 0; digits <= 8; ++digits) {
-                ASSERT_EQ(utility()->ChangeIndividualResolution(text, digits).toStdString(),
-                          utility()->ChangeIndividualResolution(blank, digits).toStdString())
-                    << name << " \"" << text.toStdString() << "\" to " << digits;
-                if (NumberText::isRounded(text, digits)) {
-                    ASSERT_EQ(utility()->ChangeIndividualResolution(blank, digits), text)
-                        << name << " \"" << text.toStdString() << "\" to " << digits;
-                }
-            }
-            if (NumberText::isPlain(text)) {
-                ASSERT_EQ(utility()->ChangeDataLocale(blank, 3), blank)
-                    << name << " \"" << text.toStdString();
-            }
-        }
-    }
-}
-
-TEST(NumberForms, StoredFormsAreToldInTheCurrentLocale) {
-    struct Case {
-        const char* text;
-        int digits;
-        bool rounded;
-        bool plain;
-    };
-    const Case cases[] = {
-        {"10.000", 3, true, true},
-        {"10.000", 2, false, true},
-        {"10", 0, true, true},
-        {"10", 1, false, true},
-        {"-0.500", 3, true, true},
-        {"-0.000", 3, false, true},
-        {"0.000", 3, true, true},
-        {"010.0", 1, false, true},
-        {"+1.0", 1, false, true},
-        {"0.0001", 4, true, true},
-        {"0.00009", 5, false, true},
-        {"1.5 ", 1, false, false},
-        {"1,5", 1, false, false},
-        {"1.", 0, false, false},
-        {".5", 1, false, false},
-        {"-", 0, false, false},
-        {"", 0, false, false},
-        {"123456789012.345", 3, true, true},
-        {"1234567890123.456", 3, false, true},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(NumberText::isRounded(QLatin1String(c.text), c.digits), c.rounded)
-            << c.text << " " << c.digits;
-        EXPECT_EQ(NumberText::isPlain(QLatin1String(c.text)), c.plain) << c.text;
-    }
-    // In a comma locale the comma is the separator; where the locale's separator is neither, no
-    // text has the form and every one takes the full way.
-    struct Restore {
-        ~Restore() { QLocale::setDefault(QLocale::c()); }
-    } restore;
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    EXPECT_TRUE(NumberText::isRounded(QStringLiteral("1,500"), 3));
-    EXPECT_FALSE(NumberText::isRounded(QStringLiteral("1.500"), 3));
-    EXPECT_FALSE(NumberText::isPlain(QStringLiteral("1.500")));
-    QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
-    EXPECT_FALSE(NumberText::isRounded(QStringLiteral("1"), 0));
-    EXPECT_FALSE(NumberText::isPlain(QStringLiteral("1")));
 }
