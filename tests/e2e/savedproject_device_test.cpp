@@ -49,8 +49,9 @@ TEST_F(SavedProject, NeitherExitNorAReopenAsksAfterASaveAndWindowsAcceptedWithou
              trigger("mnuToolsIndexerPosition");
              auto* frm = windowOf<frmPosition>("frmPosition");
              ASSERT_NE(frm, nullptr);
-             if (change)
+             if (change) {
                  ASSERT_TRUE(frm->vsFG()->enterText(3, IndexRowRules::Speed, QStringLiteral("10")));
+             }
              frm->cmdOK()->click();
          }},
         {"the jog table",
@@ -59,8 +60,9 @@ TEST_F(SavedProject, NeitherExitNorAReopenAsksAfterASaveAndWindowsAcceptedWithou
              trigger("mnuToolsIndexerJog");
              auto* frm = windowOf<frmJog>("frmJog");
              ASSERT_NE(frm, nullptr);
-             if (change)
+             if (change) {
                  ASSERT_TRUE(frm->vsFG()->enterText(1, JogColumn::Speed, QStringLiteral("25.000")));
+             }
              frm->cmdOK()->click();
          }},
         {"a property group",
@@ -72,8 +74,9 @@ TEST_F(SavedProject, NeitherExitNorAReopenAsksAfterASaveAndWindowsAcceptedWithou
              auto* frm = static_cast<frmProperties*>(group->Window());
              const int row = rowOf(w->state().CurrentProject()->FlexibleIO()->GetBlockMatrix(), "Pn803");
              ASSERT_GT(row, 0);
-             if (change)
+             if (change) {
                  ASSERT_TRUE(frm->vsFG()->enterText(row, frmProperties::ValueColumn, QStringLiteral("IN3")));
+             }
              frm->cmdOK()->click();
          }},
         {"the parameter editor",

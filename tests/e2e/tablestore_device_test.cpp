@@ -102,7 +102,7 @@ TEST_P(TableStore, DownloadNewAfterAPowerCycleSendsEveryRowTheModuleDidNotStore)
                              }
                          });
     } else {
-        host.engine().injectFault(QLatin1String(c.store), {FakeQx410Engine::Fault::NoReply}, 1);
+        host.engine().injectFault(QLatin1String(c.store), {FakeQx410Engine::Fault::NoReply, {}}, 1);
     }
     w->state().CurrentProject()->SetAllIsDirty();
 

@@ -173,8 +173,9 @@ TEST_F(TuningDownload, ALevelChosenOfflineIsTheOneSentAfterTheWindowIsShownAgain
             ASSERT_NE(frm, nullptr);
             EXPECT_EQ(frm->cmbRigidity()->currentText(), QStringLiteral("High Rigidity [7/10]"));
             EXPECT_EQ(frm->lblRigidity()->text(), QStringLiteral("Offline"));
-            if (c.typeAGain)
+            if (c.typeAGain) {
                 EXPECT_TRUE(type(*frm, "Pn101", "2500"));
+            }
             if (c.dropAtSecondOk)
                 script.answer(vb::vbCancel).answer(vb::vbOK);
             if (c.cancelSecond)

@@ -112,8 +112,9 @@ TEST_F(WindowHelpTest, EveryDialogOpensItsOwnPageByF1AndByItsHelpButton) {
                 EXPECT_EQ(pageOfF1(child), window.page) << qPrintable(child->objectName());
                 break;
             }
-        if (window.help)
+        if (window.help) {
             EXPECT_EQ(pageOfHelpButton(window.help(shown.get())), window.page);
+        }
     }
 }
 
