@@ -15,9 +15,14 @@
 //   against its time on the wire, per command line: the peer's own share of the wall time, which
 //   the ratio counts against the program.
 // bareLines replays the command lines of the same Download All with nothing of the program: a
-// loop that writes each line, sleeps until its answer's last character is nearly due (timed as the
-// program times it), then waits for it and reads it, with the same counters. It is the floor this machine's
-// kernel and the fake module set for any program on this line.
+// loop that writes each line, then polls and reads what has come until its answer (echo and reply)
+// is in, with the same counters. It is the floor this machine's kernel and the fake module set for
+// any program on this line.
+// The slow runs do the same against a module that answers every parameter read and write 300 ms
+// late (the echo at once, the reply after the pause), as a module busy with other work may: Download
+// All and Upload All of the program (slowDownloadAll, slowUploadAll) beside the bare loop replaying
+// the lines of each against the same module (slowBareDownload, slowBareUpload). Their times are the
+// figures to compare; at 19200 baud, one pass each.
 
 #include "RawPty.h"
 #include "ThreadTimes.h"
@@ -80,7 +85,8 @@ struct Bench {
     QStringList boxes;
     QString error;
 
-    explicit Bench(int baud) {
+    /// `slowParameterMs` > 0: the module answers every parameter command that much later.
+    explicit Bench(int baud, int slowParameterMs = 0) {
         const QString za = dir.filePath(QStringLiteral("tempVexInfo.mdb"));
         const QString file = dir.filePath(QStringLiteral("Axis1.qdx"));
         QString why;
@@ -103,6 +109,10 @@ struct Bench {
             return;
         }
         host.engine().setBaud(baud);
+        if (slowParameterMs > 0)
+            host.engine().injectFault(
+                QStringLiteral("PRM*"),
+                FakeQx410Engine::Fault{FakeQx410Engine::Fault::Busy, {}, slowParameterMs});
         if (!host.start()) {
             error = host.errorString();
             return;
@@ -233,8 +243,11 @@ private:
 
 enum class Direction { Download, Upload };
 
-void transfer(benchmark::State& state, Direction direction) {
-    Bench bench(int(state.range(0)));
+/// How late the slow runs' module answers a parameter command.
+constexpr int kSlowParameterMs = 300;
+
+void transfer(benchmark::State& state, Direction direction, int slowParameterMs = 0) {
+    Bench bench(int(state.range(0)), slowParameterMs);
     if (!bench.error.isEmpty()) {
         state.SkipWithError(bench.error.toStdString().c_str());
         return;
@@ -278,20 +291,16 @@ void transfer(benchmark::State& state, Direction direction) {
     figures.report(state);
 }
 
-qint64 monotonicMicros() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return qint64(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
-}
-
-void bareLines(benchmark::State& state) {
+/// Replays the command lines of the program's Download All, or of its Upload All, as a bare
+/// client: write a line, then poll and read until its answer is in.
+void bareReplay(benchmark::State& state, Direction direction, int slowParameterMs = 0) {
     const int baud = int(state.range(0));
-    Bench bench(baud);
+    Bench bench(baud, slowParameterMs);
     if (!bench.error.isEmpty()) {
         state.SkipWithError(bench.error.toStdString().c_str());
         return;
     }
-    // The program's Download All, at full speed, gives the lines.
+    // The program's own transfer, at full speed, gives the lines; an upload needs a filled module.
     bench.host.engine().clearLog();
     bench.w->transfers().mnuToolsDownloadAll_Click();
     if (bench.boxes.value(1) != QLatin1String("Download All complete!")) {
@@ -299,83 +308,74 @@ void bareLines(benchmark::State& state) {
             ("no Download All: " + bench.boxes.join(QStringLiteral(" | "))).toStdString().c_str());
         return;
     }
-    const QStringList commands = bench.host.engine().receivedLines();
-    // What each line is answered with, echo included, from a module of the same settings.
-    FakeQx410Engine answers(bench.host.engine().axis());
-    answers.setEcho(bench.host.engine().echo());
-    const qsizetype ending = bench.host.lineEnding().size();
-    std::vector<QByteArray> lines;
-    std::vector<qsizetype> answerSizes;
-    for (const QString& command : commands) {
-        lines.push_back(command.toLatin1() + '\r');
-        qsizetype size = 0;
-        for (const QString& line : answers.handleLine(command).lines)
-            size += line.size() + ending;
-        answerSizes.push_back(size);
+    if (direction == Direction::Upload) {
+        MessageLayer::setHandler([&bench](const MessageRecord& r) {
+            bench.boxes << r.text;
+            return r.text.startsWith(QLatin1String("Commit uploaded data")) ? int(vb::vbYes)
+                                                                            : r.defaultButton();
+        });
+        bench.boxes.clear();
+        bench.host.engine().clearLog();
+        bench.w->transfers().mnuToolsUploadAll_Click();
+        if (std::none_of(bench.boxes.begin(), bench.boxes.end(), [](const QString& box) {
+                return box.startsWith(
+                    QLatin1String("All tables and parameters successfully uploaded from controller."));
+            })) {
+            state.SkipWithError(
+                ("no Upload All: " + bench.boxes.join(QStringLiteral(" | "))).toStdString().c_str());
+            return;
+        }
     }
+    std::vector<QByteArray> lines;
+    for (const QString& command : bench.host.engine().receivedLines())
+        lines.push_back(command.toLatin1() + '\r');
+    // Each answer is the echo and the reply, each ending in the module's line ending.
+    const char lineEnd = bench.host.lineEnding().back();
+    const int answerLines = bench.host.engine().echo() ? 2 : 1;
     // The program stays online but idle: it reads nothing while its event loop does not run.
     const int fd = openRawPty(bench.host.slavePath(), baud == 38400 ? B38400 : B19200);
     if (fd < 0) {
         state.SkipWithError("cannot open the pty");
         return;
     }
-    const qint64 character = 11 * 1000000 / baud;
     bench.host.setWirePacing(true);
     LineFigures figures;
-    qint64 mismatched = 0;
+    qint64 unanswered = 0;
     char buffer[512];
-    qint64 delay = 0;
     for (auto _ : state) {
         figures.start(bench.host);
-        for (size_t i = 0; i < lines.size(); ++i) {
-            const QByteArray& line = lines[i];
+        for (const QByteArray& line : lines) {
             if (::write(fd, line.constData(), size_t(line.size())) != line.size()) {
                 state.SkipWithError("write failed");
                 ::close(fd);
                 return;
             }
-            const qint64 written = monotonicMicros();
-            const qint64 onTheWire = (line.size() + answerSizes[i]) * character;
-            const qint64 due = written + onTheWire + delay - character / 2;
-            const timespec at{time_t(due / 1000000), long(due % 1000000) * 1000};
-            while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
-            }
-            qsizetype received = 0;
-            bool waited = false;
-            for (;;) {
-                const ssize_t n = ::read(fd, buffer, sizeof buffer);
-                if (n > 0)
-                    received += n;
-                if (received >= answerSizes[i])
-                    break;
+            int ends = 0;
+            while (ends < answerLines) {
                 pollfd p{fd, POLLIN, 0};
-                if (::poll(&p, 1, 2000) <= 0)
+                if (::poll(&p, 1, 5000) <= 0)
                     break;
-                waited = true;
+                const ssize_t n = ::read(fd, buffer, sizeof buffer);
+                if (n <= 0)
+                    break;
+                ends += int(std::count(buffer, buffer + n, lineEnd));
             }
-            if (received != answerSizes[i])
-                ++mismatched;
-            // How late the answers end against the line, learnt as the program learns it: woken by
-            // the last character, a shorter delay at once and a longer one by a quarter character
-            // at most; all of it in by the wake-up, half a character less.
-            if (waited) {
-                const qint64 late = monotonicMicros() - written - onTheWire;
-                delay = late < delay ? late : delay + std::min((late - delay) / 4, character / 4);
-            } else {
-                delay -= character / 2;
-            }
+            if (ends != answerLines)
+                ++unanswered;
         }
         figures.stop(bench.host, qint64(lines.size()));
     }
     ::close(fd);
-    if (mismatched > 0) {
-        state.SkipWithError(QStringLiteral("%1 answers were not of the expected length")
-                                .arg(mismatched)
-                                .toStdString()
-                                .c_str());
+    if (unanswered > 0) {
+        state.SkipWithError(
+            QStringLiteral("%1 answers did not come whole").arg(unanswered).toStdString().c_str());
         return;
     }
     figures.report(state);
+}
+
+void bareLines(benchmark::State& state) {
+    bareReplay(state, Direction::Download);
 }
 
 void downloadAll(benchmark::State& state) {
@@ -383,6 +383,18 @@ void downloadAll(benchmark::State& state) {
 }
 void uploadAll(benchmark::State& state) {
     transfer(state, Direction::Upload);
+}
+void slowDownloadAll(benchmark::State& state) {
+    transfer(state, Direction::Download, kSlowParameterMs);
+}
+void slowBareDownload(benchmark::State& state) {
+    bareReplay(state, Direction::Download, kSlowParameterMs);
+}
+void slowUploadAll(benchmark::State& state) {
+    transfer(state, Direction::Upload, kSlowParameterMs);
+}
+void slowBareUpload(benchmark::State& state) {
+    bareReplay(state, Direction::Upload, kSlowParameterMs);
 }
 
 BENCHMARK(downloadAll)
@@ -406,6 +418,25 @@ BENCHMARK(uploadAll)
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
     ->Iterations(2);
+BENCHMARK(slowDownloadAll)
+    ->ArgName("baud")
+    ->Arg(19200)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(slowBareDownload)
+    ->ArgName("baud")
+    ->Arg(19200)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(slowUploadAll)->ArgName("baud")->Arg(19200)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(slowBareUpload)
+    ->ArgName("baud")
+    ->Arg(19200)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
 } // namespace
 
 int main(int argc, char** argv) {

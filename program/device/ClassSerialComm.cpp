@@ -7,7 +7,6 @@
 #include "platform/Yield.h"
 
 #include <QVarLengthArray>
-#include <algorithm>
 #include <concepts>
 #include <cstdlib>
 #include <iterator>
@@ -59,11 +58,6 @@ QStringView trimBlanks(QStringView text) {
     while (last > first && text.at(last - 1) == QLatin1Char(' '))
         --last;
     return text.mid(first, last - first);
-}
-
-/// The characters of an echo of `command`: the command and its line end.
-int echoLength(QStringView command) {
-    return static_cast<int>(command.size()) + 1;
 }
 
 /// One command line, built where it is sent: a command is a few short pieces, and building it in
@@ -219,50 +213,14 @@ ResultCode ClassSerialComm::executeReadCommand(QStringView command, QString& res
     BusyGuard busy(m_busy);
     if (!m_saxComm->writeLine(command))
         return Result::PortNotOpened;
-    // The lengths the protocol gives are awaited whole: the echo is the command; a reply that
-    // repeats the command (as the last one did) is at least the command and its delimiter. The
-    // reply follows the echo on the line, so the echo is awaited together with it.
-    QStringView word = key;
-    while (!word.isEmpty() && word.back().isDigit())
-        word.chop(1);
-    const auto known =
-        std::find_if(m_valueLengths.begin(), m_valueLengths.end(),
-                     [word](const std::pair<QString, int>& entry) { return entry.first == word; });
-    const int keyLength = m_keyLengths.value(QString::fromRawData(key.data(), key.size()), -1);
-    const int knownLength = keyLength >= 0 ? keyLength : known == m_valueLengths.end() ? 0 : known->second;
-    const int replyLength = m_replyRepeatsCommand ? echoLength(command) + 1 + knownLength : 0;
     if (m_echoBack) {
-        m_saxComm->readLineInto(m_echoLine, echoLength(command), replyLength);
+        m_saxComm->readLineInto(m_echoLine);
         const ResultCode echo = SerialCodec::judgeEcho(m_echoLine, key);
         if (echo != Result::Success)
             return echo;
     }
-    m_saxComm->readLineInto(m_replyLine, replyLength);
-    const QString& reply = m_replyLine;
-    if (!reply.isEmpty())
-        m_replyRepeatsCommand = SerialCodec::holdsKey(reply, key);
-    const ResultCode result = SerialCodec::judgeReadReply(reply, delimiter, response);
-    if (result == Result::Success) {
-        // The shortest value seen for the word: a table's rows keep one length, while the
-        // parameters that share a word differ, and awaiting a longer reply than comes would
-        // leave the line idle.
-        const int length = static_cast<int>(response.size());
-        if (known == m_valueLengths.end())
-            m_valueLengths.emplace_back(word.toString(), length);
-        else if (length < known->second)
-            known->second = length;
-        if (length != keyLength)
-            rememberLength(key, length);
-    }
-    return result;
-}
-
-void ClassSerialComm::rememberLength(QStringView key, int length) {
-    const auto known = m_keyLengths.find(QString::fromRawData(key.data(), key.size()));
-    if (known != m_keyLengths.end())
-        known.value() = length;
-    else
-        m_keyLengths.insert(key.toString(), length);
+    m_saxComm->readLineInto(m_replyLine);
+    return SerialCodec::judgeReadReply(m_replyLine, delimiter, response);
 }
 
 ResultCode ClassSerialComm::executeWriteCommand(QStringView command) {
@@ -286,23 +244,14 @@ ResultCode ClassSerialComm::executeWriteCommand(QStringView command) {
         m_saxComm->discardInput();
     if (!m_saxComm->writeLine(command))
         return Result::PortNotOpened;
-    // Success is the axis and the success text; it follows the echo, which is awaited with it.
-    const int okLength = static_cast<int>(command.size() - key.size() + m_successString.size()) + 1;
     if (m_echoBack) {
-        m_saxComm->readLineInto(m_echoLine, echoLength(command), okLength);
+        m_saxComm->readLineInto(m_echoLine);
         const ResultCode echo = SerialCodec::judgeEcho(m_echoLine, key);
         if (echo != Result::Success)
             return echo;
     }
-    m_saxComm->readLineInto(m_replyLine, okLength);
-    const ResultCode result = SerialCodec::judgeWriteReply(m_replyLine, m_successString);
-    if (result == Result::Success) {
-        // The device now holds the value written: a read of it is awaited at its length.
-        const qsizetype equals = key.indexOf(QLatin1Char('='));
-        if (equals > 0)
-            rememberLength(key.left(equals), static_cast<int>(key.size() - equals - 1));
-    }
-    return result;
+    m_saxComm->readLineInto(m_replyLine);
+    return SerialCodec::judgeWriteReply(m_replyLine, m_successString);
 }
 
 ResultCode ClassSerialComm::writeToSerial(const QString& command, SerialResponse& response) {

@@ -3,15 +3,12 @@
 #include "shared/DeviceCodes.h"
 #include "shared/ResultCode.h"
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <utility>
-#include <vector>
 
 class SerialPort;
 
@@ -125,22 +122,6 @@ private:
     QString convertReadInfoResult(std::int32_t cmd, const QString& text) const;
 
     std::int16_t m_busy = 0;
-    /// The last read reply repeated its command (the usual form, not the value-only one): the next
-    /// reply is awaited at that length.
-    bool m_replyRepeatsCommand = true;
-    /// The shortest value length of the replies to each command word (the command without its
-    /// axis and row number): a table read's values keep their length from row to row, so the
-    /// reply is awaited whole instead of character by character past its known part.
-    /// A handful of words, looked up at every read: a list searched in place costs less than
-    /// hashing a key made for the look-up.
-    std::vector<std::pair<QString, int>> m_valueLengths;
-    /// The length of the value each command (without its axis: a word and its row, or a
-    /// parameter's number) was last read or written with. A device gives back what it last held,
-    /// so a value known here is awaited at its own length: a table's rows and the parameters
-    /// differ in length from one to the next, which a word's shortest value cannot follow.
-    QHash<QString, int> m_keyLengths;
-    /// Remembers `length` as the value length of `key`, in place when it is known already.
-    void rememberLength(QStringView key, int length);
     /// The echo and reply lines of the running exchange (only ever one: see the busy flag), kept
     /// so that each exchange reads into the storage of the last.
     QString m_echoLine;

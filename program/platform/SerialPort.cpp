@@ -11,7 +11,6 @@
 #include <cstring>
 #include <optional>
 #include <poll.h>
-#include <sys/prctl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -41,11 +40,6 @@ void setLatin1(QString& line, const char* data, qsizetype count) {
     for (qsizetype i = 0; i < count; ++i)
         out[i] = QChar(static_cast<uchar>(data[i]));
 }
-
-/// The timer slack the thread waiting on the line gets while the port is open. The default of
-/// 50 us is added to every timed wait for the answer's last character; a wait timed to the
-/// character should end when it is due.
-constexpr unsigned long kLineTimerSlackNs = 1000;
 
 SerialPort::PortPathResolver& resolverSlot() {
     static SerialPort::PortPathResolver resolver;
@@ -77,22 +71,6 @@ SerialPort::SerialPort(QObject* parent) : QObject(parent), m_port(std::make_uniq
 SerialPort::~SerialPort() {
     if (m_port->isOpen())
         m_port->close();
-    restoreTimerSlack();
-}
-
-void SerialPort::lowerTimerSlack() {
-    if (m_savedTimerSlack >= 0)
-        return;
-    const int current = ::prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
-    if (current >= 0 && ::prctl(PR_SET_TIMERSLACK, kLineTimerSlackNs, 0, 0, 0) == 0)
-        m_savedTimerSlack = current;
-}
-
-void SerialPort::restoreTimerSlack() {
-    if (m_savedTimerSlack < 0)
-        return;
-    ::prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(m_savedTimerSlack), 0, 0, 0);
-    m_savedTimerSlack = -1;
 }
 
 void SerialPort::setPortPathResolver(PortPathResolver resolver) {
@@ -188,10 +166,8 @@ bool SerialPort::setPortOpen(bool open) {
         m_buffer.clear();
         m_dropLeadingLf = false;
         m_lossPending = false;
-        m_clockValid = false;
         if (m_state == LinkState::Open)
             m_state = LinkState::Closed;
-        restoreTimerSlack();
         return true;
     }
     if (m_port->isOpen())
@@ -213,13 +189,6 @@ bool SerialPort::setPortOpen(bool open) {
     m_lossPending = false;
     m_errorString.clear();
     m_state = LinkState::Open;
-    // Another device, or the same at another rate, may answer after another delay.
-    m_writtenAt = 0;
-    m_drainedAt = 0;
-    m_receivedSinceWrite = 0;
-    m_clockValid = false;
-    m_answerDelayKnown = false;
-    lowerTimerSlack();
     qCDebug(lcSerial) << "opened" << m_portName << "at" << path << m_settings;
     return true;
 }
@@ -280,8 +249,6 @@ void SerialPort::loseLink(const QString& why) {
     m_port->clearError();
     m_buffer.clear();
     m_dropLeadingLf = false;
-    m_clockValid = false;
-    restoreTimerSlack();
     emit linkLost();
 }
 
@@ -332,15 +299,6 @@ bool SerialPort::writeLine(QStringView text) {
         }
     }
     if (failure == 0) {
-        // The answer is timed from here: the line carries the command, then the answer's
-        // characters one after another, later by the delay the last answers had.
-        m_writtenAt = monotonicMicros();
-        m_drainedAt = 0;
-        m_writtenCharacters = m_writeBuffer.size();
-        m_receivedSinceWrite = 0;
-        m_clockCount = 0;
-        m_clockAt = m_writtenAt + characterMicroseconds(m_writtenCharacters) + m_answerDelay;
-        m_clockValid = m_answerDelayKnown;
         Yield::PaintWhileSending();
         return true;
     }
@@ -351,11 +309,8 @@ bool SerialPort::writeLine(QStringView text) {
 }
 
 void SerialPort::pullAvailable() {
-    if (m_port->isOpen() && m_port->bytesAvailable() > 0) {
-        const qsizetype before = m_buffer.size();
+    if (m_port->isOpen() && m_port->bytesAvailable() > 0)
         m_buffer.append(m_port->readAll());
-        m_receivedSinceWrite += m_buffer.size() - before;
-    }
 }
 
 bool SerialPort::readDriver() {
@@ -371,19 +326,9 @@ bool SerialPort::readDriver() {
         m_buffer.resize(at + kChunk);
         const ssize_t n = ::read(fd, m_buffer.data() + at, size_t(kChunk));
         m_buffer.resize(at + std::max<ssize_t>(n, 0));
-        if (n > 0) {
-            m_receivedSinceWrite += n;
-            if (n < kChunk) {
-                m_drainedAt = monotonicMicros();
-                break;
-            }
+        if (n == kChunk || (n < 0 && errno == EINTR))
             continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            m_drainedAt = monotonicMicros();
-        break; // nothing more now; a hang-up shows in the poll's events
+        break; // all there is now; a hang-up shows in the poll's events
     }
     if (m_buffer.size() == before)
         return false;
@@ -416,87 +361,16 @@ bool SerialPort::takeLine(QString& line) {
     return true;
 }
 
-qint64 SerialPort::characterMicroseconds(qint64 characters) const {
-    // Start bit, data bits, parity bit when there is one, stop bits.
-    const int bits =
-        1 + m_framing.dataBits + (m_framing.parity == QLatin1Char('n') ? 0 : 1) + m_framing.stopBits;
-    return characters * bits * 1000000 / std::max(m_framing.baud, 1);
-}
-
-void SerialPort::timeFromArrival(int characters) {
-    const qint64 now = monotonicMicros();
-    // Woken by the character that completed what was awaited: it tells how late the answer came.
-    // A delay found shorter is taken at once, a longer one a little at a time, so that one slow
-    // answer (a module busy for seconds) does not make the next ones wait past their end.
-    if (m_writtenAt != 0 && m_receivedSinceWrite > 0 && characters > 0 &&
-        m_receivedSinceWrite - m_clockCountAtWait >= characters) {
-        const qint64 delay =
-            now - m_writtenAt - characterMicroseconds(m_writtenCharacters + m_receivedSinceWrite);
-        if (!m_answerDelayKnown || delay < m_answerDelay)
-            m_answerDelay = delay;
-        else
-            m_answerDelay += std::min((delay - m_answerDelay) / 4, characterMicroseconds(1) / 4);
-        m_answerDelayKnown = true;
-    }
-    m_clockAt = now;
-    m_clockCount = m_receivedSinceWrite;
-    m_clockValid = true;
-}
-
-bool SerialPort::takeAfterSleep() {
-    // Straight from the driver: a hung-up line has nothing to give, and the poll that follows
-    // when nothing came reports the hang-up.
-    const bool arrived = readDriver();
-    if (m_port->error() != QSerialPort::NoError)
-        m_port->clearError();
-    return arrived;
-}
-
-bool SerialPort::waitForInput(int milliseconds, int characters) {
+bool SerialPort::waitForInput(int milliseconds) {
     // Polled here rather than in QSerialPort::waitForReadyRead: on a hang-up (adapter pulled,
     // pty closed) the port stays readable with nothing to read, which QSerialPort reports as a
     // plain read error or not at all, so a wait would spin until its deadline on a dead port.
-    const int fd = static_cast<int>(m_port->handle());
-    m_clockCountAtWait = m_receivedSinceWrite;
-    if (characters > 1 && milliseconds > 0 && m_clockValid) {
-        // The characters awaited come one after another at the line's rate: the wait sleeps
-        // until just before the last of them is due and then wakes for it as it comes. A
-        // terminal wakes a waiting poll at every character whatever minimum count is set, and
-        // each wake-up costs more than the line's own work; sleeping past the last character
-        // would leave the line idle instead.
-        const qint64 guard = characterMicroseconds(1) / 2;
-        const qint64 now = monotonicMicros();
-        const qint64 due =
-            m_clockAt + characterMicroseconds(m_receivedSinceWrite + characters - m_clockCount) - guard;
-        const qint64 until = std::min(due, now + qint64(milliseconds) * 1000);
-        if (until > now) {
-            const timespec at{static_cast<time_t>(until / 1000000),
-                              static_cast<long>(until % 1000000) * 1000};
-            while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
-            }
-            const bool fromWrite = m_clockCount == 0 && m_writtenAt != 0;
-            if (takeAfterSleep()) {
-                // All of it came before the wake-up: the answers come sooner than timed.
-                if (fromWrite && until == due && m_receivedSinceWrite - m_clockCountAtWait >= characters)
-                    m_answerDelay -= guard;
-                return true;
-            }
-            // Nothing came by the time it was due: the rest is timed from its next character.
-            m_clockValid = false;
-            milliseconds =
-                static_cast<int>(std::max<qint64>(0, milliseconds - (monotonicMicros() - now) / 1000));
-        }
-    }
-    pollfd pfd{fd, POLLIN, 0};
-    const int ready = ::poll(&pfd, 1, milliseconds);
-    if (ready <= 0)
+    pollfd pfd{static_cast<int>(m_port->handle()), POLLIN, 0};
+    if (::poll(&pfd, 1, milliseconds) <= 0)
         return false;
     bool arrived = false;
-    if (pfd.revents & POLLIN) {
+    if (pfd.revents & POLLIN)
         arrived = readDriver();
-        if (arrived && milliseconds > 0)
-            timeFromArrival(characters);
-    }
     if (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) {
         if (!m_lossPending)
             m_lossReason = QStringLiteral("the device hung up");
@@ -508,14 +382,14 @@ bool SerialPort::waitForInput(int milliseconds, int characters) {
     return arrived;
 }
 
-QString SerialPort::readLine(int expectedLength, int followingLength) {
+QString SerialPort::readLine() {
     QString line;
-    if (!readLineInto(line, expectedLength, followingLength))
+    if (!readLineInto(line))
         return QString();
     return line;
 }
 
-bool SerialPort::readLineInto(QString& line, int expectedLength, int followingLength) {
+bool SerialPort::readLineInto(QString& line) {
     pullAvailable();
     if (m_lossPending) {
         const bool complete = takeLine(line);
@@ -551,11 +425,8 @@ bool SerialPort::readLineInto(QString& line, int expectedLength, int followingLe
         } else {
             remaining = std::min(remaining, millisecondsUp(paintFrom - now) + 1);
         }
-        // What is still to come of a line of known length is awaited as one, with what follows
-        // it.
-        const int missing = expectedLength - static_cast<int>(m_buffer.size());
-        const int awaited = missing > 0 ? missing + std::max(followingLength, 0) : 1;
-        if (!waitForInput(static_cast<int>(std::max<qint64>(remaining, 0)), awaited))
+        // Whatever has come is taken at once, however much of the line it is.
+        if (!waitForInput(static_cast<int>(std::max<qint64>(remaining, 0))))
             continue;
         if (takeLine(line)) {
             m_inSyncCall = false;
@@ -570,15 +441,10 @@ bool SerialPort::readLineInto(QString& line, int expectedLength, int followingLe
 
 int SerialPort::inBufferCount() {
     if (portOpen()) {
-        // Fetch what the driver holds without waiting. When a read found it empty less than a
-        // character's time ago, as at the end of every exchange, the driver is not asked again:
-        // all it could hold by now is a character that was already on its way then, which a look
-        // now could as well find or miss.
-        if (m_drainedAt == 0 || monotonicMicros() - m_drainedAt >= characterMicroseconds(1)) {
-            m_inSyncCall = true;
-            waitForInput(0);
-            m_inSyncCall = false;
-        }
+        // What the driver holds, without waiting.
+        m_inSyncCall = true;
+        waitForInput(0);
+        m_inSyncCall = false;
         if (m_lossPending) {
             loseLink(m_lossReason);
             return static_cast<int>(m_buffer.size());

@@ -12,8 +12,9 @@ class QSerialPort;
 /// read a line before a deadline, count and discard waiting input, reply time-out.
 ///
 /// Lines are written with a CR after them; a received line ends at CR and an LF right after that
-/// CR is dropped, so devices ending lines with CR or CRLF both work. Reads are synchronous
-/// (waitForReadyRead against a deadline), so an exchange never spins the event loop.
+/// CR is dropped, so devices ending lines with CR or CRLF both work. Reads are synchronous (a poll
+/// against a deadline, taking whatever has come each time), so an exchange never spins the event
+/// loop, and a line is taken the moment its end arrives, however long it took.
 ///
 /// The link state is explicit. When the adapter goes away (QSerialPort::ResourceError) or a write
 /// fails, the port is closed at once, the loss is logged once, linkState() becomes Lost and
@@ -63,14 +64,10 @@ public:
 
     /// Reads one line, waiting at most timeout() ms; the empty text when the time passes first,
     /// the port is closed or the link is lost. A partial line stays buffered for the next read.
-    /// `expectedLength`, when known (the characters of the line with its end), lets the rest of a
-    /// begun line be awaited in one wait instead of one wait a character; `followingLength`, the
-    /// characters known to follow the line at once (a reply after its echo), are awaited in the
-    /// same wait. A line of another length is read all the same.
-    QString readLine(int expectedLength = 0, int followingLength = 0);
+    QString readLine();
     /// As readLine, into `line` in the storage it already has: false, and `line` empty, when no
     /// line came. For the exchanges, which read a line or two each and judge it where it lies.
-    bool readLineInto(QString& line, int expectedLength = 0, int followingLength = 0);
+    bool readLineInto(QString& line);
 
     /// Whether a QSerialPort error `error` (a QSerialPort::SerialPortError) with the text
     /// `errorText` is a lost link, `hungUp` telling whether the line has hung up: a hang-up always
@@ -110,17 +107,8 @@ private:
     void pullAvailable();
     /// Takes what the driver holds into the line buffer; true when anything came.
     bool readDriver();
-    /// Waits at most `milliseconds` for input (for `characters` of it when more than one) and
-    /// takes it; true when anything came.
-    bool waitForInput(int milliseconds, int characters = 1);
-    /// Takes what the driver holds after a wait that ended by the clock; true when anything came.
-    bool takeAfterSleep();
-    /// Notes a wake-up by an arriving character: from here on the line is timed from it.
-    void timeFromArrival(int characters);
-    /// The time `characters` take on the line at the present framing.
-    qint64 characterMicroseconds(qint64 characters) const;
-    void lowerTimerSlack();
-    void restoreTimerSlack();
+    /// Waits at most `milliseconds` for input and takes what there is; true when anything came.
+    bool waitForInput(int milliseconds);
 
     std::unique_ptr<QSerialPort> m_port;
     QString m_settings = QStringLiteral("19200,e,7,2");
@@ -132,26 +120,6 @@ private:
     /// The line being written, kept to spare an allocation a line.
     QByteArray m_writeBuffer;
     bool m_dropLeadingLf = false;
-    /// The line's timing, in microseconds of the monotonic clock. The characters of an answer
-    /// follow one another at the line's rate, so once the time of one of them is known the time of
-    /// the last is too: `m_clockAt` is when character `m_clockCount` (counted from the last write)
-    /// came or is expected to come; `m_clockValid` says whether there is such a time.
-    qint64 m_writtenAt = 0;
-    /// When a read last found the driver empty (monotonic microseconds); 0: not since the last write.
-    qint64 m_drainedAt = 0;
-    qint64 m_writtenCharacters = 0;
-    qint64 m_receivedSinceWrite = 0;
-    qint64 m_clockAt = 0;
-    qint64 m_clockCount = 0;
-    bool m_clockValid = false;
-    /// The characters received since the write when the present wait began.
-    qint64 m_clockCountAtWait = 0;
-    /// How much later than the line's own time the answer to a write ends (the device's turn-round,
-    /// the line's delays); learnt from the answers, earliest first.
-    qint64 m_answerDelay = 0;
-    bool m_answerDelayKnown = false;
-    /// The timer slack of the thread before the port was opened; -1 when unchanged.
-    long m_savedTimerSlack = -1;
     bool m_inSyncCall = false;
     bool m_lossPending = false;
     QString m_lossReason;

@@ -51,6 +51,8 @@ enum class MenuGroup : int {
 
 /// What varies by kind of project child, in one row per kind. Every list of kinds in the program
 /// reads this table, so a new kind is one row here and one maker in the folder that holds its class.
+/// A row names the fields it sets; a field it leaves out keeps the default given here, which leaves
+/// the kind out of what that field is about.
 struct ChildKindRow {
     ChildKind kind;
     /// The kind's name in handler names of error reports ("clsProject_PositionStatus") and in
@@ -61,74 +63,74 @@ struct ChildKindRow {
     const char* windowType;
     /// First word of the window's caption, which tells the property groups apart ("Flexible");
     /// null for a kind with a window of its own type.
-    const char* captionWord;
+    const char* captionWord = nullptr;
     /// The Tools menu item that opens the window, its caption, the module in which the menu
     /// offers it and whether it is offered only while online; its group in the menu and its
     /// place in the group (counted from 1).
     const char* menuItem;
     const char* menuCaption;
     ModuleKind menuModule;
-    bool menuOnline;
-    MenuGroup menuGroup;
-    int menuOrder;
+    bool menuOnline = false;
+    MenuGroup menuGroup = MenuGroup::None;
+    int menuOrder = 0;
     /// The window is modal: its opener returns when it has closed.
-    bool modal;
+    bool modal = false;
     /// Texts of the transfer events; null for a kind that transfers nothing.
-    const char* progressText; ///< after "Downloading " / "Uploading ": "Index Table Row "
-    const char* unitWord;     ///< after the counts: " Rows"
-    const char* statusLabel;  ///< after "System Status: ": "Index Table "
+    const char* progressText = nullptr; ///< after "Downloading " / "Uploading ": "Index Table Row "
+    const char* unitWord = nullptr;     ///< after the counts: " Rows"
+    const char* statusLabel = nullptr;  ///< after "System Status: ": "Index Table "
     /// The key of its own Upload command ("Index Table"), that command's menu item, the item's
     /// caption, its group in the Upload submenu and its place in the group; null (and
     /// MenuGroup::None, 0) for a kind without one.
-    const char* uploadKey;
-    const char* uploadMenuItem;
-    const char* uploadCaption;
-    MenuGroup uploadGroup;
-    int uploadOrder;
+    const char* uploadKey = nullptr;
+    const char* uploadMenuItem = nullptr;
+    const char* uploadCaption = nullptr;
+    MenuGroup uploadGroup = MenuGroup::None;
+    int uploadOrder = 0;
     /// The key's place in its group of the list of upload keys (uploadKeys), which puts homing
     /// before over-travel where the menu has them the other way round.
-    int uploadKeyOrder;
+    int uploadKeyOrder = 0;
     /// The module in which an upload brings the window back (-1: none), the upload keys that do
     /// ("|"-separated, matched exactly) and the place of the window among those an upload of
     /// several items brings back.
-    int reopenModule;
-    const char* reopenKeys;
-    int reopenOrder;
+    int reopenModule = -1;
+    const char* reopenKeys = nullptr;
+    int reopenOrder = 0;
 
     // The project's sequences over its data sets. An order is the kind's place in a sequence,
     // counted from 1; 0 leaves the kind out of it.
     /// Download New sends the changed data sets in this order; Download All sends those marked
     /// `downloadAll`, in the same order. The device receives them in this order.
-    int downloadOrder;
-    bool downloadAll;
+    int downloadOrder = 0;
+    bool downloadAll = false;
     /// The code that has the device store the table it has just received; 0 for no table.
-    std::int32_t tableStore;
+    std::int32_t tableStore = 0;
     /// Opening a project reads the kinds in this order, and names the stored values they found
     /// invalid in it.
-    int readOrder;
+    int readOrder = 0;
     /// The data sets whose download and save flags the project sets, clears and merges.
-    int flagOrder;
+    int flagOrder = 0;
     /// The name in the list of data sets not yet downloaded.
-    const char* dirtyName;
+    const char* dirtyName = nullptr;
     /// The data set's place in the lists the user reads them in: the list of those not yet
     /// downloaded, and the print window's categories and the report's sections (counted from 1;
     /// the print window's category 0 is the communication settings, which are no kind).
-    int listOrder;
+    int listOrder = 0;
     /// Re-expressed after a change of resolution; those that had to limit a value are named by
     /// their upload key, in this order.
-    int resolutionOrder;
+    int resolutionOrder = 0;
     /// What each data set does when the machine type and the resolution change together, in
     /// this order: the tables that lose their meaning are emptied before the others adapt.
-    int systemOrder;
+    int systemOrder = 0;
     /// The parameter groups that take the editor's shown values after it stored them, in this
     /// order.
-    int groupUpdateOrder;
+    int groupUpdateOrder = 0;
     /// The kind's window offers the session's choice lists.
-    bool choiceLists;
+    bool choiceLists = false;
     /// The report section's and its control's name ending ("Index": "rptPL2Index", "srptIndex")
     /// and the section's title.
-    const char* reportName;
-    const char* reportTitle;
+    const char* reportName = nullptr;
+    const char* reportTitle = nullptr;
 
     bool transfers() const { return progressText != nullptr; }
     QString menuItemName() const { return QLatin1String(menuItem); }

@@ -3,8 +3,10 @@
 #include "support/DeviceFixture.h"
 
 #include <QSignalSpy>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <limits>
+#include <vector>
 
 using Fault = FakeQx410Engine::Fault;
 
@@ -180,9 +182,8 @@ TEST_F(SerialCommDevice, ReadsTableRowsUntilTheFirstFailure) {
     EXPECT_EQ(zone[2], "0E12");
 }
 
-// A reply is awaited at the length the last value of its command had; values that grow, shrink
-// or give way to an error from one row to the next are still read whole and exactly, on a line
-// paced like the wire.
+// Values that grow, shrink or give way to an error from one row to the next are read whole and
+// exactly, on a line paced like the wire.
 TEST_F(SerialCommDevice, TableValuesOfChangingLengthAreReadWhole) {
     host.setWirePacing(true);
     connectAt(0, 19200, true);
@@ -203,9 +204,9 @@ TEST_F(SerialCommDevice, TableValuesOfChangingLengthAreReadWhole) {
     }
 }
 
-// A value read or written before is awaited at its own length. When the device has come to hold a
-// shorter or longer one since (changed at its keypad, or kept in another form than was written),
-// that value is still read whole and exactly, and so is the next.
+// A value the device has come to hold since it was last read or written, shorter or longer
+// (changed at its keypad, or kept in another form than was written), is read whole and exactly,
+// and so is the next.
 TEST_F(SerialCommDevice, ValuesThatChangedSinceTheyWereLastSeenAreReadWhole) {
     host.setWirePacing(true);
     connectAt(0, 19200, true);
@@ -231,8 +232,8 @@ TEST_F(SerialCommDevice, ValuesThatChangedSinceTheyWereLastSeenAreReadWhole) {
     }
 }
 
-// The answers are timed from what the earlier ones took; one that comes later, longer or shorter
-// than timed, or a line that goes dead while an answer is awaited, is still read as it comes.
+// An answer that comes later, longer or shorter than the ones before it, or a line that goes dead
+// while an answer is awaited, is read as it comes.
 TEST_F(SerialCommDevice, AnswersOfAnyTimingOnAPacedLineAreReadAsTheyCome) {
     host.engine().setBaud(38400);
     host.setWirePacing(true);
@@ -261,6 +262,76 @@ TEST_F(SerialCommDevice, AnswersOfAnyTimingOnAPacedLineAreReadAsTheyCome) {
     EXPECT_EQ(port.linkState(), SerialPort::LinkState::Lost);
     EXPECT_EQ(port.errorString(), "the device hung up");
     EXPECT_EQ(lost.count(), 1);
+}
+
+/// The median time, in ms, from the end of the module's answer to one command to the arrival of
+/// the program's next command, over the lines from `first` on: how long the program kept the line
+/// idle. The median, so that one late wake-up on a loaded machine does not decide.
+double medianIdleMs(const QList<FakeQx410Host::Timing>& timings, qsizetype first) {
+    std::vector<double> gaps;
+    for (qsizetype i = first; i + 1 < timings.size(); ++i) {
+        if (timings[i].answeredAt > 0)
+            gaps.push_back(double(timings[i + 1].receivedAt - timings[i].answeredAt) / 1000.0);
+    }
+    if (gaps.empty())
+        return std::numeric_limits<double>::infinity();
+    std::sort(gaps.begin(), gaps.end());
+    return gaps[gaps.size() / 2];
+}
+
+// A module that answers once late while the program connects (a module still busy starting) and
+// at once from then on: each later answer is taken when it comes, not when one as late as that
+// first one would have been due, so the next command follows it at once.
+TEST_F(SerialCommDevice, OneLateAnswerWhileConnectingDoesNotDelayTheAnswersAfterIt) {
+    host.engine().injectFault("PRM800", Fault{Fault::Busy, {}, 300}, 1);
+    comm.setupClass(&port, 0, 19200, true, 1, 500);
+    bool echo = true;
+    std::int32_t baud = 19200;
+    ASSERT_EQ(comm.autoConnect(echo, baud), 0);
+    const QList<FakeQx410Host::Timing> connecting = host.timings();
+    const auto late = std::find_if(connecting.begin(), connecting.end(), [](const FakeQx410Host::Timing& t) {
+        return t.line == QLatin1String("0PRM800") && t.answeredAt > 0;
+    });
+    ASSERT_NE(late, connecting.end());
+    EXPECT_GE(late->answeredAt - late->receivedAt, 300000);
+    const qsizetype first = connecting.size();
+    for (int row = 0; row < 8; ++row) {
+        host.engine().setJogSpeed(row, QString::number(100 * (row + 1)));
+        QString value;
+        ASSERT_EQ(comm.readJogTable(row, value), 0);
+        EXPECT_EQ(value, QString::number(100 * (row + 1)));
+        ASSERT_EQ(comm.writeParameter("801", QString::number(row)), 0);
+    }
+    // The late answer took 300 ms; a program that waited for the next ones as if they might come
+    // as late would leave the line idle for a good part of that before each next command.
+    EXPECT_LT(medianIdleMs(host.timings(), first), 50.0);
+}
+
+// A relay (a USB adapter) hands on what it received a few characters at a time, every 16 ms:
+// each reply is put together from its pieces, read whole, and the next command follows the last
+// piece at once.
+TEST_F(SerialCommDevice, RepliesDeliveredInBurstsAreReadWholeAsTheLastPieceComes) {
+    connectAt(0, 19200, true);
+    host.setReplyBursts(3, 16);
+    const qsizetype first = host.timings().size();
+    const QString speeds[] = {"1234567.000", "5", "12.5", "99999999.000"};
+    for (int row = 0; row < 4; ++row) {
+        host.engine().setJogSpeed(row, speeds[row]);
+        QString value;
+        EXPECT_EQ(comm.readJogTable(row, value), 0) << "row " << row;
+        EXPECT_EQ(value, speeds[row]);
+    }
+    EXPECT_EQ(comm.writeParameter("801", "2"), 0);
+    QString value;
+    EXPECT_EQ(comm.readParameter("801", value), 0);
+    EXPECT_EQ(value, "2");
+    host.engine().setIndexField(5, 1, "A+123.000");
+    IndexTableRow step;
+    EXPECT_EQ(comm.readIndexTable(5, step), 0);
+    EXPECT_EQ(step[1], "A+123.000");
+    host.engine().injectFault("JSPDT1", Fault{Fault::DeviceError, "E40A", 0}, 1);
+    EXPECT_EQ(comm.readJogTable(1, value), 0xE40A);
+    EXPECT_LT(medianIdleMs(host.timings(), first), 50.0);
 }
 
 TEST_F(SerialCommDevice, ConvertsMonitorValues) {

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
-#include <sys/prctl.h>
 
 namespace {
 class SerialPortDevice : public ::testing::Test {
@@ -125,31 +124,6 @@ TEST_F(SerialPortDevice, ChangesOnlyTheRateOfAnOpenPort) {
     EXPECT_EQ(port.readLine(), "");
     EXPECT_FALSE(port.writeLine(u"0TYPE"));
     EXPECT_TRUE(host.receivedLines().isEmpty());
-}
-
-// The thread waiting on the line wakes for its characters when they are due, not up to the
-// kernel's default 50 us later, while the port is open; closing or losing the line gives the
-// thread its own slack back.
-TEST(SerialPortTimerSlack, IsLoweredWhileThePortIsOpen) {
-    const int own = ::prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
-    ASSERT_GT(own, 1000);
-    for (const bool unplug : {false, true}) {
-        SCOPED_TRACE(unplug ? "unplugged" : "closed");
-        FakeQx410Host host;
-        ASSERT_TRUE(host.start()) << host.errorString().toStdString();
-        SerialPort port;
-        port.setPortName(host.slavePath());
-        ASSERT_TRUE(port.setPortOpen(true)) << port.errorString().toStdString();
-        EXPECT_LE(::prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0), 1000);
-        if (unplug) {
-            QSignalSpy lost(&port, &SerialPort::linkLost);
-            host.unplug();
-            ASSERT_TRUE(lost.wait(2000));
-        } else {
-            port.setPortOpen(false);
-        }
-        EXPECT_EQ(::prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0), own);
-    }
 }
 
 // A hang-up is named as one, however the port first hears of it: the end of file of a hung-up

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <atomic>
 
 #include <cerrno>
@@ -89,6 +90,17 @@ QByteArray FakeQx410Host::lineEnding() const {
 QStringList FakeQx410Host::receivedLines() const {
     std::lock_guard lock(m_mutex);
     return m_log;
+}
+
+QList<FakeQx410Host::Timing> FakeQx410Host::timings() const {
+    std::lock_guard lock(m_mutex);
+    return m_timings;
+}
+
+void FakeQx410Host::setReplyBursts(int bytes, int gapMs) {
+    std::lock_guard lock(m_mutex);
+    m_burstBytes = std::max(bytes, 0);
+    m_burstGapMs = std::max(gapMs, 0);
 }
 
 bool FakeQx410Host::start() {
@@ -300,7 +312,23 @@ void FakeQx410Host::writeLines(const QStringList& lines) {
         m_watchUntil = m_idleSince + kWatchForCommandMicros;
         return;
     }
-    writeAll(data.constData(), data.size());
+    int burst = 0;
+    int gapMs = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        burst = m_burstBytes;
+        gapMs = m_burstGapMs;
+    }
+    if (burst <= 0) {
+        writeAll(data.constData(), data.size());
+        return;
+    }
+    for (qsizetype at = 0; at < data.size(); at += burst) {
+        if (at > 0 && waitOrStop(gapMs))
+            return;
+        if (!writeAll(data.constData() + at, std::min<qsizetype>(burst, data.size() - at)))
+            return;
+    }
 }
 
 void FakeQx410Host::serve() {
@@ -366,6 +394,7 @@ void FakeQx410Host::handle(const QString& line) {
     {
         std::lock_guard lock(m_mutex);
         m_log << line;
+        m_timings.append(Timing{line, monotonicMicros(), 0});
         if (ok) {
             for (const auto& m : m_modules) {
                 if (m->axis() == address) {
@@ -391,6 +420,8 @@ void FakeQx410Host::handle(const QString& line) {
                       ? axis + QStringLiteral("TYPE=") + otherType
                       : axis + QLatin1String(FakeQx410Engine::UnknownCommand));
         writeLines(lines);
+        std::lock_guard lock(m_mutex);
+        m_timings.last().answeredAt = monotonicMicros();
         return;
     }
     if (baud != module->baud())
@@ -404,6 +435,10 @@ void FakeQx410Host::handle(const QString& line) {
         writeLines({last});
     } else {
         writeLines(response.lines);
+    }
+    if (!response.lines.isEmpty()) {
+        std::lock_guard lock(m_mutex);
+        m_timings.last().answeredAt = monotonicMicros();
     }
     if (response.unplugAfter) {
         // Give the program the echo before the line goes dead, as a cable pulled mid-reply would.

@@ -47,6 +47,11 @@
 /// pacingLateness() says what is left of the peer's own. wireTime() adds up the characters' wire time;
 /// longestIdleGap() is the longest time the line stood idle between the end of a reply and the
 /// next command.
+///
+/// Reply bursts (off by default): setReplyBursts() sends each reply a few characters at a time with
+/// a pause between, as a relay or a USB adapter delivers what it received every few milliseconds.
+/// timings() says when each line was taken and when its answer had left, so a test can see how
+/// soon the program sent its next command.
 class FakeQx410Host {
 public:
     FakeQx410Host();
@@ -82,6 +87,17 @@ public:
     int lineBaud() const;
     /// Every line that arrived, for any address, answered or not.
     QStringList receivedLines() const;
+    /// When a received line was taken and when the last character of its answer was written
+    /// (monotonic microseconds; `answeredAt` 0 when nothing was sent back).
+    struct Timing {
+        QString line;
+        qint64 receivedAt = 0;
+        qint64 answeredAt = 0;
+    };
+    /// One entry for each of receivedLines(), in the same order.
+    QList<Timing> timings() const;
+    /// Sends replies `bytes` characters at a time, `gapMs` apart (0 bytes: whole, the default).
+    void setReplyBursts(int bytes, int gapMs);
     /// Sends bytes as they stand (unsolicited output, split or odd line endings).
     bool sendRaw(const QByteArray& bytes);
     /// Closes the line now, as if the adapter were pulled.
@@ -125,6 +141,9 @@ private:
     QString m_otherType;
     QByteArray m_lineEnding = "\r";
     QStringList m_log;
+    QList<Timing> m_timings;
+    int m_burstBytes = 0;
+    int m_burstGapMs = 0;
 
     std::atomic<int> m_master{-1};
     int m_slave = -1;

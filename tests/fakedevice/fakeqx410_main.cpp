@@ -30,7 +30,9 @@ int main(int argc, char** argv) {
                                    QStringLiteral("Take as long as a serial line at the set rate would."));
     const QCommandLineOption slow(
         QStringLiteral("slow"),
-        QStringLiteral("Answer a command only after this long, as a module busy restarting (RES=8000)."),
+        QStringLiteral("Answer a command only after this long, as a module busy restarting (RES=8000); a "
+                       "command ending in * is every command that begins so (PRM*=300: every parameter "
+                       "read and write)."),
         QStringLiteral("command=ms"));
     parser.addOptions({axis, baud, noEcho, valueOnly, crlf, more, others, paced, slow});
     parser.process(app);

@@ -273,8 +273,8 @@ public:
 using TerminalDouble = ToolDouble<TerminalItem>;
 using InertiaRatioDouble = ToolDouble<InertiaRatioItem>;
 
-/// A factory making doubles of all fourteen children, logging to `log`. Each created child is
-/// also reachable by its concrete double type through the project's accessors (static_cast).
+/// A factory making doubles of all fourteen children, logging to `log`. `Children` reaches each
+/// by its concrete double type.
 inline ProjectChildFactory doublesFactory(CallLog& log) {
     ProjectChildFactory f;
     auto make = [&log](auto tag, const char* name) {
@@ -302,26 +302,31 @@ inline ProjectChildFactory doublesFactory(CallLog& log) {
     return f;
 }
 
-/// The doubles of a project made with doublesFactory, by their concrete types.
+/// The children of a project by their concrete double types; null for a child that is not a double
+/// (a project may mix doubles with real children).
 struct Children {
     explicit Children(clsPL2Project& p)
-        : editor(static_cast<EditorDouble*>(p.Editor())), tuning(static_cast<TuningDouble*>(p.Tuning())),
-          mechanical(static_cast<MechanicalSystemDouble*>(p.MechanicalSystem())),
-          flexibleIO(static_cast<FlexibleIODouble*>(p.FlexibleIO())),
-          interfaceGroup(static_cast<InterfaceDouble*>(p.Interface())),
-          overTravel(static_cast<OverTravelDouble*>(p.OverTravel())),
-          homing(static_cast<HomingDouble*>(p.Homing())), jog(static_cast<JogDouble*>(p.Jog())),
-          position(static_cast<PositionDouble*>(p.Position())), zone(static_cast<ZoneDouble*>(p.Zone())),
-          servoJog(static_cast<ServoJogDouble*>(p.ServoJog())),
-          monitoring(static_cast<MonitoringDouble*>(p.Monitoring())),
-          terminal(static_cast<TerminalDouble*>(p.Terminal())) {}
+        : project(&p), editor(dynamic_cast<EditorDouble*>(p.Editor())),
+          tuning(dynamic_cast<TuningDouble*>(p.Tuning())),
+          mechanical(dynamic_cast<MechanicalSystemDouble*>(p.MechanicalSystem())),
+          flexibleIO(dynamic_cast<FlexibleIODouble*>(p.FlexibleIO())),
+          interfaceGroup(dynamic_cast<InterfaceDouble*>(p.Interface())),
+          overTravel(dynamic_cast<OverTravelDouble*>(p.OverTravel())),
+          homing(dynamic_cast<HomingDouble*>(p.Homing())), jog(dynamic_cast<JogDouble*>(p.Jog())),
+          position(dynamic_cast<PositionDouble*>(p.Position())), zone(dynamic_cast<ZoneDouble*>(p.Zone())),
+          servoJog(dynamic_cast<ServoJogDouble*>(p.ServoJog())),
+          monitoring(dynamic_cast<MonitoringDouble*>(p.Monitoring())),
+          terminal(dynamic_cast<TerminalDouble*>(p.Terminal())) {}
 
-    /// The ten children that hold device data.
+    /// The ten children that hold device data, doubles or not.
     QList<ProjectItem*> data() const {
-        return {editor,     tuning, mechanical, flexibleIO, interfaceGroup,
-                overTravel, homing, jog,        position,   zone};
+        return {project->Editor(),     project->Tuning(),    project->MechanicalSystem(),
+                project->FlexibleIO(), project->Interface(), project->OverTravel(),
+                project->Homing(),     project->Jog(),       project->Position(),
+                project->Zone()};
     }
 
+    clsPL2Project* project;
     EditorDouble* editor;
     TuningDouble* tuning;
     MechanicalSystemDouble* mechanical;
