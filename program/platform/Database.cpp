@@ -242,9 +242,12 @@ QStringList fieldsOf(const Connection& connection, const QString& canonicalTable
     return fields;
 }
 
-int indexOfField(const QStringList& fields, const QString& field) {
+/// The first column named `field` in any case. Names of another length never match, and most names
+/// are told apart by that alone.
+template <typename Name> int indexOfField(const QStringList& fields, const Name& field) {
     for (int i = 0; i < fields.size(); ++i) {
-        if (fields.at(i).compare(field, Qt::CaseInsensitive) == 0) {
+        const QString& known = fields.at(i);
+        if (known.size() == field.size() && known.compare(field, Qt::CaseInsensitive) == 0) {
             return i;
         }
     }
@@ -367,10 +370,10 @@ struct Recordset::State {
         return handle(*connection);
     }
 
-    int field(const QString& name) const {
+    template <typename Name> int field(const Name& name) const {
         const int index = indexOfField(fields, name);
         if (index < 0) {
-            fail(3265, QStringLiteral("Field '%1' not found in table '%2'.").arg(name, table));
+            fail(3265, QStringLiteral("Field '%1' not found in table '%2'.").arg(QString(name), table));
         }
         return index;
     }
@@ -598,7 +601,8 @@ QVariant Recordset::Fields(const QString& field) const {
 }
 
 QVariant Recordset::Fields(QLatin1StringView field) const {
-    return Fields(QString(field));
+    m_state->checkOpen();
+    return m_state->value(m_state->field(field));
 }
 
 QString Recordset::text(const QString& field) const {
