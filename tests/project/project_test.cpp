@@ -1,4 +1,4 @@
-#include "project/ProjectDoubles.h"
+#include "project/ProjectFileFixture.h"
 #include "support/KindSignals.h"
 
 #include "mainwindow/MainWindowState.h"
@@ -25,51 +25,7 @@
 
 namespace {
 
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-/// A folder with a servo parameter database and a project file "Axis1.qdx" in "Work", and a
-/// main window state that names the definition tables.
-struct Fixture {
-    QTemporaryDir dir;
-    MainWindowState state;
-    CallLog log;
-    QString za = dir.filePath(QStringLiteral("tempVexInfo.mdb"));
-    QString work = dir.filePath(QStringLiteral("Work"));
-    QString file = work + QStringLiteral("/Axis1.qdx");
-    QString workingCopy = work + QStringLiteral("/Axis1.tmp");
-    QByteArray original = projectFileBytes("project file, first version");
-
-    Fixture() {
-        QDir().mkpath(work);
-        writeFile(za, "definitions");
-        writeFile(file, original);
-        state.setParametersTable(QStringLiteral("RKTM_QX410_Param"));
-        state.setNibbleTable(QStringLiteral("RKTM_QX410_Nibble"));
-    }
-
-    std::unique_ptr<clsPL2Project> make() {
-        return std::make_unique<clsPL2Project>(state.session(), doublesFactory(log), za);
-    }
-
-    /// A project opened on Axis1.qdx; the log starts empty after the open.
-    std::unique_ptr<clsPL2Project> open() {
-        auto p = make();
-        p->setWorkingDirectory(work);
-        QString error;
-        EXPECT_TRUE(p->OpenProject(file, QStringLiteral("Axis1.qdx"), error)) << error.toStdString();
-        log.calls.clear();
-        return p;
-    }
-};
+using Fixture = ProjectFileFixture;
 
 // ---- project file and working copy ---------------------------------------------------------------
 

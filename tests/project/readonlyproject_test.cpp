@@ -1,7 +1,7 @@
 // Projects that cannot be written where they lie: a file marked read-only, a folder on read-only
 // media, and a disk that fills while a project file or working copy is written.
 
-#include "project/ProjectDoubles.h"
+#include "project/ProjectFileFixture.h"
 
 #include "mainwindow/MainWindowState.h"
 #include "project/ProjectFile.h"
@@ -19,43 +19,10 @@
 
 namespace {
 
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-/// A project "Axis1.qdx" in "Work" with a servo parameter database beside the folder.
-struct Fixture {
-    QTemporaryDir dir;
-    MainWindowState state;
-    CallLog log;
-    QString za = dir.filePath(QStringLiteral("tempVexInfo.mdb"));
-    QString work = dir.filePath(QStringLiteral("Work"));
-    QString file = work + QStringLiteral("/Axis1.qdx");
-    QByteArray original = projectFileBytes("project file, first version");
-
-    Fixture() {
-        QDir().mkpath(work);
-        writeFile(za, "definitions");
-        writeFile(file, original);
-        state.setParametersTable(QStringLiteral("RKTM_QX410_Param"));
-        state.setNibbleTable(QStringLiteral("RKTM_QX410_Nibble"));
-    }
+/// The project file fixture, with the real folder check back after each test.
+struct Fixture : ProjectFileFixture {
     ~Fixture() { ProjectFile::setFolderCheck({}); }
 
-    std::unique_ptr<clsPL2Project> open() {
-        auto p = std::make_unique<clsPL2Project>(state.session(), doublesFactory(log), za);
-        p->setWorkingDirectory(work);
-        QString error;
-        EXPECT_TRUE(p->OpenProject(file, QStringLiteral("Axis1.qdx"), error)) << error.toStdString();
-        return p;
-    }
     /// The working copy holds something the project file does not, waiting to be saved.
     void edit(clsPL2Project& p) {
         writeFile(p.ProjectDatabasePath(), projectFileBytes("edited"));
