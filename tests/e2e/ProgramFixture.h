@@ -113,6 +113,14 @@ protected:
         ASSERT_TRUE(action->isEnabled()) << item;
         action->trigger();
     }
+    /// `command` on the menu, the question answered OK and every later box with OK; the texts shown.
+    QStringList download(const char* command) {
+        script.clear();
+        script.answer(vb::vbOK);
+        script.acceptAll();
+        trigger(command);
+        return script.texts();
+    }
     /// Types `text` into the Value cell of editor row `row` and presses OK; the editor is modal, so
     /// the typing runs from the event loop once it shows. Whether the cell took the text.
     bool editInEditor(int row, const QString& text) {

@@ -30,15 +30,6 @@ protected:
         goOnline();
     }
 
-    /// `command` on the menu, the question answered OK and every later box with OK; the texts shown.
-    QStringList download(const char* command) {
-        script.clear();
-        script.answer(vb::vbOK);
-        script.acceptAll();
-        trigger(command);
-        return script.texts();
-    }
-
     bool moduleGot(const char* write) {
         const QStringList lines = host.engine().receivedLines();
         return std::any_of(lines.begin(), lines.end(),

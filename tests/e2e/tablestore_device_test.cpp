@@ -35,15 +35,6 @@ protected:
         goOnline();
     }
 
-    /// `command` on the menu, the question answered OK and every later box with OK; the texts shown.
-    QStringList download(const char* command) {
-        script.clear();
-        script.answer(vb::vbOK);
-        script.acceptAll();
-        trigger(command);
-        return script.texts();
-    }
-
     /// The device texts of every row of the working copy's `table`, each row as the module holds
     /// it (step, zone or speed number first).
     QList<QStringList> projectRows(const QString& table) const {
