@@ -6,8 +6,6 @@
 #include "app/ProgramChildren.h"
 #include "mainwindow/ToolWindowController.h"
 #include "platform/WindowList.h"
-#include "project/Zadbase.h"
-#include "project/clsPL2ComboList.h"
 #include "support/KindSignals.h"
 #include "support/ToolsMenuFrame.h"
 #include "tables/clsPL2Zone.h"
@@ -47,18 +45,7 @@ protected:
             for (ChildKind kind :
                  {ChildKind::Zone, ChildKind::Monitoring, ChildKind::Terminal, ChildKind::Interface})
                 f.set(kind, program.maker(kind));
-            // The interface group reads its rows from the user parameter table of the
-            // definitions, made for the module as the start-up makes it.
-            Zadbase library(TestEnvironment::programDir() + QStringLiteral("/VexInfo.mdb"), za);
-            EXPECT_EQ(library.ZadbOpen(), 0);
-            EXPECT_EQ(library.ZadbUparaCreate(2, 2, 0xFFFF, 0xFFFF, 400, 0x600, 0xFFFF, 0xFFFF, 1), 0);
-            EXPECT_EQ(library.ZadbClose(), 0);
-            w.state().setParametersTable(QStringLiteral("uparameter_RKTM_QX410"));
-            w.state().setNibbleTable(QStringLiteral("nibble_data"));
-            auto lists = std::make_shared<clsPL2ComboList>();
-            lists->DatabasePath(za);
-            EXPECT_TRUE(lists->GetComboLists(QStringLiteral("dec_data")));
-            w.state().setComboList(lists);
+            useModuleDefinitions();
         });
         // The terminal's opening finds no device and says so; the project's close asks first.
         script.acceptAll();

@@ -10,8 +10,6 @@
 #include "indextable/frmDialogPOut.h"
 #include "mainwindow/ToolWindowController.h"
 #include "platform/WindowList.h"
-#include "project/Zadbase.h"
-#include "project/clsPL2ComboList.h"
 #include "reports/frmPrint.h"
 #include "support/ToolsMenuFrame.h"
 #include "tables/frmZone.h"
@@ -38,16 +36,7 @@ protected:
             const ProjectChildFactory& program = ProgramChildren::standard();
             for (ChildKind kind : {ChildKind::Zone, ChildKind::Monitoring, ChildKind::Interface})
                 f.set(kind, program.maker(kind));
-            Zadbase library(TestEnvironment::programDir() + QStringLiteral("/VexInfo.mdb"), za);
-            EXPECT_EQ(library.ZadbOpen(), 0);
-            EXPECT_EQ(library.ZadbUparaCreate(2, 2, 0xFFFF, 0xFFFF, 400, 0x600, 0xFFFF, 0xFFFF, 1), 0);
-            EXPECT_EQ(library.ZadbClose(), 0);
-            w.state().setParametersTable(QStringLiteral("uparameter_RKTM_QX410"));
-            w.state().setNibbleTable(QStringLiteral("nibble_data"));
-            auto lists = std::make_shared<clsPL2ComboList>();
-            lists->DatabasePath(za);
-            EXPECT_TRUE(lists->GetComboLists(QStringLiteral("dec_data")));
-            w.state().setComboList(lists);
+            useModuleDefinitions();
         });
         script.acceptAll();
     }

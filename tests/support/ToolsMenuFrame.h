@@ -9,6 +9,8 @@
 #include "platform/Registry.h"
 #include "project/MainModule.h"
 #include "project/ProjectChildFactory.h"
+#include "project/Zadbase.h"
+#include "project/clsPL2ComboList.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestEnvironment.h"
 #include "support/UtilityFixture.h"
@@ -23,6 +25,7 @@
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 /// The program's frame on a project opened from a copy of the shipped template, whose children are
 /// doubles except those the test gives the program's own. The frame is shown and active, so keys
@@ -53,6 +56,21 @@ protected:
     void TearDown() override {
         FileCommands::setProjectMaker({});
         QDir::setCurrent(previousFolder);
+    }
+
+    /// The user parameter table of the definitions, made for the module as the start-up makes it,
+    /// and the choice lists: what the parameter groups read their rows from.
+    void useModuleDefinitions() {
+        Zadbase library(TestEnvironment::programDir() + QStringLiteral("/VexInfo.mdb"), za);
+        EXPECT_EQ(library.ZadbOpen(), 0);
+        EXPECT_EQ(library.ZadbUparaCreate(2, 2, 0xFFFF, 0xFFFF, 400, 0x600, 0xFFFF, 0xFFFF, 1), 0);
+        EXPECT_EQ(library.ZadbClose(), 0);
+        w.state().setParametersTable(QStringLiteral("uparameter_RKTM_QX410"));
+        w.state().setNibbleTable(QStringLiteral("nibble_data"));
+        auto lists = std::make_shared<clsPL2ComboList>();
+        lists->DatabasePath(za);
+        EXPECT_TRUE(lists->GetComboLists(QStringLiteral("dec_data")));
+        w.state().setComboList(lists);
     }
 
     /// Chooses an Edit command the way the menu does: its rule runs as it drops down.
