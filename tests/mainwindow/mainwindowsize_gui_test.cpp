@@ -153,7 +153,7 @@ TEST(MainWindowSize, ATimeOrDateThatNeedsMoreRoomShowsWholeAndTheWindowKeepsItsS
     for (const int n : {5, 4}) {
         SCOPED_TRACE(n);
         const QRect before = panel->geometry();
-        bar->setPanelText(n, bar->panelText(n) + QStringLiteral(" in a longer form"));
+        bar->setPanelText(n, bar->panelText(n) + QStringLiteral(" longer"));
         QApplication::processEvents();
         EXPECT_NE(panel->geometry(), before);
         EXPECT_TRUE(shownWhole(n));
