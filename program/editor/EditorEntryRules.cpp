@@ -88,10 +88,6 @@ QString EditorEntryRules::GetMaximumHex(int ruleSet) const {
     return text;
 }
 
-bool EditorEntryRules::restoresPrevious(const QString& message) {
-    return message.endsWith(QLatin1String("Previous value has been restored!"));
-}
-
 bool EditorEntryRules::IsFloatDataValid(int row, const QString& entry, QString& message) const {
     if (!Utility::dataValidation()->IsFloat(entry)) {
         message = "Value must be a float number in the range from " +

@@ -53,9 +53,6 @@ public:
 
     /// A decimal number in user units, within the row's limits.
     bool IsFloatDataValid(int row, const QString& entry, QString& message) const;
-    /// Whether a refusal message of these checks tells the user that the previous value is back,
-    /// so that the window shows it again instead of the refused entry.
-    static bool restoresPrevious(const QString& message);
     bool IsFloatValueWithinUnitsRange(int row, const QString& entry, QString& message) const;
     /// A 32-bit whole number within the row's limits.
     bool IsLongDataValid(int row, const QString& entry, QString& message) const;

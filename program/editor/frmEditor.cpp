@@ -422,8 +422,7 @@ bool frmEditor::ValidateEdit(int row, int col, QString& entry, const QString& ol
                     entry = QString::number(qint32(QLocale().toDouble(entry.trimmed())));
             }
             if (!ok) {
-                if (EditorEntryRules::restoresPrevious(message))
-                    m_vsFG->restorePreviousValue();
+                m_vsFG->refusedWith(message);
                 MsgBox(message, vb::vbExclamation);
                 return;
             }

@@ -275,12 +275,13 @@ void frmTuning::Form_Load() {
     // pending, so that OK here neither drops it nor puts the device's level in its place. The
     // label keeps showing the device's level.
     const qint16 pending = m_owner->PendingRigidity();
-    if (pending >= 1 && pending <= 10)
+    const bool levelPending = pending >= 1 && pending <= 10;
+    if (levelPending)
         m_rigidity = pending;
     m_cmbRigidity->setCurrentIndex(m_rigidity >= 1 && m_rigidity <= 10 ? m_rigidity - 1 : -1);
     m_cmdDownload->setEnabled(m_owner->session() && m_owner->session()->IsOnline());
     ResizeForm();
-    setChangedRigidity(pending >= 1 && pending <= 10);
+    setChangedRigidity(levelPending);
     m_notLoading = true;
 }
 
@@ -487,8 +488,7 @@ bool frmTuning::ValidateEdit(int row, int col, QString& entry, const QString& ol
                     entry = QString::number(qint32(QLocale().toDouble(entry.trimmed())));
             }
             if (!ok) {
-                if (EditorEntryRules::restoresPrevious(message))
-                    m_vsFG->restorePreviousValue();
+                m_vsFG->refusedWith(message);
                 MsgBox(message, vb::vbExclamation);
                 return;
             }

@@ -565,8 +565,7 @@ bool frmProperties::ValidateEdit(int row, int col, QString& entry) {
         if (!isListRow(row)) {
             QString message;
             if (!m_rules.IsFloatDataValid(row, entry, message)) {
-                if (EditorEntryRules::restoresPrevious(message))
-                    m_vsFG->restorePreviousValue();
+                m_vsFG->refusedWith(message);
                 MsgBox(message, vb::vbOKOnly | vb::vbExclamation);
                 accepted = false;
                 return;

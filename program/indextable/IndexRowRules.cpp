@@ -113,10 +113,6 @@ bool IndexRowRules::ValidateEdit(int row, int col, QString& text, QString& messa
     }
 }
 
-bool IndexRowRules::restoresPrevious(const QString& message) {
-    return message.endsWith(QLatin1String("Previous value has been restored!"));
-}
-
 bool IndexRowRules::checkNumber(QString& text, QString& message, int col, const char* numericMessage) const {
     QString error;
     if (!Utility::dataValidation()->IsFloat(text, error)) {

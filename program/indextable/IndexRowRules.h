@@ -52,9 +52,6 @@ public:
     /// and Event timers likewise). An empty text passes unchecked. False with `message` for a
     /// refused entry.
     bool ValidateEdit(int row, int col, QString& text, QString& message) const;
-    /// Whether a refusal message of ValidateEdit tells the user that the previous value is back,
-    /// so that the window shows it again instead of the refused entry.
-    static bool restoresPrevious(const QString& message);
     /// Speed, RDST or RSPD `value` inside its column's user-unit range (both ends included).
     bool WithinAllowableRange(const QString& value, QString& error, int col) const;
 

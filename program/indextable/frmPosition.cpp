@@ -485,8 +485,7 @@ bool frmPosition::ValidateEdit(int row, int col, QString& text) {
         accepted = m_rules.ValidateEdit(row, col, text, message);
         if (accepted)
             return;
-        if (IndexRowRules::restoresPrevious(message))
-            m_vsFG->restorePreviousValue();
+        m_vsFG->refusedWith(message);
         MsgBox(message, vb::vbExclamation | vb::vbOKOnly);
     });
     return accepted;

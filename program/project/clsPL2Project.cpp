@@ -692,12 +692,8 @@ bool clsPL2Project::DownloadAll() {
     Yield::DoEvents();
     ResetAllIsDirty();
     // Rows the module could not be shown to hold are still to go.
-    QList<ProjectItem*> sent;
     for (ChildKind kind : kinds)
-        if (auto* item = qobject_cast<ProjectItem*>(child(kind)))
-            sent << item;
-    for (ProjectItem* item : sent)
-        if (takeHeldBack(item))
+        if (auto* item = qobject_cast<ProjectItem*>(child(kind)); item && takeHeldBack(item))
             item->setIsDirty(true);
     m_isDirty = !m_notSent.isEmpty();
     emit DownloadComplete();

@@ -335,6 +335,11 @@ bool BlockMatrixGrid::enterText(int row, int col, const QString& text) {
     return accepted;
 }
 
+void BlockMatrixGrid::refusedWith(const QString& message) {
+    if (message.endsWith(QLatin1String("Previous value has been restored!")))
+        restorePreviousValue();
+}
+
 bool BlockMatrixGrid::commitEditorText(int row, int col, const QString& text) {
     const Refusal refusal = std::exchange(m_refusal, Refusal{});
     if (!refusal.touched && refusal.row == row && refusal.col == col && refusal.text == text) {

@@ -197,6 +197,9 @@ public:
     /// Called by a validator whose refusal message tells the user that the previous value is
     /// (or will be) restored: the editor reopens on the cell's previous text, not the refused one.
     void restorePreviousValue() { m_restoreRefused = true; }
+    /// Called by a validator that refuses an entry with `message`: as restorePreviousValue when
+    /// the message tells the user that the previous value has been restored.
+    void refusedWith(const QString& message);
 
     /// Whether the cell is one the user may edit by choosing from a list.
     bool isListCell(int row, int col) const;

@@ -11,7 +11,6 @@
 #include <functional>
 #include <vector>
 
-class MarkBatch;
 class Recordset;
 class clsPL2Pelta2;
 class ToolWindow;

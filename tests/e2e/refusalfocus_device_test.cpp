@@ -114,6 +114,17 @@ protected:
         RunningProgram::TearDown();
         ToolWindowCommands::setHomePositionMaker({});
     }
+
+    /// With the frame active again after the last window closed, as a window manager makes it,
+    /// chooses a module; from here every box is answered OK and takes the focus while it is up.
+    void chooseModule(void (ModuleController::*module)()) {
+        QApplication::setActiveWindow(w);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == w; }));
+        (w->modules().*module)();
+        script.clear();
+        script.acceptAll();
+        script.takeFocus();
+    }
 };
 
 /// A window that refuses an entry: how to open it (`open` runs the menu command; a modal
@@ -330,13 +341,7 @@ TEST_F(RefusalFocus, EveryWindowThatRefusesAnEntryReturnsToIt) {
     const QString bad = QStringLiteral("xyz");
     for (const RefusingWindow& c : windows) {
         SCOPED_TRACE(c.name);
-        // The frame is active again after the last window closed, as a window manager makes it.
-        QApplication::setActiveWindow(w);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == w; }));
-        (w->modules().*c.module)();
-        script.clear();
-        script.acceptAll();
-        script.takeFocus();
+        ASSERT_NO_FATAL_FAILURE(chooseModule(c.module));
         bool checked = false;
         const auto check = [&] {
             QWidget* window = c.window();
@@ -568,12 +573,7 @@ TEST_F(RefusalFocus, ARefusedEntryIsToldOnceAndLeavesThePreviousValueOrTheTextTo
     };
     for (const RefusedEntry& c : cases) {
         SCOPED_TRACE(c.name);
-        QApplication::setActiveWindow(w);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == w; }));
-        (w->modules().*c.module)();
-        script.clear();
-        script.acceptAll();
-        script.takeFocus();
+        ASSERT_NO_FATAL_FAILURE(chooseModule(c.module));
         bool checked = false;
         const auto check = [&] {
             BlockMatrixGrid* grid = c.grid();

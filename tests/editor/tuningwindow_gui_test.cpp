@@ -15,6 +15,7 @@
 #include "support/GridTexts.h"
 #include "support/ScriptedMessages.h"
 #include "support/UtilityFixture.h"
+#include "support/WindowTexts.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -423,29 +424,9 @@ TEST_F(TuningWindowTest, EveryTextShowsWholeAtTheDefaultFontAndAWiderOne) {
                              "Speed Loop Integral Time Constant Used While Tuning Online");
         owner->table.setCell(PC::Units, Pn100, "0.01 ms");
         show([&] {
-            QStringList clipped;
-            const auto check = [&](QWidget* w, const QString& text, QSize needed) {
-                if (!w->isVisibleTo(frm.get()) || text.isEmpty())
-                    return;
-                if (needed.width() > w->width() || needed.height() > w->height() ||
-                    (w->parentWidget() && !w->parentWidget()->rect().contains(w->geometry())))
-                    clipped << QStringLiteral("%1 \"%2\" %3x%4 at %5,%6, needs %7x%8")
-                                   .arg(w->objectName(), text)
-                                   .arg(w->width())
-                                   .arg(w->height())
-                                   .arg(w->x())
-                                   .arg(w->y())
-                                   .arg(needed.width())
-                                   .arg(needed.height());
-            };
-            for (QLabel* label : frm->findChildren<QLabel*>())
-                check(label, label->text(), label->sizeHint());
-            for (QAbstractButton* button : frm->findChildren<QAbstractButton*>())
-                check(button, button->text(), button->sizeHint());
-            for (QGroupBox* box : frm->findChildren<QGroupBox*>())
-                check(box, box->title(), box->minimumSizeHint());
+            QStringList clipped = clippedTexts(frm.get());
             for (QComboBox* box : frm->findChildren<QComboBox*>())
-                check(box, box->currentText(), box->sizeHint());
+                noteClippedText(clipped, frm.get(), box, box->currentText(), box->sizeHint());
             // The descriptions keep their units: the column and the window widen to the longest,
             // up to the screen's edge.
             BlockMatrixGrid* grid = frm->vsFG();
@@ -454,7 +435,7 @@ TEST_F(TuningWindowTest, EveryTextShowsWholeAtTheDefaultFontAndAWiderOne) {
             // Both texts the controller's level can show, at the label's own font.
             for (const QString& text : {QStringLiteral("Offline"), QStringLiteral("10")}) {
                 frm->lblRigidity()->setText(text);
-                check(frm->lblRigidity(), text, frm->lblRigidity()->sizeHint());
+                noteClippedText(clipped, frm.get(), frm->lblRigidity(), text, frm->lblRigidity()->sizeHint());
             }
             EXPECT_TRUE(clipped.isEmpty()) << qPrintable(clipped.join("; "));
         });

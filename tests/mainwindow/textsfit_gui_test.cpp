@@ -26,6 +26,7 @@
 #include "support/ScriptedMessages.h"
 #include "support/TestEnvironment.h"
 #include "support/UtilityFixture.h"
+#include "support/WindowTexts.h"
 #include "tables/clsPL2Jog.h"
 #include "tables/clsPL2Zone.h"
 #include "tables/frmJog.h"
@@ -52,39 +53,6 @@
 #include <memory>
 
 namespace {
-
-/// Every text a user reads in `window` that does not show whole: a label, button or option whose
-/// size hint exceeds its size, or a control reaching past its parent's edge.
-QStringList clippedTexts(QWidget* window) {
-    QStringList clipped;
-    const auto note = [&](QWidget* w, const QString& text, const QString& why) {
-        clipped << QStringLiteral("%1 \"%2\": %3").arg(w->objectName(), text, why);
-    };
-    const auto check = [&](QWidget* w, const QString& text, QSize needed) {
-        if (!w->isVisibleTo(window) || text.isEmpty())
-            return;
-        if (needed.width() > w->width() || needed.height() > w->height())
-            note(w, text,
-                 QStringLiteral("needs %1x%2, has %3x%4")
-                     .arg(needed.width())
-                     .arg(needed.height())
-                     .arg(w->width())
-                     .arg(w->height()));
-        if (w->parentWidget() && !w->parentWidget()->rect().contains(w->geometry()))
-            note(w, text, QStringLiteral("reaches past its parent"));
-    };
-    for (QLabel* label : window->findChildren<QLabel*>()) {
-        QSize needed = label->sizeHint();
-        if (label->wordWrap())
-            needed = QSize(label->minimumSizeHint().width(), label->heightForWidth(label->width()));
-        check(label, label->text(), needed);
-    }
-    for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
-        check(button, button->text(), button->sizeHint());
-    for (QGroupBox* box : window->findChildren<QGroupBox*>())
-        check(box, box->title(), box->minimumSizeHint());
-    return clipped;
-}
 
 struct WindowCase {
     const char* name;

@@ -58,6 +58,16 @@ protected:
         return w.state().Procedure() ? w.state().Procedure()->window() : nullptr;
     }
 
+    /// The lines sent that reset the module or switch its servo, in order.
+    QStringList resetLinesSent() {
+        QStringList resets;
+        for (const QString& line : sent())
+            if (line.endsWith(QLatin1String("INIT")) || line.endsWith(QLatin1String("RES")) ||
+                line.startsWith(QLatin1String("0SV")))
+                resets << line;
+        return resets;
+    }
+
     /// Whether a transfer left nothing of itself behind.
     void expectFrameReleased() {
         EXPECT_EQ(w.state().Procedure(), nullptr);
@@ -824,12 +834,7 @@ TEST_F(Transfers, EachResetSendsItsCommandsInOrder) {
         (w.transfers().*k.command)();
         EXPECT_EQ(script.pendingAnswers(), 0);
         EXPECT_EQ(script.boxes().size(), k.answers.size()); // success shows no box of its own
-        QStringList resets;
-        for (const QString& line : sent())
-            if (line.endsWith(QLatin1String("INIT")) || line.endsWith(QLatin1String("RES")) ||
-                line.startsWith(QLatin1String("0SV")))
-                resets << line;
-        EXPECT_EQ(resets, k.lines);
+        EXPECT_EQ(resetLinesSent(), k.lines);
         EXPECT_EQ(w.sbStatusBar()->panelText(1), QLatin1String(k.panel));
         expectFrameReleased();
         EXPECT_TRUE(w.state().Pelta2CommExists());
@@ -904,12 +909,7 @@ TEST_F(Transfers, ReturnAtAResetQuestionErasesNothingAndLeavesTheServoOff) {
                 defaulted.text.endsWith(QLatin1String("Do you want to revert to factory default now?")));
         else
             EXPECT_EQ(defaulted.text, servoOn);
-        QStringList resets;
-        for (const QString& line : sent())
-            if (line.endsWith(QLatin1String("INIT")) || line.endsWith(QLatin1String("RES")) ||
-                line.startsWith(QLatin1String("0SV")))
-                resets << line;
-        EXPECT_EQ(resets, k.lines);
+        EXPECT_EQ(resetLinesSent(), k.lines);
         EXPECT_FALSE(host.engine().servoOn());
         expectFrameReleased();
     }

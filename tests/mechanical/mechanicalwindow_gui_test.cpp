@@ -5,6 +5,7 @@
 #include "platform/WindowList.h"
 #include "shared/BlockMatrixGrid.h"
 #include "support/ApplicationFont.h"
+#include "support/WindowTexts.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -594,27 +595,14 @@ TEST_F(MechanicalWindow, EveryTextShowsWholeAtTheDefaultFontAndAWiderOne) {
         fx->mech->setEncoderCount(0); // the encoder frame shown too
         script.acceptAll();
         show([&] {
-            QStringList clipped;
-            const auto check = [&](QWidget* w, const QString& text, QSize needed) {
-                if (!w->isVisibleTo(frm) || text.isEmpty())
-                    return;
-                if (needed.width() > w->width() || needed.height() > w->height() ||
-                    !w->parentWidget()->rect().contains(w->geometry()))
-                    clipped << w->objectName() + " " + text;
-            };
-            for (QLabel* label : frm->findChildren<QLabel*>())
-                check(label, label->text(), label->sizeHint());
-            for (QAbstractButton* button : frm->findChildren<QAbstractButton*>())
-                check(button, button->text(), button->sizeHint());
-            for (QGroupBox* box : frm->findChildren<QGroupBox*>())
-                check(box, box->title(), box->minimumSizeHint());
+            QStringList clipped = clippedTexts(frm);
             // A list shows each of its items whole when it is chosen (the encoder's pulses last).
             for (QComboBox* list : frm->findChildren<QComboBox*>())
                 for (int i = 0; i < list->count(); ++i) {
                     QComboBox one;
                     one.setFont(list->font());
                     one.addItem(list->itemText(i));
-                    check(list, list->itemText(i), one.sizeHint());
+                    noteClippedText(clipped, frm, list, list->itemText(i), one.sizeHint());
                 }
             EXPECT_TRUE(clipped.isEmpty()) << clipped.join(", ").toStdString();
             // The grid's visible columns show their longest texts.
