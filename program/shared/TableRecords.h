@@ -12,7 +12,6 @@
 #include <vector>
 
 class Recordset;
-class clsPL2Pelta2;
 class ToolWindow;
 
 /// What the index, zone and jog tables share in reading and writing their records of the

@@ -598,7 +598,7 @@ TEST_F(TerminalWindow, AFailedSaveIsReported) {
 }
 
 // Open Log: the editor named in the machine settings gets the file as one argument (blanks and all);
-// without one the desktop opens the file; the Part's messages when neither can.
+// without one the desktop opens the file; when neither can, a message says so.
 TEST_F(TerminalWindow, OpenLogStartsTheEditorWithTheFileAsOneArgument) {
     const QString log = dir.filePath(QStringLiteral("a session.log"));
     writeFile(log, "X\r\n");
