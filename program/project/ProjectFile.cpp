@@ -36,13 +36,23 @@ public:
     PartialCopy& operator=(const PartialCopy&) = delete;
 
     bool open() {
-        m_opened = m_file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        // Unbuffered, each block reaches the system as it is written: a block the disk cannot
+        // take fails at once, with the system's reason, and nothing is left to fail at close.
+        m_opened = m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
         return m_opened;
     }
     qint64 write(const QByteArray& block) {
-        const qint64 written = m_file.write(block);
-        if (written != block.size())
-            m_error = systemError(m_file);
+        // A nearly full disk takes the part of a block that fits and reports no error; writing
+        // the rest is refused with the system's reason ("No space left on device").
+        qint64 written = 0;
+        while (written < block.size()) {
+            const qint64 n = m_file.write(block.constData() + written, block.size() - written);
+            if (n <= 0) {
+                m_error = systemError(m_file);
+                break;
+            }
+            written += n;
+        }
         return written;
     }
     /// Why the copy failed, taken when it failed: removing the partial file afterwards would
@@ -57,11 +67,6 @@ public:
     }
 
     bool commit(bool toDisk) {
-        // A full disk shows first here: the last blocks wait in the file's buffer until now.
-        if (!m_file.flush()) {
-            m_error = systemError(m_file);
-            return false;
-        }
         if (toDisk && ::fsync(m_file.handle()) != 0) {
             m_error = QString::fromLocal8Bit(std::strerror(errno));
             return false;

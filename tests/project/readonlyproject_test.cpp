@@ -12,9 +12,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -132,6 +134,60 @@ TEST(ReadOnlyProject, AFullDiskIsNamedAtSaveAndAtOpen) {
         ProjectFile::setProgressHook({});
         EXPECT_FALSE(copied);
         EXPECT_EQ(error, QStringLiteral("Cannot write ") + to + QStringLiteral(": ") + noSpace);
+        EXPECT_EQ(readAll(to), QByteArray("before"));
+        EXPECT_FALSE(QFileInfo::exists(ProjectFile::partialCopyPath(to)));
+    }
+}
+
+/// While it lives, no file of this process may grow past `bytes`, as no file may on a disk with
+/// that much room left: the write that crosses the limit takes the part that fits and returns
+/// short without an error, and the next one is refused (EFBIG; its signal ignored meanwhile).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &m_before);
+        rlimit limit = m_before;
+        limit.rlim_cur = bytes;
+        m_set = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &m_before);
+        std::signal(SIGXFSZ, m_signal);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool set() const { return m_set; }
+
+private:
+    rlimit m_before{};
+    void (*m_signal)(int) = SIG_DFL;
+    bool m_set = false;
+};
+
+// A nearly full disk takes part of a block without an error; the failure is named by the
+// system's reason for the rest (on a full disk "No space left on device"), never "Unknown error".
+TEST(ReadOnlyProject, ABlockThatFitsOnlyInPartIsNamedAtSaveAndAtOpen) {
+    const QString tooLarge = QString::fromLocal8Bit(std::strerror(EFBIG));
+    QTemporaryDir dir;
+    const QString from = dir.filePath(QStringLiteral("from.qdx"));
+    writeFile(from, QByteArray(300 * 1024, 'x'));
+    for (const bool save : {true, false}) {
+        SCOPED_TRACE(save ? "save" : "open");
+        const QString to = dir.filePath(save ? QStringLiteral("to.qdx") : QStringLiteral("to.tmp"));
+        writeFile(to, "before");
+        QString error;
+        bool copied = true;
+        {
+            // Room for the first block and part of the second.
+            const FileSizeLimit limit(100 * 1024);
+            ASSERT_TRUE(limit.set());
+            copied = save ? ProjectFile::copyReplacing(from, to, &error)
+                          : ProjectFile::makeWorkingCopy(from, to, &error);
+        }
+        EXPECT_FALSE(copied);
+        EXPECT_EQ(error, QStringLiteral("Cannot write ") + to + QStringLiteral(": ") + tooLarge)
+            << error.toStdString();
         EXPECT_EQ(readAll(to), QByteArray("before"));
         EXPECT_FALSE(QFileInfo::exists(ProjectFile::partialCopyPath(to)));
     }
