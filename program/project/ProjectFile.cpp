@@ -9,10 +9,13 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace ProjectFile {
 namespace {
@@ -204,8 +207,31 @@ bool holdsProjectTables(const QString& path, bool forWriting) {
     }
 }
 
+namespace {
+bool inGroup(gid_t group) {
+    if (group == ::getegid())
+        return true;
+    const int count = ::getgroups(0, nullptr);
+    if (count <= 0)
+        return false;
+    std::vector<gid_t> groups(static_cast<std::size_t>(count));
+    const int got = ::getgroups(count, groups.data());
+    return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.begin() + got;
+}
+} // namespace
+
 bool isMarkedReadOnly(const QString& path) {
-    return QFileInfo::exists(path) && !(QFile::permissions(path) & QFileDevice::WriteOwner);
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return false;
+    // Only the bits of the one class the user falls in count, as the system counts them for
+    // everyone but an administrator: the owner's, else the group's, else everyone else's.
+    mode_t writeBit = S_IWOTH;
+    if (status.st_uid == ::geteuid())
+        writeBit = S_IWUSR;
+    else if (inGroup(status.st_gid))
+        writeBit = S_IWGRP;
+    return (status.st_mode & writeBit) == 0;
 }
 
 namespace {

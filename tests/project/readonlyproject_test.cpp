@@ -1,5 +1,5 @@
-// Projects that cannot be written where they lie: a file marked read-only, a folder on read-only
-// media, and a disk that fills while a project file or working copy is written.
+// Projects that cannot be written where they lie: a file marked read-only or of another owner, a
+// folder on read-only media, and a disk that fills while a project file or working copy is written.
 
 #include "project/ProjectFileFixture.h"
 
@@ -11,13 +11,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -59,6 +62,94 @@ TEST(ReadOnlyProject, AFileMarkedReadOnlyIsNotReplacedAndSaveAsStillSaves) {
     EXPECT_TRUE(p->SaveAs(other));
     EXPECT_EQ(readAll(other), projectFileBytes("edited"));
     EXPECT_TRUE(p->SaveRefusal().isEmpty());
+}
+
+/// A group the running user is not in.
+gid_t aGroupNotOurs() {
+    std::vector<gid_t> ours(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
+    ours.resize(static_cast<std::size_t>(std::max(::getgroups(int(ours.size()), ours.data()), 0)));
+    ours.push_back(::getegid());
+    gid_t group = 54321;
+    while (std::find(ours.begin(), ours.end(), group) != ours.end())
+        ++group;
+    return group;
+}
+
+// Whether Save may replace the file is decided by the write bit of the class the user falls in:
+// the owner's bit for the owner, else the group's for a member, else everyone else's. An
+// administrator, whom the system lets write anything, is held to the same bits.
+TEST(ReadOnlyProject, TheWriteBitOfTheUsersOwnClassDecides) {
+    const uid_t me = ::geteuid();
+    const uid_t someoneElse = me == 54321 ? 54322 : 54321;
+    const gid_t myGroup = ::getegid();
+    const gid_t otherGroup = aGroupNotOurs();
+    const struct {
+        const char* what;
+        bool mine;
+        bool myGroup;
+        mode_t mode;
+        bool readOnly;
+    } cases[] = {
+        {"my file, writable by me", true, true, 0644, false},
+        {"my file, marked read-only", true, true, 0444, true},
+        {"my file, writable by the group and others only", true, true, 0466, true},
+        {"another's file, 644", false, false, 0644, true},
+        {"another's file, writable by everyone", false, false, 0666, false},
+        {"another's file, writable by my group", false, true, 0664, false},
+        {"another's file in my group, writable by others only", false, true, 0646, true},
+        {"another's file, writable by another group", false, false, 0664, true},
+    };
+    Fixture fx;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray path = QFile::encodeName(fx.file);
+        ASSERT_EQ(::chmod(path.constData(), 0644), 0);
+        if (::chown(path.constData(), c.mine ? me : someoneElse, c.myGroup ? myGroup : otherGroup) != 0)
+            GTEST_SKIP() << "Giving a file to another owner or group needs an administrator: "
+                         << std::strerror(errno);
+        ASSERT_EQ(::chmod(path.constData(), c.mode), 0);
+        EXPECT_EQ(ProjectFile::isMarkedReadOnly(fx.file), c.readOnly);
+    }
+    EXPECT_FALSE(ProjectFile::isMarkedReadOnly(fx.work + QStringLiteral("/missing.qdx")));
+}
+
+// A file of another owner is refused by Save; Save As refuses an existing file it may not write,
+// by the same message, and writes nothing.
+TEST(ReadOnlyProject, SaveAndSaveAsRefuseAFileTheUserMayNotWrite) {
+    Fixture fx;
+    auto p = fx.open();
+    fx.edit(*p);
+    const QByteArray path = QFile::encodeName(fx.file);
+    if (::chown(path.constData(), ::geteuid() == 54321 ? 54322 : 54321, aGroupNotOurs()) != 0)
+        GTEST_SKIP() << "Giving a file to another owner needs an administrator: " << std::strerror(errno);
+    ASSERT_EQ(::chmod(path.constData(), 0644), 0);
+    ScriptedMessages messages;
+    messages.acceptAll();
+    EXPECT_FALSE(p->Save());
+    EXPECT_EQ(messages.texts(), QStringList{kReadOnlyFile});
+    EXPECT_EQ(readAll(fx.file), fx.original);
+    EXPECT_TRUE(p->NeedsSaving());
+
+    // Save As from another project onto it, and onto a file of one's own marked read-only.
+    const QString other = fx.work + QStringLiteral("/Axis2.qdx");
+    const QString markedOther = fx.work + QStringLiteral("/Axis3.qdx");
+    writeFile(markedOther, "axis three");
+    ASSERT_TRUE(QFile::setPermissions(markedOther, QFileDevice::ReadOwner | QFileDevice::ReadGroup |
+                                                       QFileDevice::ReadOther));
+    ASSERT_TRUE(p->SaveAs(other));
+    for (const QString& target : {fx.file, markedOther}) {
+        SCOPED_TRACE(target.toStdString());
+        const QByteArray before = readAll(target);
+        messages.clear();
+        messages.acceptAll();
+        EXPECT_EQ(p->SaveAsRefusal(target), QStringLiteral("Project file ") + ProjectFile::fileTitle(target) +
+                                                QStringLiteral(" is read-only!  Cannot save project Axis2!"));
+        EXPECT_FALSE(p->SaveAs(target));
+        EXPECT_EQ(messages.texts(), QStringList{p->SaveAsRefusal(target)});
+        EXPECT_EQ(readAll(target), before);
+        EXPECT_EQ(p->FileName(), other);
+        EXPECT_TRUE(QFileInfo::exists(fx.work + QStringLiteral("/Axis2.tmp")));
+    }
 }
 
 TEST(ReadOnlyProject, AProjectOnReadOnlyMediaOpensWithItsWorkingCopyInTheUsersFolder) {
