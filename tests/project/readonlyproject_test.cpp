@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -208,28 +209,6 @@ void fillTheDiskAfterTheFirstBlock(const QString& partial) {
     });
 }
 
-TEST(ReadOnlyProject, AFullDiskIsNamedAtSaveAndAtOpen) {
-    const QString noSpace = QString::fromLocal8Bit(std::strerror(ENOSPC));
-    ASSERT_EQ(noSpace, QStringLiteral("No space left on device"));
-    QTemporaryDir dir;
-    const QString from = dir.filePath(QStringLiteral("from.qdx"));
-    writeFile(from, QByteArray(300 * 1024, 'x'));
-    for (const bool save : {true, false}) {
-        SCOPED_TRACE(save ? "save" : "open");
-        const QString to = dir.filePath(save ? QStringLiteral("to.qdx") : QStringLiteral("to.tmp"));
-        writeFile(to, "before");
-        fillTheDiskAfterTheFirstBlock(ProjectFile::partialCopyPath(to));
-        QString error;
-        const bool copied = save ? ProjectFile::copyReplacing(from, to, &error)
-                                 : ProjectFile::makeWorkingCopy(from, to, &error);
-        ProjectFile::setProgressHook({});
-        EXPECT_FALSE(copied);
-        EXPECT_EQ(error, QStringLiteral("Cannot write ") + to + QStringLiteral(": ") + noSpace);
-        EXPECT_EQ(readAll(to), QByteArray("before"));
-        EXPECT_FALSE(QFileInfo::exists(ProjectFile::partialCopyPath(to)));
-    }
-}
-
 /// While it lives, no file of this process may grow past `bytes`, as no file may on a disk with
 /// that much room left: the write that crosses the limit takes the part that fits and returns
 /// short without an error, and the next one is refused (EFBIG; its signal ignored meanwhile).
@@ -256,31 +235,52 @@ private:
     bool m_set = false;
 };
 
-// A nearly full disk takes part of a block without an error; the failure is named by the
-// system's reason for the rest (on a full disk "No space left on device"), never "Unknown error".
-TEST(ReadOnlyProject, ABlockThatFitsOnlyInPartIsNamedAtSaveAndAtOpen) {
-    const QString tooLarge = QString::fromLocal8Bit(std::strerror(EFBIG));
+// However the disk fills, the copy fails with the system's reason and the file it was to replace
+// stays as it was: no room left after the first block, or room for only part of a block, which
+// the system takes without an error (here a file size limit, "File too large"; on a nearly full
+// disk "No space left on device"), so the reason is asked of it by writing the rest.
+TEST(ReadOnlyProject, ADiskThatFillsIsNamedAtSaveAndAtOpen) {
+    ASSERT_EQ(QString::fromLocal8Bit(std::strerror(ENOSPC)), QStringLiteral("No space left on device"));
+    using Copy = std::function<bool()>;
+    const struct {
+        const char* what;
+        int reason;
+        std::function<bool(const QString& to, const Copy& copy)> copyWhileFull;
+    } ways[] = {
+        {"no room after the first block", ENOSPC,
+         [](const QString& to, const Copy& copy) {
+             fillTheDiskAfterTheFirstBlock(ProjectFile::partialCopyPath(to));
+             const bool copied = copy();
+             ProjectFile::setProgressHook({});
+             return copied;
+         }},
+        {"room for the first block and part of the second", EFBIG,
+         [](const QString&, const Copy& copy) {
+             const FileSizeLimit limit(100 * 1024);
+             EXPECT_TRUE(limit.set());
+             return copy();
+         }},
+    };
     QTemporaryDir dir;
     const QString from = dir.filePath(QStringLiteral("from.qdx"));
     writeFile(from, QByteArray(300 * 1024, 'x'));
-    for (const bool save : {true, false}) {
-        SCOPED_TRACE(save ? "save" : "open");
-        const QString to = dir.filePath(save ? QStringLiteral("to.qdx") : QStringLiteral("to.tmp"));
-        writeFile(to, "before");
-        QString error;
-        bool copied = true;
-        {
-            // Room for the first block and part of the second.
-            const FileSizeLimit limit(100 * 1024);
-            ASSERT_TRUE(limit.set());
-            copied = save ? ProjectFile::copyReplacing(from, to, &error)
-                          : ProjectFile::makeWorkingCopy(from, to, &error);
+    for (const auto& way : ways) {
+        for (const bool save : {true, false}) {
+            SCOPED_TRACE(std::string(way.what) + (save ? ", save" : ", open"));
+            const QString to = dir.filePath(save ? QStringLiteral("to.qdx") : QStringLiteral("to.tmp"));
+            writeFile(to, "before");
+            QString error;
+            const bool copied = way.copyWhileFull(to, [&] {
+                return save ? ProjectFile::copyReplacing(from, to, &error)
+                            : ProjectFile::makeWorkingCopy(from, to, &error);
+            });
+            EXPECT_FALSE(copied);
+            EXPECT_EQ(error, QStringLiteral("Cannot write ") + to + QStringLiteral(": ") +
+                                 QString::fromLocal8Bit(std::strerror(way.reason)))
+                << error.toStdString();
+            EXPECT_EQ(readAll(to), QByteArray("before"));
+            EXPECT_FALSE(QFileInfo::exists(ProjectFile::partialCopyPath(to)));
         }
-        EXPECT_FALSE(copied);
-        EXPECT_EQ(error, QStringLiteral("Cannot write ") + to + QStringLiteral(": ") + tooLarge)
-            << error.toStdString();
-        EXPECT_EQ(readAll(to), QByteArray("before"));
-        EXPECT_FALSE(QFileInfo::exists(ProjectFile::partialCopyPath(to)));
     }
 }
 
