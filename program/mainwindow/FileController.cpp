@@ -157,7 +157,7 @@ bool FileController::RemoveActiveProject() {
             if (answer == vb::vbCancel)
                 return false;
             // A save that failed has shown its error and kept the work; closing would lose it.
-            if (answer == vb::vbYes && !project->Save())
+            if (answer == vb::vbYes && !saveOrOfferSaveAs(*project))
                 return false;
         }
         clsProject_ProjectClosed();
@@ -347,40 +347,61 @@ void FileController::mnuFileSave_Click() {
     clsPL2Project* project = m_state.CurrentProject();
     if (!project || !project->NeedsSaving())
         return;
-    if (const QString refusal = project->SaveRefusal(); !refusal.isEmpty()) {
-        if (MsgBox(refusal + CR + QStringLiteral("Do you wish to save the project under another name?"),
-                   vb::vbYesNo | vb::vbExclamation) == vb::vbYes)
-            mnuFileSaveAs_Click();
-        return;
-    }
-    if (project->Save())
+    // Saved under another name, the project's new title is told by the saved-as event.
+    const bool refused = !project->SaveRefusal().isEmpty();
+    if (saveOrOfferSaveAs(*project) && !refused)
         m_window.UpdateStatusText(QStringLiteral("Project '") + project->Title() + QStringLiteral("'") +
                                   QStringLiteral(" saved."));
 }
 
+bool FileController::saveOrOfferSaveAs(clsPL2Project& project) {
+    if (const QString refusal = project.SaveRefusal(); !refusal.isEmpty())
+        return offerAnotherName(refusal) && saveAsChosenName();
+    return project.Save();
+}
+
+bool FileController::offerAnotherName(const QString& refusal) {
+    return MsgBox(refusal + CR + QStringLiteral("Do you wish to save the project under another name?"),
+                  vb::vbYesNo | vb::vbExclamation) == vb::vbYes;
+}
+
 void FileController::mnuFileSaveAs_Click() {
+    saveAsChosenName();
+}
+
+bool FileController::saveAsChosenName() {
     clsPL2Project* project = m_state.CurrentProject();
     if (!project)
-        return;
+        return false;
     try {
-        const QString chosen =
-            FileDialogs::getSaveFileName(&m_window, QStringLiteral("Save Project As"), dialogFolder(),
-                                         QString(), FileCommands::projectFilter());
-        Yield::DoEvents();
-        if (chosen.isEmpty())
-            return;
-        const QString path = FileCommands::withProjectExtension(chosen);
-        // The dialog asked about the name as typed; the name with the extension added is asked here.
-        if (path != chosen && QFileInfo::exists(path) &&
-            MsgBox(path + QStringLiteral(" already exists.") + CR +
-                       QStringLiteral("Do you want to replace it?"),
-                   vb::vbYesNo | vb::vbExclamation, QStringLiteral("Save Project As")) != vb::vbYes)
-            return;
-        project->SaveAs(path);
+        for (;;) {
+            const QString chosen =
+                FileDialogs::getSaveFileName(&m_window, QStringLiteral("Save Project As"), dialogFolder(),
+                                             QString(), FileCommands::projectFilter());
+            Yield::DoEvents();
+            if (chosen.isEmpty())
+                return false;
+            const QString path = FileCommands::withProjectExtension(chosen);
+            // The dialog asked about the name as typed; the name with the extension added is asked here.
+            if (path != chosen && QFileInfo::exists(path) &&
+                MsgBox(path + QStringLiteral(" already exists.") + CR +
+                           QStringLiteral("Do you want to replace it?"),
+                       vb::vbYesNo | vb::vbExclamation, QStringLiteral("Save Project As")) != vb::vbYes)
+                return false;
+            // A file the user may not write is refused after the dialog's own question, as Save
+            // refuses one, and another name is offered.
+            if (const QString refusal = project->SaveAsRefusal(path); !refusal.isEmpty()) {
+                if (!offerAnotherName(refusal))
+                    return false;
+                continue;
+            }
+            return project->SaveAs(path);
+        }
     } catch (const std::exception& e) {
         MsgBox(QStringLiteral("SaveAs Project File Error: ") + QString::fromLocal8Bit(e.what()),
                vb::vbExclamation);
     }
+    return false;
 }
 
 void FileController::mnuFileRevert_Click() {

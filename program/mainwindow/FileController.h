@@ -47,6 +47,14 @@ public slots:
 
 private:
     bool FileInput(const QString& fname);
+    /// Saves `project`. A file Save may not replace is named with the offer of Save As; true when
+    /// the project was written, under its own name or the one chosen.
+    bool saveOrOfferSaveAs(clsPL2Project& project);
+    /// Asks whether to save under another name after `refusal`; true on Yes.
+    bool offerAnotherName(const QString& refusal);
+    /// The Save As dialog, repeated while the chosen file is refused and another name is wanted;
+    /// true when the project was saved under the chosen name.
+    bool saveAsChosenName();
     /// Closes the open project before another file opens into its place: the reopen question when
     /// `path` is its own file, the close and the closed status text. False when it stays open.
     bool closeBeforeOpening(const QString& path, bool restoreFolderOnCancel);

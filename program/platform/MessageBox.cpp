@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -47,6 +48,11 @@ class FocusReturn {
 public:
     FocusReturn() : m_widget(QApplication::focusWidget()) {
         m_window = m_widget ? m_widget->window() : QApplication::activeWindow();
+        // A command chosen from the menus by the keyboard leaves the focus on the menu bar. Its
+        // navigation ended with the command: the keys after the box belong to what the command
+        // opened (the terminal), not to the menus.
+        if (qobject_cast<QMenuBar*>(m_widget.data()))
+            m_widget = nullptr;
         for (QWidget* w = m_widget; w; w = w->parentWidget()) {
             if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
                 m_subWindow = sub;

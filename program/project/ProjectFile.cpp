@@ -9,10 +9,13 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace ProjectFile {
 namespace {
@@ -36,13 +39,23 @@ public:
     PartialCopy& operator=(const PartialCopy&) = delete;
 
     bool open() {
-        m_opened = m_file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        // Unbuffered, each block reaches the system as it is written: a block the disk cannot
+        // take fails at once, with the system's reason, and nothing is left to fail at close.
+        m_opened = m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
         return m_opened;
     }
     qint64 write(const QByteArray& block) {
-        const qint64 written = m_file.write(block);
-        if (written != block.size())
-            m_error = systemError(m_file);
+        // A nearly full disk takes the part of a block that fits and reports no error; writing
+        // the rest is refused with the system's reason ("No space left on device").
+        qint64 written = 0;
+        while (written < block.size()) {
+            const qint64 n = m_file.write(block.constData() + written, block.size() - written);
+            if (n <= 0) {
+                m_error = systemError(m_file);
+                break;
+            }
+            written += n;
+        }
         return written;
     }
     /// Why the copy failed, taken when it failed: removing the partial file afterwards would
@@ -57,11 +70,6 @@ public:
     }
 
     bool commit(bool toDisk) {
-        // A full disk shows first here: the last blocks wait in the file's buffer until now.
-        if (!m_file.flush()) {
-            m_error = systemError(m_file);
-            return false;
-        }
         if (toDisk && ::fsync(m_file.handle()) != 0) {
             m_error = QString::fromLocal8Bit(std::strerror(errno));
             return false;
@@ -199,8 +207,31 @@ bool holdsProjectTables(const QString& path, bool forWriting) {
     }
 }
 
+namespace {
+bool inGroup(gid_t group) {
+    if (group == ::getegid())
+        return true;
+    const int count = ::getgroups(0, nullptr);
+    if (count <= 0)
+        return false;
+    std::vector<gid_t> groups(static_cast<std::size_t>(count));
+    const int got = ::getgroups(count, groups.data());
+    return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.begin() + got;
+}
+} // namespace
+
 bool isMarkedReadOnly(const QString& path) {
-    return QFileInfo::exists(path) && !(QFile::permissions(path) & QFileDevice::WriteOwner);
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return false;
+    // Only the bits of the one class the user falls in count, as the system counts them for
+    // everyone but an administrator: the owner's, else the group's, else everyone else's.
+    mode_t writeBit = S_IWOTH;
+    if (status.st_uid == ::geteuid())
+        writeBit = S_IWUSR;
+    else if (inGroup(status.st_gid))
+        writeBit = S_IWGRP;
+    return (status.st_mode & writeBit) == 0;
 }
 
 namespace {

@@ -43,8 +43,10 @@ void setProgressHook(ProgressHook hook);
 /// (SharedReads) then hand on to its readers instead of making a second one.
 bool holdsProjectTables(const QString& path, bool forWriting = false);
 
-/// True when the file at `path` is marked read-only: its owner may not write it. The permission
-/// bits are read rather than asked of the system, which lets an administrator write any file.
+/// True when the file at `path` is marked read-only for the running user: the write bit of the
+/// class the user falls in (owner, else group, else others) is clear, as for a file of another
+/// owner with mode 644. The bits are read rather than asked of the system, which lets an
+/// administrator write any file.
 bool isMarkedReadOnly(const QString& path);
 /// True when a new file can be made in `folder` (false on read-only media). Tested by making one.
 bool canCreateFilesIn(const QString& folder);

@@ -433,12 +433,18 @@ void clsPL2Project::nameStoredValueFaults() {
         MsgBox(StoredValue::openMessage(faults), vb::vbExclamation);
 }
 
+QString clsPL2Project::readOnlyFileRefusal(const QString& path) const {
+    if (!ProjectFile::isMarkedReadOnly(path))
+        return QString();
+    return QStringLiteral("Project file ") + ProjectFile::fileTitle(path) +
+           QStringLiteral(" is read-only!  Cannot save project ") + Title() + QStringLiteral("!");
+}
+
 QString clsPL2Project::SaveRefusal() const {
     if (m_fileName.isEmpty())
         return QString();
-    if (ProjectFile::isMarkedReadOnly(m_fileName))
-        return QStringLiteral("Project file ") + m_fileTitle +
-               QStringLiteral(" is read-only!  Cannot save project ") + Title() + QStringLiteral("!");
+    if (const QString refusal = readOnlyFileRefusal(m_fileName); !refusal.isEmpty())
+        return refusal;
     const QString folder = ProjectFile::directory(m_fileName);
     if (!ProjectFile::canCreateFilesIn(folder))
         return QStringLiteral("Folder ") + folder + QStringLiteral(" is read-only!  Cannot save project ") +
@@ -465,9 +471,20 @@ bool clsPL2Project::Save() {
     return true;
 }
 
+QString clsPL2Project::SaveAsRefusal(const QString& strNewPath) const {
+    if (ProjectFile::samePath(strNewPath, m_fileName))
+        return SaveRefusal();
+    return readOnlyFileRefusal(strNewPath);
+}
+
 bool clsPL2Project::SaveAs(const QString& strNewPath) {
     if (ProjectFile::samePath(strNewPath, m_fileName))
         return Save();
+    // Replacing the file by a rename would pass over its read-only mark.
+    if (const QString refusal = SaveAsRefusal(strNewPath); !refusal.isEmpty()) {
+        MsgBox(refusal, vb::vbExclamation);
+        return false;
+    }
     const QString newTitle = ProjectFile::fileTitle(strNewPath);
     if (strNewPath.size() < 3 || newTitle.size() < 3 || strNewPath.endsWith(QStringLiteral("tmp"))) {
         MsgBox(QStringLiteral("Cannot save project as ") + newTitle +

@@ -134,10 +134,14 @@ public:
     bool Save();
     /// Why Save cannot replace the project file, in the user's words; empty when it can.
     QString SaveRefusal() const;
+    /// Why Save As cannot write `strNewPath` (an existing file read-only for this user), in the
+    /// user's words; empty when it can.
+    QString SaveAsRefusal(const QString& strNewPath) const;
     /// Writes the working copy to `strNewPath`, moves the working copy beside it, points every
     /// child at the moved copy and raises ProjectSavedAs; save flags keep their values.
     /// Onto the open project's own file it is a Save. A name that would be its own working copy
-    /// (ending in "tmp") is refused with a message. Returns false on failure, changing nothing.
+    /// (ending in "tmp"), or an existing file read-only for this user, is refused with a message.
+    /// Returns false on failure, changing nothing.
     bool SaveAs(const QString& strNewPath);
     /// Tells each child its database paths.
     void SetDatabasePaths();
@@ -213,6 +217,8 @@ private:
     void SetDatabaseTables();
     bool GetTableNames();
     bool ReadFile();
+    /// The refusal of a save onto `path` when that file is read-only for this user; else empty.
+    QString readOnlyFileRefusal(const QString& path) const;
     /// Names, in one message, the stored values the children's reads found invalid.
     void nameStoredValueFaults();
     /// The main window's choice lists (item k, counted from 1, is list k's items joined by "|").

@@ -107,9 +107,10 @@ void frmPrint::buildControls() {
                         840, 1095, 330);
     m_cmdHelp = place(new QPushButton(QStringLiteral("&Help"), this), QStringLiteral("cmdHelp"), 5880, 3720,
                       1095, 330);
-    for (QPushButton* b : {m_cmdPrint, m_cmdPreview, m_cmdHelp})
+    // Return runs the print the user ticked sections for; Cancel takes it only when focused.
+    for (QPushButton* b : {m_cmdPreview, m_cmdHelp})
         b->setAutoDefault(false);
-    m_cmdCancel->setDefault(true);
+    m_cmdPrint->setDefault(true);
     connect(m_cmdPrint, &QPushButton::clicked, this, &frmPrint::cmdPrint_Click);
     connect(m_cmdPreview, &QPushButton::clicked, this, &frmPrint::cmdPreview_Click);
     connect(m_cmdCancel, &QPushButton::clicked, this, &frmPrint::cmdCancel_Click);

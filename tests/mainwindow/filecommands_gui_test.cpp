@@ -258,6 +258,57 @@ TEST_F(FileCommandsTest, SaveOfAReadOnlyProjectOffersSaveAs) {
     EXPECT_TRUE(QFileInfo::exists(copy));
 }
 
+// A file of another owner, mode 644, may not be written by this user (nor, by its bits, by an
+// administrator): Save refuses it as it refuses a file marked read-only.
+TEST_F(FileCommandsTest, SaveOfAnotherOwnersFileOffersSaveAs) {
+    ScriptedMessages script;
+    open(script, axis1);
+    w.state().CurrentProject()->setNeedsSaving(true);
+    if (::chown(QFile::encodeName(axis1).constData(), geteuid() == 54321 ? 54322 : 54321, getegid()) != 0)
+        GTEST_SKIP() << "Giving a file to another owner needs an administrator.";
+    ASSERT_TRUE(QFile::setPermissions(axis1, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                 QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    script.answer(vb::vbNo);
+    ASSERT_TRUE(w.menus().dispatchShortcut(QKeySequence(QStringLiteral("Ctrl+S"))));
+    EXPECT_EQ(script.texts(), QStringList{QStringLiteral(
+                                  "Project file Axis1.qdx is read-only!  Cannot save project Axis1!\rDo "
+                                  "you wish to save the project under another name?")});
+    EXPECT_EQ(readAll(axis1), projectFileBytes("axis one"));
+    EXPECT_TRUE(w.state().CurrentProject()->NeedsSaving());
+    EXPECT_FALSE(w.sbStatusBar()->panelText(1).contains(QStringLiteral("saved")));
+}
+
+// Save As onto an existing file the user may not write: refused once the dialog has asked about
+// replacing it, with another name offered; the file stays as it was.
+TEST_F(FileCommandsTest, SaveAsOntoAReadOnlyFileIsRefusedAndOffersAnotherName) {
+    ScriptedMessages script;
+    open(script, axis1);
+    script.clear();
+    ASSERT_TRUE(QFile::setPermissions(axis2, QFileDevice::ReadOwner | QFileDevice::ReadGroup |
+                                                 QFileDevice::ReadOther));
+    const QString refusal =
+        QStringLiteral("Project file Axis2.qdx is read-only!  Cannot save project Axis1!\rDo "
+                       "you wish to save the project under another name?");
+    script.choosePath(axis2).answer(vb::vbNo);
+    w.menus().menuItem(QStringLiteral("mnuFileSaveAs"))->trigger();
+    ASSERT_EQ(script.texts(), QStringList{refusal});
+    EXPECT_EQ(script.boxes().last().icon(), vb::vbExclamation);
+    EXPECT_EQ(script.dialogs().size(), 1);
+    EXPECT_EQ(readAll(axis2), projectFileBytes("axis two"));
+    EXPECT_EQ(w.state().CurrentProject()->FileName(), axis1);
+
+    // Yes: the dialog again; the name chosen then is saved.
+    const QString copy = work + QStringLiteral("/Axis3.qdx");
+    script.clear();
+    script.choosePath(axis2).answer(vb::vbYes).choosePath(copy);
+    w.menus().menuItem(QStringLiteral("mnuFileSaveAs"))->trigger();
+    EXPECT_EQ(script.texts(), QStringList{refusal});
+    EXPECT_EQ(script.dialogs().size(), 2);
+    EXPECT_EQ(readAll(axis2), projectFileBytes("axis two"));
+    EXPECT_EQ(w.state().CurrentProject()->FileName(), copy);
+    EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Project Saved As 'Axis3'"));
+}
+
 TEST_F(FileCommandsTest, ReopeningTheOpenFileAsksFirstWhenThereIsWorkToLose) {
     ScriptedMessages script;
     open(script, axis1);

@@ -27,6 +27,11 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     f.write(bytes);
 }
 
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 bool stored(qint32 root, const char* name) {
     QString value;
     return Registry::read(root, Registry::programKey(), QString::fromLatin1(name), value);
@@ -119,6 +124,37 @@ TEST_F(LifecycleTest, ExitCancelledAtTheSaveQuestionKeepsRunningAsTheFirstInstan
     EXPECT_TRUE(instance.isListening());
     EXPECT_FALSE(stored(Registry::CurrentUser, "MainLeft"));
     EXPECT_FALSE(stored(Registry::LocalMachine, "Axis"));
+}
+
+// Exit's save question on a project whose file may not be written offers Save As, as Save does:
+// saved under another name the program ends; otherwise it keeps running with the work.
+TEST_F(LifecycleTest, ExitsSaveQuestionOnAReadOnlyFileOffersSaveAs) {
+    ScriptedMessages script;
+    ASSERT_TRUE(w->CommandLineOpenProject(axis1));
+    clsPL2Project* project = w->state().CurrentProject();
+    project->setNeedsSaving(true);
+    ASSERT_TRUE(QFile::setPermissions(axis1, QFileDevice::ReadOwner | QFileDevice::ReadGroup |
+                                                 QFileDevice::ReadOther));
+    const QStringList questions = {
+        QStringLiteral("Project Axis1 has not been saved yet.\rDo you wish to save?"),
+        QStringLiteral("Project file Axis1.qdx is read-only!  Cannot save project Axis1!\rDo you wish to "
+                       "save the project under another name?")};
+    script.answer(vb::vbYes).answer(vb::vbNo);
+    EXPECT_FALSE(w->close());
+    EXPECT_EQ(script.texts(), questions);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->state().CurrentProject(), project);
+    EXPECT_TRUE(project->NeedsSaving());
+    EXPECT_EQ(readAll(axis1), projectFileBytes("axis one"));
+
+    const QString copy = dir.filePath(QStringLiteral("Axis1 copy.qdx"));
+    script.clear();
+    script.answer(vb::vbYes).answer(vb::vbYes).choosePath(copy);
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(script.texts(), questions);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(readAll(copy), projectFileBytes("axis one"));
+    EXPECT_EQ(readAll(axis1), projectFileBytes("axis one"));
 }
 
 TEST_F(LifecycleTest, CancelledExitLeavesTheHandOverToAnInstanceThatStartedMeanwhile) {

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -118,7 +119,8 @@ TEST_F(PrintDialog, TheLayoutShowsEveryCategoryAndControlWithItsText) {
         entries << frm->cmbPrintQuality()->itemText(i);
     EXPECT_EQ(entries, (QStringList{"High", "Medium", "Low", "Draft"}));
     EXPECT_EQ(frm->lblPrinterName()->text(), "Office Laser");
-    EXPECT_TRUE(frm->cmdCancel()->isDefault());
+    EXPECT_TRUE(frm->cmdPrint()->isDefault());
+    EXPECT_FALSE(frm->cmdCancel()->isDefault());
     // Nothing ticked yet: neither Print nor Preview.
     EXPECT_FALSE(frm->cmdPrint()->isEnabled());
     EXPECT_FALSE(frm->cmdPreview()->isEnabled());
@@ -178,6 +180,48 @@ TEST_F(PrintDialog, TickingAndUntickingFollowsTheCount) {
     frm->chkPrint(8)->click();
     EXPECT_FALSE(frm->cmdPrint()->isEnabled());
     EXPECT_FALSE(frm->cmdPreview()->isEnabled());
+}
+
+// Return prints what was ticked (the printer dialog comes first); with nothing ticked it does
+// nothing, and on the focused Cancel it cancels.
+TEST_F(PrintDialog, ReturnPrintsTheTickedSections) {
+    const struct {
+        const char* what;
+        bool tick;
+        bool onCancel;
+        int printerDialogs;
+        bool closed;
+    } cases[] = {
+        {"a section ticked", true, false, 1, true},
+        {"nothing ticked", false, false, 0, false},
+        {"Cancel focused", true, true, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int asked = 0;
+        ReportPrinter::setDialogHandler([&asked](QPrinter&, QWidget*) {
+            ++asked;
+            return false;
+        });
+        auto frm = load(true);
+        frm->show();
+        QApplication::setActiveWindow(frm.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frm.get()));
+        QWidget* box = frm->chkPrint(9);
+        box->setFocus();
+        if (c.tick)
+            QTest::keyClick(box, Qt::Key_Space);
+        EXPECT_EQ(frm->chkPrint(9)->isChecked(), c.tick);
+        QWidget* target = box;
+        if (c.onCancel) {
+            target = frm->cmdCancel();
+            target->setFocus();
+        }
+        QTest::keyClick(target, Qt::Key_Return);
+        EXPECT_EQ(asked, c.printerDialogs);
+        EXPECT_EQ(frm->Unloaded(), c.closed);
+        EXPECT_TRUE(script.boxes().isEmpty()) << script.texts().join('|').toStdString();
+    }
 }
 
 TEST_F(PrintDialog, TheQualityListShowsAndSetsThePrinterObjectsQuality) {

@@ -8,6 +8,7 @@
 #include "tools/clsPL2Terminal.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -122,6 +123,39 @@ TEST_F(TerminalOnline, OpensAsADocumentWindowAndClosesFromItsCloseBox) {
     EXPECT_EQ(WindowList::findByType(QStringLiteral("frmTerminal")), nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }));
     EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());
+}
+
+// Chosen from the keyboard (Alt+T, T), the command leaves the menu bar with the focus while its
+// warning is up. Once the warning has gone and the main window is active again, the keys go to
+// the terminal: "1prm100" and Return are sent, and the menus see none of them (no module switch).
+TEST_F(TerminalOnline, TheTerminalHasTheKeyboardWhenItOpens) {
+    ScriptedMessages script;
+    script.takeFocus().answer(vb::vbOK);
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QTest::keyClick(&w, Qt::Key_T, Qt::AltModifier);
+    QWidget* menu = QApplication::activePopupWidget();
+    ASSERT_NE(menu, nullptr);
+    QTest::keyClick(menu, 't');
+    ASSERT_EQ(script.texts(), QStringList{kWarning});
+    frmTerminal* frm = terminal()->frm();
+    ASSERT_NE(frm, nullptr);
+    // The window manager gives the activation back; what the program left for the event loop runs.
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), frm->Vt1())
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+
+    host.engine().clearLog();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1prm100"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(host.engine().receivedLines(), QStringList{QStringLiteral("1PRM100")});
+    EXPECT_EQ(shown(frm).first(), QStringLiteral("1PRM100"));
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(script.texts(), QStringList{kWarning});
+    EXPECT_EQ(w.state().SelectedModule(), MonitoringTroubleshooting);
 }
 
 TEST_F(TerminalOnline, ANotAnsweringDeviceIsReportedAtOpeningAndTheWindowStillOpens) {
