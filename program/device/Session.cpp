@@ -33,6 +33,13 @@ void Session::setProcedure(std::shared_ptr<clsPL2Procedure> procedure) {
     m_procedure = std::move(procedure);
 }
 
+void Session::setIsOnline(bool online) {
+    if (online == m_isOnline)
+        return;
+    m_isOnline = online;
+    emit onlineChanged(online);
+}
+
 void Session::PreOnline() {
     if (m_window)
         m_window->PreOnline();
@@ -42,14 +49,14 @@ void Session::PostOnline() {
     if (m_window)
         m_window->PostOnline();
     else
-        m_isOnline = true;
+        setIsOnline(true);
 }
 
 void Session::PostOffline() {
     if (m_window)
         m_window->PostOffline();
     else
-        m_isOnline = false;
+        setIsOnline(false);
 }
 
 void Session::UpdateEditIconToolButtons() {

@@ -85,9 +85,9 @@ public:
 
     // ---- online state, transfers ---------------------------------------------------------
     /// Online with the device. Written only by the online/offline indicators (PostOnline,
-    /// PostOffline and the failed-online path of the window).
+    /// PostOffline and the failed-online path of the window); a change is told by onlineChanged.
     bool IsOnline() const { return m_isOnline; }
-    void setIsOnline(bool online) { m_isOnline = online; }
+    void setIsOnline(bool online);
 
     TransferControl& Transfer() { return m_transfer; }
     const TransferControl& Transfer() const { return m_transfer; }
@@ -139,6 +139,11 @@ public:
 signals:
     /// The status sink: a new status word for the main window's status line.
     void statusTextChanged(const QString& status);
+    /// The online state changed (only a real change: setting the state it has is silent).
+    /// IsOnline() already gives the new state. The windows that use the link follow it: the
+    /// monitoring, servo jog and terminal windows stop using it offline, the flexible I/O window
+    /// shows the rows the module has.
+    void onlineChanged(bool online);
 
 private:
     LinkSettings m_link;

@@ -88,13 +88,18 @@ QString EditorEntryRules::GetMaximumHex(int ruleSet) const {
     return text;
 }
 
-bool EditorEntryRules::IsFloatDataValid(int row, const QString& entry, QString& message) const {
+bool EditorEntryRules::IsFloatDataValid(int row, const QString& entry, QString& message,
+                                        Restore* restore) const {
     if (!Utility::dataValidation()->IsFloat(entry)) {
         message = "Value must be a float number in the range from " +
                   GetUserUnitValue(row, ParameterColumn::Min) + " and " +
                   GetUserUnitValue(row, ParameterColumn::Max) + ".\rPrevious value has been restored!";
+        if (restore)
+            *restore = Restore::Previous;
         return false;
     }
+    if (restore)
+        *restore = Restore::KeepText;
     return IsFloatValueWithinUnitsRange(row, entry, message);
 }
 
@@ -113,12 +118,17 @@ bool EditorEntryRules::IsFloatValueWithinUnitsRange(int row, const QString& entr
     return false;
 }
 
-bool EditorEntryRules::IsLongDataValid(int row, const QString& entry, QString& message) const {
+bool EditorEntryRules::IsLongDataValid(int row, const QString& entry, QString& message,
+                                       Restore* restore) const {
     if (!Utility::dataValidation()->IsLong(entry)) {
         message = "Value must be an integer in the range from " + cell(ParameterColumn::Min, row) + " and " +
                   cell(ParameterColumn::Max, row) + ".\rPrevious value has been restored!";
+        if (restore)
+            *restore = Restore::Previous;
         return false;
     }
+    if (restore)
+        *restore = Restore::KeepText;
     return IsLongValueWithinRange(row, entry, message);
 }
 

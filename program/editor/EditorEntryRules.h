@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shared/BlockMatrix.h"
+#include "shared/Refusal.h"
 #include "shared/UnitKind.h"
 
 #include <QString>
@@ -51,11 +52,13 @@ public:
     /// The largest value rule set `ruleSet` admits, four hexadecimal digits, digit 0 last.
     QString GetMaximumHex(int ruleSet) const;
 
-    /// A decimal number in user units, within the row's limits.
-    bool IsFloatDataValid(int row, const QString& entry, QString& message) const;
+    /// A decimal number in user units, within the row's limits. A text that is no number is
+    /// refused with the previous value restored (`restore`, when given, says so); one out of range
+    /// is left for correction.
+    bool IsFloatDataValid(int row, const QString& entry, QString& message, Restore* restore = nullptr) const;
     bool IsFloatValueWithinUnitsRange(int row, const QString& entry, QString& message) const;
-    /// A 32-bit whole number within the row's limits.
-    bool IsLongDataValid(int row, const QString& entry, QString& message) const;
+    /// A 32-bit whole number within the row's limits; refusals as IsFloatDataValid's.
+    bool IsLongDataValid(int row, const QString& entry, QString& message, Restore* restore = nullptr) const;
     bool IsLongValueWithinRange(int row, const QString& entry, QString& message) const;
     /// Four hexadecimal digits that respect the row's fixed digits and its rule set, compared
     /// with `oldValue` (the cell's current text). Upper-cases and pads `entry` to four digits.

@@ -880,16 +880,8 @@ void clsPL2Editor::BringToFront() {
 }
 
 void clsPL2Editor::frm_PropertiesChangeAccepted() {
-    ErrorReporter::guarded(QStringLiteral("clsPL2Editor.frm_PropertiesChangeAccepted"), [this] {
-        if (!m_window || !m_window->IsDirty())
-            return;
-        setNeedsSaving(true);
-        setIsDirty(true);
-        // Once saved, the window's changes are the project's: a later OK or Apply with nothing new
-        // must not mark the project as changed again (the save question would claim unsaved work).
-        if (SaveToDB())
-            m_window->setIsDirty(false);
-    });
+    ErrorReporter::guarded(QStringLiteral("clsPL2Editor.frm_PropertiesChangeAccepted"),
+                           [this] { takeWindowChanges([this] { return SaveToDB(); }); });
 }
 
 void clsPL2Editor::frm_PropertiesChangeCanceled() {

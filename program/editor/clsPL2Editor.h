@@ -162,6 +162,7 @@ public:
     void BringToFront() override;
     /// The owned window (made now if it was not yet), or null when the editor was made without one.
     EditorWindow* Window() const { return m_window.window(); }
+    ToolWindow* madeWindow() const override { return m_window.made(); }
     clsPL2Project& Project() const { return m_project; }
 
 private:

@@ -431,14 +431,7 @@ void clsPL2Tuning::frm_PropertiesChangeAccepted() {
         if (!m_window)
             return;
         takeWindowsRigidity();
-        if (!m_window->IsDirty())
-            return;
-        setNeedsSaving(true);
-        setIsDirty(true);
-        // Once saved, the window's changes are the project's: a later OK or Apply with nothing new
-        // must not mark the project as changed again (the save question would claim unsaved work).
-        if (SaveToDB())
-            m_window->setIsDirty(false);
+        takeWindowChanges([this] { return SaveToDB(); });
     });
 }
 

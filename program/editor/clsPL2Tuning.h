@@ -87,6 +87,7 @@ public:
     void BringToFront() override;
     /// The owned window (made now if it was not yet), or null when the group was made without one.
     TuningWindow* Window() const { return m_window.window(); }
+    ToolWindow* madeWindow() const override { return m_window.made(); }
 
 private:
     QString GetSelectedComboListIndex(int row) const;

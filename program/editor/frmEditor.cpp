@@ -395,35 +395,34 @@ bool frmEditor::ValidateEdit(int row, int col, QString& entry, const QString& ol
         const QString pn = cell(ParameterColumn::Pn, row);
         const QStringList items = cell(ParameterColumn::ListItem, row).split(QLatin1Char('|'));
         if (pn == QLatin1String("Pn800") && entry != items.value(1)) {
-            m_vsFG->restorePreviousValue();
-            MsgBox("Existing version functions only with RS422+Echo Back!\rValue has been restored!",
-                   vb::vbExclamation);
+            m_vsFG->refuse("Existing version functions only with RS422+Echo Back!\rValue has been restored!",
+                           vb::vbExclamation, Restore::Previous);
             return;
         }
         if (pn == QLatin1String("Pn802") && entry != items.value(1)) {
-            m_vsFG->restorePreviousValue();
-            MsgBox("Existing version functions only with OK=Answer is back!\rValue has been restored!",
-                   vb::vbExclamation);
+            m_vsFG->refuse(
+                "Existing version functions only with OK=Answer is back!\rValue has been restored!",
+                vb::vbExclamation, Restore::Previous);
             return;
         }
         if (!isListRow(row)) {
             QString message;
+            Restore restore = Restore::KeepText;
             UnitKind kind;
             bool ok = false;
             if (m_rules.isHexRow(row)) {
                 ok = m_rules.IsHexDataValid(row, entry, oldText, message);
             } else if (EditorEntryRules::unitKindOf(pn, kind)) {
-                ok = m_rules.IsFloatDataValid(row, entry, message);
+                ok = m_rules.IsFloatDataValid(row, entry, message, &restore);
                 if (ok)
                     entry = Utility::utility()->ChangeIndividualResolution(entry, Resolution());
             } else {
-                ok = m_rules.IsLongDataValid(row, entry, message);
+                ok = m_rules.IsLongDataValid(row, entry, message, &restore);
                 if (ok)
                     entry = QString::number(qint32(QLocale().toDouble(entry.trimmed())));
             }
             if (!ok) {
-                m_vsFG->refusedWith(message);
-                MsgBox(message, vb::vbExclamation);
+                m_vsFG->refuse(message, vb::vbExclamation, restore);
                 return;
             }
         }

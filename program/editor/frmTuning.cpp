@@ -479,17 +479,17 @@ bool frmTuning::ValidateEdit(int row, int col, QString& entry, const QString& ol
     ErrorReporter::guarded("frmTuning.vsFG_ValidateEdit", [&] {
         if (!isListRow(row)) {
             QString message;
+            Restore restore = Restore::KeepText;
             bool ok = false;
             if (m_rules.isHexRow(row)) {
                 ok = m_rules.IsHexDataValid(row, entry, oldText, message);
             } else {
-                ok = m_rules.IsLongDataValid(row, entry, message);
+                ok = m_rules.IsLongDataValid(row, entry, message, &restore);
                 if (ok)
                     entry = QString::number(qint32(QLocale().toDouble(entry.trimmed())));
             }
             if (!ok) {
-                m_vsFG->refusedWith(message);
-                MsgBox(message, vb::vbExclamation);
+                m_vsFG->refuse(message, vb::vbExclamation, restore);
                 return;
             }
         }

@@ -477,15 +477,9 @@ void PropertyGroupFrame::bringToFront() {
 void PropertyGroupFrame::frm_PropertiesChangeAccepted() {
     ErrorReporter::guarded(
         QStringLiteral("cls") + m_identity.word + QStringLiteral(".frm_PropertiesChangeAccepted"), [this] {
-            if (!m_window || !m_window->IsDirty())
-                return;
-            m_item.setNeedsSaving(true);
-            m_item.setIsDirty(true);
             QStringList changed;
-            // Once saved, the window's changes are the project's: a later OK or Apply with nothing new
-            // must not mark the project as changed again (the save question would claim unsaved work).
-            if (saveRows(&changed))
-                m_window->setIsDirty(false);
+            if (!m_item.takeWindowChanges([this, &changed] { return saveRows(&changed); }))
+                return;
             if (!changed.isEmpty())
                 valuesApplied(changed);
             emitApplied();

@@ -60,6 +60,8 @@ public:
     clsPL2Project& Project() const { return m_project; }
     /// The group's window object, made on first use (it then lives as long as the group).
     PropertiesWindow* Window() const { return m_window.window(); }
+    /// The window if it has been made; never makes it.
+    PropertiesWindow* madeGroupWindow() const { return m_window.made(); }
 
     /// Replaces the table by a copy of `matrix` (a sibling group writing its shared rows back).
     void LetBlockMatrix(const BlockMatrix& matrix);
@@ -243,6 +245,7 @@ public:
 
     BlockMatrix GetBlockMatrix() const override { return arBlockMatrix; }
     BlockMatrix* LoadFromProject() override { return &arBlockMatrix; }
+    ToolWindow* madeWindow() const override { return madeGroupWindow(); }
 
     bool Show_() override { return show(); }
     void Unload_() override { unload(); }

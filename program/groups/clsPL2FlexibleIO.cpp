@@ -20,7 +20,14 @@ const QStringList& clsPL2FlexibleIO::Parameters() {
 clsPL2FlexibleIO::clsPL2FlexibleIO(clsPL2Project& project, const WindowFactory& makeWindow)
     : PropertyGroup(
           project, {QStringLiteral("FlexibleIO"), QStringLiteral("Flexible I/O Configuration"), Parameters()},
-          makeWindow) {}
+          makeWindow) {
+    // Which firmware rows the module has is known only online: the open window follows each
+    // change (a closed one asks when it shows).
+    connect(&project.session(), &Session::onlineChanged, this, [this] {
+        if (PropertiesWindow* window = madeGroupWindow(); window && window->isLoaded())
+            window->UpdateFlexibleIOGrid();
+    });
+}
 
 void clsPL2FlexibleIO::LetBlockMatrix(const BlockMatrix& matrix) {
     PropertyGroupFrame::LetBlockMatrix(matrix);

@@ -8,7 +8,8 @@
 /// - Pn833 and Pn834 exist only on option firmware version 3 or later. Each transfer asks the
 ///   device once, before its first row; on older firmware a download counts and reports a marked
 ///   Pn833 or Pn834 without sending it (it stays marked), and an upload reports them without
-///   reading them. The window hides the two rows while online with older firmware.
+///   reading them. The window hides the two rows while online with older firmware, and follows
+///   each change between online and offline while it is open.
 /// - A save adds, marked "1", the records that a project made before a parameter existed lacks;
 ///   a list row without a record shows its default's item.
 /// - Pn80C and Pn80D are also rows of the over-travel group: an edit here reaches that group's

@@ -564,9 +564,9 @@ bool frmProperties::ValidateEdit(int row, int col, QString& entry) {
     const bool ran = ErrorReporter::guarded(QStringLiteral("frmProperties.vsFG_ValidateEdit"), [&] {
         if (!isListRow(row)) {
             QString message;
-            if (!m_rules.IsFloatDataValid(row, entry, message)) {
-                m_vsFG->refusedWith(message);
-                MsgBox(message, vb::vbOKOnly | vb::vbExclamation);
+            Restore restore = Restore::KeepText;
+            if (!m_rules.IsFloatDataValid(row, entry, message, &restore)) {
+                m_vsFG->refuse(message, vb::vbOKOnly | vb::vbExclamation, restore);
                 accepted = false;
                 return;
             }
@@ -576,16 +576,15 @@ bool frmProperties::ValidateEdit(int row, int col, QString& entry) {
         const QString pn = cell(PC::Pn, row);
         const qsizetype position = splitItems(cell(PC::ListItem, row)).indexOf(entry);
         if (pn == QLatin1String("Pn800") && position != 1) {
-            m_vsFG->restorePreviousValue();
-            MsgBox(QStringLiteral("Existing version functions only with RS422 + Echoback (RS232 + "
-                                  "Echoback)!\rValue has been restored!"),
-                   vb::vbOKOnly | vb::vbExclamation);
+            m_vsFG->refuse(QStringLiteral("Existing version functions only with RS422 + Echoback (RS232 + "
+                                          "Echoback)!\rValue has been restored!"),
+                           vb::vbOKOnly | vb::vbExclamation, Restore::Previous);
             accepted = false;
         } else if (pn == QLatin1String("Pn802") && position != 1) {
-            m_vsFG->restorePreviousValue();
-            MsgBox(QStringLiteral("Existing version functions only with OK=Answer is back!\rValue has been "
-                                  "restored!"),
-                   vb::vbOKOnly | vb::vbExclamation);
+            m_vsFG->refuse(
+                QStringLiteral("Existing version functions only with OK=Answer is back!\rValue has "
+                               "been restored!"),
+                vb::vbOKOnly | vb::vbExclamation, Restore::Previous);
             accepted = false;
         }
     });

@@ -53,9 +53,11 @@ void IndexRowRules::setCell(int col, int row, const QString& text) {
 
 // ---- typed cells ------------------------------------------------------------------------------
 
-bool IndexRowRules::ValidateEdit(int row, int col, QString& text, QString& message) const {
+bool IndexRowRules::ValidateEdit(int row, int col, QString& text, QString& message, Restore* restore) const {
     text = text.trimmed();
     message.clear();
+    if (restore)
+        *restore = Restore::KeepText;
     if (text.isEmpty())
         return true;
     switch (col) {
@@ -74,13 +76,13 @@ bool IndexRowRules::ValidateEdit(int row, int col, QString& text, QString& messa
     case Position:
         return checkPositionText(text, message);
     case Speed:
-        return checkNumber(text, message, col, "Speed value must be numeric!");
+        return checkNumber(text, message, col, "Speed value must be numeric!", restore);
     case RDST:
         if (text == QLatin1String("-"))
             return true;
-        return checkNumber(text, message, col, "Registration Distance value must be numeric!");
+        return checkNumber(text, message, col, "Registration Distance value must be numeric!", restore);
     case RSPD:
-        return checkNumber(text, message, col, "Registration Speed value must be numeric!");
+        return checkNumber(text, message, col, "Registration Speed value must be numeric!", restore);
     case POut:
         return checkPOutText(text, message);
     case Event:
@@ -113,7 +115,8 @@ bool IndexRowRules::ValidateEdit(int row, int col, QString& text, QString& messa
     }
 }
 
-bool IndexRowRules::checkNumber(QString& text, QString& message, int col, const char* numericMessage) const {
+bool IndexRowRules::checkNumber(QString& text, QString& message, int col, const char* numericMessage,
+                                Restore* restore) const {
     QString error;
     if (!Utility::dataValidation()->IsFloat(text, error)) {
         message = error + CR + QLatin1String(numericMessage);
@@ -121,6 +124,8 @@ bool IndexRowRules::checkNumber(QString& text, QString& message, int col, const 
     }
     if (!WithinAllowableRange(text, error, col)) {
         message = error + CR + QStringLiteral("Previous value has been restored!");
+        if (restore)
+            *restore = Restore::Previous;
         return false;
     }
     text = Utility::utility()->ChangeIndividualResolution(text, m_units.resolution);

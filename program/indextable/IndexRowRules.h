@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shared/BlockMatrix.h"
+#include "shared/Refusal.h"
 
 #include <QString>
 #include <QStringList>
@@ -50,8 +51,9 @@ public:
     /// The check of a typed cell: trims `text`, rewrites a number into the project's form (Speed,
     /// RDST, RSPD with the resolution's decimals, Loop without leading zeros, Position distances
     /// and Event timers likewise). An empty text passes unchecked. False with `message` for a
-    /// refused entry.
-    bool ValidateEdit(int row, int col, QString& text, QString& message) const;
+    /// refused entry; `restore`, when given, says whether the message restores the previous value
+    /// (a Speed, RDST or RSPD out of range) or leaves the text for correction.
+    bool ValidateEdit(int row, int col, QString& text, QString& message, Restore* restore = nullptr) const;
     /// Speed, RDST or RSPD `value` inside its column's user-unit range (both ends included).
     bool WithinAllowableRange(const QString& value, QString& error, int col) const;
 
@@ -105,7 +107,8 @@ private:
     QString cell(int col, int row) const;
     void setCell(int col, int row, const QString& text);
     void registerLabel(const QString& label);
-    bool checkNumber(QString& text, QString& message, int col, const char* numericMessage) const;
+    bool checkNumber(QString& text, QString& message, int col, const char* numericMessage,
+                     Restore* restore) const;
 
     BlockMatrix* m_table;
     Units m_units;

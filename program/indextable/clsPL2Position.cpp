@@ -143,15 +143,8 @@ void clsPL2Position::UpdateUnitsDisplayed() {
 }
 
 void clsPL2Position::onChangeAccepted() {
-    if (!m_window->IsDirty())
-        return;
-    setNeedsSaving(true);
-    setIsDirty(true);
-    // Once saved, the window's changes are the project's: a later OK or Apply with nothing new
-    // must not mark the project as changed again (the save question would claim unsaved work).
-    if (SaveToDB())
-        m_window->setIsDirty(false);
-    raiseApplied();
+    if (takeWindowChanges([this] { return SaveToDB(); }))
+        raiseApplied();
 }
 
 void clsPL2Position::onChangeCanceled() {

@@ -42,6 +42,7 @@ public:
 
     /// The editor window (made now if it was not yet), or null when the program has none.
     PositionWindow* window() const { return m_window.window(); }
+    ToolWindow* madeWindow() const override { return m_window.made(); }
 
     /// Row buffer state, passed straight to the window (false without one).
     void setCanCopyRow(bool value);

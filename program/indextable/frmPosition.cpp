@@ -482,11 +482,11 @@ bool frmPosition::ValidateEdit(int row, int col, QString& text) {
         units.resolution = Resolution();
         m_rules.setUnits(units);
         QString message;
-        accepted = m_rules.ValidateEdit(row, col, text, message);
+        Restore restore = Restore::KeepText;
+        accepted = m_rules.ValidateEdit(row, col, text, message, &restore);
         if (accepted)
             return;
-        m_vsFG->refusedWith(message);
-        MsgBox(message, vb::vbExclamation | vb::vbOKOnly);
+        m_vsFG->refuse(message, vb::vbExclamation | vb::vbOKOnly, restore);
     });
     return accepted;
 }

@@ -113,11 +113,11 @@ bool FileController::closeBeforeOpening(const QString& path, bool restoreFolderO
         return true;
     // Only a project that is really open has unsaved changes to lose: after a failed open the
     // object keeps the name it tried, but has no working copy. A project saved and not changed
-    // since has none either, unless a window still holds edits: the warning would say what is not so.
-    const bool workToLose =
-        old->NeedsSaving() || old->ProjectNeedsSaving() || WindowList::loaded().size() > 1;
+    // since has none either, unless a window still holds edits: the warning would say what is not
+    // so. An open window that holds nothing (monitoring, the terminal, a table only looked at)
+    // loses nothing.
     if (!path.isEmpty() && old->FileName() == path && QFileInfo::exists(old->ProjectDatabasePath()) &&
-        workToLose &&
+        old->HoldsUnsavedChanges() &&
         MsgBox(QStringLiteral("Reopening active project will restore any unsaved changes to previously "
                               "saved values!") +
                    CR + QStringLiteral("Do you wish to continue?"),

@@ -3,7 +3,6 @@
 #include "device/clsPL2Pelta2.h"
 #include "device/clsPL2ProductInfo.h"
 #include "device/frmCommunications.h"
-#include "groups/PropertiesWindow.h"
 #include "mainwindow/MainStatusBar.h"
 #include "mainwindow/MainWindowState.h"
 #include "mainwindow/ModuleController.h"
@@ -11,7 +10,6 @@
 #include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
 #include "platform/WaitCursor.h"
-#include "platform/WindowList.h"
 
 #include <QAction>
 #include <QPointer>
@@ -74,7 +72,6 @@ void OnlineController::PostOnline() {
     status->setPanelPicture(2);
     status->setStatus(QStringLiteral("Online"));
     m_window.modules().DisplayStatusModuleToolBar(true);
-    RefreshFlexibleIOWindows();
 }
 
 void OnlineController::PostOffline() {
@@ -84,7 +81,6 @@ void OnlineController::PostOffline() {
     status->setPanelPicture(1);
     status->setStatus(QStringLiteral("Offline"));
     m_window.modules().DisplayStatusModuleToolBar(false);
-    RefreshFlexibleIOWindows();
 }
 
 void OnlineController::FailedOnline() {
@@ -104,21 +100,6 @@ void OnlineController::FailedOnline() {
                vb::vbExclamation | vb::vbOKOnly);
     else
         CommunicationsSettingsOpen();
-}
-
-bool OnlineController::RefreshFlexibleIOWindows() {
-    try {
-        const QList<WindowList::Entry> loaded = WindowList::loaded();
-        for (const WindowList::Entry& entry : loaded) {
-            if (!entry.window || entry.caption() != QLatin1String("Flexible I/O Configuration"))
-                continue;
-            if (auto* window = dynamic_cast<PropertiesWindow*>(entry.window.data()))
-                window->UpdateFlexibleIOGrid();
-        }
-        return true;
-    } catch (...) {
-        return false;
-    }
 }
 
 void OnlineController::CommunicationsSettingsOpen() {

@@ -42,7 +42,6 @@ public:
 
 private:
     void FailedOnline();
-    bool RefreshFlexibleIOWindows();
 
     frmMain& m_window;
     MainWindowState& m_state;

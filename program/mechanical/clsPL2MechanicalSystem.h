@@ -123,6 +123,7 @@ public:
     clsPL2Project* Project() const { return m_project; }
     /// The window of this model (made now if it was not yet); null when no maker was installed.
     MechanicalSystemWindow* Window() const { return frm.window(); }
+    ToolWindow* madeWindow() const override { return frm.made(); }
 
 private:
     // model

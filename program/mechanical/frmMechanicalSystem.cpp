@@ -613,8 +613,9 @@ bool frmMechanicalSystem::vsFG_ValidateEdit(int row, int col, QString& entry, co
     ErrorReporter::guarded("frmMechanicalSystem.vsFG_ValidateEdit", [&] {
         QString strError;
         bool blnRestore = false;
+        Restore refused = Restore::KeepText;
         const bool measureOrRatio = QStringList{"Pn82F.0", "Pn82B", "Pn82C", "Pn82D"}.contains(pnOf(row));
-        if (ValidateValue(strError, blnRestore)) {
+        if (ValidateValue(strError, blnRestore, refused)) {
             ValidateResolution();
             UpdateCheckSum(row);
             MarkDirtyItems(m_editText);
@@ -625,14 +626,12 @@ bool frmMechanicalSystem::vsFG_ValidateEdit(int row, int col, QString& entry, co
                 SetEGR();
             accepted = true;
         } else if (!blnRestore) {
-            MsgBox(strError, vb::vbExclamation);
-        } else if (MsgBox(strError, vb::vbExclamation | vb::vbYesNo) == vb::vbNo) {
+            m_vsFG->refuse(strError, vb::vbExclamation, refused);
+        } else if (m_vsFG->refuse(strError, vb::vbExclamation | vb::vbYesNo, Restore::Previous) == vb::vbNo) {
+            // No keeps the entry after all.
             UpdateCheckSum(row);
             MarkDirtyItems(m_editText);
             accepted = true;
-        } else {
-            // Yes: the previous value is restored, and shown again.
-            m_vsFG->restorePreviousValue();
         }
     });
     entry = m_editText;

@@ -3,6 +3,7 @@
 #include "mechanical/MechanicalSystemWindow.h"
 #include "shared/BlockMatrix.h"
 #include "shared/ModalWindow.h"
+#include "shared/Refusal.h"
 #include "shared/UnitKind.h"
 
 #include <QModelIndex>
@@ -126,7 +127,10 @@ private:
     void resolutionCorrected();
 
     // validation
-    bool ValidateValue(QString& strError, bool& blnRestore);
+    /// False refuses the entry with `strError`: as a question whose Yes restores the previous
+    /// value when `blnRestore`, else in a box after which the cell's editor holds what `refused`
+    /// says.
+    bool ValidateValue(QString& strError, bool& blnRestore, Restore& refused);
     bool ValidateProperties(QString& strError);
     /// Checks the entries; a failed check is shown and false returned.
     bool validateOrReport();

@@ -61,12 +61,13 @@ bool frmMechanicalSystem::ValidateWholeNumber(QString& strError) const {
     return true;
 }
 
-bool frmMechanicalSystem::ValidateValue(QString& strError, bool& blnRestore) {
+bool frmMechanicalSystem::ValidateValue(QString& strError, bool& blnRestore, Restore& refused) {
     const QString pn = pnOf(m_editRow);
     BlockMatrix& t = *table();
     if (pn == QLatin1String("Pn82E.0")) {
         if (!ValidateUnits(strError)) {
             blnRestore = false;
+            refused = Restore::KeepText;
             return false;
         }
         setDistanceUnits(m_editText);
@@ -88,7 +89,7 @@ bool frmMechanicalSystem::ValidateValue(QString& strError, bool& blnRestore) {
                                       : Utility::dataValidation()->IsPositiveInteger(m_editText, strError);
         if (!valid) {
             strError += PreviousRestored;
-            m_vsFG->restorePreviousValue();
+            refused = Restore::Previous;
             blnRestore = false;
             return false;
         }
@@ -117,7 +118,7 @@ bool frmMechanicalSystem::ValidateValue(QString& strError, bool& blnRestore) {
     if (Rec::UnitKindOf(pn, kind)) {
         if (!Utility::dataValidation()->IsPositiveFloat(m_editText, strError)) {
             strError += PreviousRestored;
-            m_vsFG->restorePreviousValue();
+            refused = Restore::Previous;
             blnRestore = false;
             return false;
         }
@@ -132,7 +133,7 @@ bool frmMechanicalSystem::ValidateValue(QString& strError, bool& blnRestore) {
     if (pn == QLatin1String("Pn82F.0")) {
         if (!Utility::dataValidation()->IsPositiveFloat(m_editText, strError)) {
             strError += "\rPlease enter a positive float value." + PreviousRestored;
-            m_vsFG->restorePreviousValue();
+            refused = Restore::Previous;
             blnRestore = false;
             return false;
         }

@@ -620,6 +620,12 @@ bool clsPL2Project::ProjectNeedsSaving() const {
     return any;
 }
 
+bool clsPL2Project::HoldsUnsavedChanges() const {
+    bool any = m_needsSaving;
+    forEachDataChild(*this, [&any](ProjectItem* item) { any = any || item->HoldsUnsavedChanges(); });
+    return any;
+}
+
 QString clsPL2Project::WhatIsDirty() const {
     QStringList dirty;
     for (ChildKind kind : ChildKinds::inOrder(&ChildKindRow::listOrder))

@@ -161,6 +161,9 @@ public:
     void setNeedsSaving(bool v) { m_needsSaving = v; }
     /// OR of the ten data children's NeedsSaving (the project's own flag is not part of it).
     bool ProjectNeedsSaving() const;
+    /// Unsaved work anywhere in the project: its own NeedsSaving, or a data child's unsaved
+    /// changes, its window's included. What reopening the project from its file would lose.
+    bool HoldsUnsavedChanges() const;
     /// Names of the children whose IsDirty is set, ", "-joined, in a fixed order.
     QString WhatIsDirty() const;
     /// Download New: sends the dirty items, stores the tables in the device, resets the device

@@ -246,6 +246,12 @@ void BlockMatrixDelegate::setEditorData(QWidget* editor, const QModelIndex& inde
         combo->setCurrentIndex(combo->findText(index.data(Qt::EditRole).toString(), Qt::MatchExactly));
         return;
     }
+    // A window redraws its cells (refresh) while an editor is open on one of them: an editor that
+    // already holds the cell's text keeps its selection, so a restored value, selected to be
+    // typed over, is not turned into one that typing appends to.
+    if (auto* line = qobject_cast<QLineEdit*>(editor);
+        line && line->text() == index.data(Qt::EditRole).toString())
+        return;
     QStyledItemDelegate::setEditorData(editor, index);
 }
 
@@ -335,9 +341,9 @@ bool BlockMatrixGrid::enterText(int row, int col, const QString& text) {
     return accepted;
 }
 
-void BlockMatrixGrid::refusedWith(const QString& message) {
-    if (message.endsWith(QLatin1String("Previous value has been restored!")))
-        restorePreviousValue();
+int BlockMatrixGrid::refuse(const QString& message, int style, Restore restore) {
+    m_restoreRefused = restore == Restore::Previous;
+    return MsgBox(message, style);
 }
 
 bool BlockMatrixGrid::commitEditorText(int row, int col, const QString& text) {

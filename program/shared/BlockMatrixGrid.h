@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shared/BlockMatrix.h"
+#include "shared/Refusal.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -190,16 +191,16 @@ public:
     bool enterText(int row, int col, const QString& text);
     /// An entry ended in the in-place editor. When checking it showed a message, the user is
     /// brought back to the cell afterwards, in this grid's window, with the editor open again: on
-    /// the refused text, so it can be corrected, or on the cell's previous text when the
-    /// validator said so (restorePreviousValue). Leaving that editor again untouched shows no
-    /// second message: the cell keeps its previous text.
+    /// the refused text, so it can be corrected, or, selected so that typing replaces it, on the
+    /// cell's previous text when the refusal said so (refuse). Leaving that editor again untouched
+    /// shows no second message: the cell keeps its previous text.
     bool commitEditorText(int row, int col, const QString& text);
-    /// Called by a validator whose refusal message tells the user that the previous value is
-    /// (or will be) restored: the editor reopens on the cell's previous text, not the refused one.
-    void restorePreviousValue() { m_restoreRefused = true; }
-    /// Called by a validator that refuses an entry with `message`: as restorePreviousValue when
-    /// the message tells the user that the previous value has been restored.
-    void refusedWith(const QString& message);
+    /// Refuses the entry being checked: the validator calls it and returns false. Shows `message`
+    /// in one box of `style` (icon and buttons, as MsgBox takes them) and returns the button
+    /// pressed. `restore` says what the cell's editor holds when it opens again. A validator that
+    /// asks and lets the entry through on the answer (returns true) has refused nothing, and no
+    /// editor opens again.
+    int refuse(const QString& message, int style, Restore restore);
 
     /// Whether the cell is one the user may edit by choosing from a list.
     bool isListCell(int row, int col) const;

@@ -1,1 +1,19 @@
 #include "shared/ProjectItem.h"
+
+#include "shared/ToolWindow.h"
+
+bool ProjectItem::HoldsUnsavedChanges() const {
+    const ToolWindow* window = madeWindow();
+    return NeedsSaving() || (window && window->NotCommitted());
+}
+
+bool ProjectItem::takeWindowChanges(const std::function<bool()>& save) {
+    ToolWindow* window = madeWindow();
+    if (!window || !window->IsDirty())
+        return false;
+    setNeedsSaving(true);
+    setIsDirty(true);
+    if (save())
+        window->setIsDirty(false);
+    return true;
+}

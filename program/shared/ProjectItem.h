@@ -8,6 +8,9 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
+
+class ToolWindow;
 
 /// Any child of the open project, and the events every kind raises, each carrying the kind so that
 /// the project relays one signal for all of them. The project connects to them with direct
@@ -76,6 +79,20 @@ public:
     /// Changes not yet saved to the project file.
     virtual bool NeedsSaving() const { return m_needsSaving; }
     virtual void setNeedsSaving(bool value) { m_needsSaving = value; }
+
+    /// The item's tool window once it has been made; null before, and for an item without one.
+    /// Asking never makes it.
+    virtual ToolWindow* madeWindow() const { return nullptr; }
+    /// Work that only this session holds: changes not yet saved to the project file, or changes
+    /// (edits, an upload) that the item's window shows and has not handed over. Reopening the
+    /// project from its file loses them.
+    bool HoldsUnsavedChanges() const;
+    /// The changes accepted in the item's window (OK or Apply) become the item's: marked for
+    /// saving and download, and written into the working copy by `save`. Once saved they are the
+    /// project's, and the window no longer holds them, so a later OK or Apply with nothing new
+    /// marks nothing again (the save question would claim unsaved work). False, doing nothing,
+    /// when the window held no changes.
+    bool takeWindowChanges(const std::function<bool()>& save);
 
     /// Loads the item's table from the project's working copy. Failures are shown by the item
     /// itself; the result says whether the read succeeded.

@@ -142,15 +142,8 @@ template <class Layout> void CellTable<Layout>::UpdateUnitsDisplayed() {
 }
 
 template <class Layout> void CellTable<Layout>::onChangeAccepted() {
-    if (!m_window->IsDirty())
-        return;
-    this->setNeedsSaving(true);
-    this->setIsDirty(true);
-    // Once saved, the window's changes are the project's: a later OK or Apply with nothing new
-    // must not mark the project as changed again (the save question would claim unsaved work).
-    if (SaveToDB())
-        m_window->setIsDirty(false);
-    this->raiseApplied();
+    if (this->takeWindowChanges([this] { return SaveToDB(); }))
+        this->raiseApplied();
 }
 
 template <class Layout> void CellTable<Layout>::onChangeCanceled() {

@@ -126,6 +126,7 @@ public:
 
     /// The editor window (made now if it was not yet), or null when the program has none.
     CellTableWindow* window() const { return m_window.window(); }
+    ToolWindow* madeWindow() const override { return m_window.made(); }
 
     /// Cell buffer state, passed straight to the window (false without one).
     void setCanCopyCell(bool vNewValue);

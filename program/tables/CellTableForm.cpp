@@ -474,9 +474,8 @@ bool CellTableForm::ValidateEdit(int col, QString& text) {
         }
         QString strError;
         if (!Utility::dataValidation()->IsFloat(text, strError) || !WithinAllowableRange(text, strError)) {
-            m_vsFG->restorePreviousValue();
-            MsgBox(strError + CR + QStringLiteral("Previous value has been restored!"),
-                   vb::vbExclamation | vb::vbOKOnly);
+            m_vsFG->refuse(strError + CR + QStringLiteral("Previous value has been restored!"),
+                           vb::vbExclamation | vb::vbOKOnly, Restore::Previous);
             return;
         }
         text = Utility::utility()->ChangeIndividualResolution(text, Resolution());

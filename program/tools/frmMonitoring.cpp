@@ -33,9 +33,6 @@
 
 namespace {
 
-// While offline a pass reads nothing; the loop keeps going at this pace instead of spinning.
-constexpr int kOfflinePassDelayMs = 250;
-
 constexpr int kStatusTab = 0;
 constexpr int kHelpStatus = 11;
 constexpr int kHelpAlarm = 12;
@@ -205,6 +202,12 @@ frmMonitoring::frmMonitoring(Session& session, clsPL2Project* project, QWidget* 
     m_tmrMonitor->setObjectName(QStringLiteral("tmrMonitor"));
     m_tmrMonitor->setSingleShot(true);
     connect(m_tmrMonitor, &QTimer::timeout, this, &frmMonitoring::tmrMonitor_Timer);
+    // Offline nothing is polled: values and lamps left on screen must not look live, and a pass
+    // under way reads nothing more. The status bar keeps the offline text the main window put there.
+    connect(&m_session, &Session::onlineChanged, this, [this](bool online) {
+        if (!online && blnUpdate)
+            showStopped();
+    });
 
     m_sstMonitoring = new QTabWidget(this);
     m_sstMonitoring->setObjectName(QStringLiteral("sstMonitoring"));
@@ -720,18 +723,12 @@ void frmMonitoring::showStopped() {
 }
 
 void frmMonitoring::scheduleNextPass() {
-    m_tmrMonitor->start(m_session.IsOnline() ? 0 : kOfflinePassDelayMs);
+    m_tmrMonitor->start(0);
 }
 
 void frmMonitoring::tmrMonitor_Timer() {
     if (!blnUpdate)
         return;
-    if (!m_session.IsOnline()) {
-        // Offline nothing is polled: values and lamps left on screen must not look live. The
-        // status bar keeps the offline text the main window put there.
-        showStopped();
-        return;
-    }
     if (m_passDepth > 0) {
         // This tick arrived in a running pass's yield; the pass goes on first.
         scheduleNextPass();
@@ -743,10 +740,6 @@ void frmMonitoring::tmrMonitor_Timer() {
     });
     if (!blnUpdate)
         return;
-    if (!m_session.IsOnline()) {
-        showStopped();
-        return;
-    }
     // An unexpected error would repeat on every pass, and a lost link answers nothing more.
     if (!completed || m_linkFault)
         stopMonitoring();
@@ -755,7 +748,8 @@ void frmMonitoring::tmrMonitor_Timer() {
 }
 
 bool frmMonitoring::UpdateData() {
-    if (!m_session.IsOnline())
+    // Monitoring runs only online: going offline stops it.
+    if (!blnUpdate)
         return false;
     struct Depth {
         int& depth;
@@ -767,9 +761,9 @@ bool frmMonitoring::UpdateData() {
     for (int i = 0; i < ItemCount; ++i) {
         if (!blnMonitor[static_cast<size_t>(i)])
             continue;
-        // Gone offline inside this pass (the Offline command runs in its yield): the closed line
-        // answers nothing, and its errors are not the device's.
-        if (!blnUpdate || !m_session.IsOnline())
+        // Stopped inside this pass (Stop, or the Offline command, runs in its yield): offline the
+        // closed line answers nothing, and its errors are not the device's.
+        if (!blnUpdate)
             return false;
         if (i == kAlarmItem) {
             AlarmStep();

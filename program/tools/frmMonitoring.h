@@ -49,9 +49,10 @@ private:
 ///
 /// Polling runs in passes. A pass reads every selected item once, yielding to the event loop after
 /// each read so that the window's own buttons and the other windows stay usable; the next pass is
-/// started by a zero-interval timer (a short delay while offline, when passes read nothing). A pass
-/// marks the session busy, so the project cannot be replaced under it. When the link fails on
-/// an alarm, history or error read, the fault is shown once and monitoring stops after that pass.
+/// started by a zero-interval timer. A pass marks the session busy, so the project cannot be
+/// replaced under it. When the link fails on an alarm, history or error read, the fault is shown
+/// once and monitoring stops after that pass. Going offline stops monitoring at once, as Stop does
+/// (a pass under way reads nothing more), and leaves the status bar to the main window.
 ///
 /// The owner (clsPL2Monitoring) keeps one window object from one loading to the next; every
 /// loading starts afresh: nothing selected, "Machine Units", units and factors read from the
@@ -80,8 +81,8 @@ public:
     /// Monitoring runs (between Begin and Stop).
     bool isMonitoring() const { return blnUpdate; }
 
-    /// One pass: reads each selected item once and shows it. False when offline (nothing read) or
-    /// when monitoring was stopped during the pass.
+    /// One pass: reads each selected item once and shows it. False when monitoring does not run
+    /// (nothing read; offline it never does) or was stopped during the pass.
     bool UpdateData();
 
     // ---- controls, by their designer names ---------------------------------------------------

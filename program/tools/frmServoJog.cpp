@@ -200,6 +200,10 @@ frmServoJog::frmServoJog(clsPL2Project& project, QWidget* parent)
     connect(m_cmdServo, &QPushButton::clicked, this, &frmServoJog::cmdServo_Click);
     connect(m_cmdExit, &QPushButton::clicked, this, &frmServoJog::cmdExit_Click);
     connect(m_stopRetry, &QTimer::timeout, this, &frmServoJog::retryStop);
+    connect(&m_project.session(), &Session::onlineChanged, this, [this](bool online) {
+        if (!online)
+            goneOffline();
+    });
 }
 
 frmServoJog::~frmServoJog() {
@@ -481,6 +485,21 @@ void frmServoJog::cmdJog_MouseUp(int) {
     blnMouseUp = true;
     m_heldJog = -1;
     sendStop();
+}
+
+void frmServoJog::goneOffline() {
+    if (!m_loaded)
+        return;
+    // The link is closed: no jog command reaches the module any more, so a held jog and a stop
+    // waiting for the link end here without a word. The window shows what it shows on opening:
+    // the servo off and the jog buttons unusable.
+    blnMouseUp = true;
+    m_heldJog = -1;
+    m_stopPending = false;
+    m_stopRetry->stop();
+    blnServo = false;
+    setServoShown(false);
+    EnableJogButtons(false);
 }
 
 void frmServoJog::releaseHeldJog() {

@@ -37,7 +37,8 @@ private:
 /// Hold-to-jog: pressing a jog button (any mouse button, or the space bar on a focused button)
 /// starts the jog; releasing it, the button or the window losing the focus, and closing the
 /// window stop it. Key auto-repeat neither starts nor stops anything. A stop that meets the link
-/// busy with another exchange is sent again once that exchange has ended.
+/// busy with another exchange is sent again once that exchange has ended. Going offline (a lost
+/// link) ends the jog and shows the servo off, as the window opens.
 class frmServoJog : public QDialog {
     Q_OBJECT
 public:
@@ -119,6 +120,8 @@ private:
     void EnableJogButtons(bool bState);
     void setServoShown(bool on);
     void releaseHeldJog();
+    /// The session went offline while the window is loaded.
+    void goneOffline();
     void sendStop();
     void retryStop();
     ResultCode startJog(std::int16_t iIndex, std::int32_t lngSpeed);

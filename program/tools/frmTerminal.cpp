@@ -138,6 +138,9 @@ frmTerminal::frmTerminal(clsPL2Terminal* owner, QWidget* parent) : QWidget(paren
     connect(m_timer1, &QTimer::timeout, this, [this] {
         ErrorReporter::guarded(QStringLiteral("frmTerminal.Timer1_Timer"), [this] { Timer1_Timer(); });
     });
+    // The link check runs while online; offline it waits for the link.
+    if (m_owner)
+        connect(&session(), &Session::onlineChanged, this, &frmTerminal::restartLinkCheck);
 }
 
 frmTerminal::~frmTerminal() {
@@ -221,7 +224,7 @@ void frmTerminal::Form_Load() {
     m_items.value(QStringLiteral("mnuViewStatusLine"))->setChecked(true);
     m_vt1->setStatusLine(true);
 
-    m_timer1->start();
+    restartLinkCheck();
     CheckHardwareEchoSetting();
 }
 
@@ -432,9 +435,7 @@ void frmTerminal::ExecuteSerialCommand(const QString& line) {
     if (!self)
         return;
     UpdateDisplay(reply.isEmpty() ? kSendError : QStringLiteral("> ") + reply.toUpper());
-    // A fresh full period from now.
-    if (m_loaded)
-        m_timer1->start();
+    restartLinkCheck();
 }
 
 // ---- script memory ------------------------------------------------------------------------------
@@ -558,6 +559,15 @@ void frmTerminal::SaveAndUnload() {
 }
 
 // ---- link check ---------------------------------------------------------------------------------
+
+void frmTerminal::restartLinkCheck() {
+    // A fresh full period from now. Offline there is no link to check: the check that found it
+    // lost has said so once, and the link the user closed is not lost.
+    if (m_loaded && session().IsOnline())
+        m_timer1->start();
+    else
+        m_timer1->stop();
+}
 
 void frmTerminal::Timer1_Timer() {
     ResultCode result = Result::PortNotOpened;

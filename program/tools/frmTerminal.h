@@ -29,8 +29,8 @@ struct TerminalSettings {
 
 /// "Terminal Emulator": command lines typed for the indexer module are sent through the device
 /// object and the replies shown; a session log of everything typed and shown, and a script memory
-/// of lines collected in script mode that "RUN" sends in order. A timer checks the link and
-/// raises CommunicationDown while it fails.
+/// of lines collected in script mode that "RUN" sends in order. While online a timer checks the
+/// link and raises CommunicationDown when it fails; offline the check waits for the link.
 ///
 /// The window is made for one loading: Load() shows it through the session's document host (in a
 /// frame of the document area when there is one), closing it raises TerminalClosed and its owner
@@ -121,6 +121,9 @@ private:
     void Form_Load();
     void Form_Unload();
     void CheckHardwareEchoSetting();
+    /// Starts the link check for a full period while the window is loaded and online; stops it
+    /// otherwise.
+    void restartLinkCheck();
 
     void Vt1_KeyDown(int KeyCode, int Shift, const QString& text);
     void Vt1_Click(int x, int y, int ClickCode, int Keys);

@@ -570,6 +570,12 @@ TEST_F(RefusalFocus, ARefusedEntryIsToldOnceAndLeavesThePreviousValueOrTheTextTo
          shownGrid<frmZone>, first, ZoneColumn::Lower, QStringLiteral("xyz"), true},
         {"Jog, letters", &ModuleController::mnuModuleIndexer_Click, "mnuToolsIndexerJog", false,
          shownGrid<frmJog>, first, JogColumn::Speed, QStringLiteral("xyz"), true},
+        {"Homing, a home offset that is no number", &ModuleController::mnuModuleIndexer_Click,
+         "mnuToolsIndexerHoming", false, shownGrid<frmProperties>, pn("Pn81D"), frmProperties::ValueColumn,
+         QStringLiteral("abc"), true},
+        {"Homing, a home offset out of range", &ModuleController::mnuModuleIndexer_Click,
+         "mnuToolsIndexerHoming", false, shownGrid<frmProperties>, pn("Pn81D"), frmProperties::ValueColumn,
+         QStringLiteral("99999999999"), false},
     };
     for (const RefusedEntry& c : cases) {
         SCOPED_TRACE(c.name);
@@ -590,6 +596,16 @@ TEST_F(RefusalFocus, ARefusedEntryIsToldOnceAndLeavesThePreviousValueOrTheTextTo
                 << "editor " << (lineEditor(grid) ? lineEditor(grid)->text().toStdString() : "closed");
             EXPECT_EQ(MessageLayer::shownCount(), boxes + 1) << script.texts().join(" | ").toStdString();
             EXPECT_EQ(grid->cellText(row, c.col), before);
+            if (c.restored) {
+                // The previous value is selected: what the user types next replaces it.
+                QLineEdit* editor = lineEditor(grid);
+                ASSERT_NE(editor, nullptr);
+                QTest::keyClicks(editor, QStringLiteral("1"));
+                EXPECT_EQ(editor->text(), QStringLiteral("1"));
+                QTest::keyClick(editor, Qt::Key_Escape);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !lineEditor(grid); }));
+                EXPECT_EQ(grid->cellText(row, c.col), before);
+            }
 
             // A click elsewhere leaves the cell as it was, without a second box.
             int other = row > 1 ? row - 1 : row + 1;

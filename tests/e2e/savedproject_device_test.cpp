@@ -143,4 +143,56 @@ TEST_F(SavedProject, NeitherExitNorAReopenAsksAfterASaveAndWindowsAcceptedWithou
     EXPECT_FALSE(w->isVisible());
 }
 
+// Reopening the open project from the recent files warns about unsaved changes only when there
+// are some: not for a window that only shows (monitoring, a table looked at), but for an entry a
+// window holds that was never applied. Closing the windows is asked as for any open.
+TEST_F(SavedProject, AReopenWarnsOnlyWhenAWindowOrTheProjectHoldsUnsavedChanges) {
+    const QString reopen = QStringLiteral("Reopening active project will restore any unsaved changes to "
+                                          "previously saved values!\rDo you wish to continue?");
+    const QString unload = QStringLiteral("All module forms will be unloaded.\rDo you wish to proceed?");
+    script.acceptAll();
+    newProject(QStringLiteral("Reopened"));
+    ASSERT_NE(w->state().CurrentProject(), nullptr);
+    const QString file = w->state().CurrentProject()->FileName();
+    ASSERT_NO_FATAL_FAILURE(goOnline());
+    const auto openIndex = [&] {
+        w->modules().mnuModuleIndexer_Click();
+        trigger("mnuToolsIndexerPosition");
+        return windowOf<frmPosition>("frmPosition");
+    };
+    const struct {
+        const char* name;
+        std::function<void()> open;
+        bool warns;
+    } cases[] = {
+        {"monitoring",
+         [&] {
+             w->modules().mnuModuleMonitoring_Click();
+             trigger("mnuToolsMonitoring");
+             ASSERT_NE(windowOf<QWidget>("frmMonitoring"), nullptr);
+         },
+         false},
+        {"the index table, looked at", [&] { ASSERT_NE(openIndex(), nullptr); }, false},
+        {"the index table, a speed typed and not applied",
+         [&] {
+             frmPosition* frm = openIndex();
+             ASSERT_NE(frm, nullptr);
+             ASSERT_TRUE(frm->vsFG()->enterText(3, IndexRowRules::Speed, QStringLiteral("10")));
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.open();
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_FALSE(needsSaving());
+        script.clear();
+        script.acceptAll();
+        trigger("mnuFileMRU1");
+        EXPECT_EQ(script.texts(), c.warns ? (QStringList{reopen, unload}) : QStringList{unload});
+        ASSERT_NE(w->state().CurrentProject(), nullptr);
+        EXPECT_EQ(w->state().CurrentProject()->FileName(), file);
+    }
+}
+
 } // namespace

@@ -1,7 +1,6 @@
 #include "app/ProgramChildren.h"
 #include "device/clsPL2Pelta2.h"
 #include "device/frmCommunications.h"
-#include "groups/PropertiesWindow.h"
 #include "groups/clsPL2FlexibleIO.h"
 #include "groups/frmProperties.h"
 #include "mainwindow/MainStatusBar.h"
@@ -11,7 +10,6 @@
 #include "mainwindow/frmMain.h"
 #include "platform/ErrorReporter.h"
 #include "platform/SerialPort.h"
-#include "platform/WindowList.h"
 #include "project/MainModule.h"
 #include "project/clsPL2Project.h"
 #include "shared/BlockMatrixGrid.h"
@@ -57,30 +55,6 @@ protected:
         EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Offline"));
         EXPECT_EQ(w.sbStatusBar()->panelPictureKey(), QStringLiteral("Offline"));
     }
-};
-
-/// A property-grid window counting the frame's refresh calls.
-class RefreshCounter : public QWidget, public PropertiesWindow {
-public:
-    RefreshCounter(const QString& caption, const QString& type) {
-        setWindowTitle(caption);
-        WindowList::add(this, type);
-    }
-    int refreshed = 0;
-    void UpdateFlexibleIOGrid() override { ++refreshed; }
-
-    bool Load() override { return true; }
-    void Show() override {}
-    void Unload() override {}
-    bool isLoaded() const override { return true; }
-    void BringToFront() override {}
-    void setCaption(const QString& caption) override { setWindowTitle(caption); }
-    QString caption() const override { return windowTitle(); }
-    void PostUpload() override {}
-    void PostUploadCommitted() override {}
-    void RefreshGrid() override {}
-    void UpdateHomingGrid(const QString&) override {}
-    void UpdateUnitsInDescription() override {}
 };
 
 } // namespace
@@ -253,26 +227,34 @@ TEST(FrameIndicators, PollingAndTheStatusTextHelper) {
     EXPECT_EQ(MainStatusBar::onlinePictureKey(3), QStringLiteral("Polling"));
 }
 
-TEST_F(FrameOnline, EveryFlexibleIOWindowIsRefreshedOnEachChangeButNotAfterAFailure) {
+// The session tells each real change of the online state once, whichever path makes it; a path
+// that leaves the state as it was (a failed attempt, a lost link reported while offline) tells
+// nothing.
+TEST_F(FrameOnline, TheSessionTellsEachRealChangeOfTheOnlineStateOnce) {
     ScriptedMessages script;
-    RefreshCounter first(QStringLiteral("Flexible I/O Configuration"), QStringLiteral("frmProperties"));
-    RefreshCounter second(QStringLiteral("Flexible I/O Configuration"), QStringLiteral("frmProperties"));
-    RefreshCounter homing(QStringLiteral("Homing Configuration"), QStringLiteral("frmProperties"));
-    RefreshCounter lowerCase(QStringLiteral("flexible I/O configuration"), QStringLiteral("frmProperties"));
+    QList<bool> told;
+    QObject::connect(&w.session(), &Session::onlineChanged, &w, [&](bool online) {
+        EXPECT_EQ(w.state().IsOnline(), online) << "the state is set before it is told";
+        told << online;
+    });
     online();
-    ASSERT_TRUE(w.state().IsOnline());
     offline();
-    EXPECT_EQ(first.refreshed, 2);
-    EXPECT_EQ(second.refreshed, 2);
-    EXPECT_EQ(homing.refreshed, 0);
-    EXPECT_EQ(lowerCase.refreshed, 0);
+    EXPECT_EQ(told, (QList<bool>{true, false}));
 
+    told.clear();
+    emit w.state().CurrentProject()->CommunicationDown();
     host.engine().setSilenceAfter(0);
     script.answer(vb::vbNo).answer(vb::vbOK);
     online();
     EXPECT_EQ(script.texts().value(0), kQuestion);
-    EXPECT_EQ(first.refreshed, 2);
-    EXPECT_EQ(second.refreshed, 2);
+    EXPECT_FALSE(w.state().IsOnline());
+    EXPECT_TRUE(told.isEmpty());
+
+    host.engine().setSilenceAfter(-1);
+    online();
+    ASSERT_TRUE(w.state().IsOnline());
+    emit w.state().CurrentProject()->CommunicationDown();
+    EXPECT_EQ(told, (QList<bool>{true, false}));
 }
 
 // The program's own flexible I/O window: Pn833 and Pn834 are hidden while online with option

@@ -272,45 +272,100 @@ TEST_F(Grid, TryingToChangeAReadOnlyCellIsReportedButMovingOntoItIsNot) {
     }
 }
 
-TEST_F(Grid, ARefusalIsToldOnceAndTheEditorReopensOnWhatTheValidatorPromised) {
-    // "bad" is refused for correction, "old" with the previous value restored.
+TEST_F(Grid, ARefusalIsToldOnceAndTheEditorReopensOnWhatTheRefusalSaid) {
+    // The refusal says what the editor holds again, whatever its message reads.
+    const struct {
+        const char* entry;
+        const char* message;
+        Restore restore;
+        const char* shown;
+    } cases[] = {
+        {"bad", "Please modify!", Restore::KeepText, "bad"},
+        {"old", "Out of range.", Restore::Previous, "c3r2"},
+        {"worded", "Previous value has been restored!", Restore::KeepText, "worded"},
+    };
     int messages = 0;
+    Restore restore = Restore::KeepText;
+    QString message;
     grid.setValidator([&](int, int, QString& text, const QString&) {
-        if (text == "bad" || text == "old") {
-            if (text == "old")
-                grid.restorePreviousValue();
-            ++messages;
-            MsgBox(QStringLiteral("refused"));
-            return false;
-        }
-        return true;
+        if (text == "new")
+            return true;
+        ++messages;
+        grid.refuse(message, vb::vbOKOnly, restore);
+        return false;
     });
-    const auto answerAll = [](const MessageRecord&) { return int(vb::vbOK); };
-    MessageLayer::setHandler(answerAll);
+    QStringList shownTexts;
+    MessageLayer::setHandler([&](const MessageRecord& box) {
+        shownTexts << box.text;
+        return int(vb::vbOK);
+    });
     const auto guard = qScopeGuard([] { MessageLayer::setHandler({}); });
-    for (const QString& entry : {QStringLiteral("bad"), QStringLiteral("old")}) {
-        SCOPED_TRACE(entry.toStdString());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
         messages = 0;
+        shownTexts.clear();
+        restore = c.restore;
+        message = QString::fromLatin1(c.message);
         auto* line = qobject_cast<QLineEdit*>(openEditor(2, 2));
         ASSERT_NE(line, nullptr);
-        line->setText(entry);
+        line->setText(QString::fromLatin1(c.entry));
         QTest::keyClick(line, Qt::Key_Return);
-        const QString shown = entry == "old" ? QStringLiteral("c3r2") : entry;
-        // Return commits through a queued call; the editor reopens after the message.
+        const QString shown = QString::fromLatin1(c.shown);
+        // Return commits through a queued call; the editor reopens after the message, its text
+        // selected so that the next keys replace it.
+        QLineEdit* open = nullptr;
         EXPECT_TRUE(QTest::qWaitFor([&] {
-            auto* open = qobject_cast<QLineEdit*>(grid.openEditor());
+            open = qobject_cast<QLineEdit*>(grid.openEditor());
             return messages > 0 && open && open->text() == shown;
         }));
         EXPECT_EQ(messages, 1);
+        EXPECT_EQ(shownTexts, QStringList{message});
+        ASSERT_NE(open, nullptr);
+        EXPECT_EQ(open->selectedText(), shown);
         // Leaving it untouched: no second message, the cell as it was.
-        QWidget* reopened = grid.openEditor();
-        ASSERT_NE(reopened, nullptr);
-        QTest::keyClick(reopened, Qt::Key_Return);
+        QTest::keyClick(open, Qt::Key_Return);
         EXPECT_TRUE(QTest::qWaitFor([&] { return grid.openEditor() == nullptr; }));
         QCoreApplication::processEvents();
         EXPECT_EQ(messages, 1);
         EXPECT_EQ(table.cell(3, 2), "c3r2");
     }
+}
+
+TEST_F(Grid, YesToARestoringQuestionSelectsThePreviousValueAndNoLetsTheEntryThrough) {
+    int answer = vb::vbYes;
+    grid.setValidator([&](int, int, QString&, const QString&) {
+        return grid.refuse(QStringLiteral("Restore previous value?"), vb::vbYesNo, Restore::Previous) ==
+               vb::vbNo;
+    });
+    MessageLayer::setHandler([&](const MessageRecord&) { return answer; });
+    const auto guard = qScopeGuard([] { MessageLayer::setHandler({}); });
+
+    // Yes: refused, the editor back on the previous value; typing replaces it.
+    auto* line = qobject_cast<QLineEdit*>(openEditor(1, 0));
+    ASSERT_NE(line, nullptr);
+    line->setText(QStringLiteral("typed"));
+    QTest::keyClick(line, Qt::Key_Return);
+    QLineEdit* open = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        open = qobject_cast<QLineEdit*>(grid.openEditor());
+        return open && open->text() == QStringLiteral("c1r1");
+    }));
+    // The window redraws its cells meanwhile, as windows do after their own updates.
+    grid.refresh();
+    QTest::keyClicks(open, QStringLiteral("4"));
+    EXPECT_EQ(open->text(), QStringLiteral("4"));
+    QTest::keyClick(open, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grid.openEditor() == nullptr; }));
+
+    // No: the entry stands and the editor stays closed.
+    answer = vb::vbNo;
+    line = qobject_cast<QLineEdit*>(openEditor(1, 0));
+    ASSERT_NE(line, nullptr);
+    line->setText(QStringLiteral("typed"));
+    QTest::keyClick(line, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return table.cell(1, 1) == QStringLiteral("typed"); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid.openEditor(), nullptr);
 }
 
 TEST(GridUnbound, ReadsNothingAndRefusesEdits) {

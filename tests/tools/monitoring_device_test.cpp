@@ -423,6 +423,9 @@ TEST_F(Monitoring, OfflineTheButtonOnlySaysSoAndGoingOfflineShowsMonitoringStopp
     EXPECT_FALSE(frm->cmdAlarm(0)->isEnabled());
     w.menus().menuItem(QStringLiteral("mnuToolsOffline"))->trigger();
     ASSERT_FALSE(w.state().IsOnline());
+    // Shown at once, before any further pass.
+    EXPECT_FALSE(frm->isMonitoring());
+    EXPECT_EQ(frm->cmdMonitoring()->text(), QStringLiteral("Begin &Monitor"));
     host.engine().clearLog();
     EXPECT_FALSE(frm->UpdateData());
     frm->tmrMonitor_Timer();

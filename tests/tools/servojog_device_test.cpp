@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -247,6 +248,34 @@ TEST_F(ServoJog, MouseKeyboardAndFocusStopTheJogAndAutoRepeatIsIgnored) {
     EXPECT_EQ(host.engine().jog(), QString());
     EXPECT_FALSE(host.engine().servoOn());
     EXPECT_EQ(sent(), (QStringList{QStringLiteral("0SKIP"), QStringLiteral("0SVOFF")}));
+}
+
+// The link is lost while a jog is held: the program goes offline, and the window ends the jog
+// without a word and shows the servo off, as it opens; the release that follows sends nothing.
+TEST_F(ServoJog, GoingOfflineEndsTheJogAndShowsTheServoOff) {
+    owner->setSpeed(10);
+    loadWithServoOn();
+    form->show();
+    ScriptedMessages none;
+    QPushButton* cw = form->cmdJog(0);
+    QTest::mousePress(cw, Qt::LeftButton);
+    ASSERT_EQ(host.engine().jog(), QStringLiteral("JOGP40"));
+    ASSERT_EQ(form->cmdServo()->text(), QStringLiteral("Disable &Servo"));
+
+    host.unplug();
+    QString alarm;
+    EXPECT_NE(pelta2->GetAlarm(alarm), Result::Success); // the device object notices and tells
+    ASSERT_FALSE(state.IsOnline());
+    EXPECT_EQ(form->cmdServo()->text(), QStringLiteral("Enable &Servo"));
+    EXPECT_EQ(form->shpServo()->color(), frmServoJog::servoOffColor());
+    EXPECT_FALSE(form->cmdJog(0)->isEnabled());
+    EXPECT_FALSE(form->cmdJog(1)->isEnabled());
+
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), cw->mapToGlobal(QPointF(5, 5)),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(cw, &release);
+    EXPECT_FALSE(form->StopPending());
+    EXPECT_TRUE(none.boxes().isEmpty()) << none.texts().join(u'|').toStdString();
 }
 
 TEST_F(ServoJog, AStopThatMeetsABusyLinkIsSentAgainAndReportedOnlyWhenItFinallyFails) {

@@ -322,7 +322,8 @@ TEST_F(TerminalOnline, AScriptRunStopsAfterTheCurrentLine) {
 
 // The link check while the device answers changes nothing; on a silent device it shows its error
 // line, raises CommunicationDown through the project and the main window goes offline. The check
-// also fires from its timer.
+// also fires from its timer, and offline it waits: once the program is online again it runs
+// afresh.
 TEST_F(TerminalOnline, TheLinkCheckTakesTheProgramOfflineWhenTheDeviceFallsSilent) {
     frmTerminal* frm = openTerminal();
     ASSERT_NE(frm, nullptr);
@@ -346,7 +347,14 @@ TEST_F(TerminalOnline, TheLinkCheckTakesTheProgramOfflineWhenTheDeviceFallsSilen
         QStringLiteral("> *** COMMUNICATIONS ERROR!  CANNOT COMMUNICATE WITH HARDWARE! ***")));
     EXPECT_FALSE(frm->Log().contains(
         QStringLiteral("> *** COMMUNICATIONS ERROR!  CANNOT COMMUNICATE WITH HARDWARE! ***")));
+    EXPECT_FALSE(frm->Timer1()->isActive());
+    EXPECT_EQ(down.count(), 1) << "one report of the lost link";
+
+    host.engine().setSilenceAfter(-1);
+    frm->Timer1()->setInterval(30000);
+    ASSERT_NO_FATAL_FAILURE(goOnlineFromMenu());
     EXPECT_TRUE(frm->Timer1()->isActive());
+    EXPECT_GT(frm->Timer1()->remainingTime(), 29000);
 }
 
 // While a line is sent the link check is stopped: it cannot fire inside the exchange or while the

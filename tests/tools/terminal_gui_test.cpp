@@ -310,7 +310,12 @@ TEST_F(TerminalWindow, LeavingAsksWhetherToSaveTheLog) {
 
 // ---- the link check -----------------------------------------------------------------------------
 
-TEST_F(TerminalWindow, AFailedLinkCheckIsShownAndRaisedEveryTime) {
+// The check runs while the session is online and waits while it is offline; each failing check
+// is shown and raised.
+TEST_F(TerminalWindow, AFailedLinkCheckIsShownAndRaisedEveryTimeAndTheCheckRunsOnlyOnline) {
+    EXPECT_FALSE(frm->Timer1()->isActive());
+    session.setIsOnline(true);
+    EXPECT_TRUE(frm->Timer1()->isActive());
     QSignalSpy down(terminal.get(), &TerminalItem::CommunicationDown);
     frm->Timer1_Timer();
     frm->Timer1_Timer();
@@ -319,6 +324,11 @@ TEST_F(TerminalWindow, AFailedLinkCheckIsShownAndRaisedEveryTime) {
                                                      "HARDWARE! ***")));
     EXPECT_TRUE(frm->Log().isEmpty());
     EXPECT_TRUE(frm->Timer1()->isActive());
+    session.setIsOnline(false);
+    EXPECT_FALSE(frm->Timer1()->isActive());
+    // A line sent offline does not start it either.
+    enter(QStringLiteral("1A"));
+    EXPECT_FALSE(frm->Timer1()->isActive());
     closeWindow();
     EXPECT_EQ(down.count(), 2);
 }
