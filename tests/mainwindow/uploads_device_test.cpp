@@ -180,7 +180,45 @@ TEST_F(UploadAllDevice, StopInTheZoneStepEndsTerminatedAndCommitsNothing) {
 
 // A step that fails leaves no window showing what was read as if the project held it: the
 // items read before it and its own rows read before the fault show the project's values again.
+// Its box keeps the step's lines and says that nothing was committed; the bar names the failure.
 TEST_F(UploadAllDevice, AFailedStepLeavesEveryItemShowingTheProjectsValues) {
+    using TC = TransferController;
+    struct Case {
+        const char* name;
+        void (TC::*command)();
+        const char* refused; ///< the read the module refuses
+        const char* box;     ///< the step's lines
+        const char* status;  ///< the bar's text after "System Status: "
+    };
+    const char* const parameters = "Could not upload Hardware Parameters from controller!\rOnly Mechanical "
+                                   "System Parameters were uploaded!";
+    const char* const jogAfterParameters =
+        "Could not upload Jog Table from controller!\rOnly Parameters were uploaded!";
+    const Case cases[] = {
+        {"Upload All, parameters", &TC::mnuToolsUploadAll_Click, "PRM100", parameters,
+         "All Parameters Upload Failed"},
+        {"Upload All, first jog speed", &TC::mnuToolsUploadAll_Click, "JSPDT0", jogAfterParameters,
+         "Jog Table Upload Failed"},
+        {"Upload All, a later jog speed", &TC::mnuToolsUploadAll_Click, "JSPDT5", jogAfterParameters,
+         "Jog Table Upload Failed"},
+        {"Upload All, zone table", &TC::mnuToolsUploadAll_Click, "ZONENT0",
+         "Could not upload Zone Table from controller!\rOnly Parameters plus Jog Table were uploaded!",
+         "Zone Table Upload Failed"},
+        {"Upload All, index table (the last step)", &TC::mnuToolsUploadAll_Click, "POST0",
+         "Could not upload Index Table from controller!\rOnly Parameters plus Jog and Zone Tables were "
+         "uploaded!",
+         "Index Table Upload Failed"},
+        {"All Parameters", &TC::mnuToolsUploadParameterAll_Click, "PRM100", parameters,
+         "All Parameters Upload Failed"},
+        {"All Tables, jog table", &TC::mnuToolsUploadTableAll_Click, "JSPDT0",
+         "Could not upload Jog Table from controller!", "Jog Table Upload Failed"},
+        {"All Tables, zone table", &TC::mnuToolsUploadTableAll_Click, "ZONENT0",
+         "Could not upload Zone Table from controller!\rOnly Jog Table was uploaded!",
+         "Zone Table Upload Failed"},
+        {"All Tables, index table", &TC::mnuToolsUploadTableAll_Click, "POST0",
+         "Could not upload Index Table from controller!\rOnly Jog and Zone Tables were uploaded!",
+         "Index Table Upload Failed"},
+    };
     FakeQx410Engine::Fault refused;
     refused.kind = FakeQx410Engine::Fault::DeviceError;
     refused.text = FakeQx410Engine::OutOfRange;
@@ -189,20 +227,26 @@ TEST_F(UploadAllDevice, AFailedStepLeavesEveryItemShowingTheProjectsValues) {
     ASSERT_NE(pn100, QStringLiteral("77"));
     const QStringList before = snapshot();
 
-    host.engine().injectFault("JSPDT5", refused);
     ScriptedMessages script;
-    script.answer(vb::vbYes).answer(vb::vbOK);
-    w.transfers().mnuToolsUploadAll_Click();
-    EXPECT_EQ(script.texts(),
-              (QStringList{kUploadAllQuestion, QStringLiteral("Could not upload Jog Table from "
-                                                              "controller!\rOnly Parameters "
-                                                              "were uploaded!")}));
-    EXPECT_EQ(snapshot(), before);
-    EXPECT_FALSE(project->NeedsSaving());
-    EXPECT_EQ(project->Editor()->GetParameterValue(QStringLiteral("Pn100")), pn100);
-    EXPECT_EQ(project->Jog()->LoadFromProject()->cell(JogColumn::Speed, 1), jogShown);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.engine().injectFault(QLatin1String(c.refused), refused);
+        script.clear();
+        script.answer(vb::vbYes).answer(vb::vbOK);
+        (w.transfers().*c.command)();
+        host.engine().clearFaults();
+        ASSERT_EQ(script.texts().size(), 2) << script.texts().join(u'|').toStdString();
+        EXPECT_EQ(script.texts().last(),
+                  QLatin1String(c.box) + QStringLiteral("\rNothing was committed to the project."));
+        EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: ") + QLatin1String(c.status));
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_FALSE(project->NeedsSaving());
+        EXPECT_EQ(project->Editor()->GetParameterValue(QStringLiteral("Pn100")), pn100);
+        EXPECT_EQ(project->Jog()->LoadFromProject()->cell(JogColumn::Speed, 1), jogShown);
+    }
 
-    // A single table upload that fails part-way alike.
+    // A single table upload that fails part-way alike, and says only that it failed.
+    host.engine().injectFault("JSPDT5", refused);
     script.clear();
     script.answer(vb::vbYes).answer(vb::vbOK);
     w.transfers().uploadItem(ChildKind::Jog);
