@@ -7,6 +7,7 @@
 #include "mechanical/TemplateProject.h"
 #include "support/KindSignals.h"
 
+#include "editor/frmEditor.h"
 #include "editor/frmTuning.h"
 #include "mainwindow/MainStatusBar.h"
 #include "mainwindow/TransferController.h"
@@ -21,6 +22,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -291,6 +294,124 @@ TEST_F(UploadAllDevice, AFailedMechanicalStepWithYesGoesOnAndKeepsTheProjectsRec
                   MechanicalSystemRecord::FindRow(project->MechanicalSystem()->GetBlockMatrix(), "Pn202")),
               projectPn202);
     EXPECT_TRUE(project->NeedsSaving());
+}
+
+/// The first ParameterColumn row of `pn` in `table`; 0 when there is none.
+int rowOfPn(const BlockMatrix& table, const QString& pn) {
+    for (int row = 1; row <= table.Rows(); ++row)
+        if (table.value(ParameterColumn::Pn, row) == pn)
+            return row;
+    return 0;
+}
+
+QString valueOfPn(const ProjectItem* item, const QString& pn) {
+    const BlockMatrix table = item->GetBlockMatrix();
+    const int row = rowOfPn(table, pn);
+    return row ? table.value(ParameterColumn::Value, row) : QStringLiteral("<no row>");
+}
+
+/// While it lives, the working copy refuses every write of `tblParameters`, as a full disk does.
+class FullParameterTable {
+public:
+    explicit FullParameterTable(const QString& path) : m_path(path) {
+        run({"CREATE TRIGGER fullUpdate BEFORE UPDATE ON tblParameters BEGIN SELECT RAISE(ABORT, "
+             "'database or disk is full'); END",
+             "CREATE TRIGGER fullInsert BEFORE INSERT ON tblParameters BEGIN SELECT RAISE(ABORT, "
+             "'database or disk is full'); END"});
+    }
+    ~FullParameterTable() { run({"DROP TRIGGER fullUpdate", "DROP TRIGGER fullInsert"}); }
+
+private:
+    void run(std::initializer_list<const char*> statements) {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("full"));
+            db.setDatabaseName(m_path);
+            EXPECT_TRUE(db.open());
+            for (const char* statement : statements)
+                EXPECT_TRUE(QSqlQuery(db).exec(QLatin1String(statement))) << statement;
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("full"));
+    }
+    QString m_path;
+};
+
+// A commit the working copy refuses (a full disk) leaves the item, the items that share its
+// parameters and its window showing what the project holds, with its flags as they were and a
+// box naming the failed write; nothing is written.
+TEST_F(UploadAllDevice, ACommitTheWorkingCopyRefusesLeavesEachItemShowingTheProjectsValues) {
+    using TC = TransferController;
+    struct Case {
+        const char* name;
+        std::function<void(TC&)> upload;
+        ChildKind kind;
+        const char* pn; ///< a parameter the module holds another value of
+        ModuleKind module;
+    };
+    const Case cases[] = {
+        {"parameter editor (All Parameters)", &TC::mnuToolsUploadParameterAll_Click, ChildKind::Editor,
+         "Pn100", ParameterEditor},
+        {"gain tuning", [](TC& t) { t.uploadItem(ChildKind::Tuning); }, ChildKind::Tuning, "Pn100", TestRun},
+        {"mechanical system", [](TC& t) { t.uploadItem(ChildKind::MechanicalSystem); },
+         ChildKind::MechanicalSystem, "Pn202", TestRun},
+        {"over travel", [](TC& t) { t.uploadItem(ChildKind::OverTravel); }, ChildKind::OverTravel, "Pn81B",
+         TestRun},
+    };
+    host.engine().setParameter("81B", "12345");
+    host.engine().setParameter("202", "4096");
+    const QStringList before = snapshot();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* item = qobject_cast<ProjectItem*>(project->child(c.kind));
+        ASSERT_NE(item, nullptr);
+        const QString pn = QLatin1String(c.pn);
+        const QString held = valueOfPn(item, pn);
+        const QString editorHeld = project->Editor()->GetParameterValue(pn);
+        const QString stored = parameter(pn);
+        item->setIsDirty(true);
+        item->setNeedsSaving(false);
+        w.state().setSelectedModule(c.module);
+
+        QStringList texts;
+        QString uploaded;
+        MessageLayer::setHandler([&](const MessageRecord& box) {
+            texts << box.text;
+            if (box.text.endsWith(QStringLiteral("Commit uploaded data to project?")))
+                uploaded = valueOfPn(item, pn);
+            return int(box.buttons() == vb::vbOKOnly ? vb::vbOK : vb::vbYes);
+        });
+        // The editor window the All Parameters upload opens, as it shows.
+        QString editorShown = QStringLiteral("<not shown>");
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* window = qobject_cast<frmEditor*>(QApplication::activeModalWidget());
+            if (!window)
+                return;
+            editorShown = window->vsFG()->cellText(rowOfPn(project->Editor()->GetBlockMatrix(), pn), 3);
+            window->close();
+        });
+        poll.start();
+        {
+            FullParameterTable full(project->ProjectDatabasePath());
+            c.upload(w.transfers());
+        }
+        poll.stop();
+        ScriptedMessages::installGuard();
+
+        ASSERT_FALSE(uploaded.isEmpty()) << texts.join(u'|').toStdString();
+        EXPECT_NE(uploaded, held);
+        ASSERT_GE(texts.size(), 3) << texts.join(u'|').toStdString();
+        EXPECT_TRUE(texts.at(2).contains(QStringLiteral("full"))) << texts.join(u'|').toStdString();
+        EXPECT_EQ(valueOfPn(item, pn), held);
+        EXPECT_EQ(project->Editor()->GetParameterValue(pn), editorHeld);
+        EXPECT_EQ(parameter(pn), stored);
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_TRUE(item->IsDirty());
+        EXPECT_FALSE(item->NeedsSaving());
+        if (c.kind == ChildKind::Editor)
+            EXPECT_EQ(editorShown, editorHeld);
+    }
 }
 
 } // namespace
