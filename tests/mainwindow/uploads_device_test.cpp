@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTimer>
@@ -347,10 +348,13 @@ TEST_F(UploadAllDevice, ACommitTheWorkingCopyRefusesLeavesEachItemShowingTheProj
         ChildKind kind;
         const char* pn; ///< a parameter the module holds another value of
         ModuleKind module;
+        const char* n1 = nullptr; ///< the module's N1 (Pn82B) when not the project's
     };
     const Case cases[] = {
         {"parameter editor (All Parameters)", &TC::mnuToolsUploadParameterAll_Click, ChildKind::Editor,
          "Pn100", ParameterEditor},
+        {"parameter editor keeping the record (All Parameters past a mechanical system without N1)",
+         &TC::mnuToolsUploadParameterAll_Click, ChildKind::Editor, "Pn100", ParameterEditor, "0"},
         {"gain tuning", [](TC& t) { t.uploadItem(ChildKind::Tuning); }, ChildKind::Tuning, "Pn100", TestRun},
         {"mechanical system", [](TC& t) { t.uploadItem(ChildKind::MechanicalSystem); },
          ChildKind::MechanicalSystem, "Pn202", TestRun},
@@ -371,6 +375,8 @@ TEST_F(UploadAllDevice, ACommitTheWorkingCopyRefusesLeavesEachItemShowingTheProj
         item->setIsDirty(true);
         item->setNeedsSaving(false);
         w.state().setSelectedModule(c.module);
+        const QString n1 = parameter(QStringLiteral("Pn82B"), "ControllerValue");
+        host.engine().setParameter("82B", c.n1 ? QLatin1String(c.n1) : n1);
 
         QStringList texts;
         QString uploaded;
@@ -401,8 +407,11 @@ TEST_F(UploadAllDevice, ACommitTheWorkingCopyRefusesLeavesEachItemShowingTheProj
 
         ASSERT_FALSE(uploaded.isEmpty()) << texts.join(u'|').toStdString();
         EXPECT_NE(uploaded, held);
-        ASSERT_GE(texts.size(), 3) << texts.join(u'|').toStdString();
-        EXPECT_TRUE(texts.at(2).contains(QStringLiteral("full"))) << texts.join(u'|').toStdString();
+        host.engine().setParameter("82B", n1);
+        const qsizetype asked = texts.indexOf(QRegularExpression(QStringLiteral(".*Commit uploaded data.*")));
+        ASSERT_GE(asked, 0);
+        ASSERT_GT(texts.size(), asked + 1) << texts.join(u'|').toStdString();
+        EXPECT_TRUE(texts.at(asked + 1).contains(QStringLiteral("full"))) << texts.join(u'|').toStdString();
         EXPECT_EQ(valueOfPn(item, pn), held);
         EXPECT_EQ(project->Editor()->GetParameterValue(pn), editorHeld);
         EXPECT_EQ(parameter(pn), stored);
