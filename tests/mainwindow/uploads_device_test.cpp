@@ -297,17 +297,9 @@ TEST_F(UploadAllDevice, AFailedMechanicalStepWithYesGoesOnAndKeepsTheProjectsRec
     EXPECT_TRUE(project->NeedsSaving());
 }
 
-/// The first ParameterColumn row of `pn` in `table`; 0 when there is none.
-int rowOfPn(const BlockMatrix& table, const QString& pn) {
-    for (int row = 1; row <= table.Rows(); ++row)
-        if (table.value(ParameterColumn::Pn, row) == pn)
-            return row;
-    return 0;
-}
-
 QString valueOfPn(const ProjectItem* item, const QString& pn) {
     const BlockMatrix table = item->GetBlockMatrix();
-    const int row = rowOfPn(table, pn);
+    const int row = MechanicalSystemRecord::FindRow(table, pn);
     return row ? table.value(ParameterColumn::Value, row) : QStringLiteral("<no row>");
 }
 
@@ -394,7 +386,8 @@ TEST_F(UploadAllDevice, ACommitTheWorkingCopyRefusesLeavesEachItemShowingTheProj
             auto* window = qobject_cast<frmEditor*>(QApplication::activeModalWidget());
             if (!window)
                 return;
-            editorShown = window->vsFG()->cellText(rowOfPn(project->Editor()->GetBlockMatrix(), pn), 3);
+            editorShown = window->vsFG()->cellText(
+                MechanicalSystemRecord::FindRow(project->Editor()->GetBlockMatrix(), pn), 3);
             window->close();
         });
         poll.start();
