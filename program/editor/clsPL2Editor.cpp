@@ -648,11 +648,8 @@ void clsPL2Editor::UpdateIndexerBlockMatrices() {
 void clsPL2Editor::CommitUploadedData(bool bState) {
     if (m_window)
         m_window->PostUploadCommitted();
-    if (!bState)
-        return;
-    setNeedsSaving(true);
-    setIsDirty(false);
-    SaveToDB();
+    if (bState)
+        commitUploaded([this] { return SaveToDB(); });
 }
 
 void clsPL2Editor::DiscardUploadedData() {
@@ -671,29 +668,32 @@ void clsPL2Editor::DiscardUploadedData() {
 void clsPL2Editor::CommitUploadedDataKeeping(const QStringList& pnsKept) {
     if (m_window)
         m_window->PostUploadCommitted();
-    setNeedsSaving(true);
-    setIsDirty(false);
-    try {
-        Database db = Database::open(SaveDBPath());
-        Recordset rs = db.OpenRecordset(QStringLiteral("tblParameters"));
-        for (int row = 1; row <= m_rowsInArray; ++row) {
-            const QString pn = cell(PC::Pn, row);
-            if (!pnsKept.contains(pn)) {
-                writeRecord(rs, row, cell(PC::Dirty, row) == QLatin1String("1"));
-                continue;
+    const bool written = commitUploaded([&] {
+        try {
+            Database db = Database::open(SaveDBPath());
+            Recordset rs = db.OpenRecordset(QStringLiteral("tblParameters"));
+            for (int row = 1; row <= m_rowsInArray; ++row) {
+                const QString pn = cell(PC::Pn, row);
+                if (!pnsKept.contains(pn)) {
+                    writeRecord(rs, row, cell(PC::Dirty, row) == QLatin1String("1"));
+                    continue;
+                }
+                // The table shows what the project keeps; a row the project has no record of keeps
+                // what was read and is still not written.
+                if (findRecord(rs, pn)) {
+                    m_matrix.setCell(PC::Value, row, rs.text(QStringLiteral("value")));
+                    m_matrix.setCell(PC::Dirty, row, rs.text(QStringLiteral("Dirty")));
+                }
             }
-            // The table shows what the project keeps; a row the project has no record of keeps
-            // what was read and is still not written.
-            if (findRecord(rs, pn)) {
-                m_matrix.setCell(PC::Value, row, rs.text(QStringLiteral("value")));
-                m_matrix.setCell(PC::Dirty, row, rs.text(QStringLiteral("Dirty")));
-            }
+            db.Close();
+        } catch (const RuntimeError& e) {
+            showError(QStringLiteral("clsEditor.SaveToDB: "), e.description());
+            return false;
         }
-        db.Close();
-    } catch (const RuntimeError& e) {
-        showError(QStringLiteral("clsEditor.SaveToDB: "), e.description());
+        return true;
+    });
+    if (!written)
         return;
-    }
     if (m_window && m_project.session().Opened(ChildKind::Editor))
         m_window->RefreshGrid();
     UpdateIndexerBlockMatrices();

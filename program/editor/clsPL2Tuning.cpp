@@ -373,11 +373,8 @@ bool clsPL2Tuning::Upload() {
 void clsPL2Tuning::CommitUploadedData(bool bState) {
     if (m_window)
         m_window->PostUploadCommitted();
-    if (!bState)
-        return;
-    setNeedsSaving(true);
-    setIsDirty(false);
-    SaveToDB();
+    if (bState)
+        commitUploaded([this] { return SaveToDB(); });
 }
 
 void clsPL2Tuning::DiscardUploadedData() {

@@ -375,11 +375,8 @@ void PropertyGroupFrame::rereadFromProject() {
 void PropertyGroupFrame::commitUploadedData(bool bState) {
     if (m_window)
         m_window->PostUploadCommitted();
-    if (!bState)
-        return;
-    m_item.setNeedsSaving(true);
-    m_item.setIsDirty(false);
-    SaveToDB();
+    if (bState)
+        m_item.commitUploaded([this] { return SaveToDB(); });
 }
 
 // ---- the parameter editor's table -----------------------------------------------------------------

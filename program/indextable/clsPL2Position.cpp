@@ -717,17 +717,6 @@ void clsPL2Position::DiscardUploadedData() {
 void clsPL2Position::CommitUploadedData(bool bState) {
     if (m_window)
         m_window->PostUploadCommitted();
-    if (!bState)
-        return;
-    const bool neededSaving = NeedsSaving();
-    const bool wasDirty = IsDirty();
-    setNeedsSaving(true);
-    setIsDirty(false);
-    if (saveToDB(true))
-        return;
-    // The working copy kept what it held (a full disk, say): the window shows that again, or a
-    // later Save would write the old steps while the window shows the uploaded ones.
-    setNeedsSaving(neededSaving);
-    setIsDirty(wasDirty);
-    DiscardUploadedData();
+    if (bState)
+        commitUploaded([this] { return saveToDB(true); });
 }

@@ -126,13 +126,15 @@ private:
     void OfferServoOn();
     /// Index Table, Jog Table and Zone Table: the question and one reset (`strTable` "Index", ...).
     void ResetOneTable(qint32 lngCode, const QString& strTable);
-    /// The upload commands: one item, or several in a fixed order.
+    /// The upload commands: one item, or several in a fixed order. `committing`, when given, is
+    /// false until the commit calls begin: an error before them says that nothing was committed.
     void RunUpload(const QString& strUploadType, const QString& handlerLine,
-                   const std::function<bool(clsPL2Project&)>& run);
+                   const std::function<bool(clsPL2Project&)>& run, const bool* committing = nullptr);
+    void RunMultiUpload(const MultiUpload& upload);
     /// The upload itself, inside the command's busy guard; true when it ended with the commit
     /// question, after which the uploaded items' windows reopen.
     bool SingleUploadRun(const SingleUpload& upload, clsPL2Project& project);
-    bool MultiUploadRun(const MultiUpload& upload, clsPL2Project& project);
+    bool MultiUploadRun(const MultiUpload& upload, clsPL2Project& project, bool& committing);
     /// LaunchUploadedToolWindows once the upload has ended; an error there is the command's,
     /// reported with `handlerLine`.
     void ReopenUploadedToolWindows(const QString& strUploadType, const QString& handlerLine);

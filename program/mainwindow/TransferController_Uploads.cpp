@@ -24,6 +24,9 @@
 namespace {
 const QChar CR = QLatin1Char('\r');
 const QString kContinue = QStringLiteral("Do you wish to continue?");
+/// The last line of a multi-item upload's failure box: the lines before it name what was read,
+/// and none of that reached the project.
+const QString kNothingCommitted = QStringLiteral("Nothing was committed to the project.");
 const char* const kConverted = "converted to units associated to the mechanical system definition!";
 
 using TransferFrame::add16;
@@ -270,8 +273,7 @@ void TransferController::mnuToolsUploadAll_Click() {
         commitTables(p);
     };
     u.key = "All";
-    RunUpload(QLatin1String(u.key), QLatin1String(u.handlerLine),
-              [this, &u](clsPL2Project& project) { return MultiUploadRun(u, project); });
+    RunMultiUpload(u);
 }
 
 void TransferController::mnuToolsUploadParameterAll_Click() {
@@ -288,8 +290,7 @@ void TransferController::mnuToolsUploadParameterAll_Click() {
     u.success = "All parameters successfully uploaded from controller.";
     u.commit = commitAllParameters;
     u.key = "All Parameters";
-    RunUpload(QLatin1String(u.key), QLatin1String(u.handlerLine),
-              [this, &u](clsPL2Project& project) { return MultiUploadRun(u, project); });
+    RunMultiUpload(u);
 }
 
 void TransferController::mnuToolsUploadTableAll_Click() {
@@ -308,8 +309,7 @@ void TransferController::mnuToolsUploadTableAll_Click() {
     u.success = "All tables successfully uploaded from controller.";
     u.commit = [](P& p, bool) { commitTables(p); };
     u.key = "All Tables";
-    RunUpload(QLatin1String(u.key), QLatin1String(u.handlerLine),
-              [this, &u](clsPL2Project& project) { return MultiUploadRun(u, project); });
+    RunMultiUpload(u);
 }
 
 void TransferController::uploadItem(ChildKind kind) {
@@ -332,7 +332,7 @@ bool TransferController::AskCommit(const QString& strSuccess) {
 }
 
 void TransferController::RunUpload(const QString& strUploadType, const QString& handlerLine,
-                                   const std::function<bool(clsPL2Project&)>& run) {
+                                   const std::function<bool(clsPL2Project&)>& run, const bool* committing) {
     clsPL2Project* project = m_state.CurrentProject();
     if (!project || refuseWhileTransferRuns())
         return;
@@ -342,7 +342,10 @@ void TransferController::RunUpload(const QString& strUploadType, const QString& 
         reopen = run(*project);
     } catch (const std::exception& e) {
         UnloadProcedureDialog();
-        report(handlerLine + CR + errorDescription(e));
+        QString text = handlerLine + CR + errorDescription(e);
+        if (committing && !*committing)
+            text += CR + kNothingCommitted;
+        report(text);
         return;
     }
     if (reopen)
@@ -393,7 +396,15 @@ void discardUpTo(const QList<UploadStep>& steps, qsizetype failed, P& project) {
 }
 } // namespace
 
-bool TransferController::MultiUploadRun(const MultiUpload& u, clsPL2Project& project) {
+void TransferController::RunMultiUpload(const MultiUpload& u) {
+    bool committing = false;
+    RunUpload(
+        QLatin1String(u.key), QLatin1String(u.handlerLine),
+        [this, &u, &committing](clsPL2Project& project) { return MultiUploadRun(u, project, committing); },
+        &committing);
+}
+
+bool TransferController::MultiUploadRun(const MultiUpload& u, clsPL2Project& project, bool& committing) {
     if (!SilentConnect(QStringLiteral("Upload failed!")))
         return false;
     if (MsgBox(u.confirmation.join(CR) + CR + kContinue, vb::vbYesNo | vb::vbQuestion) != vb::vbYes)
@@ -432,13 +443,14 @@ bool TransferController::MultiUploadRun(const MultiUpload& u, clsPL2Project& pro
         if (EndTransfer(false) == TransferEnding::Terminated)
             report(QLatin1String(step.termination));
         else
-            report(step.failure.join(CR));
+            report(step.failure.join(CR) + CR + kNothingCommitted);
         discardUpTo(u.stepList, at, project);
         return false;
     }
     wait.restore();
     UnloadProcedureDialog();
     if (AskCommit(QLatin1String(u.success))) {
+        committing = true;
         u.commit(project, mechanicalRead);
     } else {
         for (const UploadStep& step : u.stepList)

@@ -1145,9 +1145,6 @@ void clsPL2MechanicalSystem::DiscardUploadedData() {
 void clsPL2MechanicalSystem::CommitUploadedData(bool bState) {
     if (frm)
         frm->PostUploadCommitted();
-    if (bState) {
-        setNeedsSaving(true);
-        setIsDirty(false);
-        SaveToDB();
-    }
+    if (bState)
+        commitUploaded([this] { return SaveToDB(); });
 }

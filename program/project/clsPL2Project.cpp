@@ -704,6 +704,10 @@ bool clsPL2Project::DownloadAll() {
             const std::int32_t store = ChildKinds::row(kinds[k]).tableStore;
             if (!item->Download(true) || (store != 0 && !storeTable(item, m_session.Pelta2(), store)))
                 return false;
+            // A stored table is in step with the module whatever fails later, so Download New
+            // does not offer it again.
+            if (store != 0)
+                item->setIsDirty(takeHeldBack(item));
         }
         // The reset follows the last one at once.
         if (k + 1 < kinds.size())

@@ -17,3 +17,16 @@ bool ProjectItem::takeWindowChanges(const std::function<bool()>& save) {
         window->setIsDirty(false);
     return true;
 }
+
+bool ProjectItem::commitUploaded(const std::function<bool()>& save) {
+    const bool neededSaving = NeedsSaving();
+    const bool wasDirty = IsDirty();
+    setNeedsSaving(true);
+    setIsDirty(false);
+    if (save())
+        return true;
+    setNeedsSaving(neededSaving);
+    setIsDirty(wasDirty);
+    DiscardUploadedData();
+    return false;
+}

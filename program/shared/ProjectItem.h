@@ -118,6 +118,12 @@ public:
     /// an open window shows it with nothing left to commit, so no later OK can store it. What the
     /// upload handed on (the parameter editor's rows, a sibling group's shared rows) goes back too.
     virtual void DiscardUploadedData() = 0;
+    /// The writing part of CommitUploadedData(True): the item needs saving and is in step with the
+    /// module once `save` has written its table into the working copy. When the working copy
+    /// refuses the write (a full disk, say; `save` has shown why), the flags are as before and the
+    /// item shows what the project holds again, or a later Save would keep other values than
+    /// those shown. True when written.
+    bool commitUploaded(const std::function<bool()>& save);
 
     /// A copy of the item's table.
     virtual BlockMatrix GetBlockMatrix() const = 0;

@@ -499,19 +499,8 @@ template <class Layout> bool CellTable<Layout>::Upload() {
 template <class Layout> void CellTable<Layout>::CommitUploadedData(bool bState) {
     if (m_window)
         m_window->PostUploadCommitted();
-    if (!bState)
-        return;
-    const bool neededSaving = this->NeedsSaving();
-    const bool wasDirty = this->IsDirty();
-    this->setNeedsSaving(true);
-    this->setIsDirty(false);
-    if (SaveToDB())
-        return;
-    // The working copy kept what it held (a full disk, say): the window shows that again, or a
-    // later Save would write the old values while the window shows the uploaded ones.
-    this->setNeedsSaving(neededSaving);
-    this->setIsDirty(wasDirty);
-    DiscardUploadedData();
+    if (bState)
+        this->commitUploaded([this] { return SaveToDB(); });
 }
 
 template <class Layout> void CellTable<Layout>::DiscardUploadedData() {

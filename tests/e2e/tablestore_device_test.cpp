@@ -126,6 +126,49 @@ TEST_P(TableStore, DownloadNewAfterAPowerCycleSendsEveryRowTheModuleDidNotStore)
     }
 }
 
+// Download All that fails after the module stored all three tables: Download New offers only what
+// is still to go and sends no table again.
+TEST_F(RunningProgram, DownloadNewAfterAFaultPastTheStoresLeavesTheStoredTablesOut) {
+    struct Case {
+        const char* name;
+        const char* refused; ///< the command the module refuses, after the three stores
+    };
+    const Case cases[] = {{"a refused parameter", "PRM100*"}, {"a refused reset", "RES"}};
+    newProject(QStringLiteral("Axis1"));
+    clsPL2Project* project = w->state().CurrentProject();
+    ASSERT_NE(project, nullptr);
+    fillTables(*project);
+    goOnline();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        project->SetAllIsDirty();
+        host.engine().injectFault(QLatin1String(c.refused), {FakeQx410Engine::Fault::DeviceError,
+                                                             QLatin1String(FakeQx410Engine::OutOfRange)});
+        QStringList shown = download("mnuToolsDownloadAll");
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_EQ(shown.last(), kDownloadError) << shown.join(u'|').toStdString();
+        for (const char* store : {"0PGMSTORE", "0JSPDSTORE", "0ZONESTORE"})
+            EXPECT_TRUE(host.engine().receivedLines().contains(QLatin1String(store))) << store;
+
+        host.engine().clearFaults();
+        host.engine().clearLog();
+        shown = download("mnuToolsDownloadNew");
+        // (A download that wrote the project's Pn801 may also say that the line's rate changed.)
+        ASSERT_GE(shown.size(), 2) << shown.join(u'|').toStdString();
+        EXPECT_TRUE(
+            shown.first().startsWith(QStringLiteral("The following items have been modified:\rMechanical "
+                                                    "System, All parameters, ")))
+            << shown.first().toStdString();
+        EXPECT_FALSE(shown.first().contains(QStringLiteral("table"))) << shown.first().toStdString();
+        EXPECT_EQ(shown.last(), QStringLiteral("Download New complete!"));
+        for (const QString& line : host.engine().receivedLines())
+            EXPECT_FALSE(line.contains(QStringLiteral("PGM")) || line.contains(QStringLiteral("JSPD")) ||
+                         line.contains(QStringLiteral("ZONE")))
+                << line.toStdString();
+        host.engine().clearLog();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     CutShort, TableStore,
     ::testing::Values(

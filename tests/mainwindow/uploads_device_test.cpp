@@ -7,6 +7,7 @@
 #include "mechanical/TemplateProject.h"
 #include "support/KindSignals.h"
 
+#include "editor/frmEditor.h"
 #include "editor/frmTuning.h"
 #include "mainwindow/MainStatusBar.h"
 #include "mainwindow/TransferController.h"
@@ -21,6 +22,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -180,7 +184,45 @@ TEST_F(UploadAllDevice, StopInTheZoneStepEndsTerminatedAndCommitsNothing) {
 
 // A step that fails leaves no window showing what was read as if the project held it: the
 // items read before it and its own rows read before the fault show the project's values again.
+// Its box keeps the step's lines and says that nothing was committed; the bar names the failure.
 TEST_F(UploadAllDevice, AFailedStepLeavesEveryItemShowingTheProjectsValues) {
+    using TC = TransferController;
+    struct Case {
+        const char* name;
+        void (TC::*command)();
+        const char* refused; ///< the read the module refuses
+        const char* box;     ///< the step's lines
+        const char* status;  ///< the bar's text after "System Status: "
+    };
+    const char* const parameters = "Could not upload Hardware Parameters from controller!\rOnly Mechanical "
+                                   "System Parameters were uploaded!";
+    const char* const jogAfterParameters =
+        "Could not upload Jog Table from controller!\rOnly Parameters were uploaded!";
+    const Case cases[] = {
+        {"Upload All, parameters", &TC::mnuToolsUploadAll_Click, "PRM100", parameters,
+         "All Parameters Upload Failed"},
+        {"Upload All, first jog speed", &TC::mnuToolsUploadAll_Click, "JSPDT0", jogAfterParameters,
+         "Jog Table Upload Failed"},
+        {"Upload All, a later jog speed", &TC::mnuToolsUploadAll_Click, "JSPDT5", jogAfterParameters,
+         "Jog Table Upload Failed"},
+        {"Upload All, zone table", &TC::mnuToolsUploadAll_Click, "ZONENT0",
+         "Could not upload Zone Table from controller!\rOnly Parameters plus Jog Table were uploaded!",
+         "Zone Table Upload Failed"},
+        {"Upload All, index table (the last step)", &TC::mnuToolsUploadAll_Click, "POST0",
+         "Could not upload Index Table from controller!\rOnly Parameters plus Jog and Zone Tables were "
+         "uploaded!",
+         "Index Table Upload Failed"},
+        {"All Parameters", &TC::mnuToolsUploadParameterAll_Click, "PRM100", parameters,
+         "All Parameters Upload Failed"},
+        {"All Tables, jog table", &TC::mnuToolsUploadTableAll_Click, "JSPDT0",
+         "Could not upload Jog Table from controller!", "Jog Table Upload Failed"},
+        {"All Tables, zone table", &TC::mnuToolsUploadTableAll_Click, "ZONENT0",
+         "Could not upload Zone Table from controller!\rOnly Jog Table was uploaded!",
+         "Zone Table Upload Failed"},
+        {"All Tables, index table", &TC::mnuToolsUploadTableAll_Click, "POST0",
+         "Could not upload Index Table from controller!\rOnly Jog and Zone Tables were uploaded!",
+         "Index Table Upload Failed"},
+    };
     FakeQx410Engine::Fault refused;
     refused.kind = FakeQx410Engine::Fault::DeviceError;
     refused.text = FakeQx410Engine::OutOfRange;
@@ -189,20 +231,26 @@ TEST_F(UploadAllDevice, AFailedStepLeavesEveryItemShowingTheProjectsValues) {
     ASSERT_NE(pn100, QStringLiteral("77"));
     const QStringList before = snapshot();
 
-    host.engine().injectFault("JSPDT5", refused);
     ScriptedMessages script;
-    script.answer(vb::vbYes).answer(vb::vbOK);
-    w.transfers().mnuToolsUploadAll_Click();
-    EXPECT_EQ(script.texts(),
-              (QStringList{kUploadAllQuestion, QStringLiteral("Could not upload Jog Table from "
-                                                              "controller!\rOnly Parameters "
-                                                              "were uploaded!")}));
-    EXPECT_EQ(snapshot(), before);
-    EXPECT_FALSE(project->NeedsSaving());
-    EXPECT_EQ(project->Editor()->GetParameterValue(QStringLiteral("Pn100")), pn100);
-    EXPECT_EQ(project->Jog()->LoadFromProject()->cell(JogColumn::Speed, 1), jogShown);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.engine().injectFault(QLatin1String(c.refused), refused);
+        script.clear();
+        script.answer(vb::vbYes).answer(vb::vbOK);
+        (w.transfers().*c.command)();
+        host.engine().clearFaults();
+        ASSERT_EQ(script.texts().size(), 2) << script.texts().join(u'|').toStdString();
+        EXPECT_EQ(script.texts().last(),
+                  QLatin1String(c.box) + QStringLiteral("\rNothing was committed to the project."));
+        EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: ") + QLatin1String(c.status));
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_FALSE(project->NeedsSaving());
+        EXPECT_EQ(project->Editor()->GetParameterValue(QStringLiteral("Pn100")), pn100);
+        EXPECT_EQ(project->Jog()->LoadFromProject()->cell(JogColumn::Speed, 1), jogShown);
+    }
 
-    // A single table upload that fails part-way alike.
+    // A single table upload that fails part-way alike, and says only that it failed.
+    host.engine().injectFault("JSPDT5", refused);
     script.clear();
     script.answer(vb::vbYes).answer(vb::vbOK);
     w.transfers().uploadItem(ChildKind::Jog);
@@ -247,6 +295,125 @@ TEST_F(UploadAllDevice, AFailedMechanicalStepWithYesGoesOnAndKeepsTheProjectsRec
                   MechanicalSystemRecord::FindRow(project->MechanicalSystem()->GetBlockMatrix(), "Pn202")),
               projectPn202);
     EXPECT_TRUE(project->NeedsSaving());
+}
+
+QString valueOfPn(const ProjectItem* item, const QString& pn) {
+    const BlockMatrix table = item->GetBlockMatrix();
+    const int row = MechanicalSystemRecord::FindRow(table, pn);
+    return row ? table.value(ParameterColumn::Value, row) : QStringLiteral("<no row>");
+}
+
+/// While it lives, the working copy refuses every write of `tblParameters`, as a full disk does.
+class FullParameterTable {
+public:
+    explicit FullParameterTable(const QString& path) : m_path(path) {
+        run({"CREATE TRIGGER fullUpdate BEFORE UPDATE ON tblParameters BEGIN SELECT RAISE(ABORT, "
+             "'database or disk is full'); END",
+             "CREATE TRIGGER fullInsert BEFORE INSERT ON tblParameters BEGIN SELECT RAISE(ABORT, "
+             "'database or disk is full'); END"});
+    }
+    ~FullParameterTable() { run({"DROP TRIGGER fullUpdate", "DROP TRIGGER fullInsert"}); }
+
+private:
+    void run(std::initializer_list<const char*> statements) {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("full"));
+            db.setDatabaseName(m_path);
+            EXPECT_TRUE(db.open());
+            for (const char* statement : statements)
+                EXPECT_TRUE(QSqlQuery(db).exec(QLatin1String(statement))) << statement;
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("full"));
+    }
+    QString m_path;
+};
+
+// A commit the working copy refuses (a full disk) leaves the item, the items that share its
+// parameters and its window showing what the project holds, with its flags as they were and a
+// box naming the failed write; nothing is written.
+TEST_F(UploadAllDevice, ACommitTheWorkingCopyRefusesLeavesEachItemShowingTheProjectsValues) {
+    using TC = TransferController;
+    struct Case {
+        const char* name;
+        std::function<void(TC&)> upload;
+        ChildKind kind;
+        const char* pn; ///< a parameter the module holds another value of
+        ModuleKind module;
+        const char* n1 = nullptr; ///< the module's N1 (Pn82B) when not the project's
+    };
+    const Case cases[] = {
+        {"parameter editor (All Parameters)", &TC::mnuToolsUploadParameterAll_Click, ChildKind::Editor,
+         "Pn100", ParameterEditor},
+        {"parameter editor keeping the record (All Parameters past a mechanical system without N1)",
+         &TC::mnuToolsUploadParameterAll_Click, ChildKind::Editor, "Pn100", ParameterEditor, "0"},
+        {"gain tuning", [](TC& t) { t.uploadItem(ChildKind::Tuning); }, ChildKind::Tuning, "Pn100", TestRun},
+        {"mechanical system", [](TC& t) { t.uploadItem(ChildKind::MechanicalSystem); },
+         ChildKind::MechanicalSystem, "Pn202", TestRun},
+        {"over travel", [](TC& t) { t.uploadItem(ChildKind::OverTravel); }, ChildKind::OverTravel, "Pn81B",
+         TestRun},
+    };
+    host.engine().setParameter("81B", "12345");
+    host.engine().setParameter("202", "4096");
+    const QStringList before = snapshot();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* item = qobject_cast<ProjectItem*>(project->child(c.kind));
+        ASSERT_NE(item, nullptr);
+        const QString pn = QLatin1String(c.pn);
+        const QString held = valueOfPn(item, pn);
+        const QString editorHeld = project->Editor()->GetParameterValue(pn);
+        const QString stored = parameter(pn);
+        item->setIsDirty(true);
+        item->setNeedsSaving(false);
+        w.state().setSelectedModule(c.module);
+        const QString n1 = parameter(QStringLiteral("Pn82B"), "ControllerValue");
+        host.engine().setParameter("82B", c.n1 ? QLatin1String(c.n1) : n1);
+
+        QStringList texts;
+        QString uploaded;
+        MessageLayer::setHandler([&](const MessageRecord& box) {
+            texts << box.text;
+            if (box.text.endsWith(QStringLiteral("Commit uploaded data to project?")))
+                uploaded = valueOfPn(item, pn);
+            return int(box.buttons() == vb::vbOKOnly ? vb::vbOK : vb::vbYes);
+        });
+        // The editor window the All Parameters upload opens, as it shows.
+        QString editorShown = QStringLiteral("<not shown>");
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* window = qobject_cast<frmEditor*>(QApplication::activeModalWidget());
+            if (!window)
+                return;
+            editorShown = window->vsFG()->cellText(
+                MechanicalSystemRecord::FindRow(project->Editor()->GetBlockMatrix(), pn), 3);
+            window->close();
+        });
+        poll.start();
+        {
+            FullParameterTable full(project->ProjectDatabasePath());
+            c.upload(w.transfers());
+        }
+        poll.stop();
+        ScriptedMessages::installGuard();
+
+        ASSERT_FALSE(uploaded.isEmpty()) << texts.join(u'|').toStdString();
+        EXPECT_NE(uploaded, held);
+        host.engine().setParameter("82B", n1);
+        const qsizetype asked = texts.indexOf(QRegularExpression(QStringLiteral(".*Commit uploaded data.*")));
+        ASSERT_GE(asked, 0);
+        ASSERT_GT(texts.size(), asked + 1) << texts.join(u'|').toStdString();
+        EXPECT_TRUE(texts.at(asked + 1).contains(QStringLiteral("full"))) << texts.join(u'|').toStdString();
+        EXPECT_EQ(valueOfPn(item, pn), held);
+        EXPECT_EQ(project->Editor()->GetParameterValue(pn), editorHeld);
+        EXPECT_EQ(parameter(pn), stored);
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_TRUE(item->IsDirty());
+        EXPECT_FALSE(item->NeedsSaving());
+        if (c.kind == ChildKind::Editor)
+            EXPECT_EQ(editorShown, editorHeld);
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "device/clsPL2Pelta2.h"
 #include "mainwindow/TransferController.h"
 #include "mainwindow/frmMain.h"
+#include "platform/ErrorReporter.h"
 #include "project/MainModule.h"
 #include "project/clsPL2Procedure.h"
 #include "project/frmDialogStop.h"
@@ -476,7 +477,11 @@ TEST_F(Uploads, AFailedOrStoppedStepEndsTheMultiUploadWithItsLines) {
             script.answer(vb::vbYes).answer(vb::vbOK);
             (w.transfers().*k.command)();
             EXPECT_EQ(script.texts().size(), 2);
-            EXPECT_EQ(script.texts().last(), QLatin1String(stopped ? k.termination : k.failure));
+            // A failure box says that nothing reached the project; a Stop is reported as the user's.
+            EXPECT_EQ(script.texts().last(),
+                      stopped ? QLatin1String(k.termination)
+                              : QLatin1String(k.failure) +
+                                    QStringLiteral("\rNothing was committed to the project."));
             EXPECT_EQ(script.boxes().last().icon(), vb::vbExclamation);
             EXPECT_EQ(uploads(), k.read);
             EXPECT_TRUE(commits().isEmpty());
@@ -541,9 +546,33 @@ TEST_F(Uploads, AStepCountBeyondSixteenBitsIsReportedBeforeAnythingIsRead) {
     ScriptedMessages script;
     script.answer(vb::vbYes).answer(vb::vbOK);
     w.transfers().mnuToolsUploadAll_Click();
-    EXPECT_EQ(script.texts().last(), QStringLiteral("Upload All failed!\rOverflow"));
+    EXPECT_EQ(script.texts().last(),
+              QStringLiteral("Upload All failed!\rOverflow\rNothing was committed to the project."));
     EXPECT_TRUE(uploads().isEmpty());
     expectFrameReleased();
+}
+
+// An unexpected error says that nothing was committed only while no commit call has run.
+TEST_F(Uploads, AnErrorInAMultiUploadSaysNothingWasCommittedOnlyBeforeTheCommit) {
+    const auto fails = [] { throw RuntimeError(5, QStringLiteral("test"), QStringLiteral("Broken")); };
+    c->zone->onUpload = fails;
+    ScriptedMessages script;
+    script.answer(vb::vbYes).answer(vb::vbOK);
+    w.transfers().mnuToolsUploadTableAll_Click();
+    EXPECT_EQ(script.texts().last(),
+              QStringLiteral("Upload All Tables failed!\rBroken\rNothing was committed to the project."));
+    EXPECT_TRUE(commits().isEmpty());
+    expectFrameReleased();
+
+    // The jog table's commit fails after the index table's went through.
+    c->zone->onUpload = nullptr;
+    c->jog->onCommit = fails;
+    log.calls.clear();
+    script.clear();
+    script.answer(vb::vbYes).answer(vb::vbYes).answer(vb::vbOK);
+    w.transfers().mnuToolsUploadTableAll_Click();
+    EXPECT_EQ(script.texts().last(), QStringLiteral("Upload All Tables failed!\rBroken"));
+    EXPECT_EQ(commits(), (QStringList{"Position.Commit(1)", "Jog.Commit(1)"}));
 }
 
 TEST_F(Uploads, AnUploadStartedOfflineConnectsSilentlyAndUploads) {

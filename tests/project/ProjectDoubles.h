@@ -47,6 +47,8 @@ public:
     bool uploadResult = true;
     /// Runs inside Upload, before its result is returned.
     std::function<void()> onUpload;
+    /// Runs inside CommitUploadedData, after the call is logged.
+    std::function<void()> onCommit;
 
     bool ReadFromDB() override {
         log(QStringLiteral("ReadFromDB"));
@@ -65,7 +67,11 @@ public:
             onUpload();
         return uploadResult;
     }
-    void CommitUploadedData(bool bState) override { log(QStringLiteral("Commit(%1)").arg(bState ? 1 : 0)); }
+    void CommitUploadedData(bool bState) override {
+        log(QStringLiteral("Commit(%1)").arg(bState ? 1 : 0));
+        if (onCommit)
+            onCommit();
+    }
     void DiscardUploadedData() override { log(QStringLiteral("Discard")); }
     BlockMatrix GetBlockMatrix() const override { return m_matrix; }
     BlockMatrix* LoadFromProject() override { return &m_matrix; }

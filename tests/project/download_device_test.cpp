@@ -166,34 +166,40 @@ TEST_F(ProjectDownload, DownloadAllSendsEverythingThenResetsAndClearsEveryFlag) 
     EXPECT_EQ(dirtyNow(), QStringList());
 }
 
-TEST_F(ProjectDownload, DownloadAllStopsAtAFailingStepAndLeavesEveryFlag) {
+// A table the module has stored is in step whatever fails after it; every other flag stays.
+TEST_F(ProjectDownload, DownloadAllStopsAtAFailingStepAndKeepsTheFlagsOfWhatIsNotStored) {
     struct Case {
         const char* name;
         std::function<void()> fail;
         QStringList expect;
+        QStringList dirty; ///< of the editor and the zone table, both marked before
     };
     const Case cases[] = {
         {"the jog table fails",
          [this] { c->jog->downloadResult = false; },
-         {"Position.Download(1)", "dev:0PGMSTORE", "Jog.Download(1)"}},
+         {"Position.Download(1)", "dev:0PGMSTORE", "Jog.Download(1)"},
+         {"EditorItem", "ZoneItem"}},
         {"the zone table is not stored",
          [this] {
              host.engine().injectFault(QStringLiteral("ZONESTORE"),
                                        Fault{Fault::DeviceError, QStringLiteral("E41A")});
          },
          {"Position.Download(1)", "dev:0PGMSTORE", "Jog.Download(1)", "dev:0JSPDSTORE", "Zone.Download(1)",
-          "dev:0ZONESTORE"}},
+          "dev:0ZONESTORE"},
+         {"EditorItem", "ZoneItem"}},
         {"the mechanical system fails",
          [this] { c->mechanical->downloadResult = false; },
          {"Position.Download(1)", "dev:0PGMSTORE", "Jog.Download(1)", "dev:0JSPDSTORE", "Zone.Download(1)",
-          "dev:0ZONESTORE", "Editor.Download(1)", "MechanicalSystem.Download(1)"}},
+          "dev:0ZONESTORE", "Editor.Download(1)", "MechanicalSystem.Download(1)"},
+         {"EditorItem"}},
         {"the reset fails",
          [this] {
              host.engine().injectFault(QStringLiteral("RES"),
                                        Fault{Fault::DeviceError, QStringLiteral("E41A")});
          },
          {"Position.Download(1)", "dev:0PGMSTORE", "Jog.Download(1)", "dev:0JSPDSTORE", "Zone.Download(1)",
-          "dev:0ZONESTORE", "Editor.Download(1)", "MechanicalSystem.Download(1)", "dev:0RES"}},
+          "dev:0ZONESTORE", "Editor.Download(1)", "MechanicalSystem.Download(1)", "dev:0RES"},
+         {"EditorItem"}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -206,7 +212,7 @@ TEST_F(ProjectDownload, DownloadAllStopsAtAFailingStepAndLeavesEveryFlag) {
         EXPECT_EQ(sequence(), k.expect);
         EXPECT_EQ(complete.count(), 0);
         EXPECT_TRUE(project->IsDirty());
-        EXPECT_EQ(dirtyNow(), (QStringList{"EditorItem", "ZoneItem"}));
+        EXPECT_EQ(dirtyNow(), k.dirty);
         host.engine().clearFaults();
         c->jog->downloadResult = true;
         c->mechanical->downloadResult = true;
