@@ -411,8 +411,9 @@ TEST_F(UploadAllDevice, ACommitTheWorkingCopyRefusesLeavesEachItemShowingTheProj
         EXPECT_EQ(snapshot(), before);
         EXPECT_TRUE(item->IsDirty());
         EXPECT_FALSE(item->NeedsSaving());
-        if (c.kind == ChildKind::Editor)
+        if (c.kind == ChildKind::Editor) {
             EXPECT_EQ(editorShown, editorHeld);
+        }
     }
 }
 
