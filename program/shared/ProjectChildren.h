@@ -197,7 +197,7 @@ public:
     virtual void InitOverTravelLimits() = 0;
     /// Adapts the axis type and the software limits after an accepted change of the mechanical
     /// system: rotary limits from `sngD_Length` for the rotary table, the remembered linear ones
-    /// otherwise.
+    /// for an axis that was rotary; an axis that stays linear keeps its limits.
     virtual void UpdateOverTravel(qint16 intResolution, float sngD_Length) = 0;
     /// Replaces the whole table by a copy of `matrix`: the flexible I/O group writes the rows the
     /// two share (Pn80C, Pn80D) back this way.
