@@ -214,8 +214,14 @@ void TransferController::clsProject_RigidityChanged() {
         m_state.setProcedure(std::make_shared<clsPL2Procedure>(m_state.session()));
     m_state.Procedure()->setSteps(tuning->RowsInArray());
     Yield::DoEvents();
-    if (!tuning->Upload())
+    if (tuning->Upload()) {
+        // The gains the device derived are the project's now, in every window; the module holds
+        // them, so no download is to send them back over it.
+        tuning->CommitRigidityGains();
+        m_state.CurrentProject()->setNeedsSaving(true);
+    } else {
         clsProject_ItemStatus(ChildKind::Tuning, QStringLiteral("Upload parameters failed"));
+    }
     Yield::DoEvents();
     if (ownModel) {
         m_state.setProcedure(nullptr);

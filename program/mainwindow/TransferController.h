@@ -72,7 +72,7 @@ public:
     void clsProject_MechanicalSystemNoCheckSum();
     void clsProject_MechanicalSystemZeroSystem();
     /// A tuning download had its rigidity change accepted: offers to read the tuning parameters
-    /// back into the running transfer's progress model.
+    /// back into the running transfer's progress model; the values read become the project's.
     void clsProject_RigidityChanged();
     void clsProject_BaudRateChanged(qint32 lngValue);
 

@@ -686,6 +686,11 @@ bool clsPL2Project::DownloadAll() {
         if (k + 1 < kinds.size())
             Yield::DoEvents();
     }
+    // A rigidity level the user chose goes after every parameter, as the tuning group's own
+    // download sends it: the device derives gains from it, which the parameters sent before it
+    // would otherwise overwrite.
+    if (TuningItem* tuning = Tuning(); tuning && tuning->ChangedRigidity() && !tuning->SendPendingRigidity())
+        return false;
     clsPL2Pelta2* pelta2 = m_session.Pelta2();
     if (!pelta2 || pelta2->ResetHardware() != Result::Success)
         return false;

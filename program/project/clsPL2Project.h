@@ -162,8 +162,8 @@ public:
     /// Download New: sends the dirty items, stores the tables in the device, resets the device
     /// when a parameter group was sent. True when the sequence ran to its end.
     bool Download();
-    /// Download All: sends every table (each stored), the editor and the mechanical system, then
-    /// resets the device. True when the sequence ran to its end.
+    /// Download All: sends every table (each stored), the editor and the mechanical system, and a
+    /// pending rigidity level, then resets the device. True when the sequence ran to its end.
     bool DownloadAll();
     /// The rows the last Download or DownloadAll passed over although they were to be sent (the
     /// children's HeldBack, by parameter id, each once); their children stay dirty, so Download

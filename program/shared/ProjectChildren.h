@@ -82,6 +82,14 @@ public:
     virtual void setChangedRigidity(bool value) { m_changedRigidity = value; }
     /// The rigidity level the tuning window shows.
     virtual qint16 GetRigidity() const = 0;
+    /// Sends the pending rigidity level, if any, on its own (Download All sends no group's rows
+    /// of its own). True when none was pending or the device accepted it, which raises
+    /// RigidityChanged; a refused level stays pending and the group reports "Download Failed".
+    virtual bool SendPendingRigidity() = 0;
+    /// After a rigidity change the device derived its gains anew and Upload has read them: they
+    /// become the project's own, stored as in step with the device (not to be downloaded again)
+    /// and shown by the parameter editor; the group needs saving.
+    virtual void CommitRigidityGains() = 0;
 
     bool Show_Tuning() { return Show_(); }
     void Unload_Tuning() { Unload_(); }

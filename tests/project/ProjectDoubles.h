@@ -155,6 +155,13 @@ public:
     using GroupDouble::GroupDouble;
     qint16 rigidity = 5;
     qint16 GetRigidity() const override { return rigidity; }
+    bool SendPendingRigidity() override {
+        if (ChangedRigidity())
+            log(QStringLiteral("SendPendingRigidity(%1)").arg(rigidity));
+        setChangedRigidity(false);
+        return true;
+    }
+    void CommitRigidityGains() override { log(QStringLiteral("CommitRigidityGains")); }
 };
 
 class MechanicalSystemDouble : public GroupDouble<MechanicalSystemItem> {
