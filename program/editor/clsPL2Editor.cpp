@@ -699,6 +699,44 @@ void clsPL2Editor::CommitUploadedDataKeeping(const QStringList& pnsKept) {
     UpdateIndexerBlockMatrices();
 }
 
+bool clsPL2Editor::ModuleWasReset() {
+    bool sendable = false;
+    bool changed = false;
+    try {
+        Database db = Database::open(SaveDBPath());
+        Recordset rs = db.OpenRecordset(QStringLiteral("tblParameters"));
+        QList<int> rows;
+        db.inTransaction([&] {
+            for (int row = 1; row <= m_rowsInArray; ++row) {
+                const QString pn = cell(PC::Pn, row);
+                if (!NotNonDownloadPns(pn) || !findRecord(rs, pn) ||
+                    rs.Fields(QStringLiteral("ControllerValue")).toString().isEmpty())
+                    continue;
+                rows << row;
+                if (rs.Fields(QStringLiteral("Dirty")).toString() == QLatin1String("1"))
+                    continue;
+                rs.Edit();
+                rs.setField(QStringLiteral("Dirty"), QStringLiteral("1"));
+                rs.Update();
+                changed = true;
+            }
+        });
+        db.Close();
+        // The shown marks follow the file.
+        for (int row : std::as_const(rows))
+            m_matrix.setCell(PC::Dirty, row, QStringLiteral("1"));
+        sendable = !rows.isEmpty();
+    } catch (const RuntimeError& e) {
+        showError(QStringLiteral("clsEditor.ModuleWasReset: "), e.description());
+        return false;
+    }
+    if (sendable)
+        setIsDirty(true);
+    if (changed)
+        setNeedsSaving(true);
+    return true;
+}
+
 // ---- transfers -------------------------------------------------------------------------------------
 
 bool clsPL2Editor::NotNonDownloadPns(const QString& strPn) {

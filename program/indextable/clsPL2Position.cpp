@@ -380,6 +380,27 @@ const Field kUserFields[] = {
 
 } // namespace
 
+bool clsPL2Position::ModuleWasReset() {
+    try {
+        QStringList deviceFields;
+        for (const char* name : kDeviceFields)
+            deviceFields << QLatin1String(name);
+        const TableRecords::ResetMarks marks =
+            TableRecords::markSendableRecords(DatabasePath(), kTable, deviceFields, [this](int row) {
+                if (row <= IndexColumn::Rows)
+                    m_matrix.setCell(IndexColumn::Dirty, row, QStringLiteral("1"));
+            });
+        if (marks.sendable > 0)
+            setIsDirty(true);
+        if (marks.changed)
+            setNeedsSaving(true);
+        return true;
+    } catch (const std::exception& e) {
+        showError("clsPosition.ModuleWasReset: ", e);
+        return false;
+    }
+}
+
 struct clsPL2Position::StoredStep {
     QVariant id;
     qint64 recordId = 0;

@@ -551,6 +551,7 @@ TransferController::ResetParts(const QString& strCaption, const QList<qint32>& c
                 UnloadProcedureDialog();
                 return TransferEnding::Failed;
             }
+            ProjectLacks(code);
             if (clsPL2Procedure* model = m_state.Procedure())
                 model->setCurrentFinished(k);
             if (k < parts)
@@ -614,6 +615,7 @@ void TransferController::mnuToolsResetParametersAll_Click() {
                vb::vbOKOnly | vb::vbExclamation);
         return;
     }
+    ProjectLacks(ParameterInit);
     OfferServoOn();
 }
 
@@ -660,6 +662,13 @@ void TransferController::ResetOneTable(qint32 lngCode, const QString& strTable) 
     if (lngResult != Result::Success)
         MsgBox(QStringLiteral("Error resetting %1 table to factory default values!").arg(strTable.toLower()),
                vb::vbOKOnly | vb::vbExclamation);
+    else
+        ProjectLacks(lngCode);
+}
+
+void TransferController::ProjectLacks(qint32 lngCode) {
+    if (clsPL2Project* project = m_state.CurrentProject())
+        project->ModuleWasReset(lngCode);
 }
 
 void TransferController::mnuToolsResetTableIndex_Click() {

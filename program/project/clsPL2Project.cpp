@@ -611,6 +611,19 @@ QString clsPL2Project::WhatIsDirty() const {
     return dirty.join(QStringLiteral(", "));
 }
 
+void clsPL2Project::ModuleWasReset(std::int32_t code) {
+    // A project never opened holds no data to send back.
+    if (m_projectDatabasePath.isEmpty())
+        return;
+    // Each item shows its own failure; the others are marked all the same.
+    for (ChildKind kind : ChildKinds::inOrder(&ChildKindRow::flagOrder))
+        if (auto* item = qobject_cast<ProjectItem*>(child(kind));
+            item && ChildKinds::row(kind).moduleReset == code) {
+            item->ModuleWasReset();
+            mergeFlags(item);
+        }
+}
+
 void clsPL2Project::SetAllIsDirty() {
     forEachDataChild(*this, [](ProjectItem* item) { item->setIsDirty(true); });
 }

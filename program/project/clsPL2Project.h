@@ -169,6 +169,10 @@ public:
     /// children's HeldBack, by parameter id, each once); their children stay dirty, so Download
     /// New offers them again.
     const QStringList& NotSent() const { return m_notSent; }
+    /// The module has been reset to factory values by the reset command `code` (a SimpleCommand):
+    /// the data sets that reset clears are marked as the module lacks them (ModuleWasReset), so
+    /// that Download New sends them, and their flags are merged into the project's.
+    void ModuleWasReset(std::int32_t code);
     /// Sets / clears IsDirty of every data child (clear also clears the project's own).
     void SetAllIsDirty();
     void ResetAllIsDirty();

@@ -5,6 +5,8 @@
 #include "platform/MessageBox.h"
 #include "shared/ToolWindow.h"
 
+#include <algorithm>
+
 namespace TableRecords {
 
 QString field(const Recordset& rs, const char* name) {
@@ -53,6 +55,34 @@ void AcceptedRows::clearMarks() {
     for (const Row* row : cleared)
         if (row->inStep)
             row->inStep();
+}
+
+ResetMarks markSendableRecords(const QString& path, const QString& table, const QStringList& deviceFields,
+                               const std::function<void(int)>& shown) {
+    ResetMarks found;
+    QList<int> rows;
+    Database db = Database::open(path);
+    Recordset rs = db.OpenRecordset(table, QStringLiteral("ID"));
+    db.inTransaction([&] {
+        for (int row = 1; !rs.Eof(); ++row, rs.MoveNext()) {
+            if (!std::all_of(deviceFields.begin(), deviceFields.end(),
+                             [&rs](const QString& f) { return !rs.Fields(f).toString().isEmpty(); }))
+                continue;
+            ++found.sendable;
+            rows << row;
+            if (isMarked(rs))
+                continue;
+            rs.Edit();
+            setField(rs, "Dirty", QStringLiteral("1"));
+            rs.Update();
+            found.changed = true;
+        }
+    });
+    db.Close();
+    // The shown marks follow the file, never go ahead of it.
+    for (int row : rows)
+        shown(row);
+    return found;
 }
 
 void prepareUpload(RowTransfer& transfer, BlockMatrix& matrix, ToolWindow* window) {

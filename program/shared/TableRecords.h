@@ -59,6 +59,19 @@ private:
     std::vector<Row> m_rows;
 };
 
+/// What marking a table's records after a factory reset of the module found.
+struct ResetMarks {
+    int sendable = 0;     ///< records a download sends (all their device fields hold text)
+    bool changed = false; ///< a record's mark was written (it was not marked yet)
+};
+
+/// The module has lost `table` (a factory reset): every record of the working copy at `path` whose
+/// `deviceFields` all hold text, which a download sends, is marked not downloaded, in one commit;
+/// `shown(row)` marks row `row` (counted from 1, in ID order) in memory. Errors are thrown as
+/// RuntimeError; no mark is written then.
+ResetMarks markSendableRecords(const QString& path, const QString& table, const QStringList& deviceFields,
+                               const std::function<void(int)>& shown);
+
 /// Sets up the upload of a table into `matrix`: every row numbered, the table put back when the
 /// upload fails or is stopped, and `window` (when there is one) told before "Complete".
 void prepareUpload(RowTransfer& transfer, BlockMatrix& matrix, ToolWindow* window);

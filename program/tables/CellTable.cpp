@@ -345,6 +345,27 @@ template <class Layout> bool CellTable<Layout>::ClearData() {
     return true;
 }
 
+template <class Layout> bool CellTable<Layout>::ModuleWasReset() {
+    try {
+        QStringList deviceFields;
+        for (const CellTableValue& v : Layout::Values)
+            deviceFields << QLatin1String(v.controllerField);
+        const TableRecords::ResetMarks marks = TableRecords::markSendableRecords(
+            this->DatabasePath(), QLatin1String(Layout::Table), deviceFields, [this](int row) {
+                if (row <= Layout::Rows)
+                    m_matrix.setCell(Layout::DirtyColumn, row, kMarked);
+            });
+        if (marks.sendable > 0)
+            this->setIsDirty(true);
+        if (marks.changed)
+            this->setNeedsSaving(true);
+        return true;
+    } catch (const std::exception& e) {
+        showError(Layout::ResetPrefix, e);
+        return false;
+    }
+}
+
 // ---- transfers ----------------------------------------------------------------------------------------
 
 template <class Layout>

@@ -66,6 +66,10 @@ public:
         return uploadResult;
     }
     void CommitUploadedData(bool bState) override { log(QStringLiteral("Commit(%1)").arg(bState ? 1 : 0)); }
+    bool ModuleWasReset() override {
+        log(QStringLiteral("ModuleWasReset"));
+        return true;
+    }
     void DiscardUploadedData() override { log(QStringLiteral("Discard")); }
     BlockMatrix GetBlockMatrix() const override { return m_matrix; }
     BlockMatrix* LoadFromProject() override { return &m_matrix; }
