@@ -15,6 +15,7 @@
 #include "shared/Columns.h"
 #include "shared/RowTransfer.h"
 #include "shared/StoredValue.h"
+#include "shared/TableRecords.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -700,41 +701,28 @@ void clsPL2Editor::CommitUploadedDataKeeping(const QStringList& pnsKept) {
 }
 
 bool clsPL2Editor::ModuleWasReset() {
-    bool sendable = false;
-    bool changed = false;
     try {
-        Database db = Database::open(SaveDBPath());
-        Recordset rs = db.OpenRecordset(QStringLiteral("tblParameters"));
+        // The rows a download writes: a record with a device value, not a never-downloaded one.
         QList<int> rows;
-        db.inTransaction([&] {
-            for (int row = 1; row <= m_rowsInArray; ++row) {
-                const QString pn = cell(PC::Pn, row);
-                if (!NotNonDownloadPns(pn) || !findRecord(rs, pn) ||
-                    rs.Fields(QStringLiteral("ControllerValue")).toString().isEmpty())
-                    continue;
+        const TableRecords::ResetMarks marks = TableRecords::markSendableRecords(
+            SaveDBPath(), QStringLiteral("tblParameters"), QString(), [&](const Recordset& rs) {
+                const QString pn = rs.Fields(QStringLiteral("pn")).toString();
+                const int row = rowOf(pn);
+                if (row == 0 || rows.contains(row) || !NotNonDownloadPns(pn) ||
+                    !TableRecords::holdsAll(rs, {QStringLiteral("ControllerValue")}))
+                    return false;
                 rows << row;
-                if (rs.Fields(QStringLiteral("Dirty")).toString() == QLatin1String("1"))
-                    continue;
-                rs.Edit();
-                rs.setField(QStringLiteral("Dirty"), QStringLiteral("1"));
-                rs.Update();
-                changed = true;
-            }
-        });
-        db.Close();
+                return true;
+            });
         // The shown marks follow the file.
         for (int row : std::as_const(rows))
             m_matrix.setCell(PC::Dirty, row, QStringLiteral("1"));
-        sendable = !rows.isEmpty();
+        marks.applyTo(*this);
+        return true;
     } catch (const RuntimeError& e) {
         showError(QStringLiteral("clsEditor.ModuleWasReset: "), e.description());
         return false;
     }
-    if (sendable)
-        setIsDirty(true);
-    if (changed)
-        setNeedsSaving(true);
-    return true;
 }
 
 // ---- transfers -------------------------------------------------------------------------------------

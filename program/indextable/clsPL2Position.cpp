@@ -385,15 +385,14 @@ bool clsPL2Position::ModuleWasReset() {
         QStringList deviceFields;
         for (const char* name : kDeviceFields)
             deviceFields << QLatin1String(name);
-        const TableRecords::ResetMarks marks =
-            TableRecords::markSendableRecords(DatabasePath(), kTable, deviceFields, [this](int row) {
-                if (row <= IndexColumn::Rows)
-                    m_matrix.setCell(IndexColumn::Dirty, row, QStringLiteral("1"));
-            });
-        if (marks.sendable > 0)
-            setIsDirty(true);
-        if (marks.changed)
-            setNeedsSaving(true);
+        const TableRecords::ResetMarks marks = TableRecords::markSendableRecords(
+            DatabasePath(), kTable, QStringLiteral("ID"),
+            [&deviceFields](const Recordset& rs) { return TableRecords::holdsAll(rs, deviceFields); });
+        // The shown marks follow the file.
+        for (int row : marks.sendable)
+            if (row <= IndexColumn::Rows)
+                m_matrix.setCell(IndexColumn::Dirty, row, QStringLiteral("1"));
+        marks.applyTo(*this);
         return true;
     } catch (const std::exception& e) {
         showError("clsPosition.ModuleWasReset: ", e);

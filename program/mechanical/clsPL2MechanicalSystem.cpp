@@ -842,36 +842,19 @@ bool clsPL2MechanicalSystem::SaveOtherPnsToDB() {
 // ---- transfer ------------------------------------------------------------------------------------------
 
 bool clsPL2MechanicalSystem::ModuleWasReset() {
-    bool sendable = false;
-    bool changed = false;
     try {
-        Database db = Database::open(SaveDBPath());
-        Recordset rs = db.OpenRecordset(kProjectTable);
-        db.inTransaction([&] {
-            for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
-                if (!Rec::isRecordPn(fieldText(rs, QStringLiteral("pn"))) ||
-                    fieldText(rs, QStringLiteral("ControllerValue")).isEmpty())
-                    continue;
-                sendable = true;
-                if (fieldText(rs, QStringLiteral("Dirty")) == QLatin1String("1"))
-                    continue;
-                rs.Edit();
-                rs.setField(QStringLiteral("Dirty"), QStringLiteral("1"));
-                rs.Update();
-                changed = true;
-            }
-        });
-        db.Close();
+        const TableRecords::ResetMarks marks = TableRecords::markSendableRecords(
+            SaveDBPath(), kProjectTable, QString(), [](const Recordset& rs) {
+                return Rec::isRecordPn(fieldText(rs, QStringLiteral("pn"))) &&
+                       TableRecords::holdsAll(rs, {QStringLiteral("ControllerValue")});
+            });
+        // The table's own cells are left as they are, as a download leaves them.
+        marks.applyTo(*this);
+        return true;
     } catch (const std::exception& e) {
         TableRecords::showError("clsMechanicalSystem.ModuleWasReset: ", e);
         return false;
     }
-    // The table's own cells are left as they are, as a download leaves them.
-    if (sendable)
-        setIsDirty(true);
-    if (changed)
-        setNeedsSaving(true);
-    return true;
 }
 
 qint16 clsPL2MechanicalSystem::GetNumberOfNewRows() {

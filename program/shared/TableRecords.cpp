@@ -3,6 +3,7 @@
 #include "platform/Database.h"
 #include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
+#include "shared/ProjectItem.h"
 #include "shared/ToolWindow.h"
 
 #include <algorithm>
@@ -57,19 +58,23 @@ void AcceptedRows::clearMarks() {
             row->inStep();
 }
 
-ResetMarks markSendableRecords(const QString& path, const QString& table, const QStringList& deviceFields,
-                               const std::function<void(int)>& shown) {
+void ResetMarks::applyTo(ProjectItem& item) const {
+    if (!sendable.isEmpty())
+        item.setIsDirty(true);
+    if (changed)
+        item.setNeedsSaving(true);
+}
+
+ResetMarks markSendableRecords(const QString& path, const QString& table, const QString& order,
+                               const std::function<bool(const Recordset&)>& sendable) {
     ResetMarks found;
-    QList<int> rows;
     Database db = Database::open(path);
-    Recordset rs = db.OpenRecordset(table, QStringLiteral("ID"));
+    Recordset rs = order.isEmpty() ? db.OpenRecordset(table) : db.OpenRecordset(table, order);
     db.inTransaction([&] {
-        for (int row = 1; !rs.Eof(); ++row, rs.MoveNext()) {
-            if (!std::all_of(deviceFields.begin(), deviceFields.end(),
-                             [&rs](const QString& f) { return !rs.Fields(f).toString().isEmpty(); }))
+        for (int record = 1; !rs.Eof(); ++record, rs.MoveNext()) {
+            if (!sendable(rs))
                 continue;
-            ++found.sendable;
-            rows << row;
+            found.sendable << record;
             if (isMarked(rs))
                 continue;
             rs.Edit();
@@ -79,10 +84,14 @@ ResetMarks markSendableRecords(const QString& path, const QString& table, const 
         }
     });
     db.Close();
-    // The shown marks follow the file, never go ahead of it.
-    for (int row : rows)
-        shown(row);
     return found;
+}
+
+bool holdsAll(const Recordset& rs, const QStringList& fields) {
+    return std::all_of(fields.begin(), fields.end(), [&rs](const QString& f) {
+        const QVariant v = rs.Fields(f);
+        return !v.isNull() && !v.toString().isEmpty();
+    });
 }
 
 void prepareUpload(RowTransfer& transfer, BlockMatrix& matrix, ToolWindow* window) {

@@ -351,14 +351,13 @@ template <class Layout> bool CellTable<Layout>::ModuleWasReset() {
         for (const CellTableValue& v : Layout::Values)
             deviceFields << QLatin1String(v.controllerField);
         const TableRecords::ResetMarks marks = TableRecords::markSendableRecords(
-            this->DatabasePath(), QLatin1String(Layout::Table), deviceFields, [this](int row) {
-                if (row <= Layout::Rows)
-                    m_matrix.setCell(Layout::DirtyColumn, row, kMarked);
-            });
-        if (marks.sendable > 0)
-            this->setIsDirty(true);
-        if (marks.changed)
-            this->setNeedsSaving(true);
+            this->DatabasePath(), QLatin1String(Layout::Table), kID,
+            [&deviceFields](const Recordset& rs) { return TableRecords::holdsAll(rs, deviceFields); });
+        // The shown marks follow the file.
+        for (int row : marks.sendable)
+            if (row <= Layout::Rows)
+                m_matrix.setCell(Layout::DirtyColumn, row, kMarked);
+        marks.applyTo(*this);
         return true;
     } catch (const std::exception& e) {
         showError(Layout::ResetPrefix, e);
