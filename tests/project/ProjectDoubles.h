@@ -66,16 +66,16 @@ public:
         return uploadResult;
     }
     void CommitUploadedData(bool bState) override { log(QStringLiteral("Commit(%1)").arg(bState ? 1 : 0)); }
-    bool ModuleWasReset() override {
-        log(QStringLiteral("ModuleWasReset"));
-        return true;
-    }
     void DiscardUploadedData() override { log(QStringLiteral("Discard")); }
     BlockMatrix GetBlockMatrix() const override { return m_matrix; }
     BlockMatrix* LoadFromProject() override { return &m_matrix; }
     bool Show_() override { return true; }
     void Unload_() override {}
     void BringToFront() override {}
+    bool ModuleWasReset() override {
+        log(QStringLiteral("ModuleWasReset"));
+        return true;
+    }
 
 protected:
     void log(const QString& call) { m_log.add(m_name + QLatin1Char('.') + call); }
