@@ -15,6 +15,7 @@
 #include "shared/Columns.h"
 #include "shared/RowTransfer.h"
 #include "shared/StoredValue.h"
+#include "shared/TableRecords.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -697,6 +698,31 @@ void clsPL2Editor::CommitUploadedDataKeeping(const QStringList& pnsKept) {
     if (m_window && m_project.session().Opened(ChildKind::Editor))
         m_window->RefreshGrid();
     UpdateIndexerBlockMatrices();
+}
+
+bool clsPL2Editor::ModuleWasReset() {
+    try {
+        // The rows a download writes: a record with a device value, not a never-downloaded one.
+        QList<int> rows;
+        const TableRecords::ResetMarks marks = TableRecords::markSendableRecords(
+            SaveDBPath(), QStringLiteral("tblParameters"), QString(), [&](const Recordset& rs) {
+                const QString pn = rs.Fields(QStringLiteral("pn")).toString();
+                const int row = rowOf(pn);
+                if (row == 0 || rows.contains(row) || !NotNonDownloadPns(pn) ||
+                    !TableRecords::holdsAll(rs, {QStringLiteral("ControllerValue")}))
+                    return false;
+                rows << row;
+                return true;
+            });
+        // The shown marks follow the file.
+        for (int row : std::as_const(rows))
+            m_matrix.setCell(PC::Dirty, row, QStringLiteral("1"));
+        marks.applyTo(*this);
+        return true;
+    } catch (const RuntimeError& e) {
+        showError(QStringLiteral("clsEditor.ModuleWasReset: "), e.description());
+        return false;
+    }
 }
 
 // ---- transfers -------------------------------------------------------------------------------------

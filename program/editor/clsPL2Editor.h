@@ -134,6 +134,9 @@ public:
     void CommitUploadedData(bool bState) override;
     void DiscardUploadedData() override;
     void CommitUploadedDataKeeping(const QStringList& pnsKept) override;
+    /// Every row a download writes (it has a record with a device value and is not one of the
+    /// never-downloaded parameters) is marked not downloaded: the module's parameters were reset.
+    bool ModuleWasReset() override;
 
     // ---- transfers ------------------------------------------------------------------------
     /// Writes the rows whose stored flag is "1" (every row with `blnOverRide`) in table order and

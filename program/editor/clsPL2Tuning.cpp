@@ -57,6 +57,21 @@ void showError(const QString& prefix, const QString& description) {
     MsgBox(prefix + description, vb::vbOKOnly);
 }
 
+const QString kMiscTable = QStringLiteral("tblMisc");
+const QString kPendingKey = QStringLiteral("pending rigidity");
+/// The levels the window offers.
+constexpr int kRigidityLevels = 10;
+
+/// Moves to the first `tblMisc` record named "pending rigidity" (any letter case).
+bool findPendingRecord(Recordset& rs) {
+    for (; !rs.Eof(); rs.MoveNext()) {
+        const QVariant name = rs.Fields(QStringLiteral("PropertyName"));
+        if (!name.isNull() && name.toString().toLower() == kPendingKey)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 const QStringList& clsPL2Tuning::TuningParameters() {
@@ -165,7 +180,25 @@ bool clsPL2Tuning::ReadFromDB() {
             const QString stored = fieldString(values, QStringLiteral("value"));
             m_matrix.setCell(PC::Value, row, stored.isEmpty() ? cell(PC::Default, row) : stored);
         }
+        // A level no window offers was not written by the program: it is named and never sent.
+        qint16 pending = 0;
+        QList<StoredValueFault> faults;
+        Recordset misc = project.OpenRecordset(kMiscTable);
+        if (findPendingRecord(misc)) {
+            const QString text = fieldString(misc, QStringLiteral("value"));
+            bool ok = false;
+            const int level = text.trimmed().toInt(&ok);
+            if (ok && level >= 1 && level <= kRigidityLevels)
+                pending = qint16(level);
+            else if (!text.isEmpty())
+                faults << StoredValueFault{kMiscTable, kPendingKey, QStringLiteral("value"), text};
+        }
         project.Close();
+        setStoredValueFaults(faults);
+        TuningItem::setChangedRigidity(pending != 0);
+        m_pendingRigidity = pending;
+        if (pending != 0)
+            setIsDirty(true);
     } catch (const RuntimeError& e) {
         showError(QStringLiteral("clsTuning.ReadToDB: "), e.description());
         return false;
@@ -181,7 +214,7 @@ QString clsPL2Tuning::GetSelectedComboListIndex(int row) const {
     return QString::number(position < 0 ? 0 : position);
 }
 
-bool clsPL2Tuning::SaveToDB() {
+bool clsPL2Tuning::SaveToDB(bool blnInStep) {
     try {
         Database db = Database::open(SaveDBPath());
         Recordset rs = db.OpenRecordset(QStringLiteral("tblParameters"));
@@ -191,8 +224,10 @@ bool clsPL2Tuning::SaveToDB() {
             rs.Edit();
             rs.setField(QStringLiteral("value"), cell(PC::Value, row));
             rs.setField(QStringLiteral("ControllerValue"), GetSelectedComboListIndex(row));
-            // Only a download clears the mark.
-            if (cell(PC::Dirty, row) == QLatin1String("1"))
+            // Only a download, or values read from the device, clear the mark.
+            if (blnInStep)
+                rs.setField(QStringLiteral("Dirty"), QStringLiteral("0"));
+            else if (cell(PC::Dirty, row) == QLatin1String("1"))
                 rs.setField(QStringLiteral("Dirty"), QStringLiteral("1"));
             rs.Update();
         }
@@ -377,6 +412,27 @@ void clsPL2Tuning::CommitUploadedData(bool bState) {
         commitUploaded([this] { return SaveToDB(); });
 }
 
+void clsPL2Tuning::CommitRigidityGains() {
+    if (m_window)
+        m_window->PostUploadCommitted();
+    setNeedsSaving(true);
+    setIsDirty(ChangedRigidity());
+    SaveToDB(true);
+}
+
+bool clsPL2Tuning::SendPendingRigidity() {
+    bool sent = false;
+    const ResultCode rc = PerformRigidityChange(sent);
+    if (rc != Result::Success) {
+        qCWarning(lcTransfer) << "Rigidity level" << GetRigidity() << "refused, result" << rc;
+        raiseStatus(RowTransfer::statusText(RowTransfer::Download, RowTransfer::Ending::Failed));
+        return false;
+    }
+    if (sent)
+        emit RigidityChanged();
+    return true;
+}
+
 void clsPL2Tuning::DiscardUploadedData() {
     ReadFromDB();
     if (m_window)
@@ -399,16 +455,59 @@ qint16 clsPL2Tuning::PendingRigidity() const {
 }
 
 void clsPL2Tuning::setChangedRigidity(bool value) {
-    TuningItem::setChangedRigidity(value);
-    if (!value)
-        m_pendingRigidity = 0;
+    if (!value) {
+        setPendingRigidity(0);
+        return;
+    }
+    const qint16 level = m_pendingRigidity != 0 ? m_pendingRigidity : (m_window ? m_window->Rigidity() : 0);
+    if (level != 0)
+        setPendingRigidity(level);
+    else
+        TuningItem::setChangedRigidity(true); // whatever the window holds then goes; nothing to keep
+}
+
+void clsPL2Tuning::setPendingRigidity(qint16 level) {
+    const bool changed = level != PendingRigidity() || ChangedRigidity() != (level != 0);
+    TuningItem::setChangedRigidity(level != 0);
+    m_pendingRigidity = level;
+    if (!changed)
+        return;
+    // A chosen level is a change to download; a dropped or sent one leaves the project file
+    // holding a level that is no longer to go.
+    if (level != 0)
+        setIsDirty(true);
+    setNeedsSaving(true);
+    StorePendingRigidity();
+}
+
+void clsPL2Tuning::StorePendingRigidity() {
+    try {
+        Database db = Database::open(SaveDBPath());
+        Recordset rs = db.OpenRecordset(kMiscTable);
+        const bool found = findPendingRecord(rs);
+        // A file made before levels were kept has no record; it gets one only when it needs it.
+        if (!found && m_pendingRigidity == 0) {
+            db.Close();
+            return;
+        }
+        if (found) {
+            rs.Edit();
+        } else {
+            rs.AddNew();
+            rs.setField(QStringLiteral("PropertyName"), kPendingKey);
+        }
+        // No level is the empty text, not a missing value.
+        rs.setField(QStringLiteral("value"),
+                    m_pendingRigidity != 0 ? QString::number(m_pendingRigidity) : QStringLiteral(""));
+        rs.Update();
+        db.Close();
+    } catch (const RuntimeError& e) {
+        showError(QStringLiteral("clsTuning.SaveToDB: "), e.description());
+    }
 }
 
 void clsPL2Tuning::takeWindowsRigidity() {
-    const bool changed = m_window->ChangedRigidity();
-    setChangedRigidity(changed);
-    if (changed)
-        m_pendingRigidity = m_window->Rigidity();
+    setPendingRigidity(m_window->ChangedRigidity() ? m_window->Rigidity() : 0);
 }
 
 bool clsPL2Tuning::Show_() {

@@ -19,6 +19,10 @@ class clsPL2Project;
 ///
 /// The table is read from the servo parameter database (definitions, hex-digit rules) and the
 /// project's `tblParameters` (shown values, taken as stored: these rows have no units to convert).
+/// A rigidity level chosen and not yet sent is a change of the project like an edited gain: it
+/// makes the group dirty and needing saving, and the project file keeps it (`tblMisc` record
+/// "pending rigidity", the level or the empty text; a file without the record has none pending)
+/// until it is sent or dropped.
 /// The window (the tuning window) is made by the window factory, when one is given, on first use,
 /// and lives as long as the group.
 class clsPL2Tuning : public TuningItem {
@@ -73,6 +77,8 @@ public:
     bool Upload() override;
     void CommitUploadedData(bool bState) override;
     void DiscardUploadedData() override;
+    bool SendPendingRigidity() override;
+    void CommitRigidityGains() override;
 
     // ---- rigidity and window ------------------------------------------------------------------
     /// The level chosen in the window while a change is pending, else the level the window shows;
@@ -80,7 +86,8 @@ public:
     qint16 GetRigidity() const override;
     /// The level chosen in the window and not yet sent; 0 when none is pending.
     qint16 PendingRigidity() const;
-    /// Clearing the flag also forgets the chosen level.
+    /// Clearing the flag also forgets the chosen level; setting it keeps the level chosen, or
+    /// takes the window's. Either way the project file follows.
     void setChangedRigidity(bool value) override;
     bool Show_() override;
     void Unload_() override;
@@ -92,7 +99,12 @@ public:
 private:
     QString GetSelectedComboListIndex(int row) const;
     ResultCode PerformRigidityChange(bool& sent);
-    bool SaveToDB();
+    /// With `blnInStep` the rows' records are stored as in step with the device.
+    bool SaveToDB(bool blnInStep = false);
+    /// Makes `level` (0: none) the pending level; a change marks the group and is stored.
+    void setPendingRigidity(qint16 level);
+    /// Writes the pending level into the working copy (adding the record a file lacks).
+    void StorePendingRigidity();
     void SetBlockMatrix(int intCol, int intRow, const QVariant& vntData);
     void UpdateEditorBlockMatrix();
     QString cell(int column, int row) const { return m_matrix.value(column, row); }

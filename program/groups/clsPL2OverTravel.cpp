@@ -282,12 +282,17 @@ void clsPL2OverTravel::UpdateOverTravel(qint16 intResolution, float sngD_Length)
         QString upper;
         QString lower;
         const QString kind = axisType.left(6).toLower();
+        // On an axis that was linear and stays so, the limits are where the user put them: a
+        // change of resolution has already given them the new decimals (ChangeResolution), so
+        // they stay where they are on the axis. Only a number-less limit takes the remembered one.
+        bool keepLimits = false;
         if (isRotaryTable()) {
             if (kind == QLatin1String("linear") || axisType.isEmpty())
                 axisType = QStringLiteral("Rotary(Shortest Path)");
             upper = rotaryUpperLimit(intResolution, sngD_Length);
             lower = Utility::utility()->ChangeIndividualResolution(QStringLiteral("0"), intResolution);
         } else {
+            keepLimits = kind != QLatin1String("rotary");
             if (kind == QLatin1String("rotary") || axisType.isEmpty())
                 axisType = QStringLiteral("Linear");
             upper = Utility::utility()->ChangeIndividualResolution(strOldPn81B, intResolution);
@@ -309,6 +314,8 @@ void clsPL2OverTravel::UpdateOverTravel(qint16 intResolution, float sngD_Length)
             const QString& limit = pn == Pn81B ? upper : lower;
             double shown = 0;
             double wanted = 0;
+            if (keepLimits && localeNumber(value, shown))
+                continue;
             if (localeNumber(value, shown) && localeNumber(limit, wanted)) {
                 // Equal numbers written differently (10 and 10.000) are left alone.
                 if (shown != wanted) {

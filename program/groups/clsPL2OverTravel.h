@@ -10,8 +10,9 @@
 ///   project's resolution, stored and sent as counts. A value beyond the device range is limited
 ///   to it, the cell shows the limit and Invalidated is set (the project reads and clears it).
 /// - The axis type and the limits follow the mechanical system (UpdateOverTravel, ResetDefaults,
-///   ChangeResolution): a rotary table gets one revolution, a linear axis the limits remembered
-///   from the parameter defaults when the project was read (InitOverTravelLimits).
+///   ChangeResolution): a rotary table gets one revolution, an axis that becomes linear the limits
+///   remembered from the parameter defaults when the project was read (InitOverTravelLimits); an
+///   axis that stays linear keeps its limits where they are on the axis.
 /// - Pn80C and Pn80D are also rows of the flexible I/O group: an edit here reaches that group's
 ///   table once Apply or OK stored it (a cancelled edit never leaves this window), an upload at
 ///   once; that group's window is then redrawn.
@@ -31,7 +32,8 @@ public:
     void UpdateUnitsDisplayed() override;
     void InitOverTravelLimits() override;
     /// Adapts the axis type (Pn81A) and the limits to the mechanical system, marking the rows it
-    /// changes; limits equal as numbers are left alone. Then saves (UpdateEditorBlockMatrixPostMechSys).
+    /// changes; limits equal as numbers are left alone, and so are the limits of an axis that was
+    /// linear already. Then saves (UpdateEditorBlockMatrixPostMechSys).
     void UpdateOverTravel(qint16 intResolution, float sngD_Length) override;
     /// Saves every row, hands the shown values to the parameter editor and sets both flags.
     void UpdateEditorBlockMatrixPostMechSys();

@@ -373,6 +373,26 @@ const Field kUserFields[] = {
 
 } // namespace
 
+bool clsPL2Position::ModuleWasReset() {
+    try {
+        QStringList deviceFields;
+        for (const char* name : kDeviceFields)
+            deviceFields << QLatin1String(name);
+        const TableRecords::ResetMarks marks = TableRecords::markSendableRecords(
+            DatabasePath(), kTable, QStringLiteral("ID"),
+            [&deviceFields](const Recordset& rs) { return TableRecords::holdsAll(rs, deviceFields); });
+        // The shown marks follow the file.
+        for (int row : marks.sendable)
+            if (row <= IndexColumn::Rows)
+                m_matrix.setCell(IndexColumn::Dirty, row, QStringLiteral("1"));
+        marks.applyTo(*this);
+        return true;
+    } catch (const std::exception& e) {
+        showError("clsPosition.ModuleWasReset: ", e);
+        return false;
+    }
+}
+
 struct clsPL2Position::StoredStep {
     QVariant id;
     qint64 recordId = 0;

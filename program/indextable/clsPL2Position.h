@@ -55,6 +55,8 @@ public:
     /// Empties every step in memory and in the working copy; every record is marked not
     /// downloaded and the table dirty.
     bool ClearData() override;
+    /// Every complete step is marked not downloaded (the module's table was reset).
+    bool ModuleWasReset() override;
 
     /// Fills the table from `tblPosition`. A step without a Position reads as empty; a missing
     /// field of a stored step reads as an empty cell. Errors are shown; false then.

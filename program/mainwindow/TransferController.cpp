@@ -214,8 +214,14 @@ void TransferController::clsProject_RigidityChanged() {
         m_state.setProcedure(std::make_shared<clsPL2Procedure>(m_state.session()));
     m_state.Procedure()->setSteps(tuning->RowsInArray());
     Yield::DoEvents();
-    if (!tuning->Upload())
+    if (tuning->Upload()) {
+        // The gains the device derived are the project's now, in every window; the module holds
+        // them, so no download is to send them back over it.
+        tuning->CommitRigidityGains();
+        m_state.CurrentProject()->setNeedsSaving(true);
+    } else {
         clsProject_ItemStatus(ChildKind::Tuning, QStringLiteral("Upload parameters failed"));
+    }
     Yield::DoEvents();
     if (ownModel) {
         m_state.setProcedure(nullptr);
@@ -545,6 +551,7 @@ TransferController::ResetParts(const QString& strCaption, const QList<qint32>& c
                 UnloadProcedureDialog();
                 return TransferEnding::Failed;
             }
+            ProjectLacks(code);
             if (clsPL2Procedure* model = m_state.Procedure())
                 model->setCurrentFinished(k);
             if (k < parts)
@@ -608,6 +615,7 @@ void TransferController::mnuToolsResetParametersAll_Click() {
                vb::vbOKOnly | vb::vbExclamation);
         return;
     }
+    ProjectLacks(ParameterInit);
     OfferServoOn();
 }
 
@@ -654,6 +662,13 @@ void TransferController::ResetOneTable(qint32 lngCode, const QString& strTable) 
     if (lngResult != Result::Success)
         MsgBox(QStringLiteral("Error resetting %1 table to factory default values!").arg(strTable.toLower()),
                vb::vbOKOnly | vb::vbExclamation);
+    else
+        ProjectLacks(lngCode);
+}
+
+void TransferController::ProjectLacks(qint32 lngCode) {
+    if (clsPL2Project* project = m_state.CurrentProject())
+        project->ModuleWasReset(lngCode);
 }
 
 void TransferController::mnuToolsResetTableIndex_Click() {

@@ -72,7 +72,7 @@ public:
     void clsProject_MechanicalSystemNoCheckSum();
     void clsProject_MechanicalSystemZeroSystem();
     /// A tuning download had its rigidity change accepted: offers to read the tuning parameters
-    /// back into the running transfer's progress model.
+    /// back into the running transfer's progress model; the values read become the project's.
     void clsProject_RigidityChanged();
     void clsProject_BaudRateChanged(qint32 lngValue);
 
@@ -124,6 +124,9 @@ private:
     TransferEnding ResetParts(const QString& strCaption, const QList<qint32>& codes, qint32& lngResult);
     /// "Do you wish to turn servo back on?" and the servo-on command.
     void OfferServoOn();
+    /// After the reset `lngCode` succeeded: what the module lost is marked in the open project,
+    /// so that Download New offers and sends it.
+    void ProjectLacks(qint32 lngCode);
     /// Index Table, Jog Table and Zone Table: the question and one reset (`strTable` "Index", ...).
     void ResetOneTable(qint32 lngCode, const QString& strTable);
     /// The upload commands: one item, or several in a fixed order. `committing`, when given, is

@@ -841,6 +841,22 @@ bool clsPL2MechanicalSystem::SaveOtherPnsToDB() {
 
 // ---- transfer ------------------------------------------------------------------------------------------
 
+bool clsPL2MechanicalSystem::ModuleWasReset() {
+    try {
+        const TableRecords::ResetMarks marks = TableRecords::markSendableRecords(
+            SaveDBPath(), kProjectTable, QString(), [](const Recordset& rs) {
+                return Rec::isRecordPn(fieldText(rs, QStringLiteral("pn"))) &&
+                       TableRecords::holdsAll(rs, {QStringLiteral("ControllerValue")});
+            });
+        // The table's own cells are left as they are, as a download leaves them.
+        marks.applyTo(*this);
+        return true;
+    } catch (const std::exception& e) {
+        TableRecords::showError("clsMechanicalSystem.ModuleWasReset: ", e);
+        return false;
+    }
+}
+
 qint16 clsPL2MechanicalSystem::GetNumberOfNewRows() {
     Database db = Database::open(SaveDBPath());
     Recordset rs = db.OpenRecordset(kProjectTable);

@@ -83,6 +83,8 @@ public:
     bool Download(bool blnOverRide) override;
     qint16 GetNumberOfNewRows() override;
     bool Upload() override;
+    /// The stored record Pn829..Pn830 is marked not downloaded: the module's parameters were reset.
+    bool ModuleWasReset() override;
     void CommitUploadedData(bool bState) override;
     void DiscardUploadedData() override;
     BlockMatrix GetBlockMatrix() const override { return arBlockMatrix; }

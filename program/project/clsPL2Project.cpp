@@ -634,6 +634,19 @@ QString clsPL2Project::WhatIsDirty() const {
     return dirty.join(QStringLiteral(", "));
 }
 
+void clsPL2Project::ModuleWasReset(std::int32_t code) {
+    // A project never opened holds no data to send back.
+    if (m_projectDatabasePath.isEmpty())
+        return;
+    // Each item shows its own failure; the others are marked all the same.
+    for (ChildKind kind : ChildKinds::inOrder(&ChildKindRow::flagOrder))
+        if (auto* item = qobject_cast<ProjectItem*>(child(kind));
+            item && ChildKinds::row(kind).moduleReset == code) {
+            item->ModuleWasReset();
+            mergeFlags(item);
+        }
+}
+
 void clsPL2Project::SetAllIsDirty() {
     forEachDataChild(*this, [](ProjectItem* item) { item->setIsDirty(true); });
 }
@@ -713,6 +726,11 @@ bool clsPL2Project::DownloadAll() {
         if (k + 1 < kinds.size())
             Yield::DoEvents();
     }
+    // A rigidity level the user chose goes after every parameter, as the tuning group's own
+    // download sends it: the device derives gains from it, which the parameters sent before it
+    // would otherwise overwrite.
+    if (TuningItem* tuning = Tuning(); tuning && tuning->ChangedRigidity() && !tuning->SendPendingRigidity())
+        return false;
     clsPL2Pelta2* pelta2 = m_session.Pelta2();
     if (!pelta2 || pelta2->ResetHardware() != Result::Success)
         return false;

@@ -169,13 +169,17 @@ public:
     /// Download New: sends the dirty items, stores the tables in the device, resets the device
     /// when a parameter group was sent. True when the sequence ran to its end.
     bool Download();
-    /// Download All: sends every table (each stored), the editor and the mechanical system, then
-    /// resets the device. True when the sequence ran to its end.
+    /// Download All: sends every table (each stored), the editor and the mechanical system, and a
+    /// pending rigidity level, then resets the device. True when the sequence ran to its end.
     bool DownloadAll();
     /// The rows the last Download or DownloadAll passed over although they were to be sent (the
     /// children's HeldBack, by parameter id, each once); their children stay dirty, so Download
     /// New offers them again.
     const QStringList& NotSent() const { return m_notSent; }
+    /// The module has been reset to factory values by the reset command `code` (a SimpleCommand):
+    /// the data sets that reset clears are marked as the module lacks them (ModuleWasReset), so
+    /// that Download New sends them, and their flags are merged into the project's.
+    void ModuleWasReset(std::int32_t code);
     /// Sets / clears IsDirty of every data child (clear also clears the project's own).
     void SetAllIsDirty();
     void ResetAllIsDirty();

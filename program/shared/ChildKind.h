@@ -105,6 +105,8 @@ struct ChildKindRow {
     bool downloadAll = false;
     /// The code that has the device store the table it has just received; 0 for no table.
     std::int32_t tableStore = 0;
+    /// The factory reset (its command code) that clears the data set in the module; 0 for none.
+    std::int32_t moduleReset = 0;
     /// Opening a project reads the kinds in this order, and names the stored values they found
     /// invalid in it.
     int readOrder = 0;

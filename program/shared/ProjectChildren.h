@@ -82,6 +82,14 @@ public:
     virtual void setChangedRigidity(bool value) { m_changedRigidity = value; }
     /// The rigidity level the tuning window shows.
     virtual qint16 GetRigidity() const = 0;
+    /// Sends the pending rigidity level, if any, on its own (Download All sends no group's rows
+    /// of its own). True when none was pending or the device accepted it, which raises
+    /// RigidityChanged; a refused level stays pending and the group reports "Download Failed".
+    virtual bool SendPendingRigidity() = 0;
+    /// After a rigidity change the device derived its gains anew and Upload has read them: they
+    /// become the project's own, stored as in step with the device (not to be downloaded again)
+    /// and shown by the parameter editor; the group needs saving.
+    virtual void CommitRigidityGains() = 0;
 
     bool Show_Tuning() { return Show_(); }
     void Unload_Tuning() { Unload_(); }
@@ -197,7 +205,7 @@ public:
     virtual void InitOverTravelLimits() = 0;
     /// Adapts the axis type and the software limits after an accepted change of the mechanical
     /// system: rotary limits from `sngD_Length` for the rotary table, the remembered linear ones
-    /// otherwise.
+    /// for an axis that was rotary; an axis that stays linear keeps its limits.
     virtual void UpdateOverTravel(qint16 intResolution, float sngD_Length) = 0;
     /// Replaces the whole table by a copy of `matrix`: the flexible I/O group writes the rows the
     /// two share (Pn80C, Pn80D) back this way.

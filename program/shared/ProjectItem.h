@@ -111,6 +111,12 @@ public:
     virtual qint16 GetNumberOfNewRows() = 0;
     /// Reads the item's rows from the device into the table in memory only.
     virtual bool Upload() = 0;
+    /// The module was reset to its factory values and lost this item's data: every row the item
+    /// would send is marked not downloaded, in memory and in the working copy, so that Download
+    /// New sends it again. The item becomes dirty when it has such a row, and needs saving when a
+    /// mark was written, as after an edit. Failures are shown by the item (false). An item whose
+    /// data no reset clears keeps this default.
+    virtual bool ModuleWasReset() { return true; }
     /// Tells the window the upload is committed; with `bState` also writes the table into the
     /// working copy and marks the item as needing saving.
     virtual void CommitUploadedData(bool bState) = 0;

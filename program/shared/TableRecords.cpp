@@ -3,7 +3,10 @@
 #include "platform/Database.h"
 #include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
+#include "shared/ProjectItem.h"
 #include "shared/ToolWindow.h"
+
+#include <algorithm>
 
 namespace TableRecords {
 
@@ -53,6 +56,42 @@ void AcceptedRows::clearMarks() {
     for (const Row* row : cleared)
         if (row->inStep)
             row->inStep();
+}
+
+void ResetMarks::applyTo(ProjectItem& item) const {
+    if (!sendable.isEmpty())
+        item.setIsDirty(true);
+    if (changed)
+        item.setNeedsSaving(true);
+}
+
+ResetMarks markSendableRecords(const QString& path, const QString& table, const QString& order,
+                               const std::function<bool(const Recordset&)>& sendable) {
+    ResetMarks found;
+    Database db = Database::open(path);
+    Recordset rs = order.isEmpty() ? db.OpenRecordset(table) : db.OpenRecordset(table, order);
+    db.inTransaction([&] {
+        for (int record = 1; !rs.Eof(); ++record, rs.MoveNext()) {
+            if (!sendable(rs))
+                continue;
+            found.sendable << record;
+            if (isMarked(rs))
+                continue;
+            rs.Edit();
+            setField(rs, "Dirty", QStringLiteral("1"));
+            rs.Update();
+            found.changed = true;
+        }
+    });
+    db.Close();
+    return found;
+}
+
+bool holdsAll(const Recordset& rs, const QStringList& fields) {
+    return std::all_of(fields.begin(), fields.end(), [&rs](const QString& f) {
+        const QVariant v = rs.Fields(f);
+        return !v.isNull() && !v.toString().isEmpty();
+    });
 }
 
 void prepareUpload(RowTransfer& transfer, BlockMatrix& matrix, ToolWindow* window) {

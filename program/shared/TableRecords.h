@@ -58,6 +58,25 @@ private:
     std::vector<Row> m_rows;
 };
 
+/// What marking a data set's records after a factory reset of the module found.
+struct ResetMarks {
+    QList<int> sendable;  ///< the records a download sends, counted from 1 in the order read
+    bool changed = false; ///< a record's mark was written (it was not marked yet)
+
+    /// The item's flags as after an edit: dirty when it has something to send, needing saving
+    /// when a mark was written.
+    void applyTo(ProjectItem& item) const;
+};
+
+/// The module has lost a data set (a factory reset): every record of `table` in the working copy
+/// at `path` that a download sends (`sendable`) is marked not downloaded, in one commit. The
+/// records are read in `order` (a sort, or stored order when empty). Errors are thrown as
+/// RuntimeError; no mark is written then.
+ResetMarks markSendableRecords(const QString& path, const QString& table, const QString& order,
+                               const std::function<bool(const Recordset&)>& sendable);
+/// A record whose `fields` all hold text.
+bool holdsAll(const Recordset& rs, const QStringList& fields);
+
 /// Sets up the upload of a table into `matrix`: every row numbered, the table put back when the
 /// upload fails or is stopped, and `window` (when there is one) told before "Complete".
 void prepareUpload(RowTransfer& transfer, BlockMatrix& matrix, ToolWindow* window);

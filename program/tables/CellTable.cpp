@@ -338,6 +338,26 @@ template <class Layout> bool CellTable<Layout>::ClearData() {
     return true;
 }
 
+template <class Layout> bool CellTable<Layout>::ModuleWasReset() {
+    try {
+        QStringList deviceFields;
+        for (const CellTableValue& v : Layout::Values)
+            deviceFields << QLatin1String(v.controllerField);
+        const TableRecords::ResetMarks marks = TableRecords::markSendableRecords(
+            this->DatabasePath(), QLatin1String(Layout::Table), kID,
+            [&deviceFields](const Recordset& rs) { return TableRecords::holdsAll(rs, deviceFields); });
+        // The shown marks follow the file.
+        for (int row : marks.sendable)
+            if (row <= Layout::Rows)
+                m_matrix.setCell(Layout::DirtyColumn, row, kMarked);
+        marks.applyTo(*this);
+        return true;
+    } catch (const std::exception& e) {
+        showError(Layout::ResetPrefix, e);
+        return false;
+    }
+}
+
 // ---- transfers ----------------------------------------------------------------------------------------
 
 template <class Layout>

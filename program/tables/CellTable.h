@@ -63,6 +63,7 @@ struct ZoneLayout {
     static constexpr const char* SavePrefix = "clsZone.SaveToDB: ";
     static constexpr const char* ChangeResolutionPrefix = "clsZone.ChangeResolution: ";
     static constexpr const char* ClearDataPrefix = "clsZone.ClearData: ";
+    static constexpr const char* ResetPrefix = "clsZone.ModuleWasReset: ";
     static constexpr const char* DownloadPrefix = "clsZone.Download: ";
 
     static bool windowOpened(const Session& session);
@@ -96,6 +97,7 @@ struct JogLayout {
     static constexpr const char* SavePrefix = "clsJog.SaveToDB: ";
     static constexpr const char* ChangeResolutionPrefix = "clsPL2Jog.ChangeResolution: ";
     static constexpr const char* ClearDataPrefix = "clsJog.ClearData: ";
+    static constexpr const char* ResetPrefix = "clsJog.ModuleWasReset: ";
     static constexpr const char* DownloadPrefix = "clsJog.Download: ";
 
     static bool windowOpened(const Session& session);
@@ -140,6 +142,8 @@ public:
     /// downloaded; the table becomes dirty. The device keeps its rows until they are complete
     /// again.
     bool ClearData() override;
+    /// Every complete row is marked not downloaded (the module's table was reset).
+    bool ModuleWasReset() override;
 
     /// Fills the values and picture cells from the working copy. A record missing a value reads as
     /// an empty row. Errors are shown; false then.

@@ -109,7 +109,7 @@ inline QStringList standardLists() {
 }
 
 /// Writes the servo parameter database `za` (tables "uparameter" and "nibble") and the
-/// project working copy `work` (tblParameters).
+/// project working copy `work` (tblParameters, and an empty tblMisc as every project file has).
 inline void writeEditorDatabases(const QString& za, const QString& work, const QList<Definition>& definitions,
                                  const QList<QVariantList>& rules, const QList<Stored>& records) {
     {
@@ -145,6 +145,8 @@ inline void writeEditorDatabases(const QString& za, const QString& work, const Q
                                                      {QStringLiteral("ControllerValue"), FieldType::Text},
                                                      {QStringLiteral("Dirty"), FieldType::Text},
                                                      {QStringLiteral("Description"), FieldType::Text}});
+    db.createTable(QStringLiteral("tblMisc"), {{QStringLiteral("PropertyName"), FieldType::Text},
+                                               {QStringLiteral("value"), FieldType::Text}});
     Recordset rs = db.OpenRecordset(QStringLiteral("tblParameters"));
     db.inTransaction([&] {
         for (const Stored& s : records) {

@@ -176,6 +176,15 @@ protected:
         tuning().LoadFromProject()->setCell(column, rowIn(*tuning().LoadFromProject(), pn), text);
     }
     QString storedDirty(const QString& pn) { return storedRecord(work, pn).value(QStringLiteral("Dirty")); }
+    /// The value of the tblMisc record `key` of the working copy; "<none>" without the record.
+    QString storedMisc(const QString& key) {
+        Database db = Database::open(work);
+        Recordset rs = db.OpenRecordset(QStringLiteral("tblMisc"));
+        for (; !rs.Eof(); rs.MoveNext())
+            if (rs.text(QStringLiteral("PropertyName")) == key)
+                return rs.text(QStringLiteral("value"));
+        return QStringLiteral("<none>");
+    }
 
     QTemporaryDir dir;
     CallLog log;

@@ -257,7 +257,8 @@ TEST_F(Tuning, AnUploadThatDoesNotCompleteLeavesTheTableAsItWas) {
 }
 
 // The window's events: OK with edits saves them (marked) and hands them to the editor; OK
-// without edits only takes the rigidity flag; Cancel reads the table anew; closing is passed on.
+// without edits takes only the rigidity level, a change of the project kept in its file; Cancel
+// reads the table anew; closing is passed on.
 TEST_F(Tuning, WindowEventsSaveRereadAndReport) {
     open();
     QSignalSpy closed(KindSignals::of(&tuning()), &KindSignals::closed);
@@ -265,12 +266,21 @@ TEST_F(Tuning, WindowEventsSaveRereadAndReport) {
     tuningWindow->setChangedRigidity(true);
     emit tuningWindow->events().ChangeAccepted();
     EXPECT_TRUE(tuning().ChangedRigidity());
-    EXPECT_FALSE(tuning().NeedsSaving());
+    EXPECT_EQ(tuning().GetRigidity(), 5);
+    EXPECT_TRUE(tuning().NeedsSaving());
+    EXPECT_TRUE(tuning().IsDirty());
     EXPECT_EQ(storedRecord(work, "Pn100"), stored("40", "40", "0"));
+    EXPECT_EQ(storedMisc(QStringLiteral("pending rigidity")), "5");
+    // Read again (the window's Cancel does), the level is still the one to send.
+    ASSERT_TRUE(tuning().ReadFromDB());
+    EXPECT_EQ(tuning().PendingRigidity(), 5);
 
     tuningWindow->setChangedRigidity(false);
     emit tuningWindow->tuningEvents().RigidityChanged();
     EXPECT_FALSE(tuning().ChangedRigidity());
+    EXPECT_EQ(storedMisc(QStringLiteral("pending rigidity")), "");
+    tuning().setNeedsSaving(false);
+    tuning().setIsDirty(false);
 
     setTuningCell(PC::Value, "Pn100", "55");
     setTuningCell(PC::Dirty, "Pn100", "1");

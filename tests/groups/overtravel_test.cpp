@@ -105,7 +105,10 @@ TEST_F(OverTravelTest, FollowingTheMechanicalSystem) {
         {"another rotary kind stays", 3, 3, "Rotary(Forward Only)", "Rotary(Forward Only)", "359.999",
          "0.000"},
         {"back to linear", 0, 3, "rotary(shortest path)", "Linear", "50.000", "0.000"},
-        {"another kind stays on a linear axis", 1, 3, "Other", "Other", "50.000", "0.000"},
+        // An axis that was linear keeps its limits where they are (a change of resolution has
+        // given them their new decimals already).
+        {"a linear axis stays linear", 1, 4, "Linear", "Linear", "12.345", "-2.500"},
+        {"another kind stays on a linear axis", 1, 3, "Other", "Other", "12.345", "-2.500"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -123,10 +126,11 @@ TEST_F(OverTravelTest, FollowingTheMechanicalSystem) {
         EXPECT_EQ(dirty("Pn81A"), QLatin1String(c.axisBefore) == QLatin1String(c.axisAfter) ? "" : "1");
         EXPECT_EQ(value("Pn81B"), QLatin1String(c.upper));
         EXPECT_EQ(value("Pn81C"), QLatin1String(c.lower));
-        EXPECT_EQ(dirty("Pn81B"), "1");
+        const bool kept = QLatin1String(c.upper) == QLatin1String("12.345");
+        EXPECT_EQ(dirty("Pn81B"), kept ? "" : "1");
         // Saved: the records of changed rows are marked, the editor has the values, both flags.
         EXPECT_EQ(record("Pn81B").section('|', 0, 0), QLatin1String(c.upper));
-        EXPECT_EQ(record("Pn81B").section('|', 2), "1");
+        EXPECT_EQ(record("Pn81B").section('|', 2), kept ? "0" : "1");
         EXPECT_EQ(editor().GetParameterValue("Pn81B"), QLatin1String(c.upper));
         EXPECT_TRUE(group->IsDirty());
         EXPECT_TRUE(group->NeedsSaving());

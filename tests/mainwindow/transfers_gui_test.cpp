@@ -780,7 +780,12 @@ TEST_F(Transfers, APendingRigidityChangeIsAskedAboutBeforeTheDownloadsThatMaySen
         if (k.boxesBefore && k.command == &TransferController::mnuToolsDownloadNew_Click) {
             EXPECT_TRUE(script.texts().first().contains(QStringLiteral("\rGain and Tuning parameters\r")));
         }
-        EXPECT_EQ(c->tuning->ChangedRigidity(), k.pending && k.answer == vb::vbOK);
+        // Download All sends a level the user keeps itself; the others leave it to the tuning
+        // group's own download.
+        const bool sentByDownloadAll =
+            k.command == &TransferController::mnuToolsDownloadAll_Click && k.answer == vb::vbOK;
+        EXPECT_EQ(log.calls.contains(QStringLiteral("Tuning.SendPendingRigidity(7)")), sentByDownloadAll);
+        EXPECT_EQ(c->tuning->ChangedRigidity(), k.pending && k.answer == vb::vbOK && !sentByDownloadAll);
         EXPECT_FALSE(downloads().isEmpty()); // either answer goes on
     }
 }

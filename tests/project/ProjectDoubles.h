@@ -78,6 +78,10 @@ public:
     bool Show_() override { return true; }
     void Unload_() override {}
     void BringToFront() override {}
+    bool ModuleWasReset() override {
+        log(QStringLiteral("ModuleWasReset"));
+        return true;
+    }
 
 protected:
     void log(const QString& call) { m_log.add(m_name + QLatin1Char('.') + call); }
@@ -161,6 +165,13 @@ public:
     using GroupDouble::GroupDouble;
     qint16 rigidity = 5;
     qint16 GetRigidity() const override { return rigidity; }
+    bool SendPendingRigidity() override {
+        if (ChangedRigidity())
+            log(QStringLiteral("SendPendingRigidity(%1)").arg(rigidity));
+        setChangedRigidity(false);
+        return true;
+    }
+    void CommitRigidityGains() override { log(QStringLiteral("CommitRigidityGains")); }
 };
 
 class MechanicalSystemDouble : public GroupDouble<MechanicalSystemItem> {

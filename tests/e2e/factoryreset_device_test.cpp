@@ -1,0 +1,149 @@
+// The factory resets against the fake module: what a reset cleared in the module is what the
+// project then marks as not downloaded, so that Download New puts it back.
+
+#include "e2e/ProgramFixture.h"
+#include "mainwindow/ModuleController.h"
+
+namespace {
+
+class FactoryReset : public RunningProgram {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(RunningProgram::SetUp());
+        // A module whose factory line is the one the program uses, so that a reset of the
+        // parameters does not move it to another rate.
+        host.engine().setFactoryParameter(QStringLiteral("801"), QStringLiteral("0000"));
+    }
+    /// The boxes shown since the last look; every later box is answered with OK or Yes.
+    QStringList shown() {
+        const QStringList texts = script.texts();
+        script.clear();
+        script.acceptAll();
+        return texts;
+    }
+    /// Download New or All from the menu; the template's Pn800 would turn the module's echo off
+    /// at its restart.
+    QStringList download(const char* menu) {
+        host.engine().injectFault(QStringLiteral("PRM800=*"),
+                                  {FakeQx410Engine::Fault::RawReply, QStringLiteral("0OK")});
+        host.engine().clearLog();
+        trigger(menu);
+        return shown();
+    }
+    /// What the module holds of each data set: an index step, a jog speed, a zone, a parameter
+    /// the project changed and the mechanical system's resolution.
+    QStringList moduleHolds() {
+        const FakeQx410Engine& e = host.engine();
+        return {e.storedIndexField(5, 1), e.storedJogSpeed(5), e.storedZoneLimit(5, 2),
+                e.parameter(QStringLiteral("100")), e.parameter(QStringLiteral("82D"))};
+    }
+};
+
+TEST_F(FactoryReset, WhatAResetClearedIsOfferedBackByDownloadNew) {
+    script.acceptAll();
+    newProject(QStringLiteral("Axis1"));
+    clsPL2Project& project = *w->state().CurrentProject();
+    ASSERT_NO_FATAL_FAILURE(fillTables(project));
+    w->modules().mnuModuleEditor_Click();
+    int pn100 = 0;
+    for (int row = 1; row <= project.Editor()->GetBlockMatrix().Rows(); ++row)
+        if (project.Editor()->GetBlockMatrix().cell(ParameterColumn::Pn, row) == QLatin1String("Pn100"))
+            pn100 = row;
+    ASSERT_TRUE(editInEditor(pn100, QStringLiteral("55")));
+    trigger("mnuFileSave");
+    goOnline();
+    EXPECT_EQ(download("mnuToolsDownloadAll").last(), QStringLiteral("Download All complete!"));
+    const QStringList configured = moduleHolds();
+    const QStringList factory = {"0", "0", "0", "0000", "0000"};
+    for (int i = 0; i < configured.size(); ++i)
+        ASSERT_NE(configured.at(i), factory.at(i)) << i;
+
+    struct Case {
+        const char* menu;
+        const char* dirty; ///< what Download New then lists
+        QList<bool> lost;  ///< what the module lost, in moduleHolds() order
+    };
+    const Case cases[] = {
+        {"mnuToolsResetTableIndex", "Index Position table", {true, false, false, false, false}},
+        {"mnuToolsResetTableJog", "Jog table", {false, true, false, false, false}},
+        {"mnuToolsResetTableZone", "Zone table", {false, false, true, false, false}},
+        {"mnuToolsResetTablesAll",
+         "Index Position table, Jog table, Zone table",
+         {true, true, true, false, false}},
+        {"mnuToolsResetParametersAll",
+         "Mechanical System, All parameters",
+         {false, false, false, true, true}},
+        {"mnuToolsResetDefaultsAll",
+         "Mechanical System, All parameters, Index Position table, Jog table, Zone table",
+         {true, true, true, true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.menu);
+        trigger("mnuFileSave");
+        ASSERT_EQ(project.WhatIsDirty(), QString());
+        ASSERT_FALSE(project.ProjectNeedsSaving());
+
+        // Yes to the question (its default is No), OK to the servo notice of a parameter reset.
+        script.answer(vb::vbYes);
+        if (c.lost.at(3))
+            script.answer(vb::vbOK);
+        trigger(c.menu);
+        shown();
+        QStringList afterReset = configured;
+        for (int i = 0; i < c.lost.size(); ++i)
+            if (c.lost.at(i))
+                afterReset[i] = factory.at(i);
+        EXPECT_EQ(moduleHolds(), afterReset);
+        EXPECT_EQ(project.WhatIsDirty(), QLatin1String(c.dirty));
+        // The marks are in the working copy: the project file needs them too.
+        EXPECT_TRUE(project.ProjectNeedsSaving());
+
+        const QStringList texts = download("mnuToolsDownloadNew");
+        ASSERT_FALSE(texts.isEmpty());
+        EXPECT_TRUE(texts.first().contains(QLatin1String(c.dirty))) << texts.first().toStdString();
+        EXPECT_EQ(texts.last(), QStringLiteral("Download New complete!")) << texts.join(u'|').toStdString();
+        EXPECT_EQ(moduleHolds(), configured);
+        // Only what the reset cleared went: a table that stayed is not sent again.
+        const QStringList lines = host.engine().receivedLines();
+        EXPECT_EQ(lines.contains(QStringLiteral("0PGMSTORE")), c.lost.at(0));
+        EXPECT_EQ(lines.contains(QStringLiteral("0JSPDSTORE")), c.lost.at(1));
+        EXPECT_EQ(lines.contains(QStringLiteral("0ZONESTORE")), c.lost.at(2));
+        EXPECT_EQ(lines.contains(QStringLiteral("0PRM100=55")), c.lost.at(3));
+        EXPECT_EQ(project.WhatIsDirty(), QString());
+    }
+}
+
+// A part the module refuses cleared nothing there: only the parts reset before it are offered back.
+TEST_F(FactoryReset, ARefusedPartMarksOnlyWhatWasResetBeforeIt) {
+    struct Case {
+        const char* menu;
+        const char* refused; ///< the reset command the module refuses
+        const char* error;
+        const char* dirty;
+    };
+    const Case cases[] = {
+        {"mnuToolsResetTableIndex", "PGMINIT", "Error resetting index table to factory default values!", ""},
+        {"mnuToolsResetTablesAll", "JSPDINIT", "Error resetting tables to factory default values!",
+         "Index Position table"},
+    };
+    script.acceptAll();
+    newProject(QStringLiteral("Axis1"));
+    clsPL2Project& project = *w->state().CurrentProject();
+    ASSERT_NO_FATAL_FAILURE(fillTables(project));
+    goOnline();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.menu);
+        EXPECT_EQ(download("mnuToolsDownloadAll").last(), QStringLiteral("Download All complete!"));
+        trigger("mnuFileSave");
+        host.engine().injectFault(QLatin1String(c.refused), {FakeQx410Engine::Fault::DeviceError,
+                                                             QLatin1String(FakeQx410Engine::OutOfRange)});
+        script.answer(vb::vbYes);
+        trigger(c.menu);
+        host.engine().clearFaults();
+        EXPECT_EQ(shown().last(), QLatin1String(c.error));
+        EXPECT_EQ(project.WhatIsDirty(), QLatin1String(c.dirty));
+        EXPECT_EQ(project.ProjectNeedsSaving(), *c.dirty != '\0');
+    }
+}
+
+} // namespace

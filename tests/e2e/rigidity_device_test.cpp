@@ -1,0 +1,297 @@
+// The rigidity level against the fake module: the gains a level change gives the module become the
+// project's when the user takes them, and a level chosen offline is a change of the project that the
+// downloads send and the project file keeps.
+
+#include "e2e/ProgramFixture.h"
+#include "mainwindow/MainStatusBar.h"
+#include "mainwindow/ModuleController.h"
+
+#include "editor/frmTuning.h"
+#include "platform/WindowList.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QTimer>
+#include <functional>
+
+namespace {
+
+const QString kLevelQuestion =
+    QStringLiteral("Rigidity setting will be changed to 7.\r(Note: Parameters 100, 101, 102, and 401 will be "
+                   "changed based on rigidity.)\rDo you wish to change rigidity setting?");
+const QString kGainsQuestion = QStringLiteral(
+    "Rigidity setting changed successfully.\rDo you wish to update Gain Tuning parameter values?");
+const QString kNothingNew = QStringLiteral(
+    "No new changes have been committed!\rNew items must be changed and committed before download!");
+
+class Rigidity : public RunningProgram {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(RunningProgram::SetUp());
+        // A module holds a notch frequency in its range (a parameter never set reads 0 here).
+        host.engine().setParameter(QStringLiteral("409"), QStringLiteral("2000"));
+    }
+    static frmTuning* tuningWindow() {
+        return qobject_cast<frmTuning*>(WindowList::findByType(QStringLiteral("frmTuning")));
+    }
+    clsPL2Project& project() const { return *w->state().CurrentProject(); }
+
+    /// The gain tuning window shown; `work` runs in it once it shows, then OK closes it.
+    void inTuningWindow(const std::function<void(frmTuning&)>& work) {
+        w->modules().mnuModuleTuning_Click();
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            frmTuning* frm = tuningWindow();
+            ASSERT_NE(frm, nullptr);
+            work(*frm);
+            if (tuningWindow())
+                frm->cmdOK()->click();
+            shown = true;
+        });
+        trigger("mnuToolsTuning");
+        ASSERT_TRUE(shown);
+    }
+    /// "High Rigidity [7/10]" chosen in the window.
+    static void chooseLevel7(frmTuning& frm) {
+        frm.cmbRigidity()->setCurrentIndex(6);
+        emit frm.cmbRigidity()->activated(6);
+    }
+    static bool type(frmTuning& frm, const QString& pn, const QString& text) {
+        for (int row = 1; row <= frm.vsFG()->rows(); ++row)
+            if (frm.vsFG()->cellText(row, 1) == pn)
+                return frm.vsFG()->enterText(row, frmTuning::ValueColumn, text);
+        return false;
+    }
+    /// The boxes shown since the last look; every later box is answered with OK or Yes.
+    QStringList shown() {
+        const QStringList texts = script.texts();
+        script.clear();
+        script.acceptAll();
+        return texts;
+    }
+    /// "value|Dirty" of the record of `pn` in the working copy.
+    QString record(const QString& pn) const {
+        Database db = Database::open(project().ProjectDatabasePath());
+        Recordset rs = db.OpenRecordset(QStringLiteral("tblParameters"));
+        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+            if (rs.text(QStringLiteral("pn")) == pn)
+                return rs.text(QStringLiteral("value")) + u'|' + rs.text(QStringLiteral("Dirty"));
+        return QStringLiteral("<none>");
+    }
+    /// The "pending rigidity" value of a project file, or "<none>" without the record.
+    static QString storedLevel(const QString& file) {
+        Database db = Database::open(file, true);
+        Recordset rs = db.OpenRecordset(QStringLiteral("tblMisc"));
+        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+            if (rs.text(QStringLiteral("PropertyName")).toLower() == QLatin1String("pending rigidity"))
+                return rs.text(QStringLiteral("value"));
+        return QStringLiteral("<none>");
+    }
+    /// The gain writes and rigidity levels among the lines the module received.
+    QStringList gainsAndLevels() {
+        QStringList lines;
+        for (const QString& line : host.engine().receivedLines())
+            if ((line.startsWith(QLatin1String("0STIFF")) && line.size() > 6) ||
+                line.startsWith(QLatin1String("0PRM100=")) || line.startsWith(QLatin1String("0PRM101=")) ||
+                line.startsWith(QLatin1String("0PRM102=")) || line.startsWith(QLatin1String("0PRM401=")))
+                lines << line;
+        return lines;
+    }
+    /// Download All from the menu; the template's Pn800 would turn the module's echo off at its
+    /// restart.
+    void downloadAll() {
+        host.engine().injectFault(QStringLiteral("PRM800=*"),
+                                  {FakeQx410Engine::Fault::RawReply, QStringLiteral("0OK")});
+        trigger("mnuToolsDownloadAll");
+    }
+    /// Another project, then `file` opened again.
+    void reopen(const QString& file) {
+        newProject(QStringLiteral("Other%1").arg(++m_others));
+        script.choosePath(file);
+        trigger("mnuFileOpen");
+        ASSERT_EQ(project().FileName(), file);
+    }
+
+private:
+    int m_others = 0;
+};
+
+// Yes to "update Gain Tuning parameter values?" makes the module's new gains the project's: every
+// window shows them, they are saved with the project and no download writes the old ones back.
+TEST_F(Rigidity, TheGainsOfAnAcceptedLevelBecomeTheProjects) {
+    const FakeQx410Engine::RigidityGains level7 = FakeQx410Engine::gainsOfRigidity(7);
+    const QStringList newGains = {
+        QStringLiteral("0PRM100=%1").arg(level7.pn100), QStringLiteral("0PRM101=%1").arg(level7.pn101),
+        QStringLiteral("0PRM102=%1").arg(level7.pn102), QStringLiteral("0PRM401=%1").arg(level7.pn401)};
+    script.acceptAll();
+    const QString file = newProject(QStringLiteral("Axis1")) + QStringLiteral(".qdx");
+    trigger("mnuFileSave");
+    goOnline();
+    // A gain of the user's, then level 7 and the window's Download: the level goes after it.
+    inTuningWindow([&](frmTuning& frm) {
+        ASSERT_TRUE(type(frm, QStringLiteral("Pn100"), QStringLiteral("45")));
+        chooseLevel7(frm);
+        frm.cmdDownload()->click();
+    });
+    ASSERT_TRUE(shown().contains(kGainsQuestion)); // answered Yes
+    EXPECT_EQ(gainsAndLevels(), (QStringList{QStringLiteral("0PRM100=45"), QStringLiteral("0STIFF7")}));
+
+    EXPECT_EQ(project().Editor()->GetParameterValue(QStringLiteral("Pn100")), QString::number(level7.pn100));
+    EXPECT_EQ(project().Editor()->GetParameterValue(QStringLiteral("Pn401")), QString::number(level7.pn401));
+    EXPECT_EQ(record(QStringLiteral("Pn100")), QStringLiteral("%1|0").arg(level7.pn100));
+    EXPECT_EQ(record(QStringLiteral("Pn101")), QStringLiteral("%1|0").arg(level7.pn101));
+    EXPECT_TRUE(project().ProjectNeedsSaving());
+    EXPECT_TRUE(project().NeedsSaving());
+    // In step with the module: nothing to download.
+    trigger("mnuToolsDownloadNew");
+    EXPECT_EQ(shown(), QStringList{kNothingNew});
+
+    host.engine().clearLog();
+    downloadAll();
+    const QStringList texts = shown();
+    EXPECT_EQ(texts.last(), QStringLiteral("Download All complete!")) << texts.join(u'|').toStdString();
+    EXPECT_EQ(gainsAndLevels(), newGains);
+
+    // Saved and opened again, the project holds them.
+    trigger("mnuFileSave");
+    ASSERT_NO_FATAL_FAILURE(reopen(file));
+    EXPECT_EQ(project().Editor()->GetParameterValue(QStringLiteral("Pn102")), QString::number(level7.pn102));
+    EXPECT_EQ(project().Tuning()->GetBlockMatrix().cell(ParameterColumn::Value, 1),
+              QString::number(level7.pn100));
+    EXPECT_EQ(project().WhatIsDirty(), QString());
+}
+
+// A level chosen offline: Download All sends it after the parameters, with the offer of the gains,
+// or drops it on Cancel; Download New offers and sends it alone; the project file keeps it through
+// a save and an opening until it is sent or dropped.
+TEST_F(Rigidity, ALevelChosenOfflineIsAChangeTheDownloadsSendAndTheFileKeeps) {
+    struct Case {
+        const char* name;
+        bool reopened;    ///< saved and opened again before going online
+        const char* menu; ///< the download
+        bool cancel;      ///< Cancel at the level question
+        QStringList levels;
+    };
+    const Case cases[] = {
+        {"Download All", false, "mnuToolsDownloadAll", false, {"0STIFF7"}},
+        {"Download All, the level dropped", false, "mnuToolsDownloadAll", true, {}},
+        {"Download New alone", false, "mnuToolsDownloadNew", false, {"0STIFF7"}},
+        {"Download New after a save and an opening", true, "mnuToolsDownloadNew", false, {"0STIFF7"}},
+        {"Download All after a save and an opening", true, "mnuToolsDownloadAll", false, {"0STIFF7"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        script.clear();
+        script.acceptAll();
+        const QString file =
+            newProject(QString::fromLatin1(c.name).replace(u' ', u'_').remove(u',')) + QStringLiteral(".qdx");
+        ASSERT_NE(w->state().CurrentProject(), nullptr);
+        if (w->state().IsOnline())
+            trigger("mnuToolsOffline");
+        // A project made from the template has no level kept, and nothing to send.
+        EXPECT_FALSE(project().Tuning()->ChangedRigidity());
+        EXPECT_EQ(project().WhatIsDirty(), QString());
+
+        ASSERT_NO_FATAL_FAILURE(inTuningWindow(chooseLevel7)); // "will be changed during download": OK
+        EXPECT_EQ(project().WhatIsDirty(), QStringLiteral("Gain and Tuning parameters"));
+        EXPECT_TRUE(project().ProjectNeedsSaving());
+        if (c.reopened) {
+            trigger("mnuFileSave");
+            EXPECT_EQ(storedLevel(file), QStringLiteral("7"));
+            ASSERT_NO_FATAL_FAILURE(reopen(file));
+            EXPECT_TRUE(project().Tuning()->ChangedRigidity());
+            EXPECT_EQ(project().Tuning()->GetRigidity(), 7);
+            EXPECT_EQ(project().WhatIsDirty(), QStringLiteral("Gain and Tuning parameters"));
+            EXPECT_FALSE(project().ProjectNeedsSaving());
+        }
+
+        goOnline();
+        shown();
+        if (c.cancel)
+            script.answer(vb::vbOK).answer(vb::vbCancel);
+        if (QLatin1String(c.menu) == QLatin1String("mnuToolsDownloadAll"))
+            downloadAll();
+        else
+            trigger(c.menu);
+        const QStringList texts = shown();
+        EXPECT_TRUE(texts.contains(kLevelQuestion)) << texts.join(u'|').toStdString();
+        EXPECT_EQ(texts.contains(kGainsQuestion), !c.levels.isEmpty()) << texts.join(u'|').toStdString();
+        EXPECT_TRUE(texts.last().endsWith(QStringLiteral(" complete!"))) << texts.join(u'|').toStdString();
+        QStringList levels;
+        const QStringList lines = host.engine().receivedLines();
+        for (const QString& line : lines)
+            if (line.startsWith(QLatin1String("0STIFF")) && line.size() > 6)
+                levels << line;
+        EXPECT_EQ(levels, c.levels);
+        if (!levels.isEmpty()) {
+            // After every parameter, before the reset; the gains are read back after it.
+            const qsizetype at = lines.indexOf(levels.first());
+            EXPECT_LT(lines.lastIndexOf(QRegularExpression(QStringLiteral("^0PRM[0-9A-F]{3}="))), at);
+            EXPECT_GT(lines.indexOf(QStringLiteral("0PRM100"), at), at);
+            if (QLatin1String(c.menu) == QLatin1String("mnuToolsDownloadAll")) {
+                EXPECT_GT(lines.lastIndexOf(QStringLiteral("0RES")), at);
+            }
+            EXPECT_EQ(host.engine().parameter(QStringLiteral("100")),
+                      QString::number(FakeQx410Engine::gainsOfRigidity(7).pn100));
+        }
+
+        // Sent or dropped, the level is no longer to go, and the file kept will not send it again.
+        EXPECT_FALSE(project().Tuning()->ChangedRigidity());
+        trigger("mnuToolsDownloadNew");
+        EXPECT_EQ(shown(), QStringList{kNothingNew});
+        EXPECT_TRUE(project().ProjectNeedsSaving());
+        trigger("mnuFileSave");
+        EXPECT_NE(storedLevel(file), QStringLiteral("7"));
+        ASSERT_NO_FATAL_FAILURE(reopen(file));
+        EXPECT_FALSE(project().Tuning()->ChangedRigidity());
+        EXPECT_EQ(project().WhatIsDirty(), QString());
+    }
+}
+
+// A level the module refuses fails Download All before its reset and stays to be sent.
+TEST_F(Rigidity, ALevelTheModuleRefusesFailsDownloadAllAndStaysPending) {
+    script.acceptAll();
+    newProject(QStringLiteral("Axis1"));
+    ASSERT_NO_FATAL_FAILURE(inTuningWindow(chooseLevel7));
+    goOnline();
+    shown();
+    host.engine().injectFault(QStringLiteral("STIFF7"), {FakeQx410Engine::Fault::DeviceError,
+                                                         QLatin1String(FakeQx410Engine::OutOfRange)});
+    downloadAll();
+    const QStringList texts = shown();
+    EXPECT_EQ(texts.last(), QStringLiteral("Error downloading data to controller!"))
+        << texts.join(u'|').toStdString();
+    EXPECT_EQ(w->sbStatusBar()->panelText(1),
+              QStringLiteral("System Status: Tuning Parameters Download Failed"));
+    EXPECT_FALSE(host.engine().receivedLines().contains(QStringLiteral("0RES")));
+    EXPECT_TRUE(project().Tuning()->ChangedRigidity());
+    EXPECT_EQ(project().Tuning()->GetRigidity(), 7);
+    EXPECT_TRUE(project().WhatIsDirty().contains(QStringLiteral("Gain and Tuning parameters")));
+}
+
+// A level the program never writes is named when the project opens and is not sent.
+TEST_F(Rigidity, AStoredLevelNoWindowOffersIsNamedAndNotSent) {
+    script.acceptAll();
+    const QString file = newProject(QStringLiteral("Axis1")) + QStringLiteral(".qdx");
+    ASSERT_NO_FATAL_FAILURE(inTuningWindow(chooseLevel7));
+    trigger("mnuFileSave");
+    {
+        Database db = Database::open(file);
+        Recordset rs = db.OpenRecordset(QStringLiteral("tblMisc"));
+        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+            if (rs.text(QStringLiteral("PropertyName")) == QLatin1String("pending rigidity")) {
+                rs.Edit();
+                rs.setField(QStringLiteral("value"), QStringLiteral("11"));
+                rs.Update();
+            }
+    }
+    shown();
+    ASSERT_NO_FATAL_FAILURE(reopen(file));
+    const QStringList texts = shown();
+    EXPECT_TRUE(texts.join(u'|').contains(QStringLiteral("tblMisc, pending rigidity, field value: \"11\"")))
+        << texts.join(u'|').toStdString();
+    EXPECT_FALSE(project().Tuning()->ChangedRigidity());
+    EXPECT_EQ(project().WhatIsDirty(), QString());
+}
+
+} // namespace
