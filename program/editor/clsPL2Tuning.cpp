@@ -415,9 +415,10 @@ void clsPL2Tuning::CommitUploadedData(bool bState) {
 void clsPL2Tuning::CommitRigidityGains() {
     if (m_window)
         m_window->PostUploadCommitted();
-    setNeedsSaving(true);
-    setIsDirty(ChangedRigidity());
-    SaveToDB(true);
+    // Stored as in step: the module already holds these gains. A failed write leaves every window
+    // showing what the project holds, as a failed commit of an upload does.
+    if (commitUploaded([this] { return SaveToDB(true); }))
+        setIsDirty(ChangedRigidity());
 }
 
 bool clsPL2Tuning::SendPendingRigidity() {
