@@ -39,10 +39,10 @@
 #include "mainwindow/frmMain.h"
 #include "platform/Database.h"
 #include "platform/MessageBox.h"
+#include "platform/Painting.h"
 #include "platform/Registry.h"
 #include "platform/SerialPort.h"
 #include "platform/UtilityBinding.h"
-#include "platform/Yield.h"
 #include "project/MainModule.h"
 #include "project/StartupDatabase.h"
 #include "project/Zadbase.h"
@@ -170,7 +170,7 @@ struct Bench {
         w->PostOnline();
         // On the screen, as the user has it: the status bar shows each row's text as it goes.
         w->show();
-        Yield::PaintShown(w.get(), 2000);
+        Painting::paintShown(w.get(), 2000);
         // What the showing left to be deleted: the program's event loop deletes it before the user
         // can choose a command. Left waiting here, it would wake the event loop at every paint of
         // the transfer.
