@@ -30,11 +30,11 @@
 // bench starts on a free display when none is set. Every benchmark's name begins with its platform.
 // With QT_QPA_PLATFORM set, only that platform runs, in this process.
 
-#include "RawPty.h"
 #include "ThreadTimes.h"
 #include "app/ProgramChildren.h"
 #include "device/clsPL2Pelta2.h"
 #include "fakedevice/FakeQx410Host.h"
+#include "fakedevice/RawPty.h"
 #include "mainwindow/TransferController.h"
 #include "mainwindow/frmMain.h"
 #include "platform/Database.h"

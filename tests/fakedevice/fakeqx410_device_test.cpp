@@ -1,14 +1,12 @@
 #include "device/ClassSerialComm.h"
 #include "fakedevice/FakeQx410Host.h"
+#include "fakedevice/RawPty.h"
 #include "platform/SerialPort.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
-#include <fcntl.h>
 #include <poll.h>
-#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -70,14 +68,8 @@ TEST(FakeQx410Host, DeliveryTicksHandTheAnswerOnWholeAtTheNextTick) {
     ASSERT_TRUE(host.start()) << host.errorString().toStdString();
     constexpr qint64 kTick = 50000;
     host.setDeliveryTicks(int(kTick / 1000));
-    const int fd = ::open(QFile::encodeName(host.slavePath()).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    const int fd = openRawPty(host.slavePath(), B19200);
     ASSERT_GE(fd, 0);
-    termios t{};
-    ::tcgetattr(fd, &t);
-    ::cfmakeraw(&t);
-    ::cfsetispeed(&t, B19200);
-    ::cfsetospeed(&t, B19200);
-    ::tcsetattr(fd, TCSANOW, &t);
     const auto now = [] {
         timespec at{};
         ::clock_gettime(CLOCK_MONOTONIC, &at);
