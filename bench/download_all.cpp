@@ -23,20 +23,26 @@
 // All and Upload All of the program (slowDownloadAll, slowUploadAll) beside the bare loop replaying
 // the lines of each against the same module (slowBareDownload, slowBareUpload). Their times are the
 // figures to compare; at 19200 baud, one pass each.
+// relay_ms:16 runs the same through a relay that hands the module's output on only every 16 ms, as
+// a USB serial adapter does; the bare loops of those runs go through the same relay.
+// The windows are on the screen of each Qt platform in turn, a process for each (Qt chooses its
+// platform once per process): offscreen, then the X server (xcb) of DISPLAY, or of an Xvfb the
+// bench starts on a free display when none is set. Every benchmark's name begins with its platform.
+// With QT_QPA_PLATFORM set, only that platform runs, in this process.
 
-#include "RawPty.h"
 #include "ThreadTimes.h"
 #include "app/ProgramChildren.h"
 #include "device/clsPL2Pelta2.h"
 #include "fakedevice/FakeQx410Host.h"
+#include "fakedevice/RawPty.h"
 #include "mainwindow/TransferController.h"
 #include "mainwindow/frmMain.h"
 #include "platform/Database.h"
 #include "platform/MessageBox.h"
+#include "platform/Painting.h"
 #include "platform/Registry.h"
 #include "platform/SerialPort.h"
 #include "platform/UtilityBinding.h"
-#include "platform/Yield.h"
 #include "project/MainModule.h"
 #include "project/StartupDatabase.h"
 #include "project/Zadbase.h"
@@ -52,9 +58,16 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <memory>
 #include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -84,9 +97,18 @@ struct Bench {
     std::unique_ptr<frmMain> w;
     QStringList boxes;
     QString error;
+    int relayMs = 0;
+
+    /// The line as the measured passes have it: paced like the wire, through the relay if any.
+    void measure() {
+        host.setWirePacing(true);
+        host.setDeliveryTicks(relayMs);
+    }
 
     /// `slowParameterMs` > 0: the module answers every parameter command that much later.
-    explicit Bench(int baud, int slowParameterMs = 0) {
+    /// `relayMs` > 0: once measuring starts (measure()), the module's output reaches the program
+    /// only every that many milliseconds.
+    explicit Bench(int baud, int slowParameterMs = 0, int relayMs = 0) : relayMs(relayMs) {
         const QString za = dir.filePath(QStringLiteral("tempVexInfo.mdb"));
         const QString file = dir.filePath(QStringLiteral("Axis1.qdx"));
         QString why;
@@ -148,7 +170,7 @@ struct Bench {
         w->PostOnline();
         // On the screen, as the user has it: the status bar shows each row's text as it goes.
         w->show();
-        Yield::PaintShown(w.get(), 2000);
+        Painting::paintShown(w.get(), 2000);
         // What the showing left to be deleted: the program's event loop deletes it before the user
         // can choose a command. Left waiting here, it would wake the event loop at every paint of
         // the transfer.
@@ -247,7 +269,7 @@ enum class Direction { Download, Upload };
 constexpr int kSlowParameterMs = 300;
 
 void transfer(benchmark::State& state, Direction direction, int slowParameterMs = 0) {
-    Bench bench(int(state.range(0)), slowParameterMs);
+    Bench bench(int(state.range(0)), slowParameterMs, state.range(1));
     if (!bench.error.isEmpty()) {
         state.SkipWithError(bench.error.toStdString().c_str());
         return;
@@ -266,7 +288,7 @@ void transfer(benchmark::State& state, Direction direction, int slowParameterMs 
                                                                             : r.defaultButton();
         });
     }
-    bench.host.setWirePacing(true);
+    bench.measure();
     const QString success =
         direction == Direction::Download
             ? QStringLiteral("Download All complete!")
@@ -295,7 +317,7 @@ void transfer(benchmark::State& state, Direction direction, int slowParameterMs 
 /// client: write a line, then poll and read until its answer is in.
 void bareReplay(benchmark::State& state, Direction direction, int slowParameterMs = 0) {
     const int baud = int(state.range(0));
-    Bench bench(baud, slowParameterMs);
+    Bench bench(baud, slowParameterMs, state.range(1));
     if (!bench.error.isEmpty()) {
         state.SkipWithError(bench.error.toStdString().c_str());
         return;
@@ -338,7 +360,7 @@ void bareReplay(benchmark::State& state, Direction direction, int slowParameterM
         state.SkipWithError("cannot open the pty");
         return;
     }
-    bench.host.setWirePacing(true);
+    bench.measure();
     LineFigures figures;
     qint64 unanswered = 0;
     char buffer[512];
@@ -374,74 +396,158 @@ void bareReplay(benchmark::State& state, Direction direction, int slowParameterM
     figures.report(state);
 }
 
-void bareLines(benchmark::State& state) {
-    bareReplay(state, Direction::Download);
+/// Registers every benchmark under `platform`'s name.
+void registerAll(const std::string& platform) {
+    const auto name = [&](const char* family) { return platform + '/' + family; };
+    const auto lineRuns = [](benchmark::internal::Benchmark* b) {
+        b->ArgNames({"baud", "relay_ms"})
+            ->Args({19200, 0})
+            ->Args({38400, 0})
+            ->Args({19200, 16})
+            ->Args({38400, 16})
+            ->Unit(benchmark::kSecond)
+            ->UseRealTime()
+            ->Iterations(2);
+    };
+    const auto slowRun = [](benchmark::internal::Benchmark* b) {
+        b->ArgNames({"baud", "relay_ms"})
+            ->Args({19200, 0})
+            ->Unit(benchmark::kSecond)
+            ->UseRealTime()
+            ->Iterations(1);
+    };
+    lineRuns(benchmark::RegisterBenchmark(name("downloadAll").c_str(),
+                                          [](benchmark::State& s) { transfer(s, Direction::Download); }));
+    lineRuns(benchmark::RegisterBenchmark(name("bareLines").c_str(),
+                                          [](benchmark::State& s) { bareReplay(s, Direction::Download); }));
+    lineRuns(benchmark::RegisterBenchmark(name("uploadAll").c_str(),
+                                          [](benchmark::State& s) { transfer(s, Direction::Upload); }));
+    lineRuns(benchmark::RegisterBenchmark(name("bareUpload").c_str(),
+                                          [](benchmark::State& s) { bareReplay(s, Direction::Upload); }));
+    slowRun(benchmark::RegisterBenchmark(name("slowDownloadAll").c_str(), [](benchmark::State& s) {
+        transfer(s, Direction::Download, kSlowParameterMs);
+    }));
+    slowRun(benchmark::RegisterBenchmark(name("slowBareDownload").c_str(), [](benchmark::State& s) {
+        bareReplay(s, Direction::Download, kSlowParameterMs);
+    }));
+    slowRun(benchmark::RegisterBenchmark(name("slowUploadAll").c_str(), [](benchmark::State& s) {
+        transfer(s, Direction::Upload, kSlowParameterMs);
+    }));
+    slowRun(benchmark::RegisterBenchmark(name("slowBareUpload").c_str(), [](benchmark::State& s) {
+        bareReplay(s, Direction::Upload, kSlowParameterMs);
+    }));
 }
 
-void downloadAll(benchmark::State& state) {
-    transfer(state, Direction::Download);
-}
-void uploadAll(benchmark::State& state) {
-    transfer(state, Direction::Upload);
-}
-void slowDownloadAll(benchmark::State& state) {
-    transfer(state, Direction::Download, kSlowParameterMs);
-}
-void slowBareDownload(benchmark::State& state) {
-    bareReplay(state, Direction::Download, kSlowParameterMs);
-}
-void slowUploadAll(benchmark::State& state) {
-    transfer(state, Direction::Upload, kSlowParameterMs);
-}
-void slowBareUpload(benchmark::State& state) {
-    bareReplay(state, Direction::Upload, kSlowParameterMs);
+/// Runs this program again with `platform` as its Qt platform (and `display` as its X display when
+/// not empty) and waits for it; its output is this one's. The child's exit status.
+int runOnPlatform(char** argv, const char* platform, const std::string& display) {
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setenv("QT_QPA_PLATFORM", platform, 1);
+        if (!display.empty())
+            ::setenv("DISPLAY", display.c_str(), 1);
+        ::execv("/proc/self/exe", argv);
+        std::perror("bench_download_all: exec");
+        ::_exit(127);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child)
+        return 1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
-BENCHMARK(downloadAll)
-    ->ArgName("baud")
-    ->Arg(19200)
-    ->Arg(38400)
-    ->Unit(benchmark::kSecond)
-    ->UseRealTime()
-    ->Iterations(2);
-BENCHMARK(bareLines)
-    ->ArgName("baud")
-    ->Arg(19200)
-    ->Arg(38400)
-    ->Unit(benchmark::kSecond)
-    ->UseRealTime()
-    ->Iterations(2);
-BENCHMARK(uploadAll)
-    ->ArgName("baud")
-    ->Arg(19200)
-    ->Arg(38400)
-    ->Unit(benchmark::kSecond)
-    ->UseRealTime()
-    ->Iterations(2);
-BENCHMARK(slowDownloadAll)
-    ->ArgName("baud")
-    ->Arg(19200)
-    ->Unit(benchmark::kSecond)
-    ->UseRealTime()
-    ->Iterations(1);
-BENCHMARK(slowBareDownload)
-    ->ArgName("baud")
-    ->Arg(19200)
-    ->Unit(benchmark::kSecond)
-    ->UseRealTime()
-    ->Iterations(1);
-BENCHMARK(slowUploadAll)->ArgName("baud")->Arg(19200)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
-BENCHMARK(slowBareUpload)
-    ->ArgName("baud")
-    ->Arg(19200)
-    ->Unit(benchmark::kSecond)
-    ->UseRealTime()
-    ->Iterations(1);
+/// An X server of the bench's own: Xvfb on the first free display from :81, stopped with the object.
+class OwnXServer {
+public:
+    OwnXServer() {
+        for (int number = 81; number < 100 && m_pid <= 0; ++number) {
+            const std::string n = std::to_string(number);
+            struct stat seen {};
+            // A display in use (or left by a server that died) has its lock file or its socket.
+            if (::stat(("/tmp/.X" + n + "-lock").c_str(), &seen) == 0 ||
+                ::stat(("/tmp/.X11-unix/X" + n).c_str(), &seen) == 0)
+                continue;
+            if (!start(n))
+                return; // no Xvfb to start
+        }
+    }
+    ~OwnXServer() {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    OwnXServer(const OwnXServer&) = delete;
+    OwnXServer& operator=(const OwnXServer&) = delete;
+    /// ":n" once the server takes clients; empty when none could be started.
+    std::string display() const { return m_display; }
+
+private:
+    /// Starts Xvfb on display `n` and waits until it is ready; false when there is no Xvfb.
+    bool start(const std::string& n) {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return false;
+        // Xvfb writes the display's number to this descriptor once it takes clients.
+        const std::string display = ':' + n;
+        const std::string fd = std::to_string(ready[1]);
+        const char* args[] = {"Xvfb",      display.c_str(), "-screen",    "0",        "1280x800x24",
+                              "-nolisten", "tcp",           "-displayfd", fd.c_str(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, ready[0]);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        pid_t pid = 0;
+        const int failed = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(args), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(ready[1]);
+        if (failed != 0) {
+            ::close(ready[0]);
+            return false;
+        }
+        // The number comes when the server is ready; end of file when it gave up (display taken).
+        char answer[16] = {};
+        pollfd p{ready[0], POLLIN, 0};
+        const bool up = ::poll(&p, 1, 10000) == 1 && ::read(ready[0], answer, sizeof answer - 1) > 0;
+        ::close(ready[0]);
+        if (!up) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+            return true; // try the next display
+        }
+        m_pid = pid;
+        m_display = display;
+        return true;
+    }
+
+    pid_t m_pid = -1;
+    std::string m_display;
+};
+
+/// Runs every benchmark offscreen, then on an X server; the worse exit status.
+int runOnEveryPlatform(char** argv) {
+    std::printf("== offscreen ==\n");
+    int status = runOnPlatform(argv, "offscreen", std::string());
+    const char* shared = std::getenv("DISPLAY");
+    if (shared && *shared) {
+        std::printf("== xcb on DISPLAY=%s ==\n", shared);
+        return std::max(status, runOnPlatform(argv, "xcb", shared));
+    }
+    const OwnXServer server;
+    if (server.display().empty()) {
+        std::printf("== xcb skipped: no DISPLAY is set and no Xvfb could be started ==\n");
+        return status;
+    }
+    std::printf("== xcb on an Xvfb of its own, DISPLAY=%s ==\n", server.display().c_str());
+    return std::max(status, runOnPlatform(argv, "xcb", server.display()));
+}
 } // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return runOnEveryPlatform(argv);
     // Settings and working copies of the run stay out of the user's own folders.
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
@@ -451,6 +557,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Quindalore"));
     QApplication::setOrganizationName(QStringLiteral("BORVENA Electric Corp."));
     Registry::setMachineDefaultsFile(kProgramDir + QLatin1Char('/') + Registry::machineDefaultsFileName());
+    registerAll(QGuiApplication::platformName().toStdString());
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

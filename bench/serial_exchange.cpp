@@ -5,10 +5,10 @@
 // system_us: the part of that the kernel spent for the thread (its system calls and wake-ups);
 // wakeups: the times per exchange the calling thread slept and was woken again.
 
-#include "RawPty.h"
 #include "ThreadTimes.h"
 #include "device/ClassSerialComm.h"
 #include "fakedevice/FakeQx410Host.h"
+#include "fakedevice/RawPty.h"
 #include "platform/SerialPort.h"
 
 #include <QCoreApplication>

@@ -13,6 +13,7 @@
 #include "platform/ErrorReporter.h"
 #include "platform/Logging.h"
 #include "platform/MessageBox.h"
+#include "platform/Painting.h"
 #include "platform/Registry.h"
 #include "platform/SerialPort.h"
 #include "platform/SingleInstance.h"
@@ -81,8 +82,8 @@ bool StartUp::StartNewInstance(const QByteArray& commandLine, Session& session,
     initialSettings->Show_Settings(window->state().Axis(), window->state().BaudRate(), window->state().COM());
     // The device probe below may block for the whole baud search: both windows are on the screen,
     // painted, before it starts.
-    Yield::PaintShown(window, kShowWait);
-    Yield::PaintShown(initialSettings->form(), kShowWait);
+    Painting::paintShown(window, kShowWait);
+    Painting::paintShown(initialSettings->form(), kShowWait);
 
     std::array<QDateTime, 2> dTime;
     dTime[0] = QDateTime::currentDateTime();

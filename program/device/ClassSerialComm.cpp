@@ -4,7 +4,6 @@
 #include "platform/ErrorReporter.h"
 #include "platform/Logging.h"
 #include "platform/SerialPort.h"
-#include "platform/Yield.h"
 
 #include <QVarLengthArray>
 #include <concepts>
@@ -235,11 +234,8 @@ ResultCode ClassSerialComm::executeWriteCommand(QStringView command) {
         ClassSerialComm* self;
         ~TimeOutRestore() { self->ResetTimeOut(); }
     } restore{this};
-    if (longTimeOut) {
+    if (longTimeOut)
         m_saxComm->setTimeout(*longTimeOut);
-        // The module may work on this one for seconds: the state before it must be on the screen.
-        Yield::PaintBeforeLongStep();
-    }
     if (m_saxComm->inBufferCount() > 0)
         m_saxComm->discardInput();
     if (!m_saxComm->writeLine(command))
@@ -265,10 +261,8 @@ ResultCode ClassSerialComm::writeToSerial(const QString& command, SerialResponse
     } restore{this};
     if (!portIsOpen())
         return Result::PortNotOpened;
-    if (longTimeOut) {
+    if (longTimeOut)
         m_saxComm->setTimeout(*longTimeOut);
-        Yield::PaintBeforeLongStep();
-    }
     if (!m_saxComm->writeLine(command))
         return Result::PortNotOpened;
     response[0] = m_saxComm->readLine();

@@ -1,13 +1,11 @@
 #include "mainwindow/MainStatusBar.h"
 
 #include "mainwindow/StatusTextPanel.h"
-#include "platform/Yield.h"
 
 #include <QDateTime>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
-#include <QPointer>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -104,11 +102,11 @@ MainStatusBar::MainStatusBar(QWidget* parent) : QStatusBar(parent) {
     m_clock->setInterval(1000);
     connect(m_clock, &QTimer::timeout, this, &MainStatusBar::updateDateTime);
     m_clock->start();
-    // The timer does not run while the program waits on the device; the waiting sets the time.
-    Yield::setClockRefresh([window = QPointer<MainStatusBar>(this)] {
-        if (window)
-            window->updateDateTime();
-    });
+}
+
+void MainStatusBar::showCurrent() {
+    m_statusText->showLatest();
+    updateDateTime();
 }
 
 void MainStatusBar::updateDateTime() {

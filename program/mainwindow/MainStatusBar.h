@@ -21,8 +21,12 @@ public:
     QString panelToolTip(int panel) const;
     /// Sets panel 2 to 5; panel 1 holds the status (setStatus).
     void setPanelText(int panel, const QString& text);
-    /// Panel 1 shows "System Status: " followed by `status`.
+    /// Panel 1 shows "System Status: " followed by `status` (panelText(1) at once, the screen
+    /// within a tenth of a second).
     void setStatus(const QString& status);
+    /// Shows the latest status and the time now: their timers do not run while the program waits
+    /// on the device.
+    void showCurrent();
     /// Key of the picture in panel 6: "Offline", "Online" or "Polling".
     QString panelPictureKey() const { return m_pictureKey; }
     /// Shows picture `index` of imlOnline in panel 6 (1 Offline, 2 Online, 3 Polling).

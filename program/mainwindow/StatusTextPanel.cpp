@@ -2,17 +2,42 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QTimer>
+
+namespace {
+constexpr int kShowingInterval = 100;
+} // namespace
 
 StatusTextPanel::StatusTextPanel(QWidget* parent) : QLabel(parent) {
     // Its width is the bar's to give, never the text's to ask for.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     // A status may name a file whose name looks like markup.
     setTextFormat(Qt::PlainText);
+    m_showing = new QTimer(this);
+    m_showing->setSingleShot(true);
+    m_showing->setInterval(kShowingInterval);
+    // Not a moment early: ten showings a second at the most.
+    m_showing->setTimerType(Qt::PreciseTimer);
+    connect(m_showing, &QTimer::timeout, this, [this] {
+        if (m_waiting)
+            showLatest();
+    });
 }
 
 void StatusTextPanel::setWholeText(const QString& text) {
     m_text = text;
+    if (m_showing->isActive()) {
+        m_waiting = true;
+        return;
+    }
+    showLatest();
+}
+
+void StatusTextPanel::showLatest() {
+    m_waiting = false;
+    m_shown = m_text;
     fit();
+    m_showing->start();
 }
 
 void StatusTextPanel::setRestingToolTip(const QString& tip) {
@@ -44,10 +69,10 @@ void StatusTextPanel::fit() {
     // Until the bar has given the panel its width, the whole text.
     const bool placed = testAttribute(Qt::WA_WState_Visible) || testAttribute(Qt::WA_Resized);
     const QString shown =
-        placed ? fontMetrics().elidedText(m_text, Qt::ElideMiddle, contentsRect().width()) : m_text;
+        placed ? fontMetrics().elidedText(m_shown, Qt::ElideMiddle, contentsRect().width()) : m_shown;
     if (shown != text())
         setText(shown);
-    const bool shortened = shown != m_text;
-    setToolTip(shortened ? m_text : m_restingTip);
-    setAccessibleName(shortened ? m_text : QString());
+    const bool shortened = shown != m_shown;
+    setToolTip(shortened ? m_shown : m_restingTip);
+    setAccessibleName(shortened ? m_shown : QString());
 }

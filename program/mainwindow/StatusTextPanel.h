@@ -3,21 +3,32 @@
 #include <QLabel>
 #include <QString>
 
+class QTimer;
+
 /// The status text panel of the main window's status bar. It keeps the width the bar gives it
 /// whatever text it holds, so that a long status never widens the main window: a text longer than
 /// the panel shows shortened in the middle, with the whole text in the tool tip and in the name
 /// assistive technology reads.
+///
+/// A new text shows at once after a quiet spell, and otherwise with the next showing, at most ten
+/// times a second: a transfer sets a text at every row, a few milliseconds apart, and laying out
+/// and painting each of them would cost more than the row itself.
 class StatusTextPanel : public QLabel {
     Q_OBJECT
 public:
     explicit StatusTextPanel(QWidget* parent = nullptr);
 
-    /// The whole text, as last set.
+    /// The whole text, as last set (on the screen within a tenth of a second).
     QString wholeText() const { return m_text; }
     void setWholeText(const QString& text);
+    /// Shows the text as last set now, without waiting for the next showing (whose timer does not
+    /// run while the program waits on the device).
+    void showLatest();
+    /// The whole text the panel shows.
+    QString shownText() const { return m_shown; }
     /// The tool tip while the whole text shows.
     void setRestingToolTip(const QString& tip);
-    bool isShortened() const { return text() != m_text; }
+    bool isShortened() const { return text() != m_shown; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -31,5 +42,9 @@ private:
     void fit();
 
     QString m_text;
+    QString m_shown;
     QString m_restingTip;
+    /// Runs for a tenth of a second after each showing; a text set meanwhile waits for it.
+    QTimer* m_showing = nullptr;
+    bool m_waiting = false;
 };

@@ -14,7 +14,9 @@
 #include "mainwindow/MainStatusBar.h"
 #include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
+#include "platform/Painting.h"
 #include "platform/Pictures.h"
+#include "platform/SerialPort.h"
 #include "platform/UtilityBinding.h"
 #include "platform/WindowList.h"
 #include "project/MainModule.h"
@@ -23,6 +25,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBackingStore>
 #include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -31,6 +34,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
+#include <QWindow>
 
 namespace {
 
@@ -284,6 +288,27 @@ Session& frmMain::session() const {
     return m_state->session();
 }
 
+void frmMain::paintWhileWaiting() {
+    // Nothing but painting runs here: any other event could start something that the caller
+    // waiting on the device does not expect (a window closed under its modal loop).
+    if (m_statusBar)
+        m_statusBar->showCurrent();
+    Painting::paintPending();
+    // What the window system would ask for after uncovering part of a window (an expose), which
+    // is not read while the program waits: each window's last painting, brought up to date above,
+    // put on the screen again. Repainting the widgets instead would cost more and still leave out
+    // the opaque ones, whose painting Qt keeps.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        if (!window->isVisible() || window->isMinimized() || window->windowType() == Qt::Desktop)
+            continue;
+        QWindow* handle = window->windowHandle();
+        QBackingStore* store = window->backingStore();
+        if (handle && store && handle->isExposed())
+            store->flush(QRegion(window->rect()), handle);
+    }
+}
+
 void frmMain::buildWindow() {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Quindalore"));
@@ -310,6 +335,7 @@ void frmMain::buildWindow() {
     // The session keeps the status shown for windows that read it back.
     connect(m_statusBar, &MainStatusBar::statusShown, this,
             [this](const QString& status) { m_state->MainWindowState::UpdateStatusText(status); });
+    connect(session().Comm(), &SerialPort::stillWaiting, this, &frmMain::paintWhileWaiting);
     setFirstRunRoom(QSize());
     new ChildAccessKeys(this);
     WindowList::add(this, QStringLiteral("frmMain"));

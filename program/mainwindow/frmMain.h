@@ -144,6 +144,8 @@ private:
     void clsPelta2_CommunicationDown();
 
     void buildWindow();
+    /// While the program waits long on the device: the windows as they stand, on the screen.
+    void paintWhileWaiting();
     // Lifecycle (frmMain_Lifecycle.cpp)
     void MDIForm_QueryUnload();
     bool MDIForm_Unload();

@@ -1,7 +1,6 @@
 #include "platform/SerialPort.h"
 
 #include "platform/Logging.h"
-#include "platform/Yield.h"
 
 #include <QDeadlineTimer>
 #include <QRegularExpression>
@@ -257,9 +256,6 @@ bool SerialPort::writeLine(QStringView text) {
         loseLink(m_lossReason);
     if (!portOpen())
         return false;
-    // Every exchange starts here and blocks until its reply: what the program just said it is
-    // doing must be on the screen first.
-    Yield::Paint();
     qCDebug(lcSerial) << "->" << text;
     // Straight to the driver, as the reads take from it: a line is a few dozen characters, which a
     // terminal takes whole, so the write rarely has to wait for room.
@@ -298,10 +294,8 @@ bool SerialPort::writeLine(QStringView text) {
             break;
         }
     }
-    if (failure == 0) {
-        Yield::PaintWhileSending();
+    if (failure == 0)
         return true;
-    }
     loseLink(lineHungUp()
                  ? QStringLiteral("the device hung up")
                  : QStringLiteral("write failed: ") + QString::fromLocal8Bit(std::strerror(failure)));
@@ -403,28 +397,26 @@ bool SerialPort::readLineInto(QString& line) {
     line.resize(0);
     if (!portOpen())
         return false;
-    // One clock for the whole read: the time-out, the start of painting and the time waited.
+    // One clock for the whole read: the time-out and the time waited.
     const qint64 started = monotonicMicros();
     const qint64 deadline = started + qint64(m_timeout) * 1000;
-    // A reply that takes long (a module reset) is awaited in slices, the windows repainted
-    // between them; a usual reply never waits long enough for that.
-    constexpr qint64 kPaintAfter = 100;
-    constexpr qint64 kPaintEvery = 50;
-    const qint64 paintFrom = started + kPaintAfter * 1000;
+    // A reply that takes long (a module reset) is awaited in slices, each followed by word of the
+    // wait; a usual reply never waits long enough for that.
+    constexpr qint64 kLongWait = 100;
+    qint64 nextWord = started + kLongWait * 1000;
     m_inSyncCall = true;
     while (!m_lossPending) {
-        const qint64 now = monotonicMicros();
+        qint64 now = monotonicMicros();
         if (m_timeout <= 0 || now >= deadline)
             break;
-        qint64 remaining = millisecondsUp(deadline - now);
-        if (now >= paintFrom) {
-            Yield::PaintWhileWaiting((now - started) / 1000);
+        if (now >= nextWord) {
+            emit stillWaiting((now - started) / 1000);
             if (!m_port->isOpen())
                 break;
-            remaining = std::min(millisecondsUp(deadline - monotonicMicros()), kPaintEvery);
-        } else {
-            remaining = std::min(remaining, millisecondsUp(paintFrom - now) + 1);
+            now = monotonicMicros();
+            nextWord = now + kLongWait * 1000;
         }
+        const qint64 remaining = std::min(millisecondsUp(deadline - now), millisecondsUp(nextWord - now) + 1);
         // Whatever has come is taken at once, however much of the line it is.
         if (!waitForInput(static_cast<int>(std::max<qint64>(remaining, 0))))
             continue;

@@ -88,6 +88,11 @@ signals:
     /// Bytes arrived (also while a synchronous read waits; a handler connected directly runs
     /// inside that wait).
     void readyRead();
+    /// A read has waited `waitedMs` for its line, longer than any usual reply takes (a module
+    /// reset takes seconds); repeated every tenth of a second until the line comes or the time
+    /// runs out. Emitted inside the wait: a handler may paint, but must not use the port or run
+    /// the event loop.
+    void stillWaiting(qint64 waitedMs);
 
 private:
     struct Framing {

@@ -1,9 +1,10 @@
 #include "project/frmDialogStop.h"
 
 #include "device/Session.h"
+#include "platform/Painting.h"
+#include "platform/SerialPort.h"
 #include "platform/TextFit.h"
 #include "platform/Twips.h"
-#include "platform/Yield.h"
 #include "project/MainModule.h"
 #include "project/clsPL2Procedure.h"
 
@@ -80,22 +81,20 @@ frmDialogStop::frmDialogStop(Session& session, QWidget* parent) : QDialog(parent
     m_tmrUpdate = new QTimer(this);
     m_tmrUpdate->setObjectName(QStringLiteral("tmrUpdate"));
     m_tmrUpdate->setInterval(100);
-    connect(m_tmrUpdate, &QTimer::timeout, this, [this] {
-        // While a transfer sends command after command, the next one brings the window up to date
-        // as it crosses the line; a redraw from here would come between an answer and the next
-        // command and hold the line up.
-        if (Yield::sendingCommands())
+    connect(m_tmrUpdate, &QTimer::timeout, this, &frmDialogStop::UpdateProgress);
+    // The timer does not run while the program waits on the device: a long wait (a reset, a table
+    // store) brings the window up to date and paints it from the waiting itself, so that the state
+    // before that step stays on the screen.
+    connect(m_session.Comm(), &SerialPort::stillWaiting, this, [this] {
+        if (!m_loaded)
             return;
         UpdateProgress();
-        Yield::progressRefreshed();
+        Painting::paintPending();
     });
     TextFit::fitWindow(this);
 }
 
-frmDialogStop::~frmDialogStop() {
-    if (m_loaded)
-        Yield::setProgressRefresh({});
-}
+frmDialogStop::~frmDialogStop() = default;
 
 void frmDialogStop::load() {
     if (m_loaded)
@@ -114,19 +113,9 @@ void frmDialogStop::load() {
     }
     m_lblTotal->setText(windowTitle() + QStringLiteral(": "));
     m_tmrUpdate->start();
-    // The timer does not run while the program waits on the device: as each command goes out
-    // and while a long one waits, the window is brought up to date from the waiting itself. Either
-    // way is the interval's one refresh, so that the two together redraw ten times a second and
-    // not up to twice as often.
-    Yield::setProgressRefresh([this] {
-        UpdateProgress();
-        m_tmrUpdate->start();
-    });
 }
 
 void frmDialogStop::unload() {
-    if (m_loaded)
-        Yield::setProgressRefresh({});
     m_tmrUpdate->stop();
     m_loaded = false;
     hide();
@@ -200,8 +189,6 @@ void frmDialogStop::cmdStop_Click() {
 }
 
 void frmDialogStop::closeEvent(QCloseEvent* event) {
-    if (m_loaded)
-        Yield::setProgressRefresh({});
     m_tmrUpdate->stop();
     m_loaded = false;
     QDialog::closeEvent(event);

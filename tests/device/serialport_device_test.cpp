@@ -1,6 +1,5 @@
 #include "fakedevice/FakeQx410Host.h"
 #include "platform/SerialPort.h"
-#include "platform/Yield.h"
 
 #include <QDeadlineTimer>
 #include <QSerialPort>
@@ -78,28 +77,31 @@ TEST_F(SerialPortDevice, CountsAndDiscardsWaitingInput) {
     EXPECT_EQ(port.readLine(), "fresh");
 }
 
-TEST_F(SerialPortDevice, TheProgressWindowIsRefreshedOnceTheCommandHasGoneOutNotBefore) {
-    // Each refresh notes whether the command written last had reached the module by then. It
-    // looks without running the event loop: a refresh made before the write would hold the
-    // command back, and the module would never see it.
-    QString command;
-    QList<bool> commandOutAtRefresh;
-    Yield::setProgressRefresh([&] {
-        const QDeadlineTimer deadline(command.isEmpty() ? 0 : 5000);
-        while (!host.receivedLines().contains(command) && !deadline.hasExpired()) {
-        }
-        commandOutAtRefresh << host.receivedLines().contains(command);
-    });
-    Yield::Paint(); // what is painted before a command is only what was changed for it
-    EXPECT_TRUE(commandOutAtRefresh.isEmpty());
-    command = QStringLiteral("1PRM10B");
-    ASSERT_TRUE(port.writeLine(command));
-    EXPECT_EQ(commandOutAtRefresh, QList<bool>{true});
-    // Before a step the module takes long over, the window is brought up to date at once.
-    command.clear();
-    Yield::PaintBeforeLongStep();
-    EXPECT_EQ(commandOutAtRefresh.size(), 2);
-    Yield::setProgressRefresh({});
+// A read that waits long says so every tenth of a second, from inside the wait: the windows may
+// paint from it. A line that is there says nothing, and the port runs no event of its own meanwhile.
+TEST_F(SerialPortDevice, AReadThatWaitsLongSaysSoAndRunsNothingElse) {
+    QList<qint64> waited;
+    bool posted = false;
+    QMetaObject::invokeMethod(
+        &port, [&] { posted = true; }, Qt::QueuedConnection);
+    QObject::connect(&port, &SerialPort::stillWaiting, [&](qint64 ms) { waited << ms; });
+
+    ASSERT_TRUE(host.sendRaw("1OK\r"));
+    EXPECT_EQ(port.readLine(), "1OK");
+    EXPECT_TRUE(waited.isEmpty());
+
+    // The module takes 450 ms over its answer; the echo comes at once.
+    host.engine().injectFault(QStringLiteral("PRM802"),
+                              FakeQx410Engine::Fault{FakeQx410Engine::Fault::Busy, {}, 450}, 1);
+    port.setTimeout(3000);
+    ASSERT_TRUE(port.writeLine(u"0PRM802"));
+    EXPECT_EQ(port.readLine(), "0PRM802");
+    EXPECT_FALSE(port.readLine().isEmpty());
+    ASSERT_FALSE(waited.isEmpty());
+    EXPECT_GE(waited.first(), 100);
+    for (qsizetype i = 1; i < waited.size(); ++i)
+        EXPECT_GE(waited.at(i) - waited.at(i - 1), 100) << i;
+    EXPECT_FALSE(posted);
 }
 
 TEST_F(SerialPortDevice, InputThatComesAfterALineWasReadIsStillCountedBeforeTheNextCommand) {

@@ -280,18 +280,31 @@ bool FakeQx410Host::writeAll(const char* data, qsizetype size) {
     return true;
 }
 
+qint64 FakeQx410Host::deliveryAt(qint64 due) const {
+    const qint64 tick = m_tickMicros;
+    return tick > 0 ? (due + tick - 1) / tick * tick : due;
+}
+
 bool FakeQx410Host::writePaced(const QByteArray& data, int baud) {
     // Each character leaves when its last bit would have arrived: character k at k + 1 character
-    // times after the start, against the clock, so that late wake-ups do not add up.
+    // times after the start, against the clock, so that late wake-ups do not add up. With delivery
+    // ticks it waits for the next tick, and leaves with the others that have arrived by then.
     const qint64 start = monotonicMicros();
-    for (qsizetype i = 0; i < data.size(); ++i) {
-        if (sleepUntil(start + qint64(i + 1) * 11 * 1000000 / baud))
+    const auto arrived = [&](qsizetype i) { return start + qint64(i + 1) * 11 * 1000000 / baud; };
+    qint64 due = start;
+    for (qsizetype i = 0; i < data.size();) {
+        due = deliveryAt(arrived(i));
+        qsizetype end = i + 1;
+        while (end < data.size() && arrived(end) <= due)
+            ++end;
+        if (sleepUntil(due))
             return true;
-        if (!writeAll(data.constData() + i, 1))
+        if (!writeAll(data.constData() + i, end - i))
             return false;
+        i = end;
     }
     // Only the last character's delay holds up the line: earlier ones are made up against the clock.
-    m_lateMicroseconds += monotonicMicros() - (start + qint64(data.size()) * 11 * 1000000 / baud);
+    m_lateMicroseconds += monotonicMicros() - due;
     return false;
 }
 
@@ -318,6 +331,11 @@ void FakeQx410Host::writeLines(const QStringList& lines) {
         std::lock_guard lock(m_mutex);
         burst = m_burstBytes;
         gapMs = m_burstGapMs;
+    }
+    if (m_tickMicros > 0) {
+        if (!sleepUntil(deliveryAt(monotonicMicros())))
+            writeAll(data.constData(), data.size());
+        return;
     }
     if (burst <= 0) {
         writeAll(data.constData(), data.size());

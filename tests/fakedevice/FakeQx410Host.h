@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -52,6 +53,12 @@
 /// a pause between, as a relay or a USB adapter delivers what it received every few milliseconds.
 /// timings() says when each line was taken and when its answer had left, so a test can see how
 /// soon the program sent its next command.
+///
+/// Delivery ticks (off by default): setDeliveryTicks() hands what the module sends on only at ticks
+/// of the monotonic clock that many milliseconds apart, as a USB serial adapter passes on what it
+/// received once each latency period: a character (paced or not) leaves at the first tick at or
+/// after the time it would otherwise have left, with every other character due by then. Commands
+/// reach the module as before.
 class FakeQx410Host {
 public:
     FakeQx410Host();
@@ -98,6 +105,8 @@ public:
     QList<Timing> timings() const;
     /// Sends replies `bytes` characters at a time, `gapMs` apart (0 bytes: whole, the default).
     void setReplyBursts(int bytes, int gapMs);
+    /// Hands replies on only at ticks `ms` apart (0: as they come, the default).
+    void setDeliveryTicks(int ms) { m_tickMicros = qint64(std::max(ms, 0)) * 1000; }
     /// Sends bytes as they stand (unsolicited output, split or odd line endings).
     bool sendRaw(const QByteArray& bytes);
     /// Closes the line now, as if the adapter were pulled.
@@ -132,6 +141,8 @@ private:
     bool sleepUntil(qint64 due);
     /// Writes `data` one character at a time at the line's rate; true when asked to stop.
     bool writePaced(const QByteArray& data, int baud);
+    /// The first delivery tick at or after monotonic microsecond `due` (`due` itself without ticks).
+    qint64 deliveryAt(qint64 due) const;
     bool writeAll(const char* data, qsizetype size);
     void closeLine();
 
@@ -160,6 +171,7 @@ private:
     /// Monotonic microseconds at which the last reply ended (0: no reply since the reset).
     std::atomic<qint64> m_idleSince{0};
     std::atomic<qint64> m_lateMicroseconds{0};
+    std::atomic<qint64> m_tickMicros{0};
     /// Paced: until this monotonic microsecond the serving thread watches for the next command
     /// instead of sleeping (0: sleep).
     qint64 m_watchUntil = 0;

@@ -1,9 +1,14 @@
 #include "device/ClassSerialComm.h"
 #include "fakedevice/FakeQx410Host.h"
+#include "fakedevice/RawPty.h"
 #include "platform/SerialPort.h"
 
 #include <QFileInfo>
 #include <QProcess>
+
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +59,35 @@ TEST(FakeQx410Host, WirePacingChargesEveryLineAtTheLinesRate) {
     EXPECT_EQ(host.wireTime(), lineTime(command.size() + 1) * 2 + lineTime(4));
     EXPECT_EQ(host.engine().parameter("802"), "0");
     comm.disconnect();
+}
+
+// With delivery ticks, as through a USB adapter, the module's answer waits for the adapter's next
+// tick and then comes at once: echo and reply in one piece, never before that tick.
+TEST(FakeQx410Host, DeliveryTicksHandTheAnswerOnWholeAtTheNextTick) {
+    FakeQx410Host host;
+    ASSERT_TRUE(host.start()) << host.errorString().toStdString();
+    constexpr qint64 kTick = 50000;
+    host.setDeliveryTicks(int(kTick / 1000));
+    const int fd = openRawPty(host.slavePath(), B19200);
+    ASSERT_GE(fd, 0);
+    const auto now = [] {
+        timespec at{};
+        ::clock_gettime(CLOCK_MONOTONIC, &at);
+        return qint64(at.tv_sec) * 1000000 + at.tv_nsec / 1000;
+    };
+    for (int command = 0; command < 3; ++command) {
+        SCOPED_TRACE(command);
+        const qint64 sent = now();
+        ASSERT_EQ(::write(fd, "0PRM802\r", 8), 8);
+        pollfd p{fd, POLLIN, 0};
+        ASSERT_EQ(::poll(&p, 1, 2000), 1);
+        const qint64 arrived = now();
+        char buffer[64] = {};
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        EXPECT_EQ(QByteArray(buffer, int(std::max<ssize_t>(n, 0))), QByteArray("0PRM802\r0PRM802=0000\r"));
+        EXPECT_GE(arrived, (sent / kTick + 1) * kTick);
+    }
+    ::close(fd);
 }
 
 TEST(FakeQx410Host, StandaloneProgramServesUntilStopped) {

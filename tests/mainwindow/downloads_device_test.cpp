@@ -7,16 +7,21 @@
 #include "app/ProgramChildren.h"
 #include "editor/TransferFixture.h"
 #include "mainwindow/MainStatusBar.h"
+#include "mainwindow/StatusTextPanel.h"
 #include "mainwindow/TransferController.h"
 #include "mainwindow/frmMain.h"
+#include "platform/Yield.h"
 #include "project/clsPL2Procedure.h"
 #include "project/frmDialogStop.h"
 #include "support/OnlineProjectFixture.h"
+#include "support/PaintLog.h"
 
 #include <QAccessible>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -255,15 +260,17 @@ TEST_F(DownloadsOnTheDevice, AnAcceptedRigidityChangeOffersTheTuningUpload) {
     EXPECT_EQ(w.state().Procedure(), nullptr);
 }
 // What assistive technology (a screen reader, an automation tool) reads of the status text and of
-// the progress window's counts, during the transfer and after it.
+// the progress window's counts, during the transfer and after it: what the window shows.
 TEST_F(DownloadsOnTheDevice, TheStatusTextAndTheCountsAreReadableByAssistiveTechnology) {
     const auto readName = [](QWidget* widget) {
         QAccessibleInterface* accessible = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
         return accessible ? accessible->text(QAccessible::Name) : QStringLiteral("(none)");
     };
-    QWidget* status = w.sbStatusBar()->findChild<QWidget*>(QStringLiteral("sbStatusBarPanel1"));
+    auto* status = w.sbStatusBar()->findChild<StatusTextPanel*>(QStringLiteral("sbStatusBarPanel1"));
     ASSERT_NE(status, nullptr);
-    EXPECT_EQ(readName(status), QStringLiteral("System Status: Online"));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return readName(status) == QLatin1String("System Status: Online"); }, 2000))
+        << readName(status).toStdString();
     QStringList during;
     QObject::connect(KindSignals::of(&project(), ChildKind::Position), &KindSignals::downloading, &w,
                      [&](qint16 row, qint16) {
@@ -271,7 +278,8 @@ TEST_F(DownloadsOnTheDevice, TheStatusTextAndTheCountsAreReadableByAssistiveTech
                              return;
                          clsPL2Procedure* model = w.state().Procedure();
                          model->window()->UpdateProgress();
-                         during << readName(status) << readName(model->window()->lblCurrent())
+                         during << readName(status) << status->shownText()
+                                << readName(model->window()->lblCurrent())
                                 << readName(model->window()->lblTotal())
                                 << QStringLiteral("Downloading Item 5 of %1 Total").arg(model->Steps());
                      });
@@ -279,11 +287,62 @@ TEST_F(DownloadsOnTheDevice, TheStatusTextAndTheCountsAreReadableByAssistiveTech
     script.answer(vb::vbOK).answer(vb::vbOK);
     w.transfers().mnuToolsDownloadAll_Click();
     EXPECT_EQ(script.texts().last(), QStringLiteral("Download All complete!"));
-    ASSERT_EQ(during.size(), 4);
-    EXPECT_EQ(during.at(0), QStringLiteral("System Status: Downloading Index Table Row 5 of 128 Rows"));
-    EXPECT_EQ(during.at(1), QStringLiteral("Downloading Index Table Row 5 of 128 Rows"));
-    EXPECT_EQ(during.at(2), during.at(3));
-    EXPECT_EQ(readName(status), QStringLiteral("System Status: Download Complete"));
+    ASSERT_EQ(during.size(), 5);
+    EXPECT_EQ(during.at(0), during.at(1));
+    EXPECT_EQ(during.at(2), QStringLiteral("Downloading Index Table Row 5 of 128 Rows"));
+    EXPECT_EQ(during.at(3), during.at(4));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return readName(status) == QLatin1String("System Status: Download Complete"); }, 2000))
+        << readName(status).toStdString();
+}
+
+// The status text and the progress window's texts are set at every row; the screen shows them at
+// most ten times a second, in the order they were set, and ends on the last one.
+TEST_F(DownloadsOnTheDevice, TheStatusAndTheProgressReachTheScreenAtMostTenTimesASecond) {
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    auto* status = w.sbStatusBar()->findChild<StatusTextPanel*>(QStringLiteral("sbStatusBarPanel1"));
+    ASSERT_NE(status, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status->shownText() == w.sbStatusBar()->panelText(1); }, 2000));
+    // Answers handed on every few milliseconds, as through an adapter: a transfer of a second or so.
+    host.setDeliveryTicks(12);
+    QStringList set{w.sbStatusBar()->panelText(1)};
+    QObject::connect(w.sbStatusBar(), &MainStatusBar::statusShown, &w,
+                     [&](const QString& text) { set << QStringLiteral("System Status: ") + text; });
+    PaintLog shown(
+        status, [status] { return status->shownText(); }, true);
+    std::unique_ptr<PaintLog> item;
+    Yield::setHook([&] {
+        if (!item && w.state().Procedure()) {
+            QLabel* label = w.state().Procedure()->window()->lblCurrent();
+            item = std::make_unique<PaintLog>(
+                label, [label] { return label->text(); }, true);
+        }
+        QCoreApplication::processEvents();
+    });
+    ScriptedMessages script;
+    script.answer(vb::vbOK).answer(vb::vbOK);
+    QElapsedTimer clock;
+    clock.start();
+    w.transfers().mnuToolsDownloadAll_Click();
+    const qint64 tenths = clock.elapsed() / 100;
+    Yield::setHook({});
+    EXPECT_EQ(script.texts().last(), QStringLiteral("Download All complete!"));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return shown.painted.value(shown.painted.size() - 1) == set.last(); }, 2000))
+        << shown.painted.join(u'\n').toStdString();
+
+    EXPECT_GT(set.size(), 200);
+    EXPECT_LE(shown.painted.size(), tenths + 3) << shown.painted.join(u'\n').toStdString();
+    ASSERT_TRUE(item);
+    EXPECT_GT(item->painted.size(), 1);
+    EXPECT_LE(item->painted.size(), tenths + 2) << item->painted.join(u'\n').toStdString();
+    // What the status panel showed are texts set, in the order they were set.
+    qsizetype at = 0;
+    for (const QString& text : shown.painted) {
+        at = set.indexOf(text, at);
+        ASSERT_GE(at, 0) << text.toStdString();
+    }
 }
 
 } // namespace

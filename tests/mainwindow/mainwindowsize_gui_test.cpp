@@ -52,6 +52,7 @@ TEST(MainWindowSize, ALongStatusIsShortenedInItsPanelWithTheWholeTextInTheToolTi
         path += QStringLiteral("/a-folder-with-a-long-name");
     const QString status = QStringLiteral("Project '%1/Axis1.qdx' cannot be opened.").arg(path);
     w.UpdateStatusText(status);
+    ASSERT_TRUE(QTest::qWaitFor([panel, &status] { return panel->shownText() == kPrefix + status; }, 2000));
     QApplication::processEvents();
 
     EXPECT_EQ(w.size(), before);
@@ -79,6 +80,8 @@ TEST(MainWindowSize, ALongStatusIsShortenedInItsPanelWithTheWholeTextInTheToolTi
 
     // A short text shows whole again, with the panel's own tool tip.
     w.UpdateStatusText(QStringLiteral("Online"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([panel] { return panel->shownText() == kPrefix + QStringLiteral("Online"); }, 2000));
     QApplication::processEvents();
     EXPECT_FALSE(panel->isShortened());
     EXPECT_EQ(w.sbStatusBar()->panelToolTip(1), kPrefix + QStringLiteral("Offline"));

@@ -4,6 +4,7 @@
 #include "mainwindow/MainStatusBar.h"
 #include "mainwindow/MainWindowSettings.h"
 #include "mainwindow/ModuleController.h"
+#include "mainwindow/StatusTextPanel.h"
 #include "mainwindow/frmMain.h"
 #include "platform/Yield.h"
 #include "project/MainModule.h"
@@ -11,6 +12,7 @@
 #include "project/clsPL2Project.h"
 #include "project/frmDialogStop.h"
 #include "support/OnlineProjectFixture.h"
+#include "support/PaintLog.h"
 #include "support/ScriptedMessages.h"
 
 #include <QAction>
@@ -26,25 +28,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-/// Records what a widget showed each time it was painted.
-class PaintLog : public QObject {
-public:
-    PaintLog(QWidget* widget, std::function<QString()> shown) : m_shown(std::move(shown)) {
-        widget->installEventFilter(this);
-    }
-    QStringList painted;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            painted << m_shown();
-        return false;
-    }
-
-private:
-    std::function<QString()> m_shown;
-};
 
 /// The frame shown on screen with a project open and the fake device as COM1.
 class FramePainting : public FrameFixture {
@@ -64,21 +47,34 @@ protected:
     QLabel* panel(int n) {
         return w.statusBar()->findChild<QLabel*>(QStringLiteral("sbStatusBarPanel%1").arg(n));
     }
+    StatusTextPanel* statusPanel() {
+        return w.statusBar()->findChild<StatusTextPanel*>(QStringLiteral("sbStatusBarPanel1"));
+    }
 };
 
 } // namespace
 
 TEST_F(FramePainting, GoingOnlineShowsThePollingStateWhileTheLinkIsSought) {
     ScriptedMessages script;
-    PaintLog text(w.statusBar()->findChild<QWidget*>(QStringLiteral("sbStatusBarPanel1")),
-                  [this] { return w.sbStatusBar()->panelText(1); });
-    PaintLog picture(panel(6), [this] { return w.sbStatusBar()->panelPictureKey(); });
+    // The module is slow with its first answer: the program waits for it, seeking the link.
+    host.engine().injectFault(QStringLiteral("PRM800"),
+                              FakeQx410Engine::Fault{FakeQx410Engine::Fault::Busy, {}, 400}, 1);
+    const auto when = [this] {
+        return w.state().IsOnline() ? QStringLiteral(" online") : QStringLiteral(" seeking");
+    };
+    StatusTextPanel* status = statusPanel();
+    PaintLog text(status, [&] { return status->shownText() + when(); });
+    PaintLog picture(panel(6), [&] { return w.sbStatusBar()->panelPictureKey() + when(); });
     w.menus().menuItem(QStringLiteral("mnuToolsOnline"))->trigger();
     ASSERT_TRUE(w.state().IsOnline());
-    EXPECT_TRUE(text.painted.contains(QStringLiteral("System Status: Polling to Go Online...")))
+    EXPECT_TRUE(text.painted.contains(QStringLiteral("System Status: Polling to Go Online... seeking")))
         << text.painted.join(u'|').toStdString();
-    EXPECT_TRUE(picture.painted.contains(QStringLiteral("Polling")))
+    EXPECT_TRUE(picture.painted.contains(QStringLiteral("Polling seeking")))
         << picture.painted.join(u'|').toStdString();
+    // Then the window shows the link found.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return text.painted.contains(QStringLiteral("System Status: Online online")); }, 2000))
+        << text.painted.join(u'|').toStdString();
 }
 
 TEST_F(FramePainting, GetAxesShowsEachAddressAsItIsQueried) {
@@ -98,17 +94,24 @@ TEST_F(FramePainting, GetAxesShowsEachAddressAsItIsQueried) {
                  [&] { return QStringLiteral("%1 @%2").arg(frm.pgbGetAxes()->value()).arg(sent()); });
     frm.cmdGetAxes()->click();
 
-    // Address k is sent while the window shows the k addresses asked before it.
+    // The window shows the k addresses asked before the query goes further than the next one.
+    const auto paintedBy = [](const PaintLog& log, const QString& shown, int sentAtMost) {
+        for (const QString& paint : log.painted) {
+            const qsizetype at = paint.lastIndexOf(QLatin1Char('@'));
+            if (paint.left(at - 1) == shown && paint.mid(at + 1).toInt() <= sentAtMost)
+                return true;
+        }
+        return false;
+    };
     for (int k = 1; k < 16; ++k) {
         SCOPED_TRACE(k);
-        EXPECT_TRUE(label.painted.contains(QStringLiteral("%1 of 16 Axes Queried @%1").arg(k)))
+        EXPECT_TRUE(paintedBy(label, QStringLiteral("%1 of 16 Axes Queried").arg(k), k + 1))
             << label.painted.join(u'|').toStdString();
-        EXPECT_TRUE(bar.painted.contains(QStringLiteral("%1 @%1").arg(k)))
-            << bar.painted.join(u'|').toStdString();
+        EXPECT_TRUE(paintedBy(bar, QString::number(k), k + 1)) << bar.painted.join(u'|').toStdString();
     }
 }
 
-TEST_F(FramePainting, ASlowResetKeepsThePartsDoneAndTheClockOnTheScreenWhileTheModuleWorks) {
+TEST_F(FramePainting, ASlowResetKeepsThePartsDoneTheStatusAndTheClockOnTheScreenWhileTheModuleWorks) {
     ScriptedMessages script;
     w.menus().menuItem(QStringLiteral("mnuToolsOnline"))->trigger();
     ASSERT_TRUE(w.state().IsOnline());
@@ -125,6 +128,10 @@ TEST_F(FramePainting, ASlowResetKeepsThePartsDoneAndTheClockOnTheScreenWhileTheM
     };
     const auto moduleWorks = [&] { return phase() == QLatin1String(" while"); };
     std::unique_ptr<PaintLog> bar;
+    // What the yields between the parts leave posted runs at the next turn of the event loop, never
+    // while the program waits on the module.
+    bool postedRanWhileWorking = false;
+    QObject posted;
     Yield::setHook([&] {
         frmDialogStop* progress = w.state().Procedure() ? w.state().Procedure()->window() : nullptr;
         if (!bar && progress) {
@@ -134,7 +141,12 @@ TEST_F(FramePainting, ASlowResetKeepsThePartsDoneAndTheClockOnTheScreenWhileTheM
             });
         }
         QCoreApplication::processEvents();
+        QMetaObject::invokeMethod(
+            &posted, [&] { postedRanWhileWorking = postedRanWhileWorking || moduleWorks(); },
+            Qt::QueuedConnection);
     });
+    StatusTextPanel* status = statusPanel();
+    PaintLog text(status, [&] { return status->shownText() + phase(); });
     // The clock stands at a time long past; while the module works it must show the time again.
     w.sbStatusBar()->setPanelText(5, QStringLiteral("00:00"));
     QStringList clockWrong;
@@ -158,13 +170,15 @@ TEST_F(FramePainting, ASlowResetKeepsThePartsDoneAndTheClockOnTheScreenWhileTheM
     EXPECT_EQ(script.pendingAnswers(), 0);
     EXPECT_TRUE(host.receivedLines().contains(QStringLiteral("0RES")));
     ASSERT_TRUE(bar);
-    const QStringList painted = bar->painted;
-    // Three of the four parts are done: that is on the screen before the fourth is sent, and
-    // stays so while the module works.
-    EXPECT_TRUE(painted.contains(QStringLiteral("3 of 4 before"))) << painted.join(u'|').toStdString();
-    const QStringList whileWorking = painted.filter(QStringLiteral(" while"));
+    // Three of the four parts are done: that is on the screen while the module works on the fourth.
+    const QStringList whileWorking = bar->painted.filter(QStringLiteral(" while"));
+    EXPECT_FALSE(whileWorking.isEmpty()) << bar->painted.join(u'|').toStdString();
     EXPECT_EQ(whileWorking.size(), whileWorking.count(QStringLiteral("3 of 4 while")))
-        << painted.join(u'|').toStdString();
+        << bar->painted.join(u'|').toStdString();
+    EXPECT_TRUE(
+        text.painted.contains(QStringLiteral("System Status: Reset All Parameters Defaults Start while")))
+        << text.painted.join(u'|').toStdString();
     EXPECT_GE(clockPaintsWhileWorking, 2);
     EXPECT_TRUE(clockWrong.isEmpty()) << clockWrong.join(u'|').toStdString();
+    EXPECT_FALSE(postedRanWhileWorking);
 }

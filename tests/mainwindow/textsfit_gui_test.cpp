@@ -127,12 +127,14 @@ TEST(TextsFit, TheStatusPanelShowsTheWholeStatusAtTheDefaultSize) {
     for (const char* status : {"Project 'Axis1' open", "Polling to Go Online...", "Offline"}) {
         SCOPED_TRACE(status);
         w.UpdateStatusText(QString::fromLatin1(status));
+        auto* panel = w.statusBar()->findChild<StatusTextPanel*>(QStringLiteral("sbStatusBarPanel1"));
+        ASSERT_NE(panel, nullptr);
+        const QString whole = QStringLiteral("System Status: ") + QString::fromLatin1(status);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->shownText() == whole; }, 2000));
         QApplication::processEvents();
         const QStringList clipped = clippedTexts(w.statusBar());
         EXPECT_TRUE(clipped.isEmpty()) << clipped.join(u'\n').toStdString();
-        auto* panel = w.statusBar()->findChild<StatusTextPanel*>(QStringLiteral("sbStatusBarPanel1"));
-        ASSERT_NE(panel, nullptr);
-        EXPECT_EQ(panel->text(), QStringLiteral("System Status: ") + QString::fromLatin1(status));
+        EXPECT_EQ(panel->text(), whole);
     }
 }
 

@@ -1,9 +1,11 @@
+#include "device/Session.h"
 #include "mainwindow/MainWindowState.h"
 #include "platform/MessageBox.h"
-#include "platform/Yield.h"
+#include "platform/SerialPort.h"
 #include "project/MainModule.h"
 #include "project/clsPL2Procedure.h"
 #include "project/frmDialogStop.h"
+#include "support/PaintLog.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -103,43 +105,25 @@ TEST(ProcedureWindow, TwoBarsFollowTheCountersAndSkipWhatTheBarsRefuse) {
     EXPECT_FALSE(w->isVisible());
 }
 
-TEST(ProcedureWindow, ItsTimerAndTheRefreshesWhileTheProgramWaitsTogetherRedrawTenTimesASecond) {
+// Its timer does not run while the program waits on the device: a long wait brings the window up
+// to date and paints it there and then, without the event loop.
+TEST(ProcedureWindow, ALongWaitOnTheDeviceBringsItUpToDateOnTheScreen) {
     Host host;
     clsPL2Procedure procedure{host.state.session()};
     frmDialogStop* w = host.show(procedure, QStringLiteral("Download All"), true);
-    QTimer* timer = w->tmrUpdate();
-    // A refresh made while the program waits on the device puts the timer's next one a whole
-    // interval off.
-    ASSERT_TRUE(QTest::qWaitFor([timer] { return timer->remainingTime() < 40; }, 2000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    PaintLog log(w->lblCurrent(), [w] { return w->lblCurrent()->text(); });
     fill(procedure, {128, 5, 10, 3});
-    Yield::PaintBeforeLongStep();
-    EXPECT_EQ(w->lblCurrent()->text(), QStringLiteral("Downloading Index Table: 5 of 128"));
-    EXPECT_GT(timer->remainingTime(), 60);
-    // A refresh by the timer counts as well: the next chance while waiting, within the interval,
-    // redraws nothing.
-    fill(procedure, {128, 6, 10, 3});
-    ASSERT_TRUE(
-        QTest::qWaitFor([w] { return w->lblCurrent()->text().endsWith(QLatin1String(" 6 of 128")); }, 2000));
-    fill(procedure, {128, 7, 10, 3});
-    Yield::PaintWhileSending();
-    EXPECT_EQ(w->lblCurrent()->text(), QStringLiteral("Downloading Index Table: 6 of 128"));
-    procedure.Unload_Procedure();
-}
+    emit host.state.session().Comm()->stillWaiting(100);
+    ASSERT_FALSE(log.painted.isEmpty());
+    EXPECT_EQ(log.painted.last(), QStringLiteral("Downloading Index Table: 5 of 128"));
+    EXPECT_EQ(w->pgbTotal()->value(), 3);
 
-TEST(ProcedureWindow, WhileCommandsGoOutItsTimerLeavesTheRedrawToTheNextCommand) {
-    Host host;
-    clsPL2Procedure procedure{host.state.session()};
-    frmDialogStop* w = host.show(procedure, QStringLiteral("Download All"), true);
-    fill(procedure, {128, 5, 10, 3});
-    Yield::PaintWhileSending(); // a command went out: the window's first refresh
-    EXPECT_EQ(w->lblCurrent()->text(), QStringLiteral("Downloading Index Table: 5 of 128"));
-    fill(procedure, {128, 6, 10, 3});
-    ASSERT_TRUE(QMetaObject::invokeMethod(w->tmrUpdate(), "timeout"));
-    EXPECT_EQ(w->lblCurrent()->text(), QStringLiteral("Downloading Index Table: 5 of 128"));
-    // Once no command goes out, the timer redraws again.
-    EXPECT_TRUE(
-        QTest::qWaitFor([w] { return w->lblCurrent()->text().endsWith(QLatin1String(" 6 of 128")); }, 2000));
+    // Unloaded, it stays as it is.
     procedure.Unload_Procedure();
+    fill(procedure, {128, 6, 10, 3});
+    emit host.state.session().Comm()->stillWaiting(200);
+    EXPECT_EQ(w->lblCurrent()->text(), QStringLiteral("Downloading Index Table: 5 of 128"));
 }
 
 TEST(ProcedureWindow, OneBarShowsTheItemNeverTheTotal) {
