@@ -80,8 +80,8 @@ bool StartUp::StartNewInstance(const QByteArray& commandLine, Session& session,
 
     auto initialSettings = std::make_unique<clsPL2InitialSettings>();
     initialSettings->Show_Settings(window->state().Axis(), window->state().BaudRate(), window->state().COM());
-    // The device probe below may block for the whole baud search: both windows are on the screen,
-    // painted, before it starts.
+    // The start-up below (the working database built, its lists read) runs without the event loop:
+    // both windows are on the screen, painted, before it starts.
     Painting::paintShown(window, kShowWait);
     Painting::paintShown(initialSettings->form(), kShowWait);
 
