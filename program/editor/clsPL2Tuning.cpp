@@ -10,6 +10,7 @@
 #include "project/StartupDatabase.h"
 #include "project/clsPL2Project.h"
 #include "shared/Columns.h"
+#include "shared/MiscRecords.h"
 #include "shared/RowTransfer.h"
 #include "shared/StoredValue.h"
 
@@ -57,19 +58,13 @@ void showError(const QString& prefix, const QString& description) {
     MsgBox(prefix + description, vb::vbOKOnly);
 }
 
-const QString kMiscTable = QStringLiteral("tblMisc");
 const QString kPendingKey = QStringLiteral("pending rigidity");
 /// The levels the window offers.
 constexpr int kRigidityLevels = 10;
 
-/// Moves to the first `tblMisc` record named "pending rigidity" (any letter case).
+/// Moves to the `tblMisc` record of the rigidity level waiting to be sent.
 bool findPendingRecord(Recordset& rs) {
-    for (; !rs.Eof(); rs.MoveNext()) {
-        const QVariant name = rs.Fields(QStringLiteral("PropertyName"));
-        if (!name.isNull() && name.toString().toLower() == kPendingKey)
-            return true;
-    }
-    return false;
+    return MiscRecords::findNamed(rs, kPendingKey);
 }
 
 } // namespace
@@ -183,7 +178,7 @@ bool clsPL2Tuning::ReadFromDB() {
         // A level no window offers was not written by the program: it is named and never sent.
         qint16 pending = 0;
         QList<StoredValueFault> faults;
-        Recordset misc = project.OpenRecordset(kMiscTable);
+        Recordset misc = project.OpenRecordset(MiscRecords::kTable);
         if (findPendingRecord(misc)) {
             const QString text = fieldString(misc, QStringLiteral("value"));
             bool ok = false;
@@ -191,7 +186,7 @@ bool clsPL2Tuning::ReadFromDB() {
             if (ok && level >= 1 && level <= kRigidityLevels)
                 pending = qint16(level);
             else if (!text.isEmpty())
-                faults << StoredValueFault{kMiscTable, kPendingKey, QStringLiteral("value"), text};
+                faults << StoredValueFault{MiscRecords::kTable, kPendingKey, QStringLiteral("value"), text};
         }
         project.Close();
         setStoredValueFaults(faults);
@@ -484,7 +479,7 @@ void clsPL2Tuning::setPendingRigidity(qint16 level) {
 void clsPL2Tuning::StorePendingRigidity() {
     try {
         Database db = Database::open(SaveDBPath());
-        Recordset rs = db.OpenRecordset(kMiscTable);
+        Recordset rs = db.OpenRecordset(MiscRecords::kTable);
         const bool found = findPendingRecord(rs);
         // A file made before levels were kept has no record; it gets one only when it needs it.
         if (!found && m_pendingRigidity == 0) {

@@ -11,6 +11,7 @@
 #include "platform/Yield.h"
 #include "project/MainModule.h"
 #include "project/clsPL2Project.h"
+#include "shared/MiscRecords.h"
 
 #include <QLocale>
 #include <cmath>
@@ -25,14 +26,9 @@ const QString Pn81D = QStringLiteral("Pn81D");
 const QString Pn823 = QStringLiteral("Pn823");
 const QString kOffsetKey = QStringLiteral("homing offset");
 
-/// Moves to the first `tblMisc` record named "homing offset" (any letter case).
+/// Moves to the `tblMisc` record of the home offset.
 bool findOffsetRecord(Recordset& rs) {
-    for (; !rs.Eof(); rs.MoveNext()) {
-        const QVariant name = rs.Fields(QStringLiteral("PropertyName"));
-        if (!name.isNull() && name.toString().toLower() == kOffsetKey)
-            return true;
-    }
-    return false;
+    return MiscRecords::findNamed(rs, kOffsetKey);
 }
 
 /// The home offset as the dialog stores it: empty, or a finite number written in the user's
@@ -244,13 +240,12 @@ bool clsPL2Homing::ReadFromDB() {
     QList<StoredValueFault> faults;
     try {
         Database db = Database::open(SaveDBPath());
-        Recordset rs = db.OpenRecordset(QStringLiteral("tblMisc"));
+        Recordset rs = db.OpenRecordset(MiscRecords::kTable);
         if (findOffsetRecord(rs)) {
             const QVariant value = rs.Fields(QStringLiteral("value"));
             const QString text = value.isNull() ? QString() : value.toString();
             if (!isStoredOffset(text))
-                faults << StoredValueFault{QStringLiteral("tblMisc"), kOffsetKey, QStringLiteral("value"),
-                                           text};
+                faults << StoredValueFault{MiscRecords::kTable, kOffsetKey, QStringLiteral("value"), text};
         }
         db.Close();
     } catch (const std::exception& e) {
@@ -263,7 +258,7 @@ bool clsPL2Homing::ReadFromDB() {
 
 QString clsPL2Homing::GetHomingOffset() {
     Database db = Database::open(SaveDBPath());
-    Recordset rs = db.OpenRecordset(QStringLiteral("tblMisc"));
+    Recordset rs = db.OpenRecordset(MiscRecords::kTable);
     const MechanicalSystemItem* mechanical = Project().MechanicalSystem();
     const qint16 digits = mechanical ? mechanical->Resolution() : Project().Resolution();
     QString offset;
@@ -278,7 +273,7 @@ QString clsPL2Homing::GetHomingOffset() {
 
 bool clsPL2Homing::SetHomingOffset(const QString& strValue) {
     Database db = Database::open(SaveDBPath());
-    Recordset rs = db.OpenRecordset(QStringLiteral("tblMisc"));
+    Recordset rs = db.OpenRecordset(MiscRecords::kTable);
     if (findOffsetRecord(rs)) {
         rs.Edit();
         rs.setField(QStringLiteral("value"), storedText(strValue));

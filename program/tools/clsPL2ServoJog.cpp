@@ -5,6 +5,7 @@
 #include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
 #include "project/clsPL2Project.h"
+#include "shared/MiscRecords.h"
 #include "tools/frmServoJog.h"
 
 #include <QWidget>
@@ -13,12 +14,10 @@
 #include <optional>
 
 namespace {
-const QString kTable = QStringLiteral("tblMisc");
 const QString kKey = QStringLiteral("testrunspeed");
 
 bool isSpeedRecord(const Recordset& rs) {
-    return !rs.isNull(QStringLiteral("PropertyName")) &&
-           rs.text(QStringLiteral("PropertyName")).toLower() == kKey;
+    return MiscRecords::isNamed(rs, kKey);
 }
 
 /// A stored speed as the window takes a typed one: a finite number, as a 32-bit whole number (a
@@ -49,7 +48,7 @@ clsPL2ServoJog::~clsPL2ServoJog() {
 bool clsPL2ServoJog::ReadFromDB() {
     try {
         Database db = Database::open(DatabasePath());
-        Recordset rs = db.OpenRecordset(kTable);
+        Recordset rs = db.OpenRecordset(MiscRecords::kTable);
         // Every matching record is visited; the last one wins. A speed the window would refuse is
         // named by the project and never used.
         bool found = false;
@@ -62,7 +61,7 @@ bool clsPL2ServoJog::ReadFromDB() {
                     speed = *read;
                     found = true;
                 } else {
-                    faults = {StoredValueFault{kTable, kKey, QStringLiteral("value"), text}};
+                    faults = {StoredValueFault{MiscRecords::kTable, kKey, QStringLiteral("value"), text}};
                     found = false;
                 }
             }
@@ -81,7 +80,7 @@ bool clsPL2ServoJog::ReadFromDB() {
 bool clsPL2ServoJog::SaveToDB() {
     try {
         Database db = Database::open(DatabasePath());
-        Recordset rs = db.OpenRecordset(kTable);
+        Recordset rs = db.OpenRecordset(MiscRecords::kTable);
         for (; !rs.Eof(); rs.MoveNext()) {
             if (isSpeedRecord(rs)) {
                 rs.Edit();
