@@ -348,15 +348,18 @@ void FileController::mnuFileSave_Click() {
     if (!project || !project->NeedsSaving())
         return;
     // Saved under another name, the project's new title is told by the saved-as event.
-    const bool refused = !project->SaveRefusal().isEmpty();
-    if (saveOrOfferSaveAs(*project) && !refused)
+    bool savedAs = false;
+    if (saveOrOfferSaveAs(*project, &savedAs) && !savedAs)
         m_window.UpdateStatusText(QStringLiteral("Project '") + project->Title() + QStringLiteral("'") +
                                   QStringLiteral(" saved."));
 }
 
-bool FileController::saveOrOfferSaveAs(clsPL2Project& project) {
-    if (const QString refusal = project.SaveRefusal(); !refusal.isEmpty())
+bool FileController::saveOrOfferSaveAs(clsPL2Project& project, bool* savedAs) {
+    if (const QString refusal = project.SaveRefusal(); !refusal.isEmpty()) {
+        if (savedAs)
+            *savedAs = true;
         return offerAnotherName(refusal) && saveAsChosenName();
+    }
     return project.Save();
 }
 

@@ -48,8 +48,9 @@ public slots:
 private:
     bool FileInput(const QString& fname);
     /// Saves `project`. A file Save may not replace is named with the offer of Save As; true when
-    /// the project was written, under its own name or the one chosen.
-    bool saveOrOfferSaveAs(clsPL2Project& project);
+    /// the project was written, under its own name or the one chosen. `savedAs`, when given, is
+    /// set when Save As was offered instead.
+    bool saveOrOfferSaveAs(clsPL2Project& project, bool* savedAs = nullptr);
     /// Asks whether to save under another name after `refusal`; true on Yes.
     bool offerAnotherName(const QString& refusal);
     /// The Save As dialog, repeated while the chosen file is refused and another name is wanted;
