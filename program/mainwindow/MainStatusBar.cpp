@@ -94,7 +94,6 @@ MainStatusBar::MainStatusBar(QWidget* parent) : QStatusBar(parent) {
         addPermanentWidget(panels[i]);
 
     m_statusText->setWholeText(kStatusPrefix + QStringLiteral("Offline"));
-    m_statusText->setRestingToolTip(kStatusPrefix + QStringLiteral("Offline"));
     setPanelPicture(1);
     updateDateTime();
     // Date and time follow the system clock on their own.

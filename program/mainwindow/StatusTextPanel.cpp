@@ -40,11 +40,6 @@ void StatusTextPanel::showLatest() {
     m_showing->start();
 }
 
-void StatusTextPanel::setRestingToolTip(const QString& tip) {
-    m_restingTip = tip;
-    fit();
-}
-
 QSize StatusTextPanel::sizeHint() const {
     const QMargins margins = contentsMargins();
     return {minimumWidth(), fontMetrics().height() + margins.top() + margins.bottom() + 2 * frameWidth()};
@@ -72,7 +67,7 @@ void StatusTextPanel::fit() {
         placed ? fontMetrics().elidedText(m_shown, Qt::ElideMiddle, contentsRect().width()) : m_shown;
     if (shown != text())
         setText(shown);
-    const bool shortened = shown != m_shown;
-    setToolTip(shortened ? m_shown : m_restingTip);
-    setAccessibleName(shortened ? m_shown : QString());
+    // The tip says what the panel says, whole.
+    setToolTip(m_shown);
+    setAccessibleName(shown != m_shown ? m_shown : QString());
 }

@@ -7,8 +7,8 @@ class QTimer;
 
 /// The status text panel of the main window's status bar. It keeps the width the bar gives it
 /// whatever text it holds, so that a long status never widens the main window: a text longer than
-/// the panel shows shortened in the middle, with the whole text in the tool tip and in the name
-/// assistive technology reads.
+/// the panel shows shortened in the middle; the tool tip and the name assistive technology reads
+/// always hold the whole text the panel shows.
 ///
 /// A new text shows at once after a quiet spell, and otherwise with the next showing, at most ten
 /// times a second: a transfer sets a text at every row, a few milliseconds apart, and laying out
@@ -26,8 +26,6 @@ public:
     void showLatest();
     /// The whole text the panel shows.
     QString shownText() const { return m_shown; }
-    /// The tool tip while the whole text shows.
-    void setRestingToolTip(const QString& tip);
     bool isShortened() const { return text() != m_shown; }
 
     QSize sizeHint() const override;
@@ -43,7 +41,6 @@ private:
 
     QString m_text;
     QString m_shown;
-    QString m_restingTip;
     /// Runs for a tenth of a second after each showing; a text set meanwhile waits for it.
     QTimer* m_showing = nullptr;
     bool m_waiting = false;

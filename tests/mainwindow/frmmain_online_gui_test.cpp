@@ -7,6 +7,7 @@
 #include "mainwindow/MainWindowSettings.h"
 #include "mainwindow/ModuleController.h"
 #include "mainwindow/OnlineController.h"
+#include "mainwindow/StatusTextPanel.h"
 #include "mainwindow/frmMain.h"
 #include "platform/ErrorReporter.h"
 #include "platform/SerialPort.h"
@@ -16,11 +17,14 @@
 #include "support/OnlineProjectFixture.h"
 #include "support/ScriptedMessages.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QPushButton>
 #include <QSet>
+#include <QTest>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -71,7 +75,6 @@ TEST_F(FrameOnline, OnlineShowsTheModelAndOfflineReturnsToTheOfflineDisplay) {
     EXPECT_EQ(w.state().BaudRate(), 19200); // the rate the device answered at
     for (const char* key : {"TestRun", "Monitoring"})
         EXPECT_TRUE(w.menus().tool(QString::fromLatin1(key))->isEnabled()) << key;
-    EXPECT_EQ(w.sbStatusBar()->panelToolTip(1), QStringLiteral("System Status: Offline"));
 
     offline();
     expectOfflineDisplay();
@@ -196,6 +199,47 @@ TEST_F(FrameOnline, TheProjectsLostLinkGoesOfflineEvenWhenAlreadyOffline) {
     w.sbStatusBar()->setPanelPicture(3);
     emit w.state().CurrentProject()->CommunicationDown();
     expectOfflineDisplay();
+    EXPECT_TRUE(script.boxes().isEmpty());
+}
+
+// The status panel's tool tip and the name assistive technology reads say what the panel shows,
+// whichever state the link is in and however it got there.
+TEST_F(FrameOnline, TheStatusTipSaysWhatThePanelShowsInEveryOnlineState) {
+    ScriptedMessages script;
+    auto* panel = w.sbStatusBar()->findChild<StatusTextPanel*>();
+    ASSERT_NE(panel, nullptr);
+    const struct {
+        const char* state;
+        std::function<void()> reach;
+        const char* shown;
+    } steps[] = {
+        {"at start", [] {}, "System Status: Offline"},
+        {"online", [this] { online(); }, "System Status: Online"},
+        {"offline", [this] { offline(); }, "System Status: Offline"},
+        {"polling", [this] { w.PreOnline(); }, "System Status: Polling to Go Online..."},
+        {"online again",
+         [this] {
+             ASSERT_EQ(w.state().Pelta2()->GoOnline(true), Result::Success);
+             w.PostOnline();
+         },
+         "System Status: Online"},
+        {"lost",
+         [this] {
+             host.unplug();
+             ASSERT_TRUE(QTest::qWaitFor([this] { return !w.state().IsOnline(); }, 5000));
+         },
+         "System Status: Offline"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.state);
+        step.reach();
+        const QString shown = QString::fromLatin1(step.shown);
+        EXPECT_EQ(w.sbStatusBar()->panelText(1), shown);
+        EXPECT_TRUE(QTest::qWaitFor([panel, &shown] { return panel->shownText() == shown; }, 2000));
+        EXPECT_EQ(panel->text(), shown);
+        EXPECT_EQ(w.sbStatusBar()->panelToolTip(1), shown);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(panel)->text(QAccessible::Name), shown);
+    }
     EXPECT_TRUE(script.boxes().isEmpty());
 }
 

@@ -78,13 +78,13 @@ TEST(MainWindowSize, ALongStatusIsShortenedInItsPanelWithTheWholeTextInTheToolTi
     panel->setFont(QFont());
     EXPECT_EQ(panel->text(), atFirstFont);
 
-    // A short text shows whole again, with the panel's own tool tip.
+    // A short text shows whole again, and so does the tool tip.
     w.UpdateStatusText(QStringLiteral("Online"));
     ASSERT_TRUE(
         QTest::qWaitFor([panel] { return panel->shownText() == kPrefix + QStringLiteral("Online"); }, 2000));
     QApplication::processEvents();
     EXPECT_FALSE(panel->isShortened());
-    EXPECT_EQ(w.sbStatusBar()->panelToolTip(1), kPrefix + QStringLiteral("Offline"));
+    EXPECT_EQ(w.sbStatusBar()->panelToolTip(1), kPrefix + QStringLiteral("Online"));
     EXPECT_EQ(QAccessible::queryAccessibleInterface(panel)->text(QAccessible::Name),
               kPrefix + QStringLiteral("Online"));
     EXPECT_EQ(w.size(), before);
