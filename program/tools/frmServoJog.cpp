@@ -21,6 +21,7 @@
 #include <QPainterPath>
 #include <QPalette>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QToolButton>
 #include <cmath>
@@ -36,6 +37,9 @@ const QString kOutOfRange =
         .arg(std::numeric_limits<qint32>::max());
 const QString kHoldAdvice = QStringLiteral(
     "Hold jog button down for a few seconds before releasing to stop, if jog is still running.");
+const QString kServoEnable = QStringLiteral("Enable &Servo");
+const QString kServoDisable = QStringLiteral("Disable &Servo");
+const QString kServoUnknown = QStringLiteral("Servo State Unknown");
 
 /// The locale's reading of a typed number: blanks around it, a sign, the decimal separator and an
 /// exponent; no digit grouping.
@@ -145,7 +149,8 @@ frmServoJog::frmServoJog(clsPL2Project& project, QWidget* parent)
     m_updDown->setAutoRepeat(true);
     m_updDown->setGeometry(0, twips(345) / 2, twips(255), twips(345) - twips(345) / 2);
 
-    m_cmdServo = new QPushButton(QStringLiteral("Enable &Servo"), this);
+    // Placed for the widest of its captions.
+    m_cmdServo = new QPushButton(kServoUnknown, this);
     m_cmdServo->setObjectName(QStringLiteral("cmdServo"));
     m_cmdServo->setAutoDefault(false);
     m_cmdServo->setGeometry(twips(240), twips(840), twips(1815), twips(375));
@@ -161,6 +166,8 @@ frmServoJog::frmServoJog(clsPL2Project& project, QWidget* parent)
         auto* button = new QPushButton(this);
         button->setObjectName(QStringLiteral("cmdJog_%1").arg(i));
         button->setToolTip(QLatin1String(tips[i]));
+        // The button shows a picture alone: assistive technology reads its tip as its name.
+        button->setAccessibleName(QLatin1String(tips[i]));
         button->setIcon(rotationIcon(i == 0, arrow));
         button->setIconSize(QSize(40, 40));
         button->setAutoDefault(false);
@@ -186,6 +193,7 @@ frmServoJog::frmServoJog(clsPL2Project& project, QWidget* parent)
     setFixedSize(twips(3975), twips(3660));
     TextFit::fitWindow(this);
     setFixedSize(size());
+    m_cmdServo->setText(kServoEnable);
 
     m_stopRetry = new QTimer(this);
     m_stopRetry->setObjectName(QStringLiteral("tmrStopRetry"));
@@ -201,7 +209,9 @@ frmServoJog::frmServoJog(clsPL2Project& project, QWidget* parent)
     connect(m_cmdExit, &QPushButton::clicked, this, &frmServoJog::cmdExit_Click);
     connect(m_stopRetry, &QTimer::timeout, this, &frmServoJog::retryStop);
     connect(&m_project.session(), &Session::onlineChanged, this, [this](bool online) {
-        if (!online)
+        if (online)
+            goneOnline();
+        else
             goneOffline();
     });
 }
@@ -244,8 +254,7 @@ void frmServoJog::Form_Load() {
     blnNeedsSaving = false;
     blnMouseUp = true;
     m_heldJog = -1;
-    setServoShown(false);
-    EnableJogButtons(false);
+    showServoState();
 
     const ServoJogItem* owner = m_project.ServoJog();
     const QString text = QString::number(owner ? owner->Speed() : lngSpeed);
@@ -257,6 +266,9 @@ void frmServoJog::Form_Load() {
     strBeforeEdit = strStartValue;
 
     CheckHardwareServoForwardSetting();
+    // The link went during an earlier showing with the servo on: known again before it shows.
+    if ((m_servoUnknown || m_stopOwed) && m_project.session().IsOnline())
+        settleServo();
 }
 
 void frmServoJog::CheckHardwareServoForwardSetting() {
@@ -283,13 +295,17 @@ void frmServoJog::CheckHardwareServoForwardSetting() {
 void frmServoJog::Form_Unload() {
     releaseHeldJog();
     try {
-        device()->DisableServo();
+        // A stop the module never heard goes first. The servo goes off whatever it was; a servo
+        // of unknown state is known again once the module has accepted that.
+        if (m_stopOwed && stopJog() == Result::Success)
+            m_stopOwed = false;
+        if (device()->DisableServo() == Result::Success)
+            m_servoUnknown = false;
     } catch (const std::exception&) {
-        // Closing goes on: the servo state shown next time is off in any case.
+        // Closing goes on: what is not known now is settled at the next showing.
     }
     blnServo = false;
-    setServoShown(false);
-    EnableJogButtons(false);
+    showServoState();
 
     // A speed typed but never checked (the window closed by its keys while the box had the focus)
     // is kept only when it is one the box accepts; otherwise the last accepted speed is kept, so
@@ -377,8 +393,56 @@ void frmServoJog::updServo_DownClick() {
 // ---- servo -----------------------------------------------------------------------------------
 
 void frmServoJog::setServoShown(bool on) {
-    m_cmdServo->setText(on ? QStringLiteral("Disable &Servo") : QStringLiteral("Enable &Servo"));
+    m_servoShownOn = on;
+    m_cmdServo->setText(on ? kServoDisable : kServoEnable);
     m_lamp->setColor(on ? servoOnColor() : servoOffColor());
+}
+
+void frmServoJog::showServoState() {
+    if (m_servoUnknown) {
+        blnServo = false;
+        m_servoShownOn = false;
+        m_cmdServo->setText(kServoUnknown);
+        m_lamp->setColor(servoUnknownColor());
+        m_cmdServo->setEnabled(false);
+        EnableJogButtons(false);
+        return;
+    }
+    const bool online = m_project.session().IsOnline();
+    setServoShown(blnServo);
+    m_cmdServo->setEnabled(online);
+    EnableJogButtons(blnServo && online);
+}
+
+ResultCode frmServoJog::switchServo(bool on) {
+    m_servoSwitching = true;
+    const auto done = qScopeGuard([this] { m_servoSwitching = false; });
+    const ResultCode result = on ? device()->EnableServo() : device()->DisableServo();
+    if (result == Result::Success)
+        m_servoUnknown = false;
+    return result;
+}
+
+void frmServoJog::settleServo() {
+    try {
+        if (m_stopOwed) {
+            const ResultCode result = stopJog();
+            if (result == Result::Success)
+                m_stopOwed = false;
+            else
+                m_project.session().DisplayError(result, QStringLiteral("Error terminating servo jog!"));
+        }
+        if (m_servoUnknown) {
+            const ResultCode result = switchServo(false);
+            if (result != Result::Success)
+                m_project.session().DisplayError(result, QStringLiteral("Error setting servo off!"));
+        }
+    } catch (const std::exception& e) {
+        MsgBox(QStringLiteral("Error enabling/disabling servo!") + CR + QString::fromLocal8Bit(e.what()),
+               vb::vbExclamation);
+    }
+    blnServo = false;
+    showServoState();
 }
 
 void frmServoJog::EnableJogButtons(bool bState) {
@@ -402,7 +466,7 @@ void frmServoJog::cmdServo_Click() {
             if (MsgBox(question, vb::vbYesNo | vb::vbExclamation) != vb::vbYes) {
                 blnServo = false;
             } else {
-                const ResultCode result = device()->EnableServo();
+                const ResultCode result = switchServo(true);
                 if (result == Result::Success) {
                     setServoShown(true);
                 } else {
@@ -411,7 +475,7 @@ void frmServoJog::cmdServo_Click() {
                 }
             }
         } else {
-            const ResultCode result = device()->DisableServo();
+            const ResultCode result = switchServo(false);
             if (result == Result::Success) {
                 setServoShown(false);
             } else {
@@ -419,7 +483,7 @@ void frmServoJog::cmdServo_Click() {
                 m_project.session().DisplayError(result, QStringLiteral("Error setting servo off!"));
             }
         }
-        EnableJogButtons(blnServo);
+        showServoState();
     } catch (const std::exception& e) {
         MsgBox(QStringLiteral("Error enabling/disabling servo!") + CR + QString::fromLocal8Bit(e.what()),
                vb::vbExclamation);
@@ -490,16 +554,42 @@ void frmServoJog::cmdJog_MouseUp(int) {
 void frmServoJog::goneOffline() {
     if (!m_loaded)
         return;
-    // The link is closed: no jog command reaches the module any more, so a held jog and a stop
-    // waiting for the link end here without a word. The window shows what it shows on opening:
-    // the servo off and the jog buttons unusable.
+    // The link is closed: no command reaches the module any more. A jog held (or starting), or a
+    // stop still waiting for the link, ends here unheard: the module may still be jogging. A servo
+    // the window had on, or was switching, may still be on.
+    const bool jogging = m_heldJog >= 0 || m_stopPending;
     blnMouseUp = true;
     m_heldJog = -1;
     m_stopPending = false;
     m_stopRetry->stop();
-    blnServo = false;
-    setServoShown(false);
-    EnableJogButtons(false);
+    if (jogging)
+        m_stopOwed = true;
+    if (jogging || m_servoShownOn || m_servoSwitching)
+        m_servoUnknown = true;
+    showServoState();
+    if (!jogging)
+        return;
+    // Told once the main window shows the link closed: the loss may have been noticed in the
+    // middle of an exchange.
+    QTimer::singleShot(0, this, [this] {
+        MsgBox(QStringList{QStringLiteral("Error terminating servo jog!"),
+                           m_project.session().ErrorText(Result::PortNotOpened), QString(), kHoldAdvice}
+                   .join(CR),
+               vb::vbExclamation);
+    });
+}
+
+void frmServoJog::goneOnline() {
+    if (!m_loaded)
+        return;
+    showServoState();
+    if (!m_servoUnknown && !m_stopOwed)
+        return;
+    // Once the main window shows the link open, and not inside the exchange that opened it.
+    QTimer::singleShot(0, this, [this] {
+        if (m_loaded && m_project.session().IsOnline() && (m_servoUnknown || m_stopOwed))
+            settleServo();
+    });
 }
 
 void frmServoJog::releaseHeldJog() {

@@ -37,8 +37,14 @@ private:
 /// Hold-to-jog: pressing a jog button (any mouse button, or the space bar on a focused button)
 /// starts the jog; releasing it, the button or the window losing the focus, and closing the
 /// window stop it. Key auto-repeat neither starts nor stops anything. A stop that meets the link
-/// busy with another exchange is sent again once that exchange has ended. Going offline (a lost
-/// link) ends the jog and shows the servo off, as the window opens.
+/// busy with another exchange is sent again once that exchange has ended.
+///
+/// Going offline (the Offline command or a lost line) while a jog is held or its stop still waits
+/// reports the stop as failed: the module never heard it. A servo the window had on is then of
+/// unknown state: the servo button reads "Servo State Unknown" and stays disabled, the lamp shows
+/// hollow, and nothing jogs. The device has no command that reads the servo state, so once online
+/// again (or at the next loading) the window sends the stop the module never heard and switches
+/// the servo off, and shows the servo off only when the module has accepted that.
 class frmServoJog : public QDialog {
     Q_OBJECT
 public:
@@ -80,10 +86,15 @@ public:
     QPushButton* cmdExit() const { return m_cmdExit; }
     /// A stop is waiting to be sent again because the link was busy.
     bool StopPending() const { return m_stopPending; }
+    /// The link went while the window had the servo on (or was switching it, or jogging): the
+    /// window does not know the servo's state until it has switched the servo off again.
+    bool ServoStateUnknown() const { return m_servoUnknown; }
 
-    /// Lamp colours: servo on, and the button shadow of the servo off.
+    /// Lamp colours: servo on, the button shadow of the servo off, and none (a hollow lamp) while
+    /// the servo's state is unknown.
     static QColor servoOnColor() { return QColor(0, 200, 0); }
     static QColor servoOffColor();
+    static QColor servoUnknownColor() { return QColor(Qt::transparent); }
 
     /// How often, and how far apart, a stop that met a busy link is tried again before it is
     /// reported as failed.
@@ -119,9 +130,19 @@ private:
     void CheckHardwareServoForwardSetting();
     void EnableJogButtons(bool bState);
     void setServoShown(bool on);
+    /// Shows the servo as the window knows it and enables the controls that may act now: offline
+    /// nothing acts on the module, and an unknown servo state offers nothing to switch.
+    void showServoState();
+    /// Switches the servo on or off through the device object, marked as under way meanwhile.
+    ResultCode switchServo(bool on);
+    /// Brings the module to a state the window knows: the stop it never heard, then the servo off.
+    /// Failures are shown with the texts of the release and of the servo button.
+    void settleServo();
     void releaseHeldJog();
     /// The session went offline while the window is loaded.
     void goneOffline();
+    /// The session is online again while the window is loaded.
+    void goneOnline();
     void sendStop();
     void retryStop();
     ResultCode startJog(std::int16_t iIndex, std::int32_t lngSpeed);
@@ -147,6 +168,14 @@ private:
     int m_heldJog = -1;
     bool m_stopPending = false;
     int m_stopTries = 0;
+    /// A servo command is under way (the link may go in its exchange).
+    bool m_servoSwitching = false;
+    /// The window shows the servo on (the module accepted it).
+    bool m_servoShownOn = false;
+    /// Kept from one showing to the next: the module may still have its servo on.
+    bool m_servoUnknown = false;
+    /// Kept from one showing to the next: the link went while a jog was held or its stop waited.
+    bool m_stopOwed = false;
 
     QString strBeforeEdit;
     QString strStartValue;

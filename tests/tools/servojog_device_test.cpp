@@ -250,32 +250,159 @@ TEST_F(ServoJog, MouseKeyboardAndFocusStopTheJogAndAutoRepeatIsIgnored) {
     EXPECT_EQ(sent(), (QStringList{QStringLiteral("0SKIP"), QStringLiteral("0SVOFF")}));
 }
 
-// The link is lost while a jog is held: the program goes offline, and the window ends the jog
-// without a word and shows the servo off, as it opens; the release that follows sends nothing.
-TEST_F(ServoJog, GoingOfflineEndsTheJogAndShowsTheServoOff) {
+// The link goes while a jog is held, or while its stop waits for a busy link: the module never
+// hears the stop. The window says so with the release's failure and its advice, claims no servo
+// state, and once online again sends the stop and switches the servo off before it shows the
+// servo off.
+TEST_F(ServoJog, GoingOfflineDuringAJogReportsTheUnheardStopAndShowsNoServoState) {
+    const QString unheard = QStringLiteral("Error terminating servo jog!\r") +
+                            state.session().ErrorText(Result::PortNotOpened) +
+                            QStringLiteral("\r\rHold jog button down for a few seconds before releasing "
+                                           "to stop, if jog is still running.");
+    bool stopBusy = false;
+    frmServoJog::JogCommands seam;
+    seam.StopJog = [this, &stopBusy]() -> ResultCode { return stopBusy ? Result::Busy : pelta2->StopJog(); };
+    form->setJogCommands(seam);
     owner->setSpeed(10);
+
+    const struct {
+        const char* name;
+        bool unplug;      // the line goes; otherwise the Offline command closes it
+        bool stopWaiting; // released, the stop waiting for a busy link
+    } cases[] = {
+        {"Offline, jog held", false, false},
+        {"line lost, jog held", true, false},
+        {"Offline, stop waiting", false, true},
+        {"line lost, stop waiting", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadWithServoOn();
+        form->show();
+        QPushButton* cw = form->cmdJog(0);
+        ScriptedMessages script;
+        QTest::mousePress(cw, Qt::LeftButton);
+        ASSERT_EQ(host.engine().jog(), QStringLiteral("JOGP40"));
+        if (c.stopWaiting) {
+            stopBusy = true;
+            QTest::mouseRelease(cw, Qt::LeftButton);
+            ASSERT_TRUE(form->StopPending());
+        }
+
+        script.answer(vb::vbOK);
+        if (c.unplug) {
+            host.unplug();
+            ASSERT_TRUE(QTest::qWaitFor([this] { return !state.IsOnline(); }, 5000));
+        } else {
+            pelta2->GoOffline(); // as Tools > Offline does
+            state.PostOffline();
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&script] { return !script.boxes().isEmpty(); }, 5000));
+        EXPECT_EQ(script.texts(), QStringList{unheard});
+        EXPECT_EQ(script.boxes()[0].icon(), vb::vbExclamation);
+        EXPECT_EQ(host.engine().jog(), QStringLiteral("JOGP40")) << "the module still jogs";
+        EXPECT_TRUE(host.engine().servoOn());
+        EXPECT_FALSE(form->StopPending());
+        EXPECT_TRUE(form->ServoStateUnknown());
+        EXPECT_EQ(form->cmdServo()->text(), QStringLiteral("Servo State Unknown"));
+        EXPECT_FALSE(form->cmdServo()->isEnabled());
+        EXPECT_EQ(form->shpServo()->color(), frmServoJog::servoUnknownColor());
+        EXPECT_FALSE(form->cmdJog(0)->isEnabled());
+        EXPECT_FALSE(form->cmdJog(1)->isEnabled());
+        if (!c.stopWaiting) {
+            // The release that follows sends nothing and says nothing more.
+            QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), cw->mapToGlobal(QPointF(5, 5)),
+                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(cw, &release);
+            EXPECT_FALSE(form->StopPending());
+            EXPECT_EQ(script.boxes().size(), 1);
+        }
+
+        // Online again: the stop the module never heard, then the servo off, and only then the
+        // servo shows off.
+        stopBusy = false;
+        if (c.unplug) {
+            host.stop();
+            ASSERT_TRUE(host.startAsPort(1));
+        }
+        ASSERT_EQ(pelta2->GoOnline(true), Result::Success);
+        host.engine().clearLog();
+        state.PostOnline();
+        EXPECT_EQ(form->cmdServo()->text(), QStringLiteral("Servo State Unknown"));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !form->ServoStateUnknown(); }, 5000));
+        EXPECT_EQ(jogLines(), QStringList{QStringLiteral("0SKIP")});
+        EXPECT_EQ(sent().filter(QStringLiteral("SV")), QStringList{QStringLiteral("0SVOFF")});
+        EXPECT_EQ(host.engine().jog(), QString());
+        EXPECT_FALSE(host.engine().servoOn());
+        EXPECT_EQ(form->cmdServo()->text(), QStringLiteral("Enable &Servo"));
+        EXPECT_TRUE(form->cmdServo()->isEnabled());
+        EXPECT_EQ(form->shpServo()->color(), frmServoJog::servoOffColor());
+        EXPECT_FALSE(form->cmdJog(0)->isEnabled());
+        EXPECT_EQ(script.boxes().size(), 1);
+        form->Unload();
+    }
+}
+
+// Offline the servo button acts on nothing. A servo the window had switched off stays shown off;
+// one it had on is shown of unknown state until the module has accepted the servo off: a refused
+// one keeps it unknown, and closing and opening the window again tries once more.
+TEST_F(ServoJog, AServoOfUnknownStateShowsOffOnlyOnceTheModuleHasAcceptedTheServoOff) {
+    const auto offline = [this] {
+        pelta2->GoOffline();
+        state.PostOffline();
+    };
+    const auto online = [this] {
+        ASSERT_EQ(pelta2->GoOnline(true), Result::Success);
+        host.engine().clearLog();
+        state.PostOnline();
+    };
+    load();
+    {
+        ScriptedMessages none;
+        offline();
+        EXPECT_EQ(form->cmdServo()->text(), QStringLiteral("Enable &Servo"));
+        EXPECT_FALSE(form->cmdServo()->isEnabled());
+        EXPECT_FALSE(form->ServoStateUnknown());
+        online();
+        EXPECT_TRUE(form->cmdServo()->isEnabled());
+        EXPECT_FALSE(form->cmdJog(0)->isEnabled());
+        form->Unload();
+    }
+
     loadWithServoOn();
-    form->show();
-    ScriptedMessages none;
-    QPushButton* cw = form->cmdJog(0);
-    QTest::mousePress(cw, Qt::LeftButton);
-    ASSERT_EQ(host.engine().jog(), QStringLiteral("JOGP40"));
-    ASSERT_EQ(form->cmdServo()->text(), QStringLiteral("Disable &Servo"));
+    {
+        ScriptedMessages script;
+        offline();
+        EXPECT_TRUE(form->ServoStateUnknown());
+        EXPECT_EQ(form->cmdServo()->text(), QStringLiteral("Servo State Unknown"));
 
-    host.unplug();
-    QString alarm;
-    EXPECT_NE(pelta2->GetAlarm(alarm), Result::Success); // the device object notices and tells
-    ASSERT_FALSE(state.IsOnline());
+        host.engine().injectFault(QStringLiteral("SVOFF"), {FakeQx410Engine::Fault::DeviceError, "E40A", 0},
+                                  1);
+        script.answer(vb::vbOK);
+        online();
+        ASSERT_TRUE(QTest::qWaitFor([&script] { return !script.boxes().isEmpty(); }, 5000));
+        EXPECT_TRUE(script.texts()[0].startsWith(QStringLiteral("Error setting servo off!\r")));
+        EXPECT_EQ(sent().filter(QStringLiteral("SV")), QStringList{QStringLiteral("0SVOFF")});
+        EXPECT_TRUE(jogLines().isEmpty()) << "no jog ran, no stop is owed";
+        EXPECT_TRUE(host.engine().servoOn());
+        EXPECT_TRUE(form->ServoStateUnknown());
+        EXPECT_EQ(form->cmdServo()->text(), QStringLiteral("Servo State Unknown"));
+        EXPECT_FALSE(form->cmdServo()->isEnabled());
+
+        // Closed while offline: the servo off cannot go, so the next showing settles it first.
+        offline();
+        form->Unload();
+        EXPECT_TRUE(form->ServoStateUnknown());
+        online();
+        EXPECT_TRUE(sent().isEmpty()) << "a closed window sends nothing";
+        EXPECT_EQ(script.boxes().size(), 1);
+    }
+    load();
+    EXPECT_EQ(sent().filter(QStringLiteral("SV")), QStringList{QStringLiteral("0SVOFF")});
+    EXPECT_FALSE(host.engine().servoOn());
+    EXPECT_FALSE(form->ServoStateUnknown());
     EXPECT_EQ(form->cmdServo()->text(), QStringLiteral("Enable &Servo"));
-    EXPECT_EQ(form->shpServo()->color(), frmServoJog::servoOffColor());
-    EXPECT_FALSE(form->cmdJog(0)->isEnabled());
-    EXPECT_FALSE(form->cmdJog(1)->isEnabled());
-
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), cw->mapToGlobal(QPointF(5, 5)),
-                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(cw, &release);
-    EXPECT_FALSE(form->StopPending());
-    EXPECT_TRUE(none.boxes().isEmpty()) << none.texts().join(u'|').toStdString();
+    EXPECT_TRUE(form->cmdServo()->isEnabled());
 }
 
 TEST_F(ServoJog, AStopThatMeetsABusyLinkIsSentAgainAndReportedOnlyWhenItFinallyFails) {
