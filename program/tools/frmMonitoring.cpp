@@ -95,6 +95,9 @@ constexpr const char* kOutputQX410[8] = {
 
 const QColor kRed(255, 0, 0);
 const QColor kWhite(255, 255, 255);
+// The text of a display that no longer shows the device's present state: readable on the dark
+// backgrounds, plainly not the live red or white.
+const QColor kNotCurrent(150, 150, 150);
 
 QString caption(const char* text) {
     return QString::fromLatin1(text);
@@ -146,6 +149,7 @@ QLabel* bigDisplay(const QString& name, const QColor& text, QPalette::ColorRole 
     QPalette palette = label->palette();
     palette.setColor(QPalette::Window, palette.color(background));
     palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, kNotCurrent);
     label->setPalette(palette);
     // Room for the widest display ("A.9F", "E40A", "RUN") at the big font.
     label->setMinimumWidth(QFontMetrics(font).horizontalAdvance(QStringLiteral("WWWWW")));
@@ -154,7 +158,8 @@ QLabel* bigDisplay(const QString& name, const QColor& text, QPalette::ColorRole 
 
 void setTextColor(QLabel* label, const QColor& color) {
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Active, QPalette::WindowText, color);
+    palette.setColor(QPalette::Inactive, QPalette::WindowText, color);
     label->setPalette(palette);
 }
 
@@ -204,9 +209,14 @@ frmMonitoring::frmMonitoring(Session& session, clsPL2Project* project, QWidget* 
     connect(m_tmrMonitor, &QTimer::timeout, this, &frmMonitoring::tmrMonitor_Timer);
     // Offline nothing is polled: values and lamps left on screen must not look live, and a pass
     // under way reads nothing more. The status bar keeps the offline text the main window put there.
+    // The alarm buttons act on the module at once: offline there is nothing to act on. The alarm
+    // on show was read before the link closed and is marked so until the next read.
     connect(&m_session, &Session::onlineChanged, this, [this](bool online) {
         if (!online && blnUpdate)
             showStopped();
+        if (!online && !m_lblAlarm->text().isEmpty())
+            showAlarmCurrent(false);
+        EnableAlarmButtons(!blnUpdate);
     });
 
     m_sstMonitoring = new QTabWidget(this);
@@ -383,6 +393,14 @@ void frmMonitoring::buildAlarmTab(QWidget* page) {
         m_txtAlarm[i]->setReadOnly(true);
     }
     currentGrid->addWidget(m_txtAlarm[0], 2, 0, 1, 2);
+    m_lblAlarmNotCurrent = new QLabel(QStringLiteral("Not current: read before going offline."), current);
+    m_lblAlarmNotCurrent->setObjectName(QStringLiteral("lblAlarmNotCurrent"));
+    m_lblAlarmNotCurrent->setWordWrap(true);
+    QSizePolicy keepRoom = m_lblAlarmNotCurrent->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    m_lblAlarmNotCurrent->setSizePolicy(keepRoom);
+    m_lblAlarmNotCurrent->hide();
+    currentGrid->addWidget(m_lblAlarmNotCurrent, 3, 0, 1, 2);
 
     // Last command error.
     auto* error = new QGroupBox(QStringLiteral("Last Command Error"), frame);
@@ -504,6 +522,7 @@ void frmMonitoring::Form_Load() {
     m_linkFault = false;
     m_cmdMonitoring->setText(QStringLiteral("Begin &Monitor"));
     EnableAlarmButtons(true);
+    showAlarmCurrent(true);
     m_sstMonitoring->setCurrentIndex(kStatusTab);
     for (QCheckBox* box : m_chkOption)
         box->setChecked(false);
@@ -694,7 +713,6 @@ void frmMonitoring::cmdMonitoring_Click() {
             return;
         }
         m_cmdMonitoring->setText(QStringLiteral("Begin &Monitor"));
-        m_cmdAlarm[0]->setEnabled(true);
         m_session.UpdateStatusText(QStringLiteral("Offline"));
         MsgBox(QStringLiteral("System is offline."), vb::vbInformation);
     });
@@ -856,6 +874,7 @@ ResultCode frmMonitoring::GetAlarm() {
         return Result::Success;
     }
     const clsPL2Alarm& alarm = alarmTable(m_session);
+    showAlarmCurrent(true);
     if (lngResult == Result::Success) {
         strAlarm = strAlarm.trimmed();
         m_lblAlarm->setText(strAlarm);
@@ -933,8 +952,17 @@ ResultCode frmMonitoring::GetError() {
 }
 
 void frmMonitoring::EnableAlarmButtons(bool bState) {
-    m_cmdAlarm[0]->setEnabled(bState);
-    m_cmdAlarm[1]->setEnabled(bState);
+    const bool online = m_session.IsOnline();
+    m_cmdAlarm[0]->setEnabled(bState && online);
+    m_cmdAlarm[1]->setEnabled(bState && online);
+    m_cmdAlarm[2]->setEnabled(online);
+}
+
+void frmMonitoring::showAlarmCurrent(bool current) {
+    m_lblAlarm->setEnabled(current);
+    m_lblStatus->setEnabled(current);
+    m_txtAlarm[0]->setEnabled(current);
+    m_lblAlarmNotCurrent->setVisible(!current);
 }
 
 void frmMonitoring::ClearAlarmHistoryGrid() {

@@ -52,7 +52,8 @@ private:
 /// started by a zero-interval timer. A pass marks the session busy, so the project cannot be
 /// replaced under it. When the link fails on an alarm, history or error read, the fault is shown
 /// once and monitoring stops after that pass. Going offline stops monitoring at once, as Stop does
-/// (a pass under way reads nothing more), and leaves the status bar to the main window.
+/// (a pass under way reads nothing more), and leaves the status bar to the main window. Offline the
+/// alarm buttons are disabled, and the alarm on show is marked not current until it is read again.
 ///
 /// The owner (clsPL2Monitoring) keeps one window object from one loading to the next; every
 /// loading starts afresh: nothing selected, "Machine Units", units and factors read from the
@@ -104,6 +105,8 @@ public:
     QLabel* lblAlarm() const { return m_lblAlarm; }
     QLabel* lblStatus() const { return m_lblStatus; }
     QLabel* lblError() const { return m_lblError; }
+    /// Shown under the current alarm while it was read before the link closed.
+    QLabel* lblAlarmNotCurrent() const { return m_lblAlarmNotCurrent; }
     /// 0 current alarm name, 1 name of the history entry in the grid's current row, 2 error name.
     QLineEdit* txtAlarm(int index) const { return m_txtAlarm.at(index); }
     QTableWidget* vsFG() const { return m_vsFG; }
@@ -168,7 +171,11 @@ private:
     ResultCode GetAlarmHistory();
     ResultCode GetError();
     void linkFault();
+    /// System Reset and Reset Alarm as `bState` says, and Clear History, only while online.
     void EnableAlarmButtons(bool bState);
+    /// Shows the current alarm's displays as the device's present state, or greyed and marked as
+    /// read before the link closed.
+    void showAlarmCurrent(bool current);
     void ClearAlarmHistoryGrid();
     void UpdateAlarmHistoryComment();
     void setHistoryText(int row, int column, const QString& text);
@@ -213,6 +220,7 @@ private:
     QLabel* m_lblAlarm = nullptr;
     QLabel* m_lblStatus = nullptr;
     QLabel* m_lblError = nullptr;
+    QLabel* m_lblAlarmNotCurrent = nullptr;
     std::array<QLineEdit*, 3> m_txtAlarm{};
     QTableWidget* m_vsFG = nullptr;
     std::array<QPushButton*, 3> m_cmdAlarm{};

@@ -408,6 +408,9 @@ TEST_F(Monitoring, OfflineTheButtonOnlySaysSoAndGoingOfflineShowsMonitoringStopp
     EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Offline"));
     EXPECT_FALSE(frm->isMonitoring());
     EXPECT_EQ(frm->cmdMonitoring()->text(), QStringLiteral("Begin &Monitor"));
+    // The alarm buttons would act on nothing offline.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(frm->cmdAlarm(i)->isEnabled()) << i;
 
     // Monitoring that runs when the link goes: a pass reads nothing, and the window shows
     // monitoring stopped, as after Stop, so the last values do not look live; the offline status
@@ -432,14 +435,16 @@ TEST_F(Monitoring, OfflineTheButtonOnlySaysSoAndGoingOfflineShowsMonitoringStopp
     EXPECT_TRUE(sent().isEmpty());
     EXPECT_FALSE(frm->isMonitoring());
     EXPECT_EQ(frm->cmdMonitoring()->text(), QStringLiteral("Begin &Monitor"));
-    EXPECT_TRUE(frm->cmdAlarm(0)->isEnabled());
-    EXPECT_TRUE(frm->cmdAlarm(1)->isEnabled());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(frm->cmdAlarm(i)->isEnabled()) << i;
     EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Offline"));
     EXPECT_EQ(frm->lblValue(0)->text(), QStringLiteral("5.0"));
     EXPECT_EQ(script.boxes().size(), 1) << "no box beyond the first";
 
     // Online again, one click begins again.
     goOnlineFromMenu();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(frm->cmdAlarm(i)->isEnabled()) << i;
     frm->cmdMonitoring()->click();
     EXPECT_TRUE(frm->isMonitoring());
     EXPECT_EQ(frm->cmdMonitoring()->text(), QStringLiteral("Stop &Monitor"));
@@ -463,6 +468,70 @@ TEST_F(Monitoring, OfflineTheButtonOnlySaysSoAndGoingOfflineShowsMonitoringStopp
     EXPECT_FALSE(frm->isMonitoring());
     EXPECT_EQ(frm->cmdMonitoring()->text(), QStringLiteral("Begin &Monitor"));
     EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Offline"));
+}
+
+// The cable is pulled while monitoring shows an alarm: the alarm stays on show, greyed and marked
+// as read before going offline, and the three alarm buttons, which would act on nothing, are
+// disabled until the program is online again. The next alarm read shows the alarm current again.
+TEST_F(Monitoring, APulledCableMarksTheAlarmNotCurrentAndTheAlarmButtonsFollowTheLink) {
+    host.engine().setAlarm(QStringLiteral("A.10"));
+    openAndBegin([this] { frm->chkAlarm()->click(); });
+    ASSERT_TRUE(frm->UpdateData());
+    ASSERT_EQ(frm->lblAlarm()->text(), QStringLiteral("A.10"));
+    EXPECT_TRUE(frm->lblAlarm()->isEnabled());
+    EXPECT_TRUE(frm->lblAlarmNotCurrent()->isHidden());
+
+    // Pulled during the alarm read of the next pass: that read reports its fault, once.
+    host.engine().injectFault(QStringLiteral("ALM"), {FakeQx410Engine::Fault::Unplug, {}, 0}, 1);
+    ScriptedMessages& script = this->script();
+    script.answer(vb::vbOK);
+    frm->tmrMonitor_Timer();
+    ASSERT_FALSE(w.state().IsOnline());
+    ASSERT_EQ(script.boxes().size(), 1);
+    EXPECT_TRUE(
+        script.texts()[0].startsWith(QStringLiteral("Cannot retrieve current alarm from hardware!\r")));
+    EXPECT_FALSE(frm->isMonitoring());
+
+    const auto expectAlarmNotCurrent = [this] {
+        EXPECT_EQ(frm->lblAlarm()->text(), QStringLiteral("A.10"));
+        EXPECT_EQ(frm->lblStatus()->text(), QStringLiteral("A.10"));
+        EXPECT_EQ(frm->txtAlarm(0)->text(), QStringLiteral("Overcurrent"));
+        for (QWidget* display :
+             {static_cast<QWidget*>(frm->lblAlarm()), static_cast<QWidget*>(frm->lblStatus()),
+              static_cast<QWidget*>(frm->txtAlarm(0))})
+            EXPECT_FALSE(display->isEnabled()) << display->objectName().toStdString();
+        EXPECT_FALSE(frm->lblAlarmNotCurrent()->isHidden());
+        EXPECT_EQ(frm->lblAlarmNotCurrent()->text(),
+                  QStringLiteral("Not current: read before going offline."));
+    };
+    expectAlarmNotCurrent();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(frm->cmdAlarm(i)->isEnabled()) << i;
+    // Begin Monitor offline only says so.
+    script.answer(vb::vbOK);
+    frm->cmdMonitoring()->click();
+    EXPECT_EQ(script.texts().value(1), QStringLiteral("System is offline."));
+    EXPECT_FALSE(frm->cmdAlarm(0)->isEnabled());
+
+    // The cable back and online: the buttons act again; the alarm is not read yet.
+    host.stop();
+    ASSERT_TRUE(host.startAsPort(1));
+    goOnlineFromMenu();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(frm->cmdAlarm(i)->isEnabled()) << i;
+    expectAlarmNotCurrent();
+
+    host.engine().setAlarm(QStringLiteral("INPOS"));
+    frm->cmdMonitoring()->click();
+    ASSERT_TRUE(frm->UpdateData());
+    EXPECT_EQ(frm->lblAlarm()->text(), QStringLiteral("RUN"));
+    EXPECT_TRUE(frm->lblAlarm()->isEnabled());
+    EXPECT_TRUE(frm->lblStatus()->isEnabled());
+    EXPECT_TRUE(frm->txtAlarm(0)->isEnabled());
+    EXPECT_TRUE(frm->lblAlarmNotCurrent()->isHidden());
+    EXPECT_FALSE(frm->cmdAlarm(0)->isEnabled());
+    EXPECT_TRUE(frm->cmdAlarm(2)->isEnabled());
+    EXPECT_EQ(script.boxes().size(), 2);
 }
 
 TEST_F(Monitoring, ToolsMonitoringOpensOneDocumentWindowAndExitClosesIt) {
