@@ -34,7 +34,11 @@ int main(int argc, char** argv) {
                        "command ending in * is every command that begins so (PRM*=300: every parameter "
                        "read and write)."),
         QStringLiteral("command=ms"));
-    parser.addOptions({axis, baud, noEcho, valueOnly, crlf, more, others, paced, slow});
+    const QCommandLineOption alarm(
+        QStringLiteral("alarm"),
+        QStringLiteral("The current alarm's panel display (A.10), until Reset Alarm."),
+        QStringLiteral("display"));
+    parser.addOptions({axis, baud, noEcho, valueOnly, crlf, more, others, paced, slow, alarm});
     parser.process(app);
 
     bool ok = false;
@@ -65,6 +69,8 @@ int main(int argc, char** argv) {
             engine.setReplyShape(FakeQx410Engine::ReplyShape::ValueOnly);
     };
     configure(host.engine(), axisNo);
+    if (parser.isSet(alarm))
+        host.engine().setAlarm(parser.value(alarm));
     for (const auto& [command, ms] : slowCommands)
         host.engine().injectFault(command, FakeQx410Engine::Fault{FakeQx410Engine::Fault::Busy, {}, ms});
     for (const QString& digit : parser.values(more))
