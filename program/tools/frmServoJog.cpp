@@ -149,11 +149,16 @@ frmServoJog::frmServoJog(clsPL2Project& project, QWidget* parent)
     m_updDown->setAutoRepeat(true);
     m_updDown->setGeometry(0, twips(345) / 2, twips(255), twips(345) - twips(345) / 2);
 
-    // Placed for the widest of its captions.
-    m_cmdServo = new QPushButton(kServoUnknown, this);
+    m_cmdServo = new QPushButton(kServoEnable, this);
     m_cmdServo->setObjectName(QStringLiteral("cmdServo"));
     m_cmdServo->setAutoDefault(false);
     m_cmdServo->setGeometry(twips(240), twips(840), twips(1815), twips(375));
+    // In the button's place while the servo's state is unknown: a plain text, readable, and no
+    // button to press.
+    m_lblServoState = new QLabel(kServoUnknown, this);
+    m_lblServoState->setObjectName(QStringLiteral("lblServoState"));
+    m_lblServoState->setAlignment(Qt::AlignCenter);
+    m_lblServoState->setGeometry(m_cmdServo->geometry());
 
     m_lamp = new ServoLamp(this);
     m_lamp->setObjectName(QStringLiteral("pcbServo"));
@@ -193,7 +198,7 @@ frmServoJog::frmServoJog(clsPL2Project& project, QWidget* parent)
     setFixedSize(twips(3975), twips(3660));
     TextFit::fitWindow(this);
     setFixedSize(size());
-    m_cmdServo->setText(kServoEnable);
+    m_lblServoState->hide();
 
     m_stopRetry = new QTimer(this);
     m_stopRetry->setObjectName(QStringLiteral("tmrStopRetry"));
@@ -402,13 +407,16 @@ void frmServoJog::showServoState() {
     if (m_servoUnknown) {
         blnServo = false;
         m_servoShownOn = false;
-        m_cmdServo->setText(kServoUnknown);
-        m_lamp->setColor(servoUnknownColor());
         m_cmdServo->setEnabled(false);
+        m_cmdServo->hide();
+        m_lblServoState->show();
+        m_lamp->setColor(servoUnknownColor());
         EnableJogButtons(false);
         return;
     }
     const bool online = m_project.session().IsOnline();
+    m_lblServoState->hide();
+    m_cmdServo->show();
     setServoShown(blnServo);
     m_cmdServo->setEnabled(online);
     EnableJogButtons(blnServo && online);

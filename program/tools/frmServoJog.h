@@ -41,8 +41,8 @@ private:
 ///
 /// Going offline (the Offline command or a lost line) while a jog is held or its stop still waits
 /// reports the stop as failed: the module never heard it. A servo the window had on is then of
-/// unknown state: the servo button reads "Servo State Unknown" and stays disabled, the lamp shows
-/// hollow, and nothing jogs. The device has no command that reads the servo state, so once online
+/// unknown state: the text "Servo State Unknown" stands in the servo button's place, the lamp
+/// shows hollow, and nothing jogs. The device has no command that reads the servo state, so once online
 /// again (or at the next loading) the window sends the stop the module never heard and switches
 /// the servo off, and shows the servo off only when the module has accepted that.
 class frmServoJog : public QDialog {
@@ -81,6 +81,8 @@ public:
     QToolButton* updServoUp() const { return m_updUp; }
     QToolButton* updServoDown() const { return m_updDown; }
     QPushButton* cmdServo() const { return m_cmdServo; }
+    /// "Servo State Unknown", shown instead of cmdServo while the servo's state is unknown.
+    QLabel* lblServoState() const { return m_lblServoState; }
     ServoLamp* shpServo() const { return m_lamp; }
     QPushButton* cmdJog(int index) const { return m_cmdJog[static_cast<size_t>(index)]; }
     QPushButton* cmdExit() const { return m_cmdExit; }
@@ -154,6 +156,7 @@ private:
     QToolButton* m_updUp = nullptr;
     QToolButton* m_updDown = nullptr;
     QPushButton* m_cmdServo = nullptr;
+    QLabel* m_lblServoState = nullptr;
     ServoLamp* m_lamp = nullptr;
     std::array<QPushButton*, 2> m_cmdJog{};
     QLabel* m_label2 = nullptr;

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -108,6 +109,12 @@ protected:
         return lines;
     }
     void typeSpeed(const QString& text) { form->txtSpeed()->setText(text); }
+    /// The text "Servo State Unknown" in the servo button's place, no button to press.
+    bool showsServoStateUnknown() const {
+        return form->cmdServo()->isHidden() && !form->cmdServo()->isEnabled() &&
+               !form->lblServoState()->isHidden() &&
+               form->lblServoState()->text() == QStringLiteral("Servo State Unknown");
+    }
     /// The focus moves on from the speed box to another control of the window.
     void leaveSpeedBox() {
         QFocusEvent focusOut(QEvent::FocusOut, Qt::TabFocusReason);
@@ -304,8 +311,7 @@ TEST_F(ServoJog, GoingOfflineDuringAJogReportsTheUnheardStopAndShowsNoServoState
         EXPECT_TRUE(host.engine().servoOn());
         EXPECT_FALSE(form->StopPending());
         EXPECT_TRUE(form->ServoStateUnknown());
-        EXPECT_EQ(form->cmdServo()->text(), QStringLiteral("Servo State Unknown"));
-        EXPECT_FALSE(form->cmdServo()->isEnabled());
+        EXPECT_TRUE(showsServoStateUnknown());
         EXPECT_EQ(form->shpServo()->color(), frmServoJog::servoUnknownColor());
         EXPECT_FALSE(form->cmdJog(0)->isEnabled());
         EXPECT_FALSE(form->cmdJog(1)->isEnabled());
@@ -328,7 +334,7 @@ TEST_F(ServoJog, GoingOfflineDuringAJogReportsTheUnheardStopAndShowsNoServoState
         ASSERT_EQ(pelta2->GoOnline(true), Result::Success);
         host.engine().clearLog();
         state.PostOnline();
-        EXPECT_EQ(form->cmdServo()->text(), QStringLiteral("Servo State Unknown"));
+        EXPECT_TRUE(showsServoStateUnknown());
         EXPECT_TRUE(QTest::qWaitFor([this] { return !form->ServoStateUnknown(); }, 5000));
         EXPECT_EQ(jogLines(), QStringList{QStringLiteral("0SKIP")});
         EXPECT_EQ(sent().filter(QStringLiteral("SV")), QStringList{QStringLiteral("0SVOFF")});
@@ -336,6 +342,8 @@ TEST_F(ServoJog, GoingOfflineDuringAJogReportsTheUnheardStopAndShowsNoServoState
         EXPECT_FALSE(host.engine().servoOn());
         EXPECT_EQ(form->cmdServo()->text(), QStringLiteral("Enable &Servo"));
         EXPECT_TRUE(form->cmdServo()->isEnabled());
+        EXPECT_FALSE(form->cmdServo()->isHidden());
+        EXPECT_TRUE(form->lblServoState()->isHidden());
         EXPECT_EQ(form->shpServo()->color(), frmServoJog::servoOffColor());
         EXPECT_FALSE(form->cmdJog(0)->isEnabled());
         EXPECT_EQ(script.boxes().size(), 1);
@@ -374,7 +382,7 @@ TEST_F(ServoJog, AServoOfUnknownStateShowsOffOnlyOnceTheModuleHasAcceptedTheServ
         ScriptedMessages script;
         offline();
         EXPECT_TRUE(form->ServoStateUnknown());
-        EXPECT_EQ(form->cmdServo()->text(), QStringLiteral("Servo State Unknown"));
+        EXPECT_TRUE(showsServoStateUnknown());
 
         host.engine().injectFault(QStringLiteral("SVOFF"), {FakeQx410Engine::Fault::DeviceError, "E40A", 0},
                                   1);
@@ -386,8 +394,7 @@ TEST_F(ServoJog, AServoOfUnknownStateShowsOffOnlyOnceTheModuleHasAcceptedTheServ
         EXPECT_TRUE(jogLines().isEmpty()) << "no jog ran, no stop is owed";
         EXPECT_TRUE(host.engine().servoOn());
         EXPECT_TRUE(form->ServoStateUnknown());
-        EXPECT_EQ(form->cmdServo()->text(), QStringLiteral("Servo State Unknown"));
-        EXPECT_FALSE(form->cmdServo()->isEnabled());
+        EXPECT_TRUE(showsServoStateUnknown());
 
         // Closed while offline: the servo off cannot go, so the next showing settles it first.
         offline();
@@ -403,6 +410,8 @@ TEST_F(ServoJog, AServoOfUnknownStateShowsOffOnlyOnceTheModuleHasAcceptedTheServ
     EXPECT_FALSE(form->ServoStateUnknown());
     EXPECT_EQ(form->cmdServo()->text(), QStringLiteral("Enable &Servo"));
     EXPECT_TRUE(form->cmdServo()->isEnabled());
+    EXPECT_FALSE(form->cmdServo()->isHidden());
+    EXPECT_TRUE(form->lblServoState()->isHidden());
 }
 
 TEST_F(ServoJog, AStopThatMeetsABusyLinkIsSentAgainAndReportedOnlyWhenItFinallyFails) {
