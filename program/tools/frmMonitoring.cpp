@@ -95,9 +95,9 @@ constexpr const char* kOutputQX410[8] = {
 
 const QColor kRed(255, 0, 0);
 const QColor kWhite(255, 255, 255);
-// The text of a display that no longer shows the device's present state: readable on the dark
-// backgrounds, plainly not the live red or white.
-const QColor kNotCurrent(150, 150, 150);
+// The text of a display that no longer shows the device's present state: dark grey on the window's
+// own light background, readable and plainly not the live panel's red or white on black.
+const QColor kNotCurrent(90, 90, 90);
 
 QString caption(const char* text) {
     return QString::fromLatin1(text);
@@ -147,8 +147,10 @@ QLabel* bigDisplay(const QString& name, const QColor& text, QPalette::ColorRole 
     label->setFrameShape(QFrame::Panel);
     label->setFrameShadow(QFrame::Sunken);
     QPalette palette = label->palette();
+    const QColor light = palette.color(QPalette::Window);
     palette.setColor(QPalette::Window, palette.color(background));
     palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Disabled, QPalette::Window, light);
     palette.setColor(QPalette::Disabled, QPalette::WindowText, kNotCurrent);
     label->setPalette(palette);
     // Room for the widest display ("A.9F", "E40A", "RUN") at the big font.
@@ -393,6 +395,9 @@ void frmMonitoring::buildAlarmTab(QWidget* page) {
         m_txtAlarm[i]->setReadOnly(true);
     }
     currentGrid->addWidget(m_txtAlarm[0], 2, 0, 1, 2);
+    QPalette nameColours = m_txtAlarm[0]->palette();
+    nameColours.setColor(QPalette::Disabled, QPalette::Text, kNotCurrent);
+    m_txtAlarm[0]->setPalette(nameColours);
     m_lblAlarmNotCurrent = new QLabel(QStringLiteral("Not current: read before going offline."), current);
     m_lblAlarmNotCurrent->setObjectName(QStringLiteral("lblAlarmNotCurrent"));
     m_lblAlarmNotCurrent->setWordWrap(true);
