@@ -10,6 +10,7 @@
 #include "platform/WindowList.h"
 #include "project/MainModule.h"
 #include "project/clsPL2Procedure.h"
+#include "support/AnotherUser.h"
 #include "support/ScriptedMessages.h"
 
 #include <QAction>
@@ -258,24 +259,33 @@ TEST_F(FileCommandsTest, SaveOfAReadOnlyProjectOffersSaveAs) {
     EXPECT_TRUE(QFileInfo::exists(copy));
 }
 
-// A file of another owner, mode 644, may not be written by this user (nor, by its bits, by an
-// administrator): Save refuses it as it refuses a file marked read-only.
-TEST_F(FileCommandsTest, SaveOfAnotherOwnersFileOffersSaveAs) {
+// A colleague's file, mode 644, may not be written by the user: Save refuses it without calling
+// it read-only, and offers Save As.
+TEST_F(FileCommandsTest, SaveOfAColleaguesFileOffersSaveAs) {
+    if (!AnotherUser::available())
+        GTEST_SKIP() << "Files of other owners and acting as another user need an administrator.";
     ScriptedMessages script;
     open(script, axis1);
     w.state().CurrentProject()->setNeedsSaving(true);
-    if (::chown(QFile::encodeName(axis1).constData(), geteuid() == 54321 ? 54322 : 54321, getegid()) != 0)
-        GTEST_SKIP() << "Giving a file to another owner needs an administrator.";
-    ASSERT_TRUE(QFile::setPermissions(axis1, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                 QFileDevice::ReadGroup | QFileDevice::ReadOther));
-    script.answer(vb::vbNo);
-    ASSERT_TRUE(w.menus().dispatchShortcut(QKeySequence(QStringLiteral("Ctrl+S"))));
-    EXPECT_EQ(script.texts(), QStringList{QStringLiteral(
-                                  "Project file Axis1.qdx is read-only!  Cannot save project Axis1!\rDo "
-                                  "you wish to save the project under another name?")});
+    ASSERT_TRUE(AnotherUser::give(dir.path(), 0, 0, 0755));
+    ASSERT_TRUE(AnotherUser::give(work, AnotherUser::kUser, AnotherUser::kOwnGroup, 0755));
+    ASSERT_TRUE(AnotherUser::give(axis1, AnotherUser::kColleague, AnotherUser::kTeam, 0644));
+    const std::optional<QByteArray> seen = AnotherUser::run([&] {
+        script.clear();
+        script.answer(vb::vbNo);
+        w.menus().dispatchShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
+        return (script.texts() << w.sbStatusBar()->panelText(1)
+                               << QString::number(w.state().CurrentProject()->NeedsSaving()))
+            .join(u'|')
+            .toLocal8Bit();
+    });
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_EQ(QString::fromLocal8Bit(*seen).split(u'|'),
+              (QStringList{
+                  QStringLiteral("You may not write project file Axis1.qdx!  Cannot save project Axis1!\rDo "
+                                 "you wish to save the project under another name?"),
+                  w.sbStatusBar()->panelText(1), QStringLiteral("1")}));
     EXPECT_EQ(readAll(axis1), projectFileBytes("axis one"));
-    EXPECT_TRUE(w.state().CurrentProject()->NeedsSaving());
-    EXPECT_FALSE(w.sbStatusBar()->panelText(1).contains(QStringLiteral("saved")));
 }
 
 // Save As onto an existing file the user may not write: refused once the dialog has asked about
