@@ -171,14 +171,14 @@ TEST_F(FileCommandsTest, SaveQuestionDecidesWhetherTheOpenProjectIsReplaced) {
     clsPL2Project* first = w.state().CurrentProject();
     const QString question = QStringLiteral("Project Axis1 has not been saved yet.\rDo you wish to save?");
 
-    // Cancel: the project stays open and unchanged; the new file stays on disk after New.
+    // Cancel: the project stays open and unchanged, and New leaves no new file behind.
     first->setNeedsSaving(true);
     script.choosePath(work + QStringLiteral("/Axis4.qdx")).answer(vb::vbCancel);
     w.menus().menuItem(QStringLiteral("mnuFileNew"))->trigger();
     EXPECT_EQ(script.texts().last(), question);
     EXPECT_EQ(script.boxes().last().buttons(), vb::vbYesNoCancel);
     EXPECT_EQ(w.state().CurrentProject(), first);
-    EXPECT_TRUE(QFile::exists(work + QStringLiteral("/Axis4.qdx")));
+    EXPECT_FALSE(QFile::exists(work + QStringLiteral("/Axis4.qdx")));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Axis1 - Quindalore"));
 
     // No: closed without saving, the other project opened.
