@@ -472,10 +472,10 @@ TEST_F(FileCommandsTest, RecentFileOpensItsEntryAndTheDialogStartsInTheLatestFol
 
 TEST_F(FileCommandsTest, DialogsStartInTheProjectsFolderElseInTheLastFolderUsed) {
     ScriptedMessages script;
-    // Nothing chosen yet and no recent file: no folder.
+    // Nothing chosen yet and no recent file: the user's documents.
     script.choosePath(QString());
     w.menus().menuItem(QStringLiteral("mnuFileOpen"))->trigger();
-    EXPECT_EQ(script.dialogs().last().directory, QString());
+    EXPECT_EQ(script.dialogs().last().directory, FileDialogs::documentsFolder());
 
     open(script, axis1);
     const QString other = dir.filePath(QStringLiteral("Other"));
@@ -497,6 +497,36 @@ TEST_F(FileCommandsTest, DialogsStartInTheProjectsFolderElseInTheLastFolderUsed)
     script.choosePath(QString());
     next.menus().menuItem(QStringLiteral("mnuFileOpen"))->trigger();
     EXPECT_EQ(QDir(script.dialogs().last().directory), QDir(other));
+}
+
+// With no project, no recent file and no folder chosen before, the dialogs of Open (from the menu
+// and at start-up) and New start in the user's documents folder, or in the home folder when there
+// is none; never in the folder the program was started from, where a newcomer would leave the
+// project.
+TEST_F(FileCommandsTest, WithNothingChosenYetTheDialogsStartInTheUsersDocuments) {
+    const QByteArray previousHome = qgetenv("HOME");
+    const QString home = dir.filePath(QStringLiteral("home"));
+    QDir().mkpath(home);
+    qputenv("HOME", QFile::encodeName(home));
+    QDir::setCurrent(work);
+    ScriptedMessages script;
+    for (const bool withDocuments : {false, true}) {
+        SCOPED_TRACE(withDocuments ? "a documents folder" : "no documents folder");
+        const QString expected = withDocuments ? home + QStringLiteral("/Documents") : home;
+        if (withDocuments)
+            QDir().mkpath(expected);
+        script.clear();
+        script.choosePath(QString()).choosePath(QString()).choosePath(QString());
+        w.menus().menuItem(QStringLiteral("mnuFileOpen"))->trigger();
+        w.menus().menuItem(QStringLiteral("mnuFileNew"))->trigger();
+        w.LaunchOpenProjectDialog();
+        ASSERT_EQ(script.dialogs().size(), 3);
+        for (const FileDialogs::Request& dialog : script.dialogs()) {
+            SCOPED_TRACE(dialog.title.toStdString());
+            EXPECT_EQ(dialog.directory, expected);
+        }
+    }
+    qputenv("HOME", previousHome);
 }
 
 TEST_F(FileCommandsTest, ProjectCommandsWaitForARunningTransfer) {
