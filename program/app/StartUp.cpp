@@ -78,7 +78,7 @@ bool StartUp::StartNewInstance(const QByteArray& commandLine, Session& session,
     window->show();
     window->EnableInitialMenuOptions(false);
 
-    auto initialSettings = std::make_unique<clsPL2InitialSettings>();
+    auto initialSettings = std::make_unique<clsPL2InitialSettings>(window);
     initialSettings->Show_Settings(window->state().Axis(), window->state().BaudRate(), window->state().COM());
     // The start-up below (the working database built, its lists read) runs without the event loop:
     // both windows are on the screen, painted, before it starts.

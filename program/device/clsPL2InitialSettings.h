@@ -4,13 +4,16 @@
 #include <cstdint>
 #include <memory>
 
+class QWidget;
 class frmInitialSettings;
 
 /// Owner of the start-up settings window: created with its window object, shows it modeless with
 /// the settings the main window read, and unloads it when start-up is over.
 class clsPL2InitialSettings {
 public:
-    clsPL2InitialSettings();
+    /// The window shows centred over `over` (the main window) and is kept above it; without one
+    /// the window system places it.
+    explicit clsPL2InitialSettings(QWidget* over = nullptr);
     ~clsPL2InitialSettings();
     clsPL2InitialSettings(const clsPL2InitialSettings&) = delete;
     clsPL2InitialSettings& operator=(const clsPL2InitialSettings&) = delete;
@@ -25,5 +28,9 @@ public:
     frmInitialSettings* form() const { return frm.get(); }
 
 private:
+    /// Centred over the window it belongs to, whole on that window's screen.
+    void placeOver();
+
+    QWidget* m_over = nullptr;
     std::unique_ptr<frmInitialSettings> frm;
 };

@@ -217,8 +217,12 @@ void FileController::mnuFileNew_Click() {
             throw RuntimeError(53, QStringLiteral("frmMain"),
                                QStringLiteral("The project template %1 cannot be copied to %2.")
                                    .arg(QDir::toNativeSeparators(templatePath), path));
-        if (!closeBeforeOpening(QString(), true))
+        // The copy is made before the open project is closed, so that a copy that fails leaves
+        // it open; a close the user cancels leaves no new file behind.
+        if (!closeBeforeOpening(QString(), true)) {
+            QFile::remove(path);
             return;
+        }
         m_window.setCurrentProject(nullptr);
         m_window.modules().DisplayFullModuleToolBar(false);
         clsPL2Project* project = replaceProject();

@@ -51,17 +51,20 @@ void frmMain::MDIForm_QueryUnload() {
 bool frmMain::MDIForm_Unload() {
     bool cancel = false;
     try {
-        if (state().Pelta2CommExists() && state().CurrentProject()) {
+        // The questions come first: a cancelled exit leaves the program as it was, online
+        // included. Saving needs no link.
+        const bool linkedWithProject = state().Pelta2CommExists() && state().CurrentProject();
+        if (!m_files->RemoveActiveProject()) {
+            cancel = true;
+            return false;
+        }
+        if (linkedWithProject && state().Pelta2CommExists()) {
             if (MonitoringItem* monitoring = state().CurrentProject()->Monitoring()) {
                 for (int i = 0; i < kMonitoringWaits && monitoring->GetMonitoringNotDoneStatus(); ++i)
                     MainModule::PauseInSec(1);
             }
             if (state().Pelta2())
                 state().Pelta2()->GoOffline();
-        }
-        if (!m_files->RemoveActiveProject()) {
-            cancel = true;
-            return false;
         }
         m_settings->WriteToRegistryCommunicationsSettings();
         m_settings->WriteToRegistryMotorSize();
@@ -81,7 +84,6 @@ void frmMain::closeEvent(QCloseEvent* event) {
         return;
     }
     MDIForm_QueryUnload();
-    const bool wasLinked = state().Pelta2CommExists();
     m_mdiArea->closeAllSubWindows();
     const bool closed = m_mdiArea->subWindowList().isEmpty() && MDIForm_Unload();
     if (closed) {
@@ -89,9 +91,7 @@ void frmMain::closeEvent(QCloseEvent* event) {
         return;
     }
     event->ignore();
-    // The exit was cancelled: this window goes on as the first instance, and a link the unload
-    // closed shows as offline.
+    // The exit was cancelled before the link was closed: this window goes on as the first
+    // instance, online as it was.
     m_handOver->listen();
-    if (wasLinked && !state().Pelta2CommExists())
-        PostOffline();
 }

@@ -4,6 +4,7 @@
 #include "platform/Registry.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMdiArea>
@@ -11,6 +12,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QTimer>
 
 namespace {
@@ -30,7 +32,10 @@ QString chosen(const QString& path) {
 }
 
 QString startFolder(const QString& directory) {
-    return directory.isEmpty() ? FileDialogs::lastFolder() : directory;
+    if (!directory.isEmpty())
+        return directory;
+    const QString last = FileDialogs::lastFolder();
+    return last.isEmpty() ? FileDialogs::documentsFolder() : last;
 }
 
 QString withSuffix(const QString& path, const QString& suffix) {
@@ -229,6 +234,11 @@ QString FileDialogs::lastFolder() {
     if (!Registry::read(Registry::CurrentUser, Registry::programKey(), kLastFolderValue, folder))
         return QString();
     return QFileInfo(folder).isDir() ? folder : QString();
+}
+
+QString FileDialogs::documentsFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
 QString FileDialogs::getOpenFileName(QWidget* parent, const QString& title, const QString& directory,

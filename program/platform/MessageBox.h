@@ -91,6 +91,10 @@ void setHandler(Handler handler);
 /// A dialog given no folder starts in the folder of the last file chosen in any file dialog,
 /// kept in the user settings; empty before the first.
 QString lastFolder();
+/// Where a dialog given no folder starts before any file was chosen: the user's documents folder,
+/// or the home folder when there is none. Never the current folder, which is wherever the program
+/// was started from.
+QString documentsFolder();
 QString getOpenFileName(QWidget* parent, const QString& title, const QString& directory,
                         const QString& filter);
 /// With `confirmOverwrite` false an existing file is returned without a question (its caller

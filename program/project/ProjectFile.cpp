@@ -13,9 +13,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
-#include <vector>
 
 namespace ProjectFile {
 namespace {
@@ -70,13 +71,11 @@ public:
     }
 
     bool commit(bool toDisk) {
-        if (toDisk && ::fsync(m_file.handle()) != 0) {
+        if (!keepAttributes() || (toDisk && ::fsync(m_file.handle()) != 0)) {
             m_error = QString::fromLocal8Bit(std::strerror(errno));
             return false;
         }
         m_file.close();
-        if (QFileInfo::exists(m_to))
-            QFile::setPermissions(m_file.fileName(), QFile::permissions(m_to));
         if (::rename(QFile::encodeName(m_file.fileName()).constData(), QFile::encodeName(m_to).constData()) !=
             0) {
             m_error = QString::fromLocal8Bit(std::strerror(errno));
@@ -87,6 +86,34 @@ public:
     }
 
 private:
+    /// Gives the copy the group, permission bits and access control list of the file it replaces,
+    /// before the rename puts it in place, so that the replaced file never shows other ones. The
+    /// owner stays the writer's unless an administrator writes; a group the writer is not in is
+    /// refused by the system and the copy keeps the writer's. False (errno set) when the bits
+    /// cannot be set.
+    bool keepAttributes() {
+        const QByteArray to = QFile::encodeName(m_to);
+        struct stat status {};
+        if (::stat(to.constData(), &status) != 0)
+            return true; // a new file: the system's defaults
+        const int fd = m_file.handle();
+        if (::fchown(fd, status.st_uid, status.st_gid) != 0 && ::fchown(fd, uid_t(-1), status.st_gid) != 0)
+            qCInfo(lcDatabase) << "group of" << m_to << "not kept:" << std::strerror(errno);
+        // The permission bits alone: a set-user or set-group mark would pass to another owner.
+        if (::fchmod(fd, status.st_mode & 0777) != 0)
+            return false;
+        constexpr const char* acl = "system.posix_acl_access";
+        const ssize_t size = ::getxattr(to.constData(), acl, nullptr, 0);
+        if (size > 0) {
+            QByteArray entries(size, Qt::Uninitialized);
+            const ssize_t got = ::getxattr(to.constData(), acl, entries.data(), entries.size());
+            if (got <= 0 || ::fsetxattr(fd, acl, entries.constData(), std::size_t(got), 0) != 0)
+                qCWarning(lcDatabase)
+                    << "access control list of" << m_to << "not kept:" << std::strerror(errno);
+        }
+        return true;
+    }
+
     QString m_to;
     QFile m_file;
     QString m_error;
@@ -207,31 +234,27 @@ bool holdsProjectTables(const QString& path, bool forWriting) {
     }
 }
 
-namespace {
-bool inGroup(gid_t group) {
-    if (group == ::getegid())
-        return true;
-    const int count = ::getgroups(0, nullptr);
-    if (count <= 0)
-        return false;
-    std::vector<gid_t> groups(static_cast<std::size_t>(count));
-    const int got = ::getgroups(count, groups.data());
-    return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.begin() + got;
-}
-} // namespace
-
-bool isMarkedReadOnly(const QString& path) {
+FileAccess replaceAccess(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
     struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return false;
-    // Only the bits of the one class the user falls in count, as the system counts them for
-    // everyone but an administrator: the owner's, else the group's, else everyone else's.
-    mode_t writeBit = S_IWOTH;
-    if (status.st_uid == ::geteuid())
-        writeBit = S_IWUSR;
-    else if (inGroup(status.st_gid))
-        writeBit = S_IWGRP;
-    return (status.st_mode & writeBit) == 0;
+    if (::stat(name.constData(), &status) != 0)
+        return FileAccess::Writable;
+    // The system lets an administrator write a file that grants writing to nobody; the mark is
+    // the user's word that it stays as it is.
+    if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return FileAccess::MarkedReadOnly;
+    // Asked with the effective identity, as the write itself would be checked: the owner's, the
+    // group's and the others' bits, access control lists and an administrator's rights.
+    if (::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) == 0)
+        return FileAccess::Writable;
+    switch (errno) {
+    case EACCES:
+        return FileAccess::NotPermitted;
+    case ENOENT:
+        return FileAccess::Writable;
+    default: // read-only media (EROFS), a file marked immutable (EPERM)
+        return FileAccess::MarkedReadOnly;
+    }
 }
 
 namespace {

@@ -11,6 +11,11 @@ namespace ProjectFile {
 /// `to` when complete, so that `to` is at every moment either its old content or the whole new
 /// one, never a part. On failure `to` is untouched and `error` says why. A partial copy that a
 /// killed run left behind is removed first.
+///
+/// The new `to` keeps the group, permission bits and access control list of the file it
+/// replaces, so a file shared by a group stays shared. Its owner is the user who wrote it: only an
+/// administrator can keep another user's ownership, and does; a group the user is not in is not
+/// kept either.
 bool copyReplacing(const QString& from, const QString& to, QString* error);
 
 /// Makes the working copy `to` of the project file `from` the way copyReplacing does, but leaves
@@ -43,11 +48,15 @@ void setProgressHook(ProgressHook hook);
 /// (SharedReads) then hand on to its readers instead of making a second one.
 bool holdsProjectTables(const QString& path, bool forWriting = false);
 
-/// True when the file at `path` is marked read-only for the running user: the write bit of the
-/// class the user falls in (owner, else group, else others) is clear, as for a file of another
-/// owner with mode 644. The bits are read rather than asked of the system, which lets an
-/// administrator write any file.
-bool isMarkedReadOnly(const QString& path);
+/// Whether the running user may replace the file at `path`, as the system answers it: the
+/// permission bits with access control lists, an administrator's rights and read-only media all
+/// count. A file that grants writing to nobody is marked read-only, also for an administrator.
+enum class FileAccess {
+    Writable,       ///< may be replaced (also when no file is there)
+    MarkedReadOnly, ///< no write permission for anyone, or on media that cannot be written
+    NotPermitted,   ///< others may write it, the running user may not
+};
+FileAccess replaceAccess(const QString& path);
 /// True when a new file can be made in `folder` (false on read-only media). Tested by making one.
 bool canCreateFilesIn(const QString& folder);
 /// Replaces the test of canCreateFilesIn (tests: an administrator may write any folder whose

@@ -433,17 +433,25 @@ void clsPL2Project::nameStoredValueFaults() {
         MsgBox(StoredValue::openMessage(faults), vb::vbExclamation);
 }
 
-QString clsPL2Project::readOnlyFileRefusal(const QString& path) const {
-    if (!ProjectFile::isMarkedReadOnly(path))
+QString clsPL2Project::fileRefusal(const QString& path) const {
+    const QString cannotSave = QStringLiteral("!  Cannot save project ") + Title() + QStringLiteral("!");
+    switch (ProjectFile::replaceAccess(path)) {
+    case ProjectFile::FileAccess::Writable:
         return QString();
-    return QStringLiteral("Project file ") + ProjectFile::fileTitle(path) +
-           QStringLiteral(" is read-only!  Cannot save project ") + Title() + QStringLiteral("!");
+    case ProjectFile::FileAccess::MarkedReadOnly:
+        return QStringLiteral("Project file ") + ProjectFile::fileTitle(path) +
+               QStringLiteral(" is read-only") + cannotSave;
+    case ProjectFile::FileAccess::NotPermitted:
+        // Not read-only: its owner or group may write it.
+        return QStringLiteral("You may not write project file ") + ProjectFile::fileTitle(path) + cannotSave;
+    }
+    return QString();
 }
 
 QString clsPL2Project::SaveRefusal() const {
     if (m_fileName.isEmpty())
         return QString();
-    if (const QString refusal = readOnlyFileRefusal(m_fileName); !refusal.isEmpty())
+    if (const QString refusal = fileRefusal(m_fileName); !refusal.isEmpty())
         return refusal;
     const QString folder = ProjectFile::directory(m_fileName);
     if (!ProjectFile::canCreateFilesIn(folder))
@@ -453,7 +461,7 @@ QString clsPL2Project::SaveRefusal() const {
 }
 
 bool clsPL2Project::Save() {
-    // Replacing the file by a rename would pass over its read-only mark.
+    // A rename over the file would pass over its own permissions: they are asked first.
     if (const QString refusal = SaveRefusal(); !refusal.isEmpty()) {
         MsgBox(refusal, vb::vbExclamation);
         return false;
@@ -474,13 +482,13 @@ bool clsPL2Project::Save() {
 QString clsPL2Project::SaveAsRefusal(const QString& strNewPath) const {
     if (ProjectFile::samePath(strNewPath, m_fileName))
         return SaveRefusal();
-    return readOnlyFileRefusal(strNewPath);
+    return fileRefusal(strNewPath);
 }
 
 bool clsPL2Project::SaveAs(const QString& strNewPath) {
     if (ProjectFile::samePath(strNewPath, m_fileName))
         return Save();
-    // Replacing the file by a rename would pass over its read-only mark.
+    // A rename over the file would pass over its own permissions: they are asked first.
     if (const QString refusal = SaveAsRefusal(strNewPath); !refusal.isEmpty()) {
         MsgBox(refusal, vb::vbExclamation);
         return false;

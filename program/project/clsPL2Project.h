@@ -129,13 +129,13 @@ public:
     /// Copies the working copy over the project file (through a temporary file renamed over it,
     /// so the project file is always either the old or the new one) and clears every save flag.
     /// On failure shows the error, keeps the flags and the working copy, and returns false.
-    /// A project marked read-only, or in a folder no file can be written to, is refused with a
-    /// message naming it (false); Save As still saves it elsewhere.
+    /// A project marked read-only, one this user may not write, or one in a folder no file can be
+    /// written to, is refused with a message naming it (false); Save As still saves it elsewhere.
     bool Save();
     /// Why Save cannot replace the project file, in the user's words; empty when it can.
     QString SaveRefusal() const;
-    /// Why Save As cannot write `strNewPath` (an existing file read-only for this user), in the
-    /// user's words; empty when it can.
+    /// Why Save As cannot write `strNewPath` (an existing file marked read-only, or one this user
+    /// may not write), in the user's words; empty when it can.
     QString SaveAsRefusal(const QString& strNewPath) const;
     /// Writes the working copy to `strNewPath`, moves the working copy beside it, points every
     /// child at the moved copy and raises ProjectSavedAs; save flags keep their values.
@@ -224,8 +224,8 @@ private:
     void SetDatabaseTables();
     bool GetTableNames();
     bool ReadFile();
-    /// The refusal of a save onto `path` when that file is read-only for this user; else empty.
-    QString readOnlyFileRefusal(const QString& path) const;
+    /// The refusal of a save onto `path` when this user may not replace that file; else empty.
+    QString fileRefusal(const QString& path) const;
     /// Names, in one message, the stored values the children's reads found invalid.
     void nameStoredValueFaults();
     /// The main window's choice lists (item k, counted from 1, is list k's items joined by "|").

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QWindow>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -29,10 +30,10 @@ bool splashShown() {
     return false;
 }
 
-/// Calls `seen` for every paint of a widget in a top-level window of the given name.
+/// Calls `seen` for every paint of a widget with the top-level window it is in.
 class PaintWatch : public QObject {
 public:
-    explicit PaintWatch(std::function<void(const QString& window)> seen) : m_seen(std::move(seen)) {
+    explicit PaintWatch(std::function<void(QWidget* window)> seen) : m_seen(std::move(seen)) {
         qApp->installEventFilter(this);
     }
     ~PaintWatch() override { qApp->removeEventFilter(this); }
@@ -40,12 +41,12 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && watched->isWidgetType())
-            m_seen(static_cast<QWidget*>(watched)->window()->objectName());
+            m_seen(static_cast<QWidget*>(watched)->window());
         return false;
     }
 
 private:
-    std::function<void(const QString&)> m_seen;
+    std::function<void(QWidget*)> m_seen;
 };
 
 /// The program's start with the fake device on the line as COM1, ended as the program's end does.
@@ -82,14 +83,31 @@ protected:
 
 TEST_F(StartWithDevice, TheWindowsArePaintedBeforeTheDeviceIsFirstAsked) {
     QSet<QString> paintedBeforeFirstLine;
-    PaintWatch watch([&](const QString& name) {
+    PaintWatch watch([&](QWidget* shown) {
         if (host.receivedLines().isEmpty())
-            paintedBeforeFirstLine << name;
+            paintedBeforeFirstLine << shown->objectName();
     });
     ASSERT_TRUE(StartUp::StartNewInstance(QByteArray(), session, window));
     ASSERT_FALSE(host.receivedLines().isEmpty()); // the start-up did ask the device
     EXPECT_TRUE(paintedBeforeFirstLine.contains(QStringLiteral("frmMain")));
     EXPECT_TRUE(paintedBeforeFirstLine.contains(QStringLiteral("frmInitialSettings")));
+}
+
+// The settings in force show in a window of the main window's, over its middle.
+TEST_F(StartWithDevice, TheSettingsInForceShowOverTheMainWindow) {
+    bool painted = false, owned = false, centred = false;
+    PaintWatch watch([&](QWidget* shown) {
+        if (painted || shown->objectName() != QLatin1String("frmInitialSettings") || !fMainForm)
+            return;
+        painted = true;
+        owned =
+            shown->windowHandle() && shown->windowHandle()->transientParent() == fMainForm->windowHandle();
+        centred = (shown->geometry().center() - fMainForm->geometry().center()).manhattanLength() <= 40;
+    });
+    ASSERT_TRUE(StartUp::StartNewInstance(QByteArray(), session, window));
+    EXPECT_TRUE(painted);
+    EXPECT_TRUE(owned);
+    EXPECT_TRUE(centred);
 }
 
 TEST_F(StartWithDevice, FileViewAndHelpWaitUntilTheStartIsOver) {

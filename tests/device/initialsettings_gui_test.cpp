@@ -3,6 +3,8 @@
 #include "platform/WindowList.h"
 
 #include <QLabel>
+#include <QScreen>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -69,4 +71,36 @@ TEST(InitialSettings, CaptionsStandBesideTheirValues) {
     EXPECT_EQ(frm->findChild<QLabel*>("lblBottom")->text(),
               "Use the Communications Settings tool to modify settings.");
     settings.Unload_Settings();
+}
+
+// At start-up the window belongs to the main window: it shows centred over it and above it, and
+// whole on the screen when the main window reaches past an edge.
+TEST(InitialSettings, ShowsCentredOverTheMainWindowAndWholeOnTheScreen) {
+    QWidget main;
+    const QRect available = main.screen()->availableGeometry();
+    const struct {
+        const char* what;
+        QRect mainWindow;
+    } cases[] = {
+        {"in the middle of the screen", QRect(available.center() - QPoint(300, 200), QSize(600, 400))},
+        {"at the top left", QRect(available.topLeft() + QPoint(20, 30), QSize(500, 350))},
+        {"past the bottom right edge", QRect(available.bottomRight() - QPoint(100, 80), QSize(600, 400))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        main.setGeometry(c.mainWindow);
+        main.show();
+        clsPL2InitialSettings settings(&main);
+        settings.Show_Settings("0", 9600, 0);
+        frmInitialSettings* frm = settings.form();
+        ASSERT_NE(frm->windowHandle(), nullptr);
+        EXPECT_EQ(frm->windowHandle()->transientParent(), main.windowHandle());
+        EXPECT_TRUE(available.contains(frm->frameGeometry()))
+            << frm->frameGeometry().x() << "," << frm->frameGeometry().y();
+        const QRect visibleMain = main.frameGeometry() & available;
+        if (visibleMain == main.frameGeometry()) {
+            EXPECT_LE((frm->geometry().center() - main.geometry().center()).manhattanLength(), 40);
+        }
+        settings.Unload_Settings();
+    }
 }

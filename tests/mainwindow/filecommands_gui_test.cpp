@@ -10,6 +10,7 @@
 #include "platform/WindowList.h"
 #include "project/MainModule.h"
 #include "project/clsPL2Procedure.h"
+#include "support/AnotherUser.h"
 #include "support/ScriptedMessages.h"
 
 #include <QAction>
@@ -170,14 +171,14 @@ TEST_F(FileCommandsTest, SaveQuestionDecidesWhetherTheOpenProjectIsReplaced) {
     clsPL2Project* first = w.state().CurrentProject();
     const QString question = QStringLiteral("Project Axis1 has not been saved yet.\rDo you wish to save?");
 
-    // Cancel: the project stays open and unchanged; the new file stays on disk after New.
+    // Cancel: the project stays open and unchanged, and New leaves no new file behind.
     first->setNeedsSaving(true);
     script.choosePath(work + QStringLiteral("/Axis4.qdx")).answer(vb::vbCancel);
     w.menus().menuItem(QStringLiteral("mnuFileNew"))->trigger();
     EXPECT_EQ(script.texts().last(), question);
     EXPECT_EQ(script.boxes().last().buttons(), vb::vbYesNoCancel);
     EXPECT_EQ(w.state().CurrentProject(), first);
-    EXPECT_TRUE(QFile::exists(work + QStringLiteral("/Axis4.qdx")));
+    EXPECT_FALSE(QFile::exists(work + QStringLiteral("/Axis4.qdx")));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Axis1 - Quindalore"));
 
     // No: closed without saving, the other project opened.
@@ -258,24 +259,33 @@ TEST_F(FileCommandsTest, SaveOfAReadOnlyProjectOffersSaveAs) {
     EXPECT_TRUE(QFileInfo::exists(copy));
 }
 
-// A file of another owner, mode 644, may not be written by this user (nor, by its bits, by an
-// administrator): Save refuses it as it refuses a file marked read-only.
-TEST_F(FileCommandsTest, SaveOfAnotherOwnersFileOffersSaveAs) {
+// A colleague's file, mode 644, may not be written by the user: Save refuses it without calling
+// it read-only, and offers Save As.
+TEST_F(FileCommandsTest, SaveOfAColleaguesFileOffersSaveAs) {
+    if (!AnotherUser::available())
+        GTEST_SKIP() << "Files of other owners and acting as another user need an administrator.";
     ScriptedMessages script;
     open(script, axis1);
     w.state().CurrentProject()->setNeedsSaving(true);
-    if (::chown(QFile::encodeName(axis1).constData(), geteuid() == 54321 ? 54322 : 54321, getegid()) != 0)
-        GTEST_SKIP() << "Giving a file to another owner needs an administrator.";
-    ASSERT_TRUE(QFile::setPermissions(axis1, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                 QFileDevice::ReadGroup | QFileDevice::ReadOther));
-    script.answer(vb::vbNo);
-    ASSERT_TRUE(w.menus().dispatchShortcut(QKeySequence(QStringLiteral("Ctrl+S"))));
-    EXPECT_EQ(script.texts(), QStringList{QStringLiteral(
-                                  "Project file Axis1.qdx is read-only!  Cannot save project Axis1!\rDo "
-                                  "you wish to save the project under another name?")});
+    ASSERT_TRUE(AnotherUser::give(dir.path(), 0, 0, 0755));
+    ASSERT_TRUE(AnotherUser::give(work, AnotherUser::kUser, AnotherUser::kOwnGroup, 0755));
+    ASSERT_TRUE(AnotherUser::give(axis1, AnotherUser::kColleague, AnotherUser::kTeam, 0644));
+    const std::optional<QByteArray> seen = AnotherUser::run([&] {
+        script.clear();
+        script.answer(vb::vbNo);
+        w.menus().dispatchShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
+        return (script.texts() << w.sbStatusBar()->panelText(1)
+                               << QString::number(w.state().CurrentProject()->NeedsSaving()))
+            .join(u'|')
+            .toLocal8Bit();
+    });
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_EQ(QString::fromLocal8Bit(*seen).split(u'|'),
+              (QStringList{
+                  QStringLiteral("You may not write project file Axis1.qdx!  Cannot save project Axis1!\rDo "
+                                 "you wish to save the project under another name?"),
+                  w.sbStatusBar()->panelText(1), QStringLiteral("1")}));
     EXPECT_EQ(readAll(axis1), projectFileBytes("axis one"));
-    EXPECT_TRUE(w.state().CurrentProject()->NeedsSaving());
-    EXPECT_FALSE(w.sbStatusBar()->panelText(1).contains(QStringLiteral("saved")));
 }
 
 // Save As onto an existing file the user may not write: refused once the dialog has asked about
@@ -462,10 +472,10 @@ TEST_F(FileCommandsTest, RecentFileOpensItsEntryAndTheDialogStartsInTheLatestFol
 
 TEST_F(FileCommandsTest, DialogsStartInTheProjectsFolderElseInTheLastFolderUsed) {
     ScriptedMessages script;
-    // Nothing chosen yet and no recent file: no folder.
+    // Nothing chosen yet and no recent file: the user's documents.
     script.choosePath(QString());
     w.menus().menuItem(QStringLiteral("mnuFileOpen"))->trigger();
-    EXPECT_EQ(script.dialogs().last().directory, QString());
+    EXPECT_EQ(script.dialogs().last().directory, FileDialogs::documentsFolder());
 
     open(script, axis1);
     const QString other = dir.filePath(QStringLiteral("Other"));
@@ -487,6 +497,36 @@ TEST_F(FileCommandsTest, DialogsStartInTheProjectsFolderElseInTheLastFolderUsed)
     script.choosePath(QString());
     next.menus().menuItem(QStringLiteral("mnuFileOpen"))->trigger();
     EXPECT_EQ(QDir(script.dialogs().last().directory), QDir(other));
+}
+
+// With no project, no recent file and no folder chosen before, the dialogs of Open (from the menu
+// and at start-up) and New start in the user's documents folder, or in the home folder when there
+// is none; never in the folder the program was started from, where a newcomer would leave the
+// project.
+TEST_F(FileCommandsTest, WithNothingChosenYetTheDialogsStartInTheUsersDocuments) {
+    const QByteArray previousHome = qgetenv("HOME");
+    const QString home = dir.filePath(QStringLiteral("home"));
+    QDir().mkpath(home);
+    qputenv("HOME", QFile::encodeName(home));
+    QDir::setCurrent(work);
+    ScriptedMessages script;
+    for (const bool withDocuments : {false, true}) {
+        SCOPED_TRACE(withDocuments ? "a documents folder" : "no documents folder");
+        const QString expected = withDocuments ? home + QStringLiteral("/Documents") : home;
+        if (withDocuments)
+            QDir().mkpath(expected);
+        script.clear();
+        script.choosePath(QString()).choosePath(QString()).choosePath(QString());
+        w.menus().menuItem(QStringLiteral("mnuFileOpen"))->trigger();
+        w.menus().menuItem(QStringLiteral("mnuFileNew"))->trigger();
+        w.LaunchOpenProjectDialog();
+        ASSERT_EQ(script.dialogs().size(), 3);
+        for (const FileDialogs::Request& dialog : script.dialogs()) {
+            SCOPED_TRACE(dialog.title.toStdString());
+            EXPECT_EQ(dialog.directory, expected);
+        }
+    }
+    qputenv("HOME", previousHome);
 }
 
 TEST_F(FileCommandsTest, ProjectCommandsWaitForARunningTransfer) {

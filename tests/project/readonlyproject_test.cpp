@@ -1,27 +1,29 @@
-// Projects that cannot be written where they lie: a file marked read-only or of another owner, a
-// folder on read-only media, and a disk that fills while a project file or working copy is written.
+// Projects that cannot be written where they lie: a file marked read-only or one the user may not
+// write, a folder on read-only media, and a disk that fills while a project file or working copy is
+// written; and what a save keeps of the file it replaces.
 
 #include "project/ProjectFileFixture.h"
 
 #include "mainwindow/MainWindowState.h"
 #include "project/ProjectFile.h"
+#include "support/AnotherUser.h"
 #include "support/ScriptedMessages.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -51,7 +53,7 @@ TEST(ReadOnlyProject, AFileMarkedReadOnlyIsNotReplacedAndSaveAsStillSaves) {
     EXPECT_FALSE(p->Save());
     EXPECT_EQ(messages.texts(), QStringList{kReadOnlyFile});
     EXPECT_EQ(readAll(fx.file), fx.original);
-    EXPECT_TRUE(ProjectFile::isMarkedReadOnly(fx.file));
+    EXPECT_EQ(ProjectFile::replaceAccess(fx.file), ProjectFile::FileAccess::MarkedReadOnly);
     EXPECT_TRUE(p->NeedsSaving());
     // Save As onto the same file is the same Save.
     messages.clear();
@@ -65,91 +67,210 @@ TEST(ReadOnlyProject, AFileMarkedReadOnlyIsNotReplacedAndSaveAsStillSaves) {
     EXPECT_TRUE(p->SaveRefusal().isEmpty());
 }
 
-/// A group the running user is not in.
-gid_t aGroupNotOurs() {
-    std::vector<gid_t> ours(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
-    ours.resize(static_cast<std::size_t>(std::max(::getgroups(int(ours.size()), ours.data()), 0)));
-    ours.push_back(::getegid());
-    gid_t group = 54321;
-    while (std::find(ours.begin(), ours.end(), group) != ours.end())
-        ++group;
-    return group;
+using ProjectFile::FileAccess;
+using namespace AnotherUser;
+
+/// Makes the file `path` of `owner` and `group` with permission bits `mode` and the access
+/// control entries `entries` (setfacl's form; none when empty); false when the system refuses.
+bool makeFile(const QString& path, uid_t owner, gid_t group, mode_t mode, const char* entries) {
+    writeFile(path, "project");
+    if (!give(path, owner, group, mode))
+        return false;
+    if (*entries && !setAcl(path, QString::fromLatin1(entries))) {
+        ADD_FAILURE() << "setfacl is needed (scripts/setup.sh installs the package acl)";
+        return false;
+    }
+    return true;
 }
 
-// Whether Save may replace the file is decided by the write bit of the class the user falls in:
-// the owner's bit for the owner, else the group's for a member, else everyone else's. An
-// administrator, whom the system lets write anything, is held to the same bits.
-TEST(ReadOnlyProject, TheWriteBitOfTheUsersOwnClassDecides) {
-    const uid_t me = ::geteuid();
-    const uid_t someoneElse = me == 54321 ? 54322 : 54321;
-    const gid_t myGroup = ::getegid();
-    const gid_t otherGroup = aGroupNotOurs();
+// Whether a file may be replaced is the system's answer for the user who saves: the owner's,
+// group's or others' bits as they apply, an access control list that allows or refuses this
+// user, an administrator's rights. A file that grants writing to nobody stays read-only, also for
+// an administrator.
+TEST(ReadOnlyProject, TheSystemDecidesWhetherTheUserMayReplaceAFile) {
+    if (!available())
+        GTEST_SKIP() << "Files of other owners and acting as another user need an administrator.";
     const struct {
         const char* what;
-        bool mine;
-        bool myGroup;
+        uid_t owner;
+        gid_t group;
         mode_t mode;
-        bool readOnly;
+        const char* acl;
+        FileAccess forUser;
     } cases[] = {
-        {"my file, writable by me", true, true, 0644, false},
-        {"my file, marked read-only", true, true, 0444, true},
-        {"my file, writable by the group and others only", true, true, 0466, true},
-        {"another's file, 644", false, false, 0644, true},
-        {"another's file, writable by everyone", false, false, 0666, false},
-        {"another's file, writable by my group", false, true, 0664, false},
-        {"another's file in my group, writable by others only", false, true, 0646, true},
-        {"another's file, writable by another group", false, false, 0664, true},
+        {"mine, 644", kUser, kOwnGroup, 0644, "", FileAccess::Writable},
+        {"mine, marked read-only", kUser, kOwnGroup, 0444, "", FileAccess::MarkedReadOnly},
+        {"mine, writable by the group and others only", kUser, kOwnGroup, 0466, "", FileAccess::NotPermitted},
+        {"a colleague's, 644", kColleague, kTeam, 0644, "", FileAccess::NotPermitted},
+        {"a colleague's, writable by everyone", kColleague, kOtherGroup, 0666, "", FileAccess::Writable},
+        {"a colleague's, writable by our team", kColleague, kTeam, 0664, "", FileAccess::Writable},
+        {"a colleague's in our team, writable by others only", kColleague, kTeam, 0646, "",
+         FileAccess::NotPermitted},
+        {"a colleague's, writable by another group", kColleague, kOtherGroup, 0664, "",
+         FileAccess::NotPermitted},
+        {"a colleague's, 644, writable by me through its access list", kColleague, kOtherGroup, 0644,
+         "u:54322:rw", FileAccess::Writable},
+        {"a colleague's, 644, writable by our team through its access list", kColleague, kOtherGroup, 0644,
+         "g:54330:rw", FileAccess::Writable},
+        {"writable by everyone but me through its access list", kColleague, kOtherGroup, 0666, "u:54322:r",
+         FileAccess::NotPermitted},
     };
-    Fixture fx;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const QByteArray path = QFile::encodeName(fx.file);
-        ASSERT_EQ(::chmod(path.constData(), 0644), 0);
-        if (::chown(path.constData(), c.mine ? me : someoneElse, c.myGroup ? myGroup : otherGroup) != 0)
-            GTEST_SKIP() << "Giving a file to another owner or group needs an administrator: "
-                         << std::strerror(errno);
-        ASSERT_EQ(::chmod(path.constData(), c.mode), 0);
-        EXPECT_EQ(ProjectFile::isMarkedReadOnly(fx.file), c.readOnly);
+    QTemporaryDir dir;
+    ASSERT_TRUE(give(dir.path(), 0, 0, 0755));
+    const auto path = [&](std::size_t i) { return dir.filePath(QStringLiteral("case%1.qdx").arg(i)); };
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        ASSERT_TRUE(makeFile(path(i), cases[i].owner, cases[i].group, cases[i].mode, cases[i].acl));
+    const std::optional<QByteArray> answers = run([&] {
+        QByteArray out;
+        for (std::size_t i = 0; i < std::size(cases); ++i)
+            out += char('0' + int(ProjectFile::replaceAccess(path(i))));
+        return out;
+    });
+    ASSERT_TRUE(answers.has_value());
+    ASSERT_EQ(answers->size(), qsizetype(std::size(cases)));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ(FileAccess(answers->at(qsizetype(i)) - '0'), cases[i].forUser);
     }
-    EXPECT_FALSE(ProjectFile::isMarkedReadOnly(fx.work + QStringLiteral("/missing.qdx")));
+
+    // The administrator may replace any of them, the user's own 644 file included, except one
+    // marked read-only.
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(std::string("administrator, ") + cases[i].what);
+        EXPECT_EQ(ProjectFile::replaceAccess(path(i)),
+                  cases[i].mode == 0444 ? FileAccess::MarkedReadOnly : FileAccess::Writable);
+    }
+    EXPECT_EQ(ProjectFile::replaceAccess(dir.filePath(QStringLiteral("missing.qdx"))), FileAccess::Writable);
 }
 
-// A file of another owner is refused by Save; Save As refuses an existing file it may not write,
-// by the same message, and writes nothing.
+// Save refuses a file the user may not write, in words that do not call it read-only when its
+// owner may write it; Save As refuses an existing file of either kind, and writes nothing.
 TEST(ReadOnlyProject, SaveAndSaveAsRefuseAFileTheUserMayNotWrite) {
+    if (!available())
+        GTEST_SKIP() << "Files of other owners and acting as another user need an administrator.";
     Fixture fx;
     auto p = fx.open();
     fx.edit(*p);
-    const QByteArray path = QFile::encodeName(fx.file);
-    if (::chown(path.constData(), ::geteuid() == 54321 ? 54322 : 54321, aGroupNotOurs()) != 0)
-        GTEST_SKIP() << "Giving a file to another owner needs an administrator: " << std::strerror(errno);
-    ASSERT_EQ(::chmod(path.constData(), 0644), 0);
-    ScriptedMessages messages;
-    messages.acceptAll();
-    EXPECT_FALSE(p->Save());
-    EXPECT_EQ(messages.texts(), QStringList{kReadOnlyFile});
-    EXPECT_EQ(readAll(fx.file), fx.original);
-    EXPECT_TRUE(p->NeedsSaving());
-
-    // Save As from another project onto it, and onto a file of one's own marked read-only.
+    // The user's folder, holding a colleague's project and one of the user's own marked read-only.
+    const QString marked = fx.work + QStringLiteral("/Axis3.qdx");
+    writeFile(marked, "axis three");
+    ASSERT_TRUE(give(fx.dir.path(), 0, 0, 0755));
+    ASSERT_TRUE(give(fx.work, kUser, kOwnGroup, 0755));
+    ASSERT_TRUE(give(fx.file, kColleague, kTeam, 0644));
+    ASSERT_TRUE(give(marked, kUser, kOwnGroup, 0444));
     const QString other = fx.work + QStringLiteral("/Axis2.qdx");
-    const QString markedOther = fx.work + QStringLiteral("/Axis3.qdx");
-    writeFile(markedOther, "axis three");
-    ASSERT_TRUE(QFile::setPermissions(markedOther, QFileDevice::ReadOwner | QFileDevice::ReadGroup |
-                                                       QFileDevice::ReadOther));
-    ASSERT_TRUE(p->SaveAs(other));
-    for (const QString& target : {fx.file, markedOther}) {
-        SCOPED_TRACE(target.toStdString());
-        const QByteArray before = readAll(target);
-        messages.clear();
+
+    const std::optional<QByteArray> seen = run([&] {
+        ScriptedMessages messages;
         messages.acceptAll();
-        EXPECT_EQ(p->SaveAsRefusal(target), QStringLiteral("Project file ") + ProjectFile::fileTitle(target) +
-                                                QStringLiteral(" is read-only!  Cannot save project Axis2!"));
-        EXPECT_FALSE(p->SaveAs(target));
-        EXPECT_EQ(messages.texts(), QStringList{p->SaveAsRefusal(target)});
-        EXPECT_EQ(readAll(target), before);
-        EXPECT_EQ(p->FileName(), other);
-        EXPECT_TRUE(QFileInfo::exists(fx.work + QStringLiteral("/Axis2.tmp")));
+        QStringList lines;
+        lines << (p->Save() ? QStringLiteral("saved") : QStringLiteral("refused")) << messages.texts();
+        lines << (p->SaveAs(other) ? QStringLiteral("saved as") : QStringLiteral("not saved as"));
+        for (const QString& target : {fx.file, marked}) {
+            messages.clear();
+            messages.acceptAll();
+            lines << p->SaveAsRefusal(target)
+                  << (p->SaveAs(target) ? QStringLiteral("saved as") : QStringLiteral("refused"))
+                  << messages.texts();
+        }
+        lines << p->FileName();
+        return lines.join(u'\n').toLocal8Bit();
+    });
+    ASSERT_TRUE(seen.has_value());
+    const QString axis1Refusal =
+        QStringLiteral("You may not write project file Axis1.qdx!  Cannot save project Axis2!");
+    const QString axis3Refusal =
+        QStringLiteral("Project file Axis3.qdx is read-only!  Cannot save project Axis2!");
+    EXPECT_EQ(
+        QString::fromLocal8Bit(*seen).split(u'\n'),
+        (QStringList{QStringLiteral("refused"),
+                     QStringLiteral("You may not write project file Axis1.qdx!  Cannot save project Axis1!"),
+                     QStringLiteral("saved as"), axis1Refusal, QStringLiteral("refused"), axis1Refusal,
+                     axis3Refusal, QStringLiteral("refused"), axis3Refusal, other}));
+    EXPECT_EQ(readAll(fx.file), fx.original);
+    EXPECT_EQ(readAll(marked), QByteArray("axis three"));
+    EXPECT_EQ(readAll(other), projectFileBytes("edited"));
+}
+
+struct Identity {
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+};
+
+Identity identityOf(const QString& path) {
+    struct stat status {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+    return {status.st_uid, status.st_gid, status.st_mode & 07777};
+}
+
+// A project shared by a team: a colleague's file, writable by the team, in the team's folder. Saved
+// by a member it stays the team's file, with its bits and access list: only its owner becomes the
+// member who saved it, since no one but an administrator can give a file away. A group the user is
+// not in cannot be kept either; the save goes on. An administrator who saves keeps the owner too.
+TEST(ReadOnlyProject, SaveKeepsTheGroupBitsAndAccessListOfTheFileItReplaces) {
+    if (!available())
+        GTEST_SKIP() << "Files of other owners and acting as another user need an administrator.";
+    const struct {
+        const char* what;
+        bool byTheUser;
+        Identity before;
+        const char* acl;
+        Identity after;
+    } cases[] = {
+        {"a member of the team saves the colleague's file",
+         true,
+         {kColleague, kTeam, 0664},
+         "",
+         {kUser, kTeam, 0664}},
+        {"... one that lets another colleague write through its access list",
+         true,
+         {kColleague, kTeam, 0660},
+         "u:54323:rw",
+         {kUser, kTeam, 0660}},
+        {"the user saves a file of another group, writable by everyone",
+         true,
+         {kColleague, kOtherGroup, 0666},
+         "",
+         {kUser, kOwnGroup, 0666}},
+        {"an administrator saves the user's file",
+         false,
+         {kUser, kOwnGroup, 0640},
+         "",
+         {kUser, kOwnGroup, 0640}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture fx;
+        auto p = fx.open();
+        fx.edit(*p);
+        ASSERT_TRUE(give(fx.dir.path(), 0, 0, 0755));
+        ASSERT_TRUE(give(fx.work, kColleague, kTeam, 0775));
+        ASSERT_TRUE(give(fx.file, c.before.owner, c.before.group, c.before.mode));
+        if (*c.acl) {
+            ASSERT_TRUE(setAcl(fx.file, QString::fromLatin1(c.acl))) << "setfacl is needed (package acl)";
+        }
+        const QString aclBefore = acl(fx.file);
+        if (c.byTheUser) {
+            const std::optional<QByteArray> saved = run([&] {
+                ScriptedMessages messages;
+                messages.acceptAll();
+                return QByteArray(p->Save() ? "saved" : "not saved") +
+                       messages.texts().join(u'|').toLocal8Bit();
+            });
+            EXPECT_EQ(saved, std::optional<QByteArray>("saved"));
+        } else {
+            EXPECT_TRUE(p->Save());
+        }
+        EXPECT_EQ(readAll(fx.file), projectFileBytes("edited"));
+        const Identity after = identityOf(fx.file);
+        EXPECT_EQ(after.owner, c.after.owner);
+        EXPECT_EQ(after.group, c.after.group);
+        EXPECT_EQ(after.mode, c.after.mode);
+        if (*c.acl) {
+            EXPECT_EQ(acl(fx.file).toStdString(), aclBefore.toStdString());
+        }
+        EXPECT_FALSE(QFileInfo::exists(ProjectFile::partialCopyPath(fx.file)));
     }
 }
 
