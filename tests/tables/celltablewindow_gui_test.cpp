@@ -10,6 +10,7 @@
 #include "project/clsPL2Project.h"
 #include "shared/BlockMatrixGrid.h"
 #include "shared/Columns.h"
+#include "support/CloseBox.h"
 #include "support/KindSignals.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestEnvironment.h"
@@ -28,6 +29,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -470,9 +472,8 @@ TEST_F(CellTableWindowTest, TabAndShiftTabMoveOneJogSpeed) {
     EXPECT_EQ(at(grid), Pos(5, JogColumn::Speed));
 }
 
-TEST_F(CellTableWindowTest, CancelAsksWhileChangesArePendingAndClosingAsksNothing) {
+TEST_F(CellTableWindowTest, CancelAsksWhileChangesArePendingAndClosesAtOnceWithoutThem) {
     BlockMatrixGrid* grid = showZone();
-    QSignalSpy closed(KindSignals::of(zone), &KindSignals::closed);
     ASSERT_TRUE(grid->enterText(1, ZoneColumn::Lower, QStringLiteral("1")));
     ASSERT_TRUE(grid->enterText(1, ZoneColumn::Upper, QStringLiteral("2")));
     messages.answer(vb::vbNo);
@@ -483,21 +484,14 @@ TEST_F(CellTableWindowTest, CancelAsksWhileChangesArePendingAndClosingAsksNothin
     EXPECT_EQ(messages.boxes()[0].buttons(), vb::vbYesNo);
     EXPECT_EQ(messages.boxes()[0].icon(), vb::vbQuestion);
     EXPECT_TRUE(zoneForm->isLoaded());
-
-    // The close box asks nothing; the flags stay for the next showing.
-    zoneForm->frame()->close();
-    EXPECT_FALSE(zoneForm->isLoaded());
-    EXPECT_EQ(closed.count(), 1);
-    EXPECT_TRUE(zone->IsDirty());
-    EXPECT_EQ(WindowList::findByType(QStringLiteral("frmZone")), nullptr);
-    showZone();
-    EXPECT_TRUE(zoneForm->cmdApply()->isEnabled());
+    EXPECT_EQ(s(zoneCell(ZoneColumn::Lower, 1)), "1.000");
 
     messages.answer(vb::vbYes);
     zoneForm->cmdCancel()->click();
     EXPECT_FALSE(zoneForm->isLoaded());
     EXPECT_EQ(s(zoneCell(ZoneColumn::Lower, 1)), ""); // read back from the project
     EXPECT_FALSE(zoneForm->NotCommitted());
+    EXPECT_FALSE(zone->IsDirty());
 
     // Nothing pending: Cancel closes at once. OK accepts and closes.
     showZone();
@@ -512,6 +506,78 @@ TEST_F(CellTableWindowTest, CancelAsksWhileChangesArePendingAndClosingAsksNothin
     EXPECT_EQ(applied.count(), 1);
     EXPECT_FALSE(zoneForm->isLoaded());
     EXPECT_EQ(s(stored("tblZone", 1, "UpperLimit")), "2.000");
+}
+
+// The close box does what Cancel does: with changes pending it asks; No keeps the window and its
+// changes, Yes drops them, and the window opens again on what the project holds. The table's
+// download flag follows the project, not what the window showed.
+TEST_F(CellTableWindowTest, TheCloseBoxAsksAsCancelDoesAndDropsTheChangesOnYes) {
+    putZone(3, "5.000", "6.000");
+    ASSERT_TRUE(zone->SaveToDB());
+    jog->LoadFromProject()->setCell(JogColumn::Speed, 4, QStringLiteral("7.000"));
+    ASSERT_TRUE(jog->SaveToDB());
+    zone->setIsDirty(false);
+    jog->setIsDirty(false);
+    const struct {
+        const char* name;
+        ProjectItem* owner;
+        CellTableForm* form;
+        std::function<BlockMatrixGrid*()> show;
+        int row;
+        int col;
+        const char* typed;
+        const char* shown;
+        const char* held;
+    } windows[] = {
+        {"zone", zone, zoneForm, [this] { return showZone(); }, 3, ZoneColumn::Upper, "130", "130.000",
+         "6.000"},
+        {"jog", jog, jogForm, [this] { return showJog(); }, 4, JogColumn::Speed, "1e3", "1000.000", "7.000"},
+    };
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.name);
+        messages.clear();
+        QSignalSpy closed(KindSignals::of(w.owner), &KindSignals::closed);
+        BlockMatrixGrid* grid = w.show();
+        ASSERT_TRUE(grid->enterText(w.row, w.col, QLatin1String(w.typed)));
+        ASSERT_TRUE(w.form->cmdApply()->isEnabled());
+
+        messages.answer(vb::vbNo);
+        ASSERT_TRUE(CloseBox::press(w.form));
+        ASSERT_EQ(messages.boxes().size(), 1);
+        EXPECT_EQ(s(messages.boxes()[0].text),
+                  "Modified values will be lost if changes are cancelled!\rDo you wish to discard changes?");
+        EXPECT_EQ(messages.boxes()[0].style, vb::vbYesNo | vb::vbQuestion);
+        EXPECT_TRUE(w.form->isLoaded());
+        EXPECT_TRUE(w.form->isVisible());
+        EXPECT_EQ(closed.count(), 0);
+        EXPECT_EQ(s(grid->cellText(w.row, w.col)), w.shown);
+        EXPECT_TRUE(w.form->cmdApply()->isEnabled());
+
+        messages.answer(vb::vbYes);
+        ASSERT_TRUE(CloseBox::press(w.form));
+        EXPECT_EQ(messages.boxes().size(), 2);
+        EXPECT_FALSE(w.form->isLoaded());
+        EXPECT_EQ(closed.count(), 1);
+        EXPECT_FALSE(w.owner->IsDirty());
+        EXPECT_FALSE(w.owner->NeedsSaving());
+
+        grid = w.show();
+        EXPECT_EQ(s(grid->cellText(w.row, w.col)), w.held);
+        EXPECT_FALSE(w.form->cmdApply()->isEnabled());
+        EXPECT_FALSE(w.form->NotCommitted());
+
+        // Nothing pending: the close box closes without a question, and what the window showed
+        // without it being a change (one limit of a zone) goes too.
+        if (w.form == zoneForm) {
+            ASSERT_TRUE(grid->enterText(6, ZoneColumn::Lower, QStringLiteral("9")));
+        }
+        ASSERT_TRUE(CloseBox::press(w.form));
+        EXPECT_EQ(messages.boxes().size(), 2);
+        EXPECT_FALSE(w.form->isLoaded());
+        if (w.form == zoneForm) {
+            EXPECT_EQ(s(zoneCell(ZoneColumn::Lower, 6)), "");
+        }
+    }
 }
 
 TEST_F(CellTableWindowTest, AfterAnUploadApplyIsOfferedButNothingIsSaved) {
