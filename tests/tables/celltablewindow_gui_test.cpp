@@ -236,6 +236,93 @@ TEST_F(CellTableWindowTest, RefusedValuesShowTheirMessageAndKeepTheCell) {
     EXPECT_TRUE(messages.boxes().isEmpty());
 }
 
+// Every spelling of a number the check accepts is entered as the number it is: one that changes
+// the value is shown, marked, offered for Apply and stored as that number, typed in the editor or
+// entered otherwise; one that only spells the value shown again changes nothing; one the check
+// does not take is refused and the cell keeps its text.
+TEST_F(CellTableWindowTest, EverySpellingOfANumberIsEnteredAsThatNumberOrRefused) {
+    struct Window {
+        const char* name;
+        CellTableForm* form;
+        ProjectItem* owner;
+        int col;
+        const char* table;
+        const char* userField;
+        const char* countField;
+        const char* counts; // 1000 in device units
+    };
+    const Window windows[] = {
+        {"zone", zoneForm, zone, ZoneColumn::Upper, "tblZone", "UpperLimit", "ControllerUpperLimit",
+         "1000000"},
+        {"jog", jogForm, jog, JogColumn::Speed, "tblJog", "Speed", "ControllerValue", "60000"},
+    };
+    const char* const changing[] = {"1e3", "1E3", "1e+3", "+1e3", " 1e3 ", "1.0e3", "10e2", "1000.0004"};
+    const char* const same[] = {"1e3", "1000", "1.000e3", "1000.0002"};
+    const char* const refused[] = {"1e3x", "e3", "1e", "0x10", "1,000", "inf", "nan", "1e999"};
+    const auto fresh = [this](const Window& w) {
+        if (w.form->isLoaded()) {
+            messages.answer(vb::vbYes);
+            w.form->cmdCancel()->click();
+        }
+        if (w.form == zoneForm)
+            putZone(2, "1.000", "5.000");
+        else
+            jog->LoadFromProject()->setCell(JogColumn::Speed, 2, QStringLiteral("5.000"));
+        BlockMatrixGrid* grid = w.form == zoneForm ? showZone() : showJog();
+        EXPECT_FALSE(w.form->cmdApply()->isEnabled());
+        return grid;
+    };
+    for (const Window& w : windows) {
+        SCOPED_TRACE(w.name);
+        for (const char* typed : changing) {
+            SCOPED_TRACE(typed);
+            BlockMatrixGrid* grid = fresh(w);
+            messages.clear();
+            ASSERT_TRUE(grid->enterText(2, w.col, QLatin1String(typed)));
+            EXPECT_TRUE(messages.boxes().isEmpty());
+            EXPECT_EQ(s(grid->cellText(2, w.col)), "1000.000");
+            EXPECT_TRUE(w.form->cmdApply()->isEnabled());
+            w.form->cmdApply()->click();
+            EXPECT_EQ(s(stored(w.table, 1, w.userField)), "1000.000");
+            EXPECT_EQ(s(stored(w.table, 1, w.countField)), w.counts);
+            EXPECT_EQ(s(stored(w.table, 1, "Dirty")), "1");
+        }
+        // Typed in the cell's editor and left with Tab or Return, as the user enters it.
+        for (const Qt::Key leave : {Qt::Key_Tab, Qt::Key_Return}) {
+            BlockMatrixGrid* grid = fresh(w);
+            grid->setFocus();
+            grid->setCurrentCell(3, w.col);
+            grid->setCurrentCell(2, w.col);
+            for (const QChar c : QStringLiteral("1e3"))
+                QTest::keyClicks(QApplication::focusWidget(), QString(c));
+            QTest::keyClick(QApplication::focusWidget(), leave);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return w.form->cmdApply()->isEnabled(); })) << leave;
+            EXPECT_EQ(s(grid->cellText(2, w.col)), "1000.000") << leave;
+        }
+        {
+            BlockMatrixGrid* grid = fresh(w);
+            ASSERT_TRUE(grid->enterText(2, w.col, QStringLiteral("1000")));
+            w.form->cmdApply()->click();
+            ASSERT_FALSE(w.form->cmdApply()->isEnabled());
+            for (const char* typed : same) {
+                ASSERT_TRUE(grid->enterText(2, w.col, QLatin1String(typed))) << typed;
+                EXPECT_EQ(s(grid->cellText(2, w.col)), "1000.000") << typed;
+                EXPECT_FALSE(w.form->cmdApply()->isEnabled()) << typed;
+            }
+        }
+        for (const char* typed : refused) {
+            SCOPED_TRACE(typed);
+            BlockMatrixGrid* grid = fresh(w);
+            messages.clear();
+            messages.answer(vb::vbOK);
+            EXPECT_FALSE(grid->enterText(2, w.col, QLatin1String(typed)));
+            EXPECT_EQ(messages.boxes().size(), 1);
+            EXPECT_EQ(s(grid->cellText(2, w.col)), "5.000");
+            EXPECT_FALSE(w.form->cmdApply()->isEnabled());
+        }
+    }
+}
+
 TEST_F(CellTableWindowTest, AJogSpeedIsMarkedAtOnceAndEmptyingAValueIsStoredWithoutAMark) {
     BlockMatrixGrid* grid = showJog();
     EXPECT_EQ(s(jogForm->windowTitle()), "Jog");
