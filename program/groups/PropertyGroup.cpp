@@ -282,13 +282,18 @@ bool PropertyGroupFrame::download() {
             [&](int row) {
                 if (cell(PC::Dirty, row) != QLatin1String("1"))
                     return RowTransfer::Row::skip();
+                // What goes is what the project holds and has marked: a row changed in the window
+                // and not applied, whose record is not marked, is not the project's yet. A marked
+                // row without a record, or whose record holds no value, is not sent and stays
+                // marked.
+                if (!findRecord(rs, cell(PC::Pn, row)) ||
+                    fieldText(rs, QStringLiteral("Dirty")) != QLatin1String("1"))
+                    return RowTransfer::Row::skip();
                 if (heldBack(row)) {
                     m_heldBackRows << cell(PC::Pn, row);
                     return RowTransfer::Row::countOnly();
                 }
-                // A marked row without a record, or whose record holds no value, is not sent and
-                // stays marked.
-                if (!findRecord(rs, cell(PC::Pn, row)) || fieldText(rs, QStringLiteral("value")).isEmpty())
+                if (fieldText(rs, QStringLiteral("value")).isEmpty())
                     return RowTransfer::Row::skip();
                 sending = {rs.recordId(),
                            {fieldText(rs, QStringLiteral("value")),
@@ -490,9 +495,7 @@ void PropertyGroupFrame::frm_PropertiesChangeCanceled() {
 }
 
 void PropertyGroupFrame::frm_PropertiesClosed() {
+    // The group's download flag follows what the project holds: a window closes only once its
+    // changes are handed over or dropped.
     emitClosed();
-    // An applied change is the group's own (the window forgets it once saved); closing keeps it
-    // for the download and adds what the window still holds.
-    if (m_window)
-        m_item.setIsDirty(m_item.IsDirty() || m_window->IsDirty());
 }

@@ -27,6 +27,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <utility>
 
 namespace PC = ParameterColumn;
 
@@ -246,11 +247,28 @@ void frmProperties::Show() {
 void frmProperties::Unload() {
     if (!m_loaded)
         return;
+    const bool unloading = std::exchange(m_unloading, true);
     documents().close(*this);
+    m_unloading = unloading;
 }
 
 void frmProperties::closeEvent(QCloseEvent* event) {
-    // The close box unloads without a question; the changes stay in the owner's table.
+    // Closed other than by its buttons or its owner (the close box, the document area's close, the
+    // project's close, the exit), the window does what Cancel does: changes not handed over go
+    // only when the user agrees, and the group reads its rows back, so that the window shows what
+    // the project holds when it opens again.
+    if (m_loaded && !m_unloading) {
+        bool keep = false;
+        ErrorReporter::guarded(QStringLiteral("frmProperties.Form_QueryUnload"), [this, &keep] {
+            keep = !ConfirmDiscard();
+            if (!keep)
+                DiscardChanges();
+        });
+        if (keep) {
+            event->ignore();
+            return;
+        }
+    }
     if (m_loaded)
         Form_Unload();
     event->accept();
@@ -617,15 +635,26 @@ void frmProperties::cmdApply_Click() {
 
 void frmProperties::cmdCancel_Click() {
     ErrorReporter::guarded(QStringLiteral("frmProperties.cmdCancel_Click"), [this] {
-        if (NotCommitted() &&
-            MsgBox(QStringLiteral("Modified values will be lost if changes are cancelled!\rDo you wish to "
-                                  "discard changes?"),
-                   vb::vbYesNo | vb::vbQuestion) != vb::vbYes)
+        if (!ConfirmDiscard())
             return;
-        emit events().ChangeCanceled();
-        setNotCommitted(false);
+        DiscardChanges();
         Unload();
     });
+}
+
+void frmProperties::DiscardChanges() {
+    // A text still in the cell editor was never entered; closing the editor must not enter it
+    // into the rows read back.
+    if (QWidget* editor = m_vsFG->openEditor())
+        emit m_vsFG->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+    emit events().ChangeCanceled();
+    setNotCommitted(false);
+    setIsDirty(false);
+    if (m_loaded) {
+        SetApplyButton();
+        // The group has read its rows back; the grid must not show the dropped values.
+        m_vsFG->refresh();
+    }
 }
 
 void frmProperties::cmdHelp_Click() {

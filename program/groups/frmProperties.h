@@ -32,7 +32,10 @@ public:
     // ---- the owner's part of the contract ----------------------------------------------------
     bool Load() override;
     void Show() override;
+    /// Unloads the window without a question (raises WindowClosed). Any other close of the window
+    /// (its close box, the project's close, the exit) asks as Cancel does.
     void Unload() override;
+    void DiscardChanges() override;
     bool isLoaded() const override { return m_loaded; }
     void BringToFront() override;
     void setCaption(const QString& caption) override { setWindowTitle(caption); }
@@ -118,6 +121,8 @@ private:
     ParameterGroup& m_owner;
     clsPL2Project& m_project;
     bool m_loaded = false;
+    /// Unload is closing the window: nothing is asked or dropped.
+    bool m_unloading = false;
     EditorEntryRules m_rules;
     double m_rowScale = 1.0;
     /// Pixels the window and its grid grew so that the longest description shows whole.

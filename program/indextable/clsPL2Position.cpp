@@ -152,10 +152,9 @@ void clsPL2Position::onChangeCanceled() {
 }
 
 void clsPL2Position::onWindowClosed() {
+    // The table's download flag follows what the project holds: a window closes only once its
+    // changes are handed over or dropped.
     raiseClosed();
-    // Closing a window with nothing left to take over must not forget a change that is still to
-    // be downloaded (a resolution change, an applied edit).
-    setIsDirty(IsDirty() || m_window->IsDirty());
 }
 
 // ---- table rules --------------------------------------------------------------------------------

@@ -346,6 +346,23 @@ void frmPosition::Unload() {
     unloadWindow();
 }
 
+bool frmPosition::Form_QueryUnload() {
+    // Closed other than by its buttons, the window does what Cancel does (see CellTableForm).
+    if (!ConfirmDiscard())
+        return false;
+    DiscardChanges();
+    return true;
+}
+
+void frmPosition::DiscardChanges() {
+    m_delegate->cancelEdit();
+    emit events().ChangeCanceled();
+    setNotCommitted(false);
+    setIsDirty(false);
+    if (isLoaded())
+        SetApplyButton();
+}
+
 void frmPosition::Form_Unload() {
     m_delegate->cancelEdit();
     m_cellButton->hide();
@@ -704,13 +721,9 @@ void frmPosition::cmdOK_Click() {
 
 void frmPosition::cmdCancel_Click() {
     ErrorReporter::guarded(QStringLiteral("frmPosition.cmdCancel_Click"), [this] {
-        if (NotCommitted() && MsgBox(QStringLiteral("Modified values will be lost if changes are "
-                                                    "cancelled!\rDo you wish to discard changes?"),
-                                     vb::vbQuestion | vb::vbYesNo) != vb::vbYes)
+        if (!ConfirmDiscard())
             return;
-        m_delegate->cancelEdit();
-        emit events().ChangeCanceled();
-        setNotCommitted(false);
+        DiscardChanges();
         Unload();
     });
 }

@@ -14,6 +14,7 @@
 #include "project/MainModule.h"
 #include "project/clsPL2Project.h"
 #include "reports/clsPL2Print.h"
+#include "shared/ToolWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -116,15 +117,18 @@ bool FileController::closeBeforeOpening(const QString& path, bool restoreFolderO
     // since has none either, unless a window still holds edits: the warning would say what is not
     // so. An open window that holds nothing (monitoring, the terminal, a table only looked at)
     // loses nothing.
-    if (!path.isEmpty() && old->FileName() == path && QFileInfo::exists(old->ProjectDatabasePath()) &&
-        old->HoldsUnsavedChanges() &&
+    // Once the user has agreed to that, the windows' changes go without another question.
+    const bool reopensWithChanges = !path.isEmpty() && old->FileName() == path &&
+                                    QFileInfo::exists(old->ProjectDatabasePath()) &&
+                                    old->HoldsUnsavedChanges();
+    if (reopensWithChanges &&
         MsgBox(QStringLiteral("Reopening active project will restore any unsaved changes to previously "
                               "saved values!") +
                    CR + QStringLiteral("Do you wish to continue?"),
                vb::vbOKCancel | vb::vbQuestion) == vb::vbCancel)
         return false;
     const QString oldTitle = old->Title();
-    if (!RemoveActiveProject()) {
+    if (!RemoveActiveProject(reopensWithChanges)) {
         // New and Open leave the current folder at the project that stays open.
         if (restoreFolderOnCancel)
             enterFolder(old->WorkingDirectory());
@@ -136,16 +140,20 @@ bool FileController::closeBeforeOpening(const QString& path, bool restoreFolderO
 
 // ---- File menu --------------------------------------------------------------------------------
 
-bool FileController::RemoveActiveProject() {
+bool FileController::RemoveActiveProject(bool changesAgreedLost) {
     try {
         if (WindowList::loaded().size() > 1) {
             if (MsgBox(QStringLiteral("All module forms will be unloaded.") + CR +
                            QStringLiteral("Do you wish to proceed?"),
                        vb::vbOKCancel | vb::vbQuestion) == vb::vbCancel)
                 return false;
+            // A window that holds changes asks whether they may go; one kept open keeps the
+            // project open.
             for (const WindowList::Entry& entry : WindowList::loaded()) {
-                if (entry.window && entry.window != &m_window)
-                    entry.window->close();
+                if (!entry.window || entry.window == &m_window)
+                    continue;
+                if (!(changesAgreedLost ? ToolWindow::closeDiscarding(*entry.window) : entry.window->close()))
+                    return false;
             }
         }
         clsPL2Project* project = m_state.CurrentProject();

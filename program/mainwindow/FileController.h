@@ -29,8 +29,9 @@ public:
     /// The Open command, its dialog in the folder of the most recent project.
     void LaunchOpenProjectDialog();
     /// Closes the open project after the unload and save questions; false when the user cancelled
-    /// or the save failed, and the project stays open.
-    bool RemoveActiveProject();
+    /// or the save failed, and the project stays open. A window that holds changes asks whether
+    /// they may go, unless `changesAgreedLost` says the user has already agreed to lose them.
+    bool RemoveActiveProject(bool changesAgreedLost = false);
     /// Reads the stored recent files and shows them in the File menu.
     void LoadRecentFiles();
 

@@ -94,7 +94,10 @@ void MainMenus::buildToolbars(const QList<Bar>& bars) {
             tool->setObjectName(QStringLiteral("tool") + t.key);
             tool->setToolTip(t.tip);
             tool->setCheckable(t.checkable);
-            tool->setEnabled(!isPendingCommand(t.command));
+            // A tool starts as its menu item is: one whose item nothing ever enables (Undo,
+            // Redo) must not look as if it did something.
+            const QAction* item = m_items.value(t.command);
+            tool->setEnabled((!item || item->isEnabled()) && !isPendingCommand(t.command));
             m_tools.insert(t.key, tool);
             m_toolCommands.insert(t.key, t.command);
             connect(tool, &QAction::triggered, this, [this, tool, key = t.key](bool checked) {

@@ -5,6 +5,7 @@
 #include "mainwindow/frmMain.h"
 #include "platform/MessageBox.h"
 #include "platform/WindowList.h"
+#include "shared/ToolWindow.h"
 
 #include <QAction>
 #include <QPointer>
@@ -107,12 +108,14 @@ bool ModuleController::UnloadModuleTools(ModuleKind eNotThisModule, bool& Cancel
             }
         }
         // Each window's own closing runs as usual; its owner clears the open flag and check mark.
+        // The question said that uncommitted data will be lost: a window's changes go without a
+        // second question, as a confirmed Cancel drops them.
         for (const WindowList::Entry& entry : loaded) {
             if (entry.typeName.compare(QLatin1String("frmMain"), Qt::CaseInsensitive) == 0)
                 continue;
             if (QPointer<QWidget> window = entry.window) {
                 // A window that refuses to close stays loaded; one that only hides is unloaded.
-                if (window->close() && window)
+                if (ToolWindow::closeDiscarding(*window) && window)
                     WindowList::remove(window);
             }
         }

@@ -14,6 +14,7 @@
 
 #include <QCloseEvent>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 
 namespace {
 // The unload waits at most this many one-second pauses for a monitoring pass to end.
@@ -84,7 +85,11 @@ void frmMain::closeEvent(QCloseEvent* event) {
         return;
     }
     MDIForm_QueryUnload();
-    m_mdiArea->closeAllSubWindows();
+    // A window that holds changes asks whether they may go; the first one kept open keeps the
+    // program running, and the others are not asked.
+    for (QMdiSubWindow* frame : m_mdiArea->subWindowList())
+        if (!frame->close())
+            break;
     const bool closed = m_mdiArea->subWindowList().isEmpty() && MDIForm_Unload();
     if (closed) {
         event->accept();

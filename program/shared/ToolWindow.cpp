@@ -1,1 +1,18 @@
 #include "shared/ToolWindow.h"
+
+#include "platform/MessageBox.h"
+
+#include <QWidget>
+
+bool ToolWindow::ConfirmDiscard() const {
+    return !NotCommitted() ||
+           MsgBox(QStringLiteral("Modified values will be lost if changes are cancelled!\rDo you wish to "
+                                 "discard changes?"),
+                  vb::vbQuestion | vb::vbYesNo) == vb::vbYes;
+}
+
+bool ToolWindow::closeDiscarding(QWidget& window) {
+    if (auto* tool = dynamic_cast<ToolWindow*>(&window); tool && tool->NotCommitted())
+        tool->DiscardChanges();
+    return window.close();
+}

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+class QWidget;
+
 /// The three events a tool window raises to its owning project item. A window cannot derive
 /// from a second QObject, so each ToolWindow holds one of these and its owner connects to it:
 /// `connect(&window->events(), &ToolWindowEvents::WindowClosed, this, &Owner::onClosed)`.
@@ -57,6 +59,18 @@ public:
         Q_UNUSED(iRow);
         Q_UNUSED(strValue);
     }
+
+    /// Whether the changes the window shows and has not handed over (NotCommitted) may be lost:
+    /// true when there are none, otherwise the user is asked, as Cancel asks, and true only on Yes.
+    bool ConfirmDiscard() const;
+    /// Drops what the window shows and has not handed over, as a confirmed Cancel does: the owner
+    /// reads its table back from the project (ChangeCanceled) and nothing is left pending. A window
+    /// without its own changes keeps this default.
+    virtual void DiscardChanges() {}
+    /// Closes a loaded window of the program whose changes the user has already agreed to lose (a
+    /// question of the caller's said so): a tool window drops them first, so that its close asks
+    /// nothing. True when the window closed.
+    static bool closeDiscarding(QWidget& window);
 
 private:
     ToolWindowEvents m_events;

@@ -151,10 +151,9 @@ template <class Layout> void CellTable<Layout>::onChangeCanceled() {
 }
 
 template <class Layout> void CellTable<Layout>::onWindowClosed() {
+    // The table's download flag follows what the project holds: a window closes only once its
+    // changes are handed over or dropped.
     this->raiseClosed();
-    // Closing a window with nothing left to take over must not forget a change that is still to
-    // be downloaded (a resolution change, an applied edit).
-    this->setIsDirty(this->IsDirty() || m_window->IsDirty());
 }
 
 // ---- cells and conversions ------------------------------------------------------------------------

@@ -384,6 +384,25 @@ void CellTableForm::Unload() {
     unloadWindow();
 }
 
+bool CellTableForm::Form_QueryUnload() {
+    // Closed other than by its buttons, the window does what Cancel does: changes not handed over
+    // go only when the user agrees, and the owner's table is read back, so that the window shows
+    // what the project holds when it opens again.
+    if (!ConfirmDiscard())
+        return false;
+    DiscardChanges();
+    return true;
+}
+
+void CellTableForm::DiscardChanges() {
+    m_delegate->cancelEdit();
+    emit events().ChangeCanceled();
+    setNotCommitted(false);
+    setIsDirty(false);
+    if (isLoaded())
+        SetApplyButton();
+}
+
 void CellTableForm::Form_Unload() {
     m_delegate->cancelEdit();
     releaseFrame();
@@ -654,19 +673,9 @@ void CellTableForm::cmdOK_Click() {
 
 void CellTableForm::cmdCancel_Click() {
     ErrorReporter::guarded(typeName() + QStringLiteral(".cmdCancel_Click"), [this] {
-        if (NotCommitted()) {
-            if (MsgBox(QStringLiteral("Modified values will be lost if changes are cancelled!") + CR +
-                           QStringLiteral("Do you wish to discard changes?"),
-                       vb::vbQuestion | vb::vbYesNo) != vb::vbYes)
-                return;
-            m_delegate->cancelEdit();
-            emit events().ChangeCanceled();
-            setNotCommitted(false);
-            Unload();
+        if (!ConfirmDiscard())
             return;
-        }
-        m_delegate->cancelEdit();
-        emit events().ChangeCanceled();
+        DiscardChanges();
         Unload();
     });
 }

@@ -45,8 +45,10 @@ public:
     /// Loads the window (binding the grid to the owner's table) into the main window's document
     /// area, or as a window of its own when there is none. A loaded window comes to the front.
     bool Show() override;
-    /// Unloads the window without a question (raises WindowClosed); the object stays.
+    /// Unloads the window without a question (raises WindowClosed); the object stays. Any other
+    /// close of the window (its close box, the project's close, the exit) asks as Cancel does.
     void Unload() override;
+    void DiscardChanges() override;
     void BringToFront() override;
     void UpdateUnitsInHeader() override;
     void PostUpload() override;
@@ -130,6 +132,7 @@ private:
 
     void Form_Load() override;
     void Form_Activate() override;
+    bool Form_QueryUnload() override;
     void Form_Unload() override;
     void layoutControls() override;
     QWidget* initialFocus() const override;

@@ -5,6 +5,7 @@
 #include "platform/WindowList.h"
 
 #include <QCloseEvent>
+#include <utility>
 
 DocumentWindow::DocumentWindow(const QString& typeName, Session& session, QWidget* parent)
     : QWidget(parent), m_typeName(typeName), m_session(session) {
@@ -51,8 +52,11 @@ bool DocumentWindow::showWindow() {
 }
 
 void DocumentWindow::unloadWindow() {
-    if (m_loaded)
-        documents().close(*this);
+    if (!m_loaded)
+        return;
+    const bool unloading = std::exchange(m_unloading, true);
+    documents().close(*this);
+    m_unloading = unloading;
 }
 
 void DocumentWindow::bringWindowToFront() {
@@ -67,7 +71,15 @@ void DocumentWindow::releaseFrame() {
 }
 
 void DocumentWindow::closeEvent(QCloseEvent* event) {
-    // The frame's close box and Unload end here; nothing is asked, whatever is pending.
+    if (m_loaded && !m_unloading) {
+        bool goOn = true;
+        ErrorReporter::guarded(m_typeName + QStringLiteral(".Form_QueryUnload"),
+                               [this, &goOn] { goOn = Form_QueryUnload(); });
+        if (!goOn) {
+            event->ignore();
+            return;
+        }
+    }
     if (m_loaded)
         Form_Unload();
     event->accept();

@@ -8,9 +8,11 @@ class Session;
 
 /// A modeless table window of the session's document host. It loads into a frame of the document
 /// area, or shows as a window of its own when there is none; loading runs Form_Load, every activation of
-/// the window Form_Activate, and closing it (the frame's close box or Unload) Form_Unload without
-/// a question. The window object lives as long as its owner: unloading takes down only the frame,
-/// and a window object ended while shown takes its frame with it.
+/// the window Form_Activate, and closing it Form_Unload. A close that the window's own code asks for
+/// (unloadWindow) goes at once; any other (the frame's close box, the document area's close, the
+/// project's close, the exit) first asks Form_QueryUnload, which may keep the window open. The
+/// window object lives as long as its owner: unloading takes down only the frame, and a window
+/// object ended while shown takes its frame with it.
 class DocumentWindow : public QWidget {
     Q_OBJECT
 public:
@@ -36,6 +38,8 @@ protected:
 
     virtual void Form_Load() = 0;
     virtual void Form_Activate() = 0;
+    /// A close the window did not ask for: true lets it go on, false keeps the window open.
+    virtual bool Form_QueryUnload() { return true; }
     virtual void Form_Unload() = 0;
     /// Places the controls for the window's current size.
     virtual void layoutControls() = 0;
@@ -50,4 +54,6 @@ private:
     QString m_typeName;
     Session& m_session;
     bool m_loaded = false;
+    /// unloadWindow is closing the window.
+    bool m_unloading = false;
 };

@@ -88,6 +88,17 @@ TEST_F(GroupTransferTest, DownloadPassesOverRowsThatCannotBeSent) {
     EXPECT_EQ(events, (QStringList{"Downloading 1/3", "Download Complete"}));
     EXPECT_EQ(cell(*group, PC::Dirty, "Pn801"), "1");
     EXPECT_EQ(record("Pn801"), "||1");
+
+    // A row changed in the window and not applied: its record holds the project's value, unmarked.
+    // What goes is what the project has marked, so the row is not sent, and keeps its mark.
+    events.clear();
+    setRecordDirty("Pn802", "0");
+    setCell(*group, PC::Dirty, "Pn802", "1");
+    setCell(*group, PC::Value, "Pn802", "No answer");
+    EXPECT_TRUE(group->Download(false));
+    EXPECT_EQ(sent(), QStringList{"0PRM800=1"});
+    EXPECT_EQ(cell(*group, PC::Dirty, "Pn802"), "1");
+    EXPECT_EQ(record("Pn802"), "OK=Answer is back|1|0");
 }
 
 TEST_F(GroupTransferTest, StopEndsTheDownloadBeforeTheNextRow) {

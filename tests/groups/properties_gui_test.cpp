@@ -7,6 +7,7 @@
 #include "platform/WindowList.h"
 #include "shared/BlockMatrixGrid.h"
 #include "support/ApplicationFont.h"
+#include "support/CloseBox.h"
 #include "support/GridTexts.h"
 #include "support/KindSignals.h"
 
@@ -331,8 +332,59 @@ TEST_F(PropertiesWindowTest, CancelAsksOnlyWithPendingChangesAndRestoresTheTable
     EXPECT_EQ(order, QStringList{"Closed"});
     EXPECT_FALSE(w.isLoaded());
     EXPECT_EQ(record("Pn801"), "||0");
-    // A change that was cancelled still leaves the group marked, as the window reports it.
-    EXPECT_TRUE(group.IsDirty());
+    // A change that was cancelled is not the project's: the group has nothing new to send.
+    EXPECT_FALSE(group.IsDirty());
+}
+
+// The close box does what Cancel does: with changes pending it asks; No keeps the window with its
+// changes, Yes drops them (a text still in the cell editor too) and the window opens again on what
+// the project holds. The group's download flag follows the project, not what the window showed.
+TEST_F(PropertiesWindowTest, TheCloseBoxAsksAsCancelDoesAndDropsTheChangesOnYes) {
+    TestInterface& group = makeInterface();
+    ASSERT_TRUE(group.Show_Interface());
+    frmProperties& w = windowOf(group);
+    const int baud = valueRow(group, "Pn801");
+    const int answer = valueRow(group, "Pn802");
+    EXPECT_TRUE(w.vsFG()->enterText(baud, 3, "19200"));
+
+    messages.answer(vb::vbNo);
+    ASSERT_TRUE(CloseBox::press(&w));
+    ASSERT_EQ(messages.boxes().size(), 1);
+    EXPECT_EQ(messages.texts()[0],
+              "Modified values will be lost if changes are cancelled!\rDo you wish to discard changes?");
+    EXPECT_EQ(messages.boxes()[0].style, vb::vbYesNo | vb::vbQuestion);
+    EXPECT_TRUE(w.isLoaded());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(order.isEmpty());
+    EXPECT_EQ(cell(group, PC::Value, "Pn801"), "19200");
+    EXPECT_TRUE(w.cmdApply()->isEnabled());
+
+    // A text typed but not yet entered goes with the rest.
+    w.vsFG()->setFocus();
+    w.vsFG()->setCurrentCell(answer, frmProperties::ValueColumn);
+    w.vsFG()->edit(w.vsFG()->cellIndex(answer, frmProperties::ValueColumn));
+    auto* list = w.vsFG()->findChild<QComboBox*>("gridList");
+    ASSERT_NE(list, nullptr);
+    list->setCurrentText("No answer");
+    messages.answer(vb::vbYes);
+    ASSERT_TRUE(CloseBox::press(&w));
+    EXPECT_EQ(messages.boxes().size(), 2);
+    EXPECT_EQ(order, QStringList{"Closed"});
+    EXPECT_FALSE(w.isLoaded());
+    EXPECT_FALSE(group.IsDirty());
+    EXPECT_FALSE(group.NeedsSaving());
+    EXPECT_EQ(record("Pn801"), "||0");
+
+    ASSERT_TRUE(group.Show_Interface());
+    EXPECT_EQ(w.vsFG()->cellText(baud, 3), "9600");
+    EXPECT_EQ(w.vsFG()->cellText(answer, 3), "OK=Answer is back");
+    EXPECT_EQ(cell(group, PC::Dirty, "Pn801"), "");
+    EXPECT_FALSE(w.cmdApply()->isEnabled());
+
+    // Nothing pending: no question.
+    ASSERT_TRUE(CloseBox::press(&w));
+    EXPECT_EQ(messages.boxes().size(), 2);
+    EXPECT_FALSE(w.isLoaded());
 }
 
 TEST_F(PropertiesWindowTest, CancelAfterApplyClosesWithoutAQuestion) {
@@ -503,8 +555,9 @@ TEST_F(PropertiesWindowTest, ActivationHelpAndTheWindowList) {
     EXPECT_FALSE(MainModule::IsToolWindowOpened("Homing"));
 
     // A closed window takes no cell and only changes its flags after an upload.
+    const QString held = cell(group, PC::Value, "Pn81D");
     w.ReplaceValueInCell(qint16(valueRow(group, "Pn81D")), "3.000");
-    EXPECT_EQ(cell(group, PC::Value, "Pn81D"), "2.000");
+    EXPECT_EQ(cell(group, PC::Value, "Pn81D"), held);
     w.PostUpload();
     EXPECT_TRUE(w.NotCommitted());
     EXPECT_FALSE(w.IsDirty());

@@ -191,7 +191,7 @@ TEST_F(PropertyGroupTest, CancelRereadsTheSavedValues) {
     EXPECT_FALSE(group.IsDirty());
 }
 
-TEST_F(PropertyGroupTest, ClosingRaisesClosedThenAddsTheWindowsDirtyFlag) {
+TEST_F(PropertyGroupTest, ClosingRaisesClosedAndLeavesTheDownloadFlagAsTheProjectHasIt) {
     writeDatabases();
     TestInterface& group = makeInterface();
     read(group);
@@ -199,16 +199,17 @@ TEST_F(PropertyGroupTest, ClosingRaisesClosedThenAddsTheWindowsDirtyFlag) {
     QObject::connect(KindSignals::of(&group), &KindSignals::closed,
                      [&] { dirtyWhenClosed = group.IsDirty(); });
 
-    // An applied change is the group's own until it is downloaded: closing never clears it.
+    // An applied change is the group's own until it is downloaded: closing never clears it. What
+    // the window showed and did not hand over is not the project's: closing never adds it.
     const struct {
-        bool group, window, after;
-    } cases[] = {{false, true, true}, {true, false, true}, {false, false, false}};
+        bool group, window;
+    } cases[] = {{false, true}, {true, false}, {false, false}, {true, true}};
     for (const auto& c : cases) {
         group.setIsDirty(c.group);
         window->setIsDirty(c.window);
         emit window->events().WindowClosed();
-        EXPECT_EQ(dirtyWhenClosed, c.group) << "the flag changes after the event";
-        EXPECT_EQ(group.IsDirty(), c.after);
+        EXPECT_EQ(dirtyWhenClosed, c.group);
+        EXPECT_EQ(group.IsDirty(), c.group) << c.window;
     }
 }
 

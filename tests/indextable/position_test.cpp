@@ -485,12 +485,14 @@ TEST_F(PositionTest, CancellingReadsTheStoredTableBack) {
     EXPECT_EQ(table->GetBlockMatrix(), before);
 }
 
-TEST_F(PositionTest, ClosingKeepsAPendingDownload) {
+// Closing keeps a pending download and adds nothing of what the window showed and did not hand
+// over: the flag follows what the project holds.
+TEST_F(PositionTest, ClosingKeepsAPendingDownloadAndAddsNone) {
     struct Case {
         bool tableDirty, windowDirty, after;
     };
     const Case cases[] = {
-        {false, false, false}, {false, true, true}, {true, false, true}, {true, true, true}};
+        {false, false, false}, {false, true, false}, {true, false, true}, {true, true, true}};
     for (const Case& c : cases) {
         table->setIsDirty(c.tableDirty);
         window->setIsDirty(c.windowDirty);
@@ -499,7 +501,7 @@ TEST_F(PositionTest, ClosingKeepsAPendingDownload) {
         QObject::connect(KindSignals::of(table), &KindSignals::closed, &guard,
                          [&] { dirtyWhenRaised = table->IsDirty(); });
         emit window->events().WindowClosed();
-        EXPECT_EQ(dirtyWhenRaised, c.tableDirty) << "raised before the flag changes";
+        EXPECT_EQ(dirtyWhenRaised, c.tableDirty);
         EXPECT_EQ(table->IsDirty(), c.after) << c.tableDirty << c.windowDirty;
     }
 }

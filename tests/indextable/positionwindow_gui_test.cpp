@@ -2,6 +2,7 @@
 #include "indextable/frmDialogEvent.h"
 #include "indextable/frmDialogPOut.h"
 #include "indextable/frmDialogPosition.h"
+#include "support/CloseBox.h"
 #include "support/KindSignals.h"
 
 #include <QClipboard>
@@ -355,7 +356,7 @@ TEST_F(PositionWindowTest, ApplyCompletesMovelessStepsOrNamesTheFirstIncompleteO
     EXPECT_EQ(s(stored(0, "RSPD")), "1.000");
 }
 
-TEST_F(PositionWindowTest, CancelAsksWhileChangesArePendingAndClosingTheFrameAsksNothing) {
+TEST_F(PositionWindowTest, CancelAsksWhileChangesArePendingAndClosesAtOnceWithoutThem) {
     QSignalSpy closed(KindSignals::of(table), &KindSignals::closed);
     ASSERT_TRUE(grid->enterText(1, Col::Label, QStringLiteral("Feed")));
     messages.answer(vb::vbNo);
@@ -367,25 +368,58 @@ TEST_F(PositionWindowTest, CancelAsksWhileChangesArePendingAndClosingTheFrameAsk
     EXPECT_TRUE(frm->isLoaded());
     EXPECT_EQ(s(cell(Col::Label, 1)), "Feed");
 
-    // The close box: no question, the window goes, its flags stay for the next showing.
-    frm->frame()->close();
-    EXPECT_FALSE(frm->isLoaded());
-    EXPECT_EQ(closed.count(), 1);
-    EXPECT_TRUE(table->IsDirty());
-    EXPECT_EQ(WindowList::findByType(QStringLiteral("frmPosition")), nullptr);
-    ASSERT_TRUE(table->Show_Position());
-    EXPECT_TRUE(frm->cmdApply()->isEnabled());
-
     messages.answer(vb::vbYes);
     frm->cmdCancel()->click();
     EXPECT_FALSE(frm->isLoaded());
-    EXPECT_EQ(closed.count(), 2);
+    EXPECT_EQ(closed.count(), 1);
     EXPECT_EQ(s(cell(Col::Label, 1)), ""); // read back from the project
     EXPECT_FALSE(frm->NotCommitted());
+    EXPECT_FALSE(table->IsDirty());
 
     // Nothing pending: Cancel closes at once.
     ASSERT_TRUE(table->Show_Position());
     frm->cmdCancel()->click();
+    EXPECT_FALSE(frm->isLoaded());
+    EXPECT_EQ(messages.boxes().size(), 2);
+}
+
+// The close box does what Cancel does: with changes pending it asks; No keeps the window with its
+// changes, Yes drops them, and the window opens again on the step the project holds.
+TEST_F(PositionWindowTest, TheCloseBoxAsksAsCancelDoesAndDropsTheChangesOnYes) {
+    putStep(3, {"DONE", "I+45.000", "10.000", "-", "1.000", "NNNNN", "IT100", "1", "END"});
+    ASSERT_TRUE(table->SaveToDB());
+    ASSERT_EQ(s(stored(2, "Position")), "I+45.000");
+    table->setIsDirty(false);
+    QSignalSpy closed(KindSignals::of(table), &KindSignals::closed);
+
+    ASSERT_TRUE(grid->enterText(3, Col::Position, QStringLiteral("I+30.000")));
+    ASSERT_TRUE(grid->enterText(3, Col::Label, QStringLiteral("FERTIG")));
+    messages.answer(vb::vbNo);
+    ASSERT_TRUE(CloseBox::press(frm));
+    ASSERT_EQ(messages.boxes().size(), 1);
+    EXPECT_EQ(s(messages.boxes()[0].text),
+              "Modified values will be lost if changes are cancelled!\rDo you wish to discard changes?");
+    EXPECT_EQ(messages.boxes()[0].style, vb::vbYesNo | vb::vbQuestion);
+    EXPECT_TRUE(frm->isLoaded());
+    EXPECT_EQ(closed.count(), 0);
+    EXPECT_EQ(s(cell(Col::Label, 3)), "FERTIG");
+    EXPECT_EQ(s(cell(Col::Position, 3)), "I+30.000");
+    EXPECT_TRUE(frm->cmdApply()->isEnabled());
+
+    messages.answer(vb::vbYes);
+    ASSERT_TRUE(CloseBox::press(frm));
+    EXPECT_FALSE(frm->isLoaded());
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_FALSE(table->IsDirty());
+    EXPECT_EQ(s(stored(2, "Position")), "I+45.000");
+
+    ASSERT_TRUE(table->Show_Position());
+    EXPECT_EQ(s(grid->cellText(3, Col::Label)), "DONE");
+    EXPECT_EQ(s(grid->cellText(3, Col::Position)), "I+45.000");
+    EXPECT_FALSE(frm->cmdApply()->isEnabled());
+
+    // Nothing pending: no question.
+    ASSERT_TRUE(CloseBox::press(frm));
     EXPECT_FALSE(frm->isLoaded());
     EXPECT_EQ(messages.boxes().size(), 2);
 }

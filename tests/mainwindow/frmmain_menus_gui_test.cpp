@@ -492,14 +492,14 @@ TEST(FrameMenus, TheBarPlacesEachMenuAsItIsAfterTheProjectMenusAreShownOrHidden)
     }
 }
 
-TEST(FrameToolbars, UndoAndRedoToolsStayEnabledWhileTheirItemsStayHidden) {
+TEST(FrameToolbars, UndoAndRedoToolsStayDisabledAsTheirHiddenItems) {
     frmMain w;
     w.modules().DisplayFullMenuBar(false);
     w.modules().DisplayFullModuleToolBar(false);
     w.EnableInitialMenuOptions(true);
     w.mnuEdit_Click();
-    EXPECT_TRUE(w.menus().tool(QStringLiteral("Undo"))->isEnabled());
-    EXPECT_TRUE(w.menus().tool(QStringLiteral("Redo"))->isEnabled());
+    EXPECT_FALSE(w.menus().tool(QStringLiteral("Undo"))->isEnabled());
+    EXPECT_FALSE(w.menus().tool(QStringLiteral("Redo"))->isEnabled());
     EXPECT_FALSE(w.menus().menuItem(QStringLiteral("mnuEditUndo"))->isVisible());
     EXPECT_FALSE(w.menus().menuItem(QStringLiteral("mnuEditRedo"))->isVisible());
     // Their shortcuts reach nothing: the items are hidden.

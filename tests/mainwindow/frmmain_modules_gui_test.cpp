@@ -178,7 +178,7 @@ TEST(FrameEnabling, MenusAndToolsFollowProjectAndOnlineState) {
             EXPECT_EQ(f.w.menus().tool(QString::fromLatin1(key))->isEnabled(), toolExpect(key, r.linkTools))
                 << key;
         for (const char* key : {"Undo", "Redo"})
-            EXPECT_TRUE(f.w.menus().tool(QString::fromLatin1(key))->isEnabled()) << key;
+            EXPECT_FALSE(f.w.menus().tool(QString::fromLatin1(key))->isEnabled()) << key;
     }
 }
 

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -433,6 +434,34 @@ TEST_F(ToolWindowsTest, EditCommandsFollowTheActiveTablesPermissions) {
                   log.only(QStringLiteral(".Paste")),
               (QStringList{QStringLiteral("Position.Cut"), QStringLiteral("Position.Copy"),
                            QStringLiteral("Zone.Copy"), QStringLiteral("Position.Paste")}));
+}
+
+// The Undo and Redo tools are as their Edit items are, which nothing enables: they do not look as
+// if they did something, after a paste from the menu or the tool nor after every menu dropped down.
+TEST_F(ToolWindowsTest, TheUndoAndRedoToolsAreEnabledExactlyWhenTheirEditItemsAre) {
+    const auto sameAsItems = [this](const char* after) {
+        for (const auto& [tool, item] : {std::pair{"Undo", "mnuEditUndo"}, std::pair{"Redo", "mnuEditRedo"}})
+            EXPECT_EQ(w.menus().tool(QLatin1String(tool))->isEnabled(),
+                      w.menus().menuItem(QLatin1String(item))->isEnabled())
+                << tool << " after " << after;
+    };
+    sameAsItems("opening the project");
+    ActiveChild zones(QStringLiteral("frmZone"));
+    auto* zone = static_cast<ZoneW*>(w.state().CurrentProject()->Zone());
+    zone->canCopy = zone->canPaste = true;
+    w.UpdateEditIconToolButtons();
+    emit w.menus().menu(QStringLiteral("mnuEdit"))->aboutToShow();
+    w.menus().menuItem(QStringLiteral("mnuEditPaste"))->trigger();
+    sameAsItems("Edit > Paste");
+    w.menus().tool(QStringLiteral("Paste"))->trigger();
+    sameAsItems("the Paste tool");
+    for (const QString& name : w.menus().menuItemNames())
+        if (QMenu* menu = w.menus().menu(name))
+            emit menu->aboutToShow();
+    sameAsItems("every menu dropped down");
+    EXPECT_EQ(log.only(QStringLiteral("Zone.Paste")), (QStringList{"Zone.Paste", "Zone.Paste"}));
+    EXPECT_FALSE(w.menus().tool(QStringLiteral("Undo"))->isEnabled());
+    EXPECT_FALSE(w.menus().tool(QStringLiteral("Redo"))->isEnabled());
 }
 
 TEST_F(ToolWindowsTest, UndoAndRedoChangeNothing) {

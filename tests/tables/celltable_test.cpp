@@ -374,7 +374,8 @@ TEST_F(CellTableTest, WindowEvents) {
     emit events.ChangeCanceled();
     EXPECT_EQ(s(t.zoneCell(ZoneColumn::Upper, 1)), "2");
 
-    // Closing raises closed first and never forgets a pending download.
+    // Closing raises closed first, never forgets a pending download and never adds what the
+    // window showed and did not hand over.
     bool dirtyWhenClosed = false;
     QObject::connect(KindSignals::of(t.zone), &KindSignals::closed,
                      [&] { dirtyWhenClosed = t.zone->IsDirty(); });
@@ -385,7 +386,7 @@ TEST_F(CellTableTest, WindowEvents) {
 
     t.jogWindow->setIsDirty(true);
     emit t.jogWindow->events().WindowClosed();
-    EXPECT_TRUE(t.jog->IsDirty());
+    EXPECT_FALSE(t.jog->IsDirty());
 }
 
 TEST_F(CellTableTest, ACommaLocaleReadsAndWritesItsOwnSeparator) {

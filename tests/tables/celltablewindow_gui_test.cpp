@@ -10,6 +10,7 @@
 #include "project/clsPL2Project.h"
 #include "shared/BlockMatrixGrid.h"
 #include "shared/Columns.h"
+#include "support/CloseBox.h"
 #include "support/KindSignals.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestEnvironment.h"
@@ -28,6 +29,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -232,6 +234,93 @@ TEST_F(CellTableWindowTest, RefusedValuesShowTheirMessageAndKeepTheCell) {
     messages.clear();
     EXPECT_TRUE(jogForm->vsFG()->enterText(1, JogColumn::Speed, QStringLiteral("0.017")));
     EXPECT_TRUE(messages.boxes().isEmpty());
+}
+
+// Every spelling of a number the check accepts is entered as the number it is: one that changes
+// the value is shown, marked, offered for Apply and stored as that number, typed in the editor or
+// entered otherwise; one that only spells the value shown again changes nothing; one the check
+// does not take is refused and the cell keeps its text.
+TEST_F(CellTableWindowTest, EverySpellingOfANumberIsEnteredAsThatNumberOrRefused) {
+    struct Window {
+        const char* name;
+        CellTableForm* form;
+        ProjectItem* owner;
+        int col;
+        const char* table;
+        const char* userField;
+        const char* countField;
+        const char* counts; // 1000 in device units
+    };
+    const Window windows[] = {
+        {"zone", zoneForm, zone, ZoneColumn::Upper, "tblZone", "UpperLimit", "ControllerUpperLimit",
+         "1000000"},
+        {"jog", jogForm, jog, JogColumn::Speed, "tblJog", "Speed", "ControllerValue", "60000"},
+    };
+    const char* const changing[] = {"1e3", "1E3", "1e+3", "+1e3", " 1e3 ", "1.0e3", "10e2", "1000.0004"};
+    const char* const same[] = {"1e3", "1000", "1.000e3", "1000.0002"};
+    const char* const refused[] = {"1e3x", "e3", "1e", "0x10", "1,000", "inf", "nan", "1e999"};
+    const auto fresh = [this](const Window& w) {
+        if (w.form->isLoaded()) {
+            messages.answer(vb::vbYes);
+            w.form->cmdCancel()->click();
+        }
+        if (w.form == zoneForm)
+            putZone(2, "1.000", "5.000");
+        else
+            jog->LoadFromProject()->setCell(JogColumn::Speed, 2, QStringLiteral("5.000"));
+        BlockMatrixGrid* grid = w.form == zoneForm ? showZone() : showJog();
+        EXPECT_FALSE(w.form->cmdApply()->isEnabled());
+        return grid;
+    };
+    for (const Window& w : windows) {
+        SCOPED_TRACE(w.name);
+        for (const char* typed : changing) {
+            SCOPED_TRACE(typed);
+            BlockMatrixGrid* grid = fresh(w);
+            messages.clear();
+            ASSERT_TRUE(grid->enterText(2, w.col, QLatin1String(typed)));
+            EXPECT_TRUE(messages.boxes().isEmpty());
+            EXPECT_EQ(s(grid->cellText(2, w.col)), "1000.000");
+            EXPECT_TRUE(w.form->cmdApply()->isEnabled());
+            w.form->cmdApply()->click();
+            EXPECT_EQ(s(stored(w.table, 1, w.userField)), "1000.000");
+            EXPECT_EQ(s(stored(w.table, 1, w.countField)), w.counts);
+            EXPECT_EQ(s(stored(w.table, 1, "Dirty")), "1");
+        }
+        // Typed in the cell's editor and left with Tab or Return, as the user enters it.
+        for (const Qt::Key leave : {Qt::Key_Tab, Qt::Key_Return}) {
+            BlockMatrixGrid* grid = fresh(w);
+            grid->setFocus();
+            grid->setCurrentCell(3, w.col);
+            grid->setCurrentCell(2, w.col);
+            for (const QChar c : QStringLiteral("1e3"))
+                QTest::keyClicks(QApplication::focusWidget(), QString(c));
+            QTest::keyClick(QApplication::focusWidget(), leave);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return w.form->cmdApply()->isEnabled(); })) << leave;
+            EXPECT_EQ(s(grid->cellText(2, w.col)), "1000.000") << leave;
+        }
+        {
+            BlockMatrixGrid* grid = fresh(w);
+            ASSERT_TRUE(grid->enterText(2, w.col, QStringLiteral("1000")));
+            w.form->cmdApply()->click();
+            ASSERT_FALSE(w.form->cmdApply()->isEnabled());
+            for (const char* typed : same) {
+                ASSERT_TRUE(grid->enterText(2, w.col, QLatin1String(typed))) << typed;
+                EXPECT_EQ(s(grid->cellText(2, w.col)), "1000.000") << typed;
+                EXPECT_FALSE(w.form->cmdApply()->isEnabled()) << typed;
+            }
+        }
+        for (const char* typed : refused) {
+            SCOPED_TRACE(typed);
+            BlockMatrixGrid* grid = fresh(w);
+            messages.clear();
+            messages.answer(vb::vbOK);
+            EXPECT_FALSE(grid->enterText(2, w.col, QLatin1String(typed)));
+            EXPECT_EQ(messages.boxes().size(), 1);
+            EXPECT_EQ(s(grid->cellText(2, w.col)), "5.000");
+            EXPECT_FALSE(w.form->cmdApply()->isEnabled());
+        }
+    }
 }
 
 TEST_F(CellTableWindowTest, AJogSpeedIsMarkedAtOnceAndEmptyingAValueIsStoredWithoutAMark) {
@@ -470,9 +559,8 @@ TEST_F(CellTableWindowTest, TabAndShiftTabMoveOneJogSpeed) {
     EXPECT_EQ(at(grid), Pos(5, JogColumn::Speed));
 }
 
-TEST_F(CellTableWindowTest, CancelAsksWhileChangesArePendingAndClosingAsksNothing) {
+TEST_F(CellTableWindowTest, CancelAsksWhileChangesArePendingAndClosesAtOnceWithoutThem) {
     BlockMatrixGrid* grid = showZone();
-    QSignalSpy closed(KindSignals::of(zone), &KindSignals::closed);
     ASSERT_TRUE(grid->enterText(1, ZoneColumn::Lower, QStringLiteral("1")));
     ASSERT_TRUE(grid->enterText(1, ZoneColumn::Upper, QStringLiteral("2")));
     messages.answer(vb::vbNo);
@@ -483,21 +571,14 @@ TEST_F(CellTableWindowTest, CancelAsksWhileChangesArePendingAndClosingAsksNothin
     EXPECT_EQ(messages.boxes()[0].buttons(), vb::vbYesNo);
     EXPECT_EQ(messages.boxes()[0].icon(), vb::vbQuestion);
     EXPECT_TRUE(zoneForm->isLoaded());
-
-    // The close box asks nothing; the flags stay for the next showing.
-    zoneForm->frame()->close();
-    EXPECT_FALSE(zoneForm->isLoaded());
-    EXPECT_EQ(closed.count(), 1);
-    EXPECT_TRUE(zone->IsDirty());
-    EXPECT_EQ(WindowList::findByType(QStringLiteral("frmZone")), nullptr);
-    showZone();
-    EXPECT_TRUE(zoneForm->cmdApply()->isEnabled());
+    EXPECT_EQ(s(zoneCell(ZoneColumn::Lower, 1)), "1.000");
 
     messages.answer(vb::vbYes);
     zoneForm->cmdCancel()->click();
     EXPECT_FALSE(zoneForm->isLoaded());
     EXPECT_EQ(s(zoneCell(ZoneColumn::Lower, 1)), ""); // read back from the project
     EXPECT_FALSE(zoneForm->NotCommitted());
+    EXPECT_FALSE(zone->IsDirty());
 
     // Nothing pending: Cancel closes at once. OK accepts and closes.
     showZone();
@@ -512,6 +593,78 @@ TEST_F(CellTableWindowTest, CancelAsksWhileChangesArePendingAndClosingAsksNothin
     EXPECT_EQ(applied.count(), 1);
     EXPECT_FALSE(zoneForm->isLoaded());
     EXPECT_EQ(s(stored("tblZone", 1, "UpperLimit")), "2.000");
+}
+
+// The close box does what Cancel does: with changes pending it asks; No keeps the window and its
+// changes, Yes drops them, and the window opens again on what the project holds. The table's
+// download flag follows the project, not what the window showed.
+TEST_F(CellTableWindowTest, TheCloseBoxAsksAsCancelDoesAndDropsTheChangesOnYes) {
+    putZone(3, "5.000", "6.000");
+    ASSERT_TRUE(zone->SaveToDB());
+    jog->LoadFromProject()->setCell(JogColumn::Speed, 4, QStringLiteral("7.000"));
+    ASSERT_TRUE(jog->SaveToDB());
+    zone->setIsDirty(false);
+    jog->setIsDirty(false);
+    const struct {
+        const char* name;
+        ProjectItem* owner;
+        CellTableForm* form;
+        std::function<BlockMatrixGrid*()> show;
+        int row;
+        int col;
+        const char* typed;
+        const char* shown;
+        const char* held;
+    } windows[] = {
+        {"zone", zone, zoneForm, [this] { return showZone(); }, 3, ZoneColumn::Upper, "130", "130.000",
+         "6.000"},
+        {"jog", jog, jogForm, [this] { return showJog(); }, 4, JogColumn::Speed, "1e3", "1000.000", "7.000"},
+    };
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.name);
+        messages.clear();
+        QSignalSpy closed(KindSignals::of(w.owner), &KindSignals::closed);
+        BlockMatrixGrid* grid = w.show();
+        ASSERT_TRUE(grid->enterText(w.row, w.col, QLatin1String(w.typed)));
+        ASSERT_TRUE(w.form->cmdApply()->isEnabled());
+
+        messages.answer(vb::vbNo);
+        ASSERT_TRUE(CloseBox::press(w.form));
+        ASSERT_EQ(messages.boxes().size(), 1);
+        EXPECT_EQ(s(messages.boxes()[0].text),
+                  "Modified values will be lost if changes are cancelled!\rDo you wish to discard changes?");
+        EXPECT_EQ(messages.boxes()[0].style, vb::vbYesNo | vb::vbQuestion);
+        EXPECT_TRUE(w.form->isLoaded());
+        EXPECT_TRUE(w.form->isVisible());
+        EXPECT_EQ(closed.count(), 0);
+        EXPECT_EQ(s(grid->cellText(w.row, w.col)), w.shown);
+        EXPECT_TRUE(w.form->cmdApply()->isEnabled());
+
+        messages.answer(vb::vbYes);
+        ASSERT_TRUE(CloseBox::press(w.form));
+        EXPECT_EQ(messages.boxes().size(), 2);
+        EXPECT_FALSE(w.form->isLoaded());
+        EXPECT_EQ(closed.count(), 1);
+        EXPECT_FALSE(w.owner->IsDirty());
+        EXPECT_FALSE(w.owner->NeedsSaving());
+
+        grid = w.show();
+        EXPECT_EQ(s(grid->cellText(w.row, w.col)), w.held);
+        EXPECT_FALSE(w.form->cmdApply()->isEnabled());
+        EXPECT_FALSE(w.form->NotCommitted());
+
+        // Nothing pending: the close box closes without a question, and what the window showed
+        // without it being a change (one limit of a zone) goes too.
+        if (w.form == zoneForm) {
+            ASSERT_TRUE(grid->enterText(6, ZoneColumn::Lower, QStringLiteral("9")));
+        }
+        ASSERT_TRUE(CloseBox::press(w.form));
+        EXPECT_EQ(messages.boxes().size(), 2);
+        EXPECT_FALSE(w.form->isLoaded());
+        if (w.form == zoneForm) {
+            EXPECT_EQ(s(zoneCell(ZoneColumn::Lower, 6)), "");
+        }
+    }
 }
 
 TEST_F(CellTableWindowTest, AfterAnUploadApplyIsOfferedButNothingIsSaved) {
