@@ -12,6 +12,7 @@
 #include "shared/BlockMatrixGrid.h"
 #include "shared/Columns.h"
 #include "shared/ModalWindow.h"
+#include "shared/UnitConversion.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -414,8 +415,14 @@ bool frmEditor::ValidateEdit(int row, int col, QString& entry, const QString& ol
                 ok = m_rules.IsHexDataValid(row, entry, oldText, message);
             } else if (EditorEntryRules::unitKindOf(pn, kind)) {
                 ok = m_rules.IsFloatDataValid(row, entry, message, &restore);
-                if (ok)
+                // Shown as the device gets it, in whole device units.
+                if (ok && m_owner->project()) {
+                    UnitConversion::UnitScale scale = UnitConversion::UnitScale::of(*m_owner->project());
+                    scale.resolution = Resolution();
+                    entry = UnitConversion::shownAsSent(entry, kind, scale);
+                } else if (ok) {
                     entry = Utility::utility()->ChangeIndividualResolution(entry, Resolution());
+                }
             } else {
                 ok = m_rules.IsLongDataValid(row, entry, message, &restore);
                 if (ok)

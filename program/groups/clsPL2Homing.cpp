@@ -257,10 +257,15 @@ bool clsPL2Homing::ReadFromDB() {
 }
 
 QString clsPL2Homing::GetHomingOffset() {
-    Database db = Database::open(SaveDBPath());
-    Recordset rs = db.OpenRecordset(MiscRecords::kTable);
     const MechanicalSystemItem* mechanical = Project().MechanicalSystem();
     const qint16 digits = mechanical ? mechanical->Resolution() : Project().Resolution();
+    // The offset is the axis's Pn81D as the group holds it, so that every way the value changes
+    // (the window, an upload, the parameter editor, this dialog) shows in the dialog too.
+    for (int row = 1; row <= iRowsInArray; ++row)
+        if (cell(PC::Pn, row) == Pn81D)
+            return Utility::utility()->ChangeIndividualResolution(cell(PC::Value, row), digits);
+    Database db = Database::open(SaveDBPath());
+    Recordset rs = db.OpenRecordset(MiscRecords::kTable);
     QString offset;
     if (findOffsetRecord(rs)) {
         const QVariant value = rs.Fields(QStringLiteral("value"));

@@ -6,8 +6,9 @@
 #include <optional>
 
 /// The indexer's homing settings: Pn81D (the home offset), Pn823 (the homing method), Pn824 and
-/// the speeds and distance Pn825 to Pn828 on the property-grid window, and the project's home
-/// offset as last typed in the home-position dialog (`tblMisc` "homing offset").
+/// the speeds and distance Pn825 to Pn828 on the property-grid window. The home-position dialog
+/// shows and sets the same home offset, Pn81D; the offset last set through it is also kept as
+/// typed (`tblMisc` "homing offset").
 ///
 /// - Pn81D and Pn828 are distances, Pn825 to Pn827 speeds: shown and typed in user units at the
 ///   project's resolution, stored and sent as device counts. A value beyond the device range is
@@ -31,6 +32,8 @@ public:
     /// refuses such an entry) among the faults the project shows when it opens.
     bool ReadFromDB() override;
 
+    /// Pn81D's value with the mechanical system's decimals; the stored "homing offset" only for a
+    /// group without a Pn81D row.
     QString GetHomingOffset() override;
     bool SetHomingOffset(const QString& strValue) override;
     /// Reads Pn81D from the device: the row (and the open window) shows it in user units, marked

@@ -236,9 +236,10 @@ void frmHomePosition::cmdUpdate_Click() {
             m_txtOffset->setFocus();
             return;
         }
+        // No is the default, as for the other questions that change the module at once.
         if (MsgBox(QStringLiteral("Caution!  This action will set the home offset position!") + CR +
                        QStringLiteral("Do you wish to proceed?"),
-                   vb::vbYesNo | vb::vbExclamation) != vb::vbYes)
+                   vb::vbYesNo | vb::vbExclamation | vb::vbDefaultButton2) != vb::vbYes)
             return;
         m_session.UpdateStatusText(QStringLiteral("Home Offset Position Updating"));
         if (!toCounts(m_txtOffset->text(), dblCFDistance, lngOffset))

@@ -17,9 +17,10 @@ class clsPL2Pelta2;
 class clsPL2Project;
 
 /// "Home Position": sets the home offset of the connected axis, typed in the project's distance
-/// units, and clears the position of an absolute encoder. The offset goes to the device in whole
-/// counts; once the device took it, the homing group reads Pn81D back and stores the typed text in
-/// the project. Made for one use by the main window's Tools > Home Position.
+/// units, and clears the position of an absolute encoder. It opens on the project's home offset,
+/// Pn81D as the homing group holds it. The offset goes to the device in whole counts; once the
+/// device took it, the homing group reads Pn81D back and the typed text is kept in the project.
+/// Made for one use by the main window's Tools > Home Position.
 class frmHomePosition : public QDialog, public HomePositionDialog {
     Q_OBJECT
 public:

@@ -588,7 +588,13 @@ bool frmProperties::ValidateEdit(int row, int col, QString& entry) {
                 accepted = false;
                 return;
             }
-            entry = Utility::utility()->ChangeIndividualResolution(entry, Resolution());
+            // A distance or speed shows what the device gets for it, in whole device units.
+            UnitKind kind;
+            UnitConversion::UnitScale scale = UnitConversion::UnitScale::of(m_project);
+            scale.resolution = Resolution();
+            entry = EditorEntryRules::unitKindOf(cell(PC::Pn, row), kind)
+                        ? UnitConversion::shownAsSent(entry, kind, scale)
+                        : Utility::utility()->ChangeIndividualResolution(entry, Resolution());
             return;
         }
         const QString pn = cell(PC::Pn, row);

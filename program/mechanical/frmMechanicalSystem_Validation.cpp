@@ -9,6 +9,7 @@
 #include "platform/UtilityBinding.h"
 #include "shared/BlockMatrixGrid.h"
 #include "shared/Columns.h"
+#include "shared/UnitConversion.h"
 
 #include <QComboBox>
 #include <QLocale>
@@ -127,7 +128,13 @@ bool frmMechanicalSystem::ValidateValue(QString& strError, bool& blnRestore, Res
             blnRestore = true;
             return false;
         }
-        m_editText = Utility::utility()->ChangeIndividualResolution(m_editText, Resolution());
+        // Shown as the device gets it, in whole device units.
+        UnitConversion::UnitScale scale;
+        scale.distance = factorOf(UnitKind::Distance);
+        scale.speed = factorOf(UnitKind::Speed);
+        scale.acceleration = factorOf(UnitKind::Acceleration);
+        scale.resolution = Resolution();
+        m_editText = UnitConversion::shownAsSent(m_editText, kind, scale);
         return true;
     }
     if (pn == QLatin1String("Pn82F.0")) {

@@ -17,4 +17,31 @@ bool findNamed(Recordset& rs, const QString& name) {
     return false;
 }
 
+namespace {
+void fromTheFirst(Recordset& rs) {
+    if (rs.RecordCount() > 0)
+        rs.MoveFirst();
+}
+} // namespace
+
+QString valueOf(Recordset& rs, const QString& name) {
+    fromTheFirst(rs);
+    if (!findNamed(rs, name) || rs.isNull(QStringLiteral("value")))
+        return QString();
+    return rs.text(QStringLiteral("value"));
+}
+
+void store(Recordset& rs, const QString& name, const QString& value) {
+    fromTheFirst(rs);
+    if (findNamed(rs, name)) {
+        rs.Edit();
+    } else {
+        rs.AddNew();
+        rs.setField(QStringLiteral("PropertyName"), name);
+    }
+    // No value is the empty text, never a missing one.
+    rs.setField(QStringLiteral("value"), value.isNull() ? QStringLiteral("") : value);
+    rs.Update();
+}
+
 } // namespace MiscRecords

@@ -228,10 +228,11 @@ public:
     void SystemAndResolutionChanged(qint16 intDigits, float) override { ChangeResolution(intDigits); }
     virtual void UpdateUnitsDisplayed() = 0;
 
-    /// The home offset the project keeps (`tblMisc` "homing offset", in user distance units),
-    /// rounded to the mechanical system's decimals; "" when the project has no such record.
+    /// The home offset the project keeps, Pn81D as the group holds it (in user distance units),
+    /// rounded to the mechanical system's decimals.
     virtual QString GetHomingOffset() = 0;
-    /// Stores `strValue` unchanged as the project's home offset; true also without the record.
+    /// Stores `strValue` unchanged as the offset last set through the home-position dialog
+    /// (`tblMisc` "homing offset"); true also without the record.
     virtual bool SetHomingOffset(const QString& strValue) = 0;
     /// Reads Pn81D from the device into the group (and its open window) and the editor's table;
     /// false, changing nothing, when the read fails.

@@ -67,4 +67,15 @@ QString countsToUnits(qint32 counts, UnitKind kind, const UnitScale& scale) {
                                                           scale.resolution);
 }
 
+QString shownAsSent(const QString& userText, UnitKind kind, const UnitScale& scale) {
+    const QString rounded = Utility::utility()->ChangeIndividualResolution(userText, scale.resolution);
+    const double factor = scale.factor(kind);
+    if (factor == 0.0 || !std::isfinite(factor))
+        return rounded;
+    const CountsResult result = unitsToCounts(rounded, kind, scale);
+    if (!result.ok())
+        return rounded;
+    return result.clamped() ? result.text : countsToUnits(result.counts, kind, scale);
+}
+
 } // namespace UnitConversion

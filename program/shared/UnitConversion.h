@@ -64,4 +64,12 @@ QString numberText(double value);
 /// library's fixed-decimal form). A zero factor raises run-time error 11 "Division by zero".
 QString countsToUnits(qint32 counts, UnitKind kind, const UnitScale& scale);
 
+/// The text an accepted entry of a user-unit value is shown with: the entry with the scale's
+/// decimals, then the user text of the whole counts the device gets for it. A speed or
+/// acceleration unit need not be a power of ten of the device's (60 device units a speed unit at
+/// three decimals in seconds), so 12.3456 shows as 12.350, the 741 units sent. A text that is no
+/// number, or a kind without a factor, only gets the decimals; a value beyond the device range
+/// shows the limit it is stored at.
+QString shownAsSent(const QString& userText, UnitKind kind, const UnitScale& scale);
+
 } // namespace UnitConversion

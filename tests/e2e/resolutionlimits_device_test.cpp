@@ -1,11 +1,18 @@
-// The software travel limits through a change of the programming resolution, against the fake
-// module: uploaded limits keep their place on the axis, as every other position does, and Download
-// New sends them in the new counts.
+// The software travel limits through a change of the programming resolution and of the machine,
+// against the fake module: uploaded limits keep their place on the axis, as every other position
+// does, and Download New sends them in the new counts; an axis that turns rotary and back to
+// linear gets its linear limits back, also from the saved project, and is told when none are
+// known.
 
 #include "e2e/ProgramFixture.h"
+#include "groups/frmProperties.h"
 #include "mainwindow/ModuleController.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTimer>
 
 namespace {
@@ -27,6 +34,63 @@ protected:
         });
         trigger("mnuToolsIndexerMechanicalSystem");
         return edited;
+    }
+    /// The mechanical system window: the machine `system` chosen, the distance unit `units` and,
+    /// when given, the resolution `digits` typed, then OK.
+    void changeSystem(int system, const QString& units, const QString& digits = QString()) {
+        w->modules().mnuModuleIndexer_Click();
+        QTimer::singleShot(0, [&] {
+            frmMechanicalSystem* frm = nullptr;
+            for (QWidget* widget : QApplication::allWidgets())
+                if (auto* shown = qobject_cast<frmMechanicalSystem*>(widget); shown && shown->isVisible())
+                    frm = shown;
+            ASSERT_NE(frm, nullptr);
+            frm->cmbSystem()->setCurrentIndex(system);
+            emit frm->cmbSystem()->activated(system);
+            EXPECT_TRUE(frm->vsFG()->enterText(frm->rowOf(QStringLiteral("Pn82E.0")), 3, units));
+            if (!digits.isEmpty()) {
+                EXPECT_TRUE(frm->vsFG()->enterText(frm->rowOf(QStringLiteral("Pn82D")), 3, digits));
+            }
+            frm->cmdOK()->click();
+        });
+        trigger("mnuToolsIndexerMechanicalSystem");
+    }
+    /// The over-travel window: each Pn of `values` gets its text, then OK.
+    void setOverTravel(const QList<std::pair<QString, QString>>& values) {
+        w->modules().mnuModuleIndexer_Click();
+        trigger("mnuToolsIndexerOverTravel");
+        frmProperties* frm = nullptr;
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* shown = qobject_cast<frmProperties*>(widget);
+                shown && shown->isVisible() && shown->caption() == QLatin1String("Over Travel Configuration"))
+                frm = shown;
+        ASSERT_NE(frm, nullptr);
+        for (const auto& [pn, text] : values) {
+            int row = 0;
+            for (int r = 1; r <= frm->vsFG()->rows(); ++r)
+                if (frm->vsFG()->cellText(r, 1) == pn)
+                    row = r;
+            EXPECT_TRUE(frm->vsFG()->enterText(row, 3, text)) << pn.toStdString();
+        }
+        frm->cmdOK()->click();
+    }
+    /// Runs each statement on the closed project file `file`, as a hand edit or an older program
+    /// would leave it.
+    static void editFile(const QString& file, const QStringList& statements) {
+        bool ok = true;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("hand"));
+            db.setDatabaseName(file);
+            ok = db.open();
+            for (const QString& sql : statements) {
+                QSqlQuery q(db);
+                ok = ok && q.exec(sql);
+                EXPECT_TRUE(ok) << sql.toStdString();
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("hand"));
+        ASSERT_TRUE(ok);
     }
     /// The shown value of `pn` in the over-travel group and in the parameter editor, "|"-joined.
     QString limit(const QString& pn) const {
@@ -114,6 +178,152 @@ TEST_F(ResolutionLimits, UploadedLimitsKeepTheirPlaceThroughAResolutionChange) {
         EXPECT_EQ(host.engine().parameter(QStringLiteral("81B")), QLatin1String(c.sentUpper));
         EXPECT_EQ(host.engine().parameter(QStringLiteral("81C")), QLatin1String(c.sentLower));
     }
+}
+
+} // namespace
+
+namespace {
+
+class MachineLimits : public ResolutionLimits {
+protected:
+    /// A new project `name` on a leadscrew in mm, online, with the limits 500 and -20 enabled, and
+    /// a module holding all of it.
+    void prepare(const QString& name) {
+        script.clear();
+        script.acceptAll();
+        file = newProject(name) + QStringLiteral(".qdx");
+        ASSERT_NE(w->state().CurrentProject(), nullptr);
+        if (!w->state().IsOnline())
+            goOnline();
+        ASSERT_NO_FATAL_FAILURE(fillTables(*w->state().CurrentProject()));
+        host.engine().injectFault(QStringLiteral("PRM800=*"),
+                                  {FakeQx410Engine::Fault::RawReply, QStringLiteral("0OK")});
+        ASSERT_NO_FATAL_FAILURE(setOverTravel({{QStringLiteral("Pn819"), QStringLiteral("Enabled")},
+                                               {QStringLiteral("Pn81B"), QStringLiteral("500")},
+                                               {QStringLiteral("Pn81C"), QStringLiteral("-20")}}));
+        trigger("mnuToolsDownloadAll");
+        ASSERT_EQ(host.engine().parameter(QStringLiteral("81B")), QStringLiteral("500000"));
+        ASSERT_EQ(host.engine().parameter(QStringLiteral("81C")), QStringLiteral("-20000"));
+        script.clear();
+    }
+    /// Download New; the limit lines it sent.
+    QStringList downloadNew() {
+        host.engine().clearLog();
+        script.clear();
+        script.acceptAll();
+        trigger("mnuToolsDownloadNew");
+        EXPECT_TRUE(script.texts().contains(QStringLiteral("Download New complete!")))
+            << script.texts().join(u'|').toStdString();
+        QStringList sent = limitWrites();
+        sent.removeDuplicates();
+        return sent;
+    }
+    QString axisType() const {
+        const BlockMatrix rows = w->state().CurrentProject()->OverTravel()->GetBlockMatrix();
+        for (int row = 1; row <= rows.Rows(); ++row)
+            if (rows.cell(ParameterColumn::Pn, row) == QLatin1String("Pn81A"))
+                return rows.cell(ParameterColumn::Value, row);
+        return QString();
+    }
+    void saveAndReopen() {
+        w->state().CurrentProject()->setNeedsSaving(true);
+        trigger("mnuFileSave");
+        script.clear();
+        script.acceptAll();
+        newProject(QStringLiteral("Other_") + QFileInfo(file).baseName());
+        script.clear();
+        script.acceptAll();
+        ASSERT_TRUE(w->CommandLineOpenProject(file));
+        script.clear();
+    }
+
+    QString file;
+};
+
+TEST_F(MachineLimits, AnAxisTurnedRotaryAndBackGetsItsLinearLimitsBack) {
+    const struct {
+        const char* name;
+        const char* rotaryDigits; ///< the resolution typed with the rotary table ("" keeps it)
+        const char* linearDigits; ///< the resolution typed back on the leadscrew
+        bool reopen;              ///< the project is saved and opened again while rotary
+        const char* upper;        ///< shown after the turn back
+        const char* lower;
+        const char* sentUpper; ///< what Download New writes then
+        const char* sentLower;
+    } cases[] = {
+        {"same resolution", "", "", false, "500.000", "-20.000", "500000", "-20000"},
+        {"saved and opened again while rotary", "", "", true, "500.000", "-20.000", "500000", "-20000"},
+        {"two decimals while rotary, three back", "2", "3", false, "500.000", "-20.000", "500000", "-20000"},
+        {"two decimals while rotary and back", "2", "", true, "500.00", "-20.00", "50000", "-2000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(prepare(QString::fromLatin1(c.name).replace(u' ', u'_').remove(u',')));
+        script.acceptAll();
+        changeSystem(3, QStringLiteral("deg"), QLatin1String(c.rotaryDigits));
+        const QString digits =
+            QLatin1String(c.rotaryDigits).isEmpty() ? QStringLiteral("3") : QLatin1String(c.rotaryDigits);
+        EXPECT_EQ(axisType(), QStringLiteral("Rotary(Shortest Path)"));
+        EXPECT_EQ(limit(QStringLiteral("Pn81C")),
+                  digits == QLatin1String("3") ? QStringLiteral("0.000|0.000") : QStringLiteral("0.00|0.00"));
+        // One turn of the table (the measure of a new project, 10) less one step.
+        EXPECT_EQ(downloadNew(),
+                  (QStringList{QStringLiteral("0PRM81B=") + (digits == QLatin1String("3") ? "9999" : "999"),
+                               QStringLiteral("0PRM81C=0")}));
+        if (c.reopen) {
+            ASSERT_NO_FATAL_FAILURE(saveAndReopen());
+        }
+
+        script.clear();
+        script.acceptAll();
+        changeSystem(0, QStringLiteral("mm"), QLatin1String(c.linearDigits));
+        // Nothing was reset, so nothing is said beyond the window's own questions.
+        for (const QString& text : script.texts())
+            EXPECT_FALSE(text.contains(QStringLiteral("limit"), Qt::CaseInsensitive)) << text.toStdString();
+        EXPECT_EQ(axisType(), QStringLiteral("Linear"));
+        EXPECT_EQ(limit(QStringLiteral("Pn81B")), QLatin1String(c.upper) + u'|' + QLatin1String(c.upper));
+        EXPECT_EQ(limit(QStringLiteral("Pn81C")), QLatin1String(c.lower) + u'|' + QLatin1String(c.lower));
+        EXPECT_EQ(downloadNew(), (QStringList{QStringLiteral("0PRM81B=") + QLatin1String(c.sentUpper),
+                                              QStringLiteral("0PRM81C=") + QLatin1String(c.sentLower)}));
+        EXPECT_EQ(host.engine().parameter(QStringLiteral("819")), QStringLiteral("1"));
+        EXPECT_EQ(host.engine().parameter(QStringLiteral("81B")), QLatin1String(c.sentUpper));
+        EXPECT_EQ(host.engine().parameter(QStringLiteral("81C")), QLatin1String(c.sentLower));
+    }
+}
+
+// A project kept by a program that did not keep the linear limits (or one whose axis was never
+// linear) opens as it is; turning its axis linear gives the default limits and says so.
+TEST_F(MachineLimits, WithoutKnownLinearLimitsTheDefaultsComeAndTheUserIsTold) {
+    ASSERT_NO_FATAL_FAILURE(prepare(QStringLiteral("Old")));
+    script.acceptAll();
+    changeSystem(3, QStringLiteral("deg"));
+    downloadNew();
+    w->state().CurrentProject()->setNeedsSaving(true);
+    trigger("mnuFileSave");
+    script.clear();
+    script.acceptAll();
+    newProject(QStringLiteral("Other"));
+    ASSERT_NO_FATAL_FAILURE(
+        editFile(file, {QStringLiteral("DELETE FROM tblMisc WHERE PropertyName LIKE 'linear %'")}));
+    script.clear();
+    script.acceptAll();
+    ASSERT_TRUE(w->CommandLineOpenProject(file));
+    EXPECT_TRUE(script.boxes().isEmpty()) << script.texts().join(u'|').toStdString();
+
+    script.clear();
+    script.acceptAll();
+    changeSystem(0, QStringLiteral("mm"));
+    const QString told = QStringLiteral(
+        "Software limits have been reset!\r\rThe axis is linear again, but the limits it had before it "
+        "became a rotary table are not known.\rThe positive and negative software limits now hold their "
+        "defaults, 99999.999 and -99999.999 mm.\r\rPlease review the Over Travel parameters before "
+        "downloading.");
+    EXPECT_EQ(script.texts().count(told), 1) << script.texts().join(u'|').toStdString();
+    EXPECT_EQ(axisType(), QStringLiteral("Linear"));
+    EXPECT_EQ(limit(QStringLiteral("Pn81B")), QStringLiteral("99999.999|99999.999"));
+    EXPECT_EQ(limit(QStringLiteral("Pn81C")), QStringLiteral("-99999.999|-99999.999"));
+    EXPECT_EQ(downloadNew(),
+              (QStringList{QStringLiteral("0PRM81B=99999999"), QStringLiteral("0PRM81C=-99999999")}));
 }
 
 } // namespace

@@ -151,6 +151,8 @@ TEST_F(HomePosition, UpdateSendsTheOffsetInCountsThenHasTheGroupReadItBackAndSto
         script.texts()[0],
         QStringLiteral("Caution!  This action will set the home offset position!\rDo you wish to proceed?"));
     EXPECT_EQ(script.boxes()[0].buttons(), vb::vbYesNo);
+    // No is the default: Return sets nothing.
+    EXPECT_EQ(script.boxes()[0].defaultButton(), vb::vbNo);
     EXPECT_TRUE(sent().contains(QStringLiteral("0ZSET1250")));
     // The module keeps the offset as Pn81D, where the group reads it back.
     EXPECT_EQ(host.engine().parameter(QStringLiteral("81D")), QStringLiteral("1250"));

@@ -177,18 +177,30 @@ TEST_F(Homing, ResetDefaultsWritesTheDefaultsWithTheDecimalsAsked) {
     EXPECT_FALSE(group->NeedsSaving());
 }
 
-TEST_F(Homing, TheProjectsHomeOffsetIsKeptAsTyped) {
+// The home-position dialog shows the offset the axis has, Pn81D as the group holds it, whatever the
+// dialog last stored; what it sets is still kept as typed.
+TEST_F(Homing, TheProjectsHomeOffsetIsTheAxissPn81D) {
     open();
-    // Without the record: nothing is read and nothing is stored.
+    setMisc("Homing Offset", "0");
+    EXPECT_EQ(group->GetHomingOffset(), "1.500");
+    setCell(*group, PC::Value, "Pn81D", "12.5");
+    EXPECT_EQ(group->GetHomingOffset(), "12.500");
+    EXPECT_TRUE(group->SetHomingOffset("2.50001"));
+    EXPECT_EQ(misc("Homing Offset"), "2.50001");
+    EXPECT_EQ(group->GetHomingOffset(), "12.500");
+    EXPECT_FALSE(group->IsDirty() || group->NeedsSaving());
+}
+
+// Without a Pn81D row the stored offset is all there is; without its record nothing is stored.
+TEST_F(Homing, WithoutAHomeOffsetRowTheStoredOffsetIsShown) {
+    QList<Definition> definitions = standardDefinitions();
+    definitions.removeIf([](const Definition& d) { return d.value(0).toString() == QLatin1String("Pn81D"); });
+    open(definitions);
     EXPECT_EQ(group->GetHomingOffset(), "");
     EXPECT_TRUE(group->SetHomingOffset("1"));
     EXPECT_EQ(misc("homing offset"), "<none>");
-
     setMisc("Homing Offset", "2.5");
     EXPECT_EQ(group->GetHomingOffset(), "2.500");
-    EXPECT_TRUE(group->SetHomingOffset("2.50001"));
-    EXPECT_EQ(misc("Homing Offset"), "2.50001");
-    EXPECT_FALSE(group->IsDirty() || group->NeedsSaving());
 }
 
 TEST_F(Homing, MovingARowToTheFrontKeepsTheOthersInOrder) {

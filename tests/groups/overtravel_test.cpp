@@ -98,17 +98,20 @@ TEST_F(OverTravelTest, FollowingTheMechanicalSystem) {
         const char* axisAfter;
         const char* upper;
         const char* lower;
+        bool told; ///< the limits were reset to the defaults, and the user is told
     } cases[] = {
-        {"rotary at three decimals", 3, 3, "Linear", "Rotary(Shortest Path)", "359.999", "0.000"},
-        {"rotary at no decimals", 3, 0, "", "Rotary(Shortest Path)", "359", "0"},
-        {"linear in capitals becomes rotary", 3, 3, "LINEAR", "Rotary(Shortest Path)", "359.999", "0.000"},
+        {"rotary at three decimals", 3, 3, "Linear", "Rotary(Shortest Path)", "359.999", "0.000", false},
+        {"rotary at no decimals", 3, 0, "", "Rotary(Shortest Path)", "359", "0", false},
+        {"linear in capitals becomes rotary", 3, 3, "LINEAR", "Rotary(Shortest Path)", "359.999", "0.000",
+         false},
         {"another rotary kind stays", 3, 3, "Rotary(Forward Only)", "Rotary(Forward Only)", "359.999",
-         "0.000"},
-        {"back to linear", 0, 3, "rotary(shortest path)", "Linear", "50.000", "0.000"},
+         "0.000", false},
+        // Back to linear without linear limits known: the defaults, and a word about it.
+        {"back to linear", 0, 3, "rotary(shortest path)", "Linear", "50.000", "0.000", true},
         // An axis that was linear keeps its limits where they are (a change of resolution has
         // given them their new decimals already).
-        {"a linear axis stays linear", 1, 4, "Linear", "Linear", "12.345", "-2.500"},
-        {"another kind stays on a linear axis", 1, 3, "Other", "Other", "12.345", "-2.500"},
+        {"a linear axis stays linear", 1, 4, "Linear", "Linear", "12.345", "-2.500", false},
+        {"another kind stays on a linear axis", 1, 3, "Other", "Other", "12.345", "-2.500", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,8 +123,17 @@ TEST_F(OverTravelTest, FollowingTheMechanicalSystem) {
         editor().matrix() = BlockMatrix(PC::Count, 1);
         editor().matrix().setCell(PC::Pn, 1, "Pn81B");
 
+        messages.clear();
+        messages.acceptAll();
         group->UpdateOverTravel(c.digits, 360.0f);
 
+        EXPECT_EQ(messages.boxes().size(), c.told ? 1 : 0);
+        if (c.told) {
+            EXPECT_TRUE(messages.texts().value(0).startsWith("Software limits have been reset!\r"));
+            EXPECT_TRUE(messages.texts().value(0).contains("defaults, 50.000 and 0.000 mm."))
+                << messages.texts().value(0).toStdString();
+            EXPECT_EQ(messages.boxes().value(0).icon(), vb::vbExclamation);
+        }
         EXPECT_EQ(value("Pn81A"), QLatin1String(c.axisAfter));
         EXPECT_EQ(dirty("Pn81A"), QLatin1String(c.axisBefore) == QLatin1String(c.axisAfter) ? "" : "1");
         EXPECT_EQ(value("Pn81B"), QLatin1String(c.upper));
@@ -135,6 +147,49 @@ TEST_F(OverTravelTest, FollowingTheMechanicalSystem) {
         EXPECT_TRUE(group->IsDirty());
         EXPECT_TRUE(group->NeedsSaving());
     }
+}
+
+// The limits an axis had as a linear one come back when it turns linear again, with the decimals
+// every other position got meanwhile.
+TEST_F(OverTravelTest, AnAxisTurnedRotaryAndBackGetsItsLinearLimitsBack) {
+    open();
+    editor().matrix() = BlockMatrix(PC::Count, 1);
+    editor().matrix().setCell(PC::Pn, 1, "Pn81B");
+    mechanical().selectedSystem = 3;
+    group->UpdateOverTravel(3, 360.0f);
+    EXPECT_EQ(value("Pn81B"), "359.999");
+    EXPECT_EQ(group->LinearLimits(), std::make_pair(std::optional(12.345), std::optional(-2.5)));
+
+    // Two decimals, a half going to the even neighbour as for the shown limits.
+    atResolution(2);
+    ASSERT_TRUE(group->ChangeResolution(2));
+    EXPECT_EQ(group->LinearLimits(), std::make_pair(std::optional(12.34), std::optional(-2.5)));
+    // Turning rotary again keeps nothing new: the axis is rotary already.
+    group->UpdateOverTravel(2, 360.0f);
+    EXPECT_EQ(group->LinearLimits(), std::make_pair(std::optional(12.34), std::optional(-2.5)));
+
+    mechanical().selectedSystem = 0;
+    group->UpdateOverTravel(2, 360.0f);
+    EXPECT_EQ(value("Pn81A"), "Linear");
+    EXPECT_EQ(value("Pn81B"), "12.34");
+    EXPECT_EQ(value("Pn81C"), "-2.50");
+    EXPECT_EQ(dirty("Pn81B"), "1");
+    EXPECT_EQ(record("Pn81B"), "12.34|1234|1");
+    EXPECT_EQ(record("Pn81C"), "-2.50|-250|1");
+    EXPECT_EQ(editor().GetParameterValue("Pn81B"), "12.34");
+    EXPECT_TRUE(messages.boxes().isEmpty());
+
+    // A limit that was no number is not known: it alone takes its default, and the user is told.
+    setCell(*group, PC::Value, "Pn81C", "");
+    mechanical().selectedSystem = 3;
+    group->UpdateOverTravel(2, 360.0f);
+    EXPECT_EQ(group->LinearLimits(), std::make_pair(std::optional(12.34), std::optional<double>()));
+    mechanical().selectedSystem = 0;
+    messages.acceptAll();
+    group->UpdateOverTravel(2, 360.0f);
+    EXPECT_EQ(value("Pn81B"), "12.34");
+    EXPECT_EQ(value("Pn81C"), "0.00");
+    EXPECT_EQ(messages.boxes().size(), 1);
 }
 
 TEST_F(OverTravelTest, LimitsEqualAsNumbersAreLeftAloneAndEmptyOnesTakeTheLimit) {
@@ -158,16 +213,22 @@ TEST_F(OverTravelTest, LimitsEqualAsNumbersAreLeftAloneAndEmptyOnesTakeTheLimit)
     EXPECT_EQ(record("Pn81B"), "50.000|50000|1");
 }
 
-TEST_F(OverTravelTest, ResetAfterAChangeOfSystemWritesTheRecordsNotTheRowMarks) {
+TEST_F(OverTravelTest, ResetAfterAChangeOfSystemWritesTheRecordsAndTurnsTheAxis) {
     open();
+    // A linear axis turning rotary: one revolution, the axis type with it, the linear limits kept.
     mechanical().selectedSystem = 3;
     ASSERT_TRUE(group->ResetDefaults(3, 360.0f));
+    EXPECT_EQ(value("Pn81A"), "Rotary(Shortest Path)");
     EXPECT_EQ(value("Pn81B"), "359.999");
     EXPECT_EQ(value("Pn81C"), "0.000");
+    EXPECT_EQ(record("Pn81A"), "Rotary(Shortest Path)|1|1");
     EXPECT_EQ(record("Pn81B"), "359.999|359999|1");
     EXPECT_EQ(record("Pn81C"), "0.000|0|1");
-    EXPECT_EQ(dirty("Pn81B"), "");
-    // List rows are neither changed nor written.
+    // The turn marks the rows it changed, as following the system does.
+    EXPECT_EQ(dirty("Pn81B"), "1");
+    EXPECT_EQ(dirty("Pn81C"), "1");
+    EXPECT_EQ(group->LinearLimits(), std::make_pair(std::optional(12.345), std::optional(-2.5)));
+    // Other list rows are neither changed nor written.
     EXPECT_EQ(record("Pn80D"), "Off|0|0");
     EXPECT_TRUE(group->IsDirty());
     EXPECT_FALSE(group->NeedsSaving());
@@ -177,13 +238,26 @@ TEST_F(OverTravelTest, ResetAfterAChangeOfSystemWritesTheRecordsNotTheRowMarks) 
     EXPECT_EQ(value("Pn81B"), "359");
     EXPECT_EQ(value("Pn81C"), "0");
 
-    // A linear axis: a non-empty limit gets its default in user units, an empty one stays empty.
-    atResolution(3);
+    // Back to linear: the limits it had, with the decimals of now; nothing is kept any more.
+    atResolution(2);
     mechanical().selectedSystem = 0;
+    ASSERT_TRUE(group->ResetDefaults(2, 360.0f));
+    EXPECT_EQ(value("Pn81A"), "Linear");
+    EXPECT_EQ(value("Pn81B"), "12.34");
+    EXPECT_EQ(value("Pn81C"), "-2.50");
+    EXPECT_EQ(record("Pn81B"), "12.34|1234|1");
+    EXPECT_EQ(group->LinearLimits(), std::make_pair(std::optional<double>(), std::optional<double>()));
+    EXPECT_TRUE(messages.boxes().isEmpty());
+
+    // A linear axis that stays linear: a non-empty limit gets its default in user units, an
+    // empty one stays empty; the records are marked, the rows not.
+    atResolution(3);
+    setCell(*group, PC::Dirty, "Pn81B", "0");
     setCell(*group, PC::Value, "Pn81C", "");
     ASSERT_TRUE(group->ResetDefaults(3, 360.0f));
     EXPECT_EQ(value("Pn81B"), "50.000");
     EXPECT_EQ(value("Pn81C"), "");
+    EXPECT_EQ(dirty("Pn81B"), "0");
     EXPECT_EQ(record("Pn81B"), "50.000|50000|1");
     EXPECT_EQ(record("Pn81C"), "|0|1");
     EXPECT_TRUE(messages.boxes().isEmpty());

@@ -1,0 +1,158 @@
+// The home offset against the fake module: the Home Position dialog opens on the offset the axis
+// has, Pn81D as the homing group holds it, whichever way it reached the project (an upload, the
+// homing window, the parameter editor, the dialog itself), and its caution question leaves the
+// offset alone unless the user says Yes.
+
+#include "e2e/ProgramFixture.h"
+#include "groups/frmHomePosition.h"
+#include "groups/frmProperties.h"
+#include "mainwindow/ModuleController.h"
+#include "shared/ToolWindowCommands.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+class HomeOffset : public RunningProgram {
+protected:
+    void SetUp() override {
+        // The program's own dialog, as its start-up sets it.
+        ToolWindowCommands::setHomePositionMaker(
+            [this] { return frmHomePosition::make(w->session(), w->state().CurrentProject(), w); });
+        RunningProgram::SetUp();
+        if (HasFatalFailure())
+            return;
+        script.acceptAll();
+        newProject(QStringLiteral("Axis1"));
+        ASSERT_NE(w->state().CurrentProject(), nullptr);
+        goOnline();
+        w->modules().mnuModuleIndexer_Click();
+        script.clear();
+    }
+    void TearDown() override {
+        RunningProgram::TearDown();
+        ToolWindowCommands::setHomePositionMaker({});
+    }
+
+    /// Tools > Home Position; `steps` run while it shows, then it is cancelled if still open.
+    void withDialog(const std::function<void(frmHomePosition&)>& steps) {
+        bool ran = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = windowOf<frmHomePosition>("frmHomePosition");
+            EXPECT_NE(dialog, nullptr);
+            if (!dialog)
+                return;
+            steps(*dialog);
+            ran = true;
+            if (dialog->isVisible())
+                dialog->cmdCancel()->click();
+        });
+        trigger("mnuToolsHomePosition");
+        EXPECT_TRUE(ran);
+    }
+    /// The offset the dialog opens on.
+    QString dialogShows() {
+        QString shown;
+        withDialog([&](frmHomePosition& dialog) { shown = dialog.txtOffset()->text(); });
+        return shown;
+    }
+    /// The shown Pn81D of the homing group and of the parameter editor, "|"-joined.
+    QString offset() const {
+        const clsPL2Project& project = *w->state().CurrentProject();
+        const BlockMatrix rows = project.Homing()->GetBlockMatrix();
+        QString shown;
+        for (int row = 1; row <= rows.Rows(); ++row)
+            if (rows.cell(ParameterColumn::Pn, row) == QLatin1String("Pn81D"))
+                shown = rows.cell(ParameterColumn::Value, row);
+        return shown + u'|' + project.Editor()->GetParameterValue(QStringLiteral("Pn81D"));
+    }
+    QStringList homeOffsetCommands() { return host.engine().receivedLines().filter(QStringLiteral("ZSET")); }
+    /// The row of `pn` in a grid whose column 1 holds the ids.
+    static int rowOf(BlockMatrixGrid* grid, const QString& pn) {
+        for (int row = 1; row <= grid->rows(); ++row)
+            if (grid->cellText(row, 1) == pn)
+                return row;
+        return 0;
+    }
+};
+
+TEST_F(HomeOffset, TheDialogShowsTheUploadedOffsetAndReturnLeavesItAlone) {
+    host.engine().setParameter(QStringLiteral("81D"), QStringLiteral("12500"));
+    script.acceptAll();
+    trigger("mnuToolsUploadAll");
+    ASSERT_EQ(offset(), QStringLiteral("12.500|12.500"));
+    host.engine().clearLog();
+    script.clear();
+
+    withDialog([&](frmHomePosition& dialog) {
+        EXPECT_EQ(dialog.txtOffset()->text(), QStringLiteral("12.500"));
+        // Update, and Return on the caution question: its default is No.
+        script.acceptAll();
+        dialog.cmdUpdate()->click();
+        ASSERT_EQ(script.boxes().size(), 1);
+        EXPECT_EQ(script.texts().front(), QStringLiteral("Caution!  This action will set the home offset "
+                                                         "position!\rDo you wish to proceed?"));
+        EXPECT_EQ(script.boxes().front().defaultButton(), vb::vbNo);
+        EXPECT_TRUE(dialog.isVisible());
+    });
+    EXPECT_TRUE(homeOffsetCommands().isEmpty());
+    EXPECT_EQ(host.engine().parameter(QStringLiteral("81D")), QStringLiteral("12500"));
+    EXPECT_EQ(offset(), QStringLiteral("12.500|12.500"));
+}
+
+TEST_F(HomeOffset, EveryWayTheOffsetChangesShowsInTheDialog) {
+    // The homing window's Apply.
+    trigger("mnuToolsIndexerHoming");
+    frmProperties* homing = nullptr;
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* shown = qobject_cast<frmProperties*>(widget);
+            shown && shown->isVisible() && shown->caption() == QLatin1String("Homing Routine Configuration"))
+            homing = shown;
+    ASSERT_NE(homing, nullptr);
+    ASSERT_TRUE(
+        homing->vsFG()->enterText(rowOf(homing->vsFG(), QStringLiteral("Pn81D")), 3, QStringLiteral("3")));
+    homing->cmdOK()->click();
+    EXPECT_EQ(dialogShows(), QStringLiteral("3.000"));
+
+    // The parameter editor's row.
+    auto* editor = w->state().CurrentProject()->Editor();
+    int editorRow = 0;
+    const BlockMatrix editorRows = editor->GetBlockMatrix();
+    for (int row = 1; row <= editorRows.Rows(); ++row)
+        if (editorRows.cell(ParameterColumn::Pn, row) == QLatin1String("Pn81D"))
+            editorRow = row;
+    ASSERT_GT(editorRow, 0);
+    w->modules().mnuModuleEditor_Click();
+    ASSERT_TRUE(editInEditor(editorRow, QStringLiteral("7")));
+    w->modules().mnuModuleIndexer_Click();
+    EXPECT_EQ(offset(), QStringLiteral("7.000|7.000"));
+    EXPECT_EQ(dialogShows(), QStringLiteral("7.000"));
+
+    // The dialog's own Update: the module takes the offset, the project reads it back, and the
+    // dialog opens on it next time; Download New then sends what the module holds.
+    withDialog([&](frmHomePosition& dialog) {
+        dialog.txtOffset()->setText(QStringLiteral("20"));
+        script.clear();
+        script.answer(vb::vbYes);
+        dialog.cmdUpdate()->click();
+        EXPECT_FALSE(dialog.isVisible());
+    });
+    EXPECT_EQ(host.engine().parameter(QStringLiteral("81D")), QStringLiteral("20000"));
+    EXPECT_EQ(offset(), QStringLiteral("20.000|20.000"));
+    EXPECT_EQ(dialogShows(), QStringLiteral("20.000"));
+    host.engine().clearLog();
+    EXPECT_TRUE(download("mnuToolsDownloadNew").contains(QStringLiteral("Download New complete!")));
+    EXPECT_EQ(host.engine().parameter(QStringLiteral("81D")), QStringLiteral("20000"));
+
+    // An upload of the homing parameters alone.
+    host.engine().setParameter(QStringLiteral("81D"), QStringLiteral("-4250"));
+    script.clear();
+    script.acceptAll();
+    trigger("mnuToolsUploadParameterHoming");
+    EXPECT_EQ(dialogShows(), QStringLiteral("-4.250"));
+}
+
+} // namespace
