@@ -7,8 +7,11 @@
 #include "platform/MessageBox.h"
 #include "platform/SerialPort.h"
 #include "platform/Yield.h"
+#include "shared/WholeNumber.h"
 
 #include <cmath>
+#include <limits>
+#include <optional>
 
 namespace {
 constexpr std::int32_t kProbeTimeOut = 500;
@@ -19,21 +22,21 @@ RuntimeError typeMismatch(const char* procedure) {
                         QStringLiteral("Type mismatch"));
 }
 
-/// A device word read as a hexadecimal number ("&H" + text); anything else is a type mismatch.
+/// A device word read as a hexadecimal number; anything else is a type mismatch.
 qint64 hexValue(const QString& text, const char* procedure) {
-    bool ok = false;
-    const qint64 value = text.trimmed().toLongLong(&ok, 16);
-    if (!ok)
+    const std::optional<quint64> value =
+        WholeNumber::hexadecimal(text, quint64(std::numeric_limits<qint64>::max()));
+    if (!value)
         throw typeMismatch(procedure);
-    return value;
+    return qint64(*value);
 }
 
-double decimalValue(const QString& text, const char* procedure) {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok)
+/// A device value read as a decimal whole number; anything else is a type mismatch.
+qint32 decimalValue(const QString& text, const char* procedure) {
+    const std::optional<qint32> value = WholeNumber::decimal32(text);
+    if (!value)
         throw typeMismatch(procedure);
-    return value;
+    return *value;
 }
 
 /// A number written the way the device values read back: no exponent, no trailing zeros.
@@ -50,8 +53,8 @@ QString plainNumber(double value) {
 
 /// A special version: "Standard" for 0, else "Y" and the number.
 QString ySpecText(const QString& value) {
-    const double number = decimalValue(value, "GetYSpec");
-    return number == 0 ? QStringLiteral("Standard") : QStringLiteral("Y") + plainNumber(number);
+    const qint32 number = decimalValue(value, "GetYSpec");
+    return number == 0 ? QStringLiteral("Standard") : QStringLiteral("Y") + QString::number(number);
 }
 
 QString lastFour(const QString& text) {
@@ -428,7 +431,7 @@ ResultCode clsPL2Pelta2::GetMotorType(QString& strValue) {
 
 ResultCode clsPL2Pelta2::GetMotorSize(QString& strValue) {
     return readIdentityFact("GetMotorSize", InfoMotorSize, strValue, [](const QString& value) {
-        return plainNumber(decimalValue(value, "GetMotorSize") * 10);
+        return QString::number(qint64(decimalValue(value, "GetMotorSize")) * 10);
     });
 }
 
@@ -544,9 +547,7 @@ QString clsPL2Pelta2::GetServoYY(const QString& strMotorSize) {
 }
 
 QString clsPL2Pelta2::GetServoTypeModelString(const QString& strTypeCode) {
-    bool ok = false;
-    const int code = strTypeCode.trimmed().toInt(&ok);
-    return ok && code == 2 ? QStringLiteral("RKTM-ccvE") : QStringLiteral("UNKNOWN");
+    return WholeNumber::decimal(strTypeCode) == 2 ? QStringLiteral("RKTM-ccvE") : QStringLiteral("UNKNOWN");
 }
 
 ResultCode clsPL2Pelta2::readMotorFacts(bool withEncoder) {
@@ -637,9 +638,8 @@ bool clsPL2Pelta2::optionVersionIsNew() {
         QString version;
         if (GetOptionVersion(version) != Result::Success)
             return false;
-        bool ok = false;
-        const qint64 number = version.trimmed().toLongLong(&ok, 16);
-        return ok && number >= 3;
+        const std::optional<quint64> number = WholeNumber::hexadecimal(version);
+        return number && *number >= 3;
     } catch (...) {
         return false;
     }

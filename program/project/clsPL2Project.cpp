@@ -13,6 +13,7 @@
 #include "project/clsPL2ComboList.h"
 #include "shared/DeviceCodes.h"
 #include "shared/StoredValue.h"
+#include "shared/WholeNumber.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -585,9 +586,9 @@ float clsPL2Project::GetReferenceSpeedFactor() {
         QString text;
         if (pelta2->GetParameter(QLatin1String(pn), text) != Result::Success)
             return false;
-        bool ok = false;
-        value = text.trimmed().toInt(&ok);
-        return ok;
+        const std::optional<qint32> whole = WholeNumber::decimal32(text);
+        value = whole.value_or(0);
+        return whole.has_value();
     };
     std::int32_t gearB = 0; // Pn202
     std::int32_t gearA = 0; // Pn203

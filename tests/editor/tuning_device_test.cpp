@@ -1,5 +1,6 @@
 #include "editor/TransferFixture.h"
 #include "support/KindSignals.h"
+#include "support/MalformedNumbers.h"
 
 #include "platform/ErrorReporter.h"
 
@@ -301,6 +302,42 @@ TEST_F(Tuning, WindowEventsSaveRereadAndReport) {
     emit tuningWindow->events().WindowClosed();
     EXPECT_EQ(closed.count(), 1);
     EXPECT_TRUE(messages.boxes().isEmpty());
+}
+
+// The pending level is read from the whole stored text, as every stored number is: any other
+// text is named as a fault and nothing is pending.
+TEST_F(Tuning, AStoredPendingLevelIsReadWholeOrNamedAsAFault) {
+    open();
+    tuningWindow->setChangedRigidity(true);
+    emit tuningWindow->events().ChangeAccepted();
+    ASSERT_EQ(storedMisc(QStringLiteral("pending rigidity")), "5");
+    const auto store = [this](const QString& text) {
+        Database db = Database::open(work);
+        Recordset rs = db.OpenRecordset(QStringLiteral("tblMisc"));
+        for (; !rs.Eof(); rs.MoveNext())
+            if (rs.text(QStringLiteral("PropertyName")) == QLatin1String("pending rigidity")) {
+                rs.Edit();
+                rs.setField(QStringLiteral("value"), text);
+                rs.Update();
+            }
+    };
+    QStringList malformed = MalformedNumbers::decimal();
+    malformed << QStringLiteral("0") << QStringLiteral("11");
+    for (const QString& text : malformed) {
+        SCOPED_TRACE(text.toUtf8().replace('\0', "\\0").toStdString());
+        store(text);
+        ASSERT_TRUE(tuning().ReadFromDB());
+        EXPECT_FALSE(tuning().ChangedRigidity());
+        EXPECT_EQ(tuning().PendingRigidity(), 0);
+        // The empty text is no level at all, which is no fault either.
+        EXPECT_EQ(tuning().StoredValueFaults().size(), text.isEmpty() ? 0 : 1);
+    }
+    for (const char* level : {"1", "07", "10"}) {
+        store(QLatin1String(level));
+        ASSERT_TRUE(tuning().ReadFromDB());
+        EXPECT_EQ(tuning().PendingRigidity(), QString::fromLatin1(level).toInt()) << level;
+        EXPECT_TRUE(tuning().StoredValueFaults().isEmpty()) << level;
+    }
 }
 
 // The editor hand-over goes by Pn both ways and leaves alone what the other side lacks.
