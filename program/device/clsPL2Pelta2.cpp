@@ -179,16 +179,34 @@ ResultCode clsPL2Pelta2::reconnect(std::int32_t startBaud) {
     return result;
 }
 
+namespace {
+/// What the module may have lost to a reset command that gave `result`. Only a device error code
+/// says that the module did not act on it, and a command that never left (the port closed, another
+/// exchange running) did not reach it; a reply lost on the way says nothing either way.
+clsPL2Pelta2::ResetOutcome outcomeOf(ResultCode result, bool portWasOpen) {
+    if (result == Result::Success)
+        return clsPL2Pelta2::ResetOutcome::Cleared;
+    if (Result::isDeviceError(result) || !portWasOpen || result == Result::Busy)
+        return clsPL2Pelta2::ResetOutcome::Untouched;
+    return clsPL2Pelta2::ResetOutcome::Unknown;
+}
+} // namespace
+
 ResultCode clsPL2Pelta2::ResetDefaults(std::int32_t eItem) {
+    m_lastReset = ResetOutcome::Untouched;
     return raising("ResetDefaults", [&]() -> ResultCode {
         if (eItem != AlarmReset && eItem != ParameterInit && eItem != JogTableInit &&
             eItem != IndexTableInit && eItem != ZoneTableInit)
             return Result::Success;
         const QString name = GetResetType(static_cast<std::int16_t>(eItem));
         emit ResetStatus(name, QStringLiteral("Start"));
+        // From here on an unexpected error leaves the module's state unknown.
+        m_lastReset = ResetOutcome::Unknown;
+        const bool portWasOpen = clsSerialComm->port() && clsSerialComm->port()->portOpen();
         ResultCode result = Result::Success;
         if (eItem == ParameterInit) {
             result = clsSerialComm->peltaSimpleCommand(ParameterInit);
+            m_lastReset = outcomeOf(result, portWasOpen);
             if (result == Result::Success)
                 result = clsSerialComm->peltaSimpleCommand(HardwareReset);
             // The reset restarts the module with its factory rate; find it again from 9600 baud.
@@ -196,6 +214,7 @@ ResultCode clsPL2Pelta2::ResetDefaults(std::int32_t eItem) {
                 result = reconnect(9600);
         } else {
             result = clsSerialComm->peltaSimpleCommand(eItem);
+            m_lastReset = outcomeOf(result, portWasOpen);
         }
         emit ResetStatus(name,
                          result == Result::Success ? QStringLiteral("Complete") : QStringLiteral("Failed"));

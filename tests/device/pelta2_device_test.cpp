@@ -325,6 +325,47 @@ TEST_F(Pelta2Device, AFailedParameterResetSendsNoRestartAndReportsFailed) {
     EXPECT_EQ(host.engine().restarts(), 0);
 }
 
+// What a reset leaves known about the module: only a refusal (a device error code) or a command
+// that never left says that nothing was cleared; an answer gone astray says nothing either way.
+TEST_F(Pelta2Device, AResetTellsWhetherTheModuleMayHaveLostItsData) {
+    using Outcome = clsPL2Pelta2::ResetOutcome;
+    const struct {
+        const char* name;
+        std::int32_t item;
+        const char* command; ///< the command the fault strikes; null for none
+        Fault fault;
+        Outcome outcome;
+    } cases[] = {
+        {"taken", JogTableInit, nullptr, {}, Outcome::Cleared},
+        {"refused", JogTableInit, "JSPDINIT", Fault{Fault::DeviceError, "E41A", 0}, Outcome::Untouched},
+        {"no reply", ZoneTableInit, "ZONEINIT", Fault{Fault::NoReply, {}, 0}, Outcome::Unknown},
+        {"echo without a reply", ZoneTableInit, "ZONEINIT", Fault{Fault::NoAnswer, {}, 0}, Outcome::Unknown},
+        {"wrong echo", IndexTableInit, "PGMINIT", Fault{Fault::WrongEcho, {}, 0}, Outcome::Unknown},
+        {"parameters refused", ParameterInit, "PRMINIT", Fault{Fault::DeviceError, "E41A", 0},
+         Outcome::Untouched},
+        {"parameters taken, restart refused", ParameterInit, "RES", Fault{Fault::DeviceError, "E41A", 0},
+         Outcome::Cleared},
+        {"not a reset", ServoOn, nullptr, {}, Outcome::Untouched},
+    };
+    goOnline();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.command)
+            host.engine().injectFault(QLatin1String(c.command), c.fault, 1);
+        pelta2->SetTimeOut(150);
+        const ResultCode result = pelta2->ResetDefaults(c.item);
+        EXPECT_EQ(result == Result::Success, c.command == nullptr);
+        EXPECT_EQ(pelta2->LastResetOutcome(), c.outcome);
+        host.engine().clearFaults();
+        if (!state.Pelta2CommExists() || c.item == ParameterInit)
+            goOnline();
+    }
+    // With the port closed the command never leaves.
+    pelta2->GoOffline();
+    EXPECT_EQ(pelta2->ResetDefaults(IndexTableInit), Result::PortNotOpened);
+    EXPECT_EQ(pelta2->LastResetOutcome(), Outcome::Untouched);
+}
+
 /// A module at the first rate Online tries, for tests that go online again and again.
 class Pelta2DeviceAt9600 : public DeviceFixture<> {
 protected:
