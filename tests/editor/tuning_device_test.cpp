@@ -377,7 +377,8 @@ TEST_F(Tuning, NotchAccessorsKeepTheirRanges) {
 }
 
 // Download New: a refused rigidity level stops it after the tuning group, before the groups that
-// follow and before the reset; an accepted one lets it go on to the reset.
+// follow and before the reset; an accepted one lets it go on to the reset. The parameters sent
+// before the refusal have not taken effect: they are still to go.
 TEST_F(Tuning, ARefusedLevelStopsDownloadNewBeforeTheLaterGroupsAndTheReset) {
     for (const qint16 level : {qint16(11), qint16(4)}) {
         SCOPED_TRACE(level);
@@ -397,7 +398,8 @@ TEST_F(Tuning, ARefusedLevelStopsDownloadNewBeforeTheLaterGroupsAndTheReset) {
         EXPECT_EQ(sent().contains("0RES"), !refused);
         EXPECT_EQ(sent().filter("STIFF"), QStringList{QStringLiteral("0STIFF%1").arg(level)});
         EXPECT_EQ(tuning().IsDirty(), refused);
-        EXPECT_FALSE(editor().IsDirty());
+        EXPECT_EQ(editor().IsDirty(), refused);
+        EXPECT_EQ(storedDirty("Pn100"), refused ? "1" : "0");
         EXPECT_EQ(complete.count(), refused ? 0 : 1);
         pelta2->GoOffline();
     }
