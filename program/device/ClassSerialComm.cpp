@@ -391,11 +391,14 @@ ResultCode ClassSerialComm::peltaGetValue(std::int32_t cmd, std::int32_t& value)
         value = SerialCodec::convertBinaryString(text);
         return result;
     }
+    // A failed read gives 0 and its own result.
+    value = 0;
+    if (result != Result::Success)
+        return result;
     qint32 number = 0;
     if (!SerialCodec::decimalValue(text, number)) {
         qCWarning(lcSerial) << "monitor value" << valueCommands().at(cmd) << "is not a number:" << text;
-        value = 0;
-        return result == Result::Success ? Result::ValueNotFound : result;
+        return Result::ValueNotFound;
     }
     value = number;
     return result;

@@ -1,8 +1,8 @@
 #include "device/SerialCodec.h"
 
-#include <cctype>
+#include "shared/WholeNumber.h"
+
 #include <functional>
-#include <limits>
 #include <string_view>
 
 namespace SerialCodec {
@@ -100,16 +100,10 @@ ResultCode judgeEcho(QStringView echo, QStringView key) {
 }
 
 ResultCode deviceCode(QStringView hexText) {
-    bool ok = false;
-    const uint code = hexText.toUInt(&ok, 16);
-    // toUInt accepts a sign and blanks; a device code is hexadecimal digits only.
-    for (const QChar c : hexText) {
-        if (!std::isxdigit(static_cast<unsigned char>(c.toLatin1())) || c.unicode() > 0x7f)
-            ok = false;
-    }
-    if (!ok || hexText.isEmpty() || code == 0)
+    const std::optional<quint64> code = WholeNumber::hexadecimal(hexText, 0xFFFF);
+    if (!code || *code == 0)
         return Result::Unsuccessful;
-    return static_cast<ResultCode>(code);
+    return static_cast<ResultCode>(*code);
 }
 
 namespace {
@@ -168,15 +162,10 @@ qint32 convertBinaryString(const QString& text) {
 }
 
 bool decimalValue(const QString& text, qint32& value) {
-    if (text.isEmpty()) {
-        value = 0;
-        return true;
-    }
-    bool ok = false;
-    const qlonglong number = text.trimmed().toLongLong(&ok, 10);
-    if (!ok || number < std::numeric_limits<qint32>::min() || number > std::numeric_limits<qint32>::max())
+    const std::optional<qint32> number = WholeNumber::decimal32(text);
+    if (!number)
         return false;
-    value = static_cast<qint32>(number);
+    value = *number;
     return true;
 }
 

@@ -60,8 +60,8 @@ ResultCode deviceCode(QStringView hexText);
 /// other character is skipped and takes no bit. "0101" and "1 0 1" give 5, "" gives 0.
 qint32 convertBinaryString(const QString& text);
 
-/// A monitor value: a decimal whole number (empty text gives 0). False when the text is not a
-/// number or does not fit 32 bits.
+/// A monitor value: a decimal whole number as WholeNumber reads it. False when the text is not
+/// one (the empty text included) or does not fit 32 bits.
 bool decimalValue(const QString& text, qint32& value);
 
 } // namespace SerialCodec

@@ -7,8 +7,11 @@
 #include "platform/MessageBox.h"
 #include "platform/SerialPort.h"
 #include "platform/Yield.h"
+#include "shared/WholeNumber.h"
 
 #include <cmath>
+#include <limits>
+#include <optional>
 
 namespace {
 constexpr std::int32_t kProbeTimeOut = 500;
@@ -19,21 +22,21 @@ RuntimeError typeMismatch(const char* procedure) {
                         QStringLiteral("Type mismatch"));
 }
 
-/// A device word read as a hexadecimal number ("&H" + text); anything else is a type mismatch.
+/// A device word read as a hexadecimal number; anything else is a type mismatch.
 qint64 hexValue(const QString& text, const char* procedure) {
-    bool ok = false;
-    const qint64 value = text.trimmed().toLongLong(&ok, 16);
-    if (!ok)
+    const std::optional<quint64> value =
+        WholeNumber::hexadecimal(text, quint64(std::numeric_limits<qint64>::max()));
+    if (!value)
         throw typeMismatch(procedure);
-    return value;
+    return qint64(*value);
 }
 
-double decimalValue(const QString& text, const char* procedure) {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok)
+/// A device value read as a decimal whole number; anything else is a type mismatch.
+qint32 decimalValue(const QString& text, const char* procedure) {
+    const std::optional<qint32> value = WholeNumber::decimal32(text);
+    if (!value)
         throw typeMismatch(procedure);
-    return value;
+    return *value;
 }
 
 /// A number written the way the device values read back: no exponent, no trailing zeros.
@@ -50,8 +53,8 @@ QString plainNumber(double value) {
 
 /// A special version: "Standard" for 0, else "Y" and the number.
 QString ySpecText(const QString& value) {
-    const double number = decimalValue(value, "GetYSpec");
-    return number == 0 ? QStringLiteral("Standard") : QStringLiteral("Y") + plainNumber(number);
+    const qint32 number = decimalValue(value, "GetYSpec");
+    return number == 0 ? QStringLiteral("Standard") : QStringLiteral("Y") + QString::number(number);
 }
 
 QString lastFour(const QString& text) {
@@ -176,16 +179,34 @@ ResultCode clsPL2Pelta2::reconnect(std::int32_t startBaud) {
     return result;
 }
 
+namespace {
+/// What the module may have lost to a reset command that gave `result`. Only a device error code
+/// says that the module did not act on it, and a command that never left (the port closed, another
+/// exchange running) did not reach it; a reply lost on the way says nothing either way.
+clsPL2Pelta2::ResetOutcome outcomeOf(ResultCode result, bool portWasOpen) {
+    if (result == Result::Success)
+        return clsPL2Pelta2::ResetOutcome::Cleared;
+    if (Result::isDeviceError(result) || !portWasOpen || result == Result::Busy)
+        return clsPL2Pelta2::ResetOutcome::Untouched;
+    return clsPL2Pelta2::ResetOutcome::Unknown;
+}
+} // namespace
+
 ResultCode clsPL2Pelta2::ResetDefaults(std::int32_t eItem) {
+    m_lastReset = ResetOutcome::Untouched;
     return raising("ResetDefaults", [&]() -> ResultCode {
         if (eItem != AlarmReset && eItem != ParameterInit && eItem != JogTableInit &&
             eItem != IndexTableInit && eItem != ZoneTableInit)
             return Result::Success;
         const QString name = GetResetType(static_cast<std::int16_t>(eItem));
         emit ResetStatus(name, QStringLiteral("Start"));
+        // From here on an unexpected error leaves the module's state unknown.
+        m_lastReset = ResetOutcome::Unknown;
+        const bool portWasOpen = clsSerialComm->port() && clsSerialComm->port()->portOpen();
         ResultCode result = Result::Success;
         if (eItem == ParameterInit) {
             result = clsSerialComm->peltaSimpleCommand(ParameterInit);
+            m_lastReset = outcomeOf(result, portWasOpen);
             if (result == Result::Success)
                 result = clsSerialComm->peltaSimpleCommand(HardwareReset);
             // The reset restarts the module with its factory rate; find it again from 9600 baud.
@@ -193,6 +214,7 @@ ResultCode clsPL2Pelta2::ResetDefaults(std::int32_t eItem) {
                 result = reconnect(9600);
         } else {
             result = clsSerialComm->peltaSimpleCommand(eItem);
+            m_lastReset = outcomeOf(result, portWasOpen);
         }
         emit ResetStatus(name,
                          result == Result::Success ? QStringLiteral("Complete") : QStringLiteral("Failed"));
@@ -428,7 +450,7 @@ ResultCode clsPL2Pelta2::GetMotorType(QString& strValue) {
 
 ResultCode clsPL2Pelta2::GetMotorSize(QString& strValue) {
     return readIdentityFact("GetMotorSize", InfoMotorSize, strValue, [](const QString& value) {
-        return plainNumber(decimalValue(value, "GetMotorSize") * 10);
+        return QString::number(qint64(decimalValue(value, "GetMotorSize")) * 10);
     });
 }
 
@@ -544,9 +566,7 @@ QString clsPL2Pelta2::GetServoYY(const QString& strMotorSize) {
 }
 
 QString clsPL2Pelta2::GetServoTypeModelString(const QString& strTypeCode) {
-    bool ok = false;
-    const int code = strTypeCode.trimmed().toInt(&ok);
-    return ok && code == 2 ? QStringLiteral("RKTM-ccvE") : QStringLiteral("UNKNOWN");
+    return WholeNumber::decimal(strTypeCode) == 2 ? QStringLiteral("RKTM-ccvE") : QStringLiteral("UNKNOWN");
 }
 
 ResultCode clsPL2Pelta2::readMotorFacts(bool withEncoder) {
@@ -637,9 +657,8 @@ bool clsPL2Pelta2::optionVersionIsNew() {
         QString version;
         if (GetOptionVersion(version) != Result::Success)
             return false;
-        bool ok = false;
-        const qint64 number = version.trimmed().toLongLong(&ok, 16);
-        return ok && number >= 3;
+        const std::optional<quint64> number = WholeNumber::hexadecimal(version);
+        return number && *number >= 3;
     } catch (...) {
         return false;
     }

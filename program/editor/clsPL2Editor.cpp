@@ -16,11 +16,13 @@
 #include "shared/RowTransfer.h"
 #include "shared/StoredValue.h"
 #include "shared/TableRecords.h"
+#include "shared/WholeNumber.h"
 
 #include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace PC = ParameterColumn;
 
@@ -526,14 +528,14 @@ QString clsPL2Editor::GetSelectedComboListItem(qint16 iIndex, const QString& str
         return reply.right(4);
     if (info.kind == EditorRowInfo::Kind::Indexer)
         return reply;
-    bool number = false;
-    const qint32 value = reply.toInt(&number);
-    if (!number) {
+    // The number is the whole reply, as the module sends it.
+    const std::optional<qint32> value = WholeNumber::decimal32(strReply);
+    if (!value) {
         if (ok)
             *ok = false;
         return reply;
     }
-    return GetSelectedComboListItem(iIndex, value);
+    return GetSelectedComboListItem(iIndex, *value);
 }
 
 // ---- saving ----------------------------------------------------------------------------------------
@@ -819,12 +821,11 @@ bool clsPL2Editor::Download(bool blnOverRide) {
                 if (pn == QLatin1String("Pn000"))
                     value = GetCurrentPn000Value(value, axis);
                 if (pn == QLatin1String("Pn801")) {
-                    bool ok = false;
-                    const qint32 baudIndex = value.trimmed().toInt(&ok);
-                    if (!ok)
+                    const std::optional<qint32> baudIndex = WholeNumber::decimal32(value);
+                    if (!baudIndex)
                         throw RuntimeError(13, QStringLiteral("clsEditor"),
                                            QStringLiteral("Type mismatch (Pn801 holds \"%1\")").arg(value));
-                    emit EditorDownloadPn801(baudIndex);
+                    emit EditorDownloadPn801(*baudIndex);
                 }
                 const ResultCode rc =
                     pelta2 ? pelta2->SetParameter(pn.right(3), value) : Result::PortNotOpened;

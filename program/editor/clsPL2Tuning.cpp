@@ -13,6 +13,7 @@
 #include "shared/MiscRecords.h"
 #include "shared/RowTransfer.h"
 #include "shared/StoredValue.h"
+#include "shared/WholeNumber.h"
 
 #include <limits>
 #include <optional>
@@ -181,10 +182,8 @@ bool clsPL2Tuning::ReadFromDB() {
         Recordset misc = project.OpenRecordset(MiscRecords::kTable);
         if (findPendingRecord(misc)) {
             const QString text = fieldString(misc, QStringLiteral("value"));
-            bool ok = false;
-            const int level = text.trimmed().toInt(&ok);
-            if (ok && level >= 1 && level <= kRigidityLevels)
-                pending = qint16(level);
+            if (const std::optional<qint64> level = WholeNumber::decimal(text, 1, kRigidityLevels))
+                pending = qint16(*level);
             else if (!text.isEmpty())
                 faults << StoredValueFault{MiscRecords::kTable, kPendingKey, QStringLiteral("value"), text};
         }
@@ -380,19 +379,17 @@ bool clsPL2Tuning::Upload() {
             const ResultCode rc = pelta2 ? pelta2->GetParameter(pn.right(3), reply) : Result::PortNotOpened;
             if (rc != Result::Success)
                 return rc;
-            reply = reply.trimmed();
             QString value;
             if (m_isNibble.value(row - 1) != 0) {
-                value = reply.right(4);
+                value = reply.trimmed().right(4);
             } else {
-                bool ok = false;
-                const qint32 number = reply.toInt(&ok);
-                if (!ok) {
+                const std::optional<qint32> number = WholeNumber::decimal32(reply);
+                if (!number) {
                     qCWarning(lcTransfer)
                         << "Upload:" << pn << "replied" << reply << "where a number belongs";
                     return Result::ValueNotFound;
                 }
-                value = QString::number(number);
+                value = QString::number(*number);
             }
             m_matrix.setCell(PC::Value, row, value);
             m_matrix.setCell(PC::Dirty, row, QStringLiteral("0"));

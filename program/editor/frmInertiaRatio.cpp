@@ -10,6 +10,7 @@
 #include "platform/WindowList.h"
 #include "platform/Yield.h"
 #include "shared/ModalWindow.h"
+#include "shared/WholeNumber.h"
 
 #include <QFrame>
 #include <QGroupBox>
@@ -162,8 +163,11 @@ void frmInertiaRatio::tmrTimer_Timer() {
         QString strActual;
         bool numeric = false;
         std::int32_t lngActual = 0;
-        if (device->GetParameter("103", strActual) == Result::Success)
-            lngActual = strActual.trimmed().toInt(&numeric, 10);
+        if (device->GetParameter("103", strActual) == Result::Success) {
+            const std::optional<qint32> whole = WholeNumber::decimal32(strActual);
+            numeric = whole.has_value();
+            lngActual = whole.value_or(0);
+        }
         // A reply that is not a whole number is a failed read too: showing it as 0 would be a
         // value the drive never holds.
         if (!numeric) {

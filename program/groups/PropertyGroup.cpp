@@ -13,6 +13,7 @@
 #include "project/clsPL2Project.h"
 #include "shared/RowTransfer.h"
 #include "shared/StoredValue.h"
+#include "shared/WholeNumber.h"
 
 #include <QHash>
 #include <QSet>
@@ -49,7 +50,7 @@ QStringList splitItems(const QString& list) {
     return items;
 }
 
-/// A whole number as a cell or device reply holds it (blanks around it allowed).
+/// A whole number as a cell of the definitions holds it (blanks around it allowed).
 bool wholeNumber(const QString& text, qint32& value) {
     bool ok = false;
     value = text.trimmed().toInt(&ok);
@@ -298,8 +299,7 @@ bool PropertyGroupFrame::download() {
                 sending = {rs.recordId(),
                            {fieldText(rs, QStringLiteral("value")),
                             fieldText(rs, QStringLiteral("ControllerValue"))}};
-                qint32 whole = 0;
-                if (sendsWholeNumbers() && !wholeNumber(sending.values.at(1), whole))
+                if (sendsWholeNumbers() && !WholeNumber::decimal32(sending.values.at(1)))
                     throw RuntimeError(13, QStringLiteral("cls") + m_identity.word,
                                        QStringLiteral("Type mismatch (%1 holds the device value \"%2\")")
                                            .arg(cell(PC::Pn, row), sending.values.at(1)));
@@ -342,8 +342,9 @@ bool PropertyGroupFrame::upload() {
             const ResultCode rc = pelta2 ? pelta2->GetParameter(pn.right(3), reply) : Result::PortNotOpened;
             if (rc != Result::Success)
                 return rc;
-            qint32 value = 0;
-            if (!wholeNumber(reply, value)) {
+            const std::optional<qint32> whole = WholeNumber::decimal32(reply);
+            const qint32 value = whole.value_or(0);
+            if (!whole) {
                 // A reply that is no whole number is a failed read, never a value.
                 qCWarning(lcTransfer)
                     << "cls" + m_identity.word << pn << "reply is not a whole number:" << reply;

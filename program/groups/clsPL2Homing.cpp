@@ -12,6 +12,7 @@
 #include "project/MainModule.h"
 #include "project/clsPL2Project.h"
 #include "shared/MiscRecords.h"
+#include "shared/WholeNumber.h"
 
 #include <QLocale>
 #include <cmath>
@@ -298,8 +299,9 @@ bool clsPL2Homing::UploadHomingOffset() {
         QString reply;
         if (pelta2->GetParameter(QStringLiteral("81D"), reply) != Result::Success)
             return false;
-        qint32 counts = 0;
-        if (!wholeNumber(reply, counts)) {
+        const std::optional<qint32> whole = WholeNumber::decimal32(reply);
+        const qint32 counts = whole.value_or(0);
+        if (!whole) {
             // A reply that is no whole number is a failed read, never a value.
             qCWarning(lcTransfer) << "clsHoming Pn81D reply is not a whole number:" << reply;
             return false;

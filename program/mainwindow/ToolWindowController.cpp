@@ -8,6 +8,7 @@
 #include "project/MainModule.h"
 #include "project/clsPL2Project.h"
 #include "shared/ToolWindowCommands.h"
+#include "shared/WholeNumber.h"
 
 #include <QAction>
 #include <algorithm>
@@ -221,16 +222,10 @@ std::int32_t ToolWindowController::IsServoAlwaysOn(bool& bIsAlwaysOn) {
     if (lngResult != 0)
         return lngResult;
     // A reply that is not a number says as little as an empty one.
-    bool ok = false;
-    const QString text = sParmVal.trimmed();
-    qint64 lParmVal = text.toLongLong(&ok);
-    if (!ok) {
-        const double value = text.toDouble(&ok);
-        if (!ok || !std::isfinite(value))
-            return -1;
-        lParmVal = std::llround(value);
-    }
-    bIsAlwaysOn = lParmVal == 2;
+    const std::optional<qint64> lParmVal = WholeNumber::decimal(sParmVal);
+    if (!lParmVal)
+        return -1;
+    bIsAlwaysOn = *lParmVal == 2;
     return 0;
 }
 

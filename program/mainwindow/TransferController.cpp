@@ -513,6 +513,24 @@ void TransferController::TuningDownload() {
 
 // ---- factory resets -----------------------------------------------------------------------------
 
+struct TransferController::ResetsDone {
+    QStringList cleared; ///< the parts the module took, by their reset names
+    QString perhaps;     ///< the part whose answer went astray
+
+    /// The lines that follow a failed reset's error box: what the module has lost all the same.
+    QString text() const {
+        QString lines;
+        if (!cleared.isEmpty())
+            lines += CR + QStringLiteral("Reset to factory defaults before the error: ") +
+                     cleared.join(QStringLiteral(", ")) + QLatin1Char('.');
+        if (!perhaps.isEmpty())
+            lines += CR + perhaps +
+                     (cleared.isEmpty() ? QStringLiteral(" may have been reset.")
+                                        : QStringLiteral(" may have been reset as well."));
+        return lines;
+    }
+};
+
 void TransferController::OfferServoOn() {
     // The servo would come on with factory gains, whatever its state before the reset: only a
     // deliberate Yes turns it on, never Return.
@@ -524,8 +542,37 @@ void TransferController::OfferServoOn() {
         MainModule::DisplayError(m_state.session(), result, QStringLiteral("Error turning servo back on!"));
 }
 
-TransferController::TransferEnding
-TransferController::ResetParts(const QString& strCaption, const QList<qint32>& codes, qint32& lngResult) {
+ResultCode TransferController::ResetPart(qint32 lngCode, ResetsDone& done) {
+    clsPL2Pelta2* pelta2 = m_state.Pelta2();
+    if (!pelta2)
+        return Result::PortNotOpened;
+    // Only a refusal leaves the module's data known to be as it was: after a lost answer the
+    // module may hold factory data, and an unneeded mark only sends the data again.
+    const auto record = [&] {
+        const clsPL2Pelta2::ResetOutcome outcome = pelta2->LastResetOutcome();
+        if (outcome == clsPL2Pelta2::ResetOutcome::Untouched)
+            return;
+        const QString name = clsPL2Pelta2::GetResetType(static_cast<qint16>(lngCode));
+        if (outcome == clsPL2Pelta2::ResetOutcome::Cleared)
+            done.cleared << name;
+        else
+            done.perhaps = name;
+        ProjectLacks(lngCode);
+    };
+    ResultCode result = Result::Success;
+    try {
+        result = pelta2->ResetDefaults(lngCode);
+    } catch (...) {
+        record();
+        throw;
+    }
+    record();
+    return result;
+}
+
+TransferController::TransferEnding TransferController::ResetParts(const QString& strCaption,
+                                                                  const QList<qint32>& codes,
+                                                                  qint32& lngResult, ResetsDone& done) {
     lngResult = Result::Success;
     const auto parts = static_cast<qint16>(codes.size());
     try {
@@ -545,13 +592,12 @@ TransferController::ResetParts(const QString& strCaption, const QList<qint32>& c
                 m_state.setStopProcedure(false);
                 return TransferEnding::Terminated;
             }
-            lngResult = m_state.Pelta2() ? m_state.Pelta2()->ResetDefaults(code) : Result::PortNotOpened;
+            lngResult = ResetPart(code, done);
             if (lngResult != Result::Success) {
                 wait.restore();
                 UnloadProcedureDialog();
                 return TransferEnding::Failed;
             }
-            ProjectLacks(code);
             if (clsPL2Procedure* model = m_state.Procedure())
                 model->setCurrentFinished(k);
             if (k < parts)
@@ -580,8 +626,9 @@ void TransferController::mnuToolsResetDefaultsAll_Click() {
                         QStringLiteral("Reset to all factory defaults require servo to be in off state!")))
         return;
     qint32 lngResult = Result::Success;
+    ResetsDone done;
     switch (ResetParts(QStringLiteral("Reset All Defaults"),
-                       {IndexTableInit, JogTableInit, ZoneTableInit, ParameterInit}, lngResult)) {
+                       {IndexTableInit, JogTableInit, ZoneTableInit, ParameterInit}, lngResult, done)) {
     case TransferEnding::Complete:
         OfferServoOn();
         break;
@@ -589,8 +636,10 @@ void TransferController::mnuToolsResetDefaultsAll_Click() {
         MsgBox(QStringLiteral("Reset All Defaults terminated!"), vb::vbOKOnly | vb::vbInformation);
         break;
     case TransferEnding::Failed:
-        MainModule::DisplayError(m_state.session(), lngResult,
-                                 QStringLiteral("Error resetting hardware to factory default values!"));
+        // The error box of DisplayError, followed by what the module lost all the same.
+        MsgBox(QStringLiteral("Error resetting hardware to factory default values!") + CR +
+                   MainModule::ErrorText(m_state.session(), lngResult) + done.text(),
+               vb::vbOKOnly | vb::vbExclamation);
         break;
     }
 }
@@ -606,16 +655,16 @@ void TransferController::mnuToolsResetParametersAll_Click() {
             m_state, QStringLiteral("Reset to factory default parameters require servo to be in off state!")))
         return;
     qint32 lngResult = Result::Success;
+    ResetsDone done;
     {
         WaitCursor wait;
-        lngResult = m_state.Pelta2()->ResetDefaults(ParameterInit);
+        lngResult = ResetPart(ParameterInit, done);
     }
     if (lngResult != Result::Success) {
-        MsgBox(QStringLiteral("Error resetting parameters to factory default values!"),
+        MsgBox(QStringLiteral("Error resetting parameters to factory default values!") + done.text(),
                vb::vbOKOnly | vb::vbExclamation);
         return;
     }
-    ProjectLacks(ParameterInit);
     OfferServoOn();
 }
 
@@ -629,15 +678,16 @@ void TransferController::mnuToolsResetTablesAll_Click() {
         return;
     m_state.setStopProcedure(false);
     qint32 lngResult = Result::Success;
+    ResetsDone done;
     switch (ResetParts(QStringLiteral("Reset All Tables"), {IndexTableInit, JogTableInit, ZoneTableInit},
-                       lngResult)) {
+                       lngResult, done)) {
     case TransferEnding::Complete:
         break;
     case TransferEnding::Terminated:
         MsgBox(QStringLiteral("Reset All Table Defaults terminated!"), vb::vbOKOnly | vb::vbInformation);
         break;
     case TransferEnding::Failed:
-        MsgBox(QStringLiteral("Error resetting tables to factory default values!"),
+        MsgBox(QStringLiteral("Error resetting tables to factory default values!") + done.text(),
                vb::vbOKOnly | vb::vbExclamation);
         break;
     }
@@ -654,16 +704,16 @@ void TransferController::ResetOneTable(qint32 lngCode, const QString& strTable) 
         return;
     m_state.setStopProcedure(false);
     ResultCode lngResult = Result::PortNotOpened;
-    if (m_state.Pelta2()) {
+    ResetsDone done;
+    {
         WaitCursor wait;
-        lngResult = m_state.Pelta2()->ResetDefaults(lngCode);
+        lngResult = ResetPart(lngCode, done);
     }
     // Success shows no box: the status bar keeps the device object's "Complete".
     if (lngResult != Result::Success)
-        MsgBox(QStringLiteral("Error resetting %1 table to factory default values!").arg(strTable.toLower()),
+        MsgBox(QStringLiteral("Error resetting %1 table to factory default values!").arg(strTable.toLower()) +
+                   done.text(),
                vb::vbOKOnly | vb::vbExclamation);
-    else
-        ProjectLacks(lngCode);
 }
 
 void TransferController::ProjectLacks(qint32 lngCode) {

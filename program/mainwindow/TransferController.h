@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shared/ChildKind.h"
+#include "shared/ResultCode.h"
 
 #include <QList>
 #include <QObject>
@@ -119,13 +120,21 @@ private:
                      const std::function<bool()>& work);
     /// After a failed download: a status text that still says complete becomes "Download Failed".
     void StatusFollowsFailedDownload();
+    /// What the parts of a reset command have done to the module so far.
+    struct ResetsDone;
+    /// One part of a reset: the device object's reset `lngCode` and, unless the module refused it,
+    /// the marks in the open project of what it may have cleared there (ProjectLacks), recorded in
+    /// `done`.
+    ResultCode ResetPart(qint32 lngCode, ResetsDone& done);
     /// The multi-part resets: `codes` in order with the one-bar progress window and Stop between
-    /// parts. Returns the ending; `lngResult` holds the failing part's result.
-    TransferEnding ResetParts(const QString& strCaption, const QList<qint32>& codes, qint32& lngResult);
+    /// parts. Returns the ending; `lngResult` holds the failing part's result, `done` what was
+    /// reset.
+    TransferEnding ResetParts(const QString& strCaption, const QList<qint32>& codes, qint32& lngResult,
+                              ResetsDone& done);
     /// "Do you wish to turn servo back on?" and the servo-on command.
     void OfferServoOn();
-    /// After the reset `lngCode` succeeded: what the module lost is marked in the open project,
-    /// so that Download New offers and sends it.
+    /// After the reset `lngCode` may have cleared data in the module: it is marked in the open
+    /// project as the module lacks it, so that Download New offers and sends it.
     void ProjectLacks(qint32 lngCode);
     /// Index Table, Jog Table and Zone Table: the question and one reset (`strTable` "Index", ...).
     void ResetOneTable(qint32 lngCode, const QString& strTable);

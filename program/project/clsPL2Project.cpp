@@ -13,6 +13,8 @@
 #include "project/clsPL2ComboList.h"
 #include "shared/DeviceCodes.h"
 #include "shared/StoredValue.h"
+#include "shared/TableRecords.h"
+#include "shared/WholeNumber.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -585,9 +587,9 @@ float clsPL2Project::GetReferenceSpeedFactor() {
         QString text;
         if (pelta2->GetParameter(QLatin1String(pn), text) != Result::Success)
             return false;
-        bool ok = false;
-        value = text.trimmed().toInt(&ok);
-        return ok;
+        const std::optional<qint32> whole = WholeNumber::decimal32(text);
+        value = whole.value_or(0);
+        return whole.has_value();
     };
     std::int32_t gearB = 0; // Pn202
     std::int32_t gearA = 0; // Pn203
@@ -685,24 +687,37 @@ bool clsPL2Project::Download() {
     TransferControl::BusyGuard busy(m_session.Transfer());
     bool blnDownloadedItem = false;
     m_notSent.clear();
+    // Changed parameters take effect only at the device reset after the last of them; until it
+    // succeeded the marks their download cleared come back, so that Download New sends them and
+    // the reset again. Tables alone need no reset: a stored table is in step.
+    std::optional<QList<qint64>> parameterMarks;
+    QList<ProjectItem*> parametersSent;
+    const auto failed = [&] {
+        if (parameterMarks)
+            parametersStillToGo(*parameterMarks, parametersSent);
+        return false;
+    };
     for (ChildKind kind : ChildKinds::inOrder(&ChildKindRow::downloadOrder)) {
         auto* item = qobject_cast<ProjectItem*>(child(kind));
         if (item && item->IsDirty()) {
             const std::int32_t store = ChildKinds::row(kind).tableStore;
+            if (store == 0 && !parameterMarks)
+                parameterMarks = markedParameters();
             if (!item->Download(false) || (store != 0 && !storeTable(item, m_session.Pelta2(), store)))
-                return false;
+                return failed();
             // Rows the module could not be shown to hold are still to go.
             item->setIsDirty(takeHeldBack(item));
-            if (store == 0)
+            if (store == 0) {
                 blnDownloadedItem = true;
+                parametersSent << item;
+            }
         }
         Yield::DoEvents();
     }
-    // Changed parameters take effect only after a reset; tables alone need none. The reset's
-    // result is not examined: the parameters are already stored in the device.
     if (blnDownloadedItem) {
-        if (clsPL2Pelta2* pelta2 = m_session.Pelta2())
-            pelta2->ResetHardware();
+        clsPL2Pelta2* pelta2 = m_session.Pelta2();
+        if (!pelta2 || pelta2->ResetHardware() != Result::Success)
+            return failed();
     }
     Yield::DoEvents();
     m_isDirty = !m_notSent.isEmpty();
@@ -720,11 +735,26 @@ bool clsPL2Project::DownloadAll() {
     for (ChildKind kind : ChildKinds::inOrder(&ChildKindRow::downloadOrder))
         if (ChildKinds::row(kind).downloadAll)
             kinds << kind;
+    // The parameters take effect only at the device reset at the end: once one may have gone,
+    // a download that does not get there leaves every parameter to go, so that Download New sends
+    // them and the reset again.
+    bool parametersGoing = false;
+    const auto failed = [&] {
+        if (parametersGoing)
+            for (ChildKind kind : std::as_const(kinds))
+                if (auto* item = qobject_cast<ProjectItem*>(child(kind));
+                    item && ChildKinds::row(kind).tableStore == 0) {
+                    item->ModuleWasReset();
+                    mergeFlags(item);
+                }
+        return false;
+    };
     for (qsizetype k = 0; k < kinds.size(); ++k) {
         if (auto* item = qobject_cast<ProjectItem*>(child(kinds[k]))) {
             const std::int32_t store = ChildKinds::row(kinds[k]).tableStore;
+            parametersGoing = parametersGoing || store == 0;
             if (!item->Download(true) || (store != 0 && !storeTable(item, m_session.Pelta2(), store)))
-                return false;
+                return failed();
             // A stored table is in step with the module whatever fails later, so Download New
             // does not offer it again.
             if (store != 0)
@@ -738,10 +768,10 @@ bool clsPL2Project::DownloadAll() {
     // download sends it: the device derives gains from it, which the parameters sent before it
     // would otherwise overwrite.
     if (TuningItem* tuning = Tuning(); tuning && tuning->ChangedRigidity() && !tuning->SendPendingRigidity())
-        return false;
+        return failed();
     clsPL2Pelta2* pelta2 = m_session.Pelta2();
     if (!pelta2 || pelta2->ResetHardware() != Result::Success)
-        return false;
+        return failed();
     Yield::DoEvents();
     ResetAllIsDirty();
     // Rows the module could not be shown to hold are still to go.
@@ -751,6 +781,44 @@ bool clsPL2Project::DownloadAll() {
     m_isDirty = !m_notSent.isEmpty();
     emit DownloadComplete();
     return true;
+}
+
+namespace {
+/// Every parameter group keeps its download marks in the records of this table, in the working
+/// copy the editor saves to.
+const QString kParameterRecords = QStringLiteral("tblParameters");
+
+QString parameterRecordsPath(const clsPL2Project& project) {
+    const EditorItem* editor = project.Editor();
+    return editor ? editor->SaveDBPath() : QString();
+}
+} // namespace
+
+QList<qint64> clsPL2Project::markedParameters() const {
+    QList<qint64> marked;
+    const QString path = parameterRecordsPath(*this);
+    if (path.isEmpty())
+        return marked;
+    Database db = Database::open(path);
+    Recordset rs = db.OpenRecordset(kParameterRecords);
+    for (; !rs.Eof(); rs.MoveNext())
+        if (TableRecords::isMarked(rs))
+            marked << rs.recordId();
+    db.Close();
+    return marked;
+}
+
+void clsPL2Project::parametersStillToGo(const QList<qint64>& marked, const QList<ProjectItem*>& sent) {
+    if (const QString path = parameterRecordsPath(*this); !path.isEmpty() && !marked.isEmpty())
+        TableRecords::markSendableRecords(path, kParameterRecords, QString(), [&marked](const Recordset& rs) {
+            return marked.contains(rs.recordId());
+        });
+    for (ProjectItem* item : sent)
+        item->setIsDirty(true);
+    // The editor sends every marked record, a group's row among them, as after the project is
+    // opened: a group's row whose cell mark went with the download is sent that way.
+    if (auto* editor = qobject_cast<ProjectItem*>(child(ChildKind::Editor)))
+        takeStoredMarks(editor);
 }
 
 bool clsPL2Project::takeHeldBack(const ProjectItem* item) {

@@ -167,10 +167,13 @@ public:
     /// Names of the children whose IsDirty is set, ", "-joined, in a fixed order.
     QString WhatIsDirty() const;
     /// Download New: sends the dirty items, stores the tables in the device, resets the device
-    /// when a parameter group was sent. True when the sequence ran to its end.
+    /// when a parameter group was sent. True when the sequence ran to its end, the reset
+    /// included; a parameter sent by a sequence that did not is still to go (its mark and its
+    /// item's IsDirty as before).
     bool Download();
     /// Download All: sends every table (each stored), the editor and the mechanical system, and a
-    /// pending rigidity level, then resets the device. True when the sequence ran to its end.
+    /// pending rigidity level, then resets the device. True when the sequence ran to its end; once
+    /// a parameter may have gone, one that did not marks every parameter as still to go.
     bool DownloadAll();
     /// The rows the last Download or DownloadAll passed over although they were to be sent (the
     /// children's HeldBack, by parameter id, each once); their children stay dirty, so Download
@@ -216,6 +219,12 @@ private:
     }
 
     Session& m_session;
+    /// The records of the parameter groups' table whose download mark is set, by record id.
+    QList<qint64> markedParameters() const;
+    /// Download New did not get to the reset that makes the parameters it sent take effect: the
+    /// marks `marked` (markedParameters before the first was sent) are set again and the items
+    /// `sent` are changed again, so that the next Download New sends them and the reset.
+    void parametersStillToGo(const QList<qint64>& marked, const QList<ProjectItem*>& sent);
     /// Adds what `item`'s download held back to NotSent; true when it held back any row.
     bool takeHeldBack(const ProjectItem* item);
     void createChildren(const ProjectChildFactory& factory);

@@ -21,6 +21,11 @@ constexpr ResultCode Busy = -8;
 constexpr ResultCode WrongOptionModule = -900;
 constexpr ResultCode WrongAmplifier = -999;
 
+/// An error code the device itself reported: it received the command and refused it.
+constexpr bool isDeviceError(ResultCode code) {
+    return code > 0;
+}
+
 /// The link text of 0..-8 (the absolute value indexes the table); empty for any other code.
 QString linkText(int code);
 } // namespace Result

@@ -1,6 +1,7 @@
 #include "shared/StoredValue.h"
 
 #include "platform/ErrorReporter.h"
+#include "shared/WholeNumber.h"
 
 namespace {
 constexpr qsizetype kShownLength = 40;
@@ -41,20 +42,8 @@ void refuseToSend(const std::optional<StoredValueFault>& fault) {
 }
 
 bool isWholeNumber(const QString& text, qint64 minimum, qint64 maximum) {
-    qsizetype at = text.startsWith(QLatin1Char('-')) ? 1 : 0;
-    const qsizetype digits = text.size() - at;
-    if (digits < 1 || digits > 10)
-        return false;
-    qint64 value = 0;
-    for (; at < text.size(); ++at) {
-        const char16_t c = text.at(at).unicode();
-        if (c < u'0' || c > u'9')
-            return false;
-        value = value * 10 + (c - u'0');
-    }
-    if (text.startsWith(QLatin1Char('-')))
-        value = -value;
-    return value >= minimum && value <= maximum;
+    const qsizetype digits = text.size() - (text.startsWith(QLatin1Char('-')) ? 1 : 0);
+    return digits <= 10 && WholeNumber::decimal(text, minimum, maximum).has_value();
 }
 
 } // namespace StoredValue

@@ -14,6 +14,7 @@
 #include "shared/StoredValue.h"
 #include "shared/TableRecords.h"
 #include "shared/UnitConversion.h"
+#include "shared/WholeNumber.h"
 
 #include <algorithm>
 #include <exception>
@@ -488,9 +489,9 @@ template <class Layout> ResultCode CellTable<Layout>::uploadRow(int row) {
         return rc;
     std::int32_t values[ValueCount];
     for (int i = 0; i < ValueCount; ++i) {
-        bool ok = false;
-        values[i] = counts.value(i).trimmed().toInt(&ok);
-        if (!ok) {
+        const std::optional<qint32> whole = WholeNumber::decimal32(counts.value(i));
+        values[i] = whole.value_or(0);
+        if (!whole) {
             qCWarning(lcTransfer) << Layout::Table << "row" << row - 1 << "cannot be read:" << counts;
             return Result::Unsuccessful;
         }

@@ -5,6 +5,7 @@
 #include "platform/ErrorReporter.h"
 #include "platform/SerialPort.h"
 #include "support/DeviceFixture.h"
+#include "support/MalformedNumbers.h"
 #include "support/ScriptedMessages.h"
 
 #include <QSignalSpy>
@@ -322,6 +323,117 @@ TEST_F(Pelta2Device, AFailedParameterResetSendsNoRestartAndReportsFailed) {
     EXPECT_EQ(status[1], (QVariantList{"All Parameters", "Failed"}));
     EXPECT_FALSE(sent().contains("0RES"));
     EXPECT_EQ(host.engine().restarts(), 0);
+}
+
+// What a reset leaves known about the module: only a refusal (a device error code) or a command
+// that never left says that nothing was cleared; an answer gone astray says nothing either way.
+TEST_F(Pelta2Device, AResetTellsWhetherTheModuleMayHaveLostItsData) {
+    using Outcome = clsPL2Pelta2::ResetOutcome;
+    const struct {
+        const char* name;
+        std::int32_t item;
+        const char* command; ///< the command the fault strikes; null for none
+        Fault fault;
+        Outcome outcome;
+    } cases[] = {
+        {"taken", JogTableInit, nullptr, {}, Outcome::Cleared},
+        {"refused", JogTableInit, "JSPDINIT", Fault{Fault::DeviceError, "E41A", 0}, Outcome::Untouched},
+        {"no reply", ZoneTableInit, "ZONEINIT", Fault{Fault::NoReply, {}, 0}, Outcome::Unknown},
+        {"echo without a reply", ZoneTableInit, "ZONEINIT", Fault{Fault::NoAnswer, {}, 0}, Outcome::Unknown},
+        {"wrong echo", IndexTableInit, "PGMINIT", Fault{Fault::WrongEcho, {}, 0}, Outcome::Unknown},
+        {"parameters refused", ParameterInit, "PRMINIT", Fault{Fault::DeviceError, "E41A", 0},
+         Outcome::Untouched},
+        {"parameters taken, restart refused", ParameterInit, "RES", Fault{Fault::DeviceError, "E41A", 0},
+         Outcome::Cleared},
+        {"not a reset", ServoOn, nullptr, {}, Outcome::Untouched},
+    };
+    goOnline();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.command)
+            host.engine().injectFault(QLatin1String(c.command), c.fault, 1);
+        pelta2->SetTimeOut(150);
+        const ResultCode result = pelta2->ResetDefaults(c.item);
+        EXPECT_EQ(result == Result::Success, c.command == nullptr);
+        EXPECT_EQ(pelta2->LastResetOutcome(), c.outcome);
+        host.engine().clearFaults();
+        if (!state.Pelta2CommExists() || c.item == ParameterInit)
+            goOnline();
+    }
+    // With the port closed the command never leaves.
+    pelta2->GoOffline();
+    EXPECT_EQ(pelta2->ResetDefaults(IndexTableInit), Result::PortNotOpened);
+    EXPECT_EQ(pelta2->LastResetOutcome(), Outcome::Untouched);
+}
+
+/// A module at the first rate Online tries, for tests that go online again and again.
+class Pelta2DeviceAt9600 : public DeviceFixture<> {
+protected:
+    Pelta2DeviceAt9600() : DeviceFixture(9600) {}
+};
+
+// Every number in a reply is read from the whole value text: a value cut by a NUL character, with
+// blanks or a sign the module never sends, empty or too large is a malformed reply.
+TEST_F(Pelta2DeviceAt9600, MalformedNumbersInRepliesAreRefusedByEveryReader) {
+    auto& e = host.engine();
+    goOnline();
+    QStringList decimals = MalformedNumbers::decimal();
+    decimals << QStringLiteral("2147483648");
+    for (const QString& text : decimals) {
+        SCOPED_TRACE(text.toUtf8().replace('\0', "\\0").toStdString());
+        e.setMonitorValue(QStringLiteral("NFB"), text);
+        std::int32_t value = 7;
+        EXPECT_EQ(pelta2->GetPeltaValue(SpeedFeedback, value), Result::ValueNotFound);
+        EXPECT_EQ(value, 0);
+        e.setMonitorValue(QStringLiteral("STIFF"), text);
+        std::int16_t level = 7;
+        EXPECT_EQ(pelta2->GetRigidity(level), Result::ValueNotFound);
+        EXPECT_EQ(level, 7);
+        const struct {
+            const char* word;
+            const char* wellFormed;
+            ResultCode (clsPL2Pelta2::*read)(QString&);
+        } identity[] = {{"MTSIZE", "20", &clsPL2Pelta2::GetMotorSize},
+                        {"YSPEC", "0", &clsPL2Pelta2::GetOptionYSpec}};
+        for (const auto& item : identity) {
+            e.setIdentity(QLatin1String(item.word), text);
+            QString shown = QStringLiteral("kept");
+            EXPECT_THROW((pelta2->*item.read)(shown), RuntimeError) << item.word;
+            EXPECT_EQ(shown, QStringLiteral("kept"));
+            // The unexpected error took the program offline.
+            e.setIdentity(QLatin1String(item.word), QLatin1String(item.wellFormed));
+            goOnline();
+        }
+        EXPECT_EQ(clsPL2Pelta2::GetServoTypeModelString(text), QStringLiteral("UNKNOWN"));
+    }
+    for (const QString& text : MalformedNumbers::hexadecimal()) {
+        SCOPED_TRACE(text.toUtf8().replace('\0', "\\0").toStdString());
+        EXPECT_THROW(clsPL2Pelta2::EncoderResolutionOf(text), RuntimeError);
+        EXPECT_THROW(clsPL2Pelta2::EncoderTypeOf(text), RuntimeError);
+    }
+
+    // The version is the last four characters of its text.
+    for (const QString& version : {QString::fromUtf16(u"00\0"
+                                                      "3",
+                                                      4),
+                                   QStringLiteral("+003"), QStringLiteral(" 003"), QStringLiteral("0x03")}) {
+        e.setIdentity(QStringLiteral("VER"), version);
+        EXPECT_FALSE(pelta2->IsOptionVersionNew()) << version.toUtf8().replace('\0', "\\0").constData();
+    }
+
+    // The forms the module writes are read.
+    e.setMonitorValue(QStringLiteral("NFB"), QStringLiteral("-0250"));
+    std::int32_t value = 0;
+    EXPECT_EQ(pelta2->GetPeltaValue(SpeedFeedback, value), Result::Success);
+    EXPECT_EQ(value, -250);
+    e.setIdentity(QStringLiteral("MTSIZE"), QStringLiteral("075"));
+    QString text;
+    EXPECT_EQ(pelta2->GetMotorSize(text), Result::Success);
+    EXPECT_EQ(text, QStringLiteral("750"));
+    e.setIdentity(QStringLiteral("VER"), QStringLiteral("0000000a"));
+    EXPECT_TRUE(pelta2->IsOptionVersionNew());
+    EXPECT_EQ(clsPL2Pelta2::EncoderResolutionOf(QStringLiteral("00000011")), 32768);
+    EXPECT_EQ(clsPL2Pelta2::GetServoTypeModelString(QStringLiteral("02")), QStringLiteral("RKTM-ccvE"));
 }
 
 TEST_F(Pelta2Device, TableAndAlarmResetsSendTheirCommandOthersNothing) {

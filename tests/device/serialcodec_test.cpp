@@ -1,6 +1,7 @@
 #include "device/ClassSerialComm.h"
 #include "device/SerialCodec.h"
 #include "platform/SerialPort.h"
+#include "support/MalformedNumbers.h"
 
 #include <gtest/gtest.h>
 
@@ -193,16 +194,30 @@ TEST(SerialCodec, ConvertsBinaryStrings) {
     }
 }
 
-TEST(SerialCodec, ReadsMonitorNumbers) {
+// A monitor value and a device error code are read from the whole reply text or not at all.
+TEST(SerialCodec, ReadsMonitorNumbersAndErrorCodesWholeOrNotAtAll) {
     qint32 v = 7;
-    EXPECT_TRUE(SerialCodec::decimalValue(QStringLiteral("-250"), v));
-    EXPECT_EQ(v, -250);
-    EXPECT_TRUE(SerialCodec::decimalValue(QString(), v));
-    EXPECT_EQ(v, 0);
-    v = 7;
-    EXPECT_FALSE(SerialCodec::decimalValue(QStringLiteral("12x"), v));
-    EXPECT_FALSE(SerialCodec::decimalValue(QStringLiteral("99999999999"), v));
-    EXPECT_EQ(v, 7);
+    QStringList malformed = MalformedNumbers::decimal();
+    malformed << QStringLiteral("2147483648") << QStringLiteral("-2147483649");
+    for (const QString& text : malformed) {
+        EXPECT_FALSE(SerialCodec::decimalValue(text, v)) << text.toUtf8().replace('\0', "\\0").constData();
+        EXPECT_EQ(v, 7);
+    }
+    const std::pair<const char*, qint32> numbers[] = {
+        {"-250", -250}, {"0012", 12}, {"0", 0}, {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1}};
+    for (const auto& [text, value] : numbers) {
+        EXPECT_TRUE(SerialCodec::decimalValue(QLatin1String(text), v)) << text;
+        EXPECT_EQ(v, value) << text;
+    }
+
+    for (const QString& text : MalformedNumbers::hexadecimal())
+        EXPECT_EQ(SerialCodec::deviceCode(text), Result::Unsuccessful)
+            << text.toUtf8().replace('\0', "\\0").constData();
+    EXPECT_EQ(SerialCodec::deviceCode(u"0000"), Result::Unsuccessful);
+    EXPECT_EQ(SerialCodec::deviceCode(u"E40A"), 0xE40A);
+    EXPECT_EQ(SerialCodec::deviceCode(u"0012"), 0x12);
+    // The reply's code as the module sends it, with a NUL where a digit belongs.
+    EXPECT_EQ(SerialCodec::judgeWriteReply(QString::fromUtf16(u"1E4\0A", 6)), Result::Unsuccessful);
 }
 
 TEST(SerialCodec, BuildsPrefixFramingAndRefusesControlCharacters) {

@@ -1,6 +1,7 @@
 // The factory resets against the fake module: what a reset cleared in the module is what the
 // project then marks as not downloaded, so that Download New puts it back.
 
+#include "device/clsPL2Pelta2.h"
 #include "e2e/ProgramFixture.h"
 #include "mainwindow/ModuleController.h"
 
@@ -113,18 +114,33 @@ TEST_F(FactoryReset, WhatAResetClearedIsOfferedBackByDownloadNew) {
     }
 }
 
-// A part the module refuses cleared nothing there: only the parts reset before it are offered back.
-TEST_F(FactoryReset, ARefusedPartMarksOnlyWhatWasResetBeforeIt) {
+// A part the module refuses cleared nothing there: only the parts reset before it are offered
+// back, and the error box names them.
+TEST_F(FactoryReset, ARefusedPartMarksOnlyWhatWasResetBeforeItAndTheBoxNamesThat) {
+    const QString refusedCode = QLatin1Char('\r') + MainModule::ErrorText(w->state().session(), 0xE41A);
     struct Case {
         const char* menu;
         const char* refused; ///< the reset command the module refuses
-        const char* error;
+        QString box;
         const char* dirty;
     };
     const Case cases[] = {
         {"mnuToolsResetTableIndex", "PGMINIT", "Error resetting index table to factory default values!", ""},
-        {"mnuToolsResetTablesAll", "JSPDINIT", "Error resetting tables to factory default values!",
+        {"mnuToolsResetTablesAll", "JSPDINIT",
+         "Error resetting tables to factory default values!\r"
+         "Reset to factory defaults before the error: Index Table.",
          "Index Position table"},
+        {"mnuToolsResetDefaultsAll", "ZONEINIT",
+         "Error resetting hardware to factory default values!" + refusedCode +
+             "\rReset to factory defaults before the error: Index Table, Jog Table.",
+         "Index Position table, Jog table"},
+        {"mnuToolsResetParametersAll", "PRMINIT", "Error resetting parameters to factory default values!",
+         ""},
+        // The module took the reset of its parameters and refused only the restart after it.
+        {"mnuToolsResetParametersAll", "RES",
+         "Error resetting parameters to factory default values!\r"
+         "Reset to factory defaults before the error: All Parameters.",
+         "Mechanical System, All parameters"},
     };
     script.acceptAll();
     newProject(QStringLiteral("Axis1"));
@@ -132,17 +148,129 @@ TEST_F(FactoryReset, ARefusedPartMarksOnlyWhatWasResetBeforeIt) {
     ASSERT_NO_FATAL_FAILURE(fillTables(project));
     goOnline();
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.menu);
+        SCOPED_TRACE(c.menu + std::string(" refusing ") + c.refused);
         EXPECT_EQ(download("mnuToolsDownloadAll").last(), QStringLiteral("Download All complete!"));
         trigger("mnuFileSave");
+        ASSERT_EQ(project.WhatIsDirty(), QString());
         host.engine().injectFault(QLatin1String(c.refused), {FakeQx410Engine::Fault::DeviceError,
                                                              QLatin1String(FakeQx410Engine::OutOfRange)});
         script.answer(vb::vbYes);
         trigger(c.menu);
         host.engine().clearFaults();
-        EXPECT_EQ(shown().last(), QLatin1String(c.error));
+        EXPECT_EQ(shown().last(), c.box);
         EXPECT_EQ(project.WhatIsDirty(), QLatin1String(c.dirty));
         EXPECT_EQ(project.ProjectNeedsSaving(), *c.dirty != '\0');
+    }
+}
+
+// A reset whose answer never came may have cleared the module all the same: what it may have
+// cleared is offered back as what a confirmed reset cleared, and the box says so. The module
+// here carries each command out before its answer goes astray.
+TEST_F(FactoryReset, AResetWhoseAnswerWentAstrayMarksWhatItMayHaveCleared) {
+    using Fault = FakeQx410Engine::Fault;
+    struct Case {
+        const char* name;
+        const char* menu;
+        const char* command; ///< the reset command whose answer goes astray
+        Fault fault;
+        QString box;
+        const char* dirty;
+        QList<bool> lost; ///< what the module lost, in moduleHolds() order
+    };
+    const Case cases[] = {
+        {"reply lost",
+         "mnuToolsResetTableJog",
+         "JSPDINIT",
+         Fault{Fault::NoAnswer, {}, 0, true},
+         "Error resetting jog table to factory default values!\rJog Table may have been reset.",
+         "Jog table",
+         {false, true, false, false, false}},
+        {"time-out",
+         "mnuToolsResetTableZone",
+         "ZONEINIT",
+         Fault{Fault::NoReply, {}, 0, true},
+         "Error resetting zone table to factory default values!\rZone Table may have been reset.",
+         "Zone table",
+         {false, false, true, false, false}},
+        {"link dropped",
+         "mnuToolsResetTableIndex",
+         "PGMINIT",
+         Fault{Fault::Unplug, {}, 0, true},
+         "Error resetting index table to factory default values!\rIndex Table may have been reset.",
+         "Index Position table",
+         {true, false, false, false, false}},
+        {"wrong echo, part way",
+         "mnuToolsResetTablesAll",
+         "JSPDINIT",
+         Fault{Fault::WrongEcho, {}, 0},
+         "Error resetting tables to factory default values!\r"
+         "Reset to factory defaults before the error: Index Table.\r"
+         "Jog Table may have been reset as well.",
+         "Index Position table, Jog table",
+         {true, true, false, false, false}},
+        {"link dropped, parameters",
+         "mnuToolsResetParametersAll",
+         "PRMINIT",
+         Fault{Fault::Unplug, {}, 0, true},
+         "Error resetting parameters to factory default values!\rAll Parameters may have been reset.",
+         "Mechanical System, All parameters",
+         {false, false, false, true, true}},
+    };
+    script.acceptAll();
+    newProject(QStringLiteral("Axis1"));
+    clsPL2Project& project = *w->state().CurrentProject();
+    ASSERT_NO_FATAL_FAILURE(fillTables(project));
+    w->modules().mnuModuleEditor_Click();
+    int pn100 = 0;
+    for (int row = 1; row <= project.Editor()->GetBlockMatrix().Rows(); ++row)
+        if (project.Editor()->GetBlockMatrix().cell(ParameterColumn::Pn, row) == QLatin1String("Pn100"))
+            pn100 = row;
+    ASSERT_TRUE(editInEditor(pn100, QStringLiteral("55")));
+    goOnline();
+    EXPECT_EQ(download("mnuToolsDownloadAll").last(), QStringLiteral("Download All complete!"));
+    const QStringList configured = moduleHolds();
+    const QStringList factory = {"0", "0", "0", "0000", "0000"};
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        trigger("mnuFileSave");
+        ASSERT_EQ(project.WhatIsDirty(), QString());
+        host.engine().injectFault(QLatin1String(c.command), c.fault, 1);
+        // An answer that never comes is waited for a short while only.
+        w->state().Pelta2()->SetTimeOut(150);
+        script.answer(vb::vbYes);
+        if (c.lost.at(3))
+            script.answer(vb::vbOK);
+        trigger(c.menu);
+        const QStringList texts = shown();
+        ASSERT_FALSE(texts.isEmpty());
+        EXPECT_EQ(texts.last(), c.box);
+        QStringList afterReset = configured;
+        for (int i = 0; i < c.lost.size(); ++i)
+            if (c.lost.at(i))
+                afterReset[i] = factory.at(i);
+        EXPECT_EQ(moduleHolds(), afterReset);
+        EXPECT_EQ(project.WhatIsDirty(), QLatin1String(c.dirty));
+        EXPECT_TRUE(project.ProjectNeedsSaving());
+
+        if (host.unplugged()) {
+            host.stop();
+            ASSERT_TRUE(host.start()) << host.errorString().toStdString();
+            host.installAsPort(1);
+        }
+        if (!w->state().IsOnline())
+            goOnline();
+        const QStringList sent = download("mnuToolsDownloadNew");
+        ASSERT_FALSE(sent.isEmpty());
+        EXPECT_TRUE(sent.first().contains(QLatin1String(c.dirty))) << sent.first().toStdString();
+        EXPECT_EQ(sent.last(), QStringLiteral("Download New complete!")) << sent.join(u'|').toStdString();
+        EXPECT_EQ(moduleHolds(), configured);
+        const QStringList lines = host.engine().receivedLines();
+        EXPECT_EQ(lines.contains(QStringLiteral("0PGMSTORE")), c.lost.at(0));
+        EXPECT_EQ(lines.contains(QStringLiteral("0JSPDSTORE")), c.lost.at(1));
+        EXPECT_EQ(lines.contains(QStringLiteral("0ZONESTORE")), c.lost.at(2));
+        EXPECT_EQ(lines.contains(QStringLiteral("0PRM100=55")), c.lost.at(3));
+        EXPECT_EQ(project.WhatIsDirty(), QString());
     }
 }
 

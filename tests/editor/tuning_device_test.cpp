@@ -1,5 +1,6 @@
 #include "editor/TransferFixture.h"
 #include "support/KindSignals.h"
+#include "support/MalformedNumbers.h"
 
 #include "platform/ErrorReporter.h"
 
@@ -303,6 +304,42 @@ TEST_F(Tuning, WindowEventsSaveRereadAndReport) {
     EXPECT_TRUE(messages.boxes().isEmpty());
 }
 
+// The pending level is read from the whole stored text, as every stored number is: any other
+// text is named as a fault and nothing is pending.
+TEST_F(Tuning, AStoredPendingLevelIsReadWholeOrNamedAsAFault) {
+    open();
+    tuningWindow->setChangedRigidity(true);
+    emit tuningWindow->events().ChangeAccepted();
+    ASSERT_EQ(storedMisc(QStringLiteral("pending rigidity")), "5");
+    const auto store = [this](const QString& text) {
+        Database db = Database::open(work);
+        Recordset rs = db.OpenRecordset(QStringLiteral("tblMisc"));
+        for (; !rs.Eof(); rs.MoveNext())
+            if (rs.text(QStringLiteral("PropertyName")) == QLatin1String("pending rigidity")) {
+                rs.Edit();
+                rs.setField(QStringLiteral("value"), text);
+                rs.Update();
+            }
+    };
+    QStringList malformed = MalformedNumbers::decimal();
+    malformed << QStringLiteral("0") << QStringLiteral("11");
+    for (const QString& text : malformed) {
+        SCOPED_TRACE(text.toUtf8().replace('\0', "\\0").toStdString());
+        store(text);
+        ASSERT_TRUE(tuning().ReadFromDB());
+        EXPECT_FALSE(tuning().ChangedRigidity());
+        EXPECT_EQ(tuning().PendingRigidity(), 0);
+        // The empty text is no level at all, which is no fault either.
+        EXPECT_EQ(tuning().StoredValueFaults().size(), text.isEmpty() ? 0 : 1);
+    }
+    for (const char* level : {"1", "07", "10"}) {
+        store(QLatin1String(level));
+        ASSERT_TRUE(tuning().ReadFromDB());
+        EXPECT_EQ(tuning().PendingRigidity(), QString::fromLatin1(level).toInt()) << level;
+        EXPECT_TRUE(tuning().StoredValueFaults().isEmpty()) << level;
+    }
+}
+
 // The editor hand-over goes by Pn both ways and leaves alone what the other side lacks.
 TEST_F(Tuning, TheEditorHandOverMatchesRowsByPn) {
     open();
@@ -340,7 +377,8 @@ TEST_F(Tuning, NotchAccessorsKeepTheirRanges) {
 }
 
 // Download New: a refused rigidity level stops it after the tuning group, before the groups that
-// follow and before the reset; an accepted one lets it go on to the reset.
+// follow and before the reset; an accepted one lets it go on to the reset. The parameters sent
+// before the refusal have not taken effect: they are still to go.
 TEST_F(Tuning, ARefusedLevelStopsDownloadNewBeforeTheLaterGroupsAndTheReset) {
     for (const qint16 level : {qint16(11), qint16(4)}) {
         SCOPED_TRACE(level);
@@ -360,7 +398,8 @@ TEST_F(Tuning, ARefusedLevelStopsDownloadNewBeforeTheLaterGroupsAndTheReset) {
         EXPECT_EQ(sent().contains("0RES"), !refused);
         EXPECT_EQ(sent().filter("STIFF"), QStringList{QStringLiteral("0STIFF%1").arg(level)});
         EXPECT_EQ(tuning().IsDirty(), refused);
-        EXPECT_FALSE(editor().IsDirty());
+        EXPECT_EQ(editor().IsDirty(), refused);
+        EXPECT_EQ(storedDirty("Pn100"), refused ? "1" : "0");
         EXPECT_EQ(complete.count(), refused ? 0 : 1);
         pelta2->GoOffline();
     }

@@ -351,7 +351,16 @@ QString FakeQx410Engine::errorReply(const QString& code) {
 
 FakeQx410Engine::Response FakeQx410Engine::handleLine(const QString& line) {
     std::lock_guard lock(m_mutex);
-    return answerLocked(line);
+    Response r = answerLocked(line);
+    if (m_lostAnswer) {
+        // The command was carried out; of its answer only the echo may leave.
+        const bool echo = *m_lostAnswer != Fault::NoReply && m_lostAnswerEchoed && !r.lines.isEmpty();
+        r.lines = echo ? QStringList{r.lines.first()} : QStringList();
+        r.delayBeforeLast = 0;
+        r.unplugAfter = *m_lostAnswer == Fault::Unplug;
+        m_lostAnswer.reset();
+    }
+    return r;
 }
 
 FakeQx410Engine::Response FakeQx410Engine::answerLocked(const QString& line) {
@@ -380,6 +389,13 @@ FakeQx410Engine::Response FakeQx410Engine::answerLocked(const QString& line) {
             continue;
         if (rule.times > 0)
             --rule.times;
+        if (rule.fault.carriedOut &&
+            (rule.fault.kind == Fault::NoReply || rule.fault.kind == Fault::NoAnswer ||
+             rule.fault.kind == Fault::Unplug)) {
+            m_lostAnswer = rule.fault.kind;
+            m_lostAnswerEchoed = m_echo;
+            break;
+        }
         switch (rule.fault.kind) {
         case Fault::NoReply:
             return Response{};

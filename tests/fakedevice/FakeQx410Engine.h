@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <array>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 /// A QX410 indexer module on an RKTM amplifier, without any transport: it takes one received
@@ -57,6 +58,9 @@ public:
         Kind kind = NoReply;
         QString text;
         int delayMs = 0;
+        /// NoReply, NoAnswer and Unplug only: the module carries the command out before its answer
+        /// goes astray, as one does that resets and then loses the line.
+        bool carriedOut = false;
     };
 
     /// What to send for one received line.
@@ -183,6 +187,10 @@ private:
         int times;
     };
     std::vector<FaultRule> m_faults;
+    /// A fault of a command carried out, applied to its answer once it is made; and whether the
+    /// command was echoed.
+    std::optional<Fault::Kind> m_lostAnswer;
+    bool m_lostAnswerEchoed = false;
     int m_silenceAfter = -1;
     int m_unplugAfter = -1;
     QStringList m_log;

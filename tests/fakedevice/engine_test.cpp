@@ -106,6 +106,18 @@ TEST(FakeQx410Engine, ScriptedFaults) {
     EXPECT_EQ(answer(e, "0SVOFF"), QStringList{"0SVOFF"});
     e.injectFault("SKIP", Fault{Fault::Busy, {}, 250});
     EXPECT_EQ(e.handleLine("0SKIP").delayBeforeLast, 250);
+    // Carried out, then the answer goes astray: the table is reset all the same.
+    answer(e, "0JSPDT3=500");
+    answer(e, "0JSPDSTORE");
+    e.injectFault("JSPDINIT", Fault{Fault::NoAnswer, {}, 0, true}, 1);
+    EXPECT_EQ(answer(e, "0JSPDINIT"), QStringList{"0JSPDINIT"});
+    EXPECT_EQ(e.storedJogSpeed(3), "0");
+    answer(e, "0ZONENT2=40");
+    e.injectFault("ZONEINIT", Fault{Fault::Unplug, {}, 0, true}, 1);
+    const FakeQx410Engine::Response lost = e.handleLine("0ZONEINIT");
+    EXPECT_EQ(lost.lines, QStringList{"0ZONEINIT"});
+    EXPECT_TRUE(lost.unplugAfter);
+    EXPECT_EQ(e.zoneLimit(2, 1), "0");
     e.clearFaults();
     e.setSilenceAfter(1);
     EXPECT_EQ(answer(e, "0VER").size(), 2);

@@ -967,7 +967,10 @@ TEST_F(Transfers, AFailedResetPartStopsTheRestAndNamesTheResult) {
         ScriptedMessages script;
         script.answer(vb::vbYes).answer(vb::vbOK);
         w.transfers().mnuToolsResetTablesAll_Click();
-        EXPECT_EQ(script.texts().last(), QStringLiteral("Error resetting tables to factory default values!"));
+        // The index table was reset before the refusal, and the box says so.
+        EXPECT_EQ(script.texts().last(),
+                  QStringLiteral("Error resetting tables to factory default values!\r"
+                                 "Reset to factory defaults before the error: Index Table."));
     }
     EXPECT_EQ(sent(), (QStringList{"0PGMINIT", "0JSPDINIT"}));
     expectFrameReleased();

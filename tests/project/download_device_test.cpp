@@ -101,13 +101,19 @@ TEST_F(ProjectDownload, DownloadNewSendsOnlyDirtyItemsInItsFixedOrder) {
     }
 }
 
-TEST_F(ProjectDownload, DownloadNewIgnoresTheResetsResult) {
+// The parameters sent take effect only at the reset: when it fails the download fails, and what
+// it sent is still to go, the stored table excepted.
+TEST_F(ProjectDownload, DownloadNewFailsWhenTheResetFailsAndKeepsItsParametersToGo) {
     host.engine().injectFault(QStringLiteral("RES"), Fault{Fault::DeviceError, QStringLiteral("E41A")});
-    c->homing->setIsDirty(true);
+    setDirty({c->zone, c->homing, c->overTravel});
+    project->setIsDirty(true);
     QSignalSpy complete(project.get(), &clsPL2Project::DownloadComplete);
-    EXPECT_TRUE(project->Download());
-    EXPECT_EQ(sequence(), (QStringList{"Homing.Download(0)", "dev:0RES"}));
-    EXPECT_EQ(complete.count(), 1);
+    EXPECT_FALSE(project->Download());
+    EXPECT_EQ(sequence(), (QStringList{"Zone.Download(0)", "dev:0ZONESTORE", "Homing.Download(0)",
+                                       "OverTravel.Download(0)", "dev:0RES"}));
+    EXPECT_EQ(complete.count(), 0);
+    EXPECT_TRUE(project->IsDirty());
+    EXPECT_EQ(dirtyNow(), (QStringList{"OverTravelItem", "HomingItem"}));
 }
 
 TEST_F(ProjectDownload, DownloadNewStopsAtTheFirstFailureKeepingWhatIsNotSent) {
@@ -187,10 +193,12 @@ TEST_F(ProjectDownload, DownloadAllStopsAtAFailingStepAndKeepsTheFlagsOfWhatIsNo
          {"Position.Download(1)", "dev:0PGMSTORE", "Jog.Download(1)", "dev:0JSPDSTORE", "Zone.Download(1)",
           "dev:0ZONESTORE"},
          {"EditorItem", "ZoneItem"}},
+        // Parameters sent without the reset that applies them: every parameter is still to go.
         {"the mechanical system fails",
          [this] { c->mechanical->downloadResult = false; },
          {"Position.Download(1)", "dev:0PGMSTORE", "Jog.Download(1)", "dev:0JSPDSTORE", "Zone.Download(1)",
-          "dev:0ZONESTORE", "Editor.Download(1)", "MechanicalSystem.Download(1)"},
+          "dev:0ZONESTORE", "Editor.Download(1)", "MechanicalSystem.Download(1)", "Editor.ModuleWasReset",
+          "MechanicalSystem.ModuleWasReset"},
          {"EditorItem"}},
         {"the reset fails",
          [this] {
@@ -198,7 +206,8 @@ TEST_F(ProjectDownload, DownloadAllStopsAtAFailingStepAndKeepsTheFlagsOfWhatIsNo
                                        Fault{Fault::DeviceError, QStringLiteral("E41A")});
          },
          {"Position.Download(1)", "dev:0PGMSTORE", "Jog.Download(1)", "dev:0JSPDSTORE", "Zone.Download(1)",
-          "dev:0ZONESTORE", "Editor.Download(1)", "MechanicalSystem.Download(1)", "dev:0RES"},
+          "dev:0ZONESTORE", "Editor.Download(1)", "MechanicalSystem.Download(1)", "dev:0RES",
+          "Editor.ModuleWasReset", "MechanicalSystem.ModuleWasReset"},
          {"EditorItem"}},
     };
     for (const Case& k : cases) {
