@@ -71,6 +71,9 @@ public:
         log(QStringLiteral("Commit(%1)").arg(bState ? 1 : 0));
         if (onCommit)
             onCommit();
+        // Written as a real item writes it: the item then needs saving.
+        if (bState)
+            this->commitUploaded([] { return true; });
     }
     void DiscardUploadedData() override { log(QStringLiteral("Discard")); }
     BlockMatrix GetBlockMatrix() const override { return m_matrix; }
