@@ -85,10 +85,13 @@ public:
     /// Sends the pending rigidity level, if any, on its own (Download All sends no group's rows
     /// of its own). True when none was pending or the device accepted it, which raises
     /// RigidityChanged; a refused level stays pending and the group reports "Download Failed".
+    /// An accepted level stays pending too, until CommitRigidityGains or setChangedRigidity(false).
     virtual bool SendPendingRigidity() = 0;
     /// After a rigidity change the device derived its gains anew and Upload has read them: they
     /// become the project's own, stored as in step with the device (not to be downloaded again)
-    /// and shown by the parameter editor; the group needs saving.
+    /// and shown by the parameter editor; the group needs saving and the level is no longer
+    /// pending. When the working copy refuses them the level stays pending, so that the next
+    /// download sends it after the project's old gains.
     virtual void CommitRigidityGains() = 0;
 
     bool Show_Tuning() { return Show_(); }

@@ -8,11 +8,15 @@
 
 #include "editor/frmTuning.h"
 #include "platform/WindowList.h"
+#include "support/WorkingCopy.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -267,6 +271,74 @@ TEST_F(Rigidity, ALevelTheModuleRefusesFailsDownloadAllAndStaysPending) {
     EXPECT_TRUE(project().Tuning()->ChangedRigidity());
     EXPECT_EQ(project().Tuning()->GetRigidity(), 7);
     EXPECT_TRUE(project().WhatIsDirty().contains(QStringLiteral("Gain and Tuning parameters")));
+}
+
+// A full disk at Yes to "update Gain Tuning parameter values?": the project keeps its old gains and
+// the level stays to be sent, so the next download sends it after them and the module keeps the
+// level's gains; the status bar tells the failure and Save has nothing to claim.
+TEST_F(Rigidity, GainsTheWorkingCopyRefusesLeaveTheLevelPending) {
+    const FakeQx410Engine::RigidityGains level7 = FakeQx410Engine::gainsOfRigidity(7);
+    script.acceptAll();
+    const QString file = newProject(QStringLiteral("Axis1")) + QStringLiteral(".qdx");
+    ASSERT_NO_FATAL_FAILURE(inTuningWindow(chooseLevel7));
+    trigger("mnuFileSave");
+    goOnline();
+    shown();
+    const QString oldPn100 = project().Editor()->GetParameterValue(QStringLiteral("Pn100"));
+    ASSERT_NE(oldPn100, QString::number(level7.pn100));
+    const QString oldRecord = record(QStringLiteral("Pn100"));
+
+    // The working copy fills up once the gains are offered; the status is read as the handler
+    // yields after the refused commit.
+    std::optional<WorkingCopy::FullTable> full;
+    QString statusAfterCommit;
+    Yield::setHook([&] {
+        const QStringList texts = script.texts();
+        if (!full && texts.contains(kGainsQuestion))
+            full.emplace(project().ProjectDatabasePath(), "tblParameters");
+        else if (full && statusAfterCommit.isEmpty() && texts.last().contains(QStringLiteral("disk is full")))
+            statusAfterCommit = w->sbStatusBar()->panelText(1);
+        QCoreApplication::processEvents();
+    });
+    {
+        const auto restore = qScopeGuard([&] {
+            Yield::setHook({});
+            full.reset();
+        });
+        trigger("mnuToolsDownloadNew");
+    }
+    QStringList texts = shown();
+    EXPECT_TRUE(texts.contains(kGainsQuestion)) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.join(u'|').contains(QStringLiteral("clsTuning.SaveToDB: ")))
+        << texts.join(u'|').toStdString();
+    EXPECT_EQ(statusAfterCommit, QStringLiteral("System Status: Tuning Parameters Upload Failed"));
+    EXPECT_FALSE(w->sbStatusBar()->panelText(1).endsWith(QStringLiteral("Upload Complete")));
+
+    EXPECT_EQ(project().Editor()->GetParameterValue(QStringLiteral("Pn100")), oldPn100);
+    EXPECT_EQ(record(QStringLiteral("Pn100")), oldRecord);
+    EXPECT_TRUE(project().Tuning()->ChangedRigidity());
+    EXPECT_EQ(project().Tuning()->GetRigidity(), 7);
+    EXPECT_TRUE(project().WhatIsDirty().contains(QStringLiteral("Gain and Tuning parameters")));
+    // Nothing was written: nothing to save, and the file still holds the level.
+    EXPECT_FALSE(project().NeedsSaving());
+    trigger("mnuFileSave");
+    EXPECT_FALSE(w->sbStatusBar()->panelText(1).contains(QStringLiteral("saved")));
+    EXPECT_EQ(storedLevel(file), QStringLiteral("7"));
+
+    // Download All sends the level again after the old gains; taken now, they are the project's.
+    host.engine().clearLog();
+    downloadAll();
+    texts = shown();
+    EXPECT_EQ(texts.last(), QStringLiteral("Download All complete!")) << texts.join(u'|').toStdString();
+    const QStringList lines = gainsAndLevels();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.last(), QStringLiteral("0STIFF7")) << lines.join(u'|').toStdString();
+    EXPECT_EQ(host.engine().parameter(QStringLiteral("100")), QString::number(level7.pn100));
+    EXPECT_EQ(project().Editor()->GetParameterValue(QStringLiteral("Pn100")), QString::number(level7.pn100));
+    EXPECT_EQ(record(QStringLiteral("Pn100")), QStringLiteral("%1|0").arg(level7.pn100));
+    EXPECT_FALSE(project().Tuning()->ChangedRigidity());
+    trigger("mnuToolsDownloadNew");
+    EXPECT_EQ(shown(), QStringList{kNothingNew});
 }
 
 // A level the program never writes is named when the project opens and is not sent.
