@@ -417,6 +417,47 @@ void clsPL2Tuning::CommitRigidityGains() {
     setIsDirty(false);
 }
 
+bool clsPL2Tuning::CommitDeviceValue(const QString& strPn, const QString& strValue) {
+    const int row = rowOf(m_matrix, strPn);
+    if (row == 0)
+        return false;
+    const QString held = cell(PC::Value, row);
+    const QString heldMark = cell(PC::Dirty, row);
+    m_matrix.setCell(PC::Value, row, strValue);
+    m_matrix.setCell(PC::Dirty, row, QStringLiteral("0"));
+    try {
+        Database db = Database::open(SaveDBPath());
+        Recordset rs = db.OpenRecordset(QStringLiteral("tblParameters"));
+        if (!findRecord(rs, strPn))
+            throw RuntimeError(3021, QStringLiteral("clsTuning"),
+                               QStringLiteral("No current record for %1.").arg(strPn));
+        // In step: the module holds the value already.
+        rs.Edit();
+        rs.setField(QStringLiteral("value"), strValue);
+        rs.setField(QStringLiteral("ControllerValue"), GetSelectedComboListIndex(row));
+        rs.setField(QStringLiteral("Dirty"), QStringLiteral("0"));
+        rs.Update();
+        db.Close();
+    } catch (const RuntimeError& e) {
+        m_matrix.setCell(PC::Value, row, held);
+        m_matrix.setCell(PC::Dirty, row, heldMark);
+        showError(QStringLiteral("clsTuning.SaveToDB: "), e.description());
+        return false;
+    }
+    // Only this row goes to the editor: the others may hold edits the tuning window has not
+    // handed over.
+    if (EditorItem* editor = m_project.Editor()) {
+        BlockMatrix theirs = editor->GetBlockMatrix();
+        if (const int match = rowOf(theirs, strPn)) {
+            theirs.setCell(PC::Value, match, strValue);
+            theirs.setCell(PC::Dirty, match, QStringLiteral("0"));
+            editor->LetBlockMatrix(theirs);
+        }
+    }
+    setNeedsSaving(true);
+    return true;
+}
+
 bool clsPL2Tuning::SendPendingRigidity() {
     bool sent = false;
     const ResultCode rc = PerformRigidityChange(sent);

@@ -93,6 +93,12 @@ public:
     /// pending. When the working copy refuses them the level stays pending, so that the next
     /// download sends it after the project's old gains.
     virtual void CommitRigidityGains() = 0;
+    /// The device stored a value of its own into parameter `strPn` (the inertia ratio it
+    /// identified into Pn103): it becomes the project's, in the group and the parameter editor,
+    /// stored as in step with the device (no download sends it) and needing saving. False, with
+    /// the project unchanged, when the group has no such row or the working copy refuses the
+    /// write (shown by the group).
+    virtual bool CommitDeviceValue(const QString& strPn, const QString& strValue) = 0;
 
     bool Show_Tuning() { return Show_(); }
     void Unload_Tuning() { Unload_(); }

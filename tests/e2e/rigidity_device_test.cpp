@@ -1,11 +1,13 @@
 // The rigidity level against the fake module: the gains a level change gives the module become the
 // project's when the user takes them, and a level chosen offline is a change of the project that the
-// downloads send and the project file keeps.
+// downloads send and the project file keeps. The inertia ratio the module stores is the project's
+// alike.
 
 #include "e2e/ProgramFixture.h"
 #include "mainwindow/MainStatusBar.h"
 #include "mainwindow/ModuleController.h"
 
+#include "editor/frmInertiaRatio.h"
 #include "editor/frmTuning.h"
 #include "platform/WindowList.h"
 #include "support/WorkingCopy.h"
@@ -339,6 +341,54 @@ TEST_F(Rigidity, GainsTheWorkingCopyRefusesLeaveTheLevelPending) {
     EXPECT_FALSE(project().Tuning()->ChangedRigidity());
     trigger("mnuToolsDownloadNew");
     EXPECT_EQ(shown(), QStringList{kNothingNew});
+}
+
+// "---->" in the inertia ratio window: the ratio the module stored into Pn103 is the project's, in
+// every window, in step with the module and to be saved, so Download All does not send the old one.
+TEST_F(Rigidity, TheInertiaRatioTheModuleStoresBecomesTheProjects) {
+    host.engine().setMonitorValue(QStringLiteral("INERTIA"), QStringLiteral("250"));
+    script.acceptAll();
+    newProject(QStringLiteral("Axis1"));
+    trigger("mnuFileSave");
+    ASSERT_NE(project().Editor()->GetParameterValue(QStringLiteral("Pn103")), QStringLiteral("250"));
+    goOnline();
+    shown();
+
+    bool stored = false;
+    QTimer::singleShot(0, [&] {
+        auto* frm = windowOf<frmInertiaRatio>("frmInertiaRatio");
+        ASSERT_NE(frm, nullptr);
+        frm->cmdSet()->click();
+        frm->cmdExit()->click();
+        stored = true;
+    });
+    trigger("mnuToolsInertiaRatio");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("Inertia Ratio was set successfully!")});
+    EXPECT_EQ(host.engine().parameter(QStringLiteral("103")), QStringLiteral("250"));
+
+    EXPECT_EQ(project().Editor()->GetParameterValue(QStringLiteral("Pn103")), QStringLiteral("250"));
+    EXPECT_EQ(record(QStringLiteral("Pn103")), QStringLiteral("250|0"));
+    EXPECT_TRUE(project().NeedsSaving());
+    ASSERT_NO_FATAL_FAILURE(inTuningWindow([](frmTuning& frm) {
+        int row = 1;
+        while (row <= frm.vsFG()->rows() && frm.vsFG()->cellText(row, 1) != QLatin1String("Pn103"))
+            ++row;
+        EXPECT_EQ(frm.vsFG()->cellText(row, frmTuning::ValueColumn), QStringLiteral("250"));
+    }));
+    // Not marked: nothing new to send.
+    trigger("mnuToolsDownloadNew");
+    EXPECT_EQ(shown(), QStringList{kNothingNew});
+
+    host.engine().clearLog();
+    downloadAll();
+    const QStringList texts = shown();
+    EXPECT_EQ(texts.last(), QStringLiteral("Download All complete!")) << texts.join(u'|').toStdString();
+    const QStringList lines = host.engine().receivedLines();
+    EXPECT_TRUE(lines.contains(QStringLiteral("0PRM103=250"))) << lines.join(u' ').toStdString();
+    EXPECT_FALSE(lines.contains(QRegularExpression(QStringLiteral("^0PRM103=(?!250$)"))))
+        << lines.join(u' ').toStdString();
+    EXPECT_EQ(host.engine().parameter(QStringLiteral("103")), QStringLiteral("250"));
 }
 
 // A level the program never writes is named when the project opens and is not sent.

@@ -175,6 +175,10 @@ public:
         return true;
     }
     void CommitRigidityGains() override { log(QStringLiteral("CommitRigidityGains")); }
+    bool CommitDeviceValue(const QString& strPn, const QString& strValue) override {
+        log(QStringLiteral("CommitDeviceValue(%1=%2)").arg(strPn, strValue));
+        return true;
+    }
 };
 
 class MechanicalSystemDouble : public GroupDouble<MechanicalSystemItem> {
