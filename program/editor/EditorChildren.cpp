@@ -22,7 +22,7 @@ void EditorChildren::addTo(ProjectChildFactory& factory) {
     factory.set(ChildKind::Tuning,
                 [](clsPL2Project& p) { return std::make_unique<clsPL2Tuning>(p, &tuningWindow); });
     factory.set(ChildKind::InertiaRatio,
-                [](clsPL2Project& p) { return std::make_unique<clsPL2InertiaRatio>(p.session()); });
+                [](clsPL2Project& p) { return std::make_unique<clsPL2InertiaRatio>(p.session(), &p); });
     factory.set(ChildKind::Editor,
                 [](clsPL2Project& p) { return std::make_unique<clsPL2Editor>(p, &editorWindow); });
 }

@@ -6,14 +6,19 @@
 #include <QPointer>
 
 class Session;
+class clsPL2Project;
 
 /// The project's inertia ratio tool: owns its window, which reads everything it shows from the
-/// device while it is open. No table, no flags, no events.
+/// device while it is open. No table, no flags, no events. A ratio the drive stored into Pn103
+/// becomes the project's value of Pn103, as an upload committed would make it, so that no
+/// download of the project's old value undoes it.
 class clsPL2InertiaRatio : public InertiaRatioItem {
     Q_OBJECT
 public:
-    /// The window talks to the device through `session`, which must outlive the tool.
-    explicit clsPL2InertiaRatio(Session& session, QObject* parent = nullptr);
+    /// The window talks to the device through `session`, which must outlive the tool, and so
+    /// must `project` (the one that owns the tool; null: a stored ratio is the device's alone).
+    explicit clsPL2InertiaRatio(Session& session, clsPL2Project* project = nullptr,
+                                QObject* parent = nullptr);
     ~clsPL2InertiaRatio() override;
 
     /// Loads the window and shows it modally; returns true once it has been closed.
@@ -26,7 +31,11 @@ public:
     frmInertiaRatio* form();
 
 private:
+    /// Reads Pn103 back and hands it to the project's gain tuning group.
+    void frm_InertiaRatioStored();
+
     Session& m_session;
+    clsPL2Project* m_project = nullptr;
     // Guarded: the window is a child of the main window, which may delete it first at exit.
     QPointer<frmInertiaRatio> frm;
     bool m_windowMade = false;

@@ -271,17 +271,16 @@ qint16 clsPL2Tuning::GetNumberOfNewRows() {
 
 ResultCode clsPL2Tuning::PerformRigidityChange(bool& sent) {
     sent = false;
-    ResultCode rc = Result::Success;
-    if (ChangedRigidity()) {
-        clsPL2Pelta2* pelta2 = m_project.session().Pelta2();
-        rc = pelta2 ? pelta2->SetRigidity(GetRigidity()) : Result::PortNotOpened;
-        if (rc != Result::Success)
-            return rc; // still pending
-        sent = true;
+    if (!ChangedRigidity()) {
+        setChangedRigidity(false);
+        return Result::Success;
     }
-    setChangedRigidity(false);
-    if (m_window)
-        m_window->setChangedRigidity(false);
+    clsPL2Pelta2* pelta2 = m_project.session().Pelta2();
+    const ResultCode rc = pelta2 ? pelta2->SetRigidity(GetRigidity()) : Result::PortNotOpened;
+    // An accepted level stays pending until the gains the device derived from it are the
+    // project's (CommitRigidityGains) or the user keeps the project's own: until then a download
+    // of the project's gains would undo it, so the download sends the level again after them.
+    sent = rc == Result::Success;
     return rc;
 }
 
@@ -408,9 +407,52 @@ void clsPL2Tuning::CommitRigidityGains() {
     if (m_window)
         m_window->PostUploadCommitted();
     // Stored as in step: the module already holds these gains. A failed write leaves every window
-    // showing what the project holds, as a failed commit of an upload does.
-    if (commitUploaded([this] { return SaveToDB(true); }))
-        setIsDirty(ChangedRigidity());
+    // showing what the project holds, as a failed commit of an upload does, and the level pending.
+    if (!commitUploaded([this] { return SaveToDB(true); }))
+        return;
+    setChangedRigidity(false);
+    setIsDirty(false);
+}
+
+bool clsPL2Tuning::CommitDeviceValue(const QString& strPn, const QString& strValue) {
+    const int row = rowOf(m_matrix, strPn);
+    if (row == 0)
+        return false;
+    const QString held = cell(PC::Value, row);
+    const QString heldMark = cell(PC::Dirty, row);
+    m_matrix.setCell(PC::Value, row, strValue);
+    m_matrix.setCell(PC::Dirty, row, QStringLiteral("0"));
+    try {
+        Database db = Database::open(SaveDBPath());
+        Recordset rs = db.OpenRecordset(QStringLiteral("tblParameters"));
+        if (!findRecord(rs, strPn))
+            throw RuntimeError(3021, QStringLiteral("clsTuning"),
+                               QStringLiteral("No current record for %1.").arg(strPn));
+        // In step: the module holds the value already.
+        rs.Edit();
+        rs.setField(QStringLiteral("value"), strValue);
+        rs.setField(QStringLiteral("ControllerValue"), GetSelectedComboListIndex(row));
+        rs.setField(QStringLiteral("Dirty"), QStringLiteral("0"));
+        rs.Update();
+        db.Close();
+    } catch (const RuntimeError& e) {
+        m_matrix.setCell(PC::Value, row, held);
+        m_matrix.setCell(PC::Dirty, row, heldMark);
+        showError(QStringLiteral("clsTuning.SaveToDB: "), e.description());
+        return false;
+    }
+    // Only this row goes to the editor: the others may hold edits the tuning window has not
+    // handed over.
+    if (EditorItem* editor = m_project.Editor()) {
+        BlockMatrix theirs = editor->GetBlockMatrix();
+        if (const int match = rowOf(theirs, strPn)) {
+            theirs.setCell(PC::Value, match, strValue);
+            theirs.setCell(PC::Dirty, match, QStringLiteral("0"));
+            editor->LetBlockMatrix(theirs);
+        }
+    }
+    setNeedsSaving(true);
+    return true;
 }
 
 bool clsPL2Tuning::SendPendingRigidity() {
@@ -450,6 +492,9 @@ qint16 clsPL2Tuning::PendingRigidity() const {
 void clsPL2Tuning::setChangedRigidity(bool value) {
     if (!value) {
         setPendingRigidity(0);
+        // Nor is the window's choice to go, or its OK would make it pending again.
+        if (TuningWindow* window = m_window.made())
+            window->setChangedRigidity(false);
         return;
     }
     const qint16 level = m_pendingRigidity != 0 ? m_pendingRigidity : (m_window ? m_window->Rigidity() : 0);

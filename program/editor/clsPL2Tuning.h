@@ -63,12 +63,16 @@ public:
     void UpdateBlockMatrix() override;
 
     // ---- transfers ------------------------------------------------------------------------
+    /// A pending rigidity level is a change to download, whatever a download of the rows cleared.
+    bool IsDirty() const override { return TuningItem::IsDirty() || ChangedRigidity(); }
     /// Records whose stored flag is "1".
     qint16 GetNumberOfNewRows() override;
     /// Writes the rows marked in their cell or in their record that have a stored value, clearing
     /// both marks of each accepted row, then sends a pending rigidity level. A level the device
     /// refuses fails the download ("Download Failed", false) and stays pending; an accepted one
-    /// raises RigidityChanged after "Download Complete". An unexpected error is shown as
+    /// raises RigidityChanged after "Download Complete" and stays pending until CommitRigidityGains
+    /// has made the gains the device derived the project's, or the user drops it
+    /// (setChangedRigidity(false)). An unexpected error is shown as
     /// "clsTuning.Download: ..." without a status.
     bool Download(bool blnOverRide) override;
     /// Reads every row into the table (in memory only), then tells the window and hands the values
@@ -79,6 +83,7 @@ public:
     void DiscardUploadedData() override;
     bool SendPendingRigidity() override;
     void CommitRigidityGains() override;
+    bool CommitDeviceValue(const QString& strPn, const QString& strValue) override;
 
     // ---- rigidity and window ------------------------------------------------------------------
     /// The level chosen in the window while a change is pending, else the level the window shows;

@@ -189,9 +189,10 @@ void frmInertiaRatio::PollFailed() {
 void frmInertiaRatio::cmdSet_Click() {
     ErrorReporter::guarded("frmInertiaRatio.cmdSet_Click", [this] {
         clsPL2Pelta2* device = m_session.Pelta2();
-        if (device && device->SetInertiaRatio() == Result::Success)
+        if (device && device->SetInertiaRatio() == Result::Success) {
+            emit InertiaRatioStored();
             MsgBox("Inertia Ratio was set successfully!", vb::vbInformation);
-        else
+        } else
             MsgBox("Inertia Ratio failed to set!", vb::vbExclamation);
     });
 }

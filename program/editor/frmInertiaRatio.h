@@ -11,7 +11,7 @@ class QTimer;
 
 /// "Inertia Ratio Setting": shows the load inertia ratio the drive has identified and the one
 /// stored in Pn103, read from the device every 2 s while the window is open, and stores the
-/// identified value into Pn103 on request. It keeps nothing in the project.
+/// identified value into Pn103 on request; its owner then takes the stored value into the project.
 class frmInertiaRatio : public QDialog {
     Q_OBJECT
 public:
@@ -42,6 +42,10 @@ public slots:
     void cmdSet_Click();
     void cmdExit_Click();
     void cmdHelp_Click();
+
+signals:
+    /// The drive accepted the request to store its identified ratio into Pn103.
+    void InertiaRatioStored();
 
 protected:
     void done(int result) override;

@@ -200,13 +200,18 @@ void TransferController::clsProject_MechanicalSystemZeroSystem() {
 }
 
 void TransferController::clsProject_RigidityChanged() {
-    if (MsgBox(QStringLiteral("Rigidity setting changed successfully.") + CR +
-                   QStringLiteral("Do you wish to update Gain Tuning parameter values?"),
-               vb::vbYesNo | vb::vbInformation) != vb::vbYes)
-        return;
-    TuningItem* tuning = m_state.CurrentProject() ? m_state.CurrentProject()->Tuning() : nullptr;
+    const bool take = MsgBox(QStringLiteral("Rigidity setting changed successfully.") + CR +
+                                 QStringLiteral("Do you wish to update Gain Tuning parameter values?"),
+                             vb::vbYesNo | vb::vbInformation) == vb::vbYes;
+    clsPL2Project* project = m_state.CurrentProject();
+    TuningItem* tuning = project ? project->Tuning() : nullptr;
     if (!tuning)
         return;
+    if (!take) {
+        // The project keeps its own gains; the level was sent and is no longer to go.
+        Commit(*project, [tuning] { tuning->setChangedRigidity(false); });
+        return;
+    }
     // Both commands that download the tuning group hold a model; one is made only for a change
     // reported outside them.
     const bool ownModel = m_state.Procedure() == nullptr;
@@ -216,9 +221,9 @@ void TransferController::clsProject_RigidityChanged() {
     Yield::DoEvents();
     if (tuning->Upload()) {
         // The gains the device derived are the project's now, in every window; the module holds
-        // them, so no download is to send them back over it.
-        tuning->CommitRigidityGains();
-        m_state.CurrentProject()->setNeedsSaving(true);
+        // them, so no download is to send them back over it. Refused by the working copy, they
+        // are not, and the level stays to be sent again.
+        Commit(*project, [tuning] { tuning->CommitRigidityGains(); });
     } else {
         clsProject_ItemStatus(ChildKind::Tuning, QStringLiteral("Upload parameters failed"));
     }

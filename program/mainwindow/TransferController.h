@@ -150,9 +150,11 @@ private:
     /// LaunchUploadedToolWindows once the upload has ended; an error there is the command's,
     /// reported with `handlerLine`.
     void ReopenUploadedToolWindows(const QString& strUploadType, const QString& handlerLine);
-    /// "... successfully uploaded ..." and "Commit uploaded data to project?"; true on Yes, after
-    /// which the project needs saving.
+    /// "... successfully uploaded ..." and "Commit uploaded data to project?"; true on Yes.
     bool AskCommit(const QString& strSuccess);
+    /// The commit calls of an upload (or of a rigidity change); the project then needs saving
+    /// when they, or changes before them, wrote into its working copy.
+    void Commit(clsPL2Project& project, const std::function<void()>& calls);
 
     frmMain& m_window;
     MainWindowState& m_state;

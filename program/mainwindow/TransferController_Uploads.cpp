@@ -17,6 +17,7 @@
 #include "project/clsPL2Project.h"
 #include "shared/TransferFrame.h"
 
+#include <QScopeGuard>
 #include <algorithm>
 #include <functional>
 #include <vector>
@@ -324,11 +325,18 @@ void TransferController::uploadItem(ChildKind kind) {
 // ---- the two frames -----------------------------------------------------------------------------
 
 bool TransferController::AskCommit(const QString& strSuccess) {
-    if (MsgBox(strSuccess + CR + QStringLiteral("Commit uploaded data to project?"),
-               vb::vbYesNo | vb::vbQuestion) != vb::vbYes)
-        return false;
-    m_state.CurrentProject()->setNeedsSaving(true);
-    return true;
+    return MsgBox(strSuccess + CR + QStringLiteral("Commit uploaded data to project?"),
+                  vb::vbYesNo | vb::vbQuestion) == vb::vbYes;
+}
+
+void TransferController::Commit(clsPL2Project& project, const std::function<void()>& calls) {
+    // What the commits wrote needs saving, also when a later one ends in an error; a commit the
+    // working copy refused wrote nothing, and left its item's flag as it was.
+    const auto follow = qScopeGuard([&project] {
+        if (project.ProjectNeedsSaving())
+            project.setNeedsSaving(true);
+    });
+    calls();
 }
 
 void TransferController::RunUpload(const QString& strUploadType, const QString& handlerLine,
@@ -370,7 +378,7 @@ bool TransferController::SingleUploadRun(const SingleUpload& u, clsPL2Project& p
     switch (EndTransfer(ok)) {
     case TransferEnding::Complete:
         if (AskCommit(u.success))
-            u.commit(project);
+            Commit(project, [&] { u.commit(project); });
         else
             item->DiscardUploadedData();
         return true;
@@ -451,7 +459,7 @@ bool TransferController::MultiUploadRun(const MultiUpload& u, clsPL2Project& pro
     UnloadProcedureDialog();
     if (AskCommit(QLatin1String(u.success))) {
         committing = true;
-        u.commit(project, mechanicalRead);
+        Commit(project, [&] { u.commit(project, mechanicalRead); });
     } else {
         for (const UploadStep& step : u.stepList)
             if (ProjectItem* item = step.item(project))

@@ -85,11 +85,20 @@ public:
     /// Sends the pending rigidity level, if any, on its own (Download All sends no group's rows
     /// of its own). True when none was pending or the device accepted it, which raises
     /// RigidityChanged; a refused level stays pending and the group reports "Download Failed".
+    /// An accepted level stays pending too, until CommitRigidityGains or setChangedRigidity(false).
     virtual bool SendPendingRigidity() = 0;
     /// After a rigidity change the device derived its gains anew and Upload has read them: they
     /// become the project's own, stored as in step with the device (not to be downloaded again)
-    /// and shown by the parameter editor; the group needs saving.
+    /// and shown by the parameter editor; the group needs saving and the level is no longer
+    /// pending. When the working copy refuses them the level stays pending, so that the next
+    /// download sends it after the project's old gains.
     virtual void CommitRigidityGains() = 0;
+    /// The device stored a value of its own into parameter `strPn` (the inertia ratio it
+    /// identified into Pn103): it becomes the project's, in the group and the parameter editor,
+    /// stored as in step with the device (no download sends it) and needing saving. False, with
+    /// the project unchanged, when the group has no such row or the working copy refuses the
+    /// write (shown by the group).
+    virtual bool CommitDeviceValue(const QString& strPn, const QString& strValue) = 0;
 
     bool Show_Tuning() { return Show_(); }
     void Unload_Tuning() { Unload_(); }

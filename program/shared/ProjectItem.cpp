@@ -1,5 +1,6 @@
 #include "shared/ProjectItem.h"
 
+#include "shared/RowTransfer.h"
 #include "shared/ToolWindow.h"
 
 bool ProjectItem::HoldsUnsavedChanges() const {
@@ -28,5 +29,7 @@ bool ProjectItem::commitUploaded(const std::function<bool()>& save) {
     setNeedsSaving(neededSaving);
     setIsDirty(wasDirty);
     DiscardUploadedData();
+    // The upload read its rows, but the project did not take them: its ending says so.
+    raiseStatus(RowTransfer::statusText(RowTransfer::Upload, RowTransfer::Ending::Failed));
     return false;
 }

@@ -126,9 +126,9 @@ public:
     virtual void DiscardUploadedData() = 0;
     /// The writing part of CommitUploadedData(True): the item needs saving and is in step with the
     /// module once `save` has written its table into the working copy. When the working copy
-    /// refuses the write (a full disk, say; `save` has shown why), the flags are as before and the
+    /// refuses the write (a full disk, say; `save` has shown why), the flags are as before, the
     /// item shows what the project holds again, or a later Save would keep other values than
-    /// those shown. True when written.
+    /// those shown, and its status says "Upload Failed". True when written.
     bool commitUploaded(const std::function<bool()>& save);
 
     /// A copy of the item's table.

@@ -1,18 +1,24 @@
 // The rigidity level against the fake module: the gains a level change gives the module become the
 // project's when the user takes them, and a level chosen offline is a change of the project that the
-// downloads send and the project file keeps.
+// downloads send and the project file keeps. The inertia ratio the module stores is the project's
+// alike.
 
 #include "e2e/ProgramFixture.h"
 #include "mainwindow/MainStatusBar.h"
 #include "mainwindow/ModuleController.h"
 
+#include "editor/frmInertiaRatio.h"
 #include "editor/frmTuning.h"
 #include "platform/WindowList.h"
+#include "support/WorkingCopy.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -267,6 +273,122 @@ TEST_F(Rigidity, ALevelTheModuleRefusesFailsDownloadAllAndStaysPending) {
     EXPECT_TRUE(project().Tuning()->ChangedRigidity());
     EXPECT_EQ(project().Tuning()->GetRigidity(), 7);
     EXPECT_TRUE(project().WhatIsDirty().contains(QStringLiteral("Gain and Tuning parameters")));
+}
+
+// A full disk at Yes to "update Gain Tuning parameter values?": the project keeps its old gains and
+// the level stays to be sent, so the next download sends it after them and the module keeps the
+// level's gains; the status bar tells the failure and Save has nothing to claim.
+TEST_F(Rigidity, GainsTheWorkingCopyRefusesLeaveTheLevelPending) {
+    const FakeQx410Engine::RigidityGains level7 = FakeQx410Engine::gainsOfRigidity(7);
+    script.acceptAll();
+    const QString file = newProject(QStringLiteral("Axis1")) + QStringLiteral(".qdx");
+    ASSERT_NO_FATAL_FAILURE(inTuningWindow(chooseLevel7));
+    trigger("mnuFileSave");
+    goOnline();
+    shown();
+    const QString oldPn100 = project().Editor()->GetParameterValue(QStringLiteral("Pn100"));
+    ASSERT_NE(oldPn100, QString::number(level7.pn100));
+    const QString oldRecord = record(QStringLiteral("Pn100"));
+
+    // The working copy fills up once the gains are offered; the status is read as the handler
+    // yields after the refused commit.
+    std::optional<WorkingCopy::FullTable> full;
+    QString statusAfterCommit;
+    Yield::setHook([&] {
+        const QStringList texts = script.texts();
+        if (!full && texts.contains(kGainsQuestion))
+            full.emplace(project().ProjectDatabasePath(), "tblParameters");
+        else if (full && statusAfterCommit.isEmpty() && texts.last().contains(QStringLiteral("disk is full")))
+            statusAfterCommit = w->sbStatusBar()->panelText(1);
+        QCoreApplication::processEvents();
+    });
+    {
+        const auto restore = qScopeGuard([&] {
+            Yield::setHook({});
+            full.reset();
+        });
+        trigger("mnuToolsDownloadNew");
+    }
+    QStringList texts = shown();
+    EXPECT_TRUE(texts.contains(kGainsQuestion)) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.join(u'|').contains(QStringLiteral("clsTuning.SaveToDB: ")))
+        << texts.join(u'|').toStdString();
+    EXPECT_EQ(statusAfterCommit, QStringLiteral("System Status: Tuning Parameters Upload Failed"));
+    EXPECT_FALSE(w->sbStatusBar()->panelText(1).endsWith(QStringLiteral("Upload Complete")));
+
+    EXPECT_EQ(project().Editor()->GetParameterValue(QStringLiteral("Pn100")), oldPn100);
+    EXPECT_EQ(record(QStringLiteral("Pn100")), oldRecord);
+    EXPECT_TRUE(project().Tuning()->ChangedRigidity());
+    EXPECT_EQ(project().Tuning()->GetRigidity(), 7);
+    EXPECT_TRUE(project().WhatIsDirty().contains(QStringLiteral("Gain and Tuning parameters")));
+    // Nothing was written: nothing to save, and the file still holds the level.
+    EXPECT_FALSE(project().NeedsSaving());
+    trigger("mnuFileSave");
+    EXPECT_FALSE(w->sbStatusBar()->panelText(1).contains(QStringLiteral("saved")));
+    EXPECT_EQ(storedLevel(file), QStringLiteral("7"));
+
+    // Download All sends the level again after the old gains; taken now, they are the project's.
+    host.engine().clearLog();
+    downloadAll();
+    texts = shown();
+    EXPECT_EQ(texts.last(), QStringLiteral("Download All complete!")) << texts.join(u'|').toStdString();
+    const QStringList lines = gainsAndLevels();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.last(), QStringLiteral("0STIFF7")) << lines.join(u'|').toStdString();
+    EXPECT_EQ(host.engine().parameter(QStringLiteral("100")), QString::number(level7.pn100));
+    EXPECT_EQ(project().Editor()->GetParameterValue(QStringLiteral("Pn100")), QString::number(level7.pn100));
+    EXPECT_EQ(record(QStringLiteral("Pn100")), QStringLiteral("%1|0").arg(level7.pn100));
+    EXPECT_FALSE(project().Tuning()->ChangedRigidity());
+    trigger("mnuToolsDownloadNew");
+    EXPECT_EQ(shown(), QStringList{kNothingNew});
+}
+
+// "---->" in the inertia ratio window: the ratio the module stored into Pn103 is the project's, in
+// every window, in step with the module and to be saved, so Download All does not send the old one.
+TEST_F(Rigidity, TheInertiaRatioTheModuleStoresBecomesTheProjects) {
+    host.engine().setMonitorValue(QStringLiteral("INERTIA"), QStringLiteral("250"));
+    script.acceptAll();
+    newProject(QStringLiteral("Axis1"));
+    trigger("mnuFileSave");
+    ASSERT_NE(project().Editor()->GetParameterValue(QStringLiteral("Pn103")), QStringLiteral("250"));
+    goOnline();
+    shown();
+
+    bool stored = false;
+    QTimer::singleShot(0, [&] {
+        auto* frm = windowOf<frmInertiaRatio>("frmInertiaRatio");
+        ASSERT_NE(frm, nullptr);
+        frm->cmdSet()->click();
+        frm->cmdExit()->click();
+        stored = true;
+    });
+    trigger("mnuToolsInertiaRatio");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("Inertia Ratio was set successfully!")});
+    EXPECT_EQ(host.engine().parameter(QStringLiteral("103")), QStringLiteral("250"));
+
+    EXPECT_EQ(project().Editor()->GetParameterValue(QStringLiteral("Pn103")), QStringLiteral("250"));
+    EXPECT_EQ(record(QStringLiteral("Pn103")), QStringLiteral("250|0"));
+    EXPECT_TRUE(project().NeedsSaving());
+    ASSERT_NO_FATAL_FAILURE(inTuningWindow([](frmTuning& frm) {
+        int row = 1;
+        while (row <= frm.vsFG()->rows() && frm.vsFG()->cellText(row, 1) != QLatin1String("Pn103"))
+            ++row;
+        EXPECT_EQ(frm.vsFG()->cellText(row, frmTuning::ValueColumn), QStringLiteral("250"));
+    }));
+    // Not marked: nothing new to send.
+    trigger("mnuToolsDownloadNew");
+    EXPECT_EQ(shown(), QStringList{kNothingNew});
+
+    host.engine().clearLog();
+    downloadAll();
+    const QStringList texts = shown();
+    EXPECT_EQ(texts.last(), QStringLiteral("Download All complete!")) << texts.join(u'|').toStdString();
+    const QStringList lines = host.engine().receivedLines();
+    EXPECT_TRUE(lines.contains(QStringLiteral("0PRM103=250"))) << lines.join(u' ').toStdString();
+    EXPECT_FALSE(lines.contains(QRegularExpression(QStringLiteral("^0PRM103=(?!250$)"))))
+        << lines.join(u' ').toStdString();
+    EXPECT_EQ(host.engine().parameter(QStringLiteral("103")), QStringLiteral("250"));
 }
 
 // A level the program never writes is named when the project opens and is not sent.

@@ -99,8 +99,9 @@ TEST_F(Tuning, DownloadSendsRowsMarkedInTheirCellOrTheirRecord) {
     EXPECT_EQ(events, QStringList{"Download Complete"});
 }
 
-// A pending level goes after the rows; once accepted both flags are cleared and RigidityChanged
-// comes after "Download Complete". The module recomputes the gains, which an upload then reads.
+// A pending level goes after the rows and RigidityChanged comes after "Download Complete". The
+// module recomputes the gains, which an upload then reads; the level stays pending (a download of
+// the old gains would undo it) until those gains are the project's.
 TEST_F(Tuning, AnAcceptedRigidityLevelIsSentAfterTheRows) {
     open(tuningRecords({{"Pn100", {"Pn100", "45", "45", "1"}}}));
     goOnline();
@@ -108,8 +109,8 @@ TEST_F(Tuning, AnAcceptedRigidityLevelIsSentAfterTheRows) {
     ASSERT_TRUE(tuning().Download(false));
     EXPECT_EQ(sent(), (QStringList{"0PRM100=45", "0STIFF7"}));
     EXPECT_EQ(events, (QStringList{"D 1/1", "Download Complete", "RigidityChanged"}));
-    EXPECT_FALSE(tuning().ChangedRigidity());
-    EXPECT_FALSE(tuningWindow->ChangedRigidity());
+    EXPECT_TRUE(tuning().ChangedRigidity());
+    EXPECT_TRUE(tuning().IsDirty());
 
     events.clear();
     ASSERT_TRUE(tuning().Upload());
@@ -120,6 +121,12 @@ TEST_F(Tuning, AnAcceptedRigidityLevelIsSentAfterTheRows) {
     std::int16_t level = 0;
     ASSERT_EQ(pelta2->GetRigidity(level), Result::Success);
     EXPECT_EQ(level, 7);
+
+    tuning().CommitRigidityGains();
+    EXPECT_FALSE(tuning().ChangedRigidity());
+    EXPECT_FALSE(tuningWindow->ChangedRigidity());
+    EXPECT_FALSE(tuning().IsDirty());
+    EXPECT_TRUE(tuning().NeedsSaving());
 }
 
 // A level the module refuses fails the download, stays pending and is not announced; a failed
@@ -392,6 +399,11 @@ TEST_F(Tuning, ARefusedLevelStopsDownloadNewBeforeTheLaterGroupsAndTheReset) {
         tuning().setIsDirty(true);
         children.flexibleIO->setIsDirty(true);
         pendingLevel(level);
+        // The gains of an accepted level taken, as the main window does on Yes.
+        QObject::connect(&tuning(), &TuningItem::RigidityChanged, &tuning(), [this] {
+            ASSERT_TRUE(tuning().Upload());
+            tuning().CommitRigidityGains();
+        });
         QSignalSpy complete(project.get(), &clsPL2Project::DownloadComplete);
         EXPECT_EQ(project->Download(), !refused);
         EXPECT_EQ(log.only("FlexibleIO.Download").size(), refused ? 0 : 1);

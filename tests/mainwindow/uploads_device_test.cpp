@@ -17,14 +17,13 @@
 #include "project/frmDialogStop.h"
 #include "shared/BlockMatrixGrid.h"
 #include "support/OnlineProjectFixture.h"
+#include "support/WorkingCopy.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -303,35 +302,10 @@ QString valueOfPn(const ProjectItem* item, const QString& pn) {
     return row ? table.value(ParameterColumn::Value, row) : QStringLiteral("<no row>");
 }
 
-/// While it lives, the working copy refuses every write of `tblParameters`, as a full disk does.
-class FullParameterTable {
-public:
-    explicit FullParameterTable(const QString& path) : m_path(path) {
-        run({"CREATE TRIGGER fullUpdate BEFORE UPDATE ON tblParameters BEGIN SELECT RAISE(ABORT, "
-             "'database or disk is full'); END",
-             "CREATE TRIGGER fullInsert BEFORE INSERT ON tblParameters BEGIN SELECT RAISE(ABORT, "
-             "'database or disk is full'); END"});
-    }
-    ~FullParameterTable() { run({"DROP TRIGGER fullUpdate", "DROP TRIGGER fullInsert"}); }
-
-private:
-    void run(std::initializer_list<const char*> statements) {
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("full"));
-            db.setDatabaseName(m_path);
-            EXPECT_TRUE(db.open());
-            for (const char* statement : statements)
-                EXPECT_TRUE(QSqlQuery(db).exec(QLatin1String(statement))) << statement;
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("full"));
-    }
-    QString m_path;
-};
-
 // A commit the working copy refuses (a full disk) leaves the item, the items that share its
 // parameters and its window showing what the project holds, with its flags as they were and a
-// box naming the failed write; nothing is written.
+// box naming the failed write; nothing is written, the project does not need saving, and the status
+// bar says the upload failed.
 TEST_F(UploadAllDevice, ACommitTheWorkingCopyRefusesLeavesEachItemShowingTheProjectsValues) {
     using TC = TransferController;
     struct Case {
@@ -340,18 +314,21 @@ TEST_F(UploadAllDevice, ACommitTheWorkingCopyRefusesLeavesEachItemShowingTheProj
         ChildKind kind;
         const char* pn; ///< a parameter the module holds another value of
         ModuleKind module;
+        const char* status;       ///< the last commit's status; the one refused last
         const char* n1 = nullptr; ///< the module's N1 (Pn82B) when not the project's
     };
     const Case cases[] = {
         {"parameter editor (All Parameters)", &TC::mnuToolsUploadParameterAll_Click, ChildKind::Editor,
-         "Pn100", ParameterEditor},
+         "Pn100", ParameterEditor, "Mechanical System Parameters"},
         {"parameter editor keeping the record (All Parameters past a mechanical system without N1)",
-         &TC::mnuToolsUploadParameterAll_Click, ChildKind::Editor, "Pn100", ParameterEditor, "0"},
-        {"gain tuning", [](TC& t) { t.uploadItem(ChildKind::Tuning); }, ChildKind::Tuning, "Pn100", TestRun},
+         &TC::mnuToolsUploadParameterAll_Click, ChildKind::Editor, "Pn100", ParameterEditor, "All Parameters",
+         "0"},
+        {"gain tuning", [](TC& t) { t.uploadItem(ChildKind::Tuning); }, ChildKind::Tuning, "Pn100", TestRun,
+         "Tuning Parameters"},
         {"mechanical system", [](TC& t) { t.uploadItem(ChildKind::MechanicalSystem); },
-         ChildKind::MechanicalSystem, "Pn202", TestRun},
+         ChildKind::MechanicalSystem, "Pn202", TestRun, "Mechanical System Parameters"},
         {"over travel", [](TC& t) { t.uploadItem(ChildKind::OverTravel); }, ChildKind::OverTravel, "Pn81B",
-         TestRun},
+         TestRun, "Over Travel Parameters"},
     };
     host.engine().setParameter("81B", "12345");
     host.engine().setParameter("202", "4096");
@@ -365,7 +342,7 @@ TEST_F(UploadAllDevice, ACommitTheWorkingCopyRefusesLeavesEachItemShowingTheProj
         const QString editorHeld = project->Editor()->GetParameterValue(pn);
         const QString stored = parameter(pn);
         item->setIsDirty(true);
-        item->setNeedsSaving(false);
+        project->ResetNeedsSaving();
         w.state().setSelectedModule(c.module);
         const QString n1 = parameter(QStringLiteral("Pn82B"), "ControllerValue");
         host.engine().setParameter("82B", c.n1 ? QLatin1String(c.n1) : n1);
@@ -392,7 +369,7 @@ TEST_F(UploadAllDevice, ACommitTheWorkingCopyRefusesLeavesEachItemShowingTheProj
         });
         poll.start();
         {
-            FullParameterTable full(project->ProjectDatabasePath());
+            WorkingCopy::FullTable full(project->ProjectDatabasePath(), "tblParameters");
             c.upload(w.transfers());
         }
         poll.stop();
@@ -411,9 +388,55 @@ TEST_F(UploadAllDevice, ACommitTheWorkingCopyRefusesLeavesEachItemShowingTheProj
         EXPECT_EQ(snapshot(), before);
         EXPECT_TRUE(item->IsDirty());
         EXPECT_FALSE(item->NeedsSaving());
+        EXPECT_FALSE(project->NeedsSaving());
+        EXPECT_FALSE(project->ProjectNeedsSaving());
+        EXPECT_EQ(w.sbStatusBar()->panelText(1),
+                  QStringLiteral("System Status: %1 Upload Failed").arg(QLatin1String(c.status)));
         if (c.kind == ChildKind::Editor) {
             EXPECT_EQ(editorShown, editorHeld);
         }
+    }
+}
+
+// The tables alike, one upload at a time and together: a refused commit is a failed upload in the
+// status bar, and the project needs saving only for the tables that were written.
+TEST_F(UploadAllDevice, ACommitOfATableTheWorkingCopyRefusesIsAFailedUpload) {
+    struct Case {
+        const char* name;
+        std::function<void(TransferController&)> upload;
+        const char* full; ///< the table the working copy refuses
+        const char* status;
+        bool written; ///< another table was written
+    };
+    const Case cases[] = {
+        {"Index Table", [](TransferController& t) { t.uploadItem(ChildKind::Position); }, "tblPosition",
+         "Index Table", false},
+        {"Jog Table", [](TransferController& t) { t.uploadItem(ChildKind::Jog); }, "tblJog", "Jog Table",
+         false},
+        {"Zone Table", [](TransferController& t) { t.uploadItem(ChildKind::Zone); }, "tblZone", "Zone Table",
+         false},
+        {"All Tables, the zones refused", &TransferController::mnuToolsUploadTableAll_Click, "tblZone",
+         "Zone Table", true},
+    };
+    w.state().setSelectedModule(TestRun);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        project->ResetNeedsSaving();
+        ScriptedMessages script;
+        script.acceptAll();
+        {
+            WorkingCopy::FullTable full(project->ProjectDatabasePath(), c.full);
+            c.upload(w.transfers());
+        }
+        const QStringList texts = script.texts();
+        const qsizetype asked = texts.indexOf(QRegularExpression(QStringLiteral(".*Commit uploaded data.*")));
+        ASSERT_GE(asked, 0) << texts.join(u'|').toStdString();
+        ASSERT_GT(texts.size(), asked + 1) << texts.join(u'|').toStdString();
+        EXPECT_TRUE(texts.at(asked + 1).contains(QStringLiteral("full"))) << texts.join(u'|').toStdString();
+        EXPECT_EQ(w.sbStatusBar()->panelText(1),
+                  QStringLiteral("System Status: %1 Upload Failed").arg(QLatin1String(c.status)));
+        EXPECT_EQ(project->NeedsSaving(), c.written);
+        EXPECT_EQ(project->ProjectNeedsSaving(), c.written);
     }
 }
 

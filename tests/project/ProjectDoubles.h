@@ -71,6 +71,9 @@ public:
         log(QStringLiteral("Commit(%1)").arg(bState ? 1 : 0));
         if (onCommit)
             onCommit();
+        // Written as a real item writes it: the item then needs saving.
+        if (bState)
+            this->commitUploaded([] { return true; });
     }
     void DiscardUploadedData() override { log(QStringLiteral("Discard")); }
     BlockMatrix GetBlockMatrix() const override { return m_matrix; }
@@ -172,6 +175,10 @@ public:
         return true;
     }
     void CommitRigidityGains() override { log(QStringLiteral("CommitRigidityGains")); }
+    bool CommitDeviceValue(const QString& strPn, const QString& strValue) override {
+        log(QStringLiteral("CommitDeviceValue(%1=%2)").arg(strPn, strValue));
+        return true;
+    }
 };
 
 class MechanicalSystemDouble : public GroupDouble<MechanicalSystemItem> {

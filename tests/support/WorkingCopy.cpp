@@ -4,6 +4,9 @@
 #include "support/TestEnvironment.h"
 
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
 
 namespace {
 /// Moves `rs` to the first record whose `keyField` holds `key`; false (at the end) without one.
@@ -42,6 +45,30 @@ void store(const QString& path, const char* table, const char* keyField, int key
     for (const auto& [name, value] : fields)
         rs.setField(QLatin1String(name), value);
     rs.Update();
+}
+
+FullTable::FullTable(const QString& path, const char* table) : m_path(path) {
+    const QString raise = QStringLiteral("SELECT RAISE(ABORT, 'database or disk is full'); END");
+    run({QStringLiteral("CREATE TRIGGER fullUpdate BEFORE UPDATE ON %1 BEGIN ").arg(QLatin1String(table)) +
+             raise,
+         QStringLiteral("CREATE TRIGGER fullInsert BEFORE INSERT ON %1 BEGIN ").arg(QLatin1String(table)) +
+             raise});
+}
+
+FullTable::~FullTable() {
+    run({QStringLiteral("DROP TRIGGER fullUpdate"), QStringLiteral("DROP TRIGGER fullInsert")});
+}
+
+void FullTable::run(const QStringList& statements) {
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("full"));
+        db.setDatabaseName(m_path);
+        EXPECT_TRUE(db.open());
+        for (const QString& statement : statements)
+            EXPECT_TRUE(QSqlQuery(db).exec(statement)) << statement.toStdString();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("full"));
 }
 
 } // namespace WorkingCopy

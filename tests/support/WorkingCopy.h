@@ -20,4 +20,18 @@ QString stored(const QString& path, const char* table, const char* keyField, int
 /// such a record.
 void store(const QString& path, const char* table, const char* keyField, int key,
            const QList<std::pair<const char*, QVariant>>& fields);
+
+/// While it lives, the project file at `path` refuses every write of `table` (a changed or added
+/// record), as a full disk does; its other tables take writes.
+class FullTable {
+public:
+    FullTable(const QString& path, const char* table);
+    ~FullTable();
+    FullTable(const FullTable&) = delete;
+    FullTable& operator=(const FullTable&) = delete;
+
+private:
+    void run(const QStringList& statements);
+    QString m_path;
+};
 } // namespace WorkingCopy
