@@ -288,6 +288,15 @@ Session& frmMain::session() const {
     return m_state->session();
 }
 
+void frmMain::showWhileAnswerComes() {
+    // The command just sent and its answer keep the line busy for several milliseconds: the status
+    // due to be shown is shown and painted meanwhile, not after the answer, when the next command
+    // would wait for it. Nothing but painting runs here, as below.
+    if (m_statusBar)
+        m_statusBar->showDueWhileWaiting();
+    Painting::paintPending();
+}
+
 void frmMain::paintWhileWaiting() {
     // Nothing but painting runs here: any other event could start something that the caller
     // waiting on the device does not expect (a window closed under its modal loop).
@@ -335,6 +344,7 @@ void frmMain::buildWindow() {
     // The session keeps the status shown for windows that read it back.
     connect(m_statusBar, &MainStatusBar::statusShown, this,
             [this](const QString& status) { m_state->MainWindowState::UpdateStatusText(status); });
+    connect(session().Comm(), &SerialPort::aboutToWait, this, &frmMain::showWhileAnswerComes);
     connect(session().Comm(), &SerialPort::stillWaiting, this, &frmMain::paintWhileWaiting);
     setFirstRunRoom(QSize());
     new ChildAccessKeys(this);
