@@ -25,7 +25,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QBackingStore>
 #include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -34,7 +33,6 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
-#include <QWindow>
 
 namespace {
 
@@ -302,20 +300,10 @@ void frmMain::paintWhileWaiting() {
     // waiting on the device does not expect (a window closed under its modal loop).
     if (m_statusBar)
         m_statusBar->showCurrent();
+    // What changed is painted and put on the screen, and what the window system uncovered meanwhile;
+    // nothing else, so that a remote screen gets nothing while nothing changes.
     Painting::paintPending();
-    // What the window system would ask for after uncovering part of a window (an expose), which
-    // is not read while the program waits: each window's last painting, brought up to date above,
-    // put on the screen again. Repainting the widgets instead would cost more and still leave out
-    // the opaque ones, whose painting Qt keeps.
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (QWidget* window : windows) {
-        if (!window->isVisible() || window->isMinimized() || window->windowType() == Qt::Desktop)
-            continue;
-        QWindow* handle = window->windowHandle();
-        QBackingStore* store = window->backingStore();
-        if (handle && store && handle->isExposed())
-            store->flush(QRegion(window->rect()), handle);
-    }
+    Painting::showUncovered();
 }
 
 void frmMain::buildWindow() {

@@ -11,6 +11,13 @@ void paintPending();
 /// Lets the window system show `window` (waiting at most `milliseconds` for it to appear, running
 /// no user input), then paints what waits to be painted.
 void paintShown(QWidget* window, int milliseconds);
+/// While the program waits long on the device: puts on the screen again, from each window's last
+/// painting, what the window system uncovered of the program's windows (another window moved away)
+/// and nothing else. The window system's request to repaint such a part waits for the event loop,
+/// which does not run meanwhile; until then the part would show what covered it. On an X server
+/// the program hears those requests on a connection of its own; on a window system that keeps
+/// each window's picture itself (a compositor), or without a screen, there is nothing to do.
+void showUncovered();
 
 /// The pace of a showing that follows what a transfer changes at every row (the status text, the
 /// progress window): once an interval at the most, and made while the program waits for a
