@@ -1,7 +1,11 @@
 // Download All and Upload All from the main window on the screen (its status bar showing each row's
 // text) against the fake indexer paced like a serial line (each reply character arrives when it
 // would over the wire): a project made from the shipped template with every index step, jog speed
-// and zone filled, sent to the module and read back at 19200 and at 38400 baud. Reports for each:
+// and zone filled, sent to the module and read back at 19200 and at 38400 baud; and the same of a
+// fresh project, the template as File New makes it, nothing filled (fresh...: a row of an empty
+// table is counted and shown but not sent, so more of the time goes to the windows). Each runs
+// quiet and with busy_cores:4, four threads of the bench keeping four cores busy meanwhile, as
+// other programs on a desktop may. Reports for each:
 // - ratio_to_wire: the program's wall time over the wire time of the characters exchanged (1.0
 //   would be a program that costs nothing beyond the line itself);
 // - cpu_us_per_command: the CPU time of the program's own (main) thread per command line, without
@@ -13,7 +17,9 @@
 //   line (each costs a context switch, and on a virtual machine most of the thread's CPU time);
 // - peer_late_us_per_command: how late the fake module took a command or sent a reply character
 //   against its time on the wire, per command line: the peer's own share of the wall time, which
-//   the ratio counts against the program.
+//   the ratio counts against the program;
+// - load_start, load_end: the machine's load average over the last minute (/proc/loadavg) before
+//   the measured passes and after them, the bench's own busy threads counted in the second.
 // bareLines replays the command lines of the same Download All with nothing of the program: a
 // loop that writes each line, then polls and reads what has come until its answer (echo and reply)
 // is in, with the same counters. It is the floor this machine's kernel and the fake module set for
@@ -49,6 +55,7 @@
 #include "project/clsPL2ComboList.h"
 #include "project/clsPL2Project.h"
 #include "shared/Columns.h"
+#include "support/OwnXServer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -56,11 +63,14 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <benchmark/benchmark.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <poll.h>
 #include <signal.h>
@@ -69,8 +79,10 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <thread>
 #include <time.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 const QString kProgramDir = QStringLiteral(QUINDALORE_BENCH_PROGRAM_DIR);
@@ -105,10 +117,11 @@ struct Bench {
         host.setDeliveryTicks(relayMs);
     }
 
+    /// `filled`: every index step, jog speed and zone filled; else the template as it is.
     /// `slowParameterMs` > 0: the module answers every parameter command that much later.
     /// `relayMs` > 0: once measuring starts (measure()), the module's output reaches the program
     /// only every that many milliseconds.
-    explicit Bench(int baud, int slowParameterMs = 0, int relayMs = 0) : relayMs(relayMs) {
+    Bench(int baud, bool filled, int slowParameterMs, int relayMs) : relayMs(relayMs) {
         const QString za = dir.filePath(QStringLiteral("tempVexInfo.mdb"));
         const QString file = dir.filePath(QStringLiteral("Axis1.qdx"));
         QString why;
@@ -162,7 +175,8 @@ struct Bench {
             error = QStringLiteral("cannot open the project: ") + why;
             return;
         }
-        fillTables(*project);
+        if (filled)
+            fillTables(*project);
         if (w->state().Pelta2()->GoOnline(true) != 0) {
             error = QStringLiteral("the module does not answer");
             return;
@@ -216,9 +230,50 @@ struct Bench {
     }
 };
 
+/// The machine's load average over the last minute; -1 when it cannot be read.
+double loadAverage() {
+    double load = -1;
+    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1)
+            load = -1;
+        std::fclose(f);
+    }
+    return load;
+}
+
+/// `cores` threads that keep a core busy each, from construction to destruction: the load of other
+/// programs on the machine.
+class BackgroundLoad {
+public:
+    explicit BackgroundLoad(int cores) {
+        for (int i = 0; i < cores; ++i)
+            m_threads.emplace_back([this] {
+                unsigned x = 1;
+                while (!m_stop.load(std::memory_order_relaxed))
+                    for (int k = 0; k < 10000; ++k)
+                        x = x * 1664525u + 1013904223u;
+                m_sink.fetch_add(x, std::memory_order_relaxed);
+            });
+    }
+    ~BackgroundLoad() {
+        m_stop = true;
+        for (std::thread& thread : m_threads)
+            thread.join();
+    }
+    BackgroundLoad(const BackgroundLoad&) = delete;
+    BackgroundLoad& operator=(const BackgroundLoad&) = delete;
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::atomic<unsigned> m_sink{0};
+    std::vector<std::thread> m_threads;
+};
+
 /// What the passes over the line add up to, and the counters made of it.
 class LineFigures {
 public:
+    /// Before the first pass, with the background load not yet started.
+    void begin() { m_loadStart = loadAverage(); }
     void start(FakeQx410Host& host) {
         host.resetWireTime();
         m_timer.start();
@@ -246,6 +301,8 @@ public:
         state.counters["system_us_per_command"] = lines > 0 ? m_system / lines * 1e6 : 0;
         state.counters["wakeups_per_command"] = lines > 0 ? double(m_wakeups) / lines : 0;
         state.counters["peer_late_us_per_command"] = lines > 0 ? m_late / lines : 0;
+        state.counters["load_start"] = m_loadStart;
+        state.counters["load_end"] = loadAverage();
     }
 
 private:
@@ -259,17 +316,27 @@ private:
     double m_cpu = 0;
     double m_gap = 0;
     double m_late = 0;
+    double m_loadStart = -1;
     long m_wakeups = 0;
     qint64 m_lines = 0;
 };
 
 enum class Direction { Download, Upload };
+enum class Project { Fresh, Filled };
+
+/// The cores the background load keeps busy.
+constexpr int kBusyCores = 4;
 
 /// How late the slow runs' module answers a parameter command.
 constexpr int kSlowParameterMs = 300;
 
-void transfer(benchmark::State& state, Direction direction, int slowParameterMs = 0) {
-    Bench bench(int(state.range(0)), slowParameterMs, state.range(1));
+/// The arguments: baud, relay_ms and, but for the slow runs, busy_cores.
+int busyCores(const benchmark::State& state, int slowParameterMs) {
+    return slowParameterMs > 0 ? 0 : int(state.range(2));
+}
+
+void transfer(benchmark::State& state, Direction direction, Project project, int slowParameterMs = 0) {
+    Bench bench(int(state.range(0)), project == Project::Filled, slowParameterMs, int(state.range(1)));
     if (!bench.error.isEmpty()) {
         state.SkipWithError(bench.error.toStdString().c_str());
         return;
@@ -294,6 +361,8 @@ void transfer(benchmark::State& state, Direction direction, int slowParameterMs 
             ? QStringLiteral("Download All complete!")
             : QStringLiteral("All tables and parameters successfully uploaded from controller.");
     LineFigures figures;
+    figures.begin();
+    const BackgroundLoad load(busyCores(state, slowParameterMs));
     for (auto _ : state) {
         bench.boxes.clear();
         bench.host.engine().clearLog();
@@ -315,9 +384,9 @@ void transfer(benchmark::State& state, Direction direction, int slowParameterMs 
 
 /// Replays the command lines of the program's Download All, or of its Upload All, as a bare
 /// client: write a line, then poll and read until its answer is in.
-void bareReplay(benchmark::State& state, Direction direction, int slowParameterMs = 0) {
+void bareReplay(benchmark::State& state, Direction direction, Project project, int slowParameterMs = 0) {
     const int baud = int(state.range(0));
-    Bench bench(baud, slowParameterMs, state.range(1));
+    Bench bench(baud, project == Project::Filled, slowParameterMs, int(state.range(1)));
     if (!bench.error.isEmpty()) {
         state.SkipWithError(bench.error.toStdString().c_str());
         return;
@@ -362,6 +431,8 @@ void bareReplay(benchmark::State& state, Direction direction, int slowParameterM
     }
     bench.measure();
     LineFigures figures;
+    figures.begin();
+    const BackgroundLoad load(busyCores(state, slowParameterMs));
     qint64 unanswered = 0;
     char buffer[512];
     for (auto _ : state) {
@@ -396,46 +467,55 @@ void bareReplay(benchmark::State& state, Direction direction, int slowParameterM
     figures.report(state);
 }
 
-/// Registers every benchmark under `platform`'s name.
+/// Registers every benchmark under `platform`'s name. The program's runs and the bare loops of
+/// the same line and load follow one another, so that a change in the machine's load between them
+/// stays small.
 void registerAll(const std::string& platform) {
-    const auto name = [&](const char* family) { return platform + '/' + family; };
-    const auto lineRuns = [](benchmark::internal::Benchmark* b) {
-        b->ArgNames({"baud", "relay_ms"})
-            ->Args({19200, 0})
-            ->Args({38400, 0})
-            ->Args({19200, 16})
-            ->Args({38400, 16})
-            ->Unit(benchmark::kSecond)
-            ->UseRealTime()
-            ->Iterations(2);
+    using Run = std::function<void(benchmark::State&)>;
+    struct Family {
+        const char* name;
+        Run run;
     };
-    const auto slowRun = [](benchmark::internal::Benchmark* b) {
-        b->ArgNames({"baud", "relay_ms"})
+    const Family line[] = {
+        {"downloadAll", [](benchmark::State& s) { transfer(s, Direction::Download, Project::Filled); }},
+        {"bareLines", [](benchmark::State& s) { bareReplay(s, Direction::Download, Project::Filled); }},
+        {"uploadAll", [](benchmark::State& s) { transfer(s, Direction::Upload, Project::Filled); }},
+        {"bareUpload", [](benchmark::State& s) { bareReplay(s, Direction::Upload, Project::Filled); }},
+        {"freshDownloadAll", [](benchmark::State& s) { transfer(s, Direction::Download, Project::Fresh); }},
+        {"freshBareLines", [](benchmark::State& s) { bareReplay(s, Direction::Download, Project::Fresh); }},
+        {"freshUploadAll", [](benchmark::State& s) { transfer(s, Direction::Upload, Project::Fresh); }},
+        {"freshBareUpload", [](benchmark::State& s) { bareReplay(s, Direction::Upload, Project::Fresh); }},
+    };
+    // baud, relay_ms, busy_cores
+    const std::array<int64_t, 3> lineArgs[] = {
+        {19200, 0, 0},          {38400, 0, 0},  {19200, 0, kBusyCores},
+        {38400, 0, kBusyCores}, {19200, 16, 0}, {38400, 16, 0},
+    };
+    for (const auto& args : lineArgs)
+        for (const Family& family : line)
+            benchmark::RegisterBenchmark((platform + '/' + family.name).c_str(), family.run)
+                ->ArgNames({"baud", "relay_ms", "busy_cores"})
+                ->Args({args[0], args[1], args[2]})
+                ->Unit(benchmark::kSecond)
+                ->UseRealTime()
+                ->Iterations(2);
+    const Family slow[] = {
+        {"slowDownloadAll",
+         [](benchmark::State& s) { transfer(s, Direction::Download, Project::Filled, kSlowParameterMs); }},
+        {"slowBareDownload",
+         [](benchmark::State& s) { bareReplay(s, Direction::Download, Project::Filled, kSlowParameterMs); }},
+        {"slowUploadAll",
+         [](benchmark::State& s) { transfer(s, Direction::Upload, Project::Filled, kSlowParameterMs); }},
+        {"slowBareUpload",
+         [](benchmark::State& s) { bareReplay(s, Direction::Upload, Project::Filled, kSlowParameterMs); }},
+    };
+    for (const Family& family : slow)
+        benchmark::RegisterBenchmark((platform + '/' + family.name).c_str(), family.run)
+            ->ArgNames({"baud", "relay_ms"})
             ->Args({19200, 0})
             ->Unit(benchmark::kSecond)
             ->UseRealTime()
             ->Iterations(1);
-    };
-    lineRuns(benchmark::RegisterBenchmark(name("downloadAll").c_str(),
-                                          [](benchmark::State& s) { transfer(s, Direction::Download); }));
-    lineRuns(benchmark::RegisterBenchmark(name("bareLines").c_str(),
-                                          [](benchmark::State& s) { bareReplay(s, Direction::Download); }));
-    lineRuns(benchmark::RegisterBenchmark(name("uploadAll").c_str(),
-                                          [](benchmark::State& s) { transfer(s, Direction::Upload); }));
-    lineRuns(benchmark::RegisterBenchmark(name("bareUpload").c_str(),
-                                          [](benchmark::State& s) { bareReplay(s, Direction::Upload); }));
-    slowRun(benchmark::RegisterBenchmark(name("slowDownloadAll").c_str(), [](benchmark::State& s) {
-        transfer(s, Direction::Download, kSlowParameterMs);
-    }));
-    slowRun(benchmark::RegisterBenchmark(name("slowBareDownload").c_str(), [](benchmark::State& s) {
-        bareReplay(s, Direction::Download, kSlowParameterMs);
-    }));
-    slowRun(benchmark::RegisterBenchmark(name("slowUploadAll").c_str(), [](benchmark::State& s) {
-        transfer(s, Direction::Upload, kSlowParameterMs);
-    }));
-    slowRun(benchmark::RegisterBenchmark(name("slowBareUpload").c_str(), [](benchmark::State& s) {
-        bareReplay(s, Direction::Upload, kSlowParameterMs);
-    }));
 }
 
 /// Runs this program again with `platform` as its Qt platform (and `display` as its X display when
@@ -456,75 +536,6 @@ int runOnPlatform(char** argv, const char* platform, const std::string& display)
         return 1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
-
-/// An X server of the bench's own: Xvfb on the first free display from :81, stopped with the object.
-class OwnXServer {
-public:
-    OwnXServer() {
-        for (int number = 81; number < 100 && m_pid <= 0; ++number) {
-            const std::string n = std::to_string(number);
-            struct stat seen {};
-            // A display in use (or left by a server that died) has its lock file or its socket.
-            if (::stat(("/tmp/.X" + n + "-lock").c_str(), &seen) == 0 ||
-                ::stat(("/tmp/.X11-unix/X" + n).c_str(), &seen) == 0)
-                continue;
-            if (!start(n))
-                return; // no Xvfb to start
-        }
-    }
-    ~OwnXServer() {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    OwnXServer(const OwnXServer&) = delete;
-    OwnXServer& operator=(const OwnXServer&) = delete;
-    /// ":n" once the server takes clients; empty when none could be started.
-    std::string display() const { return m_display; }
-
-private:
-    /// Starts Xvfb on display `n` and waits until it is ready; false when there is no Xvfb.
-    bool start(const std::string& n) {
-        int ready[2];
-        if (::pipe(ready) != 0)
-            return false;
-        // Xvfb writes the display's number to this descriptor once it takes clients.
-        const std::string display = ':' + n;
-        const std::string fd = std::to_string(ready[1]);
-        const char* args[] = {"Xvfb",      display.c_str(), "-screen",    "0",        "1280x800x24",
-                              "-nolisten", "tcp",           "-displayfd", fd.c_str(), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, ready[0]);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        pid_t pid = 0;
-        const int failed = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(args), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(ready[1]);
-        if (failed != 0) {
-            ::close(ready[0]);
-            return false;
-        }
-        // The number comes when the server is ready; end of file when it gave up (display taken).
-        char answer[16] = {};
-        pollfd p{ready[0], POLLIN, 0};
-        const bool up = ::poll(&p, 1, 10000) == 1 && ::read(ready[0], answer, sizeof answer - 1) > 0;
-        ::close(ready[0]);
-        if (!up) {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-            return true; // try the next display
-        }
-        m_pid = pid;
-        m_display = display;
-        return true;
-    }
-
-    pid_t m_pid = -1;
-    std::string m_display;
-};
 
 /// Runs every benchmark offscreen, then on an X server; the worse exit status.
 int runOnEveryPlatform(char** argv) {

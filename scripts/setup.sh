@@ -2,7 +2,7 @@
 # Installs what the build and the tests need on Debian 12, only when something is missing.
 set -euo pipefail
 packages=(build-essential cmake pkg-config clang-format
-          qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libqt6sql6-sqlite libgl-dev
+          qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libqt6sql6-sqlite libgl-dev libxcb1-dev
           libgtest-dev libgmock-dev libbenchmark-dev
           fonts-liberation adwaita-icon-theme xvfb acl)
 missing=()

@@ -108,6 +108,10 @@ void MainStatusBar::showCurrent() {
     updateDateTime();
 }
 
+void MainStatusBar::showDueWhileWaiting() {
+    m_statusText->showDueWhileWaiting();
+}
+
 void MainStatusBar::updateDateTime() {
     const QDateTime now = QDateTime::currentDateTime();
     const QLocale locale;

@@ -27,6 +27,9 @@ public:
     /// Shows the latest status and the time now: their timers do not run while the program waits
     /// on the device.
     void showCurrent();
+    /// The program begins to wait for a command's answer: shows the latest status when its showing
+    /// is due (it waits to be painted).
+    void showDueWhileWaiting();
     /// Key of the picture in panel 6: "Offline", "Online" or "Polling".
     QString panelPictureKey() const { return m_pictureKey; }
     /// Shows picture `index` of imlOnline in panel 6 (1 Offline, 2 Online, 3 Polling).

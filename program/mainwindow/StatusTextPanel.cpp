@@ -19,8 +19,12 @@ StatusTextPanel::StatusTextPanel(QWidget* parent) : QLabel(parent) {
     // Not a moment early: ten showings a second at the most.
     m_showing->setTimerType(Qt::PreciseTimer);
     connect(m_showing, &QTimer::timeout, this, [this] {
-        if (m_waiting)
+        if (!m_waiting)
+            return;
+        if (m_pace.intervalUp())
             showLatest();
+        else
+            m_showing->start(); // shown with the next command, or after an interval without one
     });
 }
 
@@ -33,10 +37,16 @@ void StatusTextPanel::setWholeText(const QString& text) {
     showLatest();
 }
 
+void StatusTextPanel::showDueWhileWaiting() {
+    if (m_pace.answerAwaited() && m_waiting)
+        showLatest();
+}
+
 void StatusTextPanel::showLatest() {
     m_waiting = false;
     m_shown = m_text;
     fit();
+    m_pace.shown();
     m_showing->start();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Painting.h"
+
 #include <QLabel>
 #include <QString>
 
@@ -12,7 +14,9 @@ class QTimer;
 ///
 /// A new text shows at once after a quiet spell, and otherwise with the next showing, at most ten
 /// times a second: a transfer sets a text at every row, a few milliseconds apart, and laying out
-/// and painting each of them would cost more than the row itself.
+/// and painting each of them would cost more than the row itself. While commands go out one after
+/// another, the showing waits for the next command and is made while its answer is on the line
+/// (showDueWhileWaiting).
 class StatusTextPanel : public QLabel {
     Q_OBJECT
 public:
@@ -24,6 +28,9 @@ public:
     /// Shows the text as last set now, without waiting for the next showing (whose timer does not
     /// run while the program waits on the device).
     void showLatest();
+    /// The program begins to wait for a command's answer: shows the text as last set when its
+    /// showing is due (it waits to be painted).
+    void showDueWhileWaiting();
     /// The whole text the panel shows.
     QString shownText() const { return m_shown; }
     bool isShortened() const { return text() != m_shown; }
@@ -43,5 +50,6 @@ private:
     QString m_shown;
     /// Runs for a tenth of a second after each showing; a text set meanwhile waits for it.
     QTimer* m_showing = nullptr;
+    Painting::Pace m_pace;
     bool m_waiting = false;
 };

@@ -25,7 +25,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QBackingStore>
 #include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -34,7 +33,6 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
-#include <QWindow>
 
 namespace {
 
@@ -288,25 +286,24 @@ Session& frmMain::session() const {
     return m_state->session();
 }
 
+void frmMain::showWhileAnswerComes() {
+    // The command just sent and its answer keep the line busy for several milliseconds: the status
+    // due to be shown is shown and painted meanwhile, not after the answer, when the next command
+    // would wait for it. Nothing but painting runs here, as below.
+    if (m_statusBar)
+        m_statusBar->showDueWhileWaiting();
+    Painting::paintPending();
+}
+
 void frmMain::paintWhileWaiting() {
     // Nothing but painting runs here: any other event could start something that the caller
     // waiting on the device does not expect (a window closed under its modal loop).
     if (m_statusBar)
         m_statusBar->showCurrent();
+    // What changed is painted and put on the screen, and what the window system uncovered meanwhile;
+    // nothing else, so that a remote screen gets nothing while nothing changes.
     Painting::paintPending();
-    // What the window system would ask for after uncovering part of a window (an expose), which
-    // is not read while the program waits: each window's last painting, brought up to date above,
-    // put on the screen again. Repainting the widgets instead would cost more and still leave out
-    // the opaque ones, whose painting Qt keeps.
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (QWidget* window : windows) {
-        if (!window->isVisible() || window->isMinimized() || window->windowType() == Qt::Desktop)
-            continue;
-        QWindow* handle = window->windowHandle();
-        QBackingStore* store = window->backingStore();
-        if (handle && store && handle->isExposed())
-            store->flush(QRegion(window->rect()), handle);
-    }
+    Painting::showUncovered();
 }
 
 void frmMain::buildWindow() {
@@ -335,6 +332,7 @@ void frmMain::buildWindow() {
     // The session keeps the status shown for windows that read it back.
     connect(m_statusBar, &MainStatusBar::statusShown, this,
             [this](const QString& status) { m_state->MainWindowState::UpdateStatusText(status); });
+    connect(session().Comm(), &SerialPort::aboutToWait, this, &frmMain::showWhileAnswerComes);
     connect(session().Comm(), &SerialPort::stillWaiting, this, &frmMain::paintWhileWaiting);
     setFirstRunRoom(QSize());
     new ChildAccessKeys(this);

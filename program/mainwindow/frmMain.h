@@ -144,6 +144,8 @@ private:
     void clsPelta2_CommunicationDown();
 
     void buildWindow();
+    /// While a command's answer comes: what is due to be shown, on the screen.
+    void showWhileAnswerComes();
     /// While the program waits long on the device: the windows as they stand, on the screen.
     void paintWhileWaiting();
     // Lifecycle (frmMain_Lifecycle.cpp)

@@ -405,7 +405,9 @@ bool SerialPort::readLineInto(QString& line) {
     constexpr qint64 kLongWait = 100;
     qint64 nextWord = started + kLongWait * 1000;
     m_inSyncCall = true;
-    while (!m_lossPending) {
+    if (m_timeout > 0)
+        emit aboutToWait();
+    while (!m_lossPending && m_port->isOpen()) {
         qint64 now = monotonicMicros();
         if (m_timeout <= 0 || now >= deadline)
             break;

@@ -88,6 +88,11 @@ signals:
     /// Bytes arrived (also while a synchronous read waits; a handler connected directly runs
     /// inside that wait).
     void readyRead();
+    /// A read found no whole line and begins to wait for one. After a command, its answer is on
+    /// the line for a few milliseconds at the least: time in which the windows may show what is due
+    /// without holding anything up. Emitted inside the read; a handler may paint, but must not use
+    /// the port or run the event loop.
+    void aboutToWait();
     /// A read has waited `waitedMs` for its line, longer than any usual reply takes (a module
     /// reset takes seconds); repeated every tenth of a second until the line comes or the time
     /// runs out. Emitted inside the wait: a handler may paint, but must not use the port or run

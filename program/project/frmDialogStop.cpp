@@ -81,7 +81,19 @@ frmDialogStop::frmDialogStop(Session& session, QWidget* parent) : QDialog(parent
     m_tmrUpdate = new QTimer(this);
     m_tmrUpdate->setObjectName(QStringLiteral("tmrUpdate"));
     m_tmrUpdate->setInterval(100);
-    connect(m_tmrUpdate, &QTimer::timeout, this, &frmDialogStop::UpdateProgress);
+    connect(m_tmrUpdate, &QTimer::timeout, this, [this] {
+        if (m_pace.intervalUp())
+            UpdateProgress();
+    });
+    // While the transfer sends command after command, the redraw due is made while the next
+    // command's answer is on the line; made from the timer, between an answer and the next command,
+    // it would hold the line up.
+    connect(m_session.Comm(), &SerialPort::aboutToWait, this, [this] {
+        if (!m_loaded || !m_pace.answerAwaited())
+            return;
+        UpdateProgress();
+        Painting::paintPending();
+    });
     // The timer does not run while the program waits on the device: a long wait (a reset, a table
     // store) brings the window up to date and paints it from the waiting itself, so that the state
     // before that step stays on the screen.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Painting.h"
+
 #include <QDialog>
 #include <QHash>
 #include <QStringList>
@@ -13,7 +15,8 @@ class QPushButton;
 class QTimer;
 
 /// The modeless progress window of a transfer: one or two bars redrawn from the main window's
-/// current progress model every 100 ms, and a Stop button that files the stop request.
+/// current progress model every 100 ms, and a Stop button that files the stop request. While the
+/// transfer sends command after command, each redraw is made while a command's answer comes.
 class frmDialogStop : public QDialog {
     Q_OBJECT
 public:
@@ -68,6 +71,7 @@ private:
     QLabel* m_lblStop = nullptr;
     QPushButton* m_cmdStop = nullptr;
     QTimer* m_tmrUpdate = nullptr;
+    Painting::Pace m_pace;
     /// Widths of the texts shown so far, by their form with every digit as "0".
     QHash<QString, int> m_textWidths;
 };

@@ -19,10 +19,13 @@
 #include <QAccessible>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <map>
+#include <time.h>
 
 namespace {
 
@@ -342,6 +345,72 @@ TEST_F(DownloadsOnTheDevice, TheStatusAndTheProgressReachTheScreenAtMostTenTimes
     for (const QString& text : shown.painted) {
         at = set.indexOf(text, at);
         ASSERT_GE(at, 0) << text.toStdString();
+    }
+}
+
+// A showing made between an answer and the next command holds the line up for as long as it takes;
+// made while a command's answer is on the line, it costs the transfer nothing. The status text and
+// the progress window are shown while answers come, never in the yield after a row while commands
+// go out; only after a tenth of a second without a command (the machine busy elsewhere) may the
+// yield show what waits.
+TEST_F(DownloadsOnTheDevice, TheStatusAndTheProgressAreShownWhileAnAnswerComes) {
+    // Wide enough for each status text to show whole, so that each showing paints.
+    w.resize(1600, 600);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    auto* status = w.sbStatusBar()->findChild<StatusTextPanel*>(QStringLiteral("sbStatusBarPanel1"));
+    ASSERT_NE(status, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status->shownText() == w.sbStatusBar()->panelText(1); }, 2000));
+    QCoreApplication::processEvents(); // the window painted as it stands before the transfer
+    host.setDeliveryTicks(12);
+    // Each paint during the transfer is noted with where it was made: "wait" outside the yield after
+    // a row (while the program waits on the module), "yield" in it while commands go out, "quiet" in
+    // it when the module has had no command for most of a tenth of a second.
+    bool running = false;
+    bool yielding = false;
+    const auto where = [&] {
+        if (!running)
+            return QStringLiteral("after");
+        if (!yielding)
+            return QStringLiteral("wait");
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        const qint64 nowMicros = qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+        const QList<FakeQx410Host::Timing> timings = host.timings();
+        const bool quiet = timings.isEmpty() || nowMicros - timings.last().receivedAt >= 80000;
+        return quiet ? QStringLiteral("quiet") : QStringLiteral("yield");
+    };
+    PaintLog text(status, where);
+    std::map<QString, std::unique_ptr<PaintLog>> progress;
+    Yield::setHook([&] {
+        if (progress.empty() && w.state().Procedure()) {
+            const frmDialogStop* window = w.state().Procedure()->window();
+            for (QWidget* shown : std::initializer_list<QWidget*>{window->lblCurrent(), window->pgbCurrent(),
+                                                                  window->lblTotal(), window->pgbTotal()})
+                progress[shown->objectName()] = std::make_unique<PaintLog>(shown, where);
+        }
+        yielding = true;
+        QCoreApplication::processEvents();
+        yielding = false;
+    });
+    ScriptedMessages script;
+    script.answer(vb::vbOK).answer(vb::vbOK);
+    running = true;
+    w.transfers().mnuToolsDownloadAll_Click();
+    running = false;
+    Yield::setHook({});
+    EXPECT_EQ(script.texts().last(), QStringLiteral("Download All complete!"));
+
+    EXPECT_EQ(text.painted.count(QStringLiteral("yield")), 0) << text.painted.join(u' ').toStdString();
+    EXPECT_GE(text.painted.count(QStringLiteral("wait")), 3) << text.painted.join(u' ').toStdString();
+    // The progress window paints whole as it appears, in the first yield; from then on, while
+    // answers come.
+    ASSERT_EQ(progress.size(), 4u);
+    for (const auto& [name, log] : progress) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(log->painted.indexOf(QStringLiteral("yield"), 1), -1)
+            << log->painted.join(u' ').toStdString();
+        EXPECT_GE(log->painted.count(QStringLiteral("wait")), 3) << log->painted.join(u' ').toStdString();
     }
 }
 

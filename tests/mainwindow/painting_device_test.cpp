@@ -12,6 +12,7 @@
 #include "project/clsPL2Project.h"
 #include "project/frmDialogStop.h"
 #include "support/OnlineProjectFixture.h"
+#include "support/OwnXServer.h"
 #include "support/PaintLog.h"
 #include "support/ScriptedMessages.h"
 
@@ -19,13 +20,19 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLocale>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
 #include <QTime>
+#include <QWindow>
 #include <functional>
 #include <gtest/gtest.h>
+#include <list>
+#ifdef QUINDALORE_WITH_XCB
+#include <xcb/xcb.h>
+#endif
 
 namespace {
 
@@ -182,3 +189,175 @@ TEST_F(FramePainting, ASlowResetKeepsThePartsDoneTheStatusAndTheClockOnTheScreen
     EXPECT_TRUE(clockWrong.isEmpty()) << clockWrong.join(u'|').toStdString();
     EXPECT_FALSE(postedRanWhileWorking);
 }
+
+#ifdef QUINDALORE_WITH_XCB
+namespace {
+
+/// A connection of the test's own to the X server the program's windows are on: it draws on them,
+/// covers and uncovers them, and reads back what the screen shows.
+class ScreenProbe {
+public:
+    ScreenProbe() : m_connection(xcb_connect(nullptr, nullptr)) {}
+    ~ScreenProbe() { xcb_disconnect(m_connection); }
+    ScreenProbe(const ScreenProbe&) = delete;
+    ScreenProbe& operator=(const ScreenProbe&) = delete;
+
+    bool connected() const { return !xcb_connection_has_error(m_connection); }
+    xcb_window_t root() const { return xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root; }
+
+    /// Fills `rect` of `window` on the screen with `rgb`, behind the program's back.
+    void fill(xcb_window_t window, const QRect& rect, quint32 rgb) {
+        const xcb_gcontext_t gc = xcb_generate_id(m_connection);
+        xcb_create_gc(m_connection, gc, window, XCB_GC_FOREGROUND, &rgb);
+        const xcb_rectangle_t r{qint16(rect.x()), qint16(rect.y()), quint16(rect.width()),
+                                quint16(rect.height())};
+        xcb_poly_fill_rectangle(m_connection, window, gc, 1, &r);
+        xcb_free_gc(m_connection, gc);
+        sync();
+    }
+    /// Shows a window of `rgb` over `rect` of `window`.
+    void cover(xcb_window_t window, const QRect& rect, quint32 rgb) {
+        xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
+            m_connection,
+            xcb_translate_coordinates(m_connection, window, root(), qint16(rect.x()), qint16(rect.y())),
+            nullptr);
+        m_cover = xcb_generate_id(m_connection);
+        const quint32 values[] = {rgb, 1};
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_cover, root(), at ? at->dst_x : 0,
+                          at ? at->dst_y : 0, quint16(rect.width()), quint16(rect.height()), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        std::free(at);
+        xcb_map_window(m_connection, m_cover);
+        sync();
+    }
+    /// Takes the window of cover() away, uncovering what it covered.
+    void uncover() {
+        xcb_destroy_window(m_connection, m_cover);
+        sync();
+    }
+    /// The colours the screen shows in `rect` of `window`, each as 0xRRGGBB.
+    QList<quint32> colours(xcb_window_t window, const QRect& rect) {
+        QList<quint32> result;
+        xcb_get_image_reply_t* image = xcb_get_image_reply(
+            m_connection,
+            xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, qint16(rect.x()), qint16(rect.y()),
+                          quint16(rect.width()), quint16(rect.height()), ~0u),
+            nullptr);
+        if (!image)
+            return result;
+        // 24-bit colour in 32 bits a pixel, as Xvfb's screen of depth 24 has it.
+        const auto* pixels = reinterpret_cast<const quint32*>(xcb_get_image_data(image));
+        const int count = xcb_get_image_data_length(image) / 4;
+        for (int i = 0; i < count; ++i)
+            result << (pixels[i] & 0xffffff);
+        std::free(image);
+        return result;
+    }
+
+private:
+    /// Returns once the server has done every request sent so far.
+    void sync() {
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    }
+
+    xcb_connection_t* m_connection;
+    xcb_window_t m_cover = 0;
+};
+
+/// Runs the current test again in a process of its own on an X server of its own; true when it ran
+/// there and passed, false (with the reason added as a failure) when it failed, and nullopt when
+/// there is no X server to be had.
+std::optional<bool> passesOnAnXServer() {
+    // A display that another server on the machine answers for under the same number (one in a
+    // container of its own, say) refuses the connection: the next number is taken then.
+    std::list<OwnXServer> servers;
+    std::string display;
+    for (int tries = 0; tries < 5 && display.empty(); ++tries) {
+        const std::string started = servers.emplace_back().display();
+        if (started.empty())
+            return std::nullopt;
+        xcb_connection_t* probe = xcb_connect(started.c_str(), nullptr);
+        if (!xcb_connection_has_error(probe))
+            display = started;
+        xcb_disconnect(probe);
+    }
+    if (display.empty())
+        return std::nullopt;
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("DISPLAY"), QString::fromStdString(display));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
+    const bool ended = child.waitForFinished(60000);
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    const bool passed = ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 &&
+                        output.contains(QLatin1String("[       OK ]"));
+    EXPECT_TRUE(passed) << output.toStdString();
+    return passed;
+}
+
+} // namespace
+
+// While the program waits long on the module, its event loop does not run: what changes on the
+// windows is painted from the waiting, and what the X server uncovers of them (the user moves
+// another window away) is put on the screen again from their last painting; nothing else goes to the
+// screen, so that a remote screen gets nothing while nothing changes.
+TEST_F(FramePainting, ALongWaitShowsWhatWasUncoveredAndSendsNothingUnchangedToTheScreen) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        if (!passesOnAnXServer())
+            GTEST_SKIP() << "no X server: Xvfb is not installed";
+        return;
+    }
+    ScriptedMessages script;
+    w.menus().menuItem(QStringLiteral("mnuToolsOnline"))->trigger();
+    ASSERT_TRUE(w.state().IsOnline());
+    ScreenProbe screen;
+    ASSERT_TRUE(screen.connected());
+    const auto window = xcb_window_t(w.windowHandle()->winId());
+    // Two parts of the empty document area, which nothing paints while the program waits.
+    const QPoint area = w.centralWidget()->mapTo(&w, QPoint(20, 20));
+    const QRect unchanged(area, QSize(40, 30));
+    const QRect uncovered(area + QPoint(80, 0), QSize(40, 30));
+    constexpr quint32 kStale = 0xff00ff;
+    constexpr quint32 kCover = 0xff0000;
+    // The module takes a second over its answer; each word of the wait is one step of the test, after
+    // the window's own handling of it.
+    host.engine().injectFault(QStringLiteral("PRM800"),
+                              FakeQx410Engine::Fault{FakeQx410Engine::Fault::Busy, {}, 1000}, 1);
+    int words = 0;
+    QList<quint32> unchangedShown;
+    QList<quint32> uncoveredShown;
+    QObject::connect(w.session().Comm(), &SerialPort::stillWaiting, &w, [&] {
+        switch (++words) {
+        case 1:
+            // The screen no longer shows the window's painting there: only a flush of a part that
+            // did not change would put it back.
+            screen.fill(window, unchanged, kStale);
+            screen.cover(window, uncovered, kCover);
+            break;
+        case 2:
+            screen.uncover();
+            break;
+        case 4:
+            unchangedShown = screen.colours(window, unchanged);
+            uncoveredShown = screen.colours(window, uncovered);
+            break;
+        default:
+            break;
+        }
+    });
+    QString value;
+    EXPECT_EQ(w.state().Pelta2()->GetParameter(QStringLiteral("800"), value), 0);
+    ASSERT_GE(words, 4);
+    ASSERT_EQ(unchangedShown.size(), unchanged.width() * unchanged.height());
+    EXPECT_EQ(unchangedShown.count(kStale), unchangedShown.size());
+    ASSERT_EQ(uncoveredShown.size(), uncovered.width() * uncovered.height());
+    EXPECT_EQ(uncoveredShown.count(kCover), 0);
+    EXPECT_EQ(uncoveredShown.count(uncoveredShown.value(0)), uncoveredShown.size());
+}
+#endif
