@@ -53,6 +53,8 @@ class FocusReturn {
 public:
     FocusReturn() : m_widget(QApplication::focusWidget()) {
         m_window = m_widget ? m_widget->window() : QApplication::activeWindow();
+        if (m_window && m_window->parentWidget())
+            m_owner = m_window->parentWidget()->window();
         // A command chosen from the menus by the keyboard leaves the focus on the menu bar. Its
         // navigation ended with the command: the keys after the box belong to what the command
         // opened (the terminal), not to the menus.
@@ -70,14 +72,23 @@ public:
     ~FocusReturn() {
         restore();
         // The system may still be handing the activation on when the box has gone; once that has
-        // settled, the user's window takes it back.
+        // settled, the user's window takes it back. A window that closed meanwhile (the box came
+        // from its own OK) hands it to the window it belongs to, unless another one has it.
         if (m_window)
-            QTimer::singleShot(0, m_window, [widget = m_widget, window = m_window, sub = m_subWindow] {
-                restoreTo(widget, window, sub);
-            });
+            QTimer::singleShot(0, qApp,
+                               [widget = m_widget, window = m_window, sub = m_subWindow, owner = m_owner] {
+                                   if (window && window->isVisible())
+                                       restoreTo(widget, window, sub);
+                                   else if (owner && owner->isVisible() && !visibleActiveWindow())
+                                       owner->activateWindow();
+                               });
     }
 
 private:
+    static bool visibleActiveWindow() {
+        const QWidget* active = QApplication::activeWindow();
+        return active && active->isVisible();
+    }
     void restore() const { restoreTo(m_widget, m_window, m_subWindow); }
     static void restoreTo(QWidget* widget, QWidget* window, QMdiSubWindow* subWindow) {
         if (!window || !window->isVisible())
@@ -98,6 +109,7 @@ private:
 private:
     QPointer<QWidget> m_widget;
     QPointer<QWidget> m_window;
+    QPointer<QWidget> m_owner;
     QPointer<QMdiSubWindow> m_subWindow;
 };
 

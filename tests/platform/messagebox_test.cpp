@@ -2,6 +2,10 @@
 #include "platform/MessageBox.h"
 #include "support/ScriptedMessages.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -65,4 +69,27 @@ TEST(ErrorReporter, RuntimeErrorCarriesNumberAndSource) {
     ASSERT_EQ(script.boxes().size(), 1);
     EXPECT_TRUE(script.boxes()[0].text.contains(QStringLiteral("380")));
     EXPECT_TRUE(script.boxes()[0].text.contains(QStringLiteral("Invalid value")));
+}
+
+// A box shown by a dialog's own OK, which then closes the dialog: the focus cannot return to the
+// dialog, so the window the dialog belongs to takes it, and the user's keys go on reaching the
+// program.
+TEST(MessageLayer, ABoxWhoseWindowClosesMeanwhileLeavesTheWindowBeneathActive) {
+    QWidget main;
+    main.resize(300, 200);
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &main; }));
+    QDialog dialog(&main);
+    auto* field = new QLineEdit(&dialog);
+    dialog.show();
+    dialog.activateWindow();
+    field->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &dialog; }));
+
+    ScriptedMessages script;
+    script.answer(vb::vbOK);
+    MsgBox(QStringLiteral("Software limits have been reset!"));
+    dialog.hide();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &main; }));
 }
