@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shared/ChildKind.h"
+#include "shared/StoredValue.h"
 
 #include <QList>
 #include <QObject>
@@ -141,9 +142,10 @@ private:
     /// LaunchUploadedToolWindows once the upload has ended; an error there is the command's,
     /// reported with `handlerLine`.
     void ReopenUploadedToolWindows(const QString& strUploadType, const QString& handlerLine);
-    /// "... successfully uploaded ..." and "Commit uploaded data to project?"; true on Yes, after
-    /// which the project needs saving.
-    bool AskCommit(const QString& strSuccess);
+    /// "... successfully uploaded ...", the values the upload read outside their range (which the
+    /// project keeps its own values for) and "Commit uploaded data to project?"; true on Yes,
+    /// after which the project needs saving.
+    bool AskCommit(const QString& strSuccess, const QList<OutOfRangeValue>& outOfRange = {});
 
     frmMain& m_window;
     MainWindowState& m_state;
