@@ -303,7 +303,8 @@ std::optional<StoredValueFault> clsPL2Editor::storedRowFault(int row, const QStr
                                                              const EditorEntryRules& rules) const {
     const EditorRowInfo& info = m_rows.at(row - 1);
     const auto fault = [&](const char* field, const QString& text) {
-        return StoredValueFault{QStringLiteral("tblParameters"), info.pn, QLatin1String(field), text};
+        return StoredValueFault{QStringLiteral("tblParameters"), info.pn, QLatin1String(field), text,
+                                cell(PC::Description, row)};
     };
     QString message;
     // An empty field is what a save writes for a value it could not convert; the download skips
@@ -352,6 +353,39 @@ std::optional<StoredValueFault> clsPL2Editor::StoredParameterFault(const QString
     if (row < 1 || row > m_rows.size())
         return std::nullopt;
     return storedRowFault(row, value, controllerValue);
+}
+
+std::optional<OutOfRangeValue> clsPL2Editor::OutOfRange(const QString& pn, const QString& value,
+                                                        const QString& controllerValue) const {
+    const int row = rowOf(pn);
+    if (row < 1 || row > m_rows.size())
+        return std::nullopt;
+    return outOfRange(row, value, controllerValue, entryRules());
+}
+
+std::optional<OutOfRangeValue> clsPL2Editor::outOfRange(int row, const QString& value,
+                                                        const QString& controllerValue,
+                                                        const EditorEntryRules& rules) const {
+    if (!storedRowFault(row, value, controllerValue, rules))
+        return std::nullopt;
+    const EditorRowInfo& info = m_rows.at(row - 1);
+    // A list row shows an item's text, which says nothing of a position past the list.
+    const bool listRow = info.listId != 0 || info.kind == EditorRowInfo::Kind::List;
+    return OutOfRangeValue{info.pn, cell(PC::Description, row), listRow ? controllerValue : value,
+                           rangeText(row, rules), QString()};
+}
+
+QString clsPL2Editor::rangeText(int row, const EditorEntryRules& rules) const {
+    const EditorRowInfo& info = m_rows.at(row - 1);
+    const QString to = QStringLiteral("..");
+    if (info.listId != 0 || info.kind == EditorRowInfo::Kind::List)
+        return QStringLiteral("0") + to +
+               QString::number(info.items.isEmpty() ? 32767 : info.items.size() - 1);
+    if (info.isHex())
+        return cell(PC::Min, row) + to + cell(PC::Max, row);
+    if (info.kind == EditorRowInfo::Kind::Unit)
+        return rules.GetUserUnitValue(row, PC::Min) + to + rules.GetUserUnitValue(row, PC::Max);
+    return QString::number(info.min) + to + QString::number(info.max);
 }
 
 QList<StoredValueFault> clsPL2Editor::storedFaults() const {
@@ -656,6 +690,7 @@ void clsPL2Editor::CommitUploadedData(bool bState) {
 }
 
 void clsPL2Editor::DiscardUploadedData() {
+    setOutOfRangeValues({});
     ReadFromDB();
     QStringList lists;
     if (m_project.session().ComboList())
@@ -671,6 +706,7 @@ void clsPL2Editor::DiscardUploadedData() {
 void clsPL2Editor::CommitUploadedDataKeeping(const QStringList& pnsKept) {
     if (m_window)
         m_window->PostUploadCommitted();
+    bool marked = false;
     const bool written = commitUploaded([&] {
         try {
             Database db = Database::open(SaveDBPath());
@@ -682,10 +718,22 @@ void clsPL2Editor::CommitUploadedDataKeeping(const QStringList& pnsKept) {
                     continue;
                 }
                 // The table shows what the project keeps; a row the project has no record of keeps
-                // what was read and is still not written.
+                // what was read and is still not written. A kept value the module does not hold
+                // (it read another, or one the upload did not take) is marked for download.
                 if (findRecord(rs, pn)) {
-                    m_matrix.setCell(PC::Value, row, rs.text(QStringLiteral("value")));
-                    m_matrix.setCell(PC::Dirty, row, rs.text(QStringLiteral("Dirty")));
+                    const QString kept = rs.text(QStringLiteral("value"));
+                    const bool differs =
+                        cell(PC::Value, row) != kept || cell(PC::Dirty, row) == QLatin1String("1");
+                    m_matrix.setCell(PC::Value, row, kept);
+                    m_matrix.setCell(PC::Dirty, row,
+                                     differs ? QStringLiteral("1") : rs.text(QStringLiteral("Dirty")));
+                    if (differs && !kept.isEmpty() &&
+                        rs.text(QStringLiteral("Dirty")) != QLatin1String("1")) {
+                        rs.Edit();
+                        rs.setField(QStringLiteral("Dirty"), QStringLiteral("1"));
+                        rs.Update();
+                    }
+                    marked = marked || (differs && !kept.isEmpty());
                 }
             }
             db.Close();
@@ -697,6 +745,8 @@ void clsPL2Editor::CommitUploadedDataKeeping(const QStringList& pnsKept) {
     });
     if (!written)
         return;
+    if (marked)
+        setIsDirty(true);
     if (m_window && m_project.session().Opened(ChildKind::Editor))
         m_window->RefreshGrid();
     UpdateIndexerBlockMatrices();
@@ -779,6 +829,7 @@ bool clsPL2Editor::Download(bool blnOverRide) {
         RowTransfer transfer(*this, RowTransfer::Download, intCount);
         if (blnOverRide)
             transfer.setRowNumbering(RowTransfer::RowNumbering::BeforeStopTest);
+        transfer.setRowName([this](int row) { return cell(PC::Pn, row); });
         RowTransfer::Sent sending;
         MarkBatch marks(SaveDBPath(), QStringLiteral("tblParameters"), {QStringLiteral("ControllerValue")});
         transfer.setMarks(
@@ -855,12 +906,16 @@ qint16 clsPL2Editor::GetNumberOfNewRows() {
 bool clsPL2Editor::Upload() {
     const bool newFirmware = firmwareHasNewParameters(m_project.session().Pelta2());
     clsPL2Pelta2* pelta2 = m_project.session().Pelta2();
+    setOutOfRangeValues({});
+    QList<OutOfRangeValue> outOfRangeRead;
+    const EditorEntryRules rules = entryRules();
 
     RowTransfer transfer(*this, RowTransfer::Upload, m_rowsInArray);
     transfer.setRowNumbering(RowTransfer::RowNumbering::AfterStopTest);
     // A stopped or failed upload leaves the table as it was, not half the device's values.
     transfer.setRestoreOnFailure(&m_matrix);
-    transfer.setBeforeComplete([this] {
+    transfer.setBeforeComplete([this, &outOfRangeRead] {
+        setOutOfRangeValues(outOfRangeRead);
         if (m_window)
             m_window->PostUpload();
         UpdateIndexerBlockMatrices();
@@ -885,6 +940,20 @@ bool clsPL2Editor::Upload() {
             if (!ok) {
                 qCWarning(lcTransfer) << "Upload:" << pn << "replied" << reply << "where a number belongs";
                 return Result::ValueNotFound;
+            }
+            // The device value as the project would keep it: a list row's position and a user-unit
+            // row's counts are the number read, any other row's is its shown text.
+            const EditorRowInfo& info = RowInfo(row);
+            const QString device =
+                info.kind == EditorRowInfo::Kind::List || info.kind == EditorRowInfo::Kind::Unit
+                    ? QString::number(reply.trimmed().toInt())
+                    : shown;
+            if (std::optional<OutOfRangeValue> refused = outOfRange(row, shown, device, rules)) {
+                // The project's value stays, to be sent: the module holds another.
+                refused->kept = cell(PC::Value, row);
+                outOfRangeRead << *refused;
+                m_matrix.setCell(PC::Dirty, row, QStringLiteral("1"));
+                return rc;
             }
             m_matrix.setCell(PC::Value, row, shown);
             m_matrix.setCell(PC::Dirty, row, QStringLiteral("0"));

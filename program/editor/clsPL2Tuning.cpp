@@ -218,11 +218,12 @@ bool clsPL2Tuning::SaveToDB(bool blnInStep) {
             rs.Edit();
             rs.setField(QStringLiteral("value"), cell(PC::Value, row));
             rs.setField(QStringLiteral("ControllerValue"), GetSelectedComboListIndex(row));
-            // Only a download, or values read from the device, clear the mark.
-            if (blnInStep)
-                rs.setField(QStringLiteral("Dirty"), QStringLiteral("0"));
-            else if (cell(PC::Dirty, row) == QLatin1String("1"))
+            // Only a download, or values read from the device, clear the mark; a value an upload
+            // kept in place of the device's is marked.
+            if (cell(PC::Dirty, row) == QLatin1String("1"))
                 rs.setField(QStringLiteral("Dirty"), QStringLiteral("1"));
+            else if (blnInStep)
+                rs.setField(QStringLiteral("Dirty"), QStringLiteral("0"));
             rs.Update();
         }
         db.Close();
@@ -296,6 +297,7 @@ bool clsPL2Tuning::Download(bool blnOverRide) {
 
         bool rigiditySent = false;
         RowTransfer transfer(*this, RowTransfer::Download, intDirty);
+        transfer.setRowName([this](int row) { return cell(PC::Pn, row); });
         RowTransfer::Sent sending;
         QString shownWhenSent;
         MarkBatch marks(SaveDBPath(), QStringLiteral("tblParameters"), {QStringLiteral("ControllerValue")});
@@ -360,11 +362,14 @@ bool clsPL2Tuning::Download(bool blnOverRide) {
 
 bool clsPL2Tuning::Upload() {
     clsPL2Pelta2* pelta2 = m_project.session().Pelta2();
+    setOutOfRangeValues({});
+    QList<OutOfRangeValue> outOfRangeRead;
     RowTransfer transfer(*this, RowTransfer::Upload, m_rowsInArray);
     transfer.setRowNumbering(RowTransfer::RowNumbering::AfterStopTest);
     // A stopped or failed upload leaves the table as it was, not half the device's values.
     transfer.setRestoreOnFailure(&m_matrix);
-    transfer.setBeforeComplete([this] {
+    transfer.setBeforeComplete([this, &outOfRangeRead] {
+        setOutOfRangeValues(outOfRangeRead);
         if (m_window)
             m_window->PostUpload();
         UpdateEditorBlockMatrix();
@@ -390,6 +395,14 @@ bool clsPL2Tuning::Upload() {
                 }
                 value = QString::number(*number);
             }
+            // The rows have no choice list: the device value is the shown one.
+            if (std::optional<OutOfRangeValue> refused = m_project.OutOfRange(pn, value, value)) {
+                // The project's value stays, to be sent: the module holds another.
+                refused->kept = cell(PC::Value, row);
+                outOfRangeRead << *refused;
+                m_matrix.setCell(PC::Dirty, row, QStringLiteral("1"));
+                return rc;
+            }
             m_matrix.setCell(PC::Value, row, value);
             m_matrix.setCell(PC::Dirty, row, QStringLiteral("0"));
             return rc;
@@ -408,10 +421,12 @@ void clsPL2Tuning::CommitRigidityGains() {
         m_window->PostUploadCommitted();
     // Stored as in step: the module already holds these gains. A failed write leaves every window
     // showing what the project holds, as a failed commit of an upload does, and the level pending.
+    // A value the upload kept in place of the module's stays marked, to be sent.
     if (!commitUploaded([this] { return SaveToDB(true); }))
         return;
+    const bool kept = TuningItem::IsDirty();
     setChangedRigidity(false);
-    setIsDirty(false);
+    setIsDirty(kept);
 }
 
 bool clsPL2Tuning::CommitDeviceValue(const QString& strPn, const QString& strValue) {
@@ -469,6 +484,7 @@ bool clsPL2Tuning::SendPendingRigidity() {
 }
 
 void clsPL2Tuning::DiscardUploadedData() {
+    setOutOfRangeValues({});
     ReadFromDB();
     if (m_window)
         m_window->PostUpload();

@@ -104,7 +104,8 @@ public:
 private:
     QString GetSelectedComboListIndex(int row) const;
     ResultCode PerformRigidityChange(bool& sent);
-    /// With `blnInStep` the rows' records are stored as in step with the device.
+    /// With `blnInStep` the rows' records are stored as in step with the device, but for the rows
+    /// marked changed (a value an upload kept in place of the device's).
     bool SaveToDB(bool blnInStep = false);
     /// Makes `level` (0: none) the pending level; a change marks the group and is stored.
     void setPendingRigidity(qint16 level);

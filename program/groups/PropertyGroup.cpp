@@ -269,6 +269,7 @@ bool PropertyGroupFrame::download() {
         RowTransfer::Sent sending;
 
         RowTransfer transfer(m_item, RowTransfer::Download, intDirty);
+        transfer.setRowName([this](int row) { return cell(PC::Pn, row); });
         MarkBatch marks(m_item.SaveDBPath(), ProjectTableName,
                         {QStringLiteral("value"), QStringLiteral("ControllerValue")});
         transfer.setMarks(
@@ -323,11 +324,14 @@ bool PropertyGroupFrame::download() {
 bool PropertyGroupFrame::upload() {
     beforeTransfer();
     clsPL2Pelta2* pelta2 = m_project.session().Pelta2();
+    m_item.setOutOfRangeValues({});
+    QList<OutOfRangeValue> outOfRangeRead;
     RowTransfer transfer(m_item, RowTransfer::Upload, iRowsInArray);
     transfer.setRowNumbering(RowTransfer::RowNumbering::AfterStopTest);
     // A failed or stopped upload leaves the rows as they were before it began.
     transfer.setRestoreOnFailure(&arBlockMatrix);
-    transfer.setBeforeComplete([this] {
+    transfer.setBeforeComplete([this, &outOfRangeRead] {
+        m_item.setOutOfRangeValues(outOfRangeRead);
         afterUpload();
         return RowTransfer::Finish::Complete;
     });
@@ -350,7 +354,18 @@ bool PropertyGroupFrame::upload() {
                     << "cls" + m_identity.word << pn << "reply is not a whole number:" << reply;
                 return Result::ValueNotFound;
             }
-            arBlockMatrix.setCell(PC::Value, row, GetSelectedComboListItem(qint16(row), value));
+            const QString shown = GetSelectedComboListItem(qint16(row), value);
+            // The device value of a list row is its position, of any other row the number read
+            // (counts for the rows in user units).
+            if (std::optional<OutOfRangeValue> refused =
+                    m_project.OutOfRange(pn, shown, QString::number(value))) {
+                // The project's value stays, to be sent: the module holds another.
+                refused->kept = cell(PC::Value, row);
+                outOfRangeRead << *refused;
+                arBlockMatrix.setCell(PC::Dirty, row, QStringLiteral("1"));
+                return Result::Success;
+            }
+            arBlockMatrix.setCell(PC::Value, row, shown);
             arBlockMatrix.setCell(PC::Dirty, row, QStringLiteral("0"));
             return Result::Success;
         });
@@ -362,6 +377,7 @@ void PropertyGroupFrame::afterUpload() {
 }
 
 void PropertyGroupFrame::discardUploadedData() {
+    m_item.setOutOfRangeValues({});
     rereadFromProject();
     // The project's values go where the upload put the device's: the window, the parameter
     // editor and, for the shared rows, the sibling group.

@@ -2,6 +2,7 @@
 
 #include "shared/ChildKind.h"
 #include "shared/ResultCode.h"
+#include "shared/StoredValue.h"
 
 #include <QList>
 #include <QObject>
@@ -150,8 +151,10 @@ private:
     /// LaunchUploadedToolWindows once the upload has ended; an error there is the command's,
     /// reported with `handlerLine`.
     void ReopenUploadedToolWindows(const QString& strUploadType, const QString& handlerLine);
-    /// "... successfully uploaded ..." and "Commit uploaded data to project?"; true on Yes.
-    bool AskCommit(const QString& strSuccess);
+    /// "... successfully uploaded ...", the values the upload read outside their range (which the
+    /// project keeps its own values for, marked for download) and "Commit uploaded data to
+    /// project?"; true on Yes.
+    bool AskCommit(const QString& strSuccess, const QList<OutOfRangeValue>& outOfRange = {});
     /// The commit calls of an upload (or of a rigidity change); the project then needs saving
     /// when they, or changes before them, wrote into its working copy.
     void Commit(clsPL2Project& project, const std::function<void()>& calls);

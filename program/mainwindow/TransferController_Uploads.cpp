@@ -15,6 +15,7 @@
 #include "platform/WaitCursor.h"
 #include "project/clsPL2Procedure.h"
 #include "project/clsPL2Project.h"
+#include "shared/StoredValue.h"
 #include "shared/TransferFrame.h"
 
 #include <QScopeGuard>
@@ -70,6 +71,31 @@ void commitEditorAfterMechanical(P& p, bool mechanicalRead) {
     QStringList kept = {QStringLiteral("Pn202"), QStringLiteral("Pn203")};
     kept += MechanicalSystemRecord::RecordPns();
     editor->CommitUploadedDataKeeping(kept);
+}
+
+/// The mechanical system could not be read (the module holds no usable record, or the read
+/// failed): the project keeps its record, which the module does not hold, so Download New is to
+/// send it as after a factory reset.
+void markMechanicalRecordKept(P& p) {
+    if (MechanicalSystemItem* mechanical = p.MechanicalSystem())
+        mechanical->ModuleWasReset();
+}
+
+/// The values the items read outside their range, each parameter once (the first item's).
+QList<OutOfRangeValue> outOfRangeOf(const QList<ProjectItem*>& items) {
+    QList<OutOfRangeValue> values;
+    QStringList pns;
+    for (const ProjectItem* item : items) {
+        if (!item)
+            continue;
+        for (const OutOfRangeValue& value : item->OutOfRangeValues()) {
+            if (pns.contains(value.pn))
+                continue;
+            pns << value.pn;
+            values << value;
+        }
+    }
+    return values;
 }
 } // namespace
 
@@ -172,6 +198,8 @@ void commitAllParameters(P& p, bool mechanicalRead) {
     commitEditorAfterMechanical(p, mechanicalRead);
     if (mechanicalRead && p.MechanicalSystem())
         p.MechanicalSystem()->CommitUploadedData(true);
+    else
+        markMechanicalRecordKept(p);
 }
 
 void commitTables(P& p) {
@@ -324,9 +352,12 @@ void TransferController::uploadItem(ChildKind kind) {
 
 // ---- the two frames -----------------------------------------------------------------------------
 
-bool TransferController::AskCommit(const QString& strSuccess) {
-    return MsgBox(strSuccess + CR + QStringLiteral("Commit uploaded data to project?"),
-                  vb::vbYesNo | vb::vbQuestion) == vb::vbYes;
+bool TransferController::AskCommit(const QString& strSuccess, const QList<OutOfRangeValue>& outOfRange) {
+    QString text = strSuccess + CR;
+    if (!outOfRange.isEmpty())
+        text += StoredValue::outOfRangeLines(outOfRange) + CR;
+    return MsgBox(text + QStringLiteral("Commit uploaded data to project?"), vb::vbYesNo | vb::vbQuestion) ==
+           vb::vbYes;
 }
 
 void TransferController::Commit(clsPL2Project& project, const std::function<void()>& calls) {
@@ -377,7 +408,7 @@ bool TransferController::SingleUploadRun(const SingleUpload& u, clsPL2Project& p
     }
     switch (EndTransfer(ok)) {
     case TransferEnding::Complete:
-        if (AskCommit(u.success))
+        if (AskCommit(u.success, item->OutOfRangeValues()))
             Commit(project, [&] { u.commit(project); });
         else
             item->DiscardUploadedData();
@@ -457,7 +488,10 @@ bool TransferController::MultiUploadRun(const MultiUpload& u, clsPL2Project& pro
     }
     wait.restore();
     UnloadProcedureDialog();
-    if (AskCommit(QLatin1String(u.success))) {
+    QList<ProjectItem*> read;
+    for (const UploadStep& step : u.stepList)
+        read << step.item(project);
+    if (AskCommit(QLatin1String(u.success), outOfRangeOf(read))) {
         committing = true;
         Commit(project, [&] { u.commit(project, mechanicalRead); });
     } else {

@@ -901,14 +901,18 @@ bool clsPL2MechanicalSystem::Download(bool blnOverRide) {
         }
         // Judged as the open judged them, so a row named then is never sent.
         const QList<StoredValueFault> faults = Rec::StoredRecordFaults(stored);
-        const auto faultOf = [&faults](const QString& pn) -> std::optional<StoredValueFault> {
-            for (const StoredValueFault& fault : faults)
-                if (fault.row == pn)
+        const auto faultOf = [this, &faults](const QString& pn) -> std::optional<StoredValueFault> {
+            for (StoredValueFault fault : faults)
+                if (fault.row == pn) {
+                    if (const int row = Rec::FindRow(arBlockMatrix, pn))
+                        fault.name = arBlockMatrix.cell(Col::Description, row);
                     return fault;
+                }
             return std::nullopt;
         };
         clsPL2Pelta2* pelta2 = m_project ? m_project->session().Pelta2() : nullptr;
         RowTransfer transfer(*this, RowTransfer::Download, total);
+        transfer.setRowName([&records](int row) { return records.at(row - 1).pn; });
         MarkBatch marks(SaveDBPath(), kProjectTable, {QStringLiteral("ControllerValue")});
         transfer.setMarks(marks,
                           [&](int row) {
@@ -1030,9 +1034,12 @@ bool readsAsZero(const QString& half) {
 
 bool clsPL2MechanicalSystem::Upload() {
     clsPL2Pelta2* pelta2 = m_project ? m_project->session().Pelta2() : nullptr;
+    setOutOfRangeValues({});
+    // The project's values, for a shared parameter the device holds outside its range.
+    const BlockMatrix before = arBlockMatrix;
     RowTransfer transfer(*this, RowTransfer::Upload, intNumMechSystemPns);
     transfer.setRestoreOnFailure(&arBlockMatrix);
-    transfer.setBeforeComplete([this, &transfer] {
+    transfer.setBeforeComplete([this, &transfer, &before] {
         const auto restore = [this, &transfer] {
             restoreAfterUpload([&transfer] { transfer.restoreTable(); });
         };
@@ -1076,13 +1083,28 @@ bool clsPL2MechanicalSystem::Upload() {
         // The project takes the uploaded units now, so the shared parameters below convert with
         // them.
         emit MechanicalSystemUnitsChanged(false);
+        QList<OutOfRangeValue> outOfRangeRead;
+        QList<int> keptRows;
         for (int r = 1; r <= iRowsInArray; ++r) {
             const QString& pn = arBlockMatrix.cell(Col::Pn, r);
-            if (pn == QLatin1String("Pn202") || pn == QLatin1String("Pn203"))
-                SetBlockMatrix(Col::Value, r, QString::number(rec.counts.value(pn)));
-            else if (UnitKind kind; Rec::UnitKindOf(pn, kind))
-                SetBlockMatrix(Col::Value, r, ConvertCountsToUnits(rec.counts.value(pn), kind));
-            else if (pn == QLatin1String("Pn829"))
+            if (Rec::isEditorPn(pn)) {
+                UnitKind kind;
+                const bool inUnits = Rec::UnitKindOf(pn, kind);
+                const qint32 counts = rec.counts.value(pn);
+                const QString value = inUnits ? ConvertCountsToUnits(counts, kind) : QString::number(counts);
+                std::optional<OutOfRangeValue> refused =
+                    m_project ? m_project->OutOfRange(pn, value, QString::number(counts)) : std::nullopt;
+                if (!refused) {
+                    SetBlockMatrix(Col::Value, r, value);
+                    continue;
+                }
+                // The project's value stays, to be sent: the module holds another.
+                const int was = Rec::FindRow(before, pn);
+                refused->kept = was ? before.cell(Col::Value, was) : QString();
+                SetBlockMatrix(Col::Value, r, refused->kept);
+                outOfRangeRead << *refused;
+                keptRows << r;
+            } else if (pn == QLatin1String("Pn829"))
                 SetBlockMatrix(Col::Value, r, rec.checksumHigh);
             else if (pn == QLatin1String("Pn82A"))
                 SetBlockMatrix(Col::Value, r, rec.checksumLow);
@@ -1104,6 +1126,9 @@ bool clsPL2MechanicalSystem::Upload() {
                 return RowTransfer::Finish::FailWithoutStatus;
             }
             // The device's values stay in the table; the user may still commit them.
+            for (int r : std::as_const(keptRows))
+                SetBlockMatrix(Col::Dirty, r, QStringLiteral("1"));
+            setOutOfRangeValues(outOfRangeRead);
             emit MechanicalSystemCheckSumFailed();
             return RowTransfer::Finish::SucceedWithoutStatus;
         }
@@ -1119,7 +1144,8 @@ bool clsPL2MechanicalSystem::Upload() {
         }
         UpdateProjectMechanicalSystemValues();
         for (int r = 1; r <= arBlockMatrix.Rows(); ++r)
-            SetBlockMatrix(Col::Dirty, r, QStringLiteral("0"));
+            SetBlockMatrix(Col::Dirty, r, keptRows.contains(r) ? QStringLiteral("1") : QStringLiteral("0"));
+        setOutOfRangeValues(outOfRangeRead);
         if (frm)
             frm->PostUpload();
         UpdateEditorBlockMatrix();
@@ -1147,6 +1173,7 @@ bool clsPL2MechanicalSystem::Upload() {
 }
 
 void clsPL2MechanicalSystem::DiscardUploadedData() {
+    setOutOfRangeValues({});
     // The upload gave the project the device's units; it takes the stored ones back.
     ReadFromDB();
     UpdateProjectMechanicalSystemValues();

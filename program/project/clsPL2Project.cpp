@@ -680,6 +680,40 @@ bool storeTable(ProjectItem* item, clsPL2Pelta2* pelta2, std::int32_t code) {
     auto* table = qobject_cast<ProjectTable*>(item);
     return !table || table->TableStored();
 }
+/// The data set as a download's stop box names it ("Index Table").
+QString stepName(ChildKind kind) {
+    const char* label = ChildKinds::row(kind).statusLabel;
+    return label ? QString::fromLatin1(label).trimmed() : QString::fromLatin1(ChildKinds::row(kind).name);
+}
+
+QString stepDone(ChildKind kind) {
+    return ChildKinds::row(kind).tableStore != 0
+               ? stepName(kind) + QStringLiteral(" (stored in the controller)")
+               : stepName(kind);
+}
+
+/// What the data sets after `kinds[k]` would have been, for the stop box of a download that stops
+/// in `kinds[k]`.
+QStringList stepsToFollow(const QList<ChildKind>& kinds, qsizetype k, bool reset) {
+    QStringList names;
+    for (qsizetype i = k + 1; i < kinds.size(); ++i)
+        names << stepName(kinds[i]);
+    if (reset)
+        names << QStringLiteral("the reset of the controller");
+    return names;
+}
+
+/// Forgets the download steps when the download ends, however it ends.
+class DownloadSteps {
+public:
+    explicit DownloadSteps(TransferControl& control) : m_control(control) {}
+    ~DownloadSteps() { m_control.setDownloadSteps({}, {}); }
+    DownloadSteps(const DownloadSteps&) = delete;
+    DownloadSteps& operator=(const DownloadSteps&) = delete;
+
+private:
+    TransferControl& m_control;
+};
 } // namespace
 
 bool clsPL2Project::Download() {
@@ -697,14 +731,27 @@ bool clsPL2Project::Download() {
             parametersStillToGo(*parameterMarks, parametersSent);
         return false;
     };
+    // What a stop box names as sent and to follow: the changed data sets, in their order.
+    QList<ChildKind> changed;
+    bool resets = false;
+    for (ChildKind kind : ChildKinds::inOrder(&ChildKindRow::downloadOrder))
+        if (auto* item = qobject_cast<ProjectItem*>(child(kind)); item && item->IsDirty()) {
+            changed << kind;
+            resets = resets || ChildKinds::row(kind).tableStore == 0;
+        }
+    DownloadSteps steps(m_session.Transfer());
+    QStringList done;
     for (ChildKind kind : ChildKinds::inOrder(&ChildKindRow::downloadOrder)) {
         auto* item = qobject_cast<ProjectItem*>(child(kind));
         if (item && item->IsDirty()) {
             const std::int32_t store = ChildKinds::row(kind).tableStore;
             if (store == 0 && !parameterMarks)
                 parameterMarks = markedParameters();
+            m_session.Transfer().setDownloadSteps(done,
+                                                  stepsToFollow(changed, changed.indexOf(kind), resets));
             if (!item->Download(false) || (store != 0 && !storeTable(item, m_session.Pelta2(), store)))
                 return failed();
+            done << stepDone(kind);
             // Rows the module could not be shown to hold are still to go.
             item->setIsDirty(takeHeldBack(item));
             if (store == 0) {
@@ -749,12 +796,16 @@ bool clsPL2Project::DownloadAll() {
                 }
         return false;
     };
+    DownloadSteps steps(m_session.Transfer());
+    QStringList done;
     for (qsizetype k = 0; k < kinds.size(); ++k) {
         if (auto* item = qobject_cast<ProjectItem*>(child(kinds[k]))) {
             const std::int32_t store = ChildKinds::row(kinds[k]).tableStore;
             parametersGoing = parametersGoing || store == 0;
+            m_session.Transfer().setDownloadSteps(done, stepsToFollow(kinds, k, true));
             if (!item->Download(true) || (store != 0 && !storeTable(item, m_session.Pelta2(), store)))
                 return failed();
+            done << stepDone(kinds[k]);
             // A stored table is in step with the module whatever fails later, so Download New
             // does not offer it again.
             if (store != 0)

@@ -86,6 +86,13 @@ public:
         const EditorItem* editor = Editor();
         return editor ? editor->StoredParameterFault(pn, value, controllerValue) : std::nullopt;
     }
+    /// The parameter editor's verdict on a parameter value read from the module (none without an
+    /// editor); the uploads keep the project's value in place of one it names.
+    std::optional<OutOfRangeValue> OutOfRange(const QString& pn, const QString& value,
+                                              const QString& controllerValue) const {
+        const EditorItem* editor = Editor();
+        return editor ? editor->OutOfRange(pn, value, controllerValue) : std::nullopt;
+    }
     FlexibleIOItem* FlexibleIO() const { return item<FlexibleIOItem>(ChildKind::FlexibleIO); }
     HomingItem* Homing() const { return item<HomingItem>(ChildKind::Homing); }
     InertiaRatioItem* InertiaRatio() const { return item<InertiaRatioItem>(ChildKind::InertiaRatio); }

@@ -3,6 +3,8 @@
 #include "shared/RowTransfer.h"
 #include "shared/ToolWindow.h"
 
+#include <utility>
+
 bool ProjectItem::HoldsUnsavedChanges() const {
     const ToolWindow* window = madeWindow();
     return NeedsSaving() || (window && window->NotCommitted());
@@ -22,8 +24,10 @@ bool ProjectItem::takeWindowChanges(const std::function<bool()>& save) {
 bool ProjectItem::commitUploaded(const std::function<bool()>& save) {
     const bool neededSaving = NeedsSaving();
     const bool wasDirty = IsDirty();
+    // A value the upload kept in place of the module's is still to go.
+    const bool kept = !std::exchange(m_outOfRange, {}).isEmpty();
     setNeedsSaving(true);
-    setIsDirty(false);
+    setIsDirty(kept);
     if (save())
         return true;
     setNeedsSaving(neededSaving);

@@ -124,9 +124,17 @@ public:
     /// an open window shows it with nothing left to commit, so no later OK can store it. What the
     /// upload handed on (the parameter editor's rows, a sibling group's shared rows) goes back too.
     virtual void DiscardUploadedData() = 0;
+    /// The values the last Upload read outside their parameter's range, in the order read. The
+    /// upload kept the item's own value for each, marked for download; the commit question names
+    /// them. A commit or a discard of the upload forgets them.
+    const QList<OutOfRangeValue>& OutOfRangeValues() const { return m_outOfRange; }
+    /// Set by the item's Upload when it completes (and emptied when it starts).
+    void setOutOfRangeValues(QList<OutOfRangeValue> values) { m_outOfRange = std::move(values); }
+
     /// The writing part of CommitUploadedData(True): the item needs saving and is in step with the
-    /// module once `save` has written its table into the working copy. When the working copy
-    /// refuses the write (a full disk, say; `save` has shown why), the flags are as before, the
+    /// module once `save` has written its table into the working copy (but for the values the
+    /// upload kept, which leave it dirty). When the working copy refuses the write (a full disk,
+    /// say; `save` has shown why), the flags are as before, the
     /// item shows what the project holds again, or a later Save would keep other values than
     /// those shown, and its status says "Upload Failed". True when written.
     bool commitUploaded(const std::function<bool()>& save);
@@ -157,6 +165,7 @@ private:
     TransferControl* m_transfer = nullptr;
     QString m_databasePath;
     QList<StoredValueFault> m_storedValueFaults;
+    QList<OutOfRangeValue> m_outOfRange;
     bool m_isDirty = false;
     bool m_needsSaving = false;
 };

@@ -72,6 +72,8 @@ bool RowTransfer::run(int rows, const Plan& plan, const Exchange& exchange) {
     m_stoppedAtRow = 0;
     m_failure = Result::Success;
     m_count = 0;
+    m_accepted = 0;
+    m_lastAccepted = 0;
     if (m_restoreTable)
         m_saved = *m_restoreTable;
 
@@ -105,16 +107,19 @@ bool RowTransfer::run(int rows, const Plan& plan, const Exchange& exchange) {
         ResultCode rc = Result::Success;
         try {
             rc = exchange(row);
-        } catch (const StoredValue::Refused&) {
+        } catch (const StoredValue::Refused& refused) {
             // The download stopped before a value it must not send: it failed at this row, and
-            // says so as every failed download does; the item then names the value.
+            // says so as every failed download does; the item then names the value and what was
+            // sent before it.
             end(Ending::Failed, row);
-            throw;
+            throw StoredValue::Refused(refused.fault(), refusedText(refused.fault()));
         }
         if (rc != Result::Success) {
             m_failure = rc;
             return end(Ending::Failed, row);
         }
+        ++m_accepted;
+        m_lastAccepted = row;
         if (m_marks)
             markInStep(row);
         Yield::DoEvents();
@@ -128,4 +133,19 @@ bool RowTransfer::run(int rows, const Plan& plan, const Exchange& exchange) {
     // The hook has reported its own verdict (and restored what it meant to); no status word.
     m_ending = Ending::EndedByHook;
     return finish == Finish::SucceedWithoutStatus;
+}
+
+QString RowTransfer::refusedText(const StoredValueFault& fault) const {
+    const TransferControl* control = m_item.transferControl();
+    QStringList sent = control ? control->StepsDone() : QStringList();
+    const char* label = ChildKinds::row(m_item.kind()).statusLabel;
+    const QString item = label ? QString::fromLatin1(label).trimmed() : QStringLiteral("this data set");
+    if (m_accepted > 0) {
+        sent << (m_rowName ? item + QStringLiteral(" up to ") + m_rowName(m_lastAccepted)
+                           : item + QStringLiteral(" before ") + fault.row);
+    }
+    QStringList notSent = {fault.row + QStringLiteral(" and the rest of ") + item};
+    if (control)
+        notSent += control->StepsToFollow();
+    return StoredValue::downloadMessage(fault, sent, notSent);
 }

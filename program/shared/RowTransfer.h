@@ -10,6 +10,7 @@
 
 class MarkBatch;
 class ProjectItem;
+struct StoredValueFault;
 
 /// The one row-by-row transfer loop of every project child (editor, tuning, mechanical system,
 /// the four property-grid groups, the index, zone and jog tables).
@@ -162,6 +163,10 @@ public:
         m_inStep = std::move(inStep);
     }
 
+    /// How a stop box names row `row` ("Pn103"), when a download stops before an invalid value
+    /// after it sent rows; without it the box counts them.
+    void setRowName(std::function<QString(int row)> name) { m_rowName = std::move(name); }
+
     /// Goes through rows 1..rows. True when every row was handled and the transfer completed (or
     /// the hook said SucceedWithoutStatus).
     bool run(int rows, const Plan& plan, const Exchange& exchange);
@@ -186,6 +191,9 @@ private:
     void announce(qint16 current);
     bool end(Ending ending, int row);
     void markInStep(int row);
+    /// The stop box of a download that met `fault` at a row: what went before it, this item's
+    /// rows included, and what did not.
+    QString refusedText(const StoredValueFault& fault) const;
 
     ProjectItem& m_item;
     Direction m_direction;
@@ -202,4 +210,7 @@ private:
     int m_stoppedAtRow = 0;
     ResultCode m_failure = Result::Success;
     qint16 m_count = 0;
+    std::function<QString(int)> m_rowName;
+    int m_accepted = 0;     ///< rows whose exchange succeeded in this run
+    int m_lastAccepted = 0; ///< the last of them
 };

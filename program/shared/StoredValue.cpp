@@ -14,6 +14,23 @@ QString StoredValueFault::describe() const {
            StoredValue::shown(value) + QLatin1Char('"');
 }
 
+QString StoredValueFault::named() const {
+    QString text = row;
+    if (!name.trimmed().isEmpty())
+        text += QLatin1Char(' ') + name.trimmed();
+    return text + QStringLiteral(" holds \"") + StoredValue::shown(value) + QStringLiteral("\" (") + table +
+           QStringLiteral(", field ") + field + QLatin1Char(')');
+}
+
+QString OutOfRangeValue::describe() const {
+    QString text = pn;
+    if (!name.trimmed().isEmpty())
+        text += QLatin1Char(' ') + name.trimmed();
+    text += QStringLiteral(": ") + StoredValue::shown(read) + QStringLiteral(" is outside ") + range;
+    return text + (kept.isEmpty() ? QStringLiteral(", the project holds no value for it")
+                                  : QStringLiteral(", the project keeps ") + StoredValue::shown(kept));
+}
+
 namespace StoredValue {
 
 QString shown(const QString& value) {
@@ -32,13 +49,34 @@ QString openMessage(const QList<StoredValueFault>& faults) {
            QStringLiteral("They are not sent to the controller until they are corrected in their windows.");
 }
 
-QString downloadMessage(const StoredValueFault& fault) {
-    return QStringLiteral("Download stopped before an invalid value was sent:") + CR + fault.describe();
+QString outOfRangeLines(const QList<OutOfRangeValue>& values) {
+    if (values.isEmpty())
+        return QString();
+    QString text =
+        QStringLiteral("Values outside their parameter's range were not taken; committing keeps the "
+                       "project's values and marks them for download:");
+    for (qsizetype i = 0; i < values.size() && i < kNamedAtMost; ++i)
+        text += CR + values[i].describe();
+    if (values.size() > kNamedAtMost)
+        text += CR + QStringLiteral("and %1 more.").arg(values.size() - kNamedAtMost);
+    return text;
+}
+
+QString downloadMessage(const StoredValueFault& fault, const QStringList& sent, const QStringList& notSent) {
+    QString text = QStringLiteral("Download stopped before an invalid value was sent:") + CR + fault.named() +
+                   QLatin1Char('.') + CR;
+    text += sent.isEmpty() ? QStringLiteral("Nothing was sent to the controller.")
+                           : QStringLiteral("Sent to the controller: ") + sent.join(QStringLiteral("; ")) +
+                                 QLatin1Char('.');
+    QStringList rest = notSent;
+    if (rest.isEmpty())
+        rest << fault.row;
+    return text + CR + QStringLiteral("Not sent: ") + rest.join(QStringLiteral("; ")) + QLatin1Char('.');
 }
 
 void refuseToSend(const std::optional<StoredValueFault>& fault) {
     if (fault)
-        throw Refused(13, QStringLiteral("StoredValue"), downloadMessage(*fault));
+        throw Refused(*fault, downloadMessage(*fault));
 }
 
 bool isWholeNumber(const QString& text, qint64 minimum, qint64 maximum) {

@@ -4,18 +4,43 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
+#include <utility>
 
 /// A value read from the project file that breaks the rule a typed value of its place meets: a
 /// file edited by hand or damaged, never one the program wrote. Such a value is named once when
 /// the project opens and never sent; a download that meets it stops before it.
 struct StoredValueFault {
+    StoredValueFault() = default;
+    StoredValueFault(QString table_, QString row_, QString field_, QString value_, QString name_ = {})
+        : table(std::move(table_)), row(std::move(row_)), field(std::move(field_)), value(std::move(value_)),
+          name(std::move(name_)) {}
+
     QString table; ///< "tblPosition"
     QString row;   ///< the record as a user finds it: "step 3", "Pn100", "testrunspeed"
     QString field; ///< "ControllerPosition"
     QString value; ///< the stored text as it stands
+    QString name;  ///< the parameter's name, for a row that is a parameter ("2nd Speed Loop Gain")
 
     /// tblPosition, step 3, field ControllerPosition: "A+1e309" (a long value cut short).
+    QString describe() const;
+    /// The value as a download's stop box names it, the parameter by number and name:
+    /// Pn104 2nd Speed Loop Gain holds "0" (tblParameters, field value)
+    QString named() const;
+};
+
+/// A value read from the module that lies outside its parameter's range (the check a typed or
+/// stored value of the parameter meets). The upload keeps the project's own value in its place,
+/// marked for download, and the commit question names it.
+struct OutOfRangeValue {
+    QString pn;    ///< "Pn104"
+    QString name;  ///< "2nd Speed Loop Gain"
+    QString read;  ///< the value as read, in the form the user sees ("0", "0.000", a choice's number)
+    QString range; ///< "1..2000", in the same form
+    QString kept;  ///< the project's value as shown; empty when the project holds none
+
+    /// Pn104 2nd Speed Loop Gain: 0 is outside 1..2000, the project keeps 40
     QString describe() const;
 };
 
@@ -25,7 +50,13 @@ namespace StoredValue {
 /// transfer reports it as a failed download before the item shows its message.
 class Refused : public RuntimeError {
 public:
-    using RuntimeError::RuntimeError;
+    /// `description` is the message shown (downloadMessage of `fault`, with what was sent).
+    Refused(StoredValueFault fault, const QString& description)
+        : RuntimeError(13, QStringLiteral("StoredValue"), description), m_fault(std::move(fault)) {}
+    const StoredValueFault& fault() const { return m_fault; }
+
+private:
+    StoredValueFault m_fault;
 };
 
 /// The value as a message shows it: whole up to 40 characters, else its start and its length.
@@ -34,8 +65,16 @@ QString shown(const QString& value);
 /// The one message of an open that read faults, each named on a line of its own.
 QString openMessage(const QList<StoredValueFault>& faults);
 
-/// The message of a download that met `fault`: nothing of the row was sent.
-QString downloadMessage(const StoredValueFault& fault);
+/// The message of a download that met `fault`: nothing of the row was sent. `sent` names what
+/// went to the controller before it ("Index Table (stored in the controller)"), `notSent` what
+/// did not after the row itself; without them the box says that nothing was sent and names the
+/// row alone.
+QString downloadMessage(const StoredValueFault& fault, const QStringList& sent = {},
+                        const QStringList& notSent = {});
+
+/// The lines the commit question of an upload adds for the values it did not take: a heading, then
+/// each value on a line of its own (at most twenty, then how many more). Empty for no value.
+QString outOfRangeLines(const QList<OutOfRangeValue>& values);
 
 /// Stops a download before a row that holds `fault`: throws the download message as Refused,
 /// which the item's download reports in its own box and answers with failure. Does nothing

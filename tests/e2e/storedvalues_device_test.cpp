@@ -135,7 +135,7 @@ TEST_F(StoredValues, HandEditedValuesAreNamedOnceAndNeverSent) {
         EXPECT_TRUE(named.contains(line)) << line.toStdString() << "\n in: " << named.toStdString();
     EXPECT_EQ(w->sbStatusBar()->panelText(1), QStringLiteral("System Status: Project 'Axis1' opened."));
 
-    // Download All sends the steps before the first bad one and stops there.
+    // Download All sends the steps before the first bad one and stops there, saying so.
     goOnline();
     w->state().CurrentProject()->SetAllIsDirty();
     script.answer(vb::vbOK);
@@ -143,9 +143,13 @@ TEST_F(StoredValues, HandEditedValuesAreNamedOnceAndNeverSent) {
     w->menus().menuItem(QStringLiteral("mnuToolsDownloadAll"))->trigger();
     const QStringList download = script.texts();
     ASSERT_GE(download.size(), 3) << download.join(u'|').toStdString();
-    EXPECT_TRUE(download[1].contains(QStringLiteral("Download stopped before an invalid value was sent:")))
+    EXPECT_TRUE(
+        download[1].contains(QStringLiteral("Download stopped before an invalid value was sent:\r"
+                                            "step 2 holds \"A+1e309\" (tblPosition, field Position).\r"
+                                            "Sent to the controller: Index Table before step 2.\r"
+                                            "Not sent: step 2 and the rest of Index Table; ")))
         << download[1].toStdString();
-    EXPECT_TRUE(download[1].contains(QStringLiteral("tblPosition, step 2, field Position: \"A+1e309\"")))
+    EXPECT_TRUE(download[1].endsWith(QStringLiteral("; the reset of the controller.")))
         << download[1].toStdString();
     EXPECT_EQ(download.last(), QStringLiteral("Error downloading data to controller!"));
     // The status shows the failure, not the row the download stopped at.
@@ -160,6 +164,50 @@ TEST_F(StoredValues, HandEditedValuesAreNamedOnceAndNeverSent) {
         EXPECT_FALSE(line.contains(QStringLiteral("POST2"))) << line.toStdString();
         EXPECT_LT(line.size(), 40);
     }
+}
+
+// Download New stops before the bad value too: its box names the parameter by number and name,
+// and what went to the controller before it and what did not.
+TEST_F(StoredValues, DownloadNewStopsBeforeAnInvalidValueAndSaysWhatWasSent) {
+    newProject(QStringLiteral("Other"));
+    editFile(
+        {{QStringLiteral("UPDATE tblPosition SET Dirty = '0'"), {}},
+         {QStringLiteral("UPDATE tblJog SET Dirty = '0'"), {}},
+         {QStringLiteral("UPDATE tblParameters SET Dirty = '0'"), {}},
+         {QStringLiteral("UPDATE tblParameters SET Dirty = '1' WHERE pn IN ('Pn100', 'Pn103', 'Pn104', "
+                         "'Pn105')"),
+          {}},
+         // What an upload that took a module's 0 used to leave in a project.
+         {QStringLiteral("UPDATE tblParameters SET value = '0', ControllerValue = '0' WHERE pn = 'Pn104'"),
+          {}}});
+    const QStringList shown = openNamed(file);
+    ASSERT_EQ(shown.size(), 1) << shown.join(u'|').toStdString();
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("tblParameters, Pn104, field value: \"0\"")))
+        << shown[0].toStdString();
+
+    goOnline();
+    script.answer(vb::vbOK);
+    script.acceptAll();
+    w->menus().menuItem(QStringLiteral("mnuToolsDownloadNew"))->trigger();
+    const QStringList texts = script.texts();
+    ASSERT_EQ(texts.size(), 3) << texts.join(u'|').toStdString();
+    const QString box = texts[1];
+    EXPECT_TRUE(box.startsWith(QStringLiteral(
+        "clsEditor.Download: Download stopped before an invalid value was sent:\r"
+        "Pn104 2nd Speed Loop Gain holds \"0\" (tblParameters, field value).\r"
+        "Sent to the controller: Zone Table (stored in the controller); All Parameters up to Pn103.\r"
+        "Not sent: Pn104 and the rest of All Parameters; ")))
+        << box.toStdString();
+    EXPECT_TRUE(box.endsWith(QStringLiteral("; the reset of the controller."))) << box.toStdString();
+    EXPECT_EQ(texts.last(), QStringLiteral("Error downloading data to controller!"));
+    const QStringList lines = host.engine().receivedLines();
+    const auto sent = [&lines](const char* command) {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const QString& l) { return l.contains(QLatin1String(command)); });
+    };
+    EXPECT_TRUE(sent("ZONEPT31=")) << lines.join(u'|').toStdString();
+    EXPECT_TRUE(sent("PRM100=") && sent("PRM103=")) << lines.join(u'|').toStdString();
+    EXPECT_FALSE(sent("PRM104") || sent("PRM105") || sent("RES")) << lines.join(u'|').toStdString();
 }
 
 // The parameter groups' own downloads ask the same question before a row: the gain tuning
@@ -289,8 +337,8 @@ TEST_F(StoredValues, TheMechanicalSystemRecordIsNamedAndItsDownloadStops) {
         const QStringList texts = script.texts();
         EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const QString& t) {
             return t.contains(QStringLiteral("Download stopped before an invalid value was sent:")) &&
-                   t.contains(
-                       QStringLiteral("tblParameters, %1, ").arg(QLatin1String(c.named.front().first)));
+                   t.contains(QStringLiteral("\r%1 ").arg(QLatin1String(c.named.front().first))) &&
+                   t.contains(QStringLiteral("(tblParameters, field "));
         })) << texts.join(u'|').toStdString();
         for (const QString& line : host.engine().receivedLines())
             for (const auto& [pn, text] : c.named)

@@ -90,7 +90,10 @@ TEST_F(EditorTransfer, ARefusedRowStopsTheDownloadAndKeepsTheLaterMarks) {
          {"0VER", "0PRM100=45"},
          {"D 1/3", "D 2/3", "Download Failed"},
          QStringLiteral("clsEditor.Download: Download stopped before an invalid value was sent:\r"
-                        "tblParameters, Pn101, field ControllerValue: \"25\t00\"")},
+                        "Pn101 Speed Loop Integral Time holds \"25\t00\" (tblParameters, field "
+                        "ControllerValue).\r"
+                        "Sent to the controller: All Parameters up to Pn100.\r"
+                        "Not sent: Pn101 and the rest of All Parameters.")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -115,7 +118,8 @@ TEST_F(EditorTransfer, ARefusedRowStopsTheDownloadAndKeepsTheLaterMarks) {
         EXPECT_EQ(storedDirty("Pn100"), "0");
         EXPECT_EQ(storedDirty("Pn101"), "1");
         EXPECT_EQ(storedDirty("Pn408"), "1");
-        EXPECT_EQ(messages.texts(), c.box.isEmpty() ? QStringList() : QStringList{c.box});
+        EXPECT_EQ(messages.texts(), c.box.isEmpty() ? QStringList() : QStringList{c.box})
+            << messages.texts().join(u'|').toStdString();
         messages.clear();
         pelta2->GoOffline();
     }
@@ -278,7 +282,7 @@ TEST_F(EditorTransfer, UploadShowsEachReplyAsItsRowWantsIt) {
     for (auto [pn, value] : std::initializer_list<std::pair<const char*, const char*>>{{"000", "0010"},
                                                                                        {"100", "0045"},
                                                                                        {"101", "1500"},
-                                                                                       {"408", "00000012"},
+                                                                                       {"408", "00000011"},
                                                                                        {"800", "2"},
                                                                                        {"801", "0002"},
                                                                                        {"81E", "120000"},
@@ -294,7 +298,7 @@ TEST_F(EditorTransfer, UploadShowsEachReplyAsItsRowWantsIt) {
     const struct {
         const char* pn;
         const char* shown;
-    } rows[] = {{"Pn000", "0010"}, {"Pn100", "45"},   {"Pn101", "1500"},    {"Pn408", "0012"},
+    } rows[] = {{"Pn000", "0010"}, {"Pn100", "45"},   {"Pn101", "1500"},    {"Pn408", "0011"},
                 {"Pn800", "Auto"}, {"Pn801", "0002"}, {"Pn81E", "2000.000"}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.pn);

@@ -204,16 +204,16 @@ TEST_F(Tuning, UploadReadsEveryRowAndHandsTheValuesToTheEditor) {
     goOnline();
     setTuningCell(PC::Dirty, "Pn100", "1");
     host.engine().setParameter("100", "0045");
-    host.engine().setParameter("101", "-015");
-    host.engine().setParameter("408", "00000012");
+    host.engine().setParameter("101", "0150");
+    host.engine().setParameter("408", "00000011");
     ASSERT_TRUE(tuning().Upload());
     EXPECT_EQ(sent(), (QStringList{"0PRM100", "0PRM101", "0PRM408"}));
     EXPECT_EQ(events, (QStringList{"U 1/3", "U 2/3", "U 3/3", "Upload Complete"}));
     EXPECT_EQ(tuningCell(PC::Value, "Pn100"), "45");
-    EXPECT_EQ(tuningCell(PC::Value, "Pn101"), "-15");
-    EXPECT_EQ(tuningCell(PC::Value, "Pn408"), "0012");
+    EXPECT_EQ(tuningCell(PC::Value, "Pn101"), "150");
+    EXPECT_EQ(tuningCell(PC::Value, "Pn408"), "0011");
     EXPECT_EQ(tuningCell(PC::Dirty, "Pn100"), "0");
-    EXPECT_EQ(editorCell(PC::Value, "Pn408"), "0012");
+    EXPECT_EQ(editorCell(PC::Value, "Pn408"), "0011");
     EXPECT_EQ(editorCell(PC::Value, "Pn000"), "0010"); // not a tuning row
     EXPECT_EQ(tuningWindow->calls, QStringList{"PostUpload"});
     EXPECT_EQ(storedRecord(work, "Pn100").value("value"), "40");
@@ -224,7 +224,7 @@ TEST_F(Tuning, UploadReadsEveryRowAndHandsTheValuesToTheEditor) {
     EXPECT_EQ(tuningWindow->calls, QStringList{"PostUploadCommitted"});
     EXPECT_TRUE(tuning().NeedsSaving());
     EXPECT_FALSE(tuning().IsDirty());
-    EXPECT_EQ(storedRecord(work, "Pn101"), stored("-15", "-15", "0"));
+    EXPECT_EQ(storedRecord(work, "Pn101"), stored("150", "150", "0"));
 }
 
 // A reply that is not a number for a decimal row, a refused read or Stop: the table is as it was

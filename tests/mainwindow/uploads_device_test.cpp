@@ -33,6 +33,8 @@ using namespace MechanicalFixture;
 namespace {
 
 const QStringList kRecord = {"Pn829", "Pn82A", "Pn82B", "Pn82C", "Pn82D", "Pn82E", "Pn82F", "Pn830"};
+const QStringList kWithout0 = {"Pn101", "Pn102", "Pn104", "Pn105", "Pn106", "Pn409",
+                               "Pn81E", "Pn81F", "Pn820", "Pn825", "Pn826", "Pn827"};
 
 class UploadAllDevice : public FrameFixture {
 protected:
@@ -89,7 +91,8 @@ protected:
     /// The template's mechanical record (so units and resolution stay), and other values that
     /// differ from the template's.
     void deviceHoldsKnownValues() {
-        for (const QString& pn : kRecord)
+        // Every parameter whose range leaves out 0 holds a value in range, as the project does.
+        for (const QString& pn : kRecord + kWithout0)
             host.engine().setParameter(pn.right(3), parameter(pn, "ControllerValue"));
         host.engine().setParameter("202", "8192");
         host.engine().setParameter("203", "10000");
@@ -280,14 +283,19 @@ TEST_F(UploadAllDevice, AFailedMechanicalStepWithYesGoesOnAndKeepsTheProjectsRec
     EXPECT_EQ(script.texts().at(3), kCommitQuestion);
     EXPECT_EQ(order, (QStringList{"MechanicalSystem", "Editor", "Jog", "Zone", "Position"}));
 
-    // Everything else is committed; the record and the gear ratio stay as the project held them.
+    // Everything else is committed; the record and the gear ratio stay as the project held them,
+    // marked for download where the module holds another value (Pn202) or no usable record.
     EXPECT_EQ(parameter("Pn100"), QStringLiteral("77"));
     EXPECT_EQ(stored("tblJog", "Jog", "0", "ControllerValue"), QStringLiteral("60"));
     QStringList after;
-    for (const QString& pn : QStringList{"Pn202", "Pn203"} + kRecord)
+    QStringList expected;
+    for (const QString& pn : QStringList{"Pn202", "Pn203"} + kRecord) {
         after << pn + '=' + parameter(pn) + '/' + parameter(pn, "ControllerValue") + '/' +
                      parameter(pn, "Dirty");
-    EXPECT_EQ(after, record);
+        const QString was = record.at(after.size() - 1);
+        expected << was.left(was.lastIndexOf(u'/') + 1) + (pn == QLatin1String("Pn203") ? "0" : "1");
+    }
+    EXPECT_EQ(after, expected);
     EXPECT_EQ(project->Editor()->GetParameterValue(QStringLiteral("Pn202")), projectPn202);
     EXPECT_EQ(project->MechanicalSystem()->GetBlockMatrix().value(
                   ParameterColumn::Value,

@@ -1,0 +1,270 @@
+// What the module holds outside a parameter's range never becomes the project's: an upload names
+// each such value at the commit question and keeps the project's own in its place, marked for
+// download, so that the downloads send the project whole. A module without a mechanical-system
+// record keeps the gear ratio it has until Download New sends the project's.
+
+#include "e2e/ProgramFixture.h"
+#include "mechanical/MechanicalSystemRecord.h"
+
+#include <QApplication>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTimer>
+#include <algorithm>
+
+namespace {
+
+const QString kCommit = QStringLiteral("Commit uploaded data to project?");
+const QString kHeading =
+    QStringLiteral("Values outside their parameter's range were not taken; committing keeps "
+                   "the project's values and marks them for download:");
+
+class UploadRanges : public RunningProgram {
+protected:
+    void SetUp() override {
+        RunningProgram::SetUp();
+        if (HasFatalFailure())
+            return;
+        newProject(QStringLiteral("Axis1"));
+        ASSERT_NE(w->state().CurrentProject(), nullptr);
+        goOnline();
+    }
+
+    QString parameter(const QString& pn, const char* field = "value") const {
+        Database db = Database::open(w->state().CurrentProject()->ProjectDatabasePath());
+        Recordset rs = db.OpenRecordset(QStringLiteral("tblParameters"));
+        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+            if (rs.text(QStringLiteral("pn")) == pn)
+                return rs.text(QLatin1String(field));
+        return QStringLiteral("<none>");
+    }
+
+    /// The module holds the whole project, its three tables filled: what Download All leaves.
+    void moduleHoldsTheProject() {
+        ASSERT_NO_FATAL_FAILURE(fillTables(*w->state().CurrentProject()));
+        const QStringList texts = download("mnuToolsDownloadAll");
+        ASSERT_TRUE(texts.contains(QStringLiteral("Download All complete!")))
+            << texts.join(u'|').toStdString();
+        script.clear();
+        script.acceptAll(false);
+    }
+
+    /// Triggers the upload `command`; the parameter windows an upload opens again when it ends
+    /// are modal, and are closed as they show.
+    void triggerUpload(const char* command) {
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal &&
+                QStringList{"frmEditor", "frmTuning", "frmMechanicalSystem"}.contains(modal->objectName()))
+                modal->close();
+        });
+        poll.start();
+        trigger(command);
+    }
+
+    /// Runs the upload `command`, going on and answering the commit question with `commit`; the
+    /// commit question.
+    QString upload(const char* command, int commit) {
+        script.clear();
+        script.answer(vb::vbYes).answer(commit);
+        script.acceptAll();
+        triggerUpload(command);
+        const QStringList shown = script.texts();
+        EXPECT_EQ(shown.size(), 2) << shown.join(u'|').toStdString();
+        script.clear();
+        script.acceptAll(false);
+        return shown.value(1);
+    }
+
+    /// Whether the module received `line` (its axis prefix aside).
+    bool received(const QString& line) {
+        const QStringList lines = host.engine().receivedLines();
+        return std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.endsWith(line); });
+    }
+};
+
+struct Case {
+    const char* name;
+    const char* command;
+    const char* pn;
+    const char* module;  ///< what the module holds
+    const char* kept;    ///< what the project holds and keeps
+    const char* line;    ///< the commit question's line for it
+    const char* shownIn; ///< the project child whose table shows it afterwards
+};
+
+const Case kCases[] = {
+    {"Upload All", "mnuToolsUploadAll", "Pn104", "0", "40",
+     "Pn104 2nd Speed Loop Gain: 0 is outside 1..2000, the project keeps 40", "Editor"},
+    {"All Parameters", "mnuToolsUploadParameterAll", "Pn105", "7", "2000",
+     "Pn105 2nd Speed Loop Integral Time Constant: 7 is outside 15..51200, the project keeps 2000", "Editor"},
+    {"Gain Tuning Parameters", "mnuToolsUploadParameterTuning", "Pn409", "0", "2000",
+     "Pn409 Notch Filter Frequency: 0 is outside 50..2000, the project keeps 2000", "Tuning"},
+    // A speed in user units (counts / 60 at three decimals), through a property-grid group.
+    {"Homing Parameters", "mnuToolsUploadParameterHoming", "Pn825", "0", "500.000",
+     "Pn825 Homing Approach Speed: 0.000 is outside 0.017..1666666.650, the project keeps 500.000", "Homing"},
+    // A choice past the end of its list.
+    {"Flexible IO Parameters", "mnuToolsUploadParameterFlexibleIO", "Pn80B", "9", "Servo On by Input",
+     "Pn80B Servo On Mode: 9 is outside 0..2, the project keeps Servo On by Input", "FlexibleIO"},
+};
+
+QString shownValue(clsPL2Project& project, const char* kind, const QString& pn) {
+    const QLatin1String k(kind);
+    ProjectItem* item = project.FlexibleIO();
+    if (k == QLatin1String("Editor"))
+        item = project.Editor();
+    else if (k == QLatin1String("Tuning"))
+        item = project.Tuning();
+    else if (k == QLatin1String("Homing"))
+        item = project.Homing();
+    const BlockMatrix table = item->GetBlockMatrix();
+    for (int row = 1; row <= table.Rows(); ++row)
+        if (table.cell(ParameterColumn::Pn, row) == pn)
+            return table.cell(ParameterColumn::Value, row);
+    return QStringLiteral("<no row>");
+}
+
+TEST_F(UploadRanges, AValueOutsideItsRangeIsNamedKeptAndSentAgain) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        // The windows the last case's upload opened go with its project.
+        script.acceptAll();
+        newProject(QString::fromLatin1(c.name).replace(u' ', u'_'));
+        script.clear();
+        script.acceptAll(false);
+        clsPL2Project* project = w->state().CurrentProject();
+        ASSERT_NE(project, nullptr);
+        if (!w->state().IsOnline())
+            goOnline();
+        const QString pn = QLatin1String(c.pn);
+        ASSERT_NO_FATAL_FAILURE(moduleHoldsTheProject());
+        project->setNeedsSaving(false);
+        host.engine().setParameter(pn.right(3), QLatin1String(c.module));
+        const QString kept = QLatin1String(c.kept);
+        const QString line = QLatin1String(c.line);
+        EXPECT_EQ(shownValue(*project, c.shownIn, pn), kept);
+        const QString storedBefore = parameter(pn, "ControllerValue");
+
+        // No: named all the same, and nothing changes.
+        QString question = upload(c.command, vb::vbNo);
+        EXPECT_TRUE(question.contains(kHeading + u'\r' + line + u'\r')) << question.toStdString();
+        EXPECT_TRUE(question.endsWith(kCommit)) << question.toStdString();
+        EXPECT_EQ(parameter(pn), kept);
+        EXPECT_EQ(parameter(pn, "Dirty"), QStringLiteral("0"));
+        EXPECT_FALSE(project->NeedsSaving());
+
+        // Yes: the project keeps its value, marked, and shows it.
+        question = upload(c.command, vb::vbYes);
+        EXPECT_TRUE(question.contains(kHeading + u'\r' + line + u'\r')) << question.toStdString();
+        EXPECT_EQ(parameter(pn), kept);
+        EXPECT_EQ(parameter(pn, "ControllerValue"), storedBefore);
+        EXPECT_EQ(parameter(pn, "Dirty"), QStringLiteral("1"));
+        EXPECT_EQ(shownValue(*project, c.shownIn, pn), kept);
+        EXPECT_EQ(shownValue(*project, "Editor", pn), kept);
+
+        // Download All sends the whole project, this value included, and clears its mark.
+        host.engine().clearLog();
+        QStringList texts = download("mnuToolsDownloadAll");
+        EXPECT_TRUE(texts.contains(QStringLiteral("Download All complete!")))
+            << texts.join(u'|').toStdString();
+        EXPECT_TRUE(received(QStringLiteral("PRM") + pn.right(3) + u'=' + storedBefore))
+            << host.engine().receivedLines().join(u'|').toStdString();
+        EXPECT_EQ(host.engine().parameter(pn.right(3)), storedBefore);
+        EXPECT_EQ(parameter(pn, "Dirty"), QStringLiteral("0"));
+
+        // Read again and committed, Download New sends it over what the module holds.
+        host.engine().setParameter(pn.right(3), QLatin1String(c.module));
+        question = upload(c.command, vb::vbYes);
+        EXPECT_TRUE(question.contains(line)) << question.toStdString();
+        EXPECT_EQ(parameter(pn, "Dirty"), QStringLiteral("1"));
+        host.engine().clearLog();
+        texts = download("mnuToolsDownloadNew");
+        EXPECT_TRUE(texts.contains(QStringLiteral("Download New complete!")))
+            << texts.join(u'|').toStdString();
+        EXPECT_EQ(host.engine().parameter(pn.right(3)), storedBefore);
+        EXPECT_EQ(parameter(pn, "Dirty"), QStringLiteral("0"));
+        script.clear();
+        script.acceptAll(false);
+        project->setNeedsSaving(false);
+    }
+}
+
+// A fresh module reads 0 for every parameter but its mechanical-system record: All Parameters names
+// each one whose range leaves out 0, in the order read, each keeps the project's value, and
+// Download All then sends the project whole.
+TEST_F(UploadRanges, AFreshModuleNamesEveryGainItWouldZero) {
+    for (const QString& pn : MechanicalSystemRecord::RecordPns() + QStringList{"Pn202", "Pn203"})
+        host.engine().setParameter(pn.right(3), parameter(pn, "ControllerValue"));
+    const QString question = upload("mnuToolsUploadParameterAll", vb::vbYes);
+    QStringList named;
+    for (const QString& line : question.split(u'\r'))
+        if (line.startsWith(QStringLiteral("Pn")))
+            named << line.left(5);
+    // The mechanical system is read first, then the parameters in the editor's order.
+    EXPECT_EQ(named, (QStringList{"Pn81E", "Pn81F", "Pn820", "Pn100", "Pn101", "Pn102", "Pn104", "Pn105",
+                                  "Pn106", "Pn409", "Pn825", "Pn826", "Pn827"}))
+        << question.toStdString();
+    // Every gain still reads as the project held it; a parameter whose range takes 0 took it.
+    EXPECT_EQ(parameter("Pn100"), QStringLiteral("40"));
+    EXPECT_EQ(parameter("Pn103"), QStringLiteral("0"));
+    const QStringList texts = download("mnuToolsDownloadAll");
+    EXPECT_TRUE(texts.contains(QStringLiteral("Download All complete!"))) << texts.join(u'|').toStdString();
+    EXPECT_EQ(host.engine().parameter(QStringLiteral("104")), QStringLiteral("40"));
+    EXPECT_EQ(host.engine().parameter(QStringLiteral("409")), QStringLiteral("2000"));
+}
+
+// A module without a mechanical-system record: the project keeps its record and its gear ratio,
+// and Download New sends them, since the module holds neither.
+TEST_F(UploadRanges, AModuleWithoutARecordGetsTheProjectsRecordAndGearRatio) {
+    clsPL2Project* project = w->state().CurrentProject();
+    ASSERT_NE(project, nullptr);
+    QStringList record;
+    for (const QString& pn : MechanicalSystemRecord::RecordPns())
+        record << pn.right(3) + u'=' + parameter(pn, "ControllerValue");
+    const QString a = parameter(QStringLiteral("Pn202"), "ControllerValue");
+    const QString b = parameter(QStringLiteral("Pn203"), "ControllerValue");
+    ASSERT_NE(a, QStringLiteral("4"));
+    host.engine().setParameter(QStringLiteral("202"), QStringLiteral("4"));
+    host.engine().setParameter(QStringLiteral("203"), QStringLiteral("1"));
+    script.clear();
+    // Go on; the verdict; go on past the failed step; commit.
+    script.answer(vb::vbYes).answer(vb::vbOK).answer(vb::vbYes).answer(vb::vbYes);
+    script.acceptAll();
+    triggerUpload("mnuToolsUploadParameterAll");
+    const QStringList shown = script.texts();
+    ASSERT_EQ(shown.size(), 4) << shown.join(u'|').toStdString();
+    EXPECT_TRUE(
+        shown[1].contains(QStringLiteral("Previous mechanical system project values have been restored.")))
+        << shown[1].toStdString();
+    EXPECT_TRUE(shown[3].endsWith(kCommit)) << shown[3].toStdString();
+    EXPECT_EQ(parameter(QStringLiteral("Pn202"), "ControllerValue"), a);
+    for (const QString& pn : MechanicalSystemRecord::RecordPns() + QStringList{"Pn202", "Pn203"})
+        EXPECT_EQ(parameter(pn, "Dirty"), QStringLiteral("1")) << pn.toStdString();
+
+    host.engine().clearLog();
+    script.clear();
+    script.answer(vb::vbOK);
+    script.acceptAll();
+    trigger("mnuToolsDownloadNew");
+    const QStringList texts = script.texts();
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("Mechanical System"))) << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("All parameters"))) << texts[0].toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Download New complete!"))) << texts.join(u'|').toStdString();
+    EXPECT_EQ(host.engine().parameter(QStringLiteral("202")), a);
+    EXPECT_EQ(host.engine().parameter(QStringLiteral("203")), b);
+    // The gear ratio goes with the parameters, then the record in the order the project stores it.
+    const QStringList lines = host.engine().receivedLines();
+    QStringList sent;
+    for (const QString& line : lines)
+        for (const QString& expected : QStringList{"202=" + a, "203=" + b} + record)
+            if (line.endsWith(QStringLiteral("PRM") + expected))
+                sent << expected;
+    EXPECT_EQ(sent, QStringList({"202=" + a, "203=" + b}) + record) << lines.join(u'|').toStdString();
+    for (const QString& pn : MechanicalSystemRecord::RecordPns() + QStringList{"Pn202", "Pn203"})
+        EXPECT_EQ(parameter(pn, "Dirty"), QStringLiteral("0")) << pn.toStdString();
+}
+
+} // namespace
