@@ -237,12 +237,16 @@ bool holdsProjectTables(const QString& path, bool forWriting) {
 FileAccess replaceAccess(const QString& path) {
     const QByteArray name = QFile::encodeName(path);
     struct stat status {};
-    if (::stat(name.constData(), &status) != 0)
-        return FileAccess::Writable;
-    // The system lets an administrator write a file that grants writing to nobody; the mark is
-    // the user's word that it stays as it is.
-    if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+    if (::stat(name.constData(), &status) != 0) {
+        if (errno == ENOENT)
+            return FileAccess::Writable;
+        // A file the user cannot even look at (a folder on its path closed to the user) is
+        // answered by the system's write check below.
+    } else if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        // The system lets an administrator write a file that grants writing to nobody; the mark
+        // is the user's word that it stays as it is.
         return FileAccess::MarkedReadOnly;
+    }
     // Asked with the effective identity, as the write itself would be checked: the owner's, the
     // group's and the others' bits, access control lists and an administrator's rights.
     if (::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) == 0)

@@ -263,7 +263,9 @@ TEST_F(FileCommandsTest, SaveOfAReadOnlyProjectOffersSaveAs) {
 // it read-only, and offers Save As.
 TEST_F(FileCommandsTest, SaveOfAColleaguesFileOffersSaveAs) {
     if (!AnotherUser::available())
-        GTEST_SKIP() << "Files of other owners and acting as another user need an administrator.";
+        GTEST_SKIP()
+            << "Files of other owners and acting as another user need an administrator, and a temporary "
+               "folder that user can reach.";
     ScriptedMessages script;
     open(script, axis1);
     w.state().CurrentProject()->setNeedsSaving(true);

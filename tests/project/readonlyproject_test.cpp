@@ -89,7 +89,9 @@ bool makeFile(const QString& path, uid_t owner, gid_t group, mode_t mode, const 
 // an administrator.
 TEST(ReadOnlyProject, TheSystemDecidesWhetherTheUserMayReplaceAFile) {
     if (!available())
-        GTEST_SKIP() << "Files of other owners and acting as another user need an administrator.";
+        GTEST_SKIP()
+            << "Files of other owners and acting as another user need an administrator, and a temporary "
+               "folder that user can reach.";
     const struct {
         const char* what;
         uid_t owner;
@@ -141,13 +143,27 @@ TEST(ReadOnlyProject, TheSystemDecidesWhetherTheUserMayReplaceAFile) {
                   cases[i].mode == 0444 ? FileAccess::MarkedReadOnly : FileAccess::Writable);
     }
     EXPECT_EQ(ProjectFile::replaceAccess(dir.filePath(QStringLiteral("missing.qdx"))), FileAccess::Writable);
+
+    // The user's own file, in a folder closed to the user: not to be replaced, and not called
+    // read-only, although the user cannot even look at it.
+    const QString closed = dir.filePath(QStringLiteral("closed"));
+    ASSERT_TRUE(QDir().mkdir(closed));
+    ASSERT_TRUE(give(closed, 0, 0, 0700));
+    const QString hidden = closed + QStringLiteral("/Axis1.qdx");
+    ASSERT_TRUE(makeFile(hidden, kUser, kOwnGroup, 0644, ""));
+    const std::optional<QByteArray> hiddenAnswer =
+        run([&] { return QByteArray(1, char('0' + int(ProjectFile::replaceAccess(hidden)))); });
+    ASSERT_TRUE(hiddenAnswer.has_value());
+    EXPECT_EQ(FileAccess(hiddenAnswer->at(0) - '0'), FileAccess::NotPermitted);
 }
 
 // Save refuses a file the user may not write, in words that do not call it read-only when its
 // owner may write it; Save As refuses an existing file of either kind, and writes nothing.
 TEST(ReadOnlyProject, SaveAndSaveAsRefuseAFileTheUserMayNotWrite) {
     if (!available())
-        GTEST_SKIP() << "Files of other owners and acting as another user need an administrator.";
+        GTEST_SKIP()
+            << "Files of other owners and acting as another user need an administrator, and a temporary "
+               "folder that user can reach.";
     Fixture fx;
     auto p = fx.open();
     fx.edit(*p);
@@ -210,7 +226,9 @@ Identity identityOf(const QString& path) {
 // not in cannot be kept either; the save goes on. An administrator who saves keeps the owner too.
 TEST(ReadOnlyProject, SaveKeepsTheGroupBitsAndAccessListOfTheFileItReplaces) {
     if (!available())
-        GTEST_SKIP() << "Files of other owners and acting as another user need an administrator.";
+        GTEST_SKIP()
+            << "Files of other owners and acting as another user need an administrator, and a temporary "
+               "folder that user can reach.";
     const struct {
         const char* what;
         bool byTheUser;

@@ -1,5 +1,6 @@
 #include "support/AnotherUser.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QString>
@@ -11,7 +12,17 @@
 namespace AnotherUser {
 
 bool available() {
-    return ::geteuid() == 0;
+    if (::geteuid() != 0)
+        return false;
+    // The tests make their files in the temporary folder: the user must be able to reach it, which
+    // a root folder of mode 700 (some containers have one) prevents for everyone but root.
+    static const bool reachable = [] {
+        const QByteArray temp = QFile::encodeName(QDir::tempPath());
+        const std::optional<QByteArray> answer =
+            run([&temp] { return QByteArray(::access(temp.constData(), W_OK | X_OK) == 0 ? "1" : "0"); });
+        return answer == QByteArray("1");
+    }();
+    return reachable;
 }
 
 std::optional<QByteArray> run(const std::function<QByteArray()>& work) {

@@ -21,7 +21,8 @@ inline constexpr gid_t kTeam = 54330;
 inline constexpr gid_t kOwnGroup = 54332;
 inline constexpr gid_t kOtherGroup = 54333;
 
-/// True when the tests run as an administrator, who alone can become another user.
+/// True when the tests run as an administrator, who alone can become another user, and that user
+/// can reach the temporary folder the tests make their files in.
 bool available();
 
 /// Runs `work` in a child process as kUser, with kOwnGroup as primary group and member of the
