@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QScreen>
 #include <QWindow>
 #include <functional>
 #include <gtest/gtest.h>
@@ -93,21 +94,24 @@ TEST_F(StartWithDevice, TheWindowsArePaintedBeforeTheDeviceIsFirstAsked) {
     EXPECT_TRUE(paintedBeforeFirstLine.contains(QStringLiteral("frmInitialSettings")));
 }
 
-// The settings in force show in a window of the main window's, over its middle.
+// The settings in force show in a window of the main window's, over it and whole on the screen
+// (centred over it where the screen allows).
 TEST_F(StartWithDevice, TheSettingsInForceShowOverTheMainWindow) {
-    bool painted = false, owned = false, centred = false;
+    bool painted = false, owned = false, over = false, whole = false;
     PaintWatch watch([&](QWidget* shown) {
         if (painted || shown->objectName() != QLatin1String("frmInitialSettings") || !fMainForm)
             return;
         painted = true;
         owned =
             shown->windowHandle() && shown->windowHandle()->transientParent() == fMainForm->windowHandle();
-        centred = (shown->geometry().center() - fMainForm->geometry().center()).manhattanLength() <= 40;
+        over = fMainForm->frameGeometry().contains(shown->geometry().center());
+        whole = shown->screen() && shown->screen()->availableGeometry().contains(shown->geometry());
     });
     ASSERT_TRUE(StartUp::StartNewInstance(QByteArray(), session, window));
     EXPECT_TRUE(painted);
     EXPECT_TRUE(owned);
-    EXPECT_TRUE(centred);
+    EXPECT_TRUE(over);
+    EXPECT_TRUE(whole);
 }
 
 TEST_F(StartWithDevice, FileViewAndHelpWaitUntilTheStartIsOver) {
