@@ -259,11 +259,8 @@ void frmProperties::closeEvent(QCloseEvent* event) {
     // the project holds when it opens again.
     if (m_loaded && !m_unloading) {
         bool keep = false;
-        ErrorReporter::guarded(QStringLiteral("frmProperties.Form_QueryUnload"), [this, &keep] {
-            keep = !ConfirmDiscard();
-            if (!keep)
-                DiscardChanges();
-        });
+        ErrorReporter::guarded(QStringLiteral("frmProperties.Form_QueryUnload"),
+                               [this, &keep] { keep = !DiscardIfConfirmed(); });
         if (keep) {
             event->ignore();
             return;
@@ -641,10 +638,8 @@ void frmProperties::cmdApply_Click() {
 
 void frmProperties::cmdCancel_Click() {
     ErrorReporter::guarded(QStringLiteral("frmProperties.cmdCancel_Click"), [this] {
-        if (!ConfirmDiscard())
-            return;
-        DiscardChanges();
-        Unload();
+        if (DiscardIfConfirmed())
+            Unload();
     });
 }
 

@@ -348,10 +348,7 @@ void frmPosition::Unload() {
 
 bool frmPosition::Form_QueryUnload() {
     // Closed other than by its buttons, the window does what Cancel does (see CellTableForm).
-    if (!ConfirmDiscard())
-        return false;
-    DiscardChanges();
-    return true;
+    return DiscardIfConfirmed();
 }
 
 void frmPosition::DiscardChanges() {
@@ -721,10 +718,8 @@ void frmPosition::cmdOK_Click() {
 
 void frmPosition::cmdCancel_Click() {
     ErrorReporter::guarded(QStringLiteral("frmPosition.cmdCancel_Click"), [this] {
-        if (!ConfirmDiscard())
-            return;
-        DiscardChanges();
-        Unload();
+        if (DiscardIfConfirmed())
+            Unload();
     });
 }
 

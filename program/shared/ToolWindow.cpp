@@ -11,6 +11,13 @@ bool ToolWindow::ConfirmDiscard() const {
                   vb::vbQuestion | vb::vbYesNo) == vb::vbYes;
 }
 
+bool ToolWindow::DiscardIfConfirmed() {
+    if (!ConfirmDiscard())
+        return false;
+    DiscardChanges();
+    return true;
+}
+
 bool ToolWindow::closeDiscarding(QWidget& window) {
     if (auto* tool = dynamic_cast<ToolWindow*>(&window); tool && tool->NotCommitted())
         tool->DiscardChanges();

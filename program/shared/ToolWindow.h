@@ -67,6 +67,9 @@ public:
     /// reads its table back from the project (ChangeCanceled) and nothing is left pending. A window
     /// without its own changes keeps this default.
     virtual void DiscardChanges() {}
+    /// What Cancel does before the window goes: asks whether its changes may be lost
+    /// (ConfirmDiscard) and on Yes drops them (DiscardChanges). True when the window may go.
+    bool DiscardIfConfirmed();
     /// Closes a loaded window of the program whose changes the user has already agreed to lose (a
     /// question of the caller's said so): a tool window drops them first, so that its close asks
     /// nothing. True when the window closed.

@@ -388,10 +388,7 @@ bool CellTableForm::Form_QueryUnload() {
     // Closed other than by its buttons, the window does what Cancel does: changes not handed over
     // go only when the user agrees, and the owner's table is read back, so that the window shows
     // what the project holds when it opens again.
-    if (!ConfirmDiscard())
-        return false;
-    DiscardChanges();
-    return true;
+    return DiscardIfConfirmed();
 }
 
 void CellTableForm::DiscardChanges() {
@@ -673,10 +670,8 @@ void CellTableForm::cmdOK_Click() {
 
 void CellTableForm::cmdCancel_Click() {
     ErrorReporter::guarded(typeName() + QStringLiteral(".cmdCancel_Click"), [this] {
-        if (!ConfirmDiscard())
-            return;
-        DiscardChanges();
-        Unload();
+        if (DiscardIfConfirmed())
+            Unload();
     });
 }
 

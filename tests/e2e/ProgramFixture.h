@@ -113,6 +113,19 @@ protected:
         ASSERT_TRUE(action->isEnabled()) << item;
         action->trigger();
     }
+    /// The boxes shown since the last look; every later box is answered with OK or Yes.
+    QStringList shownSinceLastLook() {
+        const QStringList texts = script.texts();
+        script.clear();
+        script.acceptAll();
+        return texts;
+    }
+    /// The template's Pn800 would turn the module's echo off at its restart after a download: the
+    /// module takes it without that effect.
+    void keepEchoThroughRestart() {
+        host.engine().injectFault(QStringLiteral("PRM800=*"),
+                                  {FakeQx410Engine::Fault::RawReply, QStringLiteral("0OK")});
+    }
     /// `command` on the menu, the question answered OK and every later box with OK; the texts shown.
     QStringList download(const char* command) {
         script.clear();

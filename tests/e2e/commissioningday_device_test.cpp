@@ -51,12 +51,6 @@ protected:
         RunningProgram::TearDown();
     }
     /// Boxes shown since the last look, and a fresh script that accepts every box.
-    QStringList shownSinceLastLook() {
-        const QStringList shown = script.texts();
-        script.clear();
-        script.acceptAll();
-        return shown;
-    }
     int editorRow(const QString& pn) const {
         const BlockMatrix table = w->state().CurrentProject()->Editor()->GetBlockMatrix();
         for (int row = 1; row <= table.Rows(); ++row)
@@ -131,9 +125,7 @@ TEST_F(CommissioningDay, FromANewProjectToExit) {
 
     // ---- online, Download All ------------------------------------------------------------------
     goOnline();
-    // The template's Pn800 would turn the module's echo off at its restart.
-    host.engine().injectFault(QStringLiteral("PRM800=*"),
-                              {FakeQx410Engine::Fault::RawReply, QStringLiteral("0OK")});
+    keepEchoThroughRestart();
     script.answer(vb::vbOK);
     trigger("mnuToolsDownloadAll");
     QStringList shown = shownSinceLastLook();

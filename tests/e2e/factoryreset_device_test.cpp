@@ -15,21 +15,12 @@ protected:
         // parameters does not move it to another rate.
         host.engine().setFactoryParameter(QStringLiteral("801"), QStringLiteral("0000"));
     }
-    /// The boxes shown since the last look; every later box is answered with OK or Yes.
-    QStringList shown() {
-        const QStringList texts = script.texts();
-        script.clear();
-        script.acceptAll();
-        return texts;
-    }
-    /// Download New or All from the menu; the template's Pn800 would turn the module's echo off
-    /// at its restart.
+    /// Download New or All from the menu.
     QStringList download(const char* menu) {
-        host.engine().injectFault(QStringLiteral("PRM800=*"),
-                                  {FakeQx410Engine::Fault::RawReply, QStringLiteral("0OK")});
+        keepEchoThroughRestart();
         host.engine().clearLog();
         trigger(menu);
-        return shown();
+        return shownSinceLastLook();
     }
     /// What the module holds of each data set: an index step, a jog speed, a zone, a parameter
     /// the project changed and the mechanical system's resolution.
@@ -89,7 +80,7 @@ TEST_F(FactoryReset, WhatAResetClearedIsOfferedBackByDownloadNew) {
         if (c.lost.at(3))
             script.answer(vb::vbOK);
         trigger(c.menu);
-        shown();
+        shownSinceLastLook();
         QStringList afterReset = configured;
         for (int i = 0; i < c.lost.size(); ++i)
             if (c.lost.at(i))
@@ -157,7 +148,7 @@ TEST_F(FactoryReset, ARefusedPartMarksOnlyWhatWasResetBeforeItAndTheBoxNamesThat
         script.answer(vb::vbYes);
         trigger(c.menu);
         host.engine().clearFaults();
-        EXPECT_EQ(shown().last(), c.box);
+        EXPECT_EQ(shownSinceLastLook().last(), c.box);
         EXPECT_EQ(project.WhatIsDirty(), QLatin1String(c.dirty));
         EXPECT_EQ(project.ProjectNeedsSaving(), *c.dirty != '\0');
     }
@@ -242,7 +233,7 @@ TEST_F(FactoryReset, AResetWhoseAnswerWentAstrayMarksWhatItMayHaveCleared) {
         if (c.lost.at(3))
             script.answer(vb::vbOK);
         trigger(c.menu);
-        const QStringList texts = shown();
+        const QStringList texts = shownSinceLastLook();
         ASSERT_FALSE(texts.isEmpty());
         EXPECT_EQ(texts.last(), c.box);
         QStringList afterReset = configured;

@@ -8,18 +8,9 @@ namespace {
 
 class ParameterEffect : public RunningProgram {
 protected:
-    /// The boxes shown since the last look; every later box is answered with OK or Yes.
-    QStringList shown() {
-        const QStringList texts = script.texts();
-        script.clear();
-        script.acceptAll();
-        return texts;
-    }
-    /// Download New or All from the menu, the module's log started afresh; the template's Pn800
-    /// would turn the module's echo off at its restart.
+    /// Download New or All from the menu, the module's log started afresh.
     QStringList download(const char* menu) {
-        host.engine().injectFault(QStringLiteral("PRM800=*"),
-                                  {FakeQx410Engine::Fault::RawReply, QStringLiteral("0OK")});
+        keepEchoThroughRestart();
         host.engine().clearLog();
         return RunningProgram::download(menu);
     }
@@ -60,7 +51,7 @@ TEST_F(ParameterEffect, ARefusedRestartLeavesTheParametersAndTheRestartForDownlo
     goOnline();
     EXPECT_EQ(download("mnuToolsDownloadAll").last(), QStringLiteral("Download All complete!"));
     trigger("mnuFileSave");
-    shown();
+    shownSinceLastLook();
     ASSERT_EQ(project.WhatIsDirty(), QString());
 
     // Download All writes every parameter; the module refuses the restart that would apply them.
@@ -81,7 +72,7 @@ TEST_F(ParameterEffect, ARefusedRestartLeavesTheParametersAndTheRestartForDownlo
 
     // Download New of one changed parameter, its restart refused: the same parameter goes again.
     ASSERT_NO_FATAL_FAILURE(setPn100(QStringLiteral("56")));
-    shown();
+    shownSinceLastLook();
     ASSERT_EQ(project.WhatIsDirty(), QStringLiteral("All parameters"));
     refuseRestart();
     restarts = host.engine().restarts();

@@ -146,8 +146,7 @@ TEST_F(ResolutionLimits, UploadedLimitsKeepTheirPlaceThroughAResolutionChange) {
         // The module holds a mechanical system of the same resolution, tables the project can
         // send again, and the limits.
         ASSERT_NO_FATAL_FAILURE(fillTables(*w->state().CurrentProject()));
-        host.engine().injectFault(QStringLiteral("PRM800=*"),
-                                  {FakeQx410Engine::Fault::RawReply, QStringLiteral("0OK")});
+        keepEchoThroughRestart();
         trigger("mnuToolsDownloadAll");
         host.engine().setParameter(QStringLiteral("81B"), QLatin1String(c.upper));
         host.engine().setParameter(QStringLiteral("81C"), QLatin1String(c.lower));
@@ -196,8 +195,7 @@ protected:
         if (!w->state().IsOnline())
             goOnline();
         ASSERT_NO_FATAL_FAILURE(fillTables(*w->state().CurrentProject()));
-        host.engine().injectFault(QStringLiteral("PRM800=*"),
-                                  {FakeQx410Engine::Fault::RawReply, QStringLiteral("0OK")});
+        keepEchoThroughRestart();
         ASSERT_NO_FATAL_FAILURE(setOverTravel({{QStringLiteral("Pn819"), QStringLiteral("Enabled")},
                                                {QStringLiteral("Pn81B"), QStringLiteral("500")},
                                                {QStringLiteral("Pn81C"), QStringLiteral("-20")}}));

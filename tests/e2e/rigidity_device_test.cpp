@@ -68,13 +68,6 @@ protected:
                 return frm.vsFG()->enterText(row, frmTuning::ValueColumn, text);
         return false;
     }
-    /// The boxes shown since the last look; every later box is answered with OK or Yes.
-    QStringList shown() {
-        const QStringList texts = script.texts();
-        script.clear();
-        script.acceptAll();
-        return texts;
-    }
     /// "value|Dirty" of the record of `pn` in the working copy.
     QString record(const QString& pn) const {
         Database db = Database::open(project().ProjectDatabasePath());
@@ -103,11 +96,9 @@ protected:
                 lines << line;
         return lines;
     }
-    /// Download All from the menu; the template's Pn800 would turn the module's echo off at its
-    /// restart.
+    /// Download All from the menu.
     void downloadAll() {
-        host.engine().injectFault(QStringLiteral("PRM800=*"),
-                                  {FakeQx410Engine::Fault::RawReply, QStringLiteral("0OK")});
+        keepEchoThroughRestart();
         trigger("mnuToolsDownloadAll");
     }
     /// Another project, then `file` opened again.
@@ -139,7 +130,7 @@ TEST_F(Rigidity, TheGainsOfAnAcceptedLevelBecomeTheProjects) {
         chooseLevel7(frm);
         frm.cmdDownload()->click();
     });
-    ASSERT_TRUE(shown().contains(kGainsQuestion)); // answered Yes
+    ASSERT_TRUE(shownSinceLastLook().contains(kGainsQuestion)); // answered Yes
     EXPECT_EQ(gainsAndLevels(), (QStringList{QStringLiteral("0PRM100=45"), QStringLiteral("0STIFF7")}));
 
     EXPECT_EQ(project().Editor()->GetParameterValue(QStringLiteral("Pn100")), QString::number(level7.pn100));
@@ -150,11 +141,11 @@ TEST_F(Rigidity, TheGainsOfAnAcceptedLevelBecomeTheProjects) {
     EXPECT_TRUE(project().NeedsSaving());
     // In step with the module: nothing to download.
     trigger("mnuToolsDownloadNew");
-    EXPECT_EQ(shown(), QStringList{kNothingNew});
+    EXPECT_EQ(shownSinceLastLook(), QStringList{kNothingNew});
 
     host.engine().clearLog();
     downloadAll();
-    const QStringList texts = shown();
+    const QStringList texts = shownSinceLastLook();
     EXPECT_EQ(texts.last(), QStringLiteral("Download All complete!")) << texts.join(u'|').toStdString();
     EXPECT_EQ(gainsAndLevels(), newGains);
 
@@ -212,14 +203,14 @@ TEST_F(Rigidity, ALevelChosenOfflineIsAChangeTheDownloadsSendAndTheFileKeeps) {
         }
 
         goOnline();
-        shown();
+        shownSinceLastLook();
         if (c.cancel)
             script.answer(vb::vbOK).answer(vb::vbCancel);
         if (QLatin1String(c.menu) == QLatin1String("mnuToolsDownloadAll"))
             downloadAll();
         else
             trigger(c.menu);
-        const QStringList texts = shown();
+        const QStringList texts = shownSinceLastLook();
         EXPECT_TRUE(texts.contains(kLevelQuestion)) << texts.join(u'|').toStdString();
         EXPECT_EQ(texts.contains(kGainsQuestion), !c.levels.isEmpty()) << texts.join(u'|').toStdString();
         EXPECT_TRUE(texts.last().endsWith(QStringLiteral(" complete!"))) << texts.join(u'|').toStdString();
@@ -244,7 +235,7 @@ TEST_F(Rigidity, ALevelChosenOfflineIsAChangeTheDownloadsSendAndTheFileKeeps) {
         // Sent or dropped, the level is no longer to go, and the file kept will not send it again.
         EXPECT_FALSE(project().Tuning()->ChangedRigidity());
         trigger("mnuToolsDownloadNew");
-        EXPECT_EQ(shown(), QStringList{kNothingNew});
+        EXPECT_EQ(shownSinceLastLook(), QStringList{kNothingNew});
         EXPECT_TRUE(project().ProjectNeedsSaving());
         trigger("mnuFileSave");
         EXPECT_NE(storedLevel(file), QStringLiteral("7"));
@@ -260,11 +251,11 @@ TEST_F(Rigidity, ALevelTheModuleRefusesFailsDownloadAllAndStaysPending) {
     newProject(QStringLiteral("Axis1"));
     ASSERT_NO_FATAL_FAILURE(inTuningWindow(chooseLevel7));
     goOnline();
-    shown();
+    shownSinceLastLook();
     host.engine().injectFault(QStringLiteral("STIFF7"), {FakeQx410Engine::Fault::DeviceError,
                                                          QLatin1String(FakeQx410Engine::OutOfRange)});
     downloadAll();
-    const QStringList texts = shown();
+    const QStringList texts = shownSinceLastLook();
     EXPECT_EQ(texts.last(), QStringLiteral("Error downloading data to controller!"))
         << texts.join(u'|').toStdString();
     EXPECT_EQ(w->sbStatusBar()->panelText(1),
@@ -285,7 +276,7 @@ TEST_F(Rigidity, GainsTheWorkingCopyRefusesLeaveTheLevelPending) {
     ASSERT_NO_FATAL_FAILURE(inTuningWindow(chooseLevel7));
     trigger("mnuFileSave");
     goOnline();
-    shown();
+    shownSinceLastLook();
     const QString oldPn100 = project().Editor()->GetParameterValue(QStringLiteral("Pn100"));
     ASSERT_NE(oldPn100, QString::number(level7.pn100));
     const QString oldRecord = record(QStringLiteral("Pn100"));
@@ -309,7 +300,7 @@ TEST_F(Rigidity, GainsTheWorkingCopyRefusesLeaveTheLevelPending) {
         });
         trigger("mnuToolsDownloadNew");
     }
-    QStringList texts = shown();
+    QStringList texts = shownSinceLastLook();
     EXPECT_TRUE(texts.contains(kGainsQuestion)) << texts.join(u'|').toStdString();
     EXPECT_TRUE(texts.join(u'|').contains(QStringLiteral("clsTuning.SaveToDB: ")))
         << texts.join(u'|').toStdString();
@@ -330,7 +321,7 @@ TEST_F(Rigidity, GainsTheWorkingCopyRefusesLeaveTheLevelPending) {
     // Download All sends the level again after the old gains; taken now, they are the project's.
     host.engine().clearLog();
     downloadAll();
-    texts = shown();
+    texts = shownSinceLastLook();
     EXPECT_EQ(texts.last(), QStringLiteral("Download All complete!")) << texts.join(u'|').toStdString();
     const QStringList lines = gainsAndLevels();
     ASSERT_FALSE(lines.isEmpty());
@@ -340,7 +331,7 @@ TEST_F(Rigidity, GainsTheWorkingCopyRefusesLeaveTheLevelPending) {
     EXPECT_EQ(record(QStringLiteral("Pn100")), QStringLiteral("%1|0").arg(level7.pn100));
     EXPECT_FALSE(project().Tuning()->ChangedRigidity());
     trigger("mnuToolsDownloadNew");
-    EXPECT_EQ(shown(), QStringList{kNothingNew});
+    EXPECT_EQ(shownSinceLastLook(), QStringList{kNothingNew});
 }
 
 // "---->" in the inertia ratio window: the ratio the module stored into Pn103 is the project's, in
@@ -352,7 +343,7 @@ TEST_F(Rigidity, TheInertiaRatioTheModuleStoresBecomesTheProjects) {
     trigger("mnuFileSave");
     ASSERT_NE(project().Editor()->GetParameterValue(QStringLiteral("Pn103")), QStringLiteral("250"));
     goOnline();
-    shown();
+    shownSinceLastLook();
 
     bool stored = false;
     QTimer::singleShot(0, [&] {
@@ -364,7 +355,7 @@ TEST_F(Rigidity, TheInertiaRatioTheModuleStoresBecomesTheProjects) {
     });
     trigger("mnuToolsInertiaRatio");
     ASSERT_TRUE(stored);
-    EXPECT_EQ(shown(), QStringList{QStringLiteral("Inertia Ratio was set successfully!")});
+    EXPECT_EQ(shownSinceLastLook(), QStringList{QStringLiteral("Inertia Ratio was set successfully!")});
     EXPECT_EQ(host.engine().parameter(QStringLiteral("103")), QStringLiteral("250"));
 
     EXPECT_EQ(project().Editor()->GetParameterValue(QStringLiteral("Pn103")), QStringLiteral("250"));
@@ -378,11 +369,11 @@ TEST_F(Rigidity, TheInertiaRatioTheModuleStoresBecomesTheProjects) {
     }));
     // Not marked: nothing new to send.
     trigger("mnuToolsDownloadNew");
-    EXPECT_EQ(shown(), QStringList{kNothingNew});
+    EXPECT_EQ(shownSinceLastLook(), QStringList{kNothingNew});
 
     host.engine().clearLog();
     downloadAll();
-    const QStringList texts = shown();
+    const QStringList texts = shownSinceLastLook();
     EXPECT_EQ(texts.last(), QStringLiteral("Download All complete!")) << texts.join(u'|').toStdString();
     const QStringList lines = host.engine().receivedLines();
     EXPECT_TRUE(lines.contains(QStringLiteral("0PRM103=250"))) << lines.join(u' ').toStdString();
@@ -407,9 +398,9 @@ TEST_F(Rigidity, AStoredLevelNoWindowOffersIsNamedAndNotSent) {
                 rs.Update();
             }
     }
-    shown();
+    shownSinceLastLook();
     ASSERT_NO_FATAL_FAILURE(reopen(file));
-    const QStringList texts = shown();
+    const QStringList texts = shownSinceLastLook();
     EXPECT_TRUE(texts.join(u'|').contains(QStringLiteral("tblMisc, pending rigidity, field value: \"11\"")))
         << texts.join(u'|').toStdString();
     EXPECT_FALSE(project().Tuning()->ChangedRigidity());
