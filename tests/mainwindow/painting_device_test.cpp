@@ -267,23 +267,28 @@ private:
 
 /// Runs the current test again in a process of its own on an X server of its own; true when it ran
 /// there and passed, false (with the reason added as a failure) when it failed, and nullopt when
-/// there is no X server to be had.
-std::optional<bool> passesOnAnXServer() {
+/// there is no X server to be had, with the reason in `whyNone`.
+std::optional<bool> passesOnAnXServer(std::string& whyNone) {
     // A display that another server on the machine answers for under the same number (one in a
     // container of its own, say) refuses the connection: the next number is taken then.
     std::list<OwnXServer> servers;
     std::string display;
     for (int tries = 0; tries < 5 && display.empty(); ++tries) {
-        const std::string started = servers.emplace_back().display();
-        if (started.empty())
+        const OwnXServer& server = servers.emplace_back();
+        const std::string started = server.display();
+        if (started.empty()) {
+            whyNone = server.whyNone();
             return std::nullopt;
+        }
         xcb_connection_t* probe = xcb_connect(started.c_str(), nullptr);
         if (!xcb_connection_has_error(probe))
             display = started;
         xcb_disconnect(probe);
     }
-    if (display.empty())
+    if (display.empty()) {
+        whyNone = "every X server started refused the connection";
         return std::nullopt;
+    }
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -309,8 +314,9 @@ std::optional<bool> passesOnAnXServer() {
 // screen, so that a remote screen gets nothing while nothing changes.
 TEST_F(FramePainting, ALongWaitShowsWhatWasUncoveredAndSendsNothingUnchangedToTheScreen) {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-        if (!passesOnAnXServer())
-            GTEST_SKIP() << "no X server: Xvfb is not installed";
+        std::string whyNone;
+        if (!passesOnAnXServer(whyNone))
+            GTEST_SKIP() << "no X server: " << whyNone;
         return;
     }
     ScriptedMessages script;

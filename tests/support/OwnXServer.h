@@ -16,6 +16,7 @@
 class OwnXServer {
 public:
     OwnXServer() {
+        m_whyNone = "no display from :81 to :99 was free";
         for (int number = 81; number < 100 && m_pid <= 0; ++number) {
             const std::string n = std::to_string(number);
             struct stat seen {};
@@ -23,9 +24,13 @@ public:
             if (::stat(("/tmp/.X" + n + "-lock").c_str(), &seen) == 0 ||
                 ::stat(("/tmp/.X11-unix/X" + n).c_str(), &seen) == 0)
                 continue;
-            if (!start(n))
-                return; // no Xvfb to start
+            if (!start(n)) {
+                m_whyNone = "Xvfb is not installed";
+                return;
+            }
         }
+        if (m_pid > 0)
+            m_whyNone.clear();
     }
     ~OwnXServer() {
         if (m_pid > 0) {
@@ -37,6 +42,8 @@ public:
     OwnXServer& operator=(const OwnXServer&) = delete;
     /// ":n" once the server takes clients; empty when none could be started.
     std::string display() const { return m_display; }
+    /// Why there is no server (Xvfb missing, or every display taken or refused); empty when there is.
+    std::string whyNone() const { return m_whyNone; }
 
 private:
     /// Starts Xvfb on display `n` and waits until it is ready; false when there is no Xvfb.
@@ -79,4 +86,5 @@ private:
 
     pid_t m_pid = -1;
     std::string m_display;
+    std::string m_whyNone;
 };
