@@ -548,7 +548,8 @@ int runOnEveryPlatform(char** argv) {
     }
     const OwnXServer server;
     if (server.display().empty()) {
-        std::printf("== xcb skipped: no DISPLAY is set and no Xvfb could be started ==\n");
+        std::printf("== xcb skipped: no DISPLAY is set and no X server of its own: %s ==\n",
+                    server.whyNone().c_str());
         return status;
     }
     std::printf("== xcb on an Xvfb of its own, DISPLAY=%s ==\n", server.display().c_str());
