@@ -12,7 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -21,6 +23,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <linux/capability.h>
+#include <mutex>
 #include <optional>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -82,6 +85,36 @@ TEST(ReadOnlyProject, AFileMarkedReadOnlyIsNotReplacedAndSaveAsStillSaves) {
 
 using ProjectFile::FileAccess;
 using namespace AnotherUser;
+
+// A part run as the user is a process of its own, the user's from its start: nothing of the test's
+// process goes with it, neither what the test set in its memory nor a lock the test holds while the
+// part runs (a copy of the test's process would wait for that lock for ever).
+TEST(ActingAsAnotherUser, APartRunsInAProcessOfItsOwnUnderTheUsersIds) {
+    static std::mutex held;
+    static int setByTheTest = 0;
+    const Part part([](const QStringList& args) {
+        const std::lock_guard<std::mutex> lock(held);
+        gid_t groups[16];
+        const int count = ::getgroups(16, groups);
+        QList<gid_t> sorted(groups, groups + std::max(count, 0));
+        std::sort(sorted.begin(), sorted.end());
+        QStringList ids{QString::number(::getuid()), QString::number(::geteuid()),
+                        QString::number(::getgid()), QString::number(::getegid())};
+        for (const gid_t group : sorted)
+            ids << QString::number(group);
+        return (ids.join(u',') + QStringLiteral(" %1 ").arg(setByTheTest) + args.join(u'|')).toLocal8Bit();
+    });
+    if (inPartProcess())
+        return;
+    if (!available())
+        GTEST_SKIP() << "Acting as another user needs an administrator, and a temporary folder that user can "
+                        "reach.";
+    setByTheTest = 1;
+    const std::lock_guard<std::mutex> lock(held);
+    EXPECT_EQ(
+        part.run({QStringLiteral("one argument"), QStringLiteral("\"another\" one")}),
+        std::optional<QByteArray>("54322,54322,54332,54332,54330,54332 0 one argument|\"another\" one"));
+}
 
 /// Makes the file `path` of `owner` and `group` with permission bits `mode` and the access
 /// control entries `entries` (setfacl's form; none when empty); false when the system refuses.
