@@ -9,14 +9,17 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <QtEndian>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <vector>
 
 namespace ProjectFile {
 namespace {
@@ -27,6 +30,67 @@ QString systemError(const QFileDevice& file) {
     if (file.error() == QFileDevice::ResourceError)
         return QString::fromLocal8Bit(std::strerror(ENOSPC));
     return file.errorString();
+}
+
+/// The name of group `gid`, or its number when it has none.
+QString groupName(gid_t gid) {
+    std::vector<char> buffer(16384);
+    group entry{};
+    group* found = nullptr;
+    if (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return QString::fromLocal8Bit(found->gr_name);
+    return QString::number(gid);
+}
+
+/// The access control list `list` (the system's form: a version, then the tag, permissions and id
+/// of each entry, sorted by tag and id; empty for a file without one, whose list `mode` gives)
+/// with `owner` named and given the owner's bits of `mode`, and a mask that lets them count. The
+/// mask grows by those bits only; a list without one gets the group's bits and those.
+QByteArray withOwnerEntry(const QByteArray& list, uid_t owner, mode_t mode) {
+    enum : quint16 { UserObj = 0x01, User = 0x02, GroupObj = 0x04, Mask = 0x10, Other = 0x20 };
+    constexpr quint32 noId = 0xffffffff;
+    struct Entry {
+        quint16 tag;
+        quint16 perm;
+        quint32 id;
+    };
+    std::vector<Entry> entries;
+    for (qsizetype at = 4; at + 8 <= list.size(); at += 8) {
+        const char* e = list.constData() + at;
+        entries.push_back({qFromLittleEndian<quint16>(e), qFromLittleEndian<quint16>(e + 2),
+                           qFromLittleEndian<quint32>(e + 4)});
+    }
+    if (entries.empty())
+        entries = {{UserObj, quint16((mode >> 6) & 7), noId},
+                   {GroupObj, quint16((mode >> 3) & 7), noId},
+                   {Other, quint16(mode & 7), noId}};
+    const auto bits = quint16((mode >> 6) & 7);
+    const auto find = [&](quint16 tag, quint32 id) {
+        return std::find_if(entries.begin(), entries.end(),
+                            [&](const Entry& e) { return e.tag == tag && (tag != User || e.id == id); });
+    };
+    if (auto named = find(User, owner); named != entries.end())
+        named->perm |= bits;
+    else
+        entries.push_back({User, bits, quint32(owner)});
+    if (auto mask = find(Mask, noId); mask != entries.end()) {
+        mask->perm |= bits;
+    } else {
+        const auto group = find(GroupObj, noId);
+        entries.push_back({Mask, quint16((group != entries.end() ? group->perm : 0) | bits), noId});
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return a.tag != b.tag ? a.tag < b.tag : a.id < b.id; });
+    QByteArray result(4 + 8 * qsizetype(entries.size()), Qt::Uninitialized);
+    qToLittleEndian<quint32>(2, result.data());
+    char* out = result.data() + 4;
+    for (const Entry& e : entries) {
+        qToLittleEndian<quint16>(e.tag, out);
+        qToLittleEndian<quint16>(e.perm, out + 2);
+        qToLittleEndian<quint32>(e.id, out + 4);
+        out += 8;
+    }
+    return result;
 }
 
 /// A file written under partialCopyPath(to) and put in place of `to` by commit(): flushed (to
@@ -71,7 +135,8 @@ public:
     }
 
     bool commit(bool toDisk) {
-        if (!keepAttributes() || (toDisk && ::fsync(m_file.handle()) != 0)) {
+        keepAttributes();
+        if (toDisk && ::fsync(m_file.handle()) != 0) {
             m_error = QString::fromLocal8Bit(std::strerror(errno));
             return false;
         }
@@ -85,38 +150,58 @@ public:
         return true;
     }
 
+    /// What the copy could not keep of the file it replaced that others who share the file lose:
+    /// its group. Empty when everything that matters was kept.
+    QString notice() const { return m_notice; }
+
 private:
     /// Gives the copy the group, permission bits and access control list of the file it replaces,
     /// before the rename puts it in place, so that the replaced file never shows other ones. The
-    /// owner stays the writer's unless an administrator writes; a group the writer is not in is
-    /// refused by the system and the copy keeps the writer's. False (errno set) when the bits
-    /// cannot be set.
-    bool keepAttributes() {
+    /// owner stays the writer's unless an administrator writes; the owner who cannot be kept is
+    /// named in the access list with the rights the owner had, so that a colleague's save never
+    /// locks the owner out of the file. A group the writer is not in is refused by the system and
+    /// the copy keeps the writer's; the user is told. Keeping the bits is a courtesy: a file system
+    /// that refuses them (some network and FUSE ones) gets the copy with its own.
+    void keepAttributes() {
         const QByteArray to = QFile::encodeName(m_to);
         struct stat status {};
         if (::stat(to.constData(), &status) != 0)
-            return true; // a new file: the system's defaults
+            return; // a new file: the system's defaults
         const int fd = m_file.handle();
-        if (::fchown(fd, status.st_uid, status.st_gid) != 0 && ::fchown(fd, uid_t(-1), status.st_gid) != 0)
+        if (::fchown(fd, status.st_uid, status.st_gid) != 0 && ::fchown(fd, uid_t(-1), status.st_gid) != 0) {
             qCInfo(lcDatabase) << "group of" << m_to << "not kept:" << std::strerror(errno);
+            struct stat copy {};
+            if (::fstat(fd, &copy) == 0 && copy.st_gid != status.st_gid)
+                m_notice = QStringLiteral("The group %1 of project file %2 could not be kept: the file now "
+                                          "belongs to the group %3.")
+                               .arg(groupName(status.st_gid), fileTitle(m_to), groupName(copy.st_gid));
+        }
         // The permission bits alone: a set-user or set-group mark would pass to another owner.
         if (::fchmod(fd, status.st_mode & 0777) != 0)
-            return false;
-        constexpr const char* acl = "system.posix_acl_access";
-        const ssize_t size = ::getxattr(to.constData(), acl, nullptr, 0);
+            qCWarning(lcDatabase) << "permission bits of" << m_to << "not kept:" << std::strerror(errno);
+        constexpr const char* aclName = "system.posix_acl_access";
+        QByteArray entries;
+        const ssize_t size = ::getxattr(to.constData(), aclName, nullptr, 0);
         if (size > 0) {
-            QByteArray entries(size, Qt::Uninitialized);
-            const ssize_t got = ::getxattr(to.constData(), acl, entries.data(), entries.size());
-            if (got <= 0 || ::fsetxattr(fd, acl, entries.constData(), std::size_t(got), 0) != 0)
+            entries.resize(size);
+            const ssize_t got = ::getxattr(to.constData(), aclName, entries.data(), entries.size());
+            entries.resize(got > 0 ? got : 0);
+            if (got <= 0)
                 qCWarning(lcDatabase)
-                    << "access control list of" << m_to << "not kept:" << std::strerror(errno);
+                    << "access control list of" << m_to << "not read:" << std::strerror(errno);
         }
-        return true;
+        struct stat copy {};
+        if (::fstat(fd, &copy) == 0 && copy.st_uid != status.st_uid)
+            entries = withOwnerEntry(entries, status.st_uid, status.st_mode);
+        if (!entries.isEmpty() &&
+            ::fsetxattr(fd, aclName, entries.constData(), std::size_t(entries.size()), 0) != 0)
+            qCWarning(lcDatabase) << "access control list of" << m_to << "not kept:" << std::strerror(errno);
     }
 
     QString m_to;
     QFile m_file;
     QString m_error;
+    QString m_notice;
     bool m_opened = false;
     bool m_committed = false;
 };
@@ -165,7 +250,7 @@ bool removeJournals(const QString& path, QString* error) {
 }
 
 namespace {
-bool copy(const QString& from, const QString& to, QString* error, bool toDisk) {
+bool copy(const QString& from, const QString& to, QString* error, bool toDisk, QString* notice = nullptr) {
     auto fail = [error](const QString& text) {
         if (error)
             *error = text;
@@ -204,16 +289,105 @@ bool copy(const QString& from, const QString& to, QString* error, bool toDisk) {
     }
     if (!target.commit(toDisk))
         return fail(QStringLiteral("Cannot write %1: %2").arg(to, target.errorString()));
+    if (notice)
+        *notice = target.notice();
+    return true;
+}
+
+/// Writes the whole of `source` over the start of `target` and cuts `target` to that length, to
+/// disk. False with the system's reason in `reason`.
+bool overwrite(QFile& source, QFile& target, QString* reason, bool reportProgress) {
+    if (!source.seek(0) || !target.seek(0)) {
+        *reason = systemError(target);
+        return false;
+    }
+    const qint64 total = source.size();
+    qint64 copied = 0;
+    constexpr qint64 blockSize = 64 * 1024;
+    while (!source.atEnd()) {
+        const QByteArray block = source.read(blockSize);
+        if (block.isEmpty() && source.error() != QFileDevice::NoError) {
+            *reason = source.errorString();
+            return false;
+        }
+        for (qint64 written = 0; written < block.size();) {
+            const qint64 n = target.write(block.constData() + written, block.size() - written);
+            if (n <= 0) {
+                *reason = systemError(target);
+                return false;
+            }
+            written += n;
+        }
+        copied += block.size();
+        if (reportProgress && hook())
+            hook()(copied, total);
+    }
+    if (!target.resize(copied) || ::fsync(target.handle()) != 0) {
+        *reason = target.error() != QFileDevice::NoError ? systemError(target)
+                                                         : QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
     return true;
 }
 } // namespace
 
-bool copyReplacing(const QString& from, const QString& to, QString* error) {
-    return copy(from, to, error, true);
+QString resolved(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isSymLink())
+        return path;
+    const QString target = info.canonicalFilePath();
+    return target.isEmpty() ? path : target;
+}
+
+bool copyReplacing(const QString& from, const QString& to, QString* error, QString* notice) {
+    if (notice)
+        notice->clear();
+    return copy(from, resolved(to), error, true, notice);
 }
 
 bool makeWorkingCopy(const QString& from, const QString& to, QString* error) {
     return copy(from, to, error, false);
+}
+
+bool copyInPlace(const QString& from, const QString& to, QString* error) {
+    auto fail = [error](const QString& text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    const QString target = resolved(to);
+    // The old content is kept whole in the user's own folder before the file is touched.
+    const QString kept = QDir(userWorkingFolder()).filePath(fileTitle(target) + QStringLiteral(".kept"));
+    QString keptError;
+    if (!copy(target, kept, &keptError, true))
+        return fail(QStringLiteral("Cannot keep the saved project while it is written: %1").arg(keptError));
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly)) {
+        QFile::remove(kept);
+        return fail(QStringLiteral("Cannot read %1: %2").arg(from, source.errorString()));
+    }
+    QFile file(target);
+    QString reason;
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
+        QFile::remove(kept);
+        return fail(QStringLiteral("Cannot write %1: %2").arg(to, file.errorString()));
+    }
+    if (overwrite(source, file, &reason, true)) {
+        file.close();
+        QFile::remove(kept);
+        return true;
+    }
+    // The old content goes back in place, where the file had room for it before.
+    QFile old(kept);
+    QString restoreReason;
+    if (old.open(QIODevice::ReadOnly) && overwrite(old, file, &restoreReason, false)) {
+        old.close();
+        QFile::remove(kept);
+    } else {
+        qCWarning(lcDatabase) << "the old content of" << target << "could not be put back; it is kept in"
+                              << kept << restoreReason;
+    }
+    return fail(QStringLiteral("Cannot write %1: %2").arg(to, reason));
 }
 
 bool holdsProjectTables(const QString& path, bool forWriting) {

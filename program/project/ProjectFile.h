@@ -14,9 +14,22 @@ namespace ProjectFile {
 ///
 /// The new `to` keeps the group, permission bits and access control list of the file it
 /// replaces, so a file shared by a group stays shared. Its owner is the user who wrote it: only an
-/// administrator can keep another user's ownership, and does; a group the user is not in is not
-/// kept either.
-bool copyReplacing(const QString& from, const QString& to, QString* error);
+/// administrator can keep another user's ownership, and does; the old owner is named in its access
+/// list with the rights the owner had. A group the user is not in is not kept either: `notice`
+/// then says so in the user's words (empty otherwise). Bits or an access list that the file system
+/// refuses are logged; the copy goes on.
+///
+/// When `to` is a symbolic link, the file it leads to is replaced and the link stays.
+bool copyReplacing(const QString& from, const QString& to, QString* error, QString* notice = nullptr);
+
+/// Writes `from` over the file `to` in place, for a file that may be written in a folder where no
+/// new file can be made: owner, group, bits and access list stay as they are. The old content is
+/// kept in the user's working folder until the new one is whole on disk, and put back when the
+/// write fails. On failure `error` says why.
+bool copyInPlace(const QString& from, const QString& to, QString* error);
+
+/// The file `path` leads to: the target of a symbolic link (of a chain of them), else `path`.
+QString resolved(const QString& path);
 
 /// Makes the working copy `to` of the project file `from` the way copyReplacing does, but leaves
 /// writing it to disk to the system: until the first edit commits (which writes the whole file

@@ -455,12 +455,24 @@ QString clsPL2Project::SaveRefusal() const {
         return QString();
     if (const QString refusal = fileRefusal(m_fileName); !refusal.isEmpty())
         return refusal;
-    const QString folder = ProjectFile::directory(m_fileName);
+    // A file that may be written is written in place when its folder takes no new file.
+    const QString target = ProjectFile::resolved(m_fileName);
+    if (QFileInfo::exists(target))
+        return QString();
+    const QString folder = ProjectFile::directory(target);
     if (!ProjectFile::canCreateFilesIn(folder))
         return QStringLiteral("Folder ") + folder + QStringLiteral(" is read-only!  Cannot save project ") +
                Title() + QStringLiteral("!");
     return QString();
 }
+
+namespace {
+/// A copy that failed: the project was not saved, and the system's reason why. A full disk or a
+/// refused write is an answer of the system, not an error of the program.
+void tellNotSaved(const QString& reason) {
+    MsgBox(QStringLiteral("The project was not saved.  ") + reason, vb::vbCritical);
+}
+} // namespace
 
 bool clsPL2Project::Save() {
     // A rename over the file would pass over its own permissions: they are asked first.
@@ -468,16 +480,24 @@ bool clsPL2Project::Save() {
         MsgBox(refusal, vb::vbExclamation);
         return false;
     }
-    QString error;
-    if (m_projectDatabasePath.isEmpty() || m_fileName.isEmpty())
-        error = QStringLiteral("No project file is open.");
-    else if (!ProjectFile::copyReplacing(m_projectDatabasePath, m_fileName, &error))
-        error = QStringLiteral("The project was not saved.  ") + error;
-    if (!error.isEmpty()) {
-        ErrorReporter::report(QStringLiteral("clsPL2Project.Save"), error);
+    if (m_projectDatabasePath.isEmpty() || m_fileName.isEmpty()) {
+        ErrorReporter::report(QStringLiteral("clsPL2Project.Save"),
+                              QStringLiteral("No project file is open."));
+        return false;
+    }
+    // Saved through a symbolic link, the file it leads to is replaced, in its own folder.
+    const QString target = ProjectFile::resolved(m_fileName);
+    const bool inPlace =
+        QFileInfo::exists(target) && !ProjectFile::canCreateFilesIn(ProjectFile::directory(target));
+    QString error, notice;
+    if (!(inPlace ? ProjectFile::copyInPlace(m_projectDatabasePath, m_fileName, &error)
+                  : ProjectFile::copyReplacing(m_projectDatabasePath, m_fileName, &error, &notice))) {
+        tellNotSaved(error);
         return false;
     }
     ResetNeedsSaving();
+    if (!notice.isEmpty())
+        MsgBox(notice, vb::vbExclamation);
     return true;
 }
 
@@ -503,18 +523,22 @@ bool clsPL2Project::SaveAs(const QString& strNewPath) {
         return false;
     }
     const QString newWorkingCopy = strNewPath.chopped(3) + QStringLiteral("tmp");
-    QString error;
-    if (m_projectDatabasePath.isEmpty())
+    QString error, notice;
+    if (m_projectDatabasePath.isEmpty()) {
         error = QStringLiteral("No project file is open.");
-    else if (!ProjectFile::copyReplacing(m_projectDatabasePath, strNewPath, &error))
-        error = QStringLiteral("The project was not saved.  ") + error;
-    else if (!ProjectFile::samePath(newWorkingCopy, m_projectDatabasePath) &&
-             (QFileInfo::exists(newWorkingCopy) || !ProjectFile::removeJournals(newWorkingCopy) ||
-              !QFile::rename(m_projectDatabasePath, newWorkingCopy)))
+    } else if (!ProjectFile::copyReplacing(m_projectDatabasePath, strNewPath, &error, &notice)) {
+        tellNotSaved(error);
+        return false;
+    } else if (!ProjectFile::samePath(newWorkingCopy, m_projectDatabasePath) &&
+               (QFileInfo::exists(newWorkingCopy) || !ProjectFile::removeJournals(newWorkingCopy) ||
+                !QFile::rename(m_projectDatabasePath, newWorkingCopy))) {
         // The project file is written by now; the project stays with its old file and working
         // copy. A file of the new working copy's name may be another program's open project. A
         // journal without its database beside it is a killed run's and would be read with ours.
         error = QStringLiteral("Cannot move the working copy to ") + newWorkingCopy + QStringLiteral(".");
+    }
+    if (!notice.isEmpty())
+        MsgBox(notice, vb::vbExclamation);
     if (!error.isEmpty()) {
         ErrorReporter::report(QStringLiteral("clsPL2Project.SaveAs"), error);
         return false;

@@ -262,31 +262,38 @@ TEST_F(FileCommandsTest, SaveOfAReadOnlyProjectOffersSaveAs) {
 // A colleague's file, mode 644, may not be written by the user: Save refuses it without calling
 // it read-only, and offers Save As.
 TEST_F(FileCommandsTest, SaveOfAColleaguesFileOffersSaveAs) {
-    if (!AnotherUser::available())
-        GTEST_SKIP()
-            << "Files of other owners and acting as another user need an administrator, and a temporary "
-               "folder that user can reach.";
-    ScriptedMessages script;
-    open(script, axis1);
-    w.state().CurrentProject()->setNeedsSaving(true);
-    ASSERT_TRUE(AnotherUser::give(dir.path(), 0, 0, 0755));
-    ASSERT_TRUE(AnotherUser::give(work, AnotherUser::kUser, AnotherUser::kOwnGroup, 0755));
-    ASSERT_TRUE(AnotherUser::give(axis1, AnotherUser::kColleague, AnotherUser::kTeam, 0644));
-    const std::optional<QByteArray> seen = AnotherUser::run([&] {
+    // As the user, in a main window of its own: the project opened, changed and saved with Ctrl+S,
+    // the offer of another name answered No; the boxes, the status and whether it still needs saving.
+    const AnotherUser::Part saveAsTheUser([this](const QStringList& args) {
+        ScriptedMessages script;
+        open(script, args.value(0));
+        w.state().CurrentProject()->setNeedsSaving(true);
+        const QString before = w.sbStatusBar()->panelText(1);
         script.clear();
         script.answer(vb::vbNo);
         w.menus().dispatchShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
-        return (script.texts() << w.sbStatusBar()->panelText(1)
+        return (script.texts() << (w.sbStatusBar()->panelText(1) == before ? QStringLiteral("status kept")
+                                                                           : w.sbStatusBar()->panelText(1))
                                << QString::number(w.state().CurrentProject()->NeedsSaving()))
             .join(u'|')
             .toLocal8Bit();
     });
+    if (AnotherUser::inPartProcess())
+        return;
+    if (!AnotherUser::available())
+        GTEST_SKIP()
+            << "Files of other owners and acting as another user need an administrator, and a temporary "
+               "folder that user can reach.";
+    ASSERT_TRUE(AnotherUser::give(dir.path(), 0, 0, 0755));
+    ASSERT_TRUE(AnotherUser::give(work, AnotherUser::kUser, AnotherUser::kOwnGroup, 0755));
+    ASSERT_TRUE(AnotherUser::give(axis1, AnotherUser::kColleague, AnotherUser::kTeam, 0644));
+    const std::optional<QByteArray> seen = saveAsTheUser.run({axis1});
     ASSERT_TRUE(seen.has_value());
     EXPECT_EQ(QString::fromLocal8Bit(*seen).split(u'|'),
               (QStringList{
                   QStringLiteral("You may not write project file Axis1.qdx!  Cannot save project Axis1!\rDo "
                                  "you wish to save the project under another name?"),
-                  w.sbStatusBar()->panelText(1), QStringLiteral("1")}));
+                  QStringLiteral("status kept"), QStringLiteral("1")}));
     EXPECT_EQ(readAll(axis1), projectFileBytes("axis one"));
 }
 

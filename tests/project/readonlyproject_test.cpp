@@ -12,7 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -20,9 +22,13 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <linux/capability.h>
+#include <mutex>
 #include <optional>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -35,6 +41,16 @@ struct Fixture : ProjectFileFixture {
     void edit(clsPL2Project& p) {
         writeFile(p.ProjectDatabasePath(), projectFileBytes("edited"));
         p.setNeedsSaving(true);
+    }
+
+    /// What a part run as the user needs to open this project, followed by `more`.
+    QStringList paths(const QStringList& more = {}) const { return QStringList{za, work, file} + more; }
+    /// In a part run as the user: turns to the files of the test that started it (paths()).
+    void adopt(const QStringList& paths) {
+        za = paths.value(0);
+        work = paths.value(1);
+        file = paths.value(2);
+        workingCopy = work + QStringLiteral("/Axis1.tmp");
     }
 };
 
@@ -70,6 +86,36 @@ TEST(ReadOnlyProject, AFileMarkedReadOnlyIsNotReplacedAndSaveAsStillSaves) {
 using ProjectFile::FileAccess;
 using namespace AnotherUser;
 
+// A part run as the user is a process of its own, the user's from its start: nothing of the test's
+// process goes with it, neither what the test set in its memory nor a lock the test holds while the
+// part runs (a copy of the test's process would wait for that lock for ever).
+TEST(ActingAsAnotherUser, APartRunsInAProcessOfItsOwnUnderTheUsersIds) {
+    static std::mutex held;
+    static int setByTheTest = 0;
+    const Part part([](const QStringList& args) {
+        const std::lock_guard<std::mutex> lock(held);
+        gid_t groups[16];
+        const int count = ::getgroups(16, groups);
+        QList<gid_t> sorted(groups, groups + std::max(count, 0));
+        std::sort(sorted.begin(), sorted.end());
+        QStringList ids{QString::number(::getuid()), QString::number(::geteuid()),
+                        QString::number(::getgid()), QString::number(::getegid())};
+        for (const gid_t group : sorted)
+            ids << QString::number(group);
+        return (ids.join(u',') + QStringLiteral(" %1 ").arg(setByTheTest) + args.join(u'|')).toLocal8Bit();
+    });
+    if (inPartProcess())
+        return;
+    if (!available())
+        GTEST_SKIP() << "Acting as another user needs an administrator, and a temporary folder that user can "
+                        "reach.";
+    setByTheTest = 1;
+    const std::lock_guard<std::mutex> lock(held);
+    EXPECT_EQ(
+        part.run({QStringLiteral("one argument"), QStringLiteral("\"another\" one")}),
+        std::optional<QByteArray>("54322,54322,54332,54332,54330,54332 0 one argument|\"another\" one"));
+}
+
 /// Makes the file `path` of `owner` and `group` with permission bits `mode` and the access
 /// control entries `entries` (setfacl's form; none when empty); false when the system refuses.
 bool makeFile(const QString& path, uid_t owner, gid_t group, mode_t mode, const char* entries) {
@@ -88,6 +134,15 @@ bool makeFile(const QString& path, uid_t owner, gid_t group, mode_t mode, const 
 // user, an administrator's rights. A file that grants writing to nobody stays read-only, also for
 // an administrator.
 TEST(ReadOnlyProject, TheSystemDecidesWhetherTheUserMayReplaceAFile) {
+    // As the user: the answer for each file, one digit each.
+    const Part accessOf([](const QStringList& paths) {
+        QByteArray out;
+        for (const QString& path : paths)
+            out += char('0' + int(ProjectFile::replaceAccess(path)));
+        return out;
+    });
+    if (inPartProcess())
+        return;
     if (!available())
         GTEST_SKIP()
             << "Files of other owners and acting as another user need an administrator, and a temporary "
@@ -122,12 +177,10 @@ TEST(ReadOnlyProject, TheSystemDecidesWhetherTheUserMayReplaceAFile) {
     const auto path = [&](std::size_t i) { return dir.filePath(QStringLiteral("case%1.qdx").arg(i)); };
     for (std::size_t i = 0; i < std::size(cases); ++i)
         ASSERT_TRUE(makeFile(path(i), cases[i].owner, cases[i].group, cases[i].mode, cases[i].acl));
-    const std::optional<QByteArray> answers = run([&] {
-        QByteArray out;
-        for (std::size_t i = 0; i < std::size(cases); ++i)
-            out += char('0' + int(ProjectFile::replaceAccess(path(i))));
-        return out;
-    });
+    QStringList paths;
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        paths << path(i);
+    const std::optional<QByteArray> answers = accessOf.run(paths);
     ASSERT_TRUE(answers.has_value());
     ASSERT_EQ(answers->size(), qsizetype(std::size(cases)));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -151,8 +204,7 @@ TEST(ReadOnlyProject, TheSystemDecidesWhetherTheUserMayReplaceAFile) {
     ASSERT_TRUE(give(closed, 0, 0, 0700));
     const QString hidden = closed + QStringLiteral("/Axis1.qdx");
     ASSERT_TRUE(makeFile(hidden, kUser, kOwnGroup, 0644, ""));
-    const std::optional<QByteArray> hiddenAnswer =
-        run([&] { return QByteArray(1, char('0' + int(ProjectFile::replaceAccess(hidden)))); });
+    const std::optional<QByteArray> hiddenAnswer = accessOf.run({hidden});
     ASSERT_TRUE(hiddenAnswer.has_value());
     EXPECT_EQ(FileAccess(hiddenAnswer->at(0) - '0'), FileAccess::NotPermitted);
 }
@@ -160,23 +212,13 @@ TEST(ReadOnlyProject, TheSystemDecidesWhetherTheUserMayReplaceAFile) {
 // Save refuses a file the user may not write, in words that do not call it read-only when its
 // owner may write it; Save As refuses an existing file of either kind, and writes nothing.
 TEST(ReadOnlyProject, SaveAndSaveAsRefuseAFileTheUserMayNotWrite) {
-    if (!available())
-        GTEST_SKIP()
-            << "Files of other owners and acting as another user need an administrator, and a temporary "
-               "folder that user can reach.";
-    Fixture fx;
-    auto p = fx.open();
-    fx.edit(*p);
-    // The user's folder, holding a colleague's project and one of the user's own marked read-only.
-    const QString marked = fx.work + QStringLiteral("/Axis3.qdx");
-    writeFile(marked, "axis three");
-    ASSERT_TRUE(give(fx.dir.path(), 0, 0, 0755));
-    ASSERT_TRUE(give(fx.work, kUser, kOwnGroup, 0755));
-    ASSERT_TRUE(give(fx.file, kColleague, kTeam, 0644));
-    ASSERT_TRUE(give(marked, kUser, kOwnGroup, 0444));
-    const QString other = fx.work + QStringLiteral("/Axis2.qdx");
-
-    const std::optional<QByteArray> seen = run([&] {
+    // As the user: Save, Save As to a new file, then Save As onto each file refused; what each said.
+    const Part saveAsTheUser([](const QStringList& args) {
+        Fixture fx;
+        fx.adopt(args);
+        auto p = fx.open();
+        fx.edit(*p);
+        const QString other = args.value(3), marked = args.value(4);
         ScriptedMessages messages;
         messages.acceptAll();
         QStringList lines;
@@ -192,6 +234,23 @@ TEST(ReadOnlyProject, SaveAndSaveAsRefuseAFileTheUserMayNotWrite) {
         lines << p->FileName();
         return lines.join(u'\n').toLocal8Bit();
     });
+    if (inPartProcess())
+        return;
+    if (!available())
+        GTEST_SKIP()
+            << "Files of other owners and acting as another user need an administrator, and a temporary "
+               "folder that user can reach.";
+    Fixture fx;
+    // The user's folder, holding a colleague's project and one of the user's own marked read-only.
+    const QString marked = fx.work + QStringLiteral("/Axis3.qdx");
+    writeFile(marked, "axis three");
+    ASSERT_TRUE(give(fx.dir.path(), 0, 0, 0755));
+    ASSERT_TRUE(give(fx.work, kUser, kOwnGroup, 0755));
+    ASSERT_TRUE(give(fx.file, kColleague, kTeam, 0644));
+    ASSERT_TRUE(give(marked, kUser, kOwnGroup, 0444));
+    const QString other = fx.work + QStringLiteral("/Axis2.qdx");
+
+    const std::optional<QByteArray> seen = saveAsTheUser.run(fx.paths({other, marked}));
     ASSERT_TRUE(seen.has_value());
     const QString axis1Refusal =
         QStringLiteral("You may not write project file Axis1.qdx!  Cannot save project Axis2!");
@@ -214,6 +273,19 @@ struct Identity {
     mode_t mode;
 };
 
+/// As the user: opens the project of the test (Fixture::paths()), edits and saves it; "saved" and
+/// the texts of the boxes shown, or "not saved" and those texts.
+QByteArray saveEdited(const QStringList& args) {
+    Fixture fx;
+    fx.adopt(args);
+    auto p = fx.open();
+    fx.edit(*p);
+    ScriptedMessages messages;
+    messages.acceptAll();
+    const bool saved = p->Save();
+    return QByteArray(saved ? "saved" : "not saved") + messages.texts().join(u'|').toLocal8Bit();
+}
+
 Identity identityOf(const QString& path) {
     struct stat status {};
     EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
@@ -222,62 +294,79 @@ Identity identityOf(const QString& path) {
 
 // A project shared by a team: a colleague's file, writable by the team, in the team's folder. Saved
 // by a member it stays the team's file, with its bits and access list: only its owner becomes the
-// member who saved it, since no one but an administrator can give a file away. A group the user is
-// not in cannot be kept either; the save goes on. An administrator who saves keeps the owner too.
+// member who saved it, since no one but an administrator can give a file away, and the colleague
+// who owned it keeps the rights he had through the access list, also where only the list let the
+// member write it. A group the user is not in cannot be kept either: the save goes on and says so.
+// An administrator who saves keeps the owner too.
 TEST(ReadOnlyProject, SaveKeepsTheGroupBitsAndAccessListOfTheFileItReplaces) {
+    const Part saveAsTheUser(saveEdited);
+    if (inPartProcess())
+        return;
     if (!available())
         GTEST_SKIP()
             << "Files of other owners and acting as another user need an administrator, and a temporary "
                "folder that user can reach.";
+    const QString groupNotKept = QStringLiteral("The group 54333 of project file Axis1.qdx could not be "
+                                                "kept: the file now belongs to the group 54332.");
     const struct {
         const char* what;
         bool byTheUser;
         Identity before;
         const char* acl;
         Identity after;
+        const char* aclAfter;
+        QString said;
     } cases[] = {
         {"a member of the team saves the colleague's file",
          true,
          {kColleague, kTeam, 0664},
          "",
-         {kUser, kTeam, 0664}},
+         {kUser, kTeam, 0664},
+         "user::rw-\nuser:54321:rw-\ngroup::rw-\nmask::rw-\nother::r--\n\n",
+         QStringLiteral("saved")},
         {"... one that lets another colleague write through its access list",
          true,
          {kColleague, kTeam, 0660},
          "u:54323:rw",
-         {kUser, kTeam, 0660}},
+         {kUser, kTeam, 0660},
+         "user::rw-\nuser:54321:rw-\nuser:54323:rw-\ngroup::rw-\nmask::rw-\nother::---\n\n",
+         QStringLiteral("saved")},
+        {"the colleague's own file, which lets the user alone write it through its access list",
+         true,
+         {kColleague, kOtherGroup, 0600},
+         "u:54322:rw",
+         {kUser, kOwnGroup, 0660},
+         "user::rw-\nuser:54321:rw-\nuser:54322:rw-\ngroup::---\nmask::rw-\nother::---\n\n",
+         QStringLiteral("saved") + groupNotKept},
         {"the user saves a file of another group, writable by everyone",
          true,
          {kColleague, kOtherGroup, 0666},
          "",
-         {kUser, kOwnGroup, 0666}},
+         {kUser, kOwnGroup, 0666},
+         "user::rw-\nuser:54321:rw-\ngroup::rw-\nmask::rw-\nother::rw-\n\n",
+         QStringLiteral("saved") + groupNotKept},
         {"an administrator saves the user's file",
          false,
          {kUser, kOwnGroup, 0640},
          "",
-         {kUser, kOwnGroup, 0640}},
+         {kUser, kOwnGroup, 0640},
+         "user::rw-\ngroup::r--\nother::---\n\n",
+         QString()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Fixture fx;
-        auto p = fx.open();
-        fx.edit(*p);
         ASSERT_TRUE(give(fx.dir.path(), 0, 0, 0755));
         ASSERT_TRUE(give(fx.work, kColleague, kTeam, 0775));
         ASSERT_TRUE(give(fx.file, c.before.owner, c.before.group, c.before.mode));
         if (*c.acl) {
             ASSERT_TRUE(setAcl(fx.file, QString::fromLatin1(c.acl))) << "setfacl is needed (package acl)";
         }
-        const QString aclBefore = acl(fx.file);
         if (c.byTheUser) {
-            const std::optional<QByteArray> saved = run([&] {
-                ScriptedMessages messages;
-                messages.acceptAll();
-                return QByteArray(p->Save() ? "saved" : "not saved") +
-                       messages.texts().join(u'|').toLocal8Bit();
-            });
-            EXPECT_EQ(saved, std::optional<QByteArray>("saved"));
+            EXPECT_EQ(saveAsTheUser.run(fx.paths()), std::optional<QByteArray>(c.said.toLocal8Bit()));
         } else {
+            auto p = fx.open();
+            fx.edit(*p);
             EXPECT_TRUE(p->Save());
         }
         EXPECT_EQ(readAll(fx.file), projectFileBytes("edited"));
@@ -285,14 +374,25 @@ TEST(ReadOnlyProject, SaveKeepsTheGroupBitsAndAccessListOfTheFileItReplaces) {
         EXPECT_EQ(after.owner, c.after.owner);
         EXPECT_EQ(after.group, c.after.group);
         EXPECT_EQ(after.mode, c.after.mode);
-        if (*c.acl) {
-            EXPECT_EQ(acl(fx.file).toStdString(), aclBefore.toStdString());
-        }
+        EXPECT_EQ(acl(fx.file).toStdString(), c.aclAfter);
         EXPECT_FALSE(QFileInfo::exists(ProjectFile::partialCopyPath(fx.file)));
     }
 }
 
-TEST(ReadOnlyProject, AProjectOnReadOnlyMediaOpensWithItsWorkingCopyInTheUsersFolder) {
+ino_t inodeOf(const QString& path) {
+    struct stat status {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+    return status.st_ino;
+}
+
+/// The files left in the user's working folder whose names end in ".kept".
+QStringList keptCopies() {
+    return QDir(ProjectFile::userWorkingFolder()).entryList({QStringLiteral("*.kept")}, QDir::Files);
+}
+
+// A folder that takes no new file (read-only media, or one the user may not write): the working
+// copy lies in the user's own folder, and a project file that may be written is written in place.
+TEST(ReadOnlyProject, AProjectInAFolderThatTakesNoFileIsEditedInTheUsersFolderAndSavedInPlace) {
     Fixture fx;
     ProjectFile::setFolderCheck(
         [&](const QString& folder) { return !ProjectFile::samePath(folder, fx.work); });
@@ -304,13 +404,15 @@ TEST(ReadOnlyProject, AProjectOnReadOnlyMediaOpensWithItsWorkingCopyInTheUsersFo
     EXPECT_EQ(p->WorkingDirectory(), fx.work);
 
     fx.edit(*p);
+    const ino_t before = inodeOf(fx.file);
     ScriptedMessages messages;
     messages.acceptAll();
-    EXPECT_FALSE(p->Save());
-    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Folder ") + fx.work +
-                                            QStringLiteral(" is read-only!  Cannot save project Axis1!")});
-    EXPECT_EQ(readAll(fx.file), fx.original);
-    EXPECT_TRUE(p->NeedsSaving());
+    EXPECT_TRUE(p->Save());
+    EXPECT_EQ(messages.texts(), QStringList());
+    EXPECT_EQ(readAll(fx.file), projectFileBytes("edited"));
+    EXPECT_EQ(inodeOf(fx.file), before);
+    EXPECT_FALSE(p->NeedsSaving());
+    EXPECT_EQ(keptCopies(), QStringList());
 
     // Saved elsewhere, the project is edited beside its new file; the old copy goes.
     const QString saved = fx.dir.filePath(QStringLiteral("Axis1.qdx"));
@@ -320,6 +422,121 @@ TEST(ReadOnlyProject, AProjectOnReadOnlyMediaOpensWithItsWorkingCopyInTheUsersFo
     EXPECT_FALSE(QFileInfo::exists(copy));
     p.reset();
     EXPECT_FALSE(QFileInfo::exists(fx.dir.filePath(QStringLiteral("Axis1.tmp"))));
+}
+
+// The same as the user, on a real folder: the colleague's file, writable by the team, in a folder
+// only an administrator may write. Saved in place, it keeps its owner, group, bits and inode.
+TEST(ReadOnlyProject, AFileTheUserMayWriteInAFolderTheUserMayNotIsSavedInPlace) {
+    const Part saveAsTheUser([](const QStringList& args) {
+        return saveEdited(args) + "|" + keptCopies().join(u',').toLocal8Bit();
+    });
+    if (inPartProcess())
+        return;
+    if (!available())
+        GTEST_SKIP()
+            << "Files of other owners and acting as another user need an administrator, and a temporary "
+               "folder that user can reach.";
+    Fixture fx;
+    ASSERT_TRUE(give(fx.dir.path(), 0, 0, 0755));
+    ASSERT_TRUE(give(fx.work, 0, 0, 0755));
+    ASSERT_TRUE(give(fx.file, kColleague, kTeam, 0664));
+    const ino_t before = inodeOf(fx.file);
+    EXPECT_EQ(saveAsTheUser.run(fx.paths()), std::optional<QByteArray>("saved|"));
+    EXPECT_EQ(readAll(fx.file), projectFileBytes("edited"));
+    EXPECT_EQ(inodeOf(fx.file), before);
+    const Identity after = identityOf(fx.file);
+    EXPECT_EQ(after.owner, kColleague);
+    EXPECT_EQ(after.group, kTeam);
+    EXPECT_EQ(after.mode, mode_t(0664));
+    EXPECT_EQ(QDir(fx.work).entryList(QDir::Files), QStringList{QStringLiteral("Axis1.qdx")});
+}
+
+// A project opened through a symbolic link is saved to the file the link leads to: the link stays,
+// and whether the file may be written, and where the new file is made, is the target's answer.
+TEST(ReadOnlyProject, AProjectOpenedThroughALinkIsSavedToTheFileTheLinkLeadsTo) {
+    const Part saveAsTheUser(saveEdited);
+    if (inPartProcess())
+        return;
+    // The link and its target in folders of their own; every part of the path is the root's.
+    Fixture fx;
+    const QString links = fx.dir.filePath(QStringLiteral("Links"));
+    ASSERT_TRUE(QDir().mkpath(links));
+    const QString link = links + QStringLiteral("/Axis1.qdx");
+    ASSERT_TRUE(QFile::link(fx.file, link));
+    const QStringList throughTheLink{fx.za, links, link};
+    const auto expectSavedThroughTheLink = [&](const QByteArray& content) {
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(QFileInfo(link).symLinkTarget(), fx.file);
+        EXPECT_EQ(readAll(fx.file), content);
+        EXPECT_EQ(QDir(links).entryList(QDir::Files | QDir::System),
+                  QStringList{QStringLiteral("Axis1.qdx")});
+    };
+    EXPECT_EQ(saveEdited(throughTheLink), QByteArray("saved"));
+    expectSavedThroughTheLink(projectFileBytes("edited"));
+
+    if (!available())
+        GTEST_SKIP()
+            << "Files of other owners and acting as another user need an administrator, and a temporary "
+               "folder that user can reach.";
+    // The user's own file in the user's folder, through a link in a folder the user may not write.
+    writeFile(fx.file, fx.original);
+    ASSERT_TRUE(give(fx.dir.path(), 0, 0, 0755));
+    ASSERT_TRUE(give(links, 0, 0, 0755));
+    ASSERT_TRUE(give(fx.work, kUser, kOwnGroup, 0755));
+    ASSERT_TRUE(give(fx.file, kUser, kOwnGroup, 0644));
+    EXPECT_EQ(saveAsTheUser.run(throughTheLink), std::optional<QByteArray>("saved"));
+    expectSavedThroughTheLink(projectFileBytes("edited"));
+    EXPECT_EQ(identityOf(fx.file).owner, kUser);
+}
+
+/// While it lives, the calling thread lacks `capability` (an administrator's right to change the
+/// bits of any file, say), as a process of an ordinary user does; other threads keep theirs.
+class WithoutCapability {
+public:
+    explicit WithoutCapability(int capability) {
+        if (::syscall(SYS_capget, &m_header, m_before) != 0)
+            return;
+        __user_cap_data_struct without[2] = {m_before[0], m_before[1]};
+        without[CAP_TO_INDEX(capability)].effective &= ~CAP_TO_MASK(capability);
+        m_dropped = ::syscall(SYS_capset, &m_header, without) == 0;
+    }
+    ~WithoutCapability() {
+        if (m_dropped)
+            ::syscall(SYS_capset, &m_header, m_before);
+    }
+    WithoutCapability(const WithoutCapability&) = delete;
+    WithoutCapability& operator=(const WithoutCapability&) = delete;
+    bool dropped() const { return m_dropped; }
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_before[2]{};
+    bool m_dropped = false;
+};
+
+// Keeping the permission bits of the file replaced is a courtesy: a file system that refuses them
+// (some network and FUSE ones do) still gets the project. Here the system refuses them as it does to
+// anyone but the owner: an administrator without the right to change any file's bits gives the new
+// copy to the old owner first, and may then no longer set its bits.
+TEST(ReadOnlyProject, PermissionBitsTheFileSystemRefusesDoNotStopTheSave) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "Giving a file to another owner needs an administrator.";
+    Fixture fx;
+    auto p = fx.open();
+    fx.edit(*p);
+    ASSERT_TRUE(give(fx.file, kColleague, kTeam, 0640));
+    ScriptedMessages messages;
+    messages.acceptAll();
+    {
+        const WithoutCapability noOwnersRight(CAP_FOWNER);
+        ASSERT_TRUE(noOwnersRight.dropped());
+        EXPECT_TRUE(p->Save());
+    }
+    EXPECT_EQ(messages.texts(), QStringList());
+    EXPECT_EQ(readAll(fx.file), projectFileBytes("edited"));
+    EXPECT_EQ(identityOf(fx.file).owner, kColleague);
+    EXPECT_FALSE(p->NeedsSaving());
+    EXPECT_FALSE(QFileInfo::exists(ProjectFile::partialCopyPath(fx.file)));
 }
 
 TEST(ReadOnlyProject, TheRealFolderCheckMakesAFile) {
@@ -421,6 +638,84 @@ TEST(ReadOnlyProject, ADiskThatFillsIsNamedAtSaveAndAtOpen) {
             EXPECT_FALSE(QFileInfo::exists(ProjectFile::partialCopyPath(to)));
         }
     }
+}
+
+// A full disk at Save and at Save As is no error of the program: the box says that the project was
+// not saved and the system's reason, and the file it was to replace stays as it was.
+TEST(ReadOnlyProject, AFullDiskAtSaveAndSaveAsSaysThatTheProjectWasNotSavedAndWhy) {
+    Fixture fx;
+    auto p = fx.open();
+    // Larger than one block, so that the disk fills while the copy is written, before it is whole.
+    writeFile(p->ProjectDatabasePath(), QByteArray(200 * 1024, 'e'));
+    p->setNeedsSaving(true);
+    const QString other = fx.work + QStringLiteral("/Axis2.qdx");
+    writeFile(other, "axis two");
+    for (const QString& to : {fx.file, other}) {
+        SCOPED_TRACE(to.toStdString());
+        const QByteArray before = readAll(to);
+        ScriptedMessages messages;
+        messages.acceptAll();
+        fillTheDiskAfterTheFirstBlock(ProjectFile::partialCopyPath(to));
+        EXPECT_FALSE(to == fx.file ? p->Save() : p->SaveAs(to));
+        ProjectFile::setProgressHook({});
+        EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("The project was not saved.  Cannot write ") +
+                                                to + QStringLiteral(": No space left on device")});
+        ASSERT_EQ(messages.boxes().size(), 1);
+        EXPECT_EQ(messages.boxes().last().icon(), vb::vbCritical);
+        EXPECT_EQ(readAll(to), before);
+        EXPECT_TRUE(p->NeedsSaving());
+        EXPECT_EQ(p->FileName(), fx.file);
+    }
+}
+
+/// A file system of `bytes` bytes of its own (tmpfs), mounted while it lives; only an administrator
+/// may mount one.
+class SmallDisk {
+public:
+    explicit SmallDisk(qint64 bytes) {
+        const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
+        m_mounted = ::geteuid() == 0 && m_dir.isValid() &&
+                    ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0,
+                            options.constData()) == 0;
+    }
+    ~SmallDisk() {
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool mounted() const { return m_mounted; }
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+};
+
+// A file written in place on a disk that fills before the new content is whole: its old content
+// goes back, and the box says that the project was not saved and why.
+TEST(ReadOnlyProject, AFileWrittenInPlaceOnADiskThatFillsKeepsItsOldContent) {
+    const SmallDisk disk(64 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "A small file system of its own needs an administrator who may mount one.";
+    Fixture fx;
+    const QString file = disk.path() + QStringLiteral("/Axis1.qdx");
+    writeFile(file, fx.original);
+    ASSERT_LT(fx.original.size(), 64 * 1024);
+    fx.adopt({fx.za, disk.path(), file});
+    ProjectFile::setFolderCheck(
+        [&](const QString& folder) { return !ProjectFile::samePath(folder, disk.path()); });
+    auto p = fx.open();
+    writeFile(p->ProjectDatabasePath(), QByteArray(200 * 1024, 'e'));
+    p->setNeedsSaving(true);
+    ScriptedMessages messages;
+    messages.acceptAll();
+    EXPECT_FALSE(p->Save());
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("The project was not saved.  Cannot write ") +
+                                            file + QStringLiteral(": No space left on device")});
+    EXPECT_EQ(readAll(file), fx.original);
+    EXPECT_EQ(keptCopies(), QStringList());
+    EXPECT_TRUE(p->NeedsSaving());
 }
 
 } // namespace
