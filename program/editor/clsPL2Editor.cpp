@@ -642,6 +642,53 @@ bool clsPL2Editor::ChangeResolution(qint16 intDigits) {
     return true;
 }
 
+bool clsPL2Editor::ConvertStoredValues() {
+    bool changed = false;
+    try {
+        Database db = Database::open(SaveDBPath());
+        Recordset rs = db.OpenRecordset(QStringLiteral("tblParameters"));
+        for (int row = 1; row <= m_rowsInArray; ++row) {
+            if (RowInfo(row).kind != EditorRowInfo::Kind::Unit || !findRecord(rs, RowInfo(row).pn))
+                continue;
+            // The project's value, not an edit the window kept without applying it.
+            const QString raw = rs.Fields(QStringLiteral("value")).toString();
+            if (raw.isEmpty())
+                continue;
+            const QString stored = Utility::utility()->ChangeDataLocale(raw, m_project.Resolution());
+            const QString shown = cell(PC::Value, row);
+            m_matrix.setCell(PC::Value, row, stored);
+            const DeviceValue device = deviceValue(row);
+            const QString converted = cell(PC::Value, row);
+            // A value that cannot be converted keeps its record; it was never sendable.
+            const bool same =
+                device.failed || (device.text == rs.Fields(QStringLiteral("ControllerValue")).toString() &&
+                                  converted == stored);
+            if (!same) {
+                rs.Edit();
+                rs.setField(QStringLiteral("value"), fieldText(converted));
+                rs.setField(QStringLiteral("ControllerValue"), fieldText(device.text));
+                rs.setField(QStringLiteral("Dirty"), QStringLiteral("1"));
+                rs.Update();
+                m_matrix.setCell(PC::Dirty, row, QStringLiteral("1"));
+                changed = true;
+            }
+            if (shown != stored)
+                m_matrix.setCell(PC::Value, row, shown);
+        }
+        db.Close();
+    } catch (const RuntimeError& e) {
+        showError(QStringLiteral("clsPL2Editor.ConvertStoredValues: "), e.description());
+        return false;
+    }
+    if (!changed)
+        return true;
+    setIsDirty(true);
+    setNeedsSaving(true);
+    if (m_window && m_project.session().Opened(ChildKind::Editor))
+        m_window->RefreshGrid();
+    return true;
+}
+
 void clsPL2Editor::ResetDefaults(qint16 intDigits, float sngD_Length) {
     try {
         const bool rotary =

@@ -126,6 +126,7 @@ public:
     /// Re-rounds the twelve user-unit parameters to `intDigits` decimals, marks them for download
     /// and stores them with counts at the project's current factors.
     bool ChangeResolution(qint16 intDigits) override;
+    bool ConvertStoredValues() override;
     /// After machine type and resolution changed together: derives the software limits Pn81B and
     /// Pn81C anew (a rotary table: the measure less one step and 0; otherwise their defaults).
     void ResetDefaults(qint16 intDigits, float sngD_Length) override;

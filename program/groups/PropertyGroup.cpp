@@ -87,6 +87,50 @@ QString PropertyGroupFrame::errorPrefix(const char* procedure) const {
            QStringLiteral(": ");
 }
 
+bool PropertyGroupFrame::convertStoredValues(const std::function<bool(int row)>& inUnits) {
+    bool changed = false;
+    try {
+        Database db = Database::open(m_item.SaveDBPath());
+        Recordset rs = db.OpenRecordset(ProjectTableName);
+        for (int row = 1; row <= iRowsInArray; ++row) {
+            if (!inUnits(row) || !findRecord(rs, cell(PC::Pn, row)))
+                continue;
+            // The project's value, not an edit the open window has not applied: that one is worked
+            // out when it is applied, and Cancel must still find the value it replaced.
+            const QString raw = fieldText(rs, QStringLiteral("value"));
+            if (raw.isEmpty())
+                continue;
+            const QString stored = storedToShown(row, raw);
+            const QString shown = cell(PC::Value, row);
+            arBlockMatrix.setCell(PC::Value, row, stored);
+            const QString device = GetSelectedComboListIndex(qint16(row));
+            const QString converted = cell(PC::Value, row);
+            if (shown != stored)
+                arBlockMatrix.setCell(PC::Value, row, shown);
+            if (device == fieldText(rs, QStringLiteral("ControllerValue")) && converted == stored)
+                continue;
+            arBlockMatrix.setCell(PC::Dirty, row, QStringLiteral("1"));
+            rs.Edit();
+            rs.setField(QStringLiteral("Dirty"), QStringLiteral("1"));
+            rs.setField(QStringLiteral("ControllerValue"), storedText(device));
+            rs.setField(QStringLiteral("value"), storedText(converted));
+            rs.Update();
+            changed = true;
+        }
+        db.Close();
+    } catch (const RuntimeError& e) {
+        MsgBox(errorPrefix("ConvertStoredValues") + e.description(), vb::vbOKOnly);
+        return false;
+    }
+    if (!changed)
+        return true;
+    m_item.setIsDirty(true);
+    m_item.setNeedsSaving(true);
+    if (Window() && m_project.session().Opened(m_item.kind()))
+        Window()->RefreshGrid();
+    return true;
+}
+
 void PropertyGroupFrame::SetBlockMatrix(int intCol, int intRow, const QVariant& vntData) {
     arBlockMatrix.setCell(intCol, intRow, vntData.isNull() ? QString() : vntData.toString());
 }

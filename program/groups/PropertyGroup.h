@@ -154,6 +154,12 @@ protected:
     void bringToFront();
     void updateBlockMatrix();
 
+    /// ConvertStoredValues of a group with user-unit rows: each row `inUnits` names that holds a
+    /// value and a record gets its device value worked out again with the project's factors; a
+    /// changed one is stored and marked for download, and the group becomes dirty and needs saving.
+    /// An open window is redrawn. False after a database error (shown).
+    bool convertStoredValues(const std::function<bool(int row)>& inUnits);
+
     QString cell(int column, int row) const { return arBlockMatrix.value(column, row); }
     /// Sets one cell from a field's value; no value gives the empty text.
     void SetBlockMatrix(int intCol, int intRow, const QVariant& vntData);

@@ -184,6 +184,10 @@ bool clsPL2Homing::ChangeResolution(qint16 intDigits) {
     return true;
 }
 
+bool clsPL2Homing::ConvertStoredValues() {
+    return convertStoredValues([this](int row) { return isNumericRow(row) && kindOf(row).has_value(); });
+}
+
 bool clsPL2Homing::ResetDefaults(qint16 intDigits) {
     try {
         Database db = Database::open(SaveDBPath());

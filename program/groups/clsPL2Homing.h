@@ -23,6 +23,7 @@ public:
     /// it for download and writes each numeric row's record (device value, then shown value),
     /// never its download flag. False after an error (shown), the flags unchanged.
     bool ChangeResolution(qint16 intDigits) override;
+    bool ConvertStoredValues() override;
     /// Sets every numeric row that has a record to its default written with `intDigits` decimals
     /// and writes the record; marks the group not downloaded. False after an error (shown).
     bool ResetDefaults(qint16 intDigits);

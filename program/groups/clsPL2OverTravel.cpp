@@ -241,6 +241,10 @@ bool clsPL2OverTravel::ChangeResolution(qint16 intDigits) {
     return true;
 }
 
+bool clsPL2OverTravel::ConvertStoredValues() {
+    return convertStoredValues([this](int row) { return isNumericRow(row); });
+}
+
 bool clsPL2OverTravel::ResetDefaults(qint16 intDigits, float sngD_Length) {
     bool reset = false;
     try {

@@ -30,6 +30,7 @@ public:
     /// converted) and marks it for download; writes every numeric row that has a record. False
     /// after an error (shown), the flags unchanged.
     bool ChangeResolution(qint16 intDigits) override;
+    bool ConvertStoredValues() override;
     /// After a change of system and resolution: an axis turning rotary or linear follows the
     /// system as UpdateOverTravel does (the axis type stored too, the rows it changes marked);
     /// otherwise on a rotary table Pn81B becomes the measure less one step and Pn81C 0, elsewhere

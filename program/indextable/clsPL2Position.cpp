@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -314,6 +316,86 @@ bool clsPL2Position::ChangeResolution(qint16 intDigits) {
         setInvalidated(true);
     if (!ok)
         return false;
+    if (m_window && m_project.session().Opened(ChildKind::Position))
+        m_window->RefreshGrid();
+    setIsDirty(true);
+    setNeedsSaving(true);
+    return true;
+}
+
+bool clsPL2Position::ConvertStoredValues() {
+    struct StepValue {
+        const char* user;
+        const char* device;
+        int column;
+        std::optional<UnitKind> kind; ///< none: the Position cell with its prefix
+    };
+    static const StepValue values[] = {
+        {"Position", "ControllerPosition", IndexColumn::Position, std::nullopt},
+        {"RDST", "ControllerRDST", IndexColumn::RDST, UnitKind::Distance},
+        {"RSPD", "ControllerRSPD", IndexColumn::RSPD, UnitKind::Speed},
+        {"Speed", "ControllerSpeed", IndexColumn::Speed, UnitKind::Speed},
+    };
+    constexpr int count = int(std::size(values));
+    IndexConversions conv = conversions(m_project.Resolution());
+    bool changed = false;
+    bool ok = true;
+    try {
+        Database db = openDatabase();
+        Recordset rs = db.OpenRecordset(kTable, QStringLiteral("ID"));
+        for (; !rs.Eof(); rs.MoveNext()) {
+            bool isNumber = false;
+            const int row = rs.Fields(QStringLiteral("ID")).toInt(&isNumber);
+            if (!isNumber || row < 1 || row > IndexColumn::Rows)
+                continue;
+            // Only a complete step has device values; the project's values are worked out, not an
+            // edit the open window has not applied.
+            bool complete = true;
+            for (const StepValue& v : values)
+                complete = complete && !field(rs, v.device).isEmpty();
+            if (!complete)
+                continue;
+            QString stored[count];
+            QString converted[count];
+            QString counts[count];
+            bool damaged = false;
+            bool rowChanged = false;
+            for (int i = 0; i < count; ++i) {
+                const QString text = field(rs, values[i].user);
+                damaged = damaged || text.isEmpty();
+                stored[i] = values[i].kind ? conv.storedNumberToCell(text) : conv.storedPositionToCell(text);
+                converted[i] = stored[i];
+                counts[i] = values[i].kind ? conv.unitsToCounts(converted[i], *values[i].kind)
+                                           : conv.positionToCounts(converted[i]);
+                // A damaged number is named when the project opens and never sent; it stays.
+                damaged = damaged || (counts[i] == QLatin1String("-") && stored[i] != QLatin1String("-"));
+                rowChanged =
+                    rowChanged || converted[i] != stored[i] || counts[i] != field(rs, values[i].device);
+            }
+            if (damaged || !rowChanged)
+                continue;
+            rs.Edit();
+            for (int i = 0; i < count; ++i) {
+                setField(rs, values[i].device, counts[i]);
+                setField(rs, values[i].user, converted[i]);
+                if (m_matrix.cell(values[i].column, row) == stored[i])
+                    m_matrix.setCell(values[i].column, row, converted[i]);
+            }
+            setField(rs, "Dirty", QStringLiteral("1"));
+            rs.Update();
+            m_matrix.setCell(IndexColumn::Dirty, row, QStringLiteral("1"));
+            changed = true;
+        }
+    } catch (const std::exception& e) {
+        showError("clsPosition.ConvertStoredValues: ", e);
+        ok = false;
+    }
+    if (conv.clamped())
+        setInvalidated(true);
+    if (!ok)
+        return false;
+    if (!changed)
+        return true;
     if (m_window && m_project.session().Opened(ChildKind::Position))
         m_window->RefreshGrid();
     setIsDirty(true);

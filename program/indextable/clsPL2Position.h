@@ -52,6 +52,7 @@ public:
     /// rewrites the device values of every complete step in the working copy (clamping sets
     /// Invalidated) and redraws an open window. Marks the table dirty and needing saving.
     bool ChangeResolution(qint16 intDigits) override;
+    bool ConvertStoredValues() override;
     /// Empties every step in memory and in the working copy; every record is marked not
     /// downloaded and the table dirty.
     bool ClearData() override;

@@ -327,7 +327,7 @@ void clsPL2MechanicalSystem::frm_MechanicalSystemChangeAccepted() {
     takeWindowUnits();
     if (IsDirty()) {
         setNeedsSaving(true);
-        SaveToDB();
+        SaveToDB(true);
         // Again, so that the project now takes over NeedsSaving.
         emit MechanicalSystemOKed();
     }
@@ -349,6 +349,8 @@ void clsPL2MechanicalSystem::frm_MechanicalSystemChangeAccepted() {
         frm->setSystemDirty(false);
         frm->setEGRDirty(false);
     }
+    // Last: the project carries a change of its conversion factors into every stored value.
+    raiseApplied();
 }
 
 void clsPL2MechanicalSystem::frm_MechanicalSystemChangeCanceled() {
@@ -736,11 +738,11 @@ void clsPL2MechanicalSystem::MoveToEndOfBlockMatrix(const QString& strPn) {
     arBlockMatrix.setRowCells(iRowsInArray, held);
 }
 
-bool clsPL2MechanicalSystem::SaveToDB() {
+bool clsPL2MechanicalSystem::SaveToDB(bool markNewCounts) {
     // An error of either step is shown with the step's name and ends the save; the caller (an
     // acceptance or a commit) goes on.
     try {
-        if (!SaveEditorPnsToDB()) {
+        if (!SaveEditorPnsToDB(markNewCounts)) {
             MsgBox(QStringLiteral("Error writing parameters to project file!"), vb::vbExclamation);
             return false;
         }
@@ -763,8 +765,8 @@ QString clsPL2MechanicalSystem::GetSelectedComboListIndex(int iIndex) const {
     return Rec::UnitKindOf(pn, kind) ? ConvertUnitsToCounts(value, kind) : value;
 }
 
-bool clsPL2MechanicalSystem::SaveEditorPnsToDB() {
-    return storeStep("SaveEditorPnsToDB", [this] {
+bool clsPL2MechanicalSystem::SaveEditorPnsToDB(bool markNewCounts) {
+    return storeStep("SaveEditorPnsToDB", [this, markNewCounts] {
         EditorItem* editor = m_project ? m_project->Editor() : nullptr;
         BlockMatrix theirs = editor ? editor->GetBlockMatrix() : BlockMatrix();
         bool markEditor = false;
@@ -775,14 +777,19 @@ bool clsPL2MechanicalSystem::SaveEditorPnsToDB() {
                 const QString& pn = arBlockMatrix.cell(Col::Pn, row);
                 if (pn.isEmpty())
                     continue;
-                const bool dirty = arBlockMatrix.cell(Col::Dirty, row) == QLatin1String("1");
+                bool dirty = arBlockMatrix.cell(Col::Dirty, row) == QLatin1String("1");
                 if (Rec::isEditorPn(pn)) {
                     for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
                         if (fieldText(rs, QStringLiteral("pn")) != pn)
                             continue;
+                        // A value kept as shown converts to other counts under another time base:
+                        // the module must get them too.
+                        const QString device = GetSelectedComboListIndex(row);
+                        if (markNewCounts && device != fieldText(rs, QStringLiteral("ControllerValue")))
+                            dirty = true;
                         rs.Edit();
                         rs.setField(QStringLiteral("value"), arBlockMatrix.cell(Col::Value, row));
-                        rs.setField(QStringLiteral("ControllerValue"), GetSelectedComboListIndex(row));
+                        rs.setField(QStringLiteral("ControllerValue"), device);
                         if (dirty) {
                             rs.setField(QStringLiteral("Dirty"), QStringLiteral("1"));
                             markEditor = true;

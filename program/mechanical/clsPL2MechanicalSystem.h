@@ -155,8 +155,10 @@ private:
     void SortBlockMatrix();
     void MoveToFrontOfBlockMatrix(const QString& strPn);
     void MoveToEndOfBlockMatrix(const QString& strPn);
-    bool SaveToDB();
-    bool SaveEditorPnsToDB();
+    /// `markNewCounts` (changes accepted in the window): a shared parameter whose shown value now
+    /// converts to other counts than the project stored is marked for download too.
+    bool SaveToDB(bool markNewCounts = false);
+    bool SaveEditorPnsToDB(bool markNewCounts);
     bool SaveOtherPnsToDB();
     QString GetSelectedComboListIndex(int iIndex) const;
     void SetBlockMatrix(int intCol, int intRow, const QString& vntData);

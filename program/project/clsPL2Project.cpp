@@ -18,6 +18,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <stdexcept>
@@ -158,6 +159,8 @@ void clsPL2Project::onChildApplied(ChildKind kind) {
     // No error handling of its own: an error returns to the child.
     if (auto* item = qobject_cast<ProjectItem*>(child(kind)))
         mergeFlags(item);
+    if (kind == ChildKind::MechanicalSystem)
+        carryFactorChange();
 }
 
 void clsPL2Project::connectChildren() {
@@ -232,6 +235,7 @@ void clsPL2Project::clsMechanicalSystem_ResolutionChanged() {
     // examined, what had to be limited shows in the Invalidated flags.
     for (ProjectChild* c : childrenInOrder(*this, &ChildKindRow::resolutionOrder))
         dynamic_cast<ResolutionDependent&>(*c).ChangeResolution(m_resolution);
+    m_storedFactors = m_factor;
     QString list;
     if (GetInvalidatedItems(list))
         emit InvalidatedResolutionUpdate(list);
@@ -241,6 +245,26 @@ void clsPL2Project::clsMechanicalSystem_SystemAndResolutionChanged(float D_Lengt
     mergeFlags(MechanicalSystem());
     for (ProjectChild* c : childrenInOrder(*this, &ChildKindRow::systemOrder))
         dynamic_cast<ResolutionDependent&>(*c).SystemAndResolutionChanged(m_resolution, D_Length);
+    m_storedFactors = m_factor;
+}
+
+void clsPL2Project::carryFactorChange() {
+    // The time factor is left out: no stored value converts with it alone.
+    if (!m_storedFactors || std::equal(m_factor.begin(), m_factor.begin() + 3, m_storedFactors->begin())) {
+        m_storedFactors = m_factor;
+        return;
+    }
+    // The user values stay as shown; only their counts follow. The results are not examined:
+    // what had to be limited shows in the Invalidated flags.
+    for (ProjectChild* c : childrenInOrder(*this, &ChildKindRow::resolutionOrder))
+        dynamic_cast<ResolutionDependent&>(*c).ConvertStoredValues();
+    m_storedFactors = m_factor;
+    for (ChildKind kind : ChildKinds::inOrder(&ChildKindRow::resolutionOrder))
+        if (auto* item = qobject_cast<ProjectItem*>(child(kind)))
+            mergeFlags(item);
+    QString list;
+    if (GetInvalidatedItems(list))
+        emit InvalidatedResolutionUpdate(list);
 }
 
 // ---- project file ------------------------------------------------------------------------------
@@ -409,6 +433,7 @@ bool clsPL2Project::ReadFile() {
                     MechanicalSystem()->UpdateProjectMechanicalSystemValues();
                 // Resolution, units and factors must be in place before any group converts values.
                 UpdateMechanicalSystemValues(false);
+                m_storedFactors = m_factor;
             } else if (kind == ChildKind::OverTravel && c) {
                 OverTravel()->InitOverTravelLimits();
             }

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <array>
 #include <memory>
+#include <optional>
 
 class Session;
 
@@ -257,6 +258,10 @@ private:
     void clsMechanicalSystem_MechanicalSystemOKed();
     void clsMechanicalSystem_ResolutionChanged();
     void clsMechanicalSystem_SystemAndResolutionChanged(float D_Length);
+    /// After changes of the mechanical system were accepted: when the factors no longer are those
+    /// the stored device values were worked out with (another time base, the resolution kept),
+    /// every data set in user units works its device values out again and marks what changed.
+    void carryFactorChange();
 
     QString m_projectDatabasePath;
     QString m_zaDatabasePath;
@@ -275,6 +280,9 @@ private:
     QString m_accelerationUnits;
     QString m_timeUnits;
     std::array<double, 4> m_factor{}; ///< 0 distance, 1 speed, 2 acceleration, 3 time
+    /// The factors the stored device values of the open project were worked out with.
+    /// None before the project's values were read.
+    std::optional<std::array<double, 4>> m_storedFactors;
 
     /// The children by kind; a child's kind() is the kind it stands at, so the typed accessors
     /// may cast.

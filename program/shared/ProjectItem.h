@@ -184,6 +184,11 @@ public:
     /// Re-expresses every user value with `intDigits` decimals; a value that had to be limited
     /// sets Invalidated.
     virtual bool ChangeResolution(qint16 intDigits) = 0;
+    /// The project's conversion factors changed while the number of decimals stayed (another time
+    /// base): every stored device value is worked out again from the user value, which stays as
+    /// shown. Only the rows whose device value changed are marked for download; the item becomes
+    /// dirty and needs saving when one did. A value that had to be limited sets Invalidated.
+    virtual bool ConvertStoredValues() = 0;
     /// The machine type and the resolution changed together (`sngD_Length` is a length of the
     /// new system): each data set does what its values need, in the order the project calls them.
     virtual void SystemAndResolutionChanged(qint16 intDigits, float sngD_Length) = 0;

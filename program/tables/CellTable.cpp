@@ -315,6 +315,72 @@ template <class Layout> bool CellTable<Layout>::ChangeResolution(qint16 intDigit
     return true;
 }
 
+template <class Layout> bool CellTable<Layout>::ConvertStoredValues() {
+    bool changed = false;
+    try {
+        Database db = openDatabase();
+        Recordset rs = db.OpenRecordset(QLatin1String(Layout::Table), kID);
+        const qint16 resolution = m_project.Resolution();
+        for (; !rs.Eof(); rs.MoveNext()) {
+            bool isNumber = false;
+            const int row = rs.Fields(kID).toInt(&isNumber);
+            if (!isNumber || row < 1 || row > Layout::Rows)
+                continue;
+            // The project's values, as the table was read: only a complete row has device values,
+            // and an edit the open window has not applied is worked out when it is.
+            QString stored[ValueCount];
+            bool complete = true;
+            for (int i = 0; i < ValueCount; ++i) {
+                const QString text = field(rs, Layout::Values[i].userField);
+                if (text.isEmpty()) {
+                    complete = false;
+                    break;
+                }
+                stored[i] = storedToCell(text, resolution);
+                // A damaged value is named when the project opens and never sent; it stays.
+                complete = complete && UnitConversion::unitsToCounts(stored[i], Layout::Kind,
+                                                                     UnitConversion::UnitScale::of(m_project))
+                                           .ok();
+            }
+            if (!complete)
+                continue;
+            QString converted[ValueCount];
+            QString counts[ValueCount];
+            bool rowChanged = false;
+            for (int i = 0; i < ValueCount; ++i) {
+                converted[i] = stored[i];
+                counts[i] = ConvertUnitsToCounts(converted[i]);
+                rowChanged = rowChanged || converted[i] != stored[i] ||
+                             counts[i] != field(rs, Layout::Values[i].controllerField);
+            }
+            if (!rowChanged)
+                continue;
+            rs.Edit();
+            for (int i = 0; i < ValueCount; ++i) {
+                const CellTableValue& v = Layout::Values[i];
+                setField(rs, v.controllerField, counts[i]);
+                setField(rs, v.userField, converted[i]);
+                if (m_matrix.cell(v.column, row) == stored[i])
+                    m_matrix.setCell(v.column, row, converted[i]);
+            }
+            setField(rs, "Dirty", kMarked);
+            rs.Update();
+            m_matrix.setCell(Layout::DirtyColumn, row, kMarked);
+            changed = true;
+        }
+    } catch (const std::exception& e) {
+        showError(Layout::ConvertPrefix, e);
+        return false;
+    }
+    if (!changed)
+        return true;
+    if (m_window && Layout::windowOpened(m_project.session()))
+        m_window->RefreshGrid();
+    this->setIsDirty(true);
+    this->setNeedsSaving(true);
+    return true;
+}
+
 template <class Layout> bool CellTable<Layout>::ClearData() {
     try {
         Database db = openDatabase();

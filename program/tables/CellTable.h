@@ -62,6 +62,7 @@ struct ZoneLayout {
     static constexpr const char* ReadPrefix = "clsZone.ReadToDB: ";
     static constexpr const char* SavePrefix = "clsZone.SaveToDB: ";
     static constexpr const char* ChangeResolutionPrefix = "clsZone.ChangeResolution: ";
+    static constexpr const char* ConvertPrefix = "clsZone.ConvertStoredValues: ";
     static constexpr const char* ClearDataPrefix = "clsZone.ClearData: ";
     static constexpr const char* ResetPrefix = "clsZone.ModuleWasReset: ";
     static constexpr const char* DownloadPrefix = "clsZone.Download: ";
@@ -96,6 +97,7 @@ struct JogLayout {
     static constexpr const char* ReadPrefix = "clsJog.ReadToDB: ";
     static constexpr const char* SavePrefix = "clsJog.SaveToDB: ";
     static constexpr const char* ChangeResolutionPrefix = "clsPL2Jog.ChangeResolution: ";
+    static constexpr const char* ConvertPrefix = "clsPL2Jog.ConvertStoredValues: ";
     static constexpr const char* ClearDataPrefix = "clsJog.ClearData: ";
     static constexpr const char* ResetPrefix = "clsJog.ModuleWasReset: ";
     static constexpr const char* DownloadPrefix = "clsJog.Download: ";
@@ -138,6 +140,7 @@ public:
     /// record of every complete row gets its counts at the project's (already changed) factor.
     /// A value that had to be limited sets Invalidated. Marks the table dirty and needing saving.
     bool ChangeResolution(qint16 intDigits) override;
+    bool ConvertStoredValues() override;
     /// Empties every row's values in memory and in the working copy and marks every record not
     /// downloaded; the table becomes dirty. The device keeps its rows until they are complete
     /// again.

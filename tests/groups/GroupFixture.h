@@ -100,6 +100,7 @@ class TestHoming : public TestGroup<HomingItem> {
 public:
     using TestGroup::TestGroup;
     bool ChangeResolution(qint16) override { return true; }
+    bool ConvertStoredValues() override { return true; }
     void UpdateUnitsDisplayed() override {
         if (Window())
             Window()->UpdateUnitsInDescription();
@@ -113,6 +114,7 @@ class TestOverTravel : public TestGroup<OverTravelItem> {
 public:
     using TestGroup::TestGroup;
     bool ChangeResolution(qint16) override { return true; }
+    bool ConvertStoredValues() override { return true; }
     bool ResetDefaults(qint16, float) override { return true; }
     void UpdateUnitsDisplayed() override {}
     void InitOverTravelLimits() override {}

@@ -118,6 +118,10 @@ public:
             this->setInvalidated(true);
         return true;
     }
+    bool ConvertStoredValues() override {
+        this->log(QStringLiteral("ConvertStoredValues"));
+        return true;
+    }
 };
 
 template <class Base> class TableDouble : public ResolutionDouble<ItemDouble<Base>> {

@@ -288,6 +288,47 @@ TEST_F(CellTableTest, JogResolutionChangeSkipsEmptySpeeds) {
     EXPECT_EQ(s(t.stored("tblJog", 1, "Dirty")), "0");
 }
 
+TEST_F(CellTableTest, AnotherTimeBaseWorksOutTheStoredCountsAndMarksOnlyThoseThatChanged) {
+    t.store("tblJog", 0, {{"Speed", "10.000"}, {"ControllerValue", "600"}, {"Dirty", "0"}});
+    t.store("tblJog", 1, {{"Speed", "20.000"}, {"ControllerValue", "1200"}, {"Dirty", "0"}});
+    t.zone->ReadFromDB();
+    t.jog->ReadFromDB();
+    // An edit the open window has not applied is neither stored nor lost.
+    t.setJogCell(JogColumn::Speed, 2, QStringLiteral("25.000"));
+    t.setResolution(3, "minutes");
+    const QString emptyRowMark = t.stored("tblJog", 2, "Dirty");
+
+    ASSERT_TRUE(t.jog->ConvertStoredValues());
+    EXPECT_EQ(s(t.stored("tblJog", 0, "ControllerValue")), "10");
+    EXPECT_EQ(s(t.stored("tblJog", 0, "Speed")), "10.000");
+    EXPECT_EQ(s(t.stored("tblJog", 0, "Dirty")), "1");
+    EXPECT_EQ(s(t.jogCell(JogColumn::Speed, 1)), "10.000");
+    EXPECT_EQ(s(t.jogCell(JogColumn::Dirty, 1)), "1");
+    EXPECT_EQ(s(t.stored("tblJog", 1, "ControllerValue")), "20");
+    EXPECT_EQ(s(t.stored("tblJog", 1, "Speed")), "20.000");
+    EXPECT_EQ(s(t.jogCell(JogColumn::Speed, 2)), "25.000");
+    EXPECT_EQ(t.stored("tblJog", 2, "Dirty"), emptyRowMark);
+    EXPECT_TRUE(t.jog->IsDirty());
+    EXPECT_TRUE(t.jog->NeedsSaving());
+    EXPECT_FALSE(t.jog->Invalidated());
+    // The zones are distances: nothing of them changes, and nothing is marked.
+    t.storeZone(0, "1.000", "2.000", "1000", "2000", "0");
+    ASSERT_TRUE(t.zone->ConvertStoredValues());
+    EXPECT_EQ(s(t.stored("tblZone", 0, "Dirty")), "0");
+    EXPECT_FALSE(t.zone->IsDirty());
+
+    // Back to seconds: a speed beyond the device range is limited, shown and reported.
+    t.store("tblJog", 2, {{"Speed", "2000000.000"}, {"ControllerValue", "2000000"}, {"Dirty", "0"}});
+    t.jog->ReadFromDB();
+    t.setResolution(3, "seconds");
+    ASSERT_TRUE(t.jog->ConvertStoredValues());
+    EXPECT_EQ(s(t.stored("tblJog", 0, "ControllerValue")), "600");
+    EXPECT_EQ(s(t.stored("tblJog", 2, "ControllerValue")), "99999999");
+    EXPECT_EQ(s(t.stored("tblJog", 2, "Speed")), "1666666.650");
+    EXPECT_EQ(s(t.jogCell(JogColumn::Speed, 3)), "1666666.650");
+    EXPECT_TRUE(t.jog->Invalidated());
+}
+
 TEST_F(CellTableTest, ClearingEmptiesEveryRowAndMarksEveryRecord) {
     t.storeZone(0, "1.000", "2.000", "1000", "2000", "0");
     t.zone->ReadFromDB();
