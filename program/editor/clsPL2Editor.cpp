@@ -366,13 +366,18 @@ std::optional<OutOfRangeValue> clsPL2Editor::OutOfRange(const QString& pn, const
 std::optional<OutOfRangeValue> clsPL2Editor::outOfRange(int row, const QString& value,
                                                         const QString& controllerValue,
                                                         const EditorEntryRules& rules) const {
-    if (!storedRowFault(row, value, controllerValue, rules))
-        return std::nullopt;
     const EditorRowInfo& info = m_rows.at(row - 1);
+    // A stored empty value is one a save could not convert, and is skipped; read from the module,
+    // an empty hexadecimal value would empty the project's, which no download sends again.
+    const bool emptyHex = info.isHex() && value.trimmed().isEmpty();
+    if (!emptyHex && !storedRowFault(row, value, controllerValue, rules))
+        return std::nullopt;
     // A list row shows an item's text, which says nothing of a position past the list.
     const bool listRow = info.listId != 0 || info.kind == EditorRowInfo::Kind::List;
-    return OutOfRangeValue{info.pn, cell(PC::Description, row), listRow ? controllerValue : value,
-                           rangeText(row, rules), QString()};
+    OutOfRangeValue refused{info.pn, cell(PC::Description, row), listRow ? controllerValue : value,
+                            rangeText(row, rules), QString()};
+    refused.marked = NotNonDownloadPns(info.pn);
+    return refused;
 }
 
 QString clsPL2Editor::rangeText(int row, const EditorEntryRules& rules) const {
@@ -834,6 +839,71 @@ bool clsPL2Editor::NotNonDownloadPns(const QString& strPn) {
     return !neverDownloaded.contains(strPn);
 }
 
+const QStringList& clsPL2Editor::UnchangeablePns() {
+    static const QStringList pns = {
+        QStringLiteral("Pn104"), QStringLiteral("Pn200"), QStringLiteral("Pn207"), QStringLiteral("Pn50A"),
+        QStringLiteral("Pn50B"), QStringLiteral("Pn50C"), QStringLiteral("Pn50D"), QStringLiteral("Pn50E"),
+        QStringLiteral("Pn50F"), QStringLiteral("Pn510"), QStringLiteral("Pn511"), QStringLiteral("Pn512")};
+    return pns;
+}
+
+QList<DefaultTaken> clsPL2Editor::TakeDefaultsForUnchangeableValues() {
+    QList<DefaultTaken> taken;
+    QList<StoredValueFault> named;
+    QList<int> rows;
+    const EditorEntryRules rules = entryRules();
+    for (const StoredValueFault& fault : StoredValueFaults()) {
+        const int row = fault.table == QLatin1String("tblParameters") ? rowOf(fault.row) : 0;
+        // A value the user can mend in a window, or one no download sends, stays as it is.
+        if (row < 1 || row > m_rowsInArray || !UnchangeablePns().contains(fault.row) ||
+            !NotNonDownloadPns(fault.row)) {
+            named << fault;
+            continue;
+        }
+        const EditorRowInfo& info = m_rows.at(row - 1);
+        const QString value = info.kind == EditorRowInfo::Kind::Unit
+                                  ? ConvertCountsToUnitsPublic(info.defaultValue, info.unitKind)
+                                  : cell(PC::Default, row);
+        const QString before = cell(PC::Value, row);
+        m_matrix.setCell(PC::Value, row, value);
+        const DeviceValue device = deviceValue(row);
+        // A default that breaks the rule itself is no cure: the value stays named.
+        if (device.failed || storedRowFault(row, cell(PC::Value, row), device.text, rules)) {
+            m_matrix.setCell(PC::Value, row, before);
+            named << fault;
+            continue;
+        }
+        rows << row;
+        taken << DefaultTaken{fault, cell(PC::Value, row)};
+    }
+    if (rows.isEmpty())
+        return {};
+    try {
+        Database db = Database::open(SaveDBPath());
+        Recordset rs = db.OpenRecordset(QStringLiteral("tblParameters"));
+        db.inTransaction([&] {
+            for (int row : std::as_const(rows)) {
+                m_matrix.setCell(PC::Dirty, row, QStringLiteral("1"));
+                m_fromDefault[row - 1] = false;
+                writeRecord(rs, row, true);
+            }
+        });
+        db.Close();
+    } catch (const RuntimeError& e) {
+        // The working copy keeps the file's values, and so does the table; they stay named.
+        showError(QStringLiteral("clsEditor.SaveToDB: "), e.description());
+        ReadFromDB();
+        return {};
+    }
+    setStoredValueFaults(named);
+    setIsDirty(true);
+    setNeedsSaving(true);
+    if (m_window && m_project.session().Opened(ChildKind::Editor))
+        m_window->RefreshGrid();
+    UpdateIndexerBlockMatrices();
+    return taken;
+}
+
 QString clsPL2Editor::GetCurrentPn000Value(const QString& strValue, const QString& axis) {
     // A stored value that lost its leading zeros still has its axis digit in the same place.
     const QString value = Utility::utility()->PadHEX(strValue);
@@ -999,7 +1069,8 @@ bool clsPL2Editor::Upload() {
                 // The project's value stays, to be sent: the module holds another.
                 refused->kept = cell(PC::Value, row);
                 outOfRangeRead << *refused;
-                m_matrix.setCell(PC::Dirty, row, QStringLiteral("1"));
+                if (refused->marked)
+                    m_matrix.setCell(PC::Dirty, row, QStringLiteral("1"));
                 return rc;
             }
             m_matrix.setCell(PC::Value, row, shown);

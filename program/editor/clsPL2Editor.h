@@ -156,6 +156,9 @@ public:
     bool Upload() override;
     /// False for the parameters that are read but never downloaded.
     static bool NotNonDownloadPns(const QString& strPn);
+    /// The parameters that no window of the program lets the user change.
+    static const QStringList& UnchangeablePns();
+    QList<DefaultTaken> TakeDefaultsForUnchangeableValues() override;
     /// The stored Pn000 value with the axis digit (second from the left) replaced by `axis`;
     /// a value shorter than four characters is padded with zeros first.
     static QString GetCurrentPn000Value(const QString& strValue, const QString& axis);

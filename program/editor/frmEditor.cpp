@@ -2,6 +2,7 @@
 
 #include "device/Session.h"
 #include "device/clsPL2Pelta2.h"
+#include "editor/clsPL2Editor.h"
 #include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
@@ -52,9 +53,7 @@ const LockRule& lockRule(const QString& pn) {
         {{"Pn408"},
          ": Value can only be modified in Gain Tuning tool window",
          " can only be modified with 'Gain Tuning' window!"},
-        {{"Pn104", "Pn200", "Pn207", "Pn50A", "Pn50B", "Pn50C", "Pn50D", "Pn50E", "Pn50F", "Pn510", "Pn511",
-          "Pn512"},
-         ": Value cannot be modified by Quindalore",
+        {clsPL2Editor::UnchangeablePns(), ": Value cannot be modified by Quindalore",
          " cannot be modified by Quindalore!"},
     };
     static const LockRule none{{}, "", ""};

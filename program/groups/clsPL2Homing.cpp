@@ -264,11 +264,23 @@ bool clsPL2Homing::ReadFromDB() {
 QString clsPL2Homing::GetHomingOffset() {
     const MechanicalSystemItem* mechanical = Project().MechanicalSystem();
     const qint16 digits = mechanical ? mechanical->Resolution() : Project().Resolution();
-    // The offset is the axis's Pn81D as the group holds it, so that every way the value changes
-    // (the window, an upload, the parameter editor, this dialog) shows in the dialog too.
-    for (int row = 1; row <= iRowsInArray; ++row)
-        if (cell(PC::Pn, row) == Pn81D)
-            return Utility::utility()->ChangeIndividualResolution(cell(PC::Value, row), digits);
+    // The offset is the axis's Pn81D as the project holds it, so that every way the value changes
+    // (the window's Apply, a committed upload, the parameter editor, this dialog) shows in the
+    // dialog too; a value typed in the homing window and not applied is not the project's.
+    for (int row = 1; row <= iRowsInArray; ++row) {
+        if (cell(PC::Pn, row) != Pn81D)
+            continue;
+        Database db = Database::open(SaveDBPath());
+        Recordset rs = db.OpenRecordset(QStringLiteral("tblParameters"));
+        QString shown = cell(PC::Value, row);
+        if (findRecord(rs, Pn81D)) {
+            const QVariant value = rs.Fields(QStringLiteral("value"));
+            const QString stored = value.isNull() ? QString() : value.toString();
+            shown = stored.isEmpty() ? shownDefault(row) : storedToShown(row, stored);
+        }
+        db.Close();
+        return Utility::utility()->ChangeIndividualResolution(shown, digits);
+    }
     Database db = Database::open(SaveDBPath());
     Recordset rs = db.OpenRecordset(MiscRecords::kTable);
     QString offset;

@@ -33,8 +33,9 @@ public:
     /// refuses such an entry) among the faults the project shows when it opens.
     bool ReadFromDB() override;
 
-    /// Pn81D's value with the mechanical system's decimals; the stored "homing offset" only for a
-    /// group without a Pn81D row.
+    /// Pn81D's value as the project holds it (not an edit of the window not yet applied), with
+    /// the mechanical system's decimals; the stored "homing offset" only for a group without a
+    /// Pn81D row.
     QString GetHomingOffset() override;
     bool SetHomingOffset(const QString& strValue) override;
     /// Reads Pn81D from the device: the row (and the open window) shows it in user units, marked

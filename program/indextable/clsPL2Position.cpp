@@ -208,7 +208,7 @@ bool clsPL2Position::SaveToDB() {
     return saveToDB(false);
 }
 
-bool clsPL2Position::saveToDB(bool clearEveryMark) {
+bool clsPL2Position::saveToDB(bool afterUpload) {
     IndexConversions conv = conversions(m_project.Resolution());
     bool ok = true;
     try {
@@ -228,13 +228,13 @@ bool clsPL2Position::saveToDB(bool clearEveryMark) {
                     setField(rs, "ControllerNext", GetControllerNext(next));
                     setField(rs, "POut", m_matrix.cell(IndexColumn::POut, row));
                     writeStepNumbers(rs, row, conv);
+                    // After an upload only a step it kept in place of the module's is marked.
                     const bool marked = m_matrix.cell(IndexColumn::Dirty, row) == QLatin1String("1");
-                    setField(rs, "Dirty",
-                             marked && !clearEveryMark ? QStringLiteral("1") : QStringLiteral("0"));
+                    setField(rs, "Dirty", marked ? QStringLiteral("1") : QStringLiteral("0"));
                 } else {
                     clearStepCells(row);
                     setNullFields(rs);
-                    if (clearEveryMark)
+                    if (afterUpload)
                         setField(rs, "Dirty", QStringLiteral("0"));
                 }
                 rs.Update();
@@ -777,14 +777,22 @@ bool cellsFromDevice(const IndexTableRow& device, const IndexConversions& conv, 
 } // namespace
 
 bool clsPL2Position::Upload() {
-    const IndexConversions conv = conversions(m_project.Resolution());
+    const StepChecks checks = stepChecks();
+    setOutOfRangeValues({});
+    QList<OutOfRangeValue> notTaken;
     RowTransfer transfer(*this, RowTransfer::Upload, IndexStep::Steps);
     TableRecords::prepareUpload(transfer, m_matrix, m_window.get());
+    transfer.setBeforeComplete([this, &notTaken] {
+        setOutOfRangeValues(notTaken);
+        if (m_window)
+            m_window->PostUpload();
+        return RowTransfer::Finish::Complete;
+    });
     transfer.setYieldAfterAnnounce(true);
     try {
         return transfer.run(
             IndexColumn::Rows, [](int) { return RowTransfer::Row::sendUncounted(); },
-            [&](int row) { return uploadStep(row, conv); });
+            [&](int row) { return uploadStep(row, checks, notTaken); });
     } catch (const std::exception& e) {
         transfer.restoreTable();
         showError("clsPosition.Upload: ", e);
@@ -792,22 +800,57 @@ bool clsPL2Position::Upload() {
     }
 }
 
-ResultCode clsPL2Position::uploadStep(int row, const IndexConversions& conv) {
+ResultCode clsPL2Position::uploadStep(int row, const StepChecks& checks, QList<OutOfRangeValue>& notTaken) {
     IndexTableRow texts;
     clsPL2Pelta2* pelta2 = m_project.session().Pelta2();
     const ResultCode rc =
         pelta2 ? pelta2->readIndexTable(static_cast<qint16>(row - 1), texts) : Result::PortNotOpened;
     if (rc != Result::Success)
         return rc;
-    if (!cellsFromDevice(texts, conv, m_matrix, row)) {
+    // The project's step, kept in place of one that a download would refuse to send.
+    StepTexts project;
+    for (std::size_t i = 0; i < project.size(); ++i)
+        project[i] = m_matrix.cell(kUserFields[i].column, row);
+    const QString projectMark = m_matrix.cell(IndexColumn::Dirty, row);
+    if (!cellsFromDevice(texts, checks.conv, m_matrix, row)) {
         qCWarning(lcTransfer) << "Index step" << row - 1
                               << "cannot be read:" << QStringList(texts.begin() + 1, texts.end());
         return Result::Unsuccessful;
     }
+    // The step as a save of these cells stores it: the device texts as read, POut, Event and Loop
+    // as the cells show them.
+    StoredStep step;
+    step.index = static_cast<qint16>(row - 1);
+    for (int i = 1; i <= 8; ++i)
+        step.device[i] = texts[i].trimmed();
+    for (std::size_t i = 0; i < step.user.size(); ++i)
+        step.user[i] = m_matrix.cell(kUserFields[i].column, row);
+    for (int i : {5, 6, 7})
+        step.device[i] = step.user[i];
+    const std::optional<StoredValueFault> fault = storedStepFault(step, checks, step.user);
+    if (!fault)
+        return Result::Success;
+    // The field by the cell the user knows it by, its value as the upload would have shown it.
+    std::size_t field = 1;
+    for (std::size_t i = 1; i < std::size(kUserFields); ++i)
+        if (fault->field == QLatin1String(kUserFields[i].name) ||
+            fault->field == QLatin1String(kDeviceFields[i - 1]))
+            field = i;
+    const bool projectComplete =
+        std::all_of(project.begin() + 1, project.end(), [](const QString& t) { return !t.isEmpty(); });
+    OutOfRangeValue refused{fault->row, QLatin1String(kUserFields[field].name), step.user[field], QString(),
+                            project[field]};
+    // Only a complete step of the project is there to send; an empty one leaves the module's.
+    refused.marked = projectComplete;
+    notTaken << refused;
+    for (std::size_t i = 0; i < project.size(); ++i)
+        m_matrix.setCell(kUserFields[i].column, row, project[i]);
+    m_matrix.setCell(IndexColumn::Dirty, row, projectComplete ? QStringLiteral("1") : projectMark);
     return Result::Success;
 }
 
 void clsPL2Position::DiscardUploadedData() {
+    setOutOfRangeValues({});
     ReadFromDB();
     if (m_window) {
         m_window->PostUpload();

@@ -74,7 +74,8 @@ public:
     qint16 GetNumberOfNewRows() override;
     bool Upload() override;
     /// The window takes the upload over; with `bState` the table is saved as the project's, every
-    /// record's mark cleared (the device holds it), NeedsSaving set and IsDirty cleared.
+    /// record's mark cleared (the device holds it) but for the steps the upload kept in place of
+    /// the module's, NeedsSaving set and IsDirty cleared (unless a kept step is to be sent).
     void CommitUploadedData(bool bState) override;
     void DiscardUploadedData() override;
 
@@ -106,7 +107,8 @@ private:
     void onChangeCanceled();
     void onWindowClosed();
 
-    bool saveToDB(bool clearEveryMark);
+    /// `afterUpload`: the steps left incomplete are in step with the module too.
+    bool saveToDB(bool afterUpload);
     /// A record of the table as a download read it before its first step.
     struct StoredStep;
     /// The user texts of a step in the order Label, Position, Speed, RDST, RSPD, POut, Event,
@@ -128,8 +130,9 @@ private:
     static StoredStep storedStepOf(const Recordset& rs);
     static std::vector<StoredStep> readStoredSteps(const Database& db);
     /// Reads device step `row` - 1 into matrix row `row`; a text that cannot be read fails the
-    /// step.
-    ResultCode uploadStep(int row, const IndexConversions& conv);
+    /// step. A step that a download would refuse to send leaves the row as the project holds it,
+    /// marked when it is complete, and is added to `notTaken`.
+    ResultCode uploadStep(int row, const StepChecks& checks, QList<OutOfRangeValue>& notTaken);
     Database openDatabase() const;
     IndexConversions conversions(qint16 resolution) const;
     void clearStepCells(int row);

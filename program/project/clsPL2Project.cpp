@@ -449,6 +449,10 @@ bool clsPL2Project::ReadFile() {
 }
 
 void clsPL2Project::nameStoredValueFaults() {
+    // A value no window can mend would stop every download for good: its parameter's default
+    // takes its place, named below.
+    const QList<DefaultTaken> defaults =
+        Editor() ? Editor()->TakeDefaultsForUnchangeableValues() : QList<DefaultTaken>();
     QList<StoredValueFault> faults;
     for (ProjectChild* c : childrenInOrder(*this, &ChildKindRow::readOrder)) {
         if (const auto* item = qobject_cast<const ProjectItem*>(c))
@@ -456,8 +460,8 @@ void clsPL2Project::nameStoredValueFaults() {
         else if (const auto* servoJog = qobject_cast<const ServoJogItem*>(c))
             faults << servoJog->StoredValueFaults();
     }
-    if (!faults.isEmpty())
-        MsgBox(StoredValue::openMessage(faults), vb::vbExclamation);
+    if (!faults.isEmpty() || !defaults.isEmpty())
+        MsgBox(StoredValue::openMessage(faults, defaults), vb::vbExclamation);
 }
 
 QString clsPL2Project::fileRefusal(const QString& path) const {

@@ -174,9 +174,12 @@ private:
     void readRows(const ReportContext& context) override {
         arTemp = tableOf(context.project->Position());
         const QString d = context.project->DistanceUnits();
-        // The time word is cut to its first letter ("mm/sec" prints as "mm/s").
+        // "mm/sec" prints as "mm/s" to fit the column; a speed per minute keeps its unit whole
+        // ("in/min"), since "in/m" reads as per metre.
         const QString speed = context.project->SpeedUnits();
-        const QString s = speed.size() < 2 ? QString() : speed.left(speed.size() - 2);
+        const QString s = speed.endsWith(QLatin1String("/min")) ? speed
+                          : speed.size() < 2                    ? QString()
+                                                                : speed.left(speed.size() - 2);
         setColumnCaption(QStringLiteral("lblPosition"),
                          QStringLiteral("Position(") + d + QStringLiteral(")"));
         setColumnCaption(QStringLiteral("lblSpeed"), QStringLiteral("Speed(") + s + QStringLiteral(")"));

@@ -69,6 +69,11 @@ public:
         return std::nullopt;
     }
 
+    /// The stored values named among StoredValueFaults of parameters that no window lets the user
+    /// change and a download sends: each takes its parameter's default, written to the working
+    /// copy and marked for download, and is no longer named as a fault. The values replaced.
+    virtual QList<DefaultTaken> TakeDefaultsForUnchangeableValues() { return {}; }
+
     bool Show_Editor() { return Show_(); }
     void Unload_Editor() { Unload_(); }
 

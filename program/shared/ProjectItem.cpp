@@ -3,6 +3,7 @@
 #include "shared/RowTransfer.h"
 #include "shared/ToolWindow.h"
 
+#include <algorithm>
 #include <utility>
 
 bool ProjectItem::HoldsUnsavedChanges() const {
@@ -25,7 +26,9 @@ bool ProjectItem::commitUploaded(const std::function<bool()>& save) {
     const bool neededSaving = NeedsSaving();
     const bool wasDirty = IsDirty();
     // A value the upload kept in place of the module's is still to go.
-    const bool kept = !std::exchange(m_outOfRange, {}).isEmpty();
+    const QList<OutOfRangeValue> outOfRange = std::exchange(m_outOfRange, {});
+    const bool kept = std::any_of(outOfRange.begin(), outOfRange.end(),
+                                  [](const OutOfRangeValue& value) { return value.marked; });
     setNeedsSaving(true);
     setIsDirty(kept);
     if (save())

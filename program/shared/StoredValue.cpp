@@ -3,6 +3,8 @@
 #include "platform/ErrorReporter.h"
 #include "shared/WholeNumber.h"
 
+#include <algorithm>
+
 namespace {
 constexpr qsizetype kShownLength = 40;
 constexpr int kNamedAtMost = 20;
@@ -26,7 +28,13 @@ QString OutOfRangeValue::describe() const {
     QString text = pn;
     if (!name.trimmed().isEmpty())
         text += QLatin1Char(' ') + name.trimmed();
-    text += QStringLiteral(": ") + StoredValue::shown(read) + QStringLiteral(" is outside ") + range;
+    text += QStringLiteral(": ");
+    if (read.isEmpty())
+        text += QStringLiteral("an empty value is not valid");
+    else if (range.isEmpty())
+        text += StoredValue::shown(read) + QStringLiteral(" is not valid");
+    else
+        text += StoredValue::shown(read) + QStringLiteral(" is outside ") + range;
     return text + (kept.isEmpty() ? QStringLiteral(", the project holds no value for it")
                                   : QStringLiteral(", the project keeps ") + StoredValue::shown(kept));
 }
@@ -39,22 +47,42 @@ QString shown(const QString& value) {
     return value.left(kShownLength) + QStringLiteral("... (%1 characters)").arg(value.size());
 }
 
-QString openMessage(const QList<StoredValueFault>& faults) {
-    QString text = QStringLiteral("The project file holds values that are not valid:");
-    for (qsizetype i = 0; i < faults.size() && i < kNamedAtMost; ++i)
-        text += CR + faults[i].describe();
-    if (faults.size() > kNamedAtMost)
-        text += CR + QStringLiteral("and %1 more.").arg(faults.size() - kNamedAtMost);
-    return text + CR + CR +
-           QStringLiteral("They are not sent to the controller until they are corrected in their windows.");
+QString openMessage(const QList<StoredValueFault>& faults, const QList<DefaultTaken>& defaults) {
+    QStringList parts;
+    if (!faults.isEmpty()) {
+        QString text = QStringLiteral("The project file holds values that are not valid:");
+        for (qsizetype i = 0; i < faults.size() && i < kNamedAtMost; ++i)
+            text += CR + faults[i].describe();
+        if (faults.size() > kNamedAtMost)
+            text += CR + QStringLiteral("and %1 more.").arg(faults.size() - kNamedAtMost);
+        parts << text + CR + CR +
+                     QStringLiteral(
+                         "They are not sent to the controller until they are corrected in their windows.");
+    }
+    if (!defaults.isEmpty()) {
+        QString text = QStringLiteral("The project file holds values that are not valid and that no window "
+                                      "can correct; the project takes their defaults:");
+        for (const DefaultTaken& taken : defaults)
+            text += CR + taken.fault.named() + QStringLiteral(", default ") + shown(taken.value);
+        parts << text + CR + CR +
+                     QStringLiteral("The defaults are marked for download; save the project to keep them.");
+    }
+    return parts.join(QString(CR) + CR);
 }
 
 QString outOfRangeLines(const QList<OutOfRangeValue>& values) {
     if (values.isEmpty())
         return QString();
-    QString text =
-        QStringLiteral("Values outside their parameter's range were not taken; committing keeps the "
-                       "project's values and marks them for download:");
+    // Values outside a range are named as such; a table value or an empty one by what a download
+    // would do with it.
+    const bool ranges = std::all_of(values.begin(), values.end(), [](const OutOfRangeValue& v) {
+        return !v.read.isEmpty() && !v.range.isEmpty();
+    });
+    QString text = ranges
+                       ? QStringLiteral("Values outside their parameter's range were not taken; committing "
+                                        "keeps the project's values and marks them for download:")
+                       : QStringLiteral("Values a download would refuse were not taken; committing keeps "
+                                        "the project's values and marks them for download:");
     for (qsizetype i = 0; i < values.size() && i < kNamedAtMost; ++i)
         text += CR + values[i].describe();
     if (values.size() > kNamedAtMost)

@@ -30,18 +30,31 @@ struct StoredValueFault {
     QString named() const;
 };
 
-/// A value read from the module that lies outside its parameter's range (the check a typed or
-/// stored value of the parameter meets). The upload keeps the project's own value in its place,
-/// marked for download, and the commit question names it.
+/// A value read from the module that a download would refuse to send: outside its parameter's
+/// range (the check a typed or stored value of the parameter meets), empty where a value belongs,
+/// or a table value that breaks its cell's rule. The upload keeps the project's own value in its
+/// place, marked for download, and the commit question names it.
 struct OutOfRangeValue {
-    QString pn;    ///< "Pn104"
-    QString name;  ///< "2nd Speed Loop Gain"
+    QString pn;    ///< "Pn104", or a table row: "step 1", "Jog 3"
+    QString name;  ///< "2nd Speed Loop Gain", or a table row's field: "Position"
     QString read;  ///< the value as read, in the form the user sees ("0", "0.000", a choice's number)
-    QString range; ///< "1..2000", in the same form
+    QString range; ///< "1..2000", in the same form; empty where no range says what was wrong
     QString kept;  ///< the project's value as shown; empty when the project holds none
+    /// Whether the kept value is marked for download: not for a parameter no download sends, nor
+    /// for a table row the project holds nothing of.
+    bool marked = true;
 
     /// Pn104 2nd Speed Loop Gain: 0 is outside 1..2000, the project keeps 40
+    /// Pn000 Function Selection Basic Switches: an empty value is not valid, the project keeps 0010
+    /// step 1 Position: 0 is not valid, the project holds no value for it
     QString describe() const;
+};
+
+/// A stored value that a download refuses and that no window lets the user change: the open
+/// gives the parameter its default in the project, marked for download, and names it.
+struct DefaultTaken {
+    StoredValueFault fault; ///< the value as the file holds it
+    QString value;          ///< the default the project took, as shown
 };
 
 namespace StoredValue {
@@ -62,8 +75,9 @@ private:
 /// The value as a message shows it: whole up to 40 characters, else its start and its length.
 QString shown(const QString& value);
 
-/// The one message of an open that read faults, each named on a line of its own.
-QString openMessage(const QList<StoredValueFault>& faults);
+/// The one message of an open that read faults, each named on a line of its own, and the values
+/// the open replaced by their parameter's default.
+QString openMessage(const QList<StoredValueFault>& faults, const QList<DefaultTaken>& defaults = {});
 
 /// The message of a download that met `fault`: nothing of the row was sent. `sent` names what
 /// went to the controller before it ("Index Table (stored in the controller)"), `notSent` what

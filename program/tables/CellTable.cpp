@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 // ---- layouts ----------------------------------------------------------------------------------------
 
@@ -562,15 +563,50 @@ template <class Layout> ResultCode CellTable<Layout>::uploadRow(int row) {
             return Result::Unsuccessful;
         }
     }
+    // The row as a save of the cells stores it, held to the rule a download applies: one that a
+    // download would refuse leaves the project's row, marked when it holds values to send.
+    StoredRow read;
+    read.deviceRow = static_cast<std::int16_t>(row - 1);
+    QStringList shown;
+    for (int i = 0; i < ValueCount; ++i) {
+        shown << ConvertCountsToUnits(values[i]);
+        read.counts << QString::number(values[i]);
+        read.user << shown.last();
+    }
+    if (const std::optional<StoredValueFault> fault = storedRowFault(read)) {
+        int field = 0;
+        for (int i = 0; i < ValueCount; ++i)
+            if (fault->field == QLatin1String(Layout::Values[i].userField) ||
+                fault->field == QLatin1String(Layout::Values[i].controllerField))
+                field = i;
+        bool projectComplete = true;
+        for (int i = 0; i < ValueCount; ++i)
+            projectComplete = projectComplete && !m_matrix.cell(Layout::Values[i].column, row).isEmpty();
+        OutOfRangeValue refused{fault->row, QLatin1String(Layout::Values[field].userField), shown.at(field),
+                                QString(), m_matrix.cell(Layout::Values[field].column, row)};
+        refused.marked = projectComplete;
+        m_notTaken << refused;
+        if (projectComplete)
+            m_matrix.setCell(Layout::DirtyColumn, row, kMarked);
+        return Result::Success;
+    }
     for (int i = 0; i < ValueCount; ++i)
-        m_matrix.setCell(Layout::Values[i].column, row, ConvertCountsToUnits(values[i]));
+        m_matrix.setCell(Layout::Values[i].column, row, shown.at(i));
     m_matrix.setCell(Layout::DirtyColumn, row, kInStep);
     return Result::Success;
 }
 
 template <class Layout> bool CellTable<Layout>::Upload() {
+    this->setOutOfRangeValues({});
+    m_notTaken.clear();
     RowTransfer transfer(*this, RowTransfer::Upload, Layout::Rows);
     TableRecords::prepareUpload(transfer, m_matrix, m_window.get());
+    transfer.setBeforeComplete([this] {
+        this->setOutOfRangeValues(std::exchange(m_notTaken, {}));
+        if (m_window)
+            m_window->PostUpload();
+        return RowTransfer::Finish::Complete;
+    });
     try {
         return transfer.run(
             Layout::Rows, [](int) { return RowTransfer::Row::sendUncounted(); },
@@ -590,6 +626,7 @@ template <class Layout> void CellTable<Layout>::CommitUploadedData(bool bState) 
 }
 
 template <class Layout> void CellTable<Layout>::DiscardUploadedData() {
+    this->setOutOfRangeValues({});
     ReadFromDB();
     if (m_window) {
         m_window->PostUpload();

@@ -226,6 +226,8 @@ private:
     /// The first value of a stored row that breaks its rule: the user texts as the window takes a
     /// typed cell, the counts as the program writes them.
     std::optional<StoredValueFault> storedRowFault(const StoredRow& row) const;
+    /// Reads device row `row` - 1 into matrix row `row`; a row that a download would refuse to
+    /// send leaves the project's row and is added to m_notTaken.
     ResultCode uploadRow(int row);
     /// Writes the counts and texts of complete row `row` into the current record (being edited),
     /// the counts first so that a limited value is stored limited in both fields.
@@ -237,6 +239,8 @@ private:
     WindowOwner<CellTableWindow> m_window;
     /// The rows of the last download that wait for the module's store.
     TableRecords::AcceptedRows m_accepted;
+    /// The values of the running upload that a download would refuse, in the order read.
+    QList<OutOfRangeValue> m_notTaken;
 };
 
 extern template class CellTable<ZoneLayout>;

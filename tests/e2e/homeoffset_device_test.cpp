@@ -103,6 +103,23 @@ TEST_F(HomeOffset, TheDialogShowsTheUploadedOffsetAndReturnLeavesItAlone) {
     EXPECT_EQ(offset(), QStringLiteral("12.500|12.500"));
 }
 
+// An offset typed in the homing window is not the project's until it is applied: the dialog opens
+// on what the project holds, and on the typed value once the window's OK took it.
+TEST_F(HomeOffset, TheDialogShowsTheProjectsOffsetNotOneTypedAndNotApplied) {
+    trigger("mnuToolsIndexerHoming");
+    frmProperties* homing = nullptr;
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* shown = qobject_cast<frmProperties*>(widget);
+            shown && shown->isVisible() && shown->caption() == QLatin1String("Homing Routine Configuration"))
+            homing = shown;
+    ASSERT_NE(homing, nullptr);
+    ASSERT_TRUE(
+        homing->vsFG()->enterText(rowOf(homing->vsFG(), QStringLiteral("Pn81D")), 3, QStringLiteral("3")));
+    EXPECT_EQ(dialogShows(), QStringLiteral("0.000"));
+    homing->cmdOK()->click();
+    EXPECT_EQ(dialogShows(), QStringLiteral("3.000"));
+}
+
 TEST_F(HomeOffset, EveryWayTheOffsetChangesShowsInTheDialog) {
     // The homing window's Apply.
     trigger("mnuToolsIndexerHoming");

@@ -177,12 +177,12 @@ TEST_F(StoredValues, DownloadNewStopsBeforeAnInvalidValueAndSaysWhatWasSent) {
          {QStringLiteral("UPDATE tblParameters SET Dirty = '1' WHERE pn IN ('Pn100', 'Pn103', 'Pn104', "
                          "'Pn105')"),
           {}},
-         // What an upload that took a module's 0 used to leave in a project.
-         {QStringLiteral("UPDATE tblParameters SET value = '0', ControllerValue = '0' WHERE pn = 'Pn104'"),
+         // What an upload that took a module's 7 used to leave in a project.
+         {QStringLiteral("UPDATE tblParameters SET value = '7', ControllerValue = '7' WHERE pn = 'Pn105'"),
           {}}});
     const QStringList shown = openNamed(file);
     ASSERT_EQ(shown.size(), 1) << shown.join(u'|').toStdString();
-    EXPECT_TRUE(shown[0].contains(QStringLiteral("tblParameters, Pn104, field value: \"0\"")))
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("tblParameters, Pn105, field value: \"7\"")))
         << shown[0].toStdString();
 
     goOnline();
@@ -194,9 +194,9 @@ TEST_F(StoredValues, DownloadNewStopsBeforeAnInvalidValueAndSaysWhatWasSent) {
     const QString box = texts[1];
     EXPECT_TRUE(box.startsWith(QStringLiteral(
         "clsEditor.Download: Download stopped before an invalid value was sent:\r"
-        "Pn104 2nd Speed Loop Gain holds \"0\" (tblParameters, field value).\r"
-        "Sent to the controller: Zone Table (stored in the controller); All Parameters up to Pn103.\r"
-        "Not sent: Pn104 and the rest of All Parameters; ")))
+        "Pn105 2nd Speed Loop Integral Time Constant holds \"7\" (tblParameters, field value).\r"
+        "Sent to the controller: Zone Table (stored in the controller); All Parameters up to Pn104.\r"
+        "Not sent: Pn105 and the rest of All Parameters; ")))
         << box.toStdString();
     EXPECT_TRUE(box.endsWith(QStringLiteral("; the reset of the controller."))) << box.toStdString();
     EXPECT_EQ(texts.last(), QStringLiteral("Error downloading data to controller!"));
@@ -206,8 +206,57 @@ TEST_F(StoredValues, DownloadNewStopsBeforeAnInvalidValueAndSaysWhatWasSent) {
                            [&](const QString& l) { return l.contains(QLatin1String(command)); });
     };
     EXPECT_TRUE(sent("ZONEPT31=")) << lines.join(u'|').toStdString();
-    EXPECT_TRUE(sent("PRM100=") && sent("PRM103=")) << lines.join(u'|').toStdString();
-    EXPECT_FALSE(sent("PRM104") || sent("PRM105") || sent("RES")) << lines.join(u'|').toStdString();
+    EXPECT_TRUE(sent("PRM100=") && sent("PRM103=") && sent("PRM104=")) << lines.join(u'|').toStdString();
+    EXPECT_FALSE(sent("PRM105") || sent("RES")) << lines.join(u'|').toStdString();
+}
+
+// A stored value a download refuses and no window can change (Pn104 = 0, as uploads used to store
+// it) would stop every download for good: the open names it and gives the project the parameter's
+// default, marked, so Download All goes through. Pn50A, which no download sends, stays named as
+// stored.
+TEST_F(StoredValues, AValueNoWindowCanMendTakesItsDefaultAtTheOpen) {
+    newProject(QStringLiteral("Other"));
+    editFile(
+        {{QStringLiteral("UPDATE tblParameters SET Dirty = '0'"), {}},
+         {QStringLiteral("UPDATE tblParameters SET value = '0', ControllerValue = '0' WHERE pn = 'Pn104'"),
+          {}},
+         {QStringLiteral("UPDATE tblParameters SET value = 'XYZ' WHERE pn = 'Pn50A'"), {}}});
+    const QStringList shown = openNamed(file);
+    ASSERT_EQ(shown.size(), 1) << shown.join(u'|').toStdString();
+    EXPECT_EQ(shown[0],
+              kOpenHeading +
+                  QStringLiteral(
+                      "\rtblParameters, Pn50A, field value: \"XYZ\"\r\r"
+                      "They are not sent to the controller until they are corrected in their "
+                      "windows.\r\r"
+                      "The project file holds values that are not valid and that no window can "
+                      "correct; the project takes their defaults:\r"
+                      "Pn104 2nd Speed Loop Gain holds \"0\" (tblParameters, field value), default 40\r\r"
+                      "The defaults are marked for download; save the project to keep them."));
+    clsPL2Project* project = w->state().CurrentProject();
+    ASSERT_NE(project, nullptr);
+    EXPECT_EQ(project->Editor()->GetParameterValue(QStringLiteral("Pn104")), QStringLiteral("40"));
+    EXPECT_TRUE(project->ProjectNeedsSaving());
+    const auto pn104 = [project] {
+        Database db = Database::open(project->ProjectDatabasePath());
+        Recordset rs = db.OpenRecordset(QStringLiteral("tblParameters"));
+        QStringList fields;
+        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+            if (rs.text(QStringLiteral("pn")) == QLatin1String("Pn104"))
+                fields << rs.text(QStringLiteral("value")) << rs.text(QStringLiteral("ControllerValue"))
+                       << rs.text(QStringLiteral("Dirty"));
+        return fields;
+    };
+    EXPECT_EQ(pn104(), (QStringList{"40", "40", "1"}));
+
+    goOnline();
+    script.answer(vb::vbOK);
+    script.acceptAll();
+    w->menus().menuItem(QStringLiteral("mnuToolsDownloadAll"))->trigger();
+    const QStringList texts = script.texts();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Download All complete!"))) << texts.join(u'|').toStdString();
+    EXPECT_EQ(host.engine().parameter(QStringLiteral("104")), QStringLiteral("40"));
+    EXPECT_EQ(pn104(), (QStringList{"40", "40", "0"}));
 }
 
 // The parameter groups' own downloads ask the same question before a row: the gain tuning

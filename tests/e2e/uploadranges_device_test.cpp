@@ -268,3 +268,144 @@ TEST_F(UploadRanges, AModuleWithoutARecordGetsTheProjectsRecordAndGearRatio) {
 }
 
 } // namespace
+
+namespace {
+
+const QString kRefusedHeading =
+    QStringLiteral("Values a download would refuse were not taken; committing keeps the project's values "
+                   "and marks them for download:");
+
+/// The fields of a module step, 1..8 (POST .. NEXTT), and the field's text.
+void setStep(FakeQx410Engine& module, int step, const QStringList& fields) {
+    for (int field = 1; field <= fields.size(); ++field)
+        module.setIndexField(step, field, fields.at(field - 1));
+}
+
+} // namespace
+
+// A fresh module reads 0 in every field of its unused steps and jog rows. Upload All names what a
+// download would refuse, keeps the project's own (an empty step stays empty, a jog speed stays and
+// is marked), and Download All then goes through to its end.
+TEST_F(UploadRanges, ZeroStepsAndJogSpeedsOfAFreshModuleAreNamedAndDownloadAllCompletes) {
+    clsPL2Project* project = w->state().CurrentProject();
+    ASSERT_NE(project, nullptr);
+    // The module holds the project's mechanical system and gear ratio, one step and zone limits of 0.
+    for (const QString& pn : MechanicalSystemRecord::RecordPns() + QStringList{"Pn202", "Pn203"})
+        host.engine().setParameter(pn.right(3), parameter(pn, "ControllerValue"));
+    setStep(host.engine(), 0, {"A+1000", "10000", "-", "1000", "NNNNN", "IT100", "1", "END"});
+
+    const QString question = upload("mnuToolsUploadAll", vb::vbYes);
+    EXPECT_TRUE(question.contains(kRefusedHeading + u'\r')) << question.toStdString();
+    // The gains a fresh module reads as 0 come first; the rest are counted.
+    EXPECT_TRUE(
+        question.contains(QStringLiteral("Jog 0 Speed: 0.000 is not valid, the project holds no value "
+                                         "for it\r")))
+        << question.toStdString();
+    EXPECT_TRUE(question.contains(QStringLiteral(" more.\r"))) << question.toStdString();
+    EXPECT_TRUE(question.endsWith(kCommit)) << question.toStdString();
+
+    // Step 0 was taken; the others stay empty, unmarked: there is nothing of them to send.
+    const BlockMatrix steps = project->Position()->GetBlockMatrix();
+    EXPECT_EQ(steps.cell(IndexColumn::Position, 1), QStringLiteral("A+1.000"));
+    for (int row = 2; row <= IndexColumn::Rows; ++row)
+        ASSERT_TRUE(steps.cell(IndexColumn::Position, row).isEmpty()) << row;
+    // Every jog speed read 0: the project holds none, and holds none still.
+    for (int row = 1; row <= 16; ++row)
+        EXPECT_TRUE(project->Jog()->GetBlockMatrix().cell(JogColumn::Speed, row).isEmpty()) << row;
+    // A zone limit of 0 is a limit like any other.
+    EXPECT_EQ(project->Zone()->GetBlockMatrix().cell(ZoneColumn::Lower, 1), QStringLiteral("0.000"));
+
+    host.engine().clearLog();
+    const QStringList texts = download("mnuToolsDownloadAll");
+    EXPECT_TRUE(texts.contains(QStringLiteral("Download All complete!"))) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(received(QStringLiteral("RES"))) << host.engine().receivedLines().join(u'|').toStdString();
+    EXPECT_EQ(host.engine().indexField(0, 1), QStringLiteral("A+1000"));
+}
+
+// The project's complete step is kept over a module step a download would refuse, marked, and
+// Download New sends it; answered No, nothing changes.
+TEST_F(UploadRanges, AStepAndAJogSpeedTheModuleHoldsAsZeroKeepTheProjectsAndGoWithDownloadNew) {
+    clsPL2Project* project = w->state().CurrentProject();
+    ASSERT_NE(project, nullptr);
+    ASSERT_NO_FATAL_FAILURE(moduleHoldsTheProject());
+    const QString position = host.engine().indexField(5, 1);
+    const QString speed = host.engine().jogSpeed(3);
+    setStep(host.engine(), 5, {"0", "0", "0", "0", "0", "0", "0", "0"});
+    host.engine().setJogSpeed(3, QStringLiteral("0"));
+    project->setNeedsSaving(false);
+
+    const struct {
+        const char* command;
+        const char* line;
+        const char* table;
+        int row;
+    } cases[] = {
+        {"mnuToolsUploadTableIndex", "step 5 Position: 0 is not valid, the project keeps A+6.000\r",
+         "tblPosition", 6},
+        {"mnuToolsUploadTableJog", "Jog 3 Speed: 0.000 is not valid, the project keeps 40.000\r", "tblJog",
+         4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        project->setNeedsSaving(false);
+        QString question = upload(c.command, vb::vbNo);
+        EXPECT_TRUE(question.contains(kRefusedHeading + u'\r' + QLatin1String(c.line)))
+            << question.toStdString();
+        EXPECT_EQ(storedFlags(QLatin1String(c.table)).value(c.row - 1), QStringLiteral("0"));
+        EXPECT_FALSE(project->NeedsSaving());
+
+        question = upload(c.command, vb::vbYes);
+        EXPECT_TRUE(question.contains(kRefusedHeading + u'\r' + QLatin1String(c.line)))
+            << question.toStdString();
+        const QStringList flags = storedFlags(QLatin1String(c.table));
+        EXPECT_EQ(flags.count(QStringLiteral("1")), 1);
+        EXPECT_EQ(flags.value(c.row - 1), QStringLiteral("1"));
+    }
+    EXPECT_EQ(project->Position()->GetBlockMatrix().cell(IndexColumn::Position, 6),
+              QStringLiteral("A+6.000"));
+    EXPECT_EQ(project->Jog()->GetBlockMatrix().cell(JogColumn::Speed, 4), QStringLiteral("40.000"));
+
+    host.engine().clearLog();
+    const QStringList texts = download("mnuToolsDownloadNew");
+    EXPECT_TRUE(texts.contains(QStringLiteral("Download New complete!"))) << texts.join(u'|').toStdString();
+    EXPECT_EQ(host.engine().indexField(5, 1), position);
+    EXPECT_EQ(host.engine().jogSpeed(3), speed);
+    EXPECT_EQ(storedFlags(QStringLiteral("tblPosition")).count(QStringLiteral("1")), 0);
+    EXPECT_EQ(storedFlags(QStringLiteral("tblJog")).count(QStringLiteral("1")), 0);
+}
+
+// An empty hexadecimal value never empties the project's: the upload names it and keeps the
+// project's, marked where a download sends it (Pn000), unmarked where none does (Pn50E).
+TEST_F(UploadRanges, AnEmptyHexadecimalValueKeepsTheProjectsAndDownloadAllSendsIt) {
+    clsPL2Project* project = w->state().CurrentProject();
+    ASSERT_NE(project, nullptr);
+    ASSERT_NO_FATAL_FAILURE(moduleHoldsTheProject());
+    const QString pn000 = parameter(QStringLiteral("Pn000"));
+    const QString pn50E = parameter(QStringLiteral("Pn50E"));
+    const QString modulePn000 = host.engine().parameter(QStringLiteral("000"));
+    ASSERT_FALSE(pn000.isEmpty());
+    ASSERT_FALSE(pn50E.isEmpty());
+    host.engine().setParameter(QStringLiteral("000"), QString());
+    host.engine().setParameter(QStringLiteral("50E"), QString());
+
+    const QString question = upload("mnuToolsUploadParameterAll", vb::vbYes);
+    EXPECT_TRUE(question.contains(kRefusedHeading + u'\r')) << question.toStdString();
+    QStringList named;
+    for (const QString& line : question.split(u'\r'))
+        if (line.startsWith(QStringLiteral("Pn")))
+            named << line.left(5) + line.mid(line.indexOf(u':'));
+    EXPECT_EQ(named, (QStringList{"Pn000: an empty value is not valid, the project keeps " + pn000,
+                                  "Pn50E: an empty value is not valid, the project keeps " + pn50E}))
+        << question.toStdString();
+    EXPECT_EQ(parameter(QStringLiteral("Pn000")), pn000);
+    EXPECT_EQ(parameter(QStringLiteral("Pn000"), "Dirty"), QStringLiteral("1"));
+    EXPECT_EQ(parameter(QStringLiteral("Pn50E")), pn50E);
+    EXPECT_EQ(parameter(QStringLiteral("Pn50E"), "Dirty"), QStringLiteral("0"));
+    EXPECT_EQ(shownValue(*project, "Editor", QStringLiteral("Pn000")), pn000);
+
+    host.engine().clearLog();
+    const QStringList texts = download("mnuToolsDownloadAll");
+    EXPECT_TRUE(texts.contains(QStringLiteral("Download All complete!"))) << texts.join(u'|').toStdString();
+    EXPECT_EQ(host.engine().parameter(QStringLiteral("000")), modulePn000);
+    EXPECT_EQ(parameter(QStringLiteral("Pn000"), "Dirty"), QStringLiteral("0"));
+}

@@ -139,7 +139,7 @@ TEST_F(ProjectReport, TablesPrintEveryRowWithTheirUnitHeadings) {
     EXPECT_EQ(index.last().first(), "127");
     EXPECT_EQ(index.last().last(), "End");
     EXPECT_EQ(headingsOn(doc, pages.value("rptPL2Index"), "rptPL2Index"),
-              (QStringList{"Step", "Label", "Position(deg)", "Speed(deg/m)", "RDST(deg)", "RSPD(deg/m)",
+              (QStringList{"Step", "Label", "Position(deg)", "Speed(deg/min)", "RDST(deg)", "RSPD(deg/min)",
                            "POut", "Event", "Loop", "Next"}));
 
     const QList<QStringList> jog = rowsOf(doc, "rptPL2Jog");
@@ -156,12 +156,33 @@ TEST_F(ProjectReport, TablesPrintEveryRowWithTheirUnitHeadings) {
               (QStringList{"Row ID", "Lower Limit (deg)", "Upper Limit (deg)"}));
 }
 
+// Seconds are shortened to fit the column; minutes keep their unit whole, as "in/m" would read as
+// per metre.
+TEST_F(ProjectReport, TheIndexTableHeadsItsSpeedsInTheProjectsUnit) {
+    const struct {
+        const char* units;
+        const char* speed;
+        const char* rspd;
+    } cases[] = {{"mm/sec", "Speed(mm/s)", "RSPD(mm/s)"},
+                 {"in/sec", "Speed(in/s)", "RSPD(in/s)"},
+                 {"in/min", "Speed(in/min)", "RSPD(in/min)"},
+                 {"mm/min", "Speed(mm/min)", "RSPD(mm/min)"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.units);
+        sample.project.setSpeedUnits(QLatin1String(c.units));
+        const ReportDocument doc = run(sample.project, {8});
+        const QStringList headings = headingsOn(doc, titlePages(doc).value("rptPL2Index"), "rptPL2Index");
+        EXPECT_EQ(headings.value(3), QLatin1String(c.speed));
+        EXPECT_EQ(headings.value(5), QLatin1String(c.rspd));
+    }
+}
+
 TEST_F(ProjectReport, ALongSectionRepeatsItsHeadingsOnEveryFollowingPage) {
     const ReportDocument doc = run(sample.project, {8});
     ASSERT_GT(doc.pages.size(), 2);
     for (int p = 0; p < doc.pages.size(); ++p) {
         SCOPED_TRACE(p);
-        EXPECT_EQ(headingsOn(doc, p, "rptPL2Index").value(3), "Speed(deg/m)");
+        EXPECT_EQ(headingsOn(doc, p, "rptPL2Index").value(3), "Speed(deg/min)");
         // Nothing prints into the footer band.
         const int footerTop = kLetter.height() - rptPL2Main::BottomMargin - rptPL2Main::PageFooterHeight;
         for (const ReportText& t : doc.pages[p].texts)
