@@ -59,6 +59,11 @@ void showError(const QString& prefix, const QString& description) {
     MsgBox(prefix + description, vb::vbOKOnly);
 }
 
+/// The working copy refused a write for want of space (the database engine's own words).
+bool diskFull(const RuntimeError& e) {
+    return e.description().contains(QLatin1String("database or disk is full"), Qt::CaseInsensitive);
+}
+
 const QString kPendingKey = QStringLiteral("pending rigidity");
 /// The levels the window offers.
 constexpr int kRigidityLevels = 10;
@@ -228,7 +233,15 @@ bool clsPL2Tuning::SaveToDB(bool blnInStep) {
         }
         db.Close();
     } catch (const RuntimeError& e) {
-        showError(QStringLiteral("clsTuning.SaveToDB: "), e.description());
+        // In step, the values are the gains the module derived from a new rigidity level: the
+        // user is told what was lost in plain words when the project's disk is full.
+        if (blnInStep && diskFull(e))
+            MsgBox(QStringLiteral("The disk holding the project is full!") + QLatin1Char('\r') +
+                       QStringLiteral("The gain tuning values of the new rigidity setting were not stored in "
+                                      "the project."),
+                   vb::vbOKOnly | vb::vbExclamation);
+        else
+            showError(QStringLiteral("clsTuning.SaveToDB: "), e.description());
         return false;
     }
     UpdateEditorBlockMatrix();

@@ -11,6 +11,7 @@
 #include "mainwindow/MainStatusBar.h"
 #include "mainwindow/ToolWindowController.h"
 #include "mainwindow/frmMain.h"
+#include "mechanical/clsPL2MechanicalSystem.h"
 #include "platform/ErrorReporter.h"
 #include "platform/Logging.h"
 #include "platform/MessageBox.h"
@@ -19,7 +20,9 @@
 #include "project/MainModule.h"
 #include "project/clsPL2Procedure.h"
 #include "project/clsPL2Project.h"
+#include "shared/Columns.h"
 #include "shared/DeviceCodes.h"
+#include "shared/RowTransfer.h"
 #include "shared/TransferFrame.h"
 
 #include <algorithm>
@@ -160,7 +163,21 @@ void TransferController::clsProject_ItemStatus(ChildKind item, const QString& st
 }
 
 void TransferController::clsProject_DownloadComplete() {
-    m_state.UpdateStatusText(QStringLiteral("Download Complete"));
+    m_state.UpdateStatusText(levelStillToGo().isEmpty()
+                                 ? QStringLiteral("Download Complete")
+                                 : QStringLiteral("Download Complete, Rigidity Pending"));
+}
+
+QString TransferController::levelStillToGo() const {
+    // A download that sent the level ends with it no longer pending, unless the working copy
+    // refused the gains the module derived from it: the project still holds its old gains, which
+    // the next download sends before the level again.
+    const clsPL2Project* project = m_state.CurrentProject();
+    const TuningItem* tuning = project ? project->Tuning() : nullptr;
+    if (!tuning || !tuning->ChangedRigidity())
+        return {};
+    return CR + QStringLiteral("Rigidity setting %1 is still to be sent: Download New sends it.")
+                    .arg(tuning->GetRigidity());
 }
 
 void TransferController::clsProject_UploadComplete() {
@@ -185,8 +202,25 @@ void TransferController::clsProject_MechanicalSystemCheckSumFailed() {
 
 void TransferController::clsProject_MechanicalSystemNoCheckSum() {
     clsProject_ItemStatus(ChildKind::MechanicalSystem, QStringLiteral("Upload Failed"));
+    // A module that never held a record (a fresh one) says nothing of its motor: the gear ratio the
+    // project keeps was made for the project's encoder, and a download would send it as it is.
+    QString kept;
+    if (const clsPL2Project* project = m_state.CurrentProject()) {
+        const EditorItem* editor = project->Editor();
+        const auto* mechanical = dynamic_cast<const clsPL2MechanicalSystem*>(project->MechanicalSystem());
+        if (editor && mechanical)
+            kept = CR +
+                   QStringLiteral("The project keeps the encoder count %1 and the gear ratio %2/%3 "
+                                  "(Pn202/Pn203).")
+                       .arg(QString::number(mechanical->EncoderCount()),
+                            editor->GetParameterValue(QStringLiteral("Pn202")),
+                            editor->GetParameterValue(QStringLiteral("Pn203"))) +
+                   CR +
+                   QStringLiteral("Check them in Mechanical System (Get Encoder Count) before "
+                                  "downloading.");
+    }
     MsgBox(QStringLiteral("There is no mechanical system data stored in the controller!") + CR +
-               QStringLiteral("Previous mechanical system project values have been restored."),
+               QStringLiteral("Previous mechanical system project values have been restored.") + kept,
            vb::vbOKOnly | vb::vbInformation);
 }
 
@@ -407,6 +441,7 @@ void TransferController::mnuToolsDownloadAll_Click() {
 void TransferController::RunDownload(const QString& strCaption, const std::function<qint16()>& steps,
                                      const std::function<bool()>& work) {
     m_state.setStopProcedure(false);
+    RowTransfer::forgetRefusal();
     NewProcedure(0);
     m_state.Procedure()->setSteps(steps());
     ShowProcedure(strCaption, true);
@@ -422,11 +457,14 @@ void TransferController::RunDownload(const QString& strCaption, const std::funct
         // marked for Download New.
         const clsPL2Project* project = m_state.CurrentProject();
         const QStringList notSent = project ? project->NotSent() : QStringList();
-        if (notSent.isEmpty())
+        const QString level = levelStillToGo();
+        if (notSent.isEmpty() && level.isEmpty())
             MsgBox(strCaption + QStringLiteral(" complete!"), vb::vbOKOnly | vb::vbInformation);
+        else if (notSent.isEmpty())
+            MsgBox(strCaption + QStringLiteral(" complete!") + level, vb::vbOKOnly | vb::vbExclamation);
         else
             MsgBox(strCaption + QStringLiteral(" complete, except ") + notSent.join(QStringLiteral(", ")) +
-                       QLatin1Char('!'),
+                       QLatin1Char('!') + level,
                    vb::vbOKOnly | vb::vbExclamation);
         break;
     }
@@ -435,9 +473,32 @@ void TransferController::RunDownload(const QString& strCaption, const std::funct
         break;
     case TransferEnding::Failed:
         StatusFollowsFailedDownload();
-        MsgBox(QStringLiteral("Error downloading data to controller!"), vb::vbOKOnly | vb::vbExclamation);
+        MsgBox(downloadErrorText(), vb::vbOKOnly | vb::vbExclamation);
         break;
     }
+}
+
+QString TransferController::downloadErrorText() const {
+    QString text = QStringLiteral("Error downloading data to controller!");
+    const RowTransfer::Refusal& refusal = RowTransfer::lastRefusal();
+    if (refusal.row.isEmpty())
+        return text;
+    // The row by number and name, as the stop box before a value that may not be sent names it.
+    QString row = refusal.row;
+    const clsPL2Project* project = m_state.CurrentProject();
+    if (const EditorItem* editor = project ? project->Editor() : nullptr) {
+        const BlockMatrix rows = editor->GetBlockMatrix();
+        for (int r = 1; r <= rows.Rows(); ++r)
+            if (rows.value(ParameterColumn::Pn, r) == refusal.row) {
+                const QString name = rows.value(ParameterColumn::Description, r).trimmed();
+                if (!name.isEmpty())
+                    row += QLatin1Char(' ') + name;
+                break;
+            }
+    }
+    const QString reason = MainModule::ErrorText(m_state.session(), refusal.code).trimmed();
+    return text + CR + QStringLiteral("The controller refused ") + row +
+           (reason.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + reason);
 }
 
 void TransferController::StatusFollowsFailedDownload() {
@@ -492,6 +553,7 @@ void TransferController::TuningDownload() {
             return;
         AskRigidityChange();
         m_state.setStopProcedure(false);
+        RowTransfer::forgetRefusal();
         // No window: the tuning window stays in front, the status bar follows the rows.
         NewProcedure(0);
         m_state.Procedure()->setSteps(add16(tuning->RowsInArray(), 2));
@@ -504,10 +566,12 @@ void TransferController::TuningDownload() {
         m_state.setProcedure(nullptr);
         setFinished(0);
         if (ok) {
-            MsgBox(QStringLiteral("Download Tuning Parameters complete!"), vb::vbOKOnly | vb::vbInformation);
+            const QString level = levelStillToGo();
+            MsgBox(QStringLiteral("Download Tuning Parameters complete!") + level,
+                   vb::vbOKOnly | (level.isEmpty() ? vb::vbInformation : vb::vbExclamation));
         } else {
             StatusFollowsFailedDownload();
-            MsgBox(QStringLiteral("Error downloading data to controller!"), vb::vbOKOnly | vb::vbExclamation);
+            MsgBox(downloadErrorText(), vb::vbOKOnly | vb::vbExclamation);
         }
     } catch (const std::exception& e) {
         UnloadProcedureDialog();

@@ -119,6 +119,12 @@ private:
     /// message ("<caption> complete!", "<caption> terminated!" or the download error).
     void RunDownload(const QString& strCaption, const std::function<qint16()>& steps,
                      const std::function<bool()>& work);
+    /// The line a download's ending adds while a rigidity level is still to be sent (the working
+    /// copy refused the gains the module derived from it); empty otherwise.
+    QString levelStillToGo() const;
+    /// The error box of a failed download: the row the module refused, when one was, by number
+    /// and name with the module's reason.
+    QString downloadErrorText() const;
     /// After a failed download: a status text that still says complete becomes "Download Failed".
     void StatusFollowsFailedDownload();
     /// What the parts of a reset command have done to the module so far.

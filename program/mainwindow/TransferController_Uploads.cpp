@@ -15,6 +15,7 @@
 #include "platform/WaitCursor.h"
 #include "project/clsPL2Procedure.h"
 #include "project/clsPL2Project.h"
+#include "shared/RowTransfer.h"
 #include "shared/StoredValue.h"
 #include "shared/TransferFrame.h"
 
@@ -56,6 +57,23 @@ qint16 rowsOf(const ParameterGroup* group) {
 void commitEditor(P& p, bool bState) {
     if (EditorItem* editor = p.Editor())
         editor->CommitUploadedData(bState);
+}
+
+/// Runs `commit`, a commit call of `item`; false when the working copy refused the write (the item
+/// has shown why, says "Upload Failed" and shows what the project holds again).
+bool taken(ProjectItem* item, const std::function<void()>& commit) {
+    if (!item) {
+        commit();
+        return true;
+    }
+    bool refused = false;
+    const QString failed = RowTransfer::statusText(RowTransfer::Upload, RowTransfer::Ending::Failed);
+    const QMetaObject::Connection watch =
+        QObject::connect(item, &ProjectChild::statusChanged,
+                         [&](ChildKind, const QString& status) { refused = refused || status == failed; });
+    const auto stopWatching = qScopeGuard([&watch] { QObject::disconnect(watch); });
+    commit();
+    return !refused;
 }
 
 /// The parameter editor's commit with True after a multi-item upload; when the mechanical system
@@ -107,7 +125,8 @@ struct TransferController::SingleUpload {
     std::function<qint16(P&)> steps;
     QString title;
     QString success;
-    std::function<void(P&)> commit;
+    /// The commit calls; false when the working copy refused them and nothing was committed.
+    std::function<bool(P&)> commit;
     QString failure;
     QString termination;
     QString key;
@@ -247,7 +266,10 @@ TransferController::SingleUpload singleUpload(const ChildKindRow& row) {
             QStringLiteral("Existing %1 table data will be overwritten with hardware data").arg(n),
             QLatin1String(kConverted)};
         u.steps = [kind](P&) { return tableRowCount(kind); };
-        u.commit = [kind](P& p) { required(itemOf(p, kind), "table")->CommitUploadedData(true); };
+        u.commit = [kind](P& p) {
+            ProjectItem* table = required(itemOf(p, kind), "table");
+            return taken(table, [table] { table->CommitUploadedData(true); });
+        };
         return u;
     }
     const QString existing = QStringLiteral("Existing %1 data will be overwritten with hardware data").arg(n);
@@ -266,8 +288,17 @@ TransferController::SingleUpload singleUpload(const ChildKindRow& row) {
         return rowsOf(dynamic_cast<ParameterGroup*>(itemOf(p, kind)));
     };
     u.commit = [kind, mechanical, n](P& p) {
-        commitEditor(p, mechanical);
-        required(itemOf(p, kind), n)->CommitUploadedData(true);
+        // The mechanical system's values are in the editor's table as well: when the working copy
+        // refuses the editor's, the mechanical system keeps the project's values too, and says so.
+        if (!taken(p.Editor(), [&p, mechanical] { commitEditor(p, mechanical); })) {
+            if (ProjectItem* item = itemOf(p, kind))
+                item->DiscardUploadedData();
+            return false;
+        }
+        ProjectItem* item = required(itemOf(p, kind), n);
+        // Refused after the editor's, it names itself; the editor's values were committed.
+        const bool groupTaken = taken(item, [item] { item->CommitUploadedData(true); });
+        return groupTaken || mechanical;
     };
     return u;
 }
@@ -408,10 +439,18 @@ bool TransferController::SingleUploadRun(const SingleUpload& u, clsPL2Project& p
     }
     switch (EndTransfer(ok)) {
     case TransferEnding::Complete:
-        if (AskCommit(u.success, item->OutOfRangeValues()))
-            Commit(project, [&] { u.commit(project); });
-        else
+        if (AskCommit(u.success, item->OutOfRangeValues())) {
+            bool committed = true;
+            Commit(project, [&] { committed = u.commit(project); });
+            if (!committed) {
+                // The status names the item the command uploaded, whichever write was refused.
+                clsProject_ItemStatus(
+                    item->kind(), RowTransfer::statusText(RowTransfer::Upload, RowTransfer::Ending::Failed));
+                report(kNothingCommitted);
+            }
+        } else {
             item->DiscardUploadedData();
+        }
         return true;
     case TransferEnding::Terminated:
         report(u.termination);

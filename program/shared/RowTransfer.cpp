@@ -6,6 +6,22 @@
 #include "shared/ProjectItem.h"
 #include "shared/StoredValue.h"
 
+namespace {
+/// The program runs its transfers one at a time, on the user-interface thread.
+RowTransfer::Refusal& refusal() {
+    static RowTransfer::Refusal last;
+    return last;
+}
+} // namespace
+
+const RowTransfer::Refusal& RowTransfer::lastRefusal() {
+    return refusal();
+}
+
+void RowTransfer::forgetRefusal() {
+    refusal() = {};
+}
+
 RowTransfer::RowTransfer(ProjectItem& item, Direction direction, qint16 total)
     : m_item(item), m_direction(direction), m_total(total) {}
 
@@ -71,6 +87,8 @@ bool RowTransfer::run(int rows, const Plan& plan, const Exchange& exchange) {
     m_ending = Ending::NotRun;
     m_stoppedAtRow = 0;
     m_failure = Result::Success;
+    if (m_direction == Download)
+        refusal() = {};
     m_count = 0;
     m_accepted = 0;
     m_lastAccepted = 0;
@@ -116,6 +134,8 @@ bool RowTransfer::run(int rows, const Plan& plan, const Exchange& exchange) {
         }
         if (rc != Result::Success) {
             m_failure = rc;
+            if (m_direction == Download && Result::isDeviceError(rc) && m_rowName)
+                refusal() = {m_rowName(row), rc};
             return end(Ending::Failed, row);
         }
         ++m_accepted;

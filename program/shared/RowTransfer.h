@@ -186,6 +186,17 @@ public:
     /// The status words of a direction: "Download Complete", "Upload Terminated", ...
     static QString statusText(Direction direction, Ending ending);
 
+    /// A row whose write the module refused with an error code of its own.
+    struct Refusal {
+        QString row; ///< as the item names its rows ("Pn801")
+        ResultCode code = Result::Success;
+    };
+    /// The refusal that ended the last download run, when its rows have names; empty otherwise
+    /// (every download run starts by forgetting it). The command that started the download names
+    /// the row in its error box.
+    static const Refusal& lastRefusal();
+    static void forgetRefusal();
+
 private:
     bool stopRequested() const;
     void announce(qint16 current);

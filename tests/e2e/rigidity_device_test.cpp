@@ -29,6 +29,11 @@ const QString kGainsQuestion = QStringLiteral(
     "Rigidity setting changed successfully.\rDo you wish to update Gain Tuning parameter values?");
 const QString kNothingNew = QStringLiteral(
     "No new changes have been committed!\rNew items must be changed and committed before download!");
+const QString kGainsNotStored =
+    QStringLiteral("The disk holding the project is full!\rThe gain tuning values of the new rigidity "
+                   "setting were not stored in the project.");
+const QString kLevelStillToGo =
+    QStringLiteral("\rRigidity setting 7 is still to be sent: Download New sends it.");
 
 class Rigidity : public RunningProgram {
 protected:
@@ -289,7 +294,7 @@ TEST_F(Rigidity, GainsTheWorkingCopyRefusesLeaveTheLevelPending) {
         const QStringList texts = script.texts();
         if (!full && texts.contains(kGainsQuestion))
             full.emplace(project().ProjectDatabasePath(), "tblParameters");
-        else if (full && statusAfterCommit.isEmpty() && texts.last().contains(QStringLiteral("disk is full")))
+        else if (full && statusAfterCommit.isEmpty() && texts.last() == kGainsNotStored)
             statusAfterCommit = w->sbStatusBar()->panelText(1);
         QCoreApplication::processEvents();
     });
@@ -301,11 +306,15 @@ TEST_F(Rigidity, GainsTheWorkingCopyRefusesLeaveTheLevelPending) {
         trigger("mnuToolsDownloadNew");
     }
     QStringList texts = shownSinceLastLook();
-    EXPECT_TRUE(texts.contains(kGainsQuestion)) << texts.join(u'|').toStdString();
-    EXPECT_TRUE(texts.join(u'|').contains(QStringLiteral("clsTuning.SaveToDB: ")))
+    // The question, the full disk in the user's words, and an ending that says the level is to go.
+    ASSERT_GE(texts.size(), 3) << texts.join(u'|').toStdString();
+    EXPECT_EQ(texts.mid(texts.size() - 3),
+              (QStringList{kGainsQuestion, kGainsNotStored,
+                           QStringLiteral("Download New complete!") + kLevelStillToGo}))
         << texts.join(u'|').toStdString();
     EXPECT_EQ(statusAfterCommit, QStringLiteral("System Status: Tuning Parameters Upload Failed"));
-    EXPECT_FALSE(w->sbStatusBar()->panelText(1).endsWith(QStringLiteral("Upload Complete")));
+    EXPECT_EQ(w->sbStatusBar()->panelText(1),
+              QStringLiteral("System Status: Download Complete, Rigidity Pending"));
 
     EXPECT_EQ(project().Editor()->GetParameterValue(QStringLiteral("Pn100")), oldPn100);
     EXPECT_EQ(record(QStringLiteral("Pn100")), oldRecord);
@@ -332,6 +341,45 @@ TEST_F(Rigidity, GainsTheWorkingCopyRefusesLeaveTheLevelPending) {
     EXPECT_FALSE(project().Tuning()->ChangedRigidity());
     trigger("mnuToolsDownloadNew");
     EXPECT_EQ(shownSinceLastLook(), QStringList{kNothingNew});
+}
+
+// The same full disk during Download All: every row and the reset went through, and the ending says
+// so, with the level that is still to go; the next Download New sends it and ends plainly.
+TEST_F(Rigidity, DownloadAllWhoseGainsTheWorkingCopyRefusesEndsWithTheLevelStillToGo) {
+    script.acceptAll();
+    newProject(QStringLiteral("Axis1"));
+    ASSERT_NO_FATAL_FAILURE(inTuningWindow(chooseLevel7));
+    goOnline();
+    shownSinceLastLook();
+    std::optional<WorkingCopy::FullTable> full;
+    Yield::setHook([&] {
+        if (!full && script.texts().contains(kGainsQuestion))
+            full.emplace(project().ProjectDatabasePath(), "tblParameters");
+        QCoreApplication::processEvents();
+    });
+    {
+        const auto restore = qScopeGuard([&] {
+            Yield::setHook({});
+            full.reset();
+        });
+        downloadAll();
+    }
+    // (The line follows the template's serial rate after the reset, and says so before the end.)
+    const QStringList texts = shownSinceLastLook();
+    const qsizetype asked = texts.indexOf(kGainsQuestion);
+    ASSERT_GE(asked, 0) << texts.join(u'|').toStdString();
+    EXPECT_EQ(texts.value(asked + 1), kGainsNotStored) << texts.join(u'|').toStdString();
+    EXPECT_EQ(texts.last(), QStringLiteral("Download All complete!") + kLevelStillToGo)
+        << texts.join(u'|').toStdString();
+    EXPECT_EQ(host.engine().receivedLines().count(QStringLiteral("0RES")), 1);
+    EXPECT_TRUE(project().Tuning()->ChangedRigidity());
+
+    // Taken this time, the level is sent and the ending is plain again.
+    host.engine().clearLog();
+    const QStringList again = download("mnuToolsDownloadNew");
+    EXPECT_EQ(again.last(), QStringLiteral("Download New complete!")) << again.join(u'|').toStdString();
+    EXPECT_TRUE(host.engine().receivedLines().contains(QStringLiteral("0STIFF7")));
+    EXPECT_FALSE(project().Tuning()->ChangedRigidity());
 }
 
 // "---->" in the inertia ratio window: the ratio the module stored into Pn103 is the project's, in

@@ -192,7 +192,9 @@ TEST_F(DownloadsOnTheDevice, AStepAfterTheRowsThatFailsLeavesNoCompleteStatus) {
     ScriptedMessages script;
     script.answer(vb::vbOK).answer(vb::vbOK);
     w.transfers().mnuToolsDownloadAll_Click();
-    EXPECT_EQ(script.texts().last(), QStringLiteral("Error downloading data to controller!"));
+    EXPECT_TRUE(script.texts().last().startsWith(
+        QStringLiteral("Error downloading data to controller!\rThe controller refused Pn100 ")))
+        << script.texts().last().toStdString();
     EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: All Parameters Download Failed"));
 }
 
