@@ -181,45 +181,45 @@ ResultCode clsPL2Pelta2::reconnect(std::int32_t startBaud) {
 
 namespace {
 /// What the module may have lost to a reset command that gave `result`. Only a device error code
-/// says that the module did not act on it, and a command that never left (the port closed, another
-/// exchange running) did not reach it; a reply lost on the way says nothing either way.
-clsPL2Pelta2::ResetOutcome outcomeOf(ResultCode result, bool portWasOpen) {
+/// says that the module did not act on it, and a command that never left (the port closed or the
+/// line gone before the command was written, another exchange running) did not reach it; a reply
+/// lost on the way says nothing either way.
+clsPL2Pelta2::ResetOutcome outcomeOf(ResultCode result) {
     if (result == Result::Success)
         return clsPL2Pelta2::ResetOutcome::Cleared;
-    if (Result::isDeviceError(result) || !portWasOpen || result == Result::Busy)
+    if (Result::isDeviceError(result) || result == Result::PortNotOpened || result == Result::Busy)
         return clsPL2Pelta2::ResetOutcome::Untouched;
     return clsPL2Pelta2::ResetOutcome::Unknown;
 }
 } // namespace
 
-ResultCode clsPL2Pelta2::ResetDefaults(std::int32_t eItem) {
-    m_lastReset = ResetOutcome::Untouched;
-    return raising("ResetDefaults", [&]() -> ResultCode {
-        if (eItem != AlarmReset && eItem != ParameterInit && eItem != JogTableInit &&
-            eItem != IndexTableInit && eItem != ZoneTableInit)
-            return Result::Success;
+clsPL2Pelta2::ResetAnswer clsPL2Pelta2::ResetDefaults(std::int32_t eItem) {
+    ResetAnswer answer;
+    if (eItem != AlarmReset && eItem != ParameterInit && eItem != JogTableInit && eItem != IndexTableInit &&
+        eItem != ZoneTableInit)
+        return answer;
+    try {
         const QString name = GetResetType(static_cast<std::int16_t>(eItem));
         emit ResetStatus(name, QStringLiteral("Start"));
-        // From here on an unexpected error leaves the module's state unknown.
-        m_lastReset = ResetOutcome::Unknown;
-        const bool portWasOpen = clsSerialComm->port() && clsSerialComm->port()->portOpen();
-        ResultCode result = Result::Success;
         if (eItem == ParameterInit) {
-            result = clsSerialComm->peltaSimpleCommand(ParameterInit);
-            m_lastReset = outcomeOf(result, portWasOpen);
-            if (result == Result::Success)
-                result = clsSerialComm->peltaSimpleCommand(HardwareReset);
+            answer.result = clsSerialComm->peltaSimpleCommand(ParameterInit);
+            answer.outcome = outcomeOf(answer.result);
+            if (answer.result == Result::Success)
+                answer.result = clsSerialComm->peltaSimpleCommand(HardwareReset);
             // The reset restarts the module with its factory rate; find it again from 9600 baud.
-            if (result == Result::Success)
-                result = reconnect(9600);
+            if (answer.result == Result::Success)
+                answer.result = reconnect(9600);
         } else {
-            result = clsSerialComm->peltaSimpleCommand(eItem);
-            m_lastReset = outcomeOf(result, portWasOpen);
+            answer.result = clsSerialComm->peltaSimpleCommand(eItem);
+            answer.outcome = outcomeOf(answer.result);
         }
-        emit ResetStatus(name,
-                         result == Result::Success ? QStringLiteral("Complete") : QStringLiteral("Failed"));
-        return result;
-    });
+        emit ResetStatus(name, answer.result == Result::Success ? QStringLiteral("Complete")
+                                                                : QStringLiteral("Failed"));
+        return answer;
+    } catch (...) {
+        emit CommunicationDown();
+        throw;
+    }
 }
 
 QString clsPL2Pelta2::ErrorMessages(std::int16_t iNegativeIndex) const {

@@ -52,19 +52,24 @@ public:
     ResultCode ResetHardware();
     /// 7, 8 or 9 (jog, index, zone table store); any other value sends nothing and returns 0.
     ResultCode SaveTablesToMemory(std::int32_t eItem);
-    /// Resets a group to factory values: 0 current alarm, 4 jog, 5 index, 6 zone table, 3 all
-    /// parameters (then hardware reset and reconnection from 9600 baud). Raises ResetStatus
-    /// "Start" and then "Complete" or "Failed"; any other item does nothing and returns 0.
-    ResultCode ResetDefaults(std::int32_t eItem);
     /// What the module may have lost to a reset command.
     enum class ResetOutcome {
         Untouched, ///< the module refused the command (a device error code), or it never left
         Unknown,   ///< its answer went astray (time-out, wrong echo, link lost) or an error ended it
         Cleared,   ///< the module took the command
     };
-    /// The outcome of the last ResetDefaults. A reset of the parameters counts as Cleared once the
-    /// module took "PRMINIT", whatever the hardware reset and the reconnection after it give.
-    ResetOutcome LastResetOutcome() const { return m_lastReset; }
+    /// The answer of ResetDefaults: the device's result and what the module may have lost. A reset
+    /// of the parameters counts as Cleared once the module took "PRMINIT", whatever the hardware
+    /// reset and the reconnection after it give.
+    struct ResetAnswer {
+        ResultCode result = Result::Success;
+        ResetOutcome outcome = ResetOutcome::Untouched;
+    };
+    /// Resets a group to factory values: 0 current alarm, 4 jog, 5 index, 6 zone table, 3 all
+    /// parameters (then hardware reset and reconnection from 9600 baud). Raises ResetStatus
+    /// "Start" and then "Complete" or "Failed"; any other item does nothing and answers 0,
+    /// Untouched.
+    ResetAnswer ResetDefaults(std::int32_t eItem);
 
     /// The link text of a code 0..-8.
     QString ErrorMessages(std::int16_t iNegativeIndex) const;
@@ -214,5 +219,4 @@ private:
     QString strMotorType;
     QString strMotorSize;
     QString strEncoderInfo;
-    ResetOutcome m_lastReset = ResetOutcome::Untouched;
 };

@@ -818,12 +818,13 @@ bool clsPL2Editor::ModuleWasReset() {
                 rows << row;
                 return true;
             });
-        // The shown marks follow the file.
+        // The shown marks follow the records, also when the file refused them.
         for (int row : std::as_const(rows))
             m_matrix.setCell(PC::Dirty, row, QStringLiteral("1"));
         marks.applyTo(*this);
         return true;
     } catch (const RuntimeError& e) {
+        TableRecords::resetMarksOwed(*this);
         showError(QStringLiteral("clsEditor.ModuleWasReset: "), e.description());
         return false;
     }
@@ -1002,6 +1003,9 @@ bool clsPL2Editor::Download(bool blnOverRide) {
         rs.Close();
         db.Close();
         return sent;
+    } catch (const StoredValue::Refused&) {
+        // The caller composes the stop box: it knows what went before this data set.
+        throw;
     } catch (const RuntimeError& e) {
         showError(QStringLiteral("clsEditor.Download: "), e.description());
     }

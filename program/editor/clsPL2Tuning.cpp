@@ -367,6 +367,9 @@ bool clsPL2Tuning::Download(bool blnOverRide) {
         if (sent && rigiditySent)
             emit RigidityChanged();
         return sent;
+    } catch (const StoredValue::Refused&) {
+        // The caller composes the stop box: it knows what went before this data set.
+        throw;
     } catch (const RuntimeError& e) {
         showError(QStringLiteral("clsTuning.Download: "), e.description());
     }

@@ -359,6 +359,9 @@ bool PropertyGroupFrame::download() {
                               : Result::PortNotOpened;
             });
         return complete;
+    } catch (const StoredValue::Refused&) {
+        // The caller composes the stop box: it knows what went before this data set.
+        throw;
     } catch (const RuntimeError& e) {
         MsgBox(errorPrefix("Download") + e.description(), vb::vbOKOnly);
     }

@@ -462,13 +462,14 @@ bool clsPL2Position::ModuleWasReset() {
         const TableRecords::ResetMarks marks = TableRecords::markSendableRecords(
             DatabasePath(), kTable, QStringLiteral("ID"),
             [&deviceFields](const Recordset& rs) { return TableRecords::holdsAll(rs, deviceFields); });
-        // The shown marks follow the file.
+        // The shown marks follow the records, also when the file refused them.
         for (int row : marks.sendable)
             if (row <= IndexColumn::Rows)
                 m_matrix.setCell(IndexColumn::Dirty, row, QStringLiteral("1"));
         marks.applyTo(*this);
         return true;
     } catch (const std::exception& e) {
+        TableRecords::resetMarksOwed(*this);
         showError("clsPosition.ModuleWasReset: ", e);
         return false;
     }
@@ -731,6 +732,9 @@ bool clsPL2Position::Download(bool blnOverRide) {
         };
         return TableRecords::downloadRecords(*this, records, blnOverRide, m_matrix, IndexColumn::Dirty,
                                              IndexStep::Steps, m_accepted, send, inStep);
+    } catch (const StoredValue::Refused&) {
+        // The caller composes the stop box: it knows what went before this data set.
+        throw;
     } catch (const std::exception& e) {
         showError("clsPosition.Download: ", e);
         return false;

@@ -446,8 +446,17 @@ void TransferController::RunDownload(const QString& strCaption, const std::funct
     m_state.Procedure()->setSteps(steps());
     ShowProcedure(strCaption, true);
     bool ok = false;
+    bool resetUnanswered = false;
     {
         WaitCursor wait;
+        // Heard only while this download runs, also when it ends in an error.
+        struct Listening {
+            QMetaObject::Connection connection;
+            ~Listening() { QObject::disconnect(connection); }
+        } unanswered;
+        if (clsPL2Project* project = m_state.CurrentProject())
+            unanswered.connection = connect(project, &clsPL2Project::ControllerResetUnanswered, this,
+                                            [&resetUnanswered] { resetUnanswered = true; });
         ok = work();
     }
     switch (EndTransfer(ok)) {
@@ -473,7 +482,12 @@ void TransferController::RunDownload(const QString& strCaption, const std::funct
         break;
     case TransferEnding::Failed:
         StatusFollowsFailedDownload();
-        MsgBox(downloadErrorText(), vb::vbOKOnly | vb::vbExclamation);
+        MsgBox(downloadErrorText() +
+                   (resetUnanswered
+                        ? CR + QStringLiteral("Every row and store went through; the reset of the "
+                                              "controller did not answer in time.")
+                        : QString()),
+               vb::vbOKOnly | vb::vbExclamation);
         break;
     }
 }
@@ -561,7 +575,7 @@ void TransferController::TuningDownload() {
         bool ok = false;
         {
             WaitCursor wait;
-            ok = tuning->Download(false);
+            ok = project->DownloadItem(ChildKind::Tuning);
         }
         m_state.setProcedure(nullptr);
         setFinished(0);
@@ -583,8 +597,9 @@ void TransferController::TuningDownload() {
 // ---- factory resets -----------------------------------------------------------------------------
 
 struct TransferController::ResetsDone {
-    QStringList cleared; ///< the parts the module took, by their reset names
-    QString perhaps;     ///< the part whose answer went astray
+    QStringList cleared;    ///< the parts the module took, by their reset names
+    QString perhaps;        ///< the part whose answer went astray
+    QStringList unrecorded; ///< the parts whose marks the project's working copy refused
 
     /// The lines that follow a failed reset's error box: what the module has lost all the same.
     QString text() const {
@@ -596,7 +611,16 @@ struct TransferController::ResetsDone {
             lines += CR + perhaps +
                      (cleared.isEmpty() ? QStringLiteral(" may have been reset.")
                                         : QStringLiteral(" may have been reset as well."));
-        return lines;
+        return lines + unrecordedText();
+    }
+    /// The lines that say the project could not record what the module lost; empty when it did.
+    QString unrecordedText() const {
+        if (unrecorded.isEmpty())
+            return QString();
+        return CR + QStringLiteral("The project could not record what the reset cleared: ") +
+               unrecorded.join(QStringLiteral(", ")) + QLatin1Char('.') + CR +
+               QStringLiteral("Download New sends it while the project is open; save the project once it "
+                              "can be written.");
     }
 };
 
@@ -615,10 +639,10 @@ ResultCode TransferController::ResetPart(qint32 lngCode, ResetsDone& done) {
     clsPL2Pelta2* pelta2 = m_state.Pelta2();
     if (!pelta2)
         return Result::PortNotOpened;
-    // Only a refusal leaves the module's data known to be as it was: after a lost answer the
-    // module may hold factory data, and an unneeded mark only sends the data again.
-    const auto record = [&] {
-        const clsPL2Pelta2::ResetOutcome outcome = pelta2->LastResetOutcome();
+    // Only a refusal, or a command that never left, leaves the module's data known to be as it
+    // was: after a lost answer the module may hold factory data, and an unneeded mark only sends
+    // the data again.
+    const auto record = [&](clsPL2Pelta2::ResetOutcome outcome) {
         if (outcome == clsPL2Pelta2::ResetOutcome::Untouched)
             return;
         const QString name = clsPL2Pelta2::GetResetType(static_cast<qint16>(lngCode));
@@ -626,17 +650,28 @@ ResultCode TransferController::ResetPart(qint32 lngCode, ResetsDone& done) {
             done.cleared << name;
         else
             done.perhaps = name;
-        ProjectLacks(lngCode);
+        if (!MarkClearedForDownload(lngCode))
+            done.unrecorded << name;
     };
-    ResultCode result = Result::Success;
+    clsPL2Pelta2::ResetAnswer answer;
     try {
-        result = pelta2->ResetDefaults(lngCode);
+        answer = pelta2->ResetDefaults(lngCode);
     } catch (...) {
-        record();
+        record(clsPL2Pelta2::ResetOutcome::Unknown);
         throw;
     }
-    record();
-    return result;
+    record(answer.outcome);
+    return answer.result;
+}
+
+void TransferController::ResetNotRecorded(const ResetsDone& done) {
+    if (done.unrecorded.isEmpty())
+        return;
+    // The module took the reset; "Complete" would say the project knows it too.
+    m_state.UpdateStatusText(QStringLiteral("Reset Defaults Not Recorded in Project"));
+    MsgBox(QStringLiteral("The controller was reset to factory defaults: ") +
+               done.cleared.join(QStringLiteral(", ")) + QLatin1Char('.') + done.unrecordedText(),
+           vb::vbOKOnly | vb::vbExclamation);
 }
 
 TransferController::TransferEnding TransferController::ResetParts(const QString& strCaption,
@@ -699,10 +734,12 @@ void TransferController::mnuToolsResetDefaultsAll_Click() {
     switch (ResetParts(QStringLiteral("Reset All Defaults"),
                        {IndexTableInit, JogTableInit, ZoneTableInit, ParameterInit}, lngResult, done)) {
     case TransferEnding::Complete:
+        ResetNotRecorded(done);
         OfferServoOn();
         break;
     case TransferEnding::Terminated:
-        MsgBox(QStringLiteral("Reset All Defaults terminated!"), vb::vbOKOnly | vb::vbInformation);
+        MsgBox(QStringLiteral("Reset All Defaults terminated!") + done.unrecordedText(),
+               vb::vbOKOnly | vb::vbInformation);
         break;
     case TransferEnding::Failed:
         // The error box of DisplayError, followed by what the module lost all the same.
@@ -734,6 +771,7 @@ void TransferController::mnuToolsResetParametersAll_Click() {
                vb::vbOKOnly | vb::vbExclamation);
         return;
     }
+    ResetNotRecorded(done);
     OfferServoOn();
 }
 
@@ -751,9 +789,11 @@ void TransferController::mnuToolsResetTablesAll_Click() {
     switch (ResetParts(QStringLiteral("Reset All Tables"), {IndexTableInit, JogTableInit, ZoneTableInit},
                        lngResult, done)) {
     case TransferEnding::Complete:
+        ResetNotRecorded(done);
         break;
     case TransferEnding::Terminated:
-        MsgBox(QStringLiteral("Reset All Table Defaults terminated!"), vb::vbOKOnly | vb::vbInformation);
+        MsgBox(QStringLiteral("Reset All Table Defaults terminated!") + done.unrecordedText(),
+               vb::vbOKOnly | vb::vbInformation);
         break;
     case TransferEnding::Failed:
         MsgBox(QStringLiteral("Error resetting tables to factory default values!") + done.text(),
@@ -778,16 +818,19 @@ void TransferController::ResetOneTable(qint32 lngCode, const QString& strTable) 
         WaitCursor wait;
         lngResult = ResetPart(lngCode, done);
     }
-    // Success shows no box: the status bar keeps the device object's "Complete".
+    // Success shows no box, unless the project could not record it: the status bar keeps the
+    // device object's "Complete".
     if (lngResult != Result::Success)
         MsgBox(QStringLiteral("Error resetting %1 table to factory default values!").arg(strTable.toLower()) +
                    done.text(),
                vb::vbOKOnly | vb::vbExclamation);
+    else
+        ResetNotRecorded(done);
 }
 
-void TransferController::ProjectLacks(qint32 lngCode) {
-    if (clsPL2Project* project = m_state.CurrentProject())
-        project->ModuleWasReset(lngCode);
+bool TransferController::MarkClearedForDownload(qint32 lngCode) {
+    clsPL2Project* project = m_state.CurrentProject();
+    return !project || project->ModuleWasReset(lngCode);
 }
 
 void TransferController::mnuToolsResetTableIndex_Click() {

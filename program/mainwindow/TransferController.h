@@ -129,9 +129,9 @@ private:
     void StatusFollowsFailedDownload();
     /// What the parts of a reset command have done to the module so far.
     struct ResetsDone;
-    /// One part of a reset: the device object's reset `lngCode` and, unless the module refused it,
-    /// the marks in the open project of what it may have cleared there (ProjectLacks), recorded in
-    /// `done`.
+    /// One part of a reset: the device object's reset `lngCode` and, unless the module refused it
+    /// or the command never left, the marks in the open project of what it may have cleared there
+    /// (MarkClearedForDownload), recorded in `done`.
     ResultCode ResetPart(qint32 lngCode, ResetsDone& done);
     /// The multi-part resets: `codes` in order with the one-bar progress window and Stop between
     /// parts. Returns the ending; `lngResult` holds the failing part's result, `done` what was
@@ -141,8 +141,12 @@ private:
     /// "Do you wish to turn servo back on?" and the servo-on command.
     void OfferServoOn();
     /// After the reset `lngCode` may have cleared data in the module: it is marked in the open
-    /// project as the module lacks it, so that Download New offers and sends it.
-    void ProjectLacks(qint32 lngCode);
+    /// project as not downloaded, so that Download New offers and sends it. False when the
+    /// project's working copy refused the marks (they hold in memory).
+    bool MarkClearedForDownload(qint32 lngCode);
+    /// A reset that ended well and that the project could not record: the status says so instead
+    /// of "Complete", and a box says what the controller lost and the project did not record.
+    void ResetNotRecorded(const ResetsDone& done);
     /// Index Table, Jog Table and Zone Table: the question and one reset (`strTable` "Index", ...).
     void ResetOneTable(qint32 lngCode, const QString& strTable);
     /// The upload commands: one item, or several in a fixed order. `committing`, when given, is

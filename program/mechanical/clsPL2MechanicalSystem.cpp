@@ -859,6 +859,7 @@ bool clsPL2MechanicalSystem::ModuleWasReset() {
         marks.applyTo(*this);
         return true;
     } catch (const std::exception& e) {
+        TableRecords::resetMarksOwed(*this);
         TableRecords::showError("clsMechanicalSystem.ModuleWasReset: ", e);
         return false;
     }
@@ -943,6 +944,9 @@ bool clsPL2MechanicalSystem::Download(bool blnOverRide) {
         rs.Close();
         db.Close();
         return sent;
+    } catch (const StoredValue::Refused&) {
+        // The caller composes the stop box: it knows what went before this data set.
+        throw;
     } catch (const std::exception& e) {
         TableRecords::showError("clsMechanicalSystem.Download: ", e);
     }

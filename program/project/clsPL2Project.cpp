@@ -514,6 +514,11 @@ bool clsPL2Project::Save() {
                               QStringLiteral("No project file is open."));
         return false;
     }
+    if (!recordOwedResetMarks()) {
+        // A file without them would hold the module in step with data a factory reset cleared.
+        tellNotSaved(QStringLiteral("The marks of what the factory reset cleared could not be written."));
+        return false;
+    }
     // Saved through a symbolic link, the file it leads to is replaced, in its own folder.
     const QString target = ProjectFile::resolved(m_fileName);
     const bool inPlace =
@@ -555,6 +560,9 @@ bool clsPL2Project::SaveAs(const QString& strNewPath) {
     QString error, notice;
     if (m_projectDatabasePath.isEmpty()) {
         error = QStringLiteral("No project file is open.");
+    } else if (!recordOwedResetMarks()) {
+        tellNotSaved(QStringLiteral("The marks of what the factory reset cleared could not be written."));
+        return false;
     } else if (!ProjectFile::copyReplacing(m_projectDatabasePath, strNewPath, &error, &notice)) {
         tellNotSaved(error);
         return false;
@@ -697,17 +705,28 @@ QString clsPL2Project::WhatIsDirty() const {
     return dirty.join(QStringLiteral(", "));
 }
 
-void clsPL2Project::ModuleWasReset(std::int32_t code) {
+bool clsPL2Project::ModuleWasReset(std::int32_t code) {
     // A project never opened holds no data to send back.
     if (m_projectDatabasePath.isEmpty())
-        return;
+        return true;
     // Each item shows its own failure; the others are marked all the same.
+    bool recorded = true;
     for (ChildKind kind : ChildKinds::inOrder(&ChildKindRow::flagOrder))
         if (auto* item = qobject_cast<ProjectItem*>(child(kind));
             item && ChildKinds::row(kind).moduleReset == code) {
-            item->ModuleWasReset();
+            recorded = item->ModuleWasReset() && recorded;
             mergeFlags(item);
         }
+    return recorded;
+}
+
+bool clsPL2Project::recordOwedResetMarks() {
+    bool recorded = true;
+    forEachDataChild(*this, [&recorded](ProjectItem* item) {
+        if (item->ResetMarksOwed())
+            recorded = item->ModuleWasReset() && recorded;
+    });
+    return recorded;
 }
 
 void clsPL2Project::SetAllIsDirty() {
@@ -756,18 +775,34 @@ QStringList stepsToFollow(const QList<ChildKind>& kinds, qsizetype k, bool reset
     return names;
 }
 
-/// Forgets the download steps when the download ends, however it ends.
-class DownloadSteps {
-public:
-    explicit DownloadSteps(TransferControl& control) : m_control(control) {}
-    ~DownloadSteps() { m_control.setDownloadSteps({}, {}); }
-    DownloadSteps(const DownloadSteps&) = delete;
-    DownloadSteps& operator=(const DownloadSteps&) = delete;
-
-private:
-    TransferControl& m_control;
-};
+/// Downloads one data set of a download of several: a row it refuses to send is shown in the
+/// stop box with what went before the data set (`done`) and what was to follow it (`toFollow`).
+/// True when the data set was sent.
+bool downloadStep(ProjectItem& item, bool overRide, const QStringList& done, const QStringList& toFollow) {
+    try {
+        return item.Download(overRide);
+    } catch (const StoredValue::Refused& refused) {
+        MsgBox(QStringLiteral("cls") + QLatin1String(ChildKinds::row(item.kind()).name) +
+                   QStringLiteral(".Download: ") + refused.message(done, toFollow),
+               vb::vbOKOnly);
+        return false;
+    }
+}
 } // namespace
+
+bool clsPL2Project::DownloadItem(ChildKind kind) {
+    auto* item = qobject_cast<ProjectItem*>(child(kind));
+    return item && downloadStep(*item, false, {}, {});
+}
+
+bool clsPL2Project::resetController() {
+    clsPL2Pelta2* pelta2 = m_session.Pelta2();
+    const ResultCode result = pelta2 ? pelta2->ResetHardware() : Result::PortNotOpened;
+    // Everything before went through; only the module's answer to its restart is missing.
+    if (result == Result::NoResponse)
+        emit ControllerResetUnanswered();
+    return result == Result::Success;
+}
 
 bool clsPL2Project::Download() {
     // The project and its children cannot be replaced while the download yields to the message loop.
@@ -792,7 +827,6 @@ bool clsPL2Project::Download() {
             changed << kind;
             resets = resets || ChildKinds::row(kind).tableStore == 0;
         }
-    DownloadSteps steps(m_session.Transfer());
     QStringList done;
     for (ChildKind kind : ChildKinds::inOrder(&ChildKindRow::downloadOrder)) {
         auto* item = qobject_cast<ProjectItem*>(child(kind));
@@ -800,10 +834,13 @@ bool clsPL2Project::Download() {
             const std::int32_t store = ChildKinds::row(kind).tableStore;
             if (store == 0 && !parameterMarks)
                 parameterMarks = markedParameters();
-            m_session.Transfer().setDownloadSteps(done,
-                                                  stepsToFollow(changed, changed.indexOf(kind), resets));
-            if (!item->Download(false) || (store != 0 && !storeTable(item, m_session.Pelta2(), store)))
+            // The marks of a factory reset that the working copy refused: every row goes.
+            const bool owed = item->ResetMarksOwed();
+            if (!downloadStep(*item, owed, done, stepsToFollow(changed, changed.indexOf(kind), resets)) ||
+                (store != 0 && !storeTable(item, m_session.Pelta2(), store)))
                 return failed();
+            if (owed && store != 0)
+                item->setResetMarksOwed(false);
             done << stepDone(kind);
             // Rows the module could not be shown to hold are still to go.
             item->setIsDirty(takeHeldBack(item));
@@ -814,11 +851,11 @@ bool clsPL2Project::Download() {
         }
         Yield::DoEvents();
     }
-    if (blnDownloadedItem) {
-        clsPL2Pelta2* pelta2 = m_session.Pelta2();
-        if (!pelta2 || pelta2->ResetHardware() != Result::Success)
-            return failed();
-    }
+    if (blnDownloadedItem && !resetController())
+        return failed();
+    // The parameters sent take effect with the reset: what was owed is in the module now.
+    for (ProjectItem* item : std::as_const(parametersSent))
+        item->setResetMarksOwed(false);
     Yield::DoEvents();
     m_isDirty = !m_notSent.isEmpty();
     emit DownloadComplete();
@@ -849,14 +886,13 @@ bool clsPL2Project::DownloadAll() {
                 }
         return false;
     };
-    DownloadSteps steps(m_session.Transfer());
     QStringList done;
     for (qsizetype k = 0; k < kinds.size(); ++k) {
         if (auto* item = qobject_cast<ProjectItem*>(child(kinds[k]))) {
             const std::int32_t store = ChildKinds::row(kinds[k]).tableStore;
             parametersGoing = parametersGoing || store == 0;
-            m_session.Transfer().setDownloadSteps(done, stepsToFollow(kinds, k, true));
-            if (!item->Download(true) || (store != 0 && !storeTable(item, m_session.Pelta2(), store)))
+            if (!downloadStep(*item, true, done, stepsToFollow(kinds, k, true)) ||
+                (store != 0 && !storeTable(item, m_session.Pelta2(), store)))
                 return failed();
             done << stepDone(kinds[k]);
             // A stored table is in step with the module whatever fails later, so Download New
@@ -873,11 +909,11 @@ bool clsPL2Project::DownloadAll() {
     // would otherwise overwrite.
     if (TuningItem* tuning = Tuning(); tuning && tuning->ChangedRigidity() && !tuning->SendPendingRigidity())
         return failed();
-    clsPL2Pelta2* pelta2 = m_session.Pelta2();
-    if (!pelta2 || pelta2->ResetHardware() != Result::Success)
+    if (!resetController())
         return failed();
     Yield::DoEvents();
     ResetAllIsDirty();
+    forEachDataChild(*this, [](ProjectItem* item) { item->setResetMarksOwed(false); });
     // Rows the module could not be shown to hold are still to go.
     for (ChildKind kind : kinds)
         if (auto* item = qobject_cast<ProjectItem*>(child(kind)); item && takeHeldBack(item))

@@ -183,14 +183,19 @@ public:
     /// pending rigidity level, then resets the device. True when the sequence ran to its end; once
     /// a parameter may have gone, one that did not marks every parameter as still to go.
     bool DownloadAll();
+    /// One data set's own download of its changed rows (the gain tuning window's Download), with
+    /// the stop box before a row it refuses to send. True when it was sent.
+    bool DownloadItem(ChildKind kind);
     /// The rows the last Download or DownloadAll passed over although they were to be sent (the
     /// children's HeldBack, by parameter id, each once); their children stay dirty, so Download
     /// New offers them again.
     const QStringList& NotSent() const { return m_notSent; }
     /// The module has been reset to factory values by the reset command `code` (a SimpleCommand):
     /// the data sets that reset clears are marked as the module lacks them (ModuleWasReset), so
-    /// that Download New sends them, and their flags are merged into the project's.
-    void ModuleWasReset(std::int32_t code);
+    /// that Download New sends them, and their flags are merged into the project's. The marks
+    /// hold in memory whatever the working copy does; false when it refused to record them (each
+    /// item has shown why), and they are owed until Save writes them.
+    bool ModuleWasReset(std::int32_t code);
     /// Sets / clears IsDirty of every data child (clear also clears the project's own).
     void SetAllIsDirty();
     void ResetAllIsDirty();
@@ -206,6 +211,9 @@ signals:
     void BaudRateChanged(qint32 lngValue);
     void CommunicationDown();
     void DownloadComplete();
+    /// The reset of the controller at the end of a download got no answer in time: every row and
+    /// store before it went through. The download then reports failure.
+    void ControllerResetUnanswered();
     /// Never raised.
     void UploadComplete();
     void RigidityChanged();
@@ -233,6 +241,12 @@ private:
     /// marks `marked` (markedParameters before the first was sent) are set again and the items
     /// `sent` are changed again, so that the next Download New sends them and the reset.
     void parametersStillToGo(const QList<qint64>& marked, const QList<ProjectItem*>& sent);
+    /// The reset that ends a download: the parameters sent take effect. True when the device
+    /// answered it; ControllerResetUnanswered when it did not answer in time.
+    bool resetController();
+    /// Writes the marks of factory resets that the working copy refused before; false while it
+    /// still refuses them.
+    bool recordOwedResetMarks();
     /// Adds what `item`'s download held back to NotSent; true when it held back any row.
     bool takeHeldBack(const ProjectItem* item);
     void createChildren(const ProjectChildFactory& factory);

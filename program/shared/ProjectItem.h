@@ -114,9 +114,15 @@ public:
     /// The module was reset to its factory values and lost this item's data: every row the item
     /// would send is marked not downloaded, in memory and in the working copy, so that Download
     /// New sends it again. The item becomes dirty when it has such a row, and needs saving when a
-    /// mark was written, as after an edit. Failures are shown by the item (false). An item whose
-    /// data no reset clears keeps this default.
+    /// mark was written, as after an edit. Failures are shown by the item (false). The marks hold
+    /// in memory whatever the working copy's write gives: a write it refuses leaves them owed
+    /// (ResetMarksOwed). An item whose data no reset clears keeps this default.
     virtual bool ModuleWasReset() { return true; }
+    /// The marks of a factory reset that the working copy refused: until they are written (Save
+    /// writes them first, through ModuleWasReset) a download of the item sends every row it would
+    /// send after the reset. A download that sent them all settles them.
+    bool ResetMarksOwed() const { return m_resetMarksOwed; }
+    void setResetMarksOwed(bool owed) { m_resetMarksOwed = owed; }
     /// Tells the window the upload is committed; with `bState` also writes the table into the
     /// working copy and marks the item as needing saving.
     virtual void CommitUploadedData(bool bState) = 0;
@@ -168,6 +174,7 @@ private:
     QList<OutOfRangeValue> m_outOfRange;
     bool m_isDirty = false;
     bool m_needsSaving = false;
+    bool m_resetMarksOwed = false;
 };
 
 /// A data set in user units with the project's number of decimals (the three tables, the editor,

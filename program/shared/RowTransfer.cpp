@@ -130,7 +130,7 @@ bool RowTransfer::run(int rows, const Plan& plan, const Exchange& exchange) {
             // says so as every failed download does; the item then names the value and what was
             // sent before it.
             end(Ending::Failed, row);
-            throw StoredValue::Refused(refused.fault(), refusedText(refused.fault()));
+            throw refusal(refused.fault());
         }
         if (rc != Result::Success) {
             m_failure = rc;
@@ -155,17 +155,13 @@ bool RowTransfer::run(int rows, const Plan& plan, const Exchange& exchange) {
     return finish == Finish::SucceedWithoutStatus;
 }
 
-QString RowTransfer::refusedText(const StoredValueFault& fault) const {
-    const TransferControl* control = m_item.transferControl();
-    QStringList sent = control ? control->StepsDone() : QStringList();
+StoredValue::Refused RowTransfer::refusal(const StoredValueFault& fault) const {
     const char* label = ChildKinds::row(m_item.kind()).statusLabel;
     const QString item = label ? QString::fromLatin1(label).trimmed() : QStringLiteral("this data set");
+    QStringList sent;
     if (m_accepted > 0) {
         sent << (m_rowName ? item + QStringLiteral(" up to ") + m_rowName(m_lastAccepted)
                            : item + QStringLiteral(" before ") + fault.row);
     }
-    QStringList notSent = {fault.row + QStringLiteral(" and the rest of ") + item};
-    if (control)
-        notSent += control->StepsToFollow();
-    return StoredValue::downloadMessage(fault, sent, notSent);
+    return StoredValue::Refused(fault, sent, {fault.row + QStringLiteral(" and the rest of ") + item});
 }

@@ -11,6 +11,9 @@
 class MarkBatch;
 class ProjectItem;
 struct StoredValueFault;
+namespace StoredValue {
+class Refused;
+}
 
 /// The one row-by-row transfer loop of every project child (editor, tuning, mechanical system,
 /// the four property-grid groups, the index, zone and jog tables).
@@ -42,7 +45,7 @@ struct StoredValueFault;
 /// An exception from the plan, the exchange or the hook leaves the loop without a status word,
 /// as the children's own error handling expects ("clsZone.Download: ..." and False); but a row
 /// refused before it is sent (StoredValue::Refused) ends the transfer as Failed at that row, with
-/// its status word, and then goes on to the child.
+/// its status word, and goes on to the child filled in with what of the child went before it.
 ///
 /// Usage, a table's download (rows that are incomplete are announced but not sent):
 /// \code
@@ -202,9 +205,9 @@ private:
     void announce(qint16 current);
     bool end(Ending ending, int row);
     void markInStep(int row);
-    /// The stop box of a download that met `fault` at a row: what went before it, this item's
-    /// rows included, and what did not.
-    QString refusedText(const StoredValueFault& fault) const;
+    /// The refusal of a download that met `fault` at a row: what of this item went before it,
+    /// and what did not.
+    StoredValue::Refused refusal(const StoredValueFault& fault) const;
 
     ProjectItem& m_item;
     Direction m_direction;

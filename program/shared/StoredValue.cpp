@@ -104,7 +104,7 @@ QString downloadMessage(const StoredValueFault& fault, const QStringList& sent, 
 
 void refuseToSend(const std::optional<StoredValueFault>& fault) {
     if (fault)
-        throw Refused(*fault, downloadMessage(*fault));
+        throw Refused(*fault);
 }
 
 bool isWholeNumber(const QString& text, qint64 minimum, qint64 maximum) {

@@ -59,17 +59,37 @@ struct DefaultTaken {
 
 namespace StoredValue {
 
-/// What refuseToSend throws: a download that stopped before a row, nothing of the row sent. The row
-/// transfer reports it as a failed download before the item shows its message.
+/// The message of a download that met `fault`: nothing of the row was sent. `sent` names what
+/// went to the controller before it ("Index Table (stored in the controller)"), `notSent` what
+/// did not after the row itself; without them the box says that nothing was sent and names the
+/// row alone.
+QString downloadMessage(const StoredValueFault& fault, const QStringList& sent = {},
+                        const QStringList& notSent = {});
+
+/// What refuseToSend throws: a download that stopped before a row, nothing of the row sent. It
+/// carries the fault and what of the data set went before the row and what did not; the data
+/// set's download passes it on to its caller, which knows the data sets around it and shows the
+/// stop box (message). Its description is the box of a data set downloaded alone.
 class Refused : public RuntimeError {
 public:
-    /// `description` is the message shown (downloadMessage of `fault`, with what was sent).
-    Refused(StoredValueFault fault, const QString& description)
-        : RuntimeError(13, QStringLiteral("StoredValue"), description), m_fault(std::move(fault)) {}
+    /// `sent`: what of the data set went before the row ("Index Table before step 2");
+    /// `notSent`: the row and what followed it in the data set.
+    explicit Refused(StoredValueFault fault, QStringList sent = {}, QStringList notSent = {})
+        : RuntimeError(13, QStringLiteral("StoredValue"), downloadMessage(fault, sent, notSent)),
+          m_fault(std::move(fault)), m_sent(std::move(sent)), m_notSent(std::move(notSent)) {}
     const StoredValueFault& fault() const { return m_fault; }
+    const QStringList& sent() const { return m_sent; }
+    const QStringList& notSent() const { return m_notSent; }
+    /// The stop box of a download of several data sets: `before` went to the controller before
+    /// this data set, `after` were to follow it.
+    QString message(const QStringList& before, const QStringList& after) const {
+        return downloadMessage(m_fault, before + m_sent, m_notSent + after);
+    }
 
 private:
     StoredValueFault m_fault;
+    QStringList m_sent;
+    QStringList m_notSent;
 };
 
 /// The value as a message shows it: whole up to 40 characters, else its start and its length.
@@ -79,20 +99,13 @@ QString shown(const QString& value);
 /// the open replaced by their parameter's default.
 QString openMessage(const QList<StoredValueFault>& faults, const QList<DefaultTaken>& defaults = {});
 
-/// The message of a download that met `fault`: nothing of the row was sent. `sent` names what
-/// went to the controller before it ("Index Table (stored in the controller)"), `notSent` what
-/// did not after the row itself; without them the box says that nothing was sent and names the
-/// row alone.
-QString downloadMessage(const StoredValueFault& fault, const QStringList& sent = {},
-                        const QStringList& notSent = {});
-
 /// The lines the commit question of an upload adds for the values it did not take: a heading, then
 /// each value on a line of its own (at most twenty, then how many more). Empty for no value.
 QString outOfRangeLines(const QList<OutOfRangeValue>& values);
 
-/// Stops a download before a row that holds `fault`: throws the download message as Refused,
-/// which the item's download reports in its own box and answers with failure. Does nothing
-/// without a fault. The transfer loops call it before each row is sent.
+/// Stops a download before a row that holds `fault`: throws Refused, which the row loop fills in
+/// with what of the data set went before it. Does nothing without a fault. The transfer loops
+/// call it before each row is sent.
 void refuseToSend(const std::optional<StoredValueFault>& fault);
 
 /// A whole number as the program writes it: an optional "-", then 1 to 10 ASCII digits, within

@@ -63,28 +63,52 @@ void ResetMarks::applyTo(ProjectItem& item) const {
         item.setIsDirty(true);
     if (changed)
         item.setNeedsSaving(true);
+    item.setResetMarksOwed(refused != nullptr);
+    if (refused)
+        std::rethrow_exception(refused);
 }
 
 ResetMarks markSendableRecords(const QString& path, const QString& table, const QString& order,
                                const std::function<bool(const Recordset&)>& sendable) {
     ResetMarks found;
     Database db = Database::open(path);
-    Recordset rs = order.isEmpty() ? db.OpenRecordset(table) : db.OpenRecordset(table, order);
-    db.inTransaction([&] {
+    // Read whole before the first mark is written: the rows a full disk refuses are still known.
+    QList<int> toMark;
+    {
+        Recordset rs = order.isEmpty() ? db.OpenRecordset(table) : db.OpenRecordset(table, order);
         for (int record = 1; !rs.Eof(); ++record, rs.MoveNext()) {
             if (!sendable(rs))
                 continue;
             found.sendable << record;
-            if (isMarked(rs))
-                continue;
-            rs.Edit();
-            setField(rs, "Dirty", QStringLiteral("1"));
-            rs.Update();
-            found.changed = true;
+            if (!isMarked(rs))
+                toMark << record;
         }
-    });
+    }
+    found.changed = !toMark.isEmpty();
+    if (found.changed) {
+        try {
+            Recordset rs = order.isEmpty() ? db.OpenRecordset(table) : db.OpenRecordset(table, order);
+            db.inTransaction([&] {
+                for (int record = 1; !rs.Eof(); ++record, rs.MoveNext()) {
+                    if (!toMark.contains(record))
+                        continue;
+                    rs.Edit();
+                    setField(rs, "Dirty", QStringLiteral("1"));
+                    rs.Update();
+                }
+            });
+        } catch (...) {
+            found.refused = std::current_exception();
+        }
+    }
     db.Close();
     return found;
+}
+
+void resetMarksOwed(ProjectItem& item) {
+    item.setIsDirty(true);
+    item.setNeedsSaving(true);
+    item.setResetMarksOwed(true);
 }
 
 bool holdsAll(const Recordset& rs, const QStringList& fields) {

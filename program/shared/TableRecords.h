@@ -61,19 +61,25 @@ private:
 /// What marking a data set's records after a factory reset of the module found.
 struct ResetMarks {
     QList<int> sendable;  ///< the records a download sends, counted from 1 in the order read
-    bool changed = false; ///< a record's mark was written (it was not marked yet)
+    bool changed = false; ///< a record was not marked yet (its mark is written, or owed)
+    /// Why the working copy refused to take the marks; null when they were written.
+    std::exception_ptr refused;
 
     /// The item's flags as after an edit: dirty when it has something to send, needing saving
-    /// when a mark was written.
+    /// when a mark was written or is owed. Then a refused write is thrown again, as RuntimeError.
     void applyTo(ProjectItem& item) const;
 };
 
 /// The module has lost a data set (a factory reset): every record of `table` in the working copy
 /// at `path` that a download sends (`sendable`) is marked not downloaded, in one commit. The
-/// records are read in `order` (a sort, or stored order when empty). Errors are thrown as
-/// RuntimeError; no mark is written then.
+/// records are read in `order` (a sort, or stored order when empty). A failed read is thrown as
+/// RuntimeError; a refused write is kept in `refused`, with the records found all the same, so
+/// that the item marks them in memory before it reports the refusal.
 ResetMarks markSendableRecords(const QString& path, const QString& table, const QString& order,
                                const std::function<bool(const Recordset&)>& sendable);
+/// What an item does when the marks of a factory reset did not reach its working copy: dirty,
+/// needing saving, and the marks owed (ProjectItem::ResetMarksOwed).
+void resetMarksOwed(ProjectItem& item);
 /// A record whose `fields` all hold text.
 bool holdsAll(const Recordset& rs, const QStringList& fields);
 

@@ -1,9 +1,5 @@
 #pragma once
 
-#include <QStringList>
-
-#include <utility>
-
 /// The stop request and busy mark of the work that runs row by row (downloads, uploads, a
 /// monitoring pass). The session holds the one instance; the row loop and the stop dialog get it
 /// by reference.
@@ -20,17 +16,6 @@ public:
     /// Direct control for tests and for work that spans several event handlers.
     void setBusy(bool busy) { m_busyDepth = busy ? 1 : 0; }
 
-    /// A download of several data sets in turn (Download All, Download New): what it sent before
-    /// the data set now going, and what was to follow that one, in the words a download's stop
-    /// box names them with ("Index Table (stored in the controller)", "the reset of the
-    /// controller"). Both empty outside such a download.
-    const QStringList& StepsDone() const { return m_stepsDone; }
-    const QStringList& StepsToFollow() const { return m_stepsToFollow; }
-    void setDownloadSteps(QStringList done, QStringList toFollow) {
-        m_stepsDone = std::move(done);
-        m_stepsToFollow = std::move(toFollow);
-    }
-
     /// Marks the work busy for the lifetime of the guard (nests).
     class BusyGuard {
     public:
@@ -44,8 +29,6 @@ public:
     };
 
 private:
-    QStringList m_stepsDone;
-    QStringList m_stepsToFollow;
     bool m_stopProcedure = false;
     int m_busyDepth = 0;
 };

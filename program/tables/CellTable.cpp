@@ -413,13 +413,14 @@ template <class Layout> bool CellTable<Layout>::ModuleWasReset() {
         const TableRecords::ResetMarks marks = TableRecords::markSendableRecords(
             this->DatabasePath(), QLatin1String(Layout::Table), kID,
             [&deviceFields](const Recordset& rs) { return TableRecords::holdsAll(rs, deviceFields); });
-        // The shown marks follow the file.
+        // The shown marks follow the records, also when the file refused them.
         for (int row : marks.sendable)
             if (row <= Layout::Rows)
                 m_matrix.setCell(Layout::DirtyColumn, row, kMarked);
         marks.applyTo(*this);
         return true;
     } catch (const std::exception& e) {
+        TableRecords::resetMarksOwed(*this);
         showError(Layout::ResetPrefix, e);
         return false;
     }
@@ -521,6 +522,9 @@ template <class Layout> bool CellTable<Layout>::Download(bool blnOverRide) {
         };
         return TableRecords::downloadRecords(*this, rows, blnOverRide, m_matrix, Layout::DirtyColumn,
                                              Layout::Rows, m_accepted, send, inStep);
+    } catch (const StoredValue::Refused&) {
+        // The caller composes the stop box: it knows what went before this data set.
+        throw;
     } catch (const std::exception& e) {
         showError(Layout::DownloadPrefix, e);
         return false;

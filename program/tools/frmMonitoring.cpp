@@ -1008,7 +1008,7 @@ void frmMonitoring::cmdAlarm_Click(int index) {
                 m_session.DisplayError(r, QStringLiteral("Error resetting system!"));
             break;
         case 1:
-            if (const ResultCode r = pelta2.ResetDefaults(AlarmReset); r != Result::Success)
+            if (const ResultCode r = pelta2.ResetDefaults(AlarmReset).result; r != Result::Success)
                 m_session.DisplayError(r, QStringLiteral("Error resetting current alarm!"));
             break;
         case 2:

@@ -296,7 +296,7 @@ TEST_F(Pelta2Device, ResetOfAllParametersRestartsAndReconnectsFromTheLowestRate)
     host.engine().setParameter("100", "1234");
     QSignalSpy status(pelta2, &clsPL2Pelta2::ResetStatus);
 
-    EXPECT_EQ(pelta2->ResetDefaults(ParameterInit), Result::Success);
+    EXPECT_EQ(pelta2->ResetDefaults(ParameterInit).result, Result::Success);
 
     ASSERT_EQ(status.size(), 2);
     EXPECT_EQ(status[0], (QVariantList{"All Parameters", "Start"}));
@@ -318,7 +318,7 @@ TEST_F(Pelta2Device, AFailedParameterResetSendsNoRestartAndReportsFailed) {
     goOnline();
     host.engine().injectFault("PRMINIT", Fault{Fault::DeviceError, "E41A", 0});
     QSignalSpy status(pelta2, &clsPL2Pelta2::ResetStatus);
-    EXPECT_GT(pelta2->ResetDefaults(ParameterInit), 0);
+    EXPECT_GT(pelta2->ResetDefaults(ParameterInit).result, 0);
     ASSERT_EQ(status.size(), 2);
     EXPECT_EQ(status[1], (QVariantList{"All Parameters", "Failed"}));
     EXPECT_FALSE(sent().contains("0RES"));
@@ -353,17 +353,24 @@ TEST_F(Pelta2Device, AResetTellsWhetherTheModuleMayHaveLostItsData) {
         if (c.command)
             host.engine().injectFault(QLatin1String(c.command), c.fault, 1);
         pelta2->SetTimeOut(150);
-        const ResultCode result = pelta2->ResetDefaults(c.item);
-        EXPECT_EQ(result == Result::Success, c.command == nullptr);
-        EXPECT_EQ(pelta2->LastResetOutcome(), c.outcome);
+        const clsPL2Pelta2::ResetAnswer answer = pelta2->ResetDefaults(c.item);
+        EXPECT_EQ(answer.result == Result::Success, c.command == nullptr);
+        EXPECT_EQ(answer.outcome, c.outcome);
         host.engine().clearFaults();
         if (!state.Pelta2CommExists() || c.item == ParameterInit)
             goOnline();
     }
     // With the port closed the command never leaves.
     pelta2->GoOffline();
-    EXPECT_EQ(pelta2->ResetDefaults(IndexTableInit), Result::PortNotOpened);
-    EXPECT_EQ(pelta2->LastResetOutcome(), Outcome::Untouched);
+    const clsPL2Pelta2::ResetAnswer closed = pelta2->ResetDefaults(IndexTableInit);
+    EXPECT_EQ(closed.result, Result::PortNotOpened);
+    EXPECT_EQ(closed.outcome, Outcome::Untouched);
+    // Nor does it when the line hung up after the last answer: its write fails.
+    goOnline();
+    host.unplug();
+    const clsPL2Pelta2::ResetAnswer hungUp = pelta2->ResetDefaults(JogTableInit);
+    EXPECT_NE(hungUp.result, Result::Success);
+    EXPECT_EQ(hungUp.outcome, Outcome::Untouched);
 }
 
 /// A module at the first rate Online tries, for tests that go online again and again.
@@ -451,7 +458,7 @@ TEST_F(Pelta2Device, TableAndAlarmResetsSendTheirCommandOthersNothing) {
     for (const auto& r : resets) {
         host.engine().clearLog();
         QSignalSpy status(pelta2, &clsPL2Pelta2::ResetStatus);
-        EXPECT_EQ(pelta2->ResetDefaults(r.item), Result::Success);
+        EXPECT_EQ(pelta2->ResetDefaults(r.item).result, Result::Success);
         EXPECT_EQ(sent(), QStringList{r.line});
         ASSERT_EQ(status.size(), 2);
         EXPECT_EQ(status[0], (QVariantList{r.name, "Start"}));
@@ -460,7 +467,7 @@ TEST_F(Pelta2Device, TableAndAlarmResetsSendTheirCommandOthersNothing) {
     host.engine().clearLog();
     QSignalSpy status(pelta2, &clsPL2Pelta2::ResetStatus);
     for (std::int32_t item : {1, 2, 7, 14, -1})
-        EXPECT_EQ(pelta2->ResetDefaults(item), Result::Success) << item;
+        EXPECT_EQ(pelta2->ResetDefaults(item).result, Result::Success) << item;
     EXPECT_EQ(pelta2->SaveTablesToMemory(ParameterInit), Result::Success);
     EXPECT_TRUE(sent().isEmpty());
     EXPECT_EQ(status.size(), 0);

@@ -3,7 +3,12 @@
 
 #include "device/clsPL2Pelta2.h"
 #include "e2e/ProgramFixture.h"
+#include "mainwindow/MainStatusBar.h"
 #include "mainwindow/ModuleController.h"
+#include "support/WorkingCopy.h"
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -29,22 +34,27 @@ protected:
         return {e.storedIndexField(5, 1), e.storedJogSpeed(5), e.storedZoneLimit(5, 2),
                 e.parameter(QStringLiteral("100")), e.parameter(QStringLiteral("82D"))};
     }
+    /// A new project with filled tables and Pn100 = 55, all of it in the module.
+    clsPL2Project& configuredModule() {
+        script.acceptAll();
+        newProject(QStringLiteral("Axis1"));
+        clsPL2Project& project = *w->state().CurrentProject();
+        fillTables(project);
+        w->modules().mnuModuleEditor_Click();
+        int pn100 = 0;
+        for (int row = 1; row <= project.Editor()->GetBlockMatrix().Rows(); ++row)
+            if (project.Editor()->GetBlockMatrix().cell(ParameterColumn::Pn, row) == QLatin1String("Pn100"))
+                pn100 = row;
+        EXPECT_TRUE(editInEditor(pn100, QStringLiteral("55")));
+        goOnline();
+        EXPECT_EQ(download("mnuToolsDownloadAll").last(), QStringLiteral("Download All complete!"));
+        return project;
+    }
 };
 
 TEST_F(FactoryReset, WhatAResetClearedIsOfferedBackByDownloadNew) {
-    script.acceptAll();
-    newProject(QStringLiteral("Axis1"));
-    clsPL2Project& project = *w->state().CurrentProject();
-    ASSERT_NO_FATAL_FAILURE(fillTables(project));
-    w->modules().mnuModuleEditor_Click();
-    int pn100 = 0;
-    for (int row = 1; row <= project.Editor()->GetBlockMatrix().Rows(); ++row)
-        if (project.Editor()->GetBlockMatrix().cell(ParameterColumn::Pn, row) == QLatin1String("Pn100"))
-            pn100 = row;
-    ASSERT_TRUE(editInEditor(pn100, QStringLiteral("55")));
-    trigger("mnuFileSave");
-    goOnline();
-    EXPECT_EQ(download("mnuToolsDownloadAll").last(), QStringLiteral("Download All complete!"));
+    clsPL2Project& project = configuredModule();
+    ASSERT_FALSE(HasFailure());
     const QStringList configured = moduleHolds();
     const QStringList factory = {"0", "0", "0", "0000", "0000"};
     for (int i = 0; i < configured.size(); ++i)
@@ -263,6 +273,188 @@ TEST_F(FactoryReset, AResetWhoseAnswerWentAstrayMarksWhatItMayHaveCleared) {
         EXPECT_EQ(lines.contains(QStringLiteral("0PRM100=55")), c.lost.at(3));
         EXPECT_EQ(project.WhatIsDirty(), QString());
     }
+}
+
+// A working copy that refuses the marks (a full disk) loses none of them: they hold in memory,
+// the user is told that the module was reset and the project could not record it, the status
+// does not call the reset complete, and once the disk has room Save keeps them and Download New
+// sends what the reset cleared.
+TEST_F(FactoryReset, MarksTheWorkingCopyRefusesAreKeptAndSentByDownloadNew) {
+    struct Case {
+        const char* menu;
+        std::vector<const char*> full; ///< the working copy's tables that refuse writes
+        const char* dirty;
+        const char* unrecorded; ///< the parts the box names as not recorded
+        QList<bool> lost;       ///< what the module lost, in moduleHolds() order
+    };
+    const Case cases[] = {
+        {"mnuToolsResetTableIndex",
+         {"tblPosition"},
+         "Index Position table",
+         "Index Table",
+         {true, false, false, false, false}},
+        {"mnuToolsResetTableJog", {"tblJog"}, "Jog table", "Jog Table", {false, true, false, false, false}},
+        {"mnuToolsResetTableZone",
+         {"tblZone"},
+         "Zone table",
+         "Zone Table",
+         {false, false, true, false, false}},
+        {"mnuToolsResetTablesAll",
+         {"tblPosition", "tblJog", "tblZone"},
+         "Index Position table, Jog table, Zone table",
+         "Index Table, Jog Table, Zone Table",
+         {true, true, true, false, false}},
+        {"mnuToolsResetParametersAll",
+         {"tblParameters"},
+         "Mechanical System, All parameters",
+         "All Parameters",
+         {false, false, false, true, true}},
+        {"mnuToolsResetDefaultsAll",
+         {"tblPosition", "tblJog", "tblZone", "tblParameters"},
+         "Mechanical System, All parameters, Index Position table, Jog table, Zone table",
+         "Index Table, Jog Table, Zone Table, All Parameters",
+         {true, true, true, true, true}},
+    };
+    clsPL2Project& project = configuredModule();
+    ASSERT_FALSE(HasFailure());
+    const QStringList configured = moduleHolds();
+    const QStringList factory = {"0", "0", "0", "0000", "0000"};
+    const QString file = project.FileName();
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.menu);
+        trigger("mnuFileSave");
+        ASSERT_EQ(project.WhatIsDirty(), QString());
+        ASSERT_FALSE(project.ProjectNeedsSaving());
+        std::vector<std::unique_ptr<WorkingCopy::FullTable>> full;
+        for (const char* table : c.full)
+            full.push_back(std::make_unique<WorkingCopy::FullTable>(project.ProjectDatabasePath(), table));
+
+        script.answer(vb::vbYes);
+        if (c.lost.at(3))
+            script.answer(vb::vbOK);
+        trigger(c.menu);
+        const QStringList texts = shownSinceLastLook();
+        ASSERT_FALSE(texts.isEmpty());
+        EXPECT_TRUE(texts.join(u'|').contains(QStringLiteral("database or disk is full")))
+            << texts.join(u'|').toStdString();
+        const QString box = QStringLiteral("The controller was reset to factory defaults: ") +
+                            QLatin1String(c.unrecorded) +
+                            QStringLiteral(".\rThe project could not record what the reset cleared: ") +
+                            QLatin1String(c.unrecorded) +
+                            QStringLiteral(".\rDownload New sends it while the project is open; save the "
+                                           "project once it can be written.");
+        EXPECT_TRUE(texts.contains(box)) << texts.join(u'|').toStdString();
+        EXPECT_EQ(w->sbStatusBar()->panelText(1),
+                  QStringLiteral("System Status: Reset Defaults Not Recorded in Project"));
+        QStringList afterReset = configured;
+        for (int i = 0; i < c.lost.size(); ++i)
+            if (c.lost.at(i))
+                afterReset[i] = factory.at(i);
+        EXPECT_EQ(moduleHolds(), afterReset);
+        EXPECT_EQ(project.WhatIsDirty(), QLatin1String(c.dirty));
+        EXPECT_TRUE(project.ProjectNeedsSaving());
+
+        // Save cannot keep them while the disk is full, and says so.
+        trigger("mnuFileSave");
+        EXPECT_TRUE(shownSinceLastLook().join(u'|').contains(QStringLiteral("The project was not saved.")));
+        EXPECT_TRUE(project.ProjectNeedsSaving());
+
+        // Room again: Save writes the marks into the file, and Download New sends what the reset
+        // cleared.
+        full.clear();
+        trigger("mnuFileSave");
+        EXPECT_FALSE(project.ProjectNeedsSaving());
+        EXPECT_EQ(WorkingCopy::stored(file, "tblPosition", "Index", 5, "Dirty") == QLatin1String("1"),
+                  c.lost.at(0));
+        EXPECT_EQ(WorkingCopy::stored(file, "tblJog", "ID", 6, "Dirty") == QLatin1String("1"), c.lost.at(1));
+        EXPECT_EQ(WorkingCopy::stored(file, "tblZone", "ID", 6, "Dirty") == QLatin1String("1"), c.lost.at(2));
+        const QStringList sent = download("mnuToolsDownloadNew");
+        ASSERT_FALSE(sent.isEmpty());
+        EXPECT_TRUE(sent.first().contains(QLatin1String(c.dirty))) << sent.first().toStdString();
+        EXPECT_EQ(sent.last(), QStringLiteral("Download New complete!")) << sent.join(u'|').toStdString();
+        EXPECT_EQ(moduleHolds(), configured);
+        const QStringList lines = host.engine().receivedLines();
+        EXPECT_EQ(lines.contains(QStringLiteral("0PGMSTORE")), c.lost.at(0));
+        EXPECT_EQ(lines.contains(QStringLiteral("0JSPDSTORE")), c.lost.at(1));
+        EXPECT_EQ(lines.contains(QStringLiteral("0ZONESTORE")), c.lost.at(2));
+        EXPECT_EQ(lines.contains(QStringLiteral("0PRM100=55")), c.lost.at(3));
+        EXPECT_EQ(project.WhatIsDirty(), QString());
+    }
+}
+
+// While the disk stays full, Download New still sends everything a reset cleared: the marks held
+// in memory make it send each row of the table.
+TEST_F(FactoryReset, DownloadNewSendsWhatTheResetClearedWhileTheWorkingCopyStillRefuses) {
+    clsPL2Project& project = configuredModule();
+    ASSERT_FALSE(HasFailure());
+    trigger("mnuFileSave");
+    const QStringList configured = moduleHolds();
+    {
+        WorkingCopy::FullTable full(project.ProjectDatabasePath(), "tblJog");
+        script.answer(vb::vbYes);
+        trigger("mnuToolsResetTableJog");
+        shownSinceLastLook();
+        EXPECT_EQ(project.WhatIsDirty(), QStringLiteral("Jog table"));
+        EXPECT_NE(moduleHolds(), configured);
+        download("mnuToolsDownloadNew");
+        // Each jog speed went and the table was stored; only the marks could not be cleared.
+        EXPECT_TRUE(host.engine().receivedLines().contains(QStringLiteral("0JSPDSTORE")));
+        EXPECT_EQ(moduleHolds(), configured);
+    }
+}
+
+// A download whose every row and store went through and whose reset of the controller answered
+// too late says so after its error.
+TEST_F(FactoryReset, ADownloadWhoseResetAnswersTooLateSaysThatEverythingElseWentThrough) {
+    using Fault = FakeQx410Engine::Fault;
+    clsPL2Project& project = configuredModule();
+    ASSERT_FALSE(HasFailure());
+    const QString failed = QStringLiteral("Error downloading data to controller!");
+    const QString late = failed + QStringLiteral("\rEvery row and store went through; the reset of the "
+                                                 "controller did not answer in time.");
+    struct Case {
+        const char* name;
+        Fault fault;
+        QString box;
+    };
+    const Case cases[] = {
+        {"no answer in time", Fault{Fault::NoAnswer, {}, 0, true}, late},
+        {"refused", Fault{Fault::DeviceError, QLatin1String(FakeQx410Engine::OutOfRange)}, failed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.engine().injectFault(QStringLiteral("RES"), c.fault, 1);
+        EXPECT_EQ(download("mnuToolsDownloadAll").last(), c.box);
+        host.engine().clearFaults();
+        const QStringList lines = host.engine().receivedLines();
+        EXPECT_TRUE(lines.contains(QStringLiteral("0ZONESTORE")));
+        EXPECT_EQ(lines.last(), QStringLiteral("0RES"));
+        // The parameters take effect only with an answered reset: they are still to go.
+        EXPECT_TRUE(project.WhatIsDirty().contains(QStringLiteral("All parameters")));
+    }
+}
+
+// A reset part whose command never went (the line hung up after the part before it was
+// answered) is not named as one that may have been reset.
+TEST_F(FactoryReset, APartWhoseCommandNeverWentIsNotNamedAsPerhapsReset) {
+    clsPL2Project& project = configuredModule();
+    ASSERT_FALSE(HasFailure());
+    trigger("mnuFileSave");
+    QMetaObject::Connection hangUp = QObject::connect(
+        w->state().Pelta2(), &clsPL2Pelta2::ResetStatus, [this](const QString& name, const QString& state) {
+            if (name == QLatin1String("Index Table") && state == QLatin1String("Complete"))
+                host.unplug();
+        });
+    script.answer(vb::vbYes);
+    trigger("mnuToolsResetTablesAll");
+    QObject::disconnect(hangUp);
+    const QStringList texts = shownSinceLastLook();
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_EQ(texts.last(), QStringLiteral("Error resetting tables to factory default values!\r"
+                                           "Reset to factory defaults before the error: Index Table."));
+    EXPECT_FALSE(host.engine().receivedLines().contains(QStringLiteral("0JSPDINIT")));
+    EXPECT_EQ(project.WhatIsDirty(), QStringLiteral("Index Position table"));
 }
 
 } // namespace

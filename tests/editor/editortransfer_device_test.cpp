@@ -112,7 +112,7 @@ TEST_F(EditorTransfer, ARefusedRowStopsTheDownloadAndKeepsTheLaterMarks) {
         }
         if (!c.box.isEmpty())
             messages.answer(vb::vbOK);
-        EXPECT_FALSE(editor().Download(false));
+        EXPECT_FALSE(project->DownloadItem(ChildKind::Editor));
         EXPECT_EQ(sent(), c.lines);
         EXPECT_EQ(events, c.events);
         EXPECT_EQ(storedDirty("Pn100"), "0");
@@ -199,7 +199,7 @@ TEST_F(EditorTransfer, Pn801EventComesBeforeItsWrite) {
     open(withMarked(transferRecords(), {{"Pn801", {"fast", "fast"}}}));
     goOnline();
     messages.answer(vb::vbOK);
-    EXPECT_FALSE(editor().Download(false));
+    EXPECT_FALSE(project->DownloadItem(ChildKind::Editor));
     EXPECT_EQ(events, (QStringList{"D 1/1", "Download Failed"}));
     EXPECT_EQ(sent(), QStringList{"0VER"});
     ASSERT_EQ(messages.boxes().size(), 1);

@@ -47,16 +47,16 @@ void store(const QString& path, const char* table, const char* keyField, int key
     rs.Update();
 }
 
-FullTable::FullTable(const QString& path, const char* table) : m_path(path) {
+FullTable::FullTable(const QString& path, const char* table) : m_path(path), m_table(QLatin1String(table)) {
     const QString raise = QStringLiteral("SELECT RAISE(ABORT, 'database or disk is full'); END");
-    run({QStringLiteral("CREATE TRIGGER fullUpdate BEFORE UPDATE ON %1 BEGIN ").arg(QLatin1String(table)) +
-             raise,
-         QStringLiteral("CREATE TRIGGER fullInsert BEFORE INSERT ON %1 BEGIN ").arg(QLatin1String(table)) +
-             raise});
+    // Named after the table, so that several tables of one file can refuse at once.
+    run({QStringLiteral("CREATE TRIGGER fullUpdate%1 BEFORE UPDATE ON %1 BEGIN ").arg(m_table) + raise,
+         QStringLiteral("CREATE TRIGGER fullInsert%1 BEFORE INSERT ON %1 BEGIN ").arg(m_table) + raise});
 }
 
 FullTable::~FullTable() {
-    run({QStringLiteral("DROP TRIGGER fullUpdate"), QStringLiteral("DROP TRIGGER fullInsert")});
+    run({QStringLiteral("DROP TRIGGER fullUpdate%1").arg(m_table),
+         QStringLiteral("DROP TRIGGER fullInsert%1").arg(m_table)});
 }
 
 void FullTable::run(const QStringList& statements) {

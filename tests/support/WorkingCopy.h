@@ -22,7 +22,8 @@ void store(const QString& path, const char* table, const char* keyField, int key
            const QList<std::pair<const char*, QVariant>>& fields);
 
 /// While it lives, the project file at `path` refuses every write of `table` (a changed or added
-/// record), as a full disk does; its other tables take writes.
+/// record), as a full disk does; its other tables take writes. Several may live at once, each for
+/// a table of its own.
 class FullTable {
 public:
     FullTable(const QString& path, const char* table);
@@ -33,5 +34,6 @@ public:
 private:
     void run(const QStringList& statements);
     QString m_path;
+    QString m_table;
 };
 } // namespace WorkingCopy
