@@ -382,7 +382,7 @@ ResultCode ClassSerialComm::writeParameter(const QString& pn, const QString& val
                                << m_parameterCommand << pn << QLatin1Char('=') << value);
 }
 
-ResultCode ClassSerialComm::peltaGetValue(std::int32_t cmd, std::int32_t& value) {
+ResultCode ClassSerialComm::peltaGetValue(std::int32_t cmd, std::int32_t& value, bool emptyIsZero) {
     if (cmd < 0 || cmd >= m_numValueCommands)
         return Result::InvalidSelector;
     QString text;
@@ -394,6 +394,8 @@ ResultCode ClassSerialComm::peltaGetValue(std::int32_t cmd, std::int32_t& value)
     // A failed read gives 0 and its own result.
     value = 0;
     if (result != Result::Success)
+        return result;
+    if (emptyIsZero && text.isEmpty())
         return result;
     qint32 number = 0;
     if (!SerialCodec::decimalValue(text, number)) {

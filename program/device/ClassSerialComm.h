@@ -91,8 +91,9 @@ public:
     ResultCode readParameter(const QString& pn, QString& value);
     ResultCode writeParameter(const QString& pn, const QString& value);
     /// cmd a ValueCode 0..16 (else -4, value untouched). value is 0 after a failed read; a reply
-    /// that is not a number gives -5 and 0.
-    ResultCode peltaGetValue(std::int32_t cmd, std::int32_t& value);
+    /// that is not a number gives -5 and 0, and so does an empty one unless `emptyIsZero`, when it
+    /// reads as 0.
+    ResultCode peltaGetValue(std::int32_t cmd, std::int32_t& value, bool emptyIsZero = false);
     /// cmd an InfoCode 0..12 (else -4, value untouched); value is set in every other case (empty
     /// after a failed read).
     ResultCode peltaReadInfo(std::int32_t cmd, QString& value);

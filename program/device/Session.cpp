@@ -1,5 +1,6 @@
 #include "device/Session.h"
 
+#include "device/ServoJogState.h"
 #include "device/clsPL2Alarm.h"
 #include "device/clsPL2Pelta2.h"
 #include "platform/MessageBox.h"
@@ -7,7 +8,8 @@
 
 #include <limits>
 
-Session::Session(QObject* parent) : QObject(parent), m_comm(std::make_unique<SerialPort>()) {}
+Session::Session(QObject* parent)
+    : QObject(parent), m_comm(std::make_unique<SerialPort>()), m_servoJog(new ServoJogState(*this)) {}
 
 Session::~Session() {
     m_pelta2.reset();

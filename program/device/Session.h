@@ -16,6 +16,7 @@ class clsPL2Database;
 class clsPL2Pelta2;
 class clsPL2Procedure;
 class SerialPort;
+class ServoJogState;
 class QWidget;
 
 /// The communication settings the device object connects with, as stored between runs and as
@@ -88,6 +89,10 @@ public:
     /// PostOffline and the failed-online path of the window); a change is told by onlineChanged.
     bool IsOnline() const { return m_isOnline; }
     void setIsOnline(bool online);
+
+    /// What the module has heard of the servo jog (the owed stop, the servo's state); kept for the
+    /// whole run, so that closing the jog window or the project does not forget it.
+    ServoJogState& ServoJog() const { return *m_servoJog; }
 
     TransferControl& Transfer() { return m_transfer; }
     const TransferControl& Transfer() const { return m_transfer; }
@@ -163,6 +168,7 @@ private:
     DocumentHost* m_documents = nullptr;
     QString m_statusText;
     bool m_startingUp = false;
+    ServoJogState* m_servoJog = nullptr;
     // Declared last: the device object goes first and may still use the port and the tables.
     std::unique_ptr<clsPL2Pelta2> m_pelta2;
 };

@@ -237,7 +237,8 @@ ResultCode clsPL2Pelta2::SetParameter(const QString& sParmNo, const QString& sPa
 }
 
 ResultCode clsPL2Pelta2::GetPeltaValue(std::int32_t cmd, std::int32_t& lngData) {
-    return clsSerialComm->peltaGetValue(cmd, lngData);
+    // A monitor word the module answers with nothing reads as 0.
+    return clsSerialComm->peltaGetValue(cmd, lngData, true);
 }
 
 ResultCode clsPL2Pelta2::GetInertiaRatio(std::int32_t& lngValue) {

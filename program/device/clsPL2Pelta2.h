@@ -77,6 +77,8 @@ public:
     // ---- values --------------------------------------------------------------------------------
     ResultCode GetParameter(const QString& sParmNo, QString& sParmVal);
     ResultCode SetParameter(const QString& sParmNo, const QString& sParmVal);
+    /// The monitor value of ValueCode `cmd`; an empty answer reads as 0, any other reply that is
+    /// not a number gives -5.
     ResultCode GetPeltaValue(std::int32_t cmd, std::int32_t& lngData);
     /// Inertia ratio; `lngValue` set only on success.
     ResultCode GetInertiaRatio(std::int32_t& lngValue);

@@ -381,6 +381,8 @@ bool FileController::offerAnotherName(const QString& refusal) {
 }
 
 void FileController::mnuFileSaveAs_Click() {
+    if (m_window.transfers().refuseWhileTransferRuns())
+        return;
     saveAsChosenName();
 }
 
@@ -428,7 +430,8 @@ void FileController::mnuFilePageSetup_Click() {}
 
 void FileController::mnuFilePrint_Click() {
     clsPL2Project* project = m_state.CurrentProject();
-    if (!project)
+    // The dialog would hold the transfer's next command until it closes.
+    if (!project || m_window.transfers().refuseWhileTransferRuns())
         return;
     m_state.setPrint(std::make_shared<clsPL2Print>());
     m_state.Print()->Show_PrintProject(project, &m_window);

@@ -6,6 +6,7 @@
 #include "mainwindow/MainStatusBar.h"
 #include "mainwindow/MainWindowState.h"
 #include "mainwindow/ModuleController.h"
+#include "mainwindow/TransferController.h"
 #include "mainwindow/frmMain.h"
 #include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
@@ -55,6 +56,8 @@ void OnlineController::mnuToolsOffline_Click() {
 }
 
 void OnlineController::mnuToolsCommunicationsSettings_Click() {
+    if (m_window.transfers().refuseWhileTransferRuns())
+        return;
     if (!m_state.Opened(ToolWindowFlag::CommunicationsSettings))
         CommunicationsSettingsOpen();
 }

@@ -2,6 +2,7 @@
 
 #include "device/clsPL2Pelta2.h"
 #include "device/clsPL2ProductInfo.h"
+#include "mainwindow/TransferController.h"
 #include "mainwindow/frmMain.h"
 #include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
@@ -134,7 +135,8 @@ void ToolWindowController::runToolCommand(ChildKind kind) {
         return;
     }
     if (ChildKinds::row(kind).modal) {
-        if (!m_window.state().Opened(kind))
+        // A modal window would hold the transfer's next command until it closes.
+        if (!m_window.state().Opened(kind) && !m_window.transfers().refuseWhileTransferRuns())
             openToolWindow(kind);
         return;
     }
@@ -161,6 +163,8 @@ void ToolWindowController::runToolCommand(ChildKind kind) {
 }
 
 void ToolWindowController::mnuToolsServoJog_Click() {
+    if (m_window.transfers().refuseWhileTransferRuns())
+        return;
     try {
         bool bIsAlwaysOn = false;
         const std::int32_t lngResult = IsServoAlwaysOn(bIsAlwaysOn);
@@ -190,6 +194,8 @@ void ToolWindowController::ProductInfoOpenModal() {
 }
 
 void ToolWindowController::mnuToolsHomePosition_Click() {
+    if (m_window.transfers().refuseWhileTransferRuns())
+        return;
     if (!m_window.state().Opened(ToolWindowFlag::HomePosition))
         HomePositionOpenModal();
 }

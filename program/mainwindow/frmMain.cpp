@@ -514,6 +514,8 @@ void frmMain::mnuEditRedo_Click() {}
 // ---- Tools: product information guard ---------------------------------------------------------
 
 void frmMain::mnuToolsProductInformation_Click() {
+    if (m_transfers->refuseWhileTransferRuns())
+        return;
     if (state().Opened(ChildKind::Monitoring) || state().Opened(ChildKind::Terminal)) {
         MsgBox(QStringLiteral(
                    "Product Information can only be viewed when\rMonitoring and Terminal Emulator are "
@@ -536,6 +538,8 @@ void frmMain::mnuHelpSearchForHelpOn_Click() {
 }
 
 void frmMain::mnuHelpAbout_Click() {
+    if (m_transfers->refuseWhileTransferRuns())
+        return;
     clsPL2About about;
     about.Show(this);
 }

@@ -98,6 +98,7 @@ const QColor kWhite(255, 255, 255);
 // The text of a display that no longer shows the device's present state: dark grey on the window's
 // own light background, readable and plainly not the live panel's red or white on black.
 const QColor kNotCurrent(90, 90, 90);
+const QString kValueNotCurrent = QStringLiteral("Not current: its last read failed.");
 
 QString caption(const char* text) {
     return QString::fromLatin1(text);
@@ -201,6 +202,7 @@ void LampShape::paintEvent(QPaintEvent*) {
 
 frmMonitoring::frmMonitoring(Session& session, clsPL2Project* project, QWidget* parent)
     : QWidget(parent), m_session(session), m_project(project) {
+    m_itemCurrent.fill(true);
     WindowHelp::setTopic(*this, kHelpStatus);
     setObjectName(QStringLiteral("frmMonitoring"));
     setWindowTitle(QStringLiteral("Monitoring"));
@@ -552,6 +554,8 @@ void frmMonitoring::Form_Load() {
         m_lblValue[i]->setEnabled(false);
         m_lblUnits[i]->setEnabled(false);
     }
+    for (int i = 0; i < kAlarmItem; ++i)
+        showItemCurrent(i, true);
 
     sUnits = project->DistanceUnits();
     sTimeUnits = project->TimeUnits();
@@ -793,6 +797,8 @@ bool frmMonitoring::UpdateData() {
         } else {
             std::int32_t lngValue = 0;
             const ResultCode lngResult = device(m_session).GetPeltaValue(kItems[i].word, lngValue);
+            // A value nobody read is not shown as the device's present state.
+            showItemCurrent(i, lngResult == Result::Success);
             if (lngResult == Result::Success)
                 ShowValue(i, lngValue);
             else
@@ -848,6 +854,33 @@ void frmMonitoring::DisplayLEDs(int eOption, std::int32_t lngValue) {
     auto& lamps = eOption <= 12 ? m_shpInput[hw] : m_shpOutput[hw];
     for (int k = 0; k < 8; ++k)
         light(lamps[k], k);
+}
+
+void frmMonitoring::showItemCurrent(int item, bool current) {
+    m_itemCurrent.at(static_cast<size_t>(item)) = current;
+    if (item < 10) {
+        QLabel* label = m_lblValue[item];
+        QFont font = label->font();
+        font.setItalic(!current);
+        label->setFont(font);
+        if (current)
+            label->setPalette(QPalette());
+        else
+            setTextColor(label, kNotCurrent);
+        label->setToolTip(current ? QString() : kValueNotCurrent);
+        return;
+    }
+    // Lamps: the next read that succeeds lights them again.
+    if (current)
+        return;
+    if (item == 10) {
+        for (LampShape* lamp : m_shpStatusFlag)
+            lamp->setFillColor(LampShape::notCurrentColor());
+        return;
+    }
+    const int hw = (item - 11) % 2;
+    for (LampShape* lamp : item <= 12 ? m_shpInput[hw] : m_shpOutput[hw])
+        lamp->setFillColor(LampShape::notCurrentColor());
 }
 
 // ---- the alarm tab --------------------------------------------------------------------------------

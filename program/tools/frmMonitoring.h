@@ -34,6 +34,8 @@ public:
     /// The fill of a dark lamp, and of every lamp when the window opens.
     QColor darkColor() const;
     bool isLit() const { return m_fill == litColor(); }
+    /// The fill of a lamp whose last read failed: none, a hollow circle.
+    static QColor notCurrentColor() { return QColor(Qt::transparent); }
     QSize sizeHint() const override;
 
 protected:
@@ -105,6 +107,9 @@ public:
     QLabel* lblAlarm() const { return m_lblAlarm; }
     QLabel* lblStatus() const { return m_lblStatus; }
     QLabel* lblError() const { return m_lblError; }
+    /// False from a failed read of item `item` (0 to 14) until its next read: its value shows
+    /// greyed and slanted with the tip "Not current: its last read failed.", its lamps hollow.
+    bool ItemCurrent(int item) const { return m_itemCurrent.at(static_cast<size_t>(item)); }
     /// Shown under the current alarm while it was read before the link closed.
     QLabel* lblAlarmNotCurrent() const { return m_lblAlarmNotCurrent; }
     /// 0 current alarm name, 1 name of the history entry in the grid's current row, 2 error name.
@@ -165,6 +170,8 @@ private:
     void scheduleNextPass();
     void ShowValue(int item, std::int32_t lngValue);
     void DisplayLEDs(int eOption, std::int32_t lngValue);
+    /// Marks the display of item `item` as the device's present state or as not current.
+    void showItemCurrent(int item, bool current);
 
     void AlarmStep();
     ResultCode GetAlarm();
@@ -187,6 +194,7 @@ private:
     double dblConversionForTime = 1;
     float sngFeedConstant = 0;
     std::array<bool, ItemCount> blnMonitor{};
+    std::array<bool, ItemCount> m_itemCurrent{};
     bool blnNotInitialAlarm = false;
     bool blnNotDone = false;
     bool blnUpdate = false;

@@ -153,12 +153,11 @@ frmServoJog::frmServoJog(clsPL2Project& project, QWidget* parent)
     m_cmdServo->setObjectName(QStringLiteral("cmdServo"));
     m_cmdServo->setAutoDefault(false);
     m_cmdServo->setGeometry(twips(240), twips(840), twips(1815), twips(375));
-    // In the button's place while the servo's state is unknown: a plain text, readable, and no
-    // button to press.
+    // Under the servo button while the servo's state is unknown; the button then offers the
+    // servo off.
     m_lblServoState = new QLabel(kServoUnknown, this);
     m_lblServoState->setObjectName(QStringLiteral("lblServoState"));
-    m_lblServoState->setAlignment(Qt::AlignCenter);
-    m_lblServoState->setGeometry(m_cmdServo->geometry());
+    m_lblServoState->setGeometry(twips(240), twips(1275), twips(3495), twips(255));
 
     m_lamp = new ServoLamp(this);
     m_lamp->setObjectName(QStringLiteral("pcbServo"));
@@ -180,7 +179,7 @@ frmServoJog::frmServoJog(clsPL2Project& project, QWidget* parent)
         // the speed box is checked by the press itself and a refused entry starts nothing.
         button->setFocusPolicy(Qt::TabFocus);
         button->setEnabled(false);
-        button->setGeometry(twips(i == 0 ? 480 : 2040), twips(1440), twips(1335), twips(975));
+        button->setGeometry(twips(i == 0 ? 480 : 2040), twips(1620), twips(1335), twips(975));
         button->installEventFilter(this);
         m_cmdJog[static_cast<size_t>(i)] = button;
     }
@@ -188,14 +187,14 @@ frmServoJog::frmServoJog(clsPL2Project& project, QWidget* parent)
     m_label2 = new QLabel(QStringLiteral("Jog direction is as viewed looking at the motor shaft."), this);
     m_label2->setObjectName(QStringLiteral("Label2"));
     m_label2->setWordWrap(true);
-    m_label2->setGeometry(twips(240), twips(2520), twips(3495), twips(435));
+    m_label2->setGeometry(twips(240), twips(2700), twips(3495), twips(435));
 
     m_cmdExit = new QPushButton(QStringLiteral("E&xit"), this);
     m_cmdExit->setObjectName(QStringLiteral("cmdExit"));
     m_cmdExit->setAutoDefault(false);
-    m_cmdExit->setGeometry(twips(2400), twips(3060), twips(1335), twips(375));
+    m_cmdExit->setGeometry(twips(2400), twips(3240), twips(1335), twips(375));
 
-    setFixedSize(twips(3975), twips(3660));
+    setFixedSize(twips(3975), twips(3840));
     TextFit::fitWindow(this);
     setFixedSize(size());
     m_lblServoState->hide();
@@ -214,10 +213,16 @@ frmServoJog::frmServoJog(clsPL2Project& project, QWidget* parent)
     connect(m_cmdExit, &QPushButton::clicked, this, &frmServoJog::cmdExit_Click);
     connect(m_stopRetry, &QTimer::timeout, this, &frmServoJog::retryStop);
     connect(&m_project.session(), &Session::onlineChanged, this, [this](bool online) {
-        if (online)
-            goneOnline();
-        else
+        if (!online)
             goneOffline();
+        else if (m_loaded)
+            showServoState();
+    });
+    // The session sends what the module still has to hear at going online; the window shows what
+    // it then knows.
+    connect(&servoJog(), &ServoJogState::changed, this, [this] {
+        if (m_loaded)
+            showServoState();
     });
 }
 
@@ -246,6 +251,18 @@ void frmServoJog::done(int result) {
     QDialog::done(result);
 }
 
+ServoJogState& frmServoJog::servoJog() const {
+    return m_project.session().ServoJog();
+}
+
+bool frmServoJog::StopOwed() const {
+    return servoJog().stopOwed();
+}
+
+bool frmServoJog::ServoStateUnknown() const {
+    return servoJog().servo() == ServoState::Unknown;
+}
+
 clsPL2Pelta2* frmServoJog::device() const {
     clsPL2Pelta2* pelta2 = m_project.session().Pelta2();
     if (!pelta2)
@@ -255,7 +272,6 @@ clsPL2Pelta2* frmServoJog::device() const {
 }
 
 void frmServoJog::Form_Load() {
-    blnServo = false;
     blnNeedsSaving = false;
     blnMouseUp = true;
     m_heldJog = -1;
@@ -271,9 +287,10 @@ void frmServoJog::Form_Load() {
     strBeforeEdit = strStartValue;
 
     CheckHardwareServoForwardSetting();
-    // The link went during an earlier showing with the servo on: known again before it shows.
-    if ((m_servoUnknown || m_stopOwed) && m_project.session().IsOnline())
-        settleServo();
+    // What the module did not hear at the last going online: known again before it shows.
+    if (servoJog().owesModule() && m_project.session().IsOnline())
+        servoJog().settle();
+    showServoState();
 }
 
 void frmServoJog::CheckHardwareServoForwardSetting() {
@@ -299,17 +316,23 @@ void frmServoJog::CheckHardwareServoForwardSetting() {
 
 void frmServoJog::Form_Unload() {
     releaseHeldJog();
-    try {
-        // A stop the module never heard goes first. The servo goes off whatever it was; a servo
-        // of unknown state is known again once the module has accepted that.
-        if (m_stopOwed && stopJog() == Result::Success)
-            m_stopOwed = false;
-        if (device()->DisableServo() == Result::Success)
-            m_servoUnknown = false;
-    } catch (const std::exception&) {
-        // Closing goes on: what is not known now is settled at the next showing.
+    m_stopRetry->stop();
+    // Offline nothing reaches the module: what it has not heard is sent at the next going online.
+    if (m_project.session().IsOnline()) {
+        try {
+            // A stop the module never heard goes first. The servo goes off whatever it was; a
+            // refusal is told and leaves the servo of unknown state, to be switched off again.
+            if (servoJog().stopOwed() && stopJog() == Result::Success)
+                servoJog().setStopOwed(false);
+            const ResultCode result = switchServo(false, ServoState::Unknown);
+            if (result != Result::Success)
+                m_project.session().DisplayError(result, QStringLiteral("Error setting servo off!"));
+        } catch (const std::exception& e) {
+            servoJog().setServo(ServoState::Unknown);
+            MsgBox(QStringLiteral("Error enabling/disabling servo!") + CR + QString::fromLocal8Bit(e.what()),
+                   vb::vbExclamation);
+        }
     }
-    blnServo = false;
     showServoState();
 
     // A speed typed but never checked (the window closed by its keys while the box had the focus)
@@ -397,60 +420,27 @@ void frmServoJog::updServo_DownClick() {
 
 // ---- servo -----------------------------------------------------------------------------------
 
-void frmServoJog::setServoShown(bool on) {
-    m_servoShownOn = on;
-    m_cmdServo->setText(on ? kServoDisable : kServoEnable);
-    m_lamp->setColor(on ? servoOnColor() : servoOffColor());
-}
-
 void frmServoJog::showServoState() {
-    if (m_servoUnknown) {
-        blnServo = false;
-        m_servoShownOn = false;
-        m_cmdServo->setEnabled(false);
-        m_cmdServo->hide();
-        m_lblServoState->show();
-        m_lamp->setColor(servoUnknownColor());
-        EnableJogButtons(false);
-        return;
-    }
+    const ServoState servo = servoJog().servo();
     const bool online = m_project.session().IsOnline();
-    m_lblServoState->hide();
-    m_cmdServo->show();
-    setServoShown(blnServo);
-    m_cmdServo->setEnabled(online);
-    EnableJogButtons(blnServo && online);
+    const bool on = servo == ServoState::On;
+    const bool unknown = servo == ServoState::Unknown;
+    m_lblServoState->setVisible(unknown);
+    // A servo of unknown state may be on: the button offers to switch it off.
+    m_cmdServo->setText(on || unknown ? kServoDisable : kServoEnable);
+    m_cmdServo->setEnabled(online && servo != ServoState::Switching);
+    m_lamp->setColor(unknown ? servoUnknownColor() : on ? servoOnColor() : servoOffColor());
+    EnableJogButtons(on && online);
 }
 
-ResultCode frmServoJog::switchServo(bool on) {
-    m_servoSwitching = true;
-    const auto done = qScopeGuard([this] { m_servoSwitching = false; });
+ResultCode frmServoJog::switchServo(bool on, ServoState refused) {
+    ServoJogState& state = servoJog();
+    state.setServo(ServoState::Switching);
     const ResultCode result = on ? device()->EnableServo() : device()->DisableServo();
-    if (result == Result::Success)
-        m_servoUnknown = false;
+    // Going offline during the exchange has made the servo's state unknown already.
+    if (state.servo() == ServoState::Switching)
+        state.setServo(result == Result::Success ? (on ? ServoState::On : ServoState::Off) : refused);
     return result;
-}
-
-void frmServoJog::settleServo() {
-    try {
-        if (m_stopOwed) {
-            const ResultCode result = stopJog();
-            if (result == Result::Success)
-                m_stopOwed = false;
-            else
-                m_project.session().DisplayError(result, QStringLiteral("Error terminating servo jog!"));
-        }
-        if (m_servoUnknown) {
-            const ResultCode result = switchServo(false);
-            if (result != Result::Success)
-                m_project.session().DisplayError(result, QStringLiteral("Error setting servo off!"));
-        }
-    } catch (const std::exception& e) {
-        MsgBox(QStringLiteral("Error enabling/disabling servo!") + CR + QString::fromLocal8Bit(e.what()),
-               vb::vbExclamation);
-    }
-    blnServo = false;
-    showServoState();
 }
 
 void frmServoJog::EnableJogButtons(bool bState) {
@@ -460,8 +450,10 @@ void frmServoJog::EnableJogButtons(bool bState) {
 
 void frmServoJog::cmdServo_Click() {
     try {
-        blnServo = !blnServo;
-        if (blnServo) {
+        const ServoState before = servoJog().servo();
+        if (before == ServoState::Switching)
+            return;
+        if (before == ServoState::Off) {
             const QString question =
                 QStringList{
                     QStringLiteral("Use extreme caution!"),
@@ -471,25 +463,16 @@ void frmServoJog::cmdServo_Click() {
                     QStringLiteral("Are you sure you want to enable the servo system?"),
                     QStringLiteral("Click Yes to enable the servo.  Click No to cancel.")}
                     .join(CR);
-            if (MsgBox(question, vb::vbYesNo | vb::vbExclamation) != vb::vbYes) {
-                blnServo = false;
-            } else {
-                const ResultCode result = switchServo(true);
-                if (result == Result::Success) {
-                    setServoShown(true);
-                } else {
-                    blnServo = false;
+            if (MsgBox(question, vb::vbYesNo | vb::vbExclamation) == vb::vbYes) {
+                const ResultCode result = switchServo(true, ServoState::Off);
+                if (result != Result::Success)
                     m_project.session().DisplayError(result, QStringLiteral("Error setting servo on!"));
-                }
             }
         } else {
-            const ResultCode result = switchServo(false);
-            if (result == Result::Success) {
-                setServoShown(false);
-            } else {
-                blnServo = true;
+            // Refused, the servo stays as it was: on, or of unknown state.
+            const ResultCode result = switchServo(false, before);
+            if (result != Result::Success)
                 m_project.session().DisplayError(result, QStringLiteral("Error setting servo off!"));
-            }
         }
         showServoState();
     } catch (const std::exception& e) {
@@ -514,7 +497,7 @@ void frmServoJog::cmdJog_MouseDown(int index) {
     try {
         // A stop still waiting for the link belongs to the previous jog; nothing new starts
         // until it is through.
-        if (m_stopPending) {
+        if (servoJog().stopOwed()) {
             m_heldJog = -1;
             return;
         }
@@ -545,7 +528,7 @@ void frmServoJog::cmdJog_MouseDown(int index) {
                 m_project.session().DisplayError(result, QStringLiteral("Error initiating servo jog!"));
         }
     } catch (const std::exception& e) {
-        EnableJogButtons(blnServo);
+        EnableJogButtons(servoJog().servo() == ServoState::On && m_project.session().IsOnline());
         MsgBox(QStringList{QStringLiteral("Error initiating servo jog!"), QString::fromLocal8Bit(e.what()),
                            QString(), kHoldAdvice}
                    .join(CR),
@@ -565,15 +548,15 @@ void frmServoJog::goneOffline() {
     // The link is closed: no command reaches the module any more. A jog held (or starting), or a
     // stop still waiting for the link, ends here unheard: the module may still be jogging. A servo
     // the window had on, or was switching, may still be on.
-    const bool jogging = m_heldJog >= 0 || m_stopPending;
+    ServoJogState& state = servoJog();
+    const bool jogging = m_heldJog >= 0 || state.stopOwed();
     blnMouseUp = true;
     m_heldJog = -1;
-    m_stopPending = false;
     m_stopRetry->stop();
-    if (jogging)
-        m_stopOwed = true;
-    if (jogging || m_servoShownOn || m_servoSwitching)
-        m_servoUnknown = true;
+    if (jogging) {
+        state.setStopOwed(true);
+        state.setServo(ServoState::Unknown);
+    }
     showServoState();
     if (!jogging)
         return;
@@ -587,19 +570,6 @@ void frmServoJog::goneOffline() {
     });
 }
 
-void frmServoJog::goneOnline() {
-    if (!m_loaded)
-        return;
-    showServoState();
-    if (!m_servoUnknown && !m_stopOwed)
-        return;
-    // Once the main window shows the link open, and not inside the exchange that opened it.
-    QTimer::singleShot(0, this, [this] {
-        if (m_loaded && m_project.session().IsOnline() && (m_servoUnknown || m_stopOwed))
-            settleServo();
-    });
-}
-
 void frmServoJog::releaseHeldJog() {
     if (m_heldJog >= 0)
         cmdJog_MouseUp(m_heldJog);
@@ -610,8 +580,8 @@ void frmServoJog::sendStop() {
         const ResultCode result = stopJog();
         if (result == Result::Busy) {
             // Another exchange holds the link: the stop goes again once it has ended.
-            if (!m_stopPending) {
-                m_stopPending = true;
+            if (!servoJog().stopOwed()) {
+                servoJog().setStopOwed(true);
                 m_stopTries = 0;
                 m_stopRetry->start();
             }
@@ -627,7 +597,7 @@ void frmServoJog::sendStop() {
 }
 
 void frmServoJog::retryStop() {
-    if (!m_stopPending) {
+    if (!servoJog().stopOwed() || !m_project.session().IsOnline()) {
         m_stopRetry->stop();
         return;
     }
@@ -635,12 +605,13 @@ void frmServoJog::retryStop() {
         const ResultCode result = stopJog();
         if (result == Result::Busy && ++m_stopTries < StopRetryLimit)
             return;
-        m_stopPending = false;
+        // Told once; the user is advised to hold the button again.
+        servoJog().setStopOwed(false);
         m_stopRetry->stop();
         if (result != Result::Success)
             m_project.session().DisplayError(result, QStringLiteral("Error terminating servo jog!"));
     } catch (const std::exception& e) {
-        m_stopPending = false;
+        servoJog().setStopOwed(false);
         m_stopRetry->stop();
         MsgBox(QStringList{QStringLiteral("Error terminating servo jog!"), QString::fromLocal8Bit(e.what()),
                            QString(), kHoldAdvice}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/ServoJogState.h"
 #include "shared/ResultCode.h"
 
 #include <QColor>
@@ -41,10 +42,13 @@ private:
 ///
 /// Going offline (the Offline command or a lost line) while a jog is held or its stop still waits
 /// reports the stop as failed: the module never heard it. A servo the window had on is then of
-/// unknown state: the text "Servo State Unknown" stands in the servo button's place, the lamp
-/// shows hollow, and nothing jogs. The device has no command that reads the servo state, so once online
-/// again (or at the next loading) the window sends the stop the module never heard and switches
-/// the servo off, and shows the servo off only when the module has accepted that.
+/// unknown state: the text "Servo State Unknown" shows under the servo button, the lamp shows
+/// hollow, and nothing jogs. The device has no command that reads the servo state; what the module
+/// still has to hear (the stop, the servo off) is kept by the session (ServoJogState), which sends
+/// it at the next going online whether or not the window is shown, and again at the next loading
+/// when that failed. While the servo is of unknown state and the link is up, the servo button
+/// offers the servo off again. A servo off the module refuses at closing is shown and leaves the
+/// servo of unknown state.
 class frmServoJog : public QDialog {
     Q_OBJECT
 public:
@@ -81,16 +85,15 @@ public:
     QToolButton* updServoUp() const { return m_updUp; }
     QToolButton* updServoDown() const { return m_updDown; }
     QPushButton* cmdServo() const { return m_cmdServo; }
-    /// "Servo State Unknown", shown instead of cmdServo while the servo's state is unknown.
+    /// "Servo State Unknown", shown under cmdServo while the servo's state is unknown.
     QLabel* lblServoState() const { return m_lblServoState; }
     ServoLamp* shpServo() const { return m_lamp; }
     QPushButton* cmdJog(int index) const { return m_cmdJog[static_cast<size_t>(index)]; }
     QPushButton* cmdExit() const { return m_cmdExit; }
-    /// A stop is waiting to be sent again because the link was busy.
-    bool StopPending() const { return m_stopPending; }
-    /// The link went while the window had the servo on (or was switching it, or jogging): the
-    /// window does not know the servo's state until it has switched the servo off again.
-    bool ServoStateUnknown() const { return m_servoUnknown; }
+    /// A stop the module has not heard: the link was busy (it is sent again shortly) or went.
+    bool StopOwed() const;
+    /// The window does not know the servo's state until the module has accepted a servo off.
+    bool ServoStateUnknown() const;
 
     /// Lamp colours: servo on, the button shadow of the servo off, and none (a hollow lamp) while
     /// the servo's state is unknown.
@@ -131,20 +134,16 @@ private:
     bool txtSpeed_Validate();
     void CheckHardwareServoForwardSetting();
     void EnableJogButtons(bool bState);
-    void setServoShown(bool on);
+    ServoJogState& servoJog() const;
     /// Shows the servo as the window knows it and enables the controls that may act now: offline
-    /// nothing acts on the module, and an unknown servo state offers nothing to switch.
+    /// nothing acts on the module; an unknown servo state offers only the servo off.
     void showServoState();
-    /// Switches the servo on or off through the device object, marked as under way meanwhile.
-    ResultCode switchServo(bool on);
-    /// Brings the module to a state the window knows: the stop it never heard, then the servo off.
-    /// Failures are shown with the texts of the release and of the servo button.
-    void settleServo();
+    /// Switches the servo on or off through the device object, marked as under way meanwhile; a
+    /// refusal leaves the servo `refused`.
+    ResultCode switchServo(bool on, ServoState refused);
     void releaseHeldJog();
     /// The session went offline while the window is loaded.
     void goneOffline();
-    /// The session is online again while the window is loaded.
-    void goneOnline();
     void sendStop();
     void retryStop();
     ResultCode startJog(std::int16_t iIndex, std::int32_t lngSpeed);
@@ -169,21 +168,11 @@ private:
     bool m_settingText = false;
     /// Index of the jog button held down, -1 for none.
     int m_heldJog = -1;
-    bool m_stopPending = false;
     int m_stopTries = 0;
-    /// A servo command is under way (the link may go in its exchange).
-    bool m_servoSwitching = false;
-    /// The window shows the servo on (the module accepted it).
-    bool m_servoShownOn = false;
-    /// Kept from one showing to the next: the module may still have its servo on.
-    bool m_servoUnknown = false;
-    /// Kept from one showing to the next: the link went while a jog was held or its stop waited.
-    bool m_stopOwed = false;
 
     QString strBeforeEdit;
     QString strStartValue;
     bool blnNeedsSaving = false;
-    bool blnServo = false;
     bool blnCWForward = false;
     bool blnMouseUp = true;
     std::int16_t iCWIndex = 0;

@@ -380,7 +380,8 @@ protected:
 };
 
 // Every number in a reply is read from the whole value text: a value cut by a NUL character, with
-// blanks or a sign the module never sends, empty or too large is a malformed reply.
+// blanks or a sign the module never sends, empty or too large is a malformed reply. Only a monitor
+// value the module answers with nothing reads as 0.
 TEST_F(Pelta2DeviceAt9600, MalformedNumbersInRepliesAreRefusedByEveryReader) {
     auto& e = host.engine();
     goOnline();
@@ -390,7 +391,8 @@ TEST_F(Pelta2DeviceAt9600, MalformedNumbersInRepliesAreRefusedByEveryReader) {
         SCOPED_TRACE(text.toUtf8().replace('\0', "\\0").toStdString());
         e.setMonitorValue(QStringLiteral("NFB"), text);
         std::int32_t value = 7;
-        EXPECT_EQ(pelta2->GetPeltaValue(SpeedFeedback, value), Result::ValueNotFound);
+        EXPECT_EQ(pelta2->GetPeltaValue(SpeedFeedback, value),
+                  text.isEmpty() ? Result::Success : Result::ValueNotFound);
         EXPECT_EQ(value, 0);
         e.setMonitorValue(QStringLiteral("STIFF"), text);
         std::int16_t level = 7;

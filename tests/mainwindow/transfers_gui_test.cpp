@@ -22,6 +22,8 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -529,6 +531,75 @@ TEST_F(Transfers, CommandsStartedWhileATransferRunsAreRefusedWithoutDeviceTraffi
     EXPECT_EQ(script.texts().mid(1, 5), QStringList(5, kRefusal));
     EXPECT_TRUE(sentInside.isEmpty());
     EXPECT_EQ(downloads().size(), 5);
+    EXPECT_EQ(script.texts().last(), QStringLiteral("Download All complete!"));
+}
+
+// A command that opens a modal window would hold the transfer's next command until the window
+// closes: Print (menu, toolbar and key) and every other such command is refused while a transfer
+// runs, as the transfer commands are, and nothing opens.
+TEST_F(Transfers, CommandsThatOpenAModalWindowAreRefusedWhileATransferRuns) {
+    ASSERT_NO_FATAL_FAILURE(goOnline());
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    // A modal window that opens all the same is noted and closed, so that the transfer goes on.
+    QStringList opened;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&opened] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            opened << modal->metaObject()->className();
+            modal->close();
+        }
+    });
+    closer.start(20);
+    const QStringList items = {
+        QStringLiteral("mnuFilePrint"),
+        QStringLiteral("mnuFileSaveAs"),
+        QStringLiteral("mnuToolsCommunicationsSettings"),
+        QStringLiteral("mnuToolsProductInformation"),
+        QStringLiteral("mnuHelpAbout"),
+        ChildKinds::row(ChildKind::ServoJog).menuItemName(),
+        ChildKinds::row(ChildKind::Tuning).menuItemName(),
+        ChildKinds::row(ChildKind::Editor).menuItemName(),
+        ChildKinds::row(ChildKind::MechanicalSystem).menuItemName(),
+    };
+    ScriptedMessages script;
+    // Each command, and the refusal it met (none when no box came).
+    QStringList answers;
+    QStringList sentInside;
+    const auto run = [&](const QString& name, const std::function<void()>& command) {
+        const qsizetype before = script.texts().size();
+        command();
+        const QStringList boxes = script.texts().mid(before);
+        answers << name + QStringLiteral(": ") + boxes.join(QLatin1Char('|'));
+    };
+    c->position->onDownload = [&] {
+        const qsizetype before = sent().size();
+        for (const QString& name : items) {
+            QAction* item = w.menus().menuItem(name);
+            run(name, [item] {
+                if (item && item->isEnabled())
+                    item->trigger();
+            });
+        }
+        run(QStringLiteral("tool Print"), [this] { w.menus().tool(QStringLiteral("Print"))->trigger(); });
+        // The key as pressed over the main window (the progress window may have the focus).
+        run(QStringLiteral("Ctrl+P"), [this] {
+            QApplication::setActiveWindow(&w);
+            QTest::keyClick(&w, Qt::Key_P, Qt::ControlModifier);
+        });
+        sentInside = sent().mid(before);
+    };
+    script.answer(vb::vbOK).acceptAll();
+    w.transfers().mnuToolsDownloadAll_Click();
+    closer.stop();
+    QStringList expected;
+    for (const QString& name : items)
+        expected << name + QStringLiteral(": ") + kRefusal;
+    expected << QStringLiteral("tool Print: ") + kRefusal << QStringLiteral("Ctrl+P: ") + kRefusal;
+    EXPECT_EQ(answers.join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
+    EXPECT_TRUE(opened.isEmpty()) << opened.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(script.dialogs().isEmpty());
+    EXPECT_TRUE(sentInside.isEmpty());
     EXPECT_EQ(script.texts().last(), QStringLiteral("Download All complete!"));
 }
 

@@ -286,6 +286,69 @@ TEST_F(Monitoring, ADeviceErrorCodeIsNamedAndMonitoringGoesOn) {
     EXPECT_TRUE(frm->isMonitoring());
 }
 
+// An empty answer is the value 0. A value whose read failed (no answer, an answer cut short, a
+// refusal) is not shown as the device's present state: its last text stays, slanted and grey with
+// a tip, and its lamps go hollow, until a read succeeds again.
+TEST_F(Monitoring, AnEmptyAnswerReadsAsZeroAndAValueWhoseReadFailedShowsNotCurrent) {
+    using Fault = FakeQx410Engine::Fault;
+    auto& e = host.engine();
+    e.setMonitorValue(QStringLiteral("PUN"), QStringLiteral("987"));
+    e.setMonitorValue(QStringLiteral("STS"), QStringLiteral("101"));
+    openAndBegin([this] {
+        frm->chkOption(0)->click();
+        frm->chkOption(10)->click();
+    });
+    ScriptedMessages& script = this->script();
+    QLabel* value = frm->lblValue(0);
+    const auto showsCurrent = [&](const char* text) {
+        EXPECT_EQ(value->text(), QLatin1String(text));
+        EXPECT_TRUE(frm->ItemCurrent(0));
+        EXPECT_FALSE(value->font().italic());
+        EXPECT_TRUE(value->toolTip().isEmpty());
+        EXPECT_TRUE(frm->ItemCurrent(10));
+        EXPECT_TRUE(frm->shpStatusFlag(0)->isLit());
+        EXPECT_TRUE(frm->shpStatusFlag(2)->isLit());
+        EXPECT_EQ(frm->shpStatusFlag(1)->fillColor(), frm->shpStatusFlag(1)->darkColor());
+    };
+    ASSERT_TRUE(frm->UpdateData());
+    showsCurrent("98.7");
+
+    e.setMonitorValue(QStringLiteral("PUN"), QString());
+    ASSERT_TRUE(frm->UpdateData());
+    showsCurrent("0.0");
+    EXPECT_FALSE(sent().contains(QStringLiteral("0ERR"))) << "an empty answer is no failed read";
+
+    const struct {
+        const char* name;
+        Fault fault;
+    } failures[] = {
+        {"no answer", {Fault::NoReply, QString(), 0}},
+        {"echo without an answer", {Fault::NoAnswer, QString(), 0}},
+        {"refused", {Fault::DeviceError, QStringLiteral("E41A"), 0}},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.name);
+        e.setMonitorValue(QStringLiteral("PUN"), QStringLiteral("42"));
+        ASSERT_TRUE(frm->UpdateData());
+        showsCurrent("4.2");
+
+        e.injectFault(QStringLiteral("PUN"), f.fault, 1);
+        e.injectFault(QStringLiteral("STS"), f.fault, 1);
+        ASSERT_TRUE(frm->UpdateData());
+        EXPECT_EQ(value->text(), QStringLiteral("4.2"));
+        EXPECT_FALSE(frm->ItemCurrent(0));
+        EXPECT_TRUE(value->font().italic());
+        EXPECT_EQ(value->toolTip(), QStringLiteral("Not current: its last read failed."));
+        EXPECT_FALSE(frm->ItemCurrent(10));
+        for (int k = 0; k < 7; ++k)
+            EXPECT_EQ(frm->shpStatusFlag(k)->fillColor(), LampShape::notCurrentColor()) << k;
+        EXPECT_TRUE(script.boxes().isEmpty());
+
+        ASSERT_TRUE(frm->UpdateData());
+        showsCurrent("4.2");
+    }
+}
+
 TEST_F(Monitoring, ADeviceErrorCodeOfTheAlarmReadShowsItsTableRow) {
     host.engine().injectFault(QStringLiteral("ALM"),
                               {FakeQx410Engine::Fault::DeviceError, QStringLiteral("E020"), 0});

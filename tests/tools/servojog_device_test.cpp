@@ -109,11 +109,26 @@ protected:
         return lines;
     }
     void typeSpeed(const QString& text) { form->txtSpeed()->setText(text); }
-    /// The text "Servo State Unknown" in the servo button's place, no button to press.
+    /// The text "Servo State Unknown" under the servo button, a hollow lamp, nothing to jog
+    /// with, and the button offering the servo off while the link is up.
     bool showsServoStateUnknown() const {
-        return form->cmdServo()->isHidden() && !form->cmdServo()->isEnabled() &&
-               !form->lblServoState()->isHidden() &&
-               form->lblServoState()->text() == QStringLiteral("Servo State Unknown");
+        return !form->lblServoState()->isHidden() &&
+               form->lblServoState()->text() == QStringLiteral("Servo State Unknown") &&
+               form->shpServo()->color() == frmServoJog::servoUnknownColor() &&
+               !form->cmdJog(0)->isEnabled() && !form->cmdJog(1)->isEnabled() &&
+               !form->cmdServo()->isHidden() &&
+               form->cmdServo()->text() == QStringLiteral("Disable &Servo") &&
+               form->cmdServo()->isEnabled() == state.IsOnline();
+    }
+    /// The servo shown off and offered to switch on, as the module has it.
+    void expectServoShownOff() const {
+        EXPECT_FALSE(form->ServoStateUnknown());
+        EXPECT_EQ(form->cmdServo()->text(), QStringLiteral("Enable &Servo"));
+        EXPECT_TRUE(form->cmdServo()->isEnabled());
+        EXPECT_FALSE(form->cmdServo()->isHidden());
+        EXPECT_TRUE(form->lblServoState()->isHidden());
+        EXPECT_EQ(form->shpServo()->color(), frmServoJog::servoOffColor());
+        EXPECT_FALSE(form->cmdJog(0)->isEnabled());
     }
     /// The focus moves on from the speed box to another control of the window.
     void leaveSpeedBox() {
@@ -293,7 +308,7 @@ TEST_F(ServoJog, GoingOfflineDuringAJogReportsTheUnheardStopAndShowsNoServoState
         if (c.stopWaiting) {
             stopBusy = true;
             QTest::mouseRelease(cw, Qt::LeftButton);
-            ASSERT_TRUE(form->StopPending());
+            ASSERT_TRUE(form->StopOwed());
         }
 
         script.answer(vb::vbOK);
@@ -309,7 +324,7 @@ TEST_F(ServoJog, GoingOfflineDuringAJogReportsTheUnheardStopAndShowsNoServoState
         EXPECT_EQ(script.boxes()[0].icon(), vb::vbExclamation);
         EXPECT_EQ(host.engine().jog(), QStringLiteral("JOGP40")) << "the module still jogs";
         EXPECT_TRUE(host.engine().servoOn());
-        EXPECT_FALSE(form->StopPending());
+        EXPECT_TRUE(form->StopOwed());
         EXPECT_TRUE(form->ServoStateUnknown());
         EXPECT_TRUE(showsServoStateUnknown());
         EXPECT_EQ(form->shpServo()->color(), frmServoJog::servoUnknownColor());
@@ -320,7 +335,7 @@ TEST_F(ServoJog, GoingOfflineDuringAJogReportsTheUnheardStopAndShowsNoServoState
             QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), cw->mapToGlobal(QPointF(5, 5)),
                                 Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
             QCoreApplication::sendEvent(cw, &release);
-            EXPECT_FALSE(form->StopPending());
+            EXPECT_TRUE(form->StopOwed());
             EXPECT_EQ(script.boxes().size(), 1);
         }
 
@@ -353,7 +368,7 @@ TEST_F(ServoJog, GoingOfflineDuringAJogReportsTheUnheardStopAndShowsNoServoState
 
 // Offline the servo button acts on nothing. A servo the window had switched off stays shown off;
 // one it had on is shown of unknown state until the module has accepted the servo off: a refused
-// one keeps it unknown, and closing and opening the window again tries once more.
+// one keeps it unknown, and the servo button offers the servo off again.
 TEST_F(ServoJog, AServoOfUnknownStateShowsOffOnlyOnceTheModuleHasAcceptedTheServoOff) {
     const auto offline = [this] {
         pelta2->GoOffline();
@@ -396,22 +411,99 @@ TEST_F(ServoJog, AServoOfUnknownStateShowsOffOnlyOnceTheModuleHasAcceptedTheServ
         EXPECT_TRUE(form->ServoStateUnknown());
         EXPECT_TRUE(showsServoStateUnknown());
 
-        // Closed while offline: the servo off cannot go, so the next showing settles it first.
-        offline();
+        // The window offers the servo off again, without the question: a refusal keeps the state
+        // unknown, an accepted one shows the servo off.
+        host.engine().injectFault(QStringLiteral("SVOFF"), {FakeQx410Engine::Fault::DeviceError, "E40A", 0},
+                                  1);
+        script.answer(vb::vbOK);
+        form->cmdServo()->click();
+        ASSERT_EQ(script.boxes().size(), 2);
+        EXPECT_TRUE(script.texts()[1].startsWith(QStringLiteral("Error setting servo off!\r")));
+        EXPECT_TRUE(showsServoStateUnknown());
+        form->cmdServo()->click();
+        EXPECT_EQ(script.boxes().size(), 2);
+        EXPECT_FALSE(host.engine().servoOn());
+        expectServoShownOff();
+    }
+}
+
+// The module jogs on with its servo on after the link went under a held jog. What it never heard
+// outlives the window and the project: the next going online sends the stop, then the servo off,
+// whether only the window was closed meanwhile or the project too.
+TEST_F(ServoJog, AnUnheardStopAndServoOffGoOutAtTheNextGoingOnlineAfterTheWindowOrTheProjectClosed) {
+    owner->setSpeed(10);
+    for (const bool closeProject : {false, true}) {
+        SCOPED_TRACE(closeProject ? "project closed" : "window closed");
+        loadWithServoOn();
+        form->show();
+        ScriptedMessages script;
+        QTest::mousePress(form->cmdJog(0), Qt::LeftButton);
+        ASSERT_EQ(host.engine().jog(), QStringLiteral("JOGP40"));
+        script.answer(vb::vbOK);
+        host.unplug();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !state.IsOnline(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&script] { return !script.boxes().isEmpty(); }, 5000));
         form->Unload();
-        EXPECT_TRUE(form->ServoStateUnknown());
-        online();
-        EXPECT_TRUE(sent().isEmpty()) << "a closed window sends nothing";
+        EXPECT_EQ(script.boxes().size(), 1) << "closing offline says nothing more";
+        if (closeProject) {
+            state.setCurrentProject(nullptr);
+            form = nullptr;
+            owner = nullptr;
+            project = nullptr;
+        }
+
+        host.stop();
+        ASSERT_TRUE(host.startAsPort(1));
+        ASSERT_EQ(pelta2->GoOnline(true), Result::Success);
+        host.engine().clearLog();
+        state.PostOnline();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return sent().contains(QStringLiteral("0SVOFF")); }, 5000));
+        EXPECT_EQ(jogLines(), QStringList{QStringLiteral("0SKIP")});
+        EXPECT_EQ(sent().filter(QStringLiteral("SV")), QStringList{QStringLiteral("0SVOFF")});
+        EXPECT_LT(sent().indexOf(QStringLiteral("0SKIP")), sent().indexOf(QStringLiteral("0SVOFF")));
+        EXPECT_EQ(host.engine().jog(), QString());
+        EXPECT_FALSE(host.engine().servoOn());
+        EXPECT_FALSE(state.session().ServoJog().owesModule());
         EXPECT_EQ(script.boxes().size(), 1);
     }
-    load();
-    EXPECT_EQ(sent().filter(QStringLiteral("SV")), QStringList{QStringLiteral("0SVOFF")});
-    EXPECT_FALSE(host.engine().servoOn());
-    EXPECT_FALSE(form->ServoStateUnknown());
-    EXPECT_EQ(form->cmdServo()->text(), QStringLiteral("Enable &Servo"));
-    EXPECT_TRUE(form->cmdServo()->isEnabled());
-    EXPECT_FALSE(form->cmdServo()->isHidden());
-    EXPECT_TRUE(form->lblServoState()->isHidden());
+}
+
+// A servo off the module refuses at closing (a device error, no answer) is told with its reason and
+// leaves the servo of unknown state; the next showing switches it off before it shows it off.
+TEST_F(ServoJog, ARefusedServoOffAtClosingIsToldAndLeavesTheServoUnknown) {
+    using Fault = FakeQx410Engine::Fault;
+    const struct {
+        const char* name;
+        Fault fault;
+        ResultCode result;
+    } refusals[] = {
+        {"device error", {Fault::DeviceError, QStringLiteral("E40A"), 0}, 0xE40A},
+        {"no answer", {Fault::NoReply, QString(), 0}, Result::NoResponse},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.name);
+        loadWithServoOn();
+        host.engine().injectFault(QStringLiteral("SVOFF"), r.fault, 1);
+        {
+            ScriptedMessages script;
+            script.answer(vb::vbOK);
+            form->cmdExit()->click();
+            ASSERT_EQ(script.boxes().size(), 1);
+            EXPECT_EQ(script.texts()[0],
+                      QStringLiteral("Error setting servo off!\r") + state.session().ErrorText(r.result));
+            EXPECT_EQ(script.boxes()[0].icon(), vb::vbExclamation);
+        }
+        EXPECT_FALSE(form->isLoaded());
+        EXPECT_TRUE(form->ServoStateUnknown());
+        EXPECT_TRUE(host.engine().servoOn());
+
+        host.engine().clearLog();
+        load();
+        EXPECT_EQ(sent().filter(QStringLiteral("SV")), QStringList{QStringLiteral("0SVOFF")});
+        EXPECT_FALSE(host.engine().servoOn());
+        expectServoShownOff();
+        form->Unload();
+    }
 }
 
 TEST_F(ServoJog, AStopThatMeetsABusyLinkIsSentAgainAndReportedOnlyWhenItFinallyFails) {
@@ -433,13 +525,13 @@ TEST_F(ServoJog, AStopThatMeetsABusyLinkIsSentAgainAndReportedOnlyWhenItFinallyF
         ScriptedMessages none;
         form->cmdJog_MouseDown(0);
         form->cmdJog_MouseUp(0);
-        EXPECT_TRUE(form->StopPending());
+        EXPECT_TRUE(form->StopOwed());
         EXPECT_EQ(host.engine().jog(), QStringLiteral("JOGP40"));
         // Nothing new starts while the stop waits.
         form->cmdJog_MouseDown(1);
         EXPECT_EQ(host.engine().jog(), QStringLiteral("JOGP40"));
         form->cmdJog_MouseUp(1);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !form->StopPending(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !form->StopOwed(); }, 5000));
         EXPECT_EQ(host.engine().jog(), QString());
         EXPECT_TRUE(none.boxes().isEmpty());
     }
@@ -450,7 +542,7 @@ TEST_F(ServoJog, AStopThatMeetsABusyLinkIsSentAgainAndReportedOnlyWhenItFinallyF
     script.answer(vb::vbOK);
     form->cmdJog_MouseDown(0);
     form->cmdJog_MouseUp(0);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !form->StopPending(); }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !form->StopOwed(); }, 15000));
     EXPECT_EQ(script.texts(), QStringList{QStringLiteral("Error terminating servo jog!\r") +
                                           state.session().ErrorText(Result::Busy)});
     busyAnswers = 0;
