@@ -5,6 +5,7 @@
 #include "editor/frmInertiaRatio.h"
 #include "platform/Logging.h"
 #include "project/clsPL2Project.h"
+#include "shared/WholeNumber.h"
 
 #include <QWidget>
 
@@ -25,23 +26,31 @@ frmInertiaRatio* clsPL2InertiaRatio::form() {
     return frm;
 }
 
-void clsPL2InertiaRatio::frm_InertiaRatioStored() {
+void clsPL2InertiaRatio::frm_InertiaRatioStored(bool& takenIntoProject) {
     TuningItem* tuning = m_project ? m_project->Tuning() : nullptr;
-    clsPL2Pelta2* device = m_session.Pelta2();
-    if (!tuning || !device)
+    if (!tuning)
         return;
     // The value the drive stored, not the one the last poll showed: it identifies continuously.
+    // It is read as an upload reads Pn103, so that the project never holds a value that a
+    // download would refuse or that the drive does not hold.
+    const QString pn = QStringLiteral("Pn103");
+    clsPL2Pelta2* device = m_session.Pelta2();
     QString reply;
-    bool numeric = false;
-    qint32 value = 0;
-    if (device->GetParameter("103", reply) == Result::Success)
-        value = reply.trimmed().toInt(&numeric, 10);
-    if (!numeric) {
-        qCWarning(lcTransfer) << "Pn103 could not be read back after the inertia ratio was stored:" << reply;
+    const ResultCode rc = device ? device->GetParameter(pn.right(3), reply) : Result::PortNotOpened;
+    std::optional<qint32> value = rc == Result::Success ? WholeNumber::decimal32(reply) : std::nullopt;
+    if (value && m_project->OutOfRange(pn, QString::number(*value), QString::number(*value)))
+        value.reset();
+    if (!value) {
+        qCWarning(lcTransfer) << "Pn103 could not be read back after the inertia ratio was stored: result"
+                              << rc << "reply" << reply;
+        takenIntoProject = false;
         return;
     }
-    if (tuning->CommitDeviceValue(QStringLiteral("Pn103"), QString::number(value)))
-        m_project->setNeedsSaving(true);
+    if (!tuning->CommitDeviceValue(pn, QString::number(*value))) {
+        takenIntoProject = false;
+        return;
+    }
+    m_project->setNeedsSaving(true);
 }
 
 bool clsPL2InertiaRatio::Show_() {

@@ -31,8 +31,9 @@ public:
     frmInertiaRatio* form();
 
 private:
-    /// Reads Pn103 back and hands it to the project's gain tuning group.
-    void frm_InertiaRatioStored();
+    /// Reads Pn103 back and hands it to the project's gain tuning group; `takenIntoProject` false
+    /// when the read failed, the reply is no value Pn103 may hold, or the project refused it.
+    void frm_InertiaRatioStored(bool& takenIntoProject);
 
     Session& m_session;
     clsPL2Project* m_project = nullptr;

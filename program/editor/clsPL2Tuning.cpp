@@ -182,12 +182,14 @@ bool clsPL2Tuning::ReadFromDB() {
             m_matrix.setCell(PC::Value, row, stored.isEmpty() ? cell(PC::Default, row) : stored);
         }
         // A level no window offers was not written by the program: it is named and never sent.
+        // The program writes the level as a plain number, so leading zeros ("07") are not its own.
         qint16 pending = 0;
         QList<StoredValueFault> faults;
         Recordset misc = project.OpenRecordset(MiscRecords::kTable);
         if (findPendingRecord(misc)) {
             const QString text = fieldString(misc, QStringLiteral("value"));
-            if (const std::optional<qint64> level = WholeNumber::decimal(text, 1, kRigidityLevels))
+            const std::optional<qint64> level = WholeNumber::decimal(text, 1, kRigidityLevels);
+            if (level && text == QString::number(*level))
                 pending = qint16(*level);
             else if (!text.isEmpty())
                 faults << StoredValueFault{MiscRecords::kTable, kPendingKey, QStringLiteral("value"), text};

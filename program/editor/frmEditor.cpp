@@ -176,8 +176,6 @@ double frmEditor::factorOf(UnitKind kind) const {
 }
 
 // ---- loading and showing --------------------------------------------------------------------
-// The close box unloads without a question (the base's reject): the changes stay in the owner's
-// table.
 
 QWidget* frmEditor::shownOver() const {
     const Session* session = m_owner->session();
@@ -459,13 +457,14 @@ void frmEditor::cmdApply_Click() {
 }
 
 void frmEditor::cmdCancel_Click() {
-    if (NotCommitted() &&
-        MsgBox("Modified values will be lost if changes are cancelled!\rDo you wish to discard changes?",
-               vb::vbQuestion | vb::vbYesNo) != vb::vbYes)
-        return;
+    if (DiscardIfConfirmed())
+        Unload();
+}
+
+void frmEditor::DiscardChanges() {
+    // The owner reads its table back from the project, which drops the edits.
     emit events().ChangeCanceled();
     setNotCommitted(false);
-    Unload();
 }
 
 void frmEditor::cmdHelp_Click() {

@@ -77,6 +77,8 @@ public:
     void RefreshGrid() override;
     /// Writes a value into the row's Value cell of a loaded window.
     void ReplaceValueInCell(qint16 row, const QString& value) override;
+    /// What Cancel and the close box do once the user agreed: the owner reads its table back.
+    void DiscardChanges() override;
 
     // ---- controls and checks, for the owner's tests ------------------------------------------
     BlockMatrixGrid* vsFG() const { return m_vsFG; }

@@ -190,8 +190,14 @@ void frmInertiaRatio::cmdSet_Click() {
     ErrorReporter::guarded("frmInertiaRatio.cmdSet_Click", [this] {
         clsPL2Pelta2* device = m_session.Pelta2();
         if (device && device->SetInertiaRatio() == Result::Success) {
-            emit InertiaRatioStored();
-            MsgBox("Inertia Ratio was set successfully!", vb::vbInformation);
+            bool takenIntoProject = true;
+            emit InertiaRatioStored(takenIntoProject);
+            if (takenIntoProject)
+                MsgBox("Inertia Ratio was set successfully!", vb::vbInformation);
+            else
+                MsgBox("The drive stored the Inertia Ratio, but the project could not read it back!\r"
+                       "Upload Gain Tuning before downloading.",
+                       vb::vbExclamation);
         } else
             MsgBox("Inertia Ratio failed to set!", vb::vbExclamation);
     });

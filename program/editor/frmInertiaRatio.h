@@ -12,6 +12,8 @@ class QTimer;
 /// "Inertia Ratio Setting": shows the load inertia ratio the drive has identified and the one
 /// stored in Pn103, read from the device every 2 s while the window is open, and stores the
 /// identified value into Pn103 on request; its owner then takes the stored value into the project.
+/// When the owner cannot, the user is told to upload Gain Tuning before a download sends the old
+/// value back.
 class frmInertiaRatio : public QDialog {
     Q_OBJECT
 public:
@@ -44,8 +46,9 @@ public slots:
     void cmdHelp_Click();
 
 signals:
-    /// The drive accepted the request to store its identified ratio into Pn103.
-    void InertiaRatioStored();
+    /// The drive accepted the request to store its identified ratio into Pn103. A receiver that
+    /// keeps the ratio in the project sets `takenIntoProject` false when it could not read it back.
+    void InertiaRatioStored(bool& takenIntoProject);
 
 protected:
     void done(int result) override;

@@ -251,8 +251,6 @@ bool frmTuning::isListRow(int row) const {
 }
 
 // ---- loading and showing --------------------------------------------------------------------
-// The close box unloads without a question (the base's reject): the edits stay in the owner's
-// table.
 
 QWidget* frmTuning::shownOver() const {
     const Session* session = m_owner->session();
@@ -598,13 +596,14 @@ void frmTuning::cmdApply_Click() {
 }
 
 void frmTuning::cmdCancel_Click() {
-    if (NotCommitted() &&
-        MsgBox("Modified values will be lost if changes are cancelled!\rDo you wish to discard changes?",
-               vb::vbQuestion | vb::vbYesNo) != vb::vbYes)
-        return;
+    if (DiscardIfConfirmed())
+        Unload();
+}
+
+void frmTuning::DiscardChanges() {
+    // The owner reads its table back from the project, which drops the edits.
     emit events().ChangeCanceled();
     setNotCommitted(false);
-    Unload();
 }
 
 void frmTuning::cmdDownload_Click() {

@@ -79,6 +79,8 @@ public:
     void PostUploadCommitted() override;
     void RefreshGrid() override;
     void ReplaceValueInCell(qint16 row, const QString& value) override;
+    /// What Cancel and the close box do once the user agreed: the owner reads its table back.
+    void DiscardChanges() override;
 
     // ---- controls, for tests -----------------------------------------------------------------
     BlockMatrixGrid* vsFG() const { return m_vsFG; }

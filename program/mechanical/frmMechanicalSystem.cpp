@@ -375,17 +375,6 @@ void frmMechanicalSystem::ResizeForm() {
 
 // ---- loading and showing --------------------------------------------------------------------------
 
-void frmMechanicalSystem::reject() {
-    // The close box. With changes pending it asks as Cancel does, so they are not taken over
-    // silently; with none it only closes.
-    ErrorReporter::guarded("frmMechanicalSystem.Form_QueryUnload", [this] {
-        if (NotCommitted())
-            cancelPath();
-        else
-            Unload();
-    });
-}
-
 QWidget* frmMechanicalSystem::shownOver() const {
     const Session* session = sessionOf(m_owner);
     return session ? session->dialogParent() : nullptr;
@@ -820,15 +809,15 @@ void frmMechanicalSystem::cmdCancel_Click() {
 }
 
 void frmMechanicalSystem::cancelPath() {
-    if (NotCommitted() &&
-        MsgBox("Modified values will be lost if changes are cancelled!\rDo you wish to discard changes?",
-               vb::vbQuestion | vb::vbYesNo) != vb::vbYes)
-        return;
+    if (DiscardIfConfirmed())
+        Unload();
+}
+
+void frmMechanicalSystem::DiscardChanges() {
     emit events().ChangeCanceled();
     // The owner has read its table back; the grid must not show rows that are gone.
     m_vsFG->refresh();
     setNotCommitted(false);
-    Unload();
 }
 
 // ---- electronic gear ratio ------------------------------------------------------------------------

@@ -35,6 +35,8 @@ public:
     // ---- the owner's part of the contract ----------------------------------------------------
     void PostUpload() override;
     void PostUploadCommitted() override;
+    /// What Cancel and the close box do once the user agreed: the owner reads its table back.
+    void DiscardChanges() override;
     void RefreshGrid() override;
 
     // ---- controls, for tests -----------------------------------------------------------------
@@ -76,7 +78,6 @@ public slots:
     void cmdGetEncoder_Click();
 
 protected:
-    void reject() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -35,7 +35,8 @@ bool showModalWindow(QDialog& window, const char* name, QWidget* over, const std
 /// main window; every way out (OK, Cancel, Escape, the close box, the owner's Unload) goes through
 /// done(), which leaves the window list and then tells the owner WindowClosed, once per showing.
 /// Showing and activation run `<type>.Form_Activate`. Escape is the Cancel button; the close box
-/// unloads without a question unless the window answers it itself (reject()).
+/// asks as Cancel does while the window holds changes not handed over, and on Yes drops them
+/// (the window's DiscardChanges) before it unloads; No keeps the window open with them.
 ///
 /// The object lives as long as its owner; closing unloads only what is shown, so the flags keep
 /// their values from one showing to the next.
@@ -98,7 +99,13 @@ protected:
         if (wasLoaded)
             emit this->events().WindowClosed();
     }
-    void reject() override { Unload(); }
+    void reject() override {
+        ErrorReporter::guarded(QString::fromLatin1(m_typeName) + QStringLiteral(".Form_QueryUnload"), [this] {
+            // Nothing pending: the window only closes, and the owner keeps its table as it is.
+            if (!this->NotCommitted() || this->DiscardIfConfirmed())
+                Unload();
+        });
+    }
     void keyPressEvent(QKeyEvent* event) override {
         if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
             cmdCancel_Click();

@@ -4,9 +4,11 @@
 
 #include <QWidget>
 
-bool ToolWindow::ConfirmDiscard() const {
-    return !NotCommitted() ||
-           MsgBox(QStringLiteral("Modified values will be lost if changes are cancelled!\rDo you wish to "
+bool ToolWindow::ConfirmDiscard() {
+    if (!NotCommitted())
+        return true;
+    BringToFront();
+    return MsgBox(QStringLiteral("Modified values will be lost if changes are cancelled!\rDo you wish to "
                                  "discard changes?"),
                   vb::vbQuestion | vb::vbYesNo) == vb::vbYes;
 }

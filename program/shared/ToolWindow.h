@@ -60,9 +60,14 @@ public:
         Q_UNUSED(strValue);
     }
 
+    /// Puts a loaded window in front of the others (a window that cannot come forward ignores it).
+    virtual void BringToFront() {}
+
     /// Whether the changes the window shows and has not handed over (NotCommitted) may be lost:
     /// true when there are none, otherwise the user is asked, as Cancel asks, and true only on Yes.
-    bool ConfirmDiscard() const;
+    /// The window comes to the front before the question, so that the user sees which window's
+    /// changes it is about when several are asked in turn (the project's close, the exit).
+    bool ConfirmDiscard();
     /// Drops what the window shows and has not handed over, as a confirmed Cancel does: the owner
     /// reads its table back from the project (ChangeCanceled) and nothing is left pending. A window
     /// without its own changes keeps this default.
@@ -91,6 +96,4 @@ public:
     virtual bool ShowModal() = 0;
     /// Unloads the shown window (raises WindowClosed); the object and its flags stay.
     virtual void Unload() = 0;
-    /// Puts a loaded window in front of the others (a window that cannot come forward ignores it).
-    virtual void BringToFront() {}
 };

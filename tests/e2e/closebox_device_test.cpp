@@ -1,11 +1,13 @@
 // Windows closed other than by their buttons, in the running program against the fake module: the
 // close box of a zone, jog, index or property-group window asks as Cancel does while the window
 // holds changes, and a window opened again shows what the project holds; Download New then lists
-// and sends only what the project has marked. Closing the project or the program asks the same
-// question for each window with changes, and No keeps both; a module switch, whose own question
-// says that uncommitted data will be lost, drops the changes without another.
+// and sends only what the project has marked. The parameter editor and gain tuning ask the same.
+// Closing the project or the program asks the same question for each window with changes, each
+// with its window in front, and No keeps both; a module switch, whose own question says that
+// uncommitted data will be lost, drops the changes without another.
 
 #include "e2e/ProgramFixture.h"
+#include "editor/frmTuning.h"
 #include "groups/PropertyGroup.h"
 #include "groups/frmProperties.h"
 #include "indextable/IndexRowRules.h"
@@ -16,6 +18,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -23,6 +26,23 @@ using Col = IndexRowRules::GridColumn;
 
 const QString kDiscard =
     QStringLiteral("Modified values will be lost if changes are cancelled!\rDo you wish to discard changes?");
+
+/// The last of the watched windows that was asked to close.
+class CloseWatch : public QObject {
+public:
+    explicit CloseWatch(const QList<QWidget*>& windows) {
+        for (QWidget* window : windows)
+            window->installEventFilter(this);
+    }
+    QWidget* closing = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Close)
+            closing = qobject_cast<QWidget*>(watched);
+        return false;
+    }
+};
 
 class CloseBoxes : public RunningProgram {
 protected:
@@ -221,6 +241,189 @@ TEST_F(CloseBoxes, TheProjectsCloseAndTheExitAskAndNoKeepsThemAModuleSwitchDrops
               (QStringList{"All module forms will be unloaded.\rDo you wish to proceed?", kDiscard}));
     EXPECT_NE(project().FileName(), file);
     EXPECT_TRUE(w->mdiArea()->subWindowList().isEmpty());
+}
+
+// The close box of the parameter editor and of gain tuning, which are modal, asks as Cancel does
+// while a typed value is pending: No keeps the window with it, Yes drops it, and the window opens
+// again on what the project holds, with nothing left to apply or to download.
+TEST_F(CloseBoxes, TheEditorAndGainTuningAskAndYesLeavesTheProjectsValue) {
+    goOnline();
+    const QString held = project().Editor()->GetParameterValue(QStringLiteral("Pn100"));
+    ASSERT_FALSE(held.isEmpty());
+    ASSERT_NE(held, QStringLiteral("55"));
+    const struct {
+        const char* name;
+        void (ModuleController::*module)();
+        const char* command;
+        const char* type;
+    } windows[] = {
+        {"Parameter Editor", &ModuleController::mnuModuleEditor_Click, "mnuToolsEditor", "frmEditor"},
+        {"Gain Tuning", &ModuleController::mnuModuleTuning_Click, "mnuToolsTuning", "frmTuning"},
+    };
+    const auto gridOf = [](QWidget* window) -> BlockMatrixGrid* {
+        if (auto* editor = qobject_cast<frmEditor*>(window))
+            return editor->vsFG();
+        if (auto* tuning = qobject_cast<frmTuning*>(window))
+            return tuning->vsFG();
+        return nullptr;
+    };
+    const auto applyOf = [](QWidget* window) -> QPushButton* {
+        if (auto* editor = qobject_cast<frmEditor*>(window))
+            return editor->cmdApply();
+        if (auto* tuning = qobject_cast<frmTuning*>(window))
+            return tuning->cmdApply();
+        return nullptr;
+    };
+    const auto pn100Row = [](BlockMatrixGrid* grid) {
+        for (int row = 1; row <= grid->rows(); ++row)
+            if (grid->cellText(row, 1) == QLatin1String("Pn100"))
+                return row;
+        return 0;
+    };
+    for (const auto& c : windows) {
+        SCOPED_TRACE(c.name);
+        (w->modules().*c.module)();
+        script.clear();
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* window = WindowList::findByType(QString::fromLatin1(c.type));
+            ASSERT_NE(window, nullptr);
+            BlockMatrixGrid* grid = gridOf(window);
+            ASSERT_NE(grid, nullptr);
+            const int row = pn100Row(grid);
+            ASSERT_GT(row, 0);
+            ASSERT_TRUE(grid->enterText(row, 3, QStringLiteral("55")));
+            script.answer(vb::vbNo);
+            ASSERT_TRUE(CloseBox::press(window));
+            EXPECT_EQ(script.texts(), QStringList{kDiscard});
+            EXPECT_TRUE(window->isVisible());
+            EXPECT_EQ(grid->cellText(row, 3), QStringLiteral("55"));
+            script.answer(vb::vbYes);
+            ASSERT_TRUE(CloseBox::press(window));
+            EXPECT_FALSE(window->isVisible());
+            shown = true;
+        });
+        trigger(c.command);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(script.texts(), QStringList(2, kDiscard));
+        EXPECT_EQ(project().Editor()->GetParameterValue(QStringLiteral("Pn100")), held);
+
+        // Opened again: the project's value, nothing to apply; Cancel then closes without a question.
+        script.clear();
+        bool reopened = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* window = WindowList::findByType(QString::fromLatin1(c.type));
+            ASSERT_NE(window, nullptr);
+            BlockMatrixGrid* grid = gridOf(window);
+            EXPECT_EQ(grid->cellText(pn100Row(grid), 3), held);
+            EXPECT_FALSE(applyOf(window)->isEnabled());
+            ASSERT_TRUE(CloseBox::press(window));
+            EXPECT_FALSE(window->isVisible());
+            reopened = true;
+        });
+        trigger(c.command);
+        ASSERT_TRUE(reopened);
+        EXPECT_TRUE(script.texts().isEmpty());
+    }
+    script.clear();
+    script.acceptAll();
+    trigger("mnuToolsDownloadNew");
+    EXPECT_EQ(shownSinceLastLook(),
+              QStringList{QStringLiteral("No new changes have been committed!\rNew items "
+                                         "must be changed and committed before download!")});
+}
+
+// Closing the project or the program with several windows holding changes asks for each of them in
+// turn; each question comes with its own window active and in front of the others, so that the
+// user sees which window's changes the answer is about.
+TEST_F(CloseBoxes, EachQuestionAtTheProjectsCloseAndTheExitComesWithItsWindowInFront) {
+    trigger("mnuToolsIndexerZone");
+    auto* zone = windowOf<frmZone>("frmZone");
+    ASSERT_NE(zone, nullptr);
+    ASSERT_TRUE(zone->vsFG()->enterText(1, ZoneColumn::Lower, QStringLiteral("1")));
+    ASSERT_TRUE(zone->vsFG()->enterText(1, ZoneColumn::Upper, QStringLiteral("2")));
+    trigger("mnuToolsIndexerJog");
+    auto* jog = windowOf<frmJog>("frmJog");
+    ASSERT_NE(jog, nullptr);
+    ASSERT_TRUE(jog->vsFG()->enterText(3, JogColumn::Speed, QStringLiteral("25")));
+    trigger("mnuToolsIndexerFlexibleIO");
+    frmProperties* flexible = flexibleIO();
+    ASSERT_NE(flexible, nullptr);
+    const int pn808 = flexibleRow(QStringLiteral("Pn808"));
+    ASSERT_GT(pn808, 0);
+    ASSERT_TRUE(flexible->vsFG()->enterText(pn808, frmProperties::ValueColumn, QStringLiteral("IN0")));
+    const QList<QWidget*> edited = {zone, jog, flexible};
+    for (QWidget* window : edited)
+        ASSERT_TRUE(dynamic_cast<ToolWindow*>(window)->NotCommitted()) << window->objectName().toStdString();
+
+    // At each question: the window being closed, the one in front of the others in the document
+    // area, and the active one.
+    CloseWatch watch(edited);
+    struct Seen {
+        QWidget* closing;
+        QWidget* inFront;
+        QWidget* active;
+    };
+    QList<Seen> seen;
+    script.whenShown([&](const MessageRecord& record) {
+        if (record.text != kDiscard)
+            return;
+        const QList<QMdiSubWindow*> stack = w->mdiArea()->subWindowList(QMdiArea::StackingOrder);
+        QMdiSubWindow* active = w->mdiArea()->activeSubWindow();
+        seen.append({watch.closing, stack.isEmpty() ? nullptr : stack.last()->widget(),
+                     active ? active->widget() : nullptr});
+    });
+    const auto expectEachInFront = [&] {
+        for (int i = 0; i < seen.size(); ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_TRUE(edited.contains(seen[i].closing));
+            EXPECT_EQ(seen[i].inFront, seen[i].closing) << "another window in front";
+            EXPECT_EQ(seen[i].active, seen[i].closing) << "another window active";
+        }
+    };
+    const auto activate = [&](QWidget* window) {
+        w->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(window->parentWidget()));
+    };
+
+    // The exit asks for the windows in their frames' order; the last of them is the active one, so
+    // that the first is not in front by chance. No keeps the program and that window.
+    const QList<QMdiSubWindow*> frames = w->mdiArea()->subWindowList();
+    ASSERT_EQ(frames.size(), 3);
+    activate(frames.last()->widget());
+    script.clear();
+    script.answer(vb::vbNo);
+    EXPECT_FALSE(w->close());
+    ASSERT_EQ(script.texts(), QStringList{kDiscard});
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0].closing, frames.first()->widget());
+    expectEachInFront();
+
+    // The project's close (File > New) asks for the three in the order they were loaded, the last of
+    // them active; Yes to each, and the new project opens.
+    QWidget* loadedLast = nullptr;
+    for (const WindowList::Entry& entry : WindowList::loaded())
+        if (edited.contains(entry.window))
+            loadedLast = entry.window;
+    ASSERT_NE(loadedLast, nullptr);
+    activate(loadedLast);
+    seen.clear();
+    script.clear();
+    script.choosePath(dir.filePath(QStringLiteral("Other")));
+    script.answer(vb::vbOK).answer(vb::vbYes).answer(vb::vbYes).answer(vb::vbYes);
+    script.acceptAll();
+    trigger("mnuFileNew");
+    EXPECT_EQ(script.texts().mid(0, 4),
+              (QStringList{"All module forms will be unloaded.\rDo you wish to proceed?", kDiscard, kDiscard,
+                           kDiscard}));
+    ASSERT_EQ(seen.size(), 3);
+    QList<QWidget*> asked;
+    for (const Seen& one : std::as_const(seen))
+        asked << one.closing;
+    for (QWidget* window : edited)
+        EXPECT_TRUE(asked.contains(window)) << window->objectName().toStdString();
+    expectEachInFront();
+    EXPECT_TRUE(w->mdiArea()->subWindowList().isEmpty());
+    script.whenShown({});
 }
 
 } // namespace

@@ -430,6 +430,66 @@ TEST_F(Rigidity, TheInertiaRatioTheModuleStoresBecomesTheProjects) {
     EXPECT_EQ(host.engine().parameter(QStringLiteral("103")), QStringLiteral("250"));
 }
 
+// The ratio stored but not read back: the read after the store times out, is refused, is no whole
+// number, or is a value Pn103 may not hold. The box says that the drive stored it and the project
+// could not read it back, and the project keeps its own Pn103, unmarked as before.
+TEST_F(Rigidity, AStoredInertiaRatioNotReadBackIsSaidAndLeavesTheProjectAsItWas) {
+    script.acceptAll();
+    newProject(QStringLiteral("Axis1"));
+    trigger("mnuFileSave");
+    goOnline();
+    shownSinceLastLook();
+    const QString held = project().Editor()->GetParameterValue(QStringLiteral("Pn103"));
+    const QString heldRecord = record(QStringLiteral("Pn103"));
+    ASSERT_FALSE(held.isEmpty());
+    ASSERT_NE(held, QStringLiteral("250"));
+    const QString beyondRule = QStringLiteral("99999");
+    ASSERT_TRUE(project().OutOfRange(QStringLiteral("Pn103"), beyondRule, beyondRule).has_value());
+
+    using Fault = FakeQx410Engine::Fault;
+    const struct {
+        const char* name;
+        QString identified;
+        std::optional<Fault> fault;
+    } cases[] = {
+        {"no answer", QStringLiteral("250"), Fault{Fault::NoReply, QString(), 0}},
+        {"device error", QStringLiteral("250"),
+         Fault{Fault::DeviceError, QLatin1String(FakeQx410Engine::UnknownCommand), 0}},
+        {"cut by a NUL", QStringLiteral("250"),
+         Fault{Fault::RawReply, QStringLiteral("0PRM103=25") + QChar(0) + QStringLiteral("0"), 0}},
+        {"outside Pn103's range", beyondRule, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.engine().setMonitorValue(QStringLiteral("INERTIA"), c.identified);
+        host.engine().clearFaults();
+        if (c.fault)
+            host.engine().injectFault(QStringLiteral("PRM103"), *c.fault, 1);
+        bool stored = false;
+        QTimer::singleShot(0, [&] {
+            auto* frm = windowOf<frmInertiaRatio>("frmInertiaRatio");
+            ASSERT_NE(frm, nullptr);
+            frm->cmdSet()->click();
+            frm->cmdExit()->click();
+            stored = true;
+        });
+        trigger("mnuToolsInertiaRatio");
+        ASSERT_TRUE(stored);
+        ASSERT_EQ(script.boxes().size(), 1);
+        EXPECT_EQ(script.boxes()[0].text,
+                  QStringLiteral("The drive stored the Inertia Ratio, but the project could "
+                                 "not read it back!\rUpload Gain Tuning before downloading."));
+        EXPECT_EQ(script.boxes()[0].icon(), vb::vbExclamation);
+        shownSinceLastLook();
+        EXPECT_EQ(host.engine().parameter(QStringLiteral("103")), c.identified);
+        EXPECT_EQ(project().Editor()->GetParameterValue(QStringLiteral("Pn103")), held);
+        EXPECT_EQ(record(QStringLiteral("Pn103")), heldRecord);
+        EXPECT_FALSE(project().NeedsSaving());
+        if (!w->state().IsOnline())
+            goOnline();
+    }
+}
+
 // A level the program never writes is named when the project opens and is not sent.
 TEST_F(Rigidity, AStoredLevelNoWindowOffersIsNamedAndNotSent) {
     script.acceptAll();

@@ -8,6 +8,7 @@
 #include "project/clsPL2Project.h"
 #include "shared/BlockMatrixGrid.h"
 #include "shared/Columns.h"
+#include "support/CloseBox.h"
 #include "support/GridTexts.h"
 #include "support/ScriptedMessages.h"
 #include "support/UtilityFixture.h"
@@ -52,12 +53,15 @@ protected:
         closed = std::make_unique<QSignalSpy>(&frm->events(), &ToolWindowEvents::WindowClosed);
     }
 
-    /// Shows the window modally and runs `steps` inside; the window is closed by the close box
-    /// afterwards if the steps left it open. Returns the result of ShowModal.
+    /// Shows the window modally and runs `steps` inside; the window is closed afterwards if the
+    /// steps left it open: by the close box, or by its owner's Unload while changes are pending
+    /// (the close box would ask). Returns the result of ShowModal.
     bool show(const std::function<void()>& steps) {
         QTimer::singleShot(0, [&] {
             steps();
-            if (frm->isVisible())
+            if (frm->isVisible() && frm->NotCommitted())
+                frm->Unload();
+            else if (frm->isVisible())
                 frm->close();
         });
         return frm->ShowModal();
@@ -374,13 +378,34 @@ TEST_F(ParameterEditorWindow, CancelAsksOnlyWhenChangesArePending) {
     EXPECT_EQ(canceled->size(), 2);
 }
 
-TEST_F(ParameterEditorWindow, CloseBoxKeepsChangesPendingForTheNextShowing) {
-    show([&] { grid()->enterText(Pn000, 3, "5"); });
+// The close box asks what Cancel asks while changes are pending: No keeps the window with them,
+// Yes drops them as Cancel does, so nothing is left pending for the next showing.
+TEST_F(ParameterEditorWindow, CloseBoxAsksAsCancelDoesAndYesDropsTheChanges) {
+    show([&] {
+        ASSERT_TRUE(grid()->enterText(Pn000, 3, "5"));
+        script.answer(vb::vbNo);
+        ASSERT_TRUE(CloseBox::press(frm.get()));
+        EXPECT_EQ(script.texts(), QStringList{cancelQuestion});
+        EXPECT_EQ(script.boxes()[0].style, vb::vbQuestion | vb::vbYesNo);
+        EXPECT_TRUE(frm->isVisible());
+        EXPECT_EQ(value(Pn000), "5");
+        EXPECT_TRUE(frm->cmdApply()->isEnabled());
+        EXPECT_EQ(closed->size() + canceled->size(), 0);
+
+        script.answer(vb::vbYes);
+        ASSERT_TRUE(CloseBox::press(frm.get()));
+        EXPECT_FALSE(frm->isVisible());
+    });
+    EXPECT_EQ(script.texts(), QStringList(2, cancelQuestion));
+    EXPECT_EQ(canceled->size(), 1);
+    EXPECT_EQ(accepted->size(), 0);
     EXPECT_EQ(closed->size(), 1);
-    EXPECT_EQ(accepted->size() + canceled->size(), 0);
-    EXPECT_EQ(value(Pn000), "5");
-    EXPECT_EQ(dirty(Pn000), "1");
-    show([&] { EXPECT_TRUE(frm->cmdApply()->isEnabled()); });
+    EXPECT_FALSE(frm->NotCommitted());
+    // Nothing pending: the close box only closes.
+    show([&] { EXPECT_FALSE(frm->cmdApply()->isEnabled()); });
+    EXPECT_EQ(script.boxes().size(), 2);
+    EXPECT_EQ(canceled->size(), 1);
+    EXPECT_EQ(closed->size(), 2);
 }
 
 TEST_F(ParameterEditorWindow, UploadCallsSetTheFlagsAndRedrawOnlyAnOpenWindow) {

@@ -311,8 +311,8 @@ TEST_F(Tuning, WindowEventsSaveRereadAndReport) {
     EXPECT_TRUE(messages.boxes().isEmpty());
 }
 
-// The pending level is read from the whole stored text, as every stored number is: any other
-// text is named as a fault and nothing is pending.
+// The pending level is read from the whole stored text, as the program writes it: any other
+// text (leading zeros too) is named as a fault and nothing is pending.
 TEST_F(Tuning, AStoredPendingLevelIsReadWholeOrNamedAsAFault) {
     open();
     tuningWindow->setChangedRigidity(true);
@@ -329,7 +329,9 @@ TEST_F(Tuning, AStoredPendingLevelIsReadWholeOrNamedAsAFault) {
             }
     };
     QStringList malformed = MalformedNumbers::decimal();
-    malformed << QStringLiteral("0") << QStringLiteral("11");
+    // The program writes a level without leading zeros: one with them is not its own.
+    malformed << QStringLiteral("0") << QStringLiteral("11") << QStringLiteral("01") << QStringLiteral("010")
+              << QStringLiteral("07");
     for (const QString& text : malformed) {
         SCOPED_TRACE(text.toUtf8().replace('\0', "\\0").toStdString());
         store(text);
@@ -339,7 +341,7 @@ TEST_F(Tuning, AStoredPendingLevelIsReadWholeOrNamedAsAFault) {
         // The empty text is no level at all, which is no fault either.
         EXPECT_EQ(tuning().StoredValueFaults().size(), text.isEmpty() ? 0 : 1);
     }
-    for (const char* level : {"1", "07", "10"}) {
+    for (const char* level : {"1", "7", "10"}) {
         store(QLatin1String(level));
         ASSERT_TRUE(tuning().ReadFromDB());
         EXPECT_EQ(tuning().PendingRigidity(), QString::fromLatin1(level).toInt()) << level;

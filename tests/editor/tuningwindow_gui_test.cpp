@@ -11,6 +11,7 @@
 #include "shared/BlockMatrixGrid.h"
 #include "shared/Columns.h"
 #include "support/ApplicationFont.h"
+#include "support/CloseBox.h"
 #include "support/DeviceFixture.h"
 #include "support/GridTexts.h"
 #include "support/ScriptedMessages.h"
@@ -115,11 +116,14 @@ protected:
         rigidity = std::make_unique<QSignalSpy>(&frm->tuningEvents(), &TuningWindowEvents::RigidityChanged);
     }
 
-    /// Shows the window modally with `steps` inside; closed by its close box if they leave it open.
+    /// Shows the window modally with `steps` inside; closed if they leave it open: by its close box,
+    /// or by its owner's Unload while edits are pending (the close box would ask).
     bool show(const std::function<void()>& steps) {
         QTimer::singleShot(0, [&] {
             steps();
-            if (frm->isVisible())
+            if (frm->isVisible() && frm->NotCommitted())
+                frm->Unload();
+            else if (frm->isVisible())
                 frm->close();
         });
         return frm->ShowModal();
@@ -370,7 +374,7 @@ TEST_F(TuningWindowTest, AChosenLevelIsAskedAboutWhenAcceptedAndCancelDropsIt) {
     });
 }
 
-TEST_F(TuningWindowTest, CancelAsksOnlyWithUncommittedEditsAndTheCloseBoxOnlyCloses) {
+TEST_F(TuningWindowTest, CancelAndTheCloseBoxAskOnlyWithUncommittedEdits) {
     show([&] { frm->cmdCancel_Click(); });
     EXPECT_TRUE(script.boxes().isEmpty());
     EXPECT_EQ(canceled->size(), 1);
@@ -390,12 +394,34 @@ TEST_F(TuningWindowTest, CancelAsksOnlyWithUncommittedEditsAndTheCloseBoxOnlyClo
     EXPECT_EQ(canceled->size(), 2);
     EXPECT_FALSE(frm->NotCommitted());
 
-    // Left by the close box with an edit, the window opens again with Apply enabled.
+    // The close box asks the same: No keeps the window with the edit, Yes drops it as Cancel does.
+    script.clear();
     const int closedBefore = closed->size();
-    show([&] { EXPECT_TRUE(grid()->enterText(Pn100, 3, "42")); });
+    show([&] {
+        ASSERT_TRUE(grid()->enterText(Pn100, 3, "42"));
+        script.answer(vb::vbNo);
+        ASSERT_TRUE(CloseBox::press(frm.get()));
+        EXPECT_TRUE(frm->isVisible());
+        EXPECT_EQ(value(Pn100), "42");
+        EXPECT_EQ(canceled->size(), 2);
+        script.answer(vb::vbYes);
+        ASSERT_TRUE(CloseBox::press(frm.get()));
+        EXPECT_FALSE(frm->isVisible());
+    });
+    EXPECT_EQ(script.texts(),
+              QStringList(2, "Modified values will be lost if changes are cancelled!\rDo you wish "
+                             "to discard changes?"));
     EXPECT_EQ(closed->size(), closedBefore + 1);
-    EXPECT_EQ(canceled->size() + accepted->size(), 2);
-    show([&] { EXPECT_TRUE(frm->cmdApply()->isEnabled()); });
+    EXPECT_EQ(canceled->size(), 3);
+    EXPECT_EQ(accepted->size(), 0);
+    EXPECT_FALSE(frm->NotCommitted());
+    show([&] { EXPECT_FALSE(frm->cmdApply()->isEnabled()); });
+
+    // Nothing pending: the close box only closes.
+    script.clear();
+    show([] {});
+    EXPECT_TRUE(script.boxes().isEmpty());
+    EXPECT_EQ(canceled->size(), 3);
 }
 
 TEST_F(TuningWindowTest, UploadCallsSetTheFlagsAndReachAnOpenWindowOnly) {

@@ -27,6 +27,8 @@ void showAndCloseABox(const MessageRecord& record) {
 ScriptedMessages::ScriptedMessages() {
     MessageLayer::setHandler([this](const MessageRecord& record) {
         m_boxes.append(record);
+        if (m_look)
+            m_look(record);
         if (m_takeFocus)
             showAndCloseABox(record);
         if (!m_answers.empty()) {
@@ -79,6 +81,11 @@ ScriptedMessages& ScriptedMessages::acceptAll(bool on) {
 
 ScriptedMessages& ScriptedMessages::takeFocus(bool on) {
     m_takeFocus = on;
+    return *this;
+}
+
+ScriptedMessages& ScriptedMessages::whenShown(std::function<void(const MessageRecord&)> look) {
+    m_look = std::move(look);
     return *this;
 }
 

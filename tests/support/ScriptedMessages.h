@@ -5,6 +5,7 @@
 #include <QList>
 #include <QStringList>
 #include <deque>
+#include <functional>
 
 /// Answers the program's message boxes and file dialogs in a test and records every box.
 /// A box that arrives when no answer is queued fails the test (with its text) and gets its
@@ -23,6 +24,8 @@ public:
     /// Makes every box take the focus while it is up, as a real one does: a window of its own is
     /// shown and activated, then closed again, before the answer is given.
     ScriptedMessages& takeFocus(bool on = true);
+    /// Runs `look` at every box as it comes, before it is answered (what shows while it is up).
+    ScriptedMessages& whenShown(std::function<void(const MessageRecord&)> look);
     /// Queues the path the next file dialog returns (empty = Cancel).
     ScriptedMessages& choosePath(const QString& path);
 
@@ -45,4 +48,5 @@ private:
     QList<FileDialogs::Request> m_dialogs;
     bool m_acceptAll = false;
     bool m_takeFocus = false;
+    std::function<void(const MessageRecord&)> m_look;
 };
