@@ -200,6 +200,17 @@ void ClassSerialComm::ResetTimeOut() {
         m_saxComm->setTimeout(5000);
 }
 
+void ClassSerialComm::dropWaitingInput() {
+    // Whatever waits now answers no command of ours: the late answer of a command that timed out,
+    // or the lines of an exchange that failed on its echo. Read as this command's echo or reply, it
+    // would put every later exchange one line out of step. Only a look at what has come, no wait.
+    const int waiting = m_saxComm->inBufferCount();
+    if (waiting <= 0)
+        return;
+    qCDebug(lcSerial) << "dropping" << waiting << "characters no command awaits";
+    m_saxComm->discardInput();
+}
+
 ResultCode ClassSerialComm::executeReadCommand(QStringView command, QString& response,
                                                QStringView overrideValueDelimeter) {
     const QStringView key = SerialCodec::echoKey(command);
@@ -210,6 +221,7 @@ ResultCode ClassSerialComm::executeReadCommand(QStringView command, QString& res
     if (m_busy)
         return Result::Busy;
     BusyGuard busy(m_busy);
+    dropWaitingInput();
     if (!m_saxComm->writeLine(command))
         return Result::PortNotOpened;
     if (m_echoBack) {
@@ -236,8 +248,7 @@ ResultCode ClassSerialComm::executeWriteCommand(QStringView command) {
     } restore{this};
     if (longTimeOut)
         m_saxComm->setTimeout(*longTimeOut);
-    if (m_saxComm->inBufferCount() > 0)
-        m_saxComm->discardInput();
+    dropWaitingInput();
     if (!m_saxComm->writeLine(command))
         return Result::PortNotOpened;
     if (m_echoBack) {
@@ -263,6 +274,7 @@ ResultCode ClassSerialComm::writeToSerial(const QString& command, SerialResponse
         return Result::PortNotOpened;
     if (longTimeOut)
         m_saxComm->setTimeout(*longTimeOut);
+    dropWaitingInput();
     if (!m_saxComm->writeLine(command))
         return Result::PortNotOpened;
     response[0] = m_saxComm->readLine();

@@ -26,6 +26,9 @@ using SerialResponse = std::array<QString, 2>;
 /// to the port. Every operation returns a ResultCode (0 success, -1..-8 link results, a positive
 /// device error code); nothing throws past this class.
 ///
+/// Every exchange drops what is waiting on the line before it sends its command, so an answer that
+/// came after its command's time-out costs that command alone.
+///
 /// The busy flag guards against an exchange started from an event handler while another one
 /// waits for its reply: such an exchange returns -8 at once and writes nothing.
 class ClassSerialComm {
@@ -118,6 +121,8 @@ private:
     ResultCode readFields(const QStringList& words, std::int16_t tablerow, std::span<QString> data);
     ResultCode writeFields(const QStringList& words, std::int16_t tablerow,
                            std::span<const QStringView> values);
+    /// Discards what has arrived since the last exchange, before a command is sent.
+    void dropWaitingInput();
     void ResetTimeOut();
     bool portIsOpen() const;
     QString convertReadInfoResult(std::int32_t cmd, const QString& text) const;

@@ -71,11 +71,14 @@ frmTerminalOptions::frmTerminalOptions(frmTerminal* parent) : QDialog(parent), f
     m_shpFontBackColor = new QFrame(fontFrame);
     m_shpFontBackColor->setObjectName(QStringLiteral("shpFontBackColor"));
     m_shpFontBackColor->setFrameShape(QFrame::Box);
-    m_shpFontBackColor->setMinimumSize(220, 60);
+    // Only its height is fixed from below: the sample's width follows its text, so that a large
+    // font shows whole.
+    m_shpFontBackColor->setMinimumHeight(60);
     m_lblFont = new QLabel(QStringLiteral("Size Fontname"), m_shpFontBackColor);
     m_lblFont->setObjectName(QStringLiteral("lblFont"));
     m_lblFont->setAlignment(Qt::AlignCenter);
     auto* sampleLayout = new QVBoxLayout(m_shpFontBackColor);
+    sampleLayout->addStrut(220);
     sampleLayout->addWidget(m_lblFont);
     auto* fontLayout = new QVBoxLayout(fontFrame);
     fontLayout->addWidget(cmdFont, 0, Qt::AlignLeft);

@@ -3,7 +3,9 @@
 #include "support/DeviceFixture.h"
 
 #include <QSignalSpy>
+#include <QTest>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <vector>
@@ -482,6 +484,80 @@ TEST_F(SerialCommDevice, LateReplyOfABusyDeviceIsDiscardedByTheNextWrite) {
     EXPECT_GT(port.inBufferCount(), 0);
     EXPECT_EQ(comm.peltaSimpleCommand(ServoOff), 0);
     EXPECT_FALSE(host.engine().servoOn());
+}
+
+// Whatever an exchange left on the line (an answer that came after its command's time-out, the
+// reply behind an echo that did not match) is dropped before the next command of any kind goes:
+// the next read, write or raw exchange gets its own echo and reply.
+TEST_F(SerialCommDevice, LinesLeftByAFailedExchangeCostThatExchangeOnly) {
+    struct Left {
+        const char* name;
+        const char* key; ///< the command the module answers wrongly
+        Fault fault;
+        std::function<ResultCode()> exchange;
+        ResultCode result;
+    };
+    const Left lefts[] = {
+        {"late read", "PRM801", Fault{Fault::Busy, {}, 350},
+         [&] {
+             QString value;
+             return comm.readParameter("801", value);
+         },
+         Result::NoResponse},
+        {"late write", "SVON", Fault{Fault::Busy, {}, 350}, [&] { return comm.peltaSimpleCommand(ServoOn); },
+         Result::NoResponse},
+        {"late raw", "PRM801", Fault{Fault::Busy, {}, 350},
+         [&] {
+             SerialResponse response;
+             return comm.writeToSerial("0PRM801", response);
+         },
+         Result::NoResponse},
+        {"wrong echo", "PRM801", Fault{Fault::WrongEcho, {}, 0},
+         [&] {
+             QString value;
+             return comm.readParameter("801", value);
+         },
+         Result::ResponseMismatch},
+    };
+    struct Next {
+        const char* name;
+        std::function<void()> check;
+    };
+    const Next nexts[] = {
+        {"read",
+         [&] {
+             QString value;
+             EXPECT_EQ(comm.readParameter("800", value), 0);
+             EXPECT_EQ(value, "0001");
+             EXPECT_EQ(comm.readJogTable(3, value), 0);
+             EXPECT_EQ(value, "0");
+         }},
+        {"write", [&] { EXPECT_EQ(comm.writeParameter("10B", "7"), 0); }},
+        {"raw",
+         [&] {
+             SerialResponse response;
+             EXPECT_EQ(comm.writeToSerial("0PRM800", response), 0);
+             EXPECT_EQ(response[0], "0PRM800");
+             EXPECT_EQ(response[1], "0PRM800=0001");
+         }},
+    };
+    connectAt(0, 19200, true, 150);
+    for (const Left& left : lefts) {
+        for (const Next& next : nexts) {
+            SCOPED_TRACE(std::string(left.name) + ", then " + next.name);
+            host.engine().injectFault(left.key, left.fault, 1);
+            comm.setTimeOut(150); // each write put the port back to 5000 ms
+            EXPECT_EQ(left.exchange(), left.result);
+            // The late line has come before the next command goes, as when the user acts next.
+            EXPECT_TRUE(QTest::qWaitFor([&] {
+                const QList<FakeQx410Host::Timing> timings = host.timings();
+                return !timings.isEmpty() && timings.last().answeredAt > 0;
+            }));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return port.inBufferCount() > 0; }));
+            next.check();
+            EXPECT_EQ(port.inBufferCount(), 0);
+        }
+    }
 }
 
 TEST_F(SerialCommDevice, PortInUseDoesNotOpen) {

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -386,6 +387,49 @@ TEST_F(TerminalOnline, KeysTypedDuringAnExchangeStartANewLine) {
     enter(frm, QStringLiteral("1PRM800"));
     EXPECT_EQ(host.engine().receivedLines(),
               (QStringList{QStringLiteral("1PRM800"), QStringLiteral("1PRM801")}));
+}
+
+// An answer that comes after its time-out costs its own line only: the next line typed shows its
+// own answer, not the late one.
+TEST_F(TerminalOnline, AnAnswerAfterItsTimeOutIsNotTheNextLinesAnswer) {
+    frmTerminal* frm = openTerminal();
+    ASSERT_NE(frm, nullptr);
+    host.engine().setParameter(QStringLiteral("801"), QStringLiteral("0002"));
+    w.state().Pelta2()->SetTimeOut(200);
+    host.engine().injectFault(QStringLiteral("PRM801"), {FakeQx410Engine::Fault::Busy, {}, 600}, 1);
+    enter(frm, QStringLiteral("1PRM801"));
+    EXPECT_EQ(frm->Log().last(), QStringLiteral("> *** ERROR SENDING SERIAL RESPONSE! ***"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return host.timings().last().answeredAt > 0; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.state().session().Comm()->inBufferCount() > 0; }));
+
+    enter(frm, QStringLiteral("1PRM800"));
+    enter(frm, QStringLiteral("1PRM801"));
+    EXPECT_EQ(frm->Log().mid(2), (QStringList{QStringLiteral("1PRM800"), QStringLiteral("> 1PRM800=0001"),
+                                              QStringLiteral("1PRM801"), QStringLiteral("> 1PRM801=0002")}));
+}
+
+// Two lines typed before the first one's answer is in: the second goes once the first answer is
+// shown, and the screen and the log keep them in the order typed.
+TEST_F(TerminalOnline, LinesTypedTogetherAreShownInTheOrderTyped) {
+    frmTerminal* frm = openTerminal();
+    ASSERT_NE(frm, nullptr);
+    host.engine().setParameter(QStringLiteral("801"), QStringLiteral("0002"));
+    host.engine().clearLog();
+    const qsizetype logged = frm->Log().size();
+    // Posted, as keys typed quickly wait in the window system's queue.
+    for (const QChar ch : QStringLiteral("1PRM800\r1PRM801\r")) {
+        const bool enter = ch == QLatin1Char('\r');
+        const auto key = enter ? Qt::Key_Return : static_cast<Qt::Key>(ch.unicode());
+        QCoreApplication::postEvent(frm->Vt1(), new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier,
+                                                              enter ? QStringLiteral("\r") : QString(ch)));
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frm->Log().size() == logged + 4; }));
+    EXPECT_EQ(host.engine().receivedLines(),
+              (QStringList{QStringLiteral("1PRM800"), QStringLiteral("1PRM801")}));
+    const QStringList inOrder = {QStringLiteral("1PRM800"), QStringLiteral("> 1PRM800=0001"),
+                                 QStringLiteral("1PRM801"), QStringLiteral("> 1PRM801=0002")};
+    EXPECT_EQ(frm->Log().mid(logged), inOrder);
+    EXPECT_EQ(shown(frm).mid(shown(frm).size() - 4), inOrder);
 }
 
 // The file dialogs open in the project's folder; a script saved there loads back and runs.

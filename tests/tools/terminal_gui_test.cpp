@@ -69,6 +69,7 @@ protected:
         frmTerminalOptions::setFontChooser({});
         frmTerminalOptions::setColorChooser({});
         Utility::Desktop::setOpenHook({});
+        Utility::Desktop::setBrowserProbe({});
     }
 
     void open() {
@@ -643,23 +644,40 @@ TEST_F(TerminalWindow, OpenLogStartsTheEditorWithTheFileAsOneArgument) {
         opened << url;
         return accepted;
     });
-    script.choosePath(log);
-    item("mnuFileOpenLog")->trigger();
-    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(log)});
-    EXPECT_EQ(script.boxes().size(), 1);
-
-    accepted = false;
-    script.choosePath(log).answer(vb::vbOK);
+    // No editor of its own and no desktop opener: said before a file is asked for.
+    bool opener = false;
+    Utility::Desktop::setBrowserProbe([&] { return opener; });
+    const qsizetype dialogs = script.dialogs().size();
+    script.answer(vb::vbOK);
     item("mnuFileOpenLog")->trigger();
     ASSERT_EQ(script.boxes().size(), 2);
     EXPECT_EQ(script.texts()[1],
+              QStringLiteral("Registry cannot determine location of default text file editor!\r\n"
+                             "Text file editor is required to view log file."));
+    EXPECT_EQ(script.boxes()[1].icon(), vb::vbCritical);
+    EXPECT_EQ(script.dialogs().size(), dialogs);
+    EXPECT_TRUE(opened.isEmpty());
+    script.clear();
+
+    opener = true;
+    script.choosePath(log);
+    item("mnuFileOpenLog")->trigger();
+    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(log)});
+    EXPECT_EQ(script.boxes().size(), 0);
+
+    // The desktop turns the chosen file down: said after the choice.
+    accepted = false;
+    script.choosePath(log).answer(vb::vbOK);
+    item("mnuFileOpenLog")->trigger();
+    ASSERT_EQ(script.boxes().size(), 1);
+    EXPECT_EQ(script.texts()[0],
               QStringLiteral("Registry cannot determine location of default text file editor!\r\n"
                              "Text file editor is required to view log file."));
 
     script.choosePath(QString());
     item("mnuFileOpenLog")->trigger();
     EXPECT_EQ(opened.size(), 2);
-    EXPECT_EQ(script.boxes().size(), 2);
+    EXPECT_EQ(script.boxes().size(), 1);
 }
 
 // Leaving with Yes: a cancelled save dialog still leaves; a log that cannot be written keeps the
