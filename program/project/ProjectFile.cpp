@@ -4,6 +4,7 @@
 
 #include "platform/Logging.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -342,11 +343,65 @@ QString resolved(const QString& path) {
 bool copyReplacing(const QString& from, const QString& to, QString* error, QString* notice) {
     if (notice)
         notice->clear();
-    return copy(from, resolved(to), error, true, notice);
+    const QString target = resolved(to);
+    if (!copy(from, target, error, true, notice))
+        return false;
+    // The file is whole: the content an in-place write of it once kept is older than this one.
+    if (QFile::remove(keptCopyPath(target)))
+        qCInfo(lcDatabase) << "kept copy of" << target << "removed after the file was replaced whole";
+    return true;
 }
 
 bool makeWorkingCopy(const QString& from, const QString& to, QString* error) {
     return copy(from, to, error, false);
+}
+
+namespace {
+/// Makes the names in `folder` durable: a file renamed into it is found there after a power loss.
+void syncFolder(const QString& folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0)
+        qCWarning(lcDatabase) << "folder" << folder << "not written to disk:" << std::strerror(errno);
+    if (fd >= 0)
+        ::close(fd);
+}
+} // namespace
+
+QString keptCopyPath(const QString& file) {
+    QString path = QFileInfo(file).canonicalFilePath();
+    if (path.isEmpty())
+        path = QDir::cleanPath(QFileInfo(file).absoluteFilePath());
+    const QByteArray mark =
+        QCryptographicHash::hash(QFile::encodeName(path), QCryptographicHash::Sha1).toHex();
+    return QDir(userWorkingFolder())
+        .filePath(fileTitle(path) + QLatin1Char('.') + QString::fromLatin1(mark.left(16)) +
+                  QStringLiteral(".kept"));
+}
+
+KeptCopy restoreKeptCopy(const QString& file, QString* error) {
+    const QString kept = keptCopyPath(file);
+    // Killed while the copy was being kept, the file itself was not touched yet.
+    removePartialCopy(kept);
+    if (!QFileInfo::exists(kept))
+        return KeptCopy::None;
+    QFile old(kept);
+    QFile target(resolved(file));
+    QString reason;
+    if (!old.open(QIODevice::ReadOnly))
+        reason = old.errorString();
+    else if (!target.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+        reason = systemError(target);
+    if (!reason.isEmpty() || !overwrite(old, target, &reason, false)) {
+        qCWarning(lcDatabase) << "the old content of" << file << "could not be put back from" << kept
+                              << reason;
+        if (error)
+            *error = reason;
+        return KeptCopy::NotRestored;
+    }
+    old.close();
+    QFile::remove(kept);
+    qCInfo(lcDatabase) << "the old content of" << file << "put back from" << kept;
+    return KeptCopy::Restored;
 }
 
 bool copyInPlace(const QString& from, const QString& to, QString* error) {
@@ -356,11 +411,17 @@ bool copyInPlace(const QString& from, const QString& to, QString* error) {
         return false;
     };
     const QString target = resolved(to);
-    // The old content is kept whole in the user's own folder before the file is touched.
-    const QString kept = QDir(userWorkingFolder()).filePath(fileTitle(target) + QStringLiteral(".kept"));
+    // A kept copy left behind holds the last whole content of a file whose write did not finish.
     QString keptError;
+    if (restoreKeptCopy(target, &keptError) == KeptCopy::NotRestored)
+        return fail(
+            QStringLiteral("Cannot put back the project as it was before its last save: %1").arg(keptError));
+    // The old content is kept whole in the user's own folder before the file is touched; its name
+    // is there before the first block is written, so a power loss cannot take it.
+    const QString kept = keptCopyPath(target);
     if (!copy(target, kept, &keptError, true))
         return fail(QStringLiteral("Cannot keep the saved project while it is written: %1").arg(keptError));
+    syncFolder(userWorkingFolder());
     QFile source(from);
     if (!source.open(QIODevice::ReadOnly)) {
         QFile::remove(kept);

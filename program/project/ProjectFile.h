@@ -20,13 +20,32 @@ namespace ProjectFile {
 /// refuses are logged; the copy goes on.
 ///
 /// When `to` is a symbolic link, the file it leads to is replaced and the link stays.
+/// The content an unfinished in-place write of `to` kept (keptCopyPath) goes: the file is whole.
 bool copyReplacing(const QString& from, const QString& to, QString* error, QString* notice = nullptr);
 
 /// Writes `from` over the file `to` in place, for a file that may be written in a folder where no
 /// new file can be made: owner, group, bits and access list stay as they are. The old content is
 /// kept in the user's working folder until the new one is whole on disk, and put back when the
 /// write fails. On failure `error` says why.
+///
+/// A write cut off by a kill or a power loss leaves `to` part new, part old, and its old content
+/// under keptCopyPath(to): restoreKeptCopy puts it back, and so does the next copyInPlace first.
 bool copyInPlace(const QString& from, const QString& to, QString* error);
+
+/// Where copyInPlace keeps the old content of `file` while it writes it: the user's working folder,
+/// under the file's title and a mark drawn from its full path (links followed), so that files of
+/// one title in different folders never share one.
+QString keptCopyPath(const QString& file);
+
+/// What restoreKeptCopy found and did.
+enum class KeptCopy {
+    None,        ///< nothing kept: the last write of the file finished
+    Restored,    ///< the old content was put back over the file and the kept copy removed
+    NotRestored, ///< it could not be put back (`error` says why); the kept copy stays
+};
+/// Puts the content kept by an in-place write of `file` that did not finish back over the file. A
+/// kept copy exists only while such a write is under way, so one found means the file is damaged.
+KeptCopy restoreKeptCopy(const QString& file, QString* error = nullptr);
 
 /// The file `path` leads to: the target of a symbolic link (of a chain of them), else `path`.
 QString resolved(const QString& path);

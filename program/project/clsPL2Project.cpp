@@ -312,6 +312,28 @@ bool clsPL2Project::OpenProject(const QString& strFileName, const QString& strFi
         strError = cannotCreate;
         return false;
     }
+    // A save in place cut off by a kill or a power loss left the file half written and its old
+    // content kept: it goes back before anything reads the file.
+    QString restoreError;
+    switch (ProjectFile::restoreKeptCopy(m_fileName, &restoreError)) {
+    case ProjectFile::KeptCopy::None:
+        break;
+    case ProjectFile::KeptCopy::Restored:
+        MsgBox(QStringLiteral("The last save of project ") + Title() +
+                   QStringLiteral(
+                       " was interrupted.  The project as it was before that save has been restored."),
+               vb::vbExclamation);
+        break;
+    case ProjectFile::KeptCopy::NotRestored:
+        // Read as it is, the half-written file would be taken for the project.
+        strError =
+            QStringLiteral("The last save of project ") + Title() +
+            QStringLiteral(" was interrupted, and the project as it was before that save cannot be put "
+                           "back: ") +
+            restoreError + QStringLiteral(".  It is kept in ") + ProjectFile::keptCopyPath(m_fileName) +
+            QStringLiteral(".");
+        return false;
+    }
     m_projectDatabasePath = workingCopy;
     // A save of this project cut off by a kill left its partial copy beside it.
     ProjectFile::removePartialCopy(m_fileName);

@@ -29,6 +29,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -716,6 +717,183 @@ TEST(ReadOnlyProject, AFileWrittenInPlaceOnADiskThatFillsKeepsItsOldContent) {
     EXPECT_EQ(readAll(file), fx.original);
     EXPECT_EQ(keptCopies(), QStringList());
     EXPECT_TRUE(p->NeedsSaving());
+}
+
+const QString kRestored = QStringLiteral("The last save of project Axis1 was interrupted.  The project as it "
+                                         "was before that save has been restored.");
+
+/// A project whose working copy holds a new content, large enough to be written in several blocks.
+QByteArray editLarge(clsPL2Project& p) {
+    const QByteArray edited = projectFileBytes(QByteArray("new version of the project\n").repeated(20000));
+    writeFile(p.ProjectDatabasePath(), edited);
+    p.setNeedsSaving(true);
+    return edited;
+}
+
+/// Saves `p` in a process of its own that is killed half way through writing `edited` over its
+/// project file, as a kill or a power loss would cut it off. True when it was so killed.
+bool killedWhileWriting(clsPL2Project& p, const QByteArray& edited) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ProjectFile::setProgressHook([&](qint64 copied, qint64 total) {
+            if (total == edited.size() && copied * 2 >= total && copied < total)
+                ::raise(SIGKILL);
+        });
+        ScriptedMessages messages;
+        messages.acceptAll();
+        p.Save();
+        ::_exit(0);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) &&
+           WTERMSIG(status) == SIGKILL;
+}
+
+/// Opens the project file `file` of the fixture's kind; its error in `error`.
+std::unique_ptr<clsPL2Project> openFile(Fixture& fx, const QString& file, QString* error = nullptr) {
+    auto p = fx.make();
+    p->setWorkingDirectory(ProjectFile::directory(file));
+    QString text;
+    const bool opened = p->OpenProject(file, QStringLiteral("Axis1.qdx"), text);
+    if (error)
+        *error = text;
+    return opened ? std::move(p) : nullptr;
+}
+
+// A save in place killed half way leaves the project file part new, part old. The next open puts
+// the content it had before that save back and says so; a second save killed before that open
+// keeps the first save's content, not the damaged file.
+TEST(ReadOnlyProject, ASaveInPlaceCutOffIsUndoneAtTheNextOpen) {
+    Fixture fx;
+    ProjectFile::setFolderCheck(
+        [&](const QString& folder) { return !ProjectFile::samePath(folder, fx.work); });
+    auto p = fx.open();
+    const QByteArray edited = editLarge(*p);
+    ASSERT_TRUE(killedWhileWriting(*p, edited));
+    const QByteArray damaged = readAll(fx.file);
+    EXPECT_TRUE(damaged.startsWith(edited.left(64 * 1024)));
+    EXPECT_NE(damaged, edited);
+    EXPECT_EQ(keptCopies().size(), 1);
+    ASSERT_TRUE(killedWhileWriting(*p, edited));
+    EXPECT_EQ(keptCopies().size(), 1);
+    p.reset();
+
+    ScriptedMessages messages;
+    messages.acceptAll();
+    p = fx.open();
+    EXPECT_EQ(messages.texts(), QStringList{kRestored});
+    EXPECT_EQ(readAll(fx.file), fx.original);
+    EXPECT_EQ(readAll(p->ProjectDatabasePath()), fx.original);
+    EXPECT_EQ(keptCopies(), QStringList());
+
+    // Saved to its end, the file keeps what was saved and the next open says nothing.
+    writeFile(p->ProjectDatabasePath(), edited);
+    p->setNeedsSaving(true);
+    EXPECT_TRUE(p->Save());
+    p.reset();
+    messages.clear();
+    p = fx.open();
+    EXPECT_EQ(messages.texts(), QStringList());
+    EXPECT_EQ(readAll(fx.file), edited);
+}
+
+// Projects of one title in two folders each keep their own content while they are written in
+// place: opening one never puts the other's back, nor takes what is kept for the other.
+TEST(ReadOnlyProject, ProjectsOfOneTitleInTwoFoldersKeepTheirOwnContentWhileWritten) {
+    Fixture fx;
+    const QString other = fx.dir.filePath(QStringLiteral("Other"));
+    const QString otherFile = other + QStringLiteral("/Axis1.qdx");
+    const QByteArray otherOriginal = projectFileBytes("the other axis one");
+    ASSERT_TRUE(QDir().mkpath(other));
+    writeFile(otherFile, otherOriginal);
+    ProjectFile::setFolderCheck([&](const QString& folder) {
+        return !ProjectFile::samePath(folder, fx.work) && !ProjectFile::samePath(folder, other);
+    });
+    ScriptedMessages messages;
+    messages.acceptAll();
+
+    auto p = openFile(fx, fx.file);
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(killedWhileWriting(*p, editLarge(*p)));
+    p.reset();
+    p = openFile(fx, otherFile);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(messages.texts(), QStringList());
+    EXPECT_EQ(readAll(otherFile), otherOriginal);
+    EXPECT_EQ(keptCopies().size(), 1);
+    ASSERT_TRUE(killedWhileWriting(*p, editLarge(*p)));
+    EXPECT_EQ(keptCopies().size(), 2);
+    p.reset();
+
+    // Opened through a link, a file finds the content kept for it.
+    const QString link = fx.dir.filePath(QStringLiteral("Axis1.qdx"));
+    ASSERT_TRUE(QFile::link(fx.file, link));
+    for (const auto& [path, original] : {std::pair{link, fx.original}, std::pair{otherFile, otherOriginal}}) {
+        SCOPED_TRACE(path.toStdString());
+        messages.clear();
+        p = openFile(fx, path);
+        ASSERT_TRUE(p);
+        EXPECT_EQ(messages.texts(), QStringList{kRestored});
+        EXPECT_EQ(readAll(path), original);
+        p.reset();
+    }
+    EXPECT_EQ(readAll(fx.file), fx.original);
+    EXPECT_EQ(keptCopies(), QStringList());
+}
+
+// A kept content that cannot be put back (the file may no longer be written) stops the open: the
+// half-written file is not read as the project, and the kept copy stays until it can go back.
+TEST(ReadOnlyProject, AKeptContentThatCannotBePutBackStopsTheOpenAndStays) {
+    Fixture fx;
+    const QString kept = ProjectFile::keptCopyPath(fx.file);
+    writeFile(kept, fx.original);
+    const QByteArray damaged = projectFileBytes("edited").left(1000) + fx.original.mid(1000);
+    writeFile(fx.file, damaged);
+    ASSERT_TRUE(QFile::setPermissions(fx.file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    QString error;
+    {
+        const WithoutCapability ordinaryUser(CAP_DAC_OVERRIDE);
+        EXPECT_FALSE(openFile(fx, fx.file, &error));
+    }
+    EXPECT_EQ(error,
+              QStringLiteral("The last save of project Axis1 was interrupted, and the project as it was "
+                             "before that save cannot be put back: Permission denied.  It is kept in ") +
+                  kept + QStringLiteral("."));
+    EXPECT_EQ(readAll(fx.file), damaged);
+    EXPECT_EQ(readAll(kept), fx.original);
+    EXPECT_FALSE(QFileInfo::exists(fx.workingCopy));
+
+    ASSERT_TRUE(QFile::setPermissions(fx.file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                                   QFile::ReadOther));
+    ScriptedMessages messages;
+    messages.acceptAll();
+    EXPECT_TRUE(openFile(fx, fx.file));
+    EXPECT_EQ(messages.texts(), QStringList{kRestored});
+    EXPECT_EQ(readAll(fx.file), fx.original);
+    EXPECT_FALSE(QFileInfo::exists(kept));
+}
+
+// A file saved whole over one whose save in place was cut off is newer than the content kept for
+// it: that content goes, and the next open keeps what was saved.
+TEST(ReadOnlyProject, AFileSavedWholeDropsTheContentKeptForIt) {
+    Fixture fx;
+    const QString kept = ProjectFile::keptCopyPath(fx.file);
+    writeFile(kept, fx.original);
+    writeFile(fx.file, projectFileBytes("edited").left(1000));
+    const QString second = fx.dir.filePath(QStringLiteral("Axis2.qdx"));
+    writeFile(second, projectFileBytes("axis two"));
+    auto p = fx.make();
+    p->setWorkingDirectory(fx.dir.path());
+    QString error;
+    ASSERT_TRUE(p->OpenProject(second, QStringLiteral("Axis2.qdx"), error)) << error.toStdString();
+    ScriptedMessages messages;
+    messages.acceptAll();
+    EXPECT_TRUE(p->SaveAs(fx.file));
+    p.reset();
+    EXPECT_FALSE(QFileInfo::exists(kept));
+    EXPECT_TRUE(openFile(fx, fx.file));
+    EXPECT_EQ(messages.texts(), QStringList());
+    EXPECT_EQ(readAll(fx.file), projectFileBytes("axis two"));
 }
 
 } // namespace
