@@ -8,18 +8,18 @@
 
 namespace {
 /// The program runs its transfers one at a time, on the user-interface thread.
-RowTransfer::Refusal& refusal() {
+RowTransfer::Refusal& lastRowRefusal() {
     static RowTransfer::Refusal last;
     return last;
 }
 } // namespace
 
 const RowTransfer::Refusal& RowTransfer::lastRefusal() {
-    return refusal();
+    return lastRowRefusal();
 }
 
 void RowTransfer::forgetRefusal() {
-    refusal() = {};
+    lastRowRefusal() = {};
 }
 
 RowTransfer::RowTransfer(ProjectItem& item, Direction direction, qint16 total)
@@ -88,7 +88,7 @@ bool RowTransfer::run(int rows, const Plan& plan, const Exchange& exchange) {
     m_stoppedAtRow = 0;
     m_failure = Result::Success;
     if (m_direction == Download)
-        refusal() = {};
+        lastRowRefusal() = {};
     m_count = 0;
     m_accepted = 0;
     m_lastAccepted = 0;
@@ -135,7 +135,7 @@ bool RowTransfer::run(int rows, const Plan& plan, const Exchange& exchange) {
         if (rc != Result::Success) {
             m_failure = rc;
             if (m_direction == Download && Result::isDeviceError(rc) && m_rowName)
-                refusal() = {m_rowName(row), rc};
+                lastRowRefusal() = {m_rowName(row), rc};
             return end(Ending::Failed, row);
         }
         ++m_accepted;
