@@ -785,7 +785,8 @@ bool clsPL2MechanicalSystem::SaveEditorPnsToDB(bool markNewCounts) {
                         // A value kept as shown converts to other counts under another time base:
                         // the module must get them too.
                         const QString device = GetSelectedComboListIndex(row);
-                        if (markNewCounts && device != fieldText(rs, QStringLiteral("ControllerValue")))
+                        if (UnitKind kind; markNewCounts && Rec::UnitKindOf(pn, kind) &&
+                                           device != fieldText(rs, QStringLiteral("ControllerValue")))
                             dirty = true;
                         rs.Edit();
                         rs.setField(QStringLiteral("value"), arBlockMatrix.cell(Col::Value, row));
