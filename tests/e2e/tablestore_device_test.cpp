@@ -146,7 +146,10 @@ TEST_F(RunningProgram, DownloadNewAfterAFaultPastTheStoresLeavesTheStoredTablesO
                                                              QLatin1String(FakeQx410Engine::OutOfRange)});
         QStringList shown = download("mnuToolsDownloadAll");
         ASSERT_FALSE(shown.isEmpty());
-        EXPECT_EQ(shown.last(), kDownloadError) << shown.join(u'|').toStdString();
+        // A refused parameter is named after the error; a refused reset has no row to name.
+        EXPECT_TRUE(shown.last().startsWith(kDownloadError)) << shown.join(u'|').toStdString();
+        EXPECT_EQ(shown.last().contains(QLatin1String("refused Pn100")), QLatin1String(c.refused) != "RES")
+            << shown.last().toStdString();
         for (const char* store : {"0PGMSTORE", "0JSPDSTORE", "0ZONESTORE"})
             EXPECT_TRUE(host.engine().receivedLines().contains(QLatin1String(store))) << store;
 

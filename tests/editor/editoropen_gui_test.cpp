@@ -123,12 +123,16 @@ TEST_F(EditorThroughTheToolsMenu, ShowsEveryParameterOfTheProjectAndTakesAnEdit)
                                   : table.cell(ParameterColumn::Min, row);
         ASSERT_TRUE(grid->enterText(row, 3, typed));
         EXPECT_EQ(editor->GetBlockMatrix().cell(ParameterColumn::Value, row), typed);
+        // The close box asks, as Cancel does, before it drops the edit.
+        script.answer(vb::vbYes);
         frm->close();
     });
     command->trigger();
     EXPECT_TRUE(seen);
     EXPECT_FALSE(w.state().EditorOpened());
-    EXPECT_TRUE(script.boxes().isEmpty()) << script.texts().join(" | ").toStdString();
+    EXPECT_EQ(script.texts().size(), 1) << script.texts().join(" | ").toStdString();
+    EXPECT_TRUE(script.texts().value(0).contains(QLatin1String("Do you wish to discard changes?")))
+        << script.texts().join(" | ").toStdString();
 }
 
 TEST_F(EditorThroughTheToolsMenu, TheWindowIsMadeWhenFirstOpenedAndKeptAfterwards) {

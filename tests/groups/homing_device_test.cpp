@@ -177,13 +177,16 @@ TEST_F(Homing, ResetDefaultsWritesTheDefaultsWithTheDecimalsAsked) {
     EXPECT_FALSE(group->NeedsSaving());
 }
 
-// The home-position dialog shows the offset the axis has, Pn81D as the group holds it, whatever the
-// dialog last stored; what it sets is still kept as typed.
+// The home-position dialog shows the offset the axis has, Pn81D as the project holds it, whatever
+// the dialog last stored; a value typed and not yet stored is not the axis's. What the dialog sets is
+// still kept as typed.
 TEST_F(Homing, TheProjectsHomeOffsetIsTheAxissPn81D) {
     open();
     setMisc("Homing Offset", "0");
     EXPECT_EQ(group->GetHomingOffset(), "1.500");
     setCell(*group, PC::Value, "Pn81D", "12.5");
+    EXPECT_EQ(group->GetHomingOffset(), "1.500");
+    ASSERT_TRUE(group->SaveToDB());
     EXPECT_EQ(group->GetHomingOffset(), "12.500");
     EXPECT_TRUE(group->SetHomingOffset("2.50001"));
     EXPECT_EQ(misc("Homing Offset"), "2.50001");

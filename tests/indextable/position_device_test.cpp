@@ -271,7 +271,11 @@ TEST_F(PositionTransfer, UploadFillsTheTableFromTheModulesTexts) {
     for (int field = 1; field <= 8; ++field)
         host.engine().setIndexField(4, field, QLatin1String(step4[field - 1]));
     host.engine().setIndexField(5, 1, QStringLiteral("STOP"));
+    host.engine().setIndexField(5, 2, QStringLiteral("600"));
     host.engine().setIndexField(5, 3, QStringLiteral("-2500"));
+    host.engine().setIndexField(5, 4, QStringLiteral("60"));
+    for (int field = 5; field <= 7; ++field)
+        host.engine().setIndexField(5, field, QLatin1String(step4[field - 1]));
     host.engine().setIndexField(5, 8, QStringLiteral("END"));
     table->setIsDirty(true);
     table->setNeedsSaving(false);
@@ -286,7 +290,9 @@ TEST_F(PositionTransfer, UploadFillsTheTableFromTheModulesTexts) {
     EXPECT_EQ(s(cell(IndexColumn::Position, 6)), "STOP");
     EXPECT_EQ(s(cell(IndexColumn::RDST, 6)), "-2.500");
     EXPECT_EQ(s(cell(IndexColumn::Next, 6)), "END");
-    EXPECT_EQ(s(cell(IndexColumn::Next, 1)), "label1");
+    // The module's other steps hold zeros, which a download would refuse: the project keeps its own.
+    EXPECT_EQ(s(cell(IndexColumn::Position, 1)), "");
+    EXPECT_EQ(s(cell(IndexColumn::Next, 1)), "");
     EXPECT_EQ(s(cell(IndexColumn::Step, 5)), "4");
     ASSERT_EQ(progress.count(), 128);
     EXPECT_EQ(progress.at(49), (QVariantList{qint16(50), qint16(128)}));
