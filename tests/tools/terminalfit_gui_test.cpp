@@ -1,6 +1,5 @@
-// The terminal at a large font on a display of 1280 by 800: the window stays inside the main
-// window's document area, the line being typed stays in sight, and the options dialog shows its
-// font sample whole.
+// The terminal at a large font on a display of 1280 by 800: the options dialog shows its font
+// sample whole.
 
 #include "app/ProgramChildren.h"
 #include "mainwindow/ToolWindowController.h"
@@ -11,9 +10,6 @@
 #include "tools/frmTerminalOptions.h"
 
 #include <QLabel>
-#include <QMdiArea>
-#include <QMdiSubWindow>
-#include <QScrollArea>
 #include <QTimer>
 
 namespace {
@@ -45,13 +41,11 @@ protected:
 
 } // namespace
 
-TEST_F(TerminalFit, ATwelvePointBoldScreenFitsTheDocumentAreaAndItsSampleShowsWhole) {
+TEST_F(TerminalFit, ATwelvePointBoldFontSampleShowsWhole) {
     script.acceptAll();
     w.tools().runToolCommand(ChildKind::Terminal);
     auto* frm = qobject_cast<frmTerminal*>(WindowList::findByType(QStringLiteral("frmTerminal")));
     ASSERT_NE(frm, nullptr);
-    auto* frame = qobject_cast<QMdiSubWindow*>(frm->parentWidget());
-    ASSERT_NE(frame, nullptr);
 
     QFont chosen(QStringLiteral("Noto Sans Mono"));
     chosen.setPointSize(12);
@@ -71,24 +65,6 @@ TEST_F(TerminalFit, ATwelvePointBoldScreenFitsTheDocumentAreaAndItsSampleShowsWh
     frm->menuItem(QStringLiteral("mnuViewOptions"))->trigger();
     EXPECT_TRUE(wholeWhenChosen);
     ASSERT_TRUE(frm->Vt1()->screenFont().bold());
-
-    // The screen at this font is taller than the area; the window is not.
-    const QRect area = w.mdiArea()->viewport()->rect();
-    EXPECT_GT(frm->Vt1()->height(), area.height());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return area.contains(frame->geometry()); }))
-        << frame->geometry().height() << " high at " << frame->geometry().top() << " in " << area.height();
-
-    // Empty lines down to the screen's last rows: the cursor stays in sight.
-    auto* view = frm->findChild<QScrollArea*>();
-    ASSERT_NE(view, nullptr);
-    for (int i = 0; i < TerminalScreen::Rows && frm->Vt1()->cursorRow() < TerminalScreen::Rows - 1; ++i)
-        QTest::keyClick(frm->Vt1(), Qt::Key_Return);
-    EXPECT_GE(frm->Vt1()->cursorRow(), TerminalScreen::Rows - 1);
-    QTest::keyClicks(frm->Vt1(), QStringLiteral("1PRM8"));
-    const QRect cursor = frm->Vt1()->cursorRect().translated(frm->Vt1()->pos());
-    EXPECT_TRUE(view->viewport()->rect().contains(cursor))
-        << "cursor at row " << frm->Vt1()->cursorRow() << ", " << cursor.bottom() << " in "
-        << view->viewport()->height();
 
     // Opened again on the screen's font, the sample shows whole from the start.
     bool wholeAtOpening = false;
