@@ -10,6 +10,7 @@
 #include "mainwindow/StatusTextPanel.h"
 #include "mainwindow/TransferController.h"
 #include "mainwindow/frmMain.h"
+#include "platform/SerialPort.h"
 #include "platform/Yield.h"
 #include "project/clsPL2Procedure.h"
 #include "project/frmDialogStop.h"
@@ -25,7 +26,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <map>
-#include <time.h>
 
 namespace {
 
@@ -367,19 +367,19 @@ TEST_F(DownloadsOnTheDevice, TheStatusAndTheProgressAreShownWhileAnAnswerComes) 
     host.setDeliveryTicks(12);
     // Each paint during the transfer is noted with where it was made: "wait" outside the yield after
     // a row (while the program waits on the module), "yield" in it while commands go out, "quiet" in
-    // it when the module has had no command for most of a tenth of a second.
+    // it when the program has awaited no answer for most of a tenth of a second. The program's own
+    // waits are the clock: on a loaded machine the module may take a line well after it was sent.
     bool running = false;
     bool yielding = false;
+    QElapsedTimer sinceWait;
+    QObject waits;
+    QObject::connect(w.session().Comm(), &SerialPort::aboutToWait, &waits, [&] { sinceWait.start(); });
     const auto where = [&] {
         if (!running)
             return QStringLiteral("after");
         if (!yielding)
             return QStringLiteral("wait");
-        timespec now{};
-        ::clock_gettime(CLOCK_MONOTONIC, &now);
-        const qint64 nowMicros = qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-        const QList<FakeQx410Host::Timing> timings = host.timings();
-        const bool quiet = timings.isEmpty() || nowMicros - timings.last().receivedAt >= 80000;
+        const bool quiet = !sinceWait.isValid() || sinceWait.elapsed() >= 80;
         return quiet ? QStringLiteral("quiet") : QStringLiteral("yield");
     };
     PaintLog text(status, where);
