@@ -225,6 +225,13 @@ void TerminalScreen::applySize() {
     emit Resize();
 }
 
+QRect TerminalScreen::cursorRect() const {
+    const QSize cell = cellSize();
+    const int column = std::min(m_column, Columns);
+    return QRect(Margin + (column - 1) * cell.width(), Margin + (m_row - 1) * cell.height(), cell.width(),
+                 cell.height());
+}
+
 QSize TerminalScreen::cellSize() const {
     const QFontMetrics metrics(m_font);
     return QSize(std::max(1, metrics.horizontalAdvance(QLatin1Char('M'))),

@@ -38,6 +38,8 @@ public:
     int cursorColumn() const { return m_column; }
     void setCursorColumn(int column);
     int rowCount() const { return Rows; }
+    /// Where the cursor's cell lies on the screen, in the screen's coordinates.
+    QRect cursorRect() const;
 
     /// The text of a row without trailing blanks (row counted from 1).
     QString rowText(int row) const;

@@ -21,6 +21,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -80,6 +82,24 @@ qint32 colorValue(const QString& text, qint32 fallback) {
     return ok ? value : fallback;
 }
 
+/// Holds the terminal's screen. As large as the screen whenever there is room for it; smaller
+/// (scrolled) only where the window must stay inside an area too small for it, as a large font on
+/// a small display asks.
+class ScreenView : public QScrollArea {
+public:
+    explicit ScreenView(QWidget* parent) : QScrollArea(parent) {
+        setFrameShape(QFrame::NoFrame);
+        setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        // The keys belong to the screen inside.
+        setFocusPolicy(Qt::NoFocus);
+    }
+    QSize sizeHint() const override {
+        // QScrollArea caps its hint at a few dozen lines of text; the screen asks for its own size.
+        const QWidget* screen = widget();
+        return screen ? screen->sizeHint() : QScrollArea::sizeHint();
+    }
+};
+
 struct MenuItem {
     const char* menu;
     const char* name; // null: separator
@@ -127,7 +147,9 @@ frmTerminal::frmTerminal(clsPL2Terminal* owner, QWidget* parent) : QWidget(paren
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->setMenuBar(m_menuBar);
-    layout->addWidget(m_vt1, 0, Qt::AlignLeft | Qt::AlignTop);
+    m_view = new ScreenView(this);
+    m_view->setWidget(m_vt1);
+    layout->addWidget(m_view);
 
     connect(m_vt1, &TerminalScreen::KeyDown, this, [this](int code, int shift, const QString& text) {
         ErrorReporter::guarded(QStringLiteral("frmTerminal.Vt1_KeyDown"),
@@ -335,6 +357,12 @@ void frmTerminal::Vt1_KeyDown(int KeyCode, int Shift, const QString& text) {
 void frmTerminal::appendTyped(const QString& character) {
     strBuffer += character;
     m_vt1->write(character);
+    showCursor();
+}
+
+void frmTerminal::showCursor() {
+    const QRect cursor = m_vt1->cursorRect();
+    m_view->ensureVisible(cursor.center().x(), cursor.center().y(), cursor.width(), cursor.height());
 }
 
 void frmTerminal::backSpace() {
@@ -343,6 +371,7 @@ void frmTerminal::backSpace() {
     m_vt1->setCursorColumn(1);
     m_vt1->write(strBuffer + QLatin1Char(' '));
     m_vt1->setCursorColumn(static_cast<int>(strBuffer.size()) + 1);
+    showCursor();
 }
 
 void frmTerminal::AdvanceRowInVT() {
@@ -353,6 +382,7 @@ void frmTerminal::AdvanceRowInVT() {
         m_vt1->setCursorRow(1);
     }
     m_vt1->setCursorColumn(1);
+    showCursor();
 }
 
 void frmTerminal::UpdateDisplay(const QString& text) {
@@ -658,14 +688,10 @@ void frmTerminal::mnuScriptStop_Click() {
 // The View items are checkable: choosing one has toggled its check mark, the screen follows it.
 void frmTerminal::mnuViewAutoResize_Click() {
     const bool on = m_items.value(QStringLiteral("mnuViewAutoResize"))->isChecked();
+    // Without automatic resizing the window keeps its size and the screen fills whatever the
+    // window gives it.
+    m_view->setWidgetResizable(!on);
     m_vt1->setAutoResize(on);
-    if (!on) {
-        // The window keeps its size; the screen now fills whatever the window gives it.
-        if (auto* box = qobject_cast<QVBoxLayout*>(layout()))
-            box->setAlignment(m_vt1, Qt::Alignment());
-    } else if (auto* box = qobject_cast<QVBoxLayout*>(layout())) {
-        box->setAlignment(m_vt1, Qt::AlignLeft | Qt::AlignTop);
-    }
 }
 
 void frmTerminal::mnuViewStatusLine_Click() {
@@ -691,14 +717,25 @@ void frmTerminal::Vt1_Resize() {
     QWidget* f = frame();
     if (f->isMinimized() || f->isMaximized())
         f->showNormal();
+    // The view's hint is the screen's size, which the window's layout does not hear of by itself.
+    m_view->updateGeometry();
     if (layout())
         layout()->activate();
     f->adjustSize();
-    // Centred in the document area (or on the screen for a window of its own).
+    // Centred in the document area (or on the screen for a window of its own), and never larger
+    // than it: a screen that does not fit is scrolled inside the window.
     const QRect around = documents().placement(*this);
     if (around.isValid()) {
+        QSize size = f->size();
+        // A cut side brings the other's scroll bar; it gets room beside the screen where there is.
+        if (size.height() > around.height())
+            size.rwidth() += m_view->verticalScrollBar()->sizeHint().width();
+        if (size.width() > around.width())
+            size.rheight() += m_view->horizontalScrollBar()->sizeHint().height();
+        f->resize(size.boundedTo(around.size()));
         f->move(around.left() + std::max(0, (around.width() - f->width()) / 2),
                 around.top() + std::max(0, (around.height() - f->height()) / 2));
+        showCursor();
     }
 }
 

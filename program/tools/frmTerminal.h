@@ -13,6 +13,7 @@ class QAction;
 class QMenu;
 class Session;
 class QMenuBar;
+class QScrollArea;
 class QTimer;
 class TerminalScreen;
 class clsPL2Terminal;
@@ -129,6 +130,8 @@ private:
     void Vt1_Click(int x, int y, int ClickCode, int Keys);
     void Vt1_Resize();
     void appendTyped(const QString& character);
+    /// Scrolls the cursor into sight when the window shows only part of the screen.
+    void showCursor();
     void backSpace();
 
     void AdvanceRowInVT();
@@ -162,6 +165,7 @@ private:
     clsPL2Terminal* m_owner;
     TerminalSettings m_settings;
     TerminalScreen* m_vt1 = nullptr;
+    QScrollArea* m_view = nullptr;
     QMenuBar* m_menuBar = nullptr;
     QTimer* m_timer1 = nullptr;
     QHash<QString, QAction*> m_items;

@@ -130,11 +130,13 @@ TEST_F(TimeBase, SpeedsFollowAChangeToMinutesInEveryGroupAndTable) {
         // Only the speeds changed: the distances and the zones went as they were.
         const QStringList afterNew = moduleValues();
         EXPECT_FALSE(changedFrom(inSeconds, afterNew).isEmpty());
-        for (int i = 0; i < afterNew.size(); ++i)
+        for (int i = 0; i < afterNew.size(); ++i) {
             if (afterNew.at(i).startsWith(QLatin1String("zone")) ||
                 afterNew.at(i).startsWith(QLatin1String("81B")) ||
-                afterNew.at(i).startsWith(QLatin1String("821")))
+                afterNew.at(i).startsWith(QLatin1String("821"))) {
                 EXPECT_EQ(afterNew.at(i), inSeconds.at(i));
+            }
+        }
 
         // Download All sends what the windows show: the module ends as Download New left it.
         host.engine().clearLog();

@@ -1,5 +1,6 @@
-// The terminal at a large font on a display of 1280 by 800: the options dialog shows its font
-// sample whole.
+// The terminal at a large font on a display of 1280 by 800: the window stays inside the main
+// window's document area, the line being typed stays in sight, and the options dialog shows its
+// font sample whole.
 
 #include "app/ProgramChildren.h"
 #include "mainwindow/ToolWindowController.h"
@@ -10,6 +11,10 @@
 #include "tools/frmTerminalOptions.h"
 
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 namespace {
@@ -41,11 +46,13 @@ protected:
 
 } // namespace
 
-TEST_F(TerminalFit, ATwelvePointBoldFontSampleShowsWhole) {
+TEST_F(TerminalFit, ATwelvePointBoldScreenFitsTheDocumentAreaAndItsSampleShowsWhole) {
     script.acceptAll();
     w.tools().runToolCommand(ChildKind::Terminal);
     auto* frm = qobject_cast<frmTerminal*>(WindowList::findByType(QStringLiteral("frmTerminal")));
     ASSERT_NE(frm, nullptr);
+    auto* frame = qobject_cast<QMdiSubWindow*>(frm->parentWidget());
+    ASSERT_NE(frame, nullptr);
 
     QFont chosen(QStringLiteral("Noto Sans Mono"));
     chosen.setPointSize(12);
@@ -66,6 +73,24 @@ TEST_F(TerminalFit, ATwelvePointBoldFontSampleShowsWhole) {
     EXPECT_TRUE(wholeWhenChosen);
     ASSERT_TRUE(frm->Vt1()->screenFont().bold());
 
+    // The screen at this font is taller than the area; the window is not.
+    const QRect area = w.mdiArea()->viewport()->rect();
+    EXPECT_GT(frm->Vt1()->height(), area.height());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return area.contains(frame->geometry()); }))
+        << frame->geometry().height() << " high at " << frame->geometry().top() << " in " << area.height();
+
+    // Empty lines down to the screen's last rows: the cursor stays in sight.
+    auto* view = frm->findChild<QScrollArea*>();
+    ASSERT_NE(view, nullptr);
+    for (int i = 0; i < TerminalScreen::Rows && frm->Vt1()->cursorRow() < TerminalScreen::Rows - 1; ++i)
+        QTest::keyClick(frm->Vt1(), Qt::Key_Return);
+    EXPECT_GE(frm->Vt1()->cursorRow(), TerminalScreen::Rows - 1);
+    QTest::keyClicks(frm->Vt1(), QStringLiteral("1PRM8"));
+    const QRect cursor = frm->Vt1()->cursorRect().translated(frm->Vt1()->pos());
+    EXPECT_TRUE(view->viewport()->rect().contains(cursor))
+        << "cursor at row " << frm->Vt1()->cursorRow() << ", " << cursor.bottom() << " in "
+        << view->viewport()->height();
+
     // Opened again on the screen's font, the sample shows whole from the start.
     bool wholeAtOpening = false;
     QTimer::singleShot(0, [&] {
@@ -76,4 +101,59 @@ TEST_F(TerminalFit, ATwelvePointBoldFontSampleShowsWhole) {
     });
     frm->menuItem(QStringLiteral("mnuViewOptions"))->trigger();
     EXPECT_TRUE(wholeAtOpening);
+}
+
+// Where the area has room for it, the window shows the whole screen, status line included, with no
+// scroll bar: at the font the terminal opens with, and again after a large font was put back.
+TEST_F(TerminalFit, WhereTheAreaHasRoomTheWholeScreenShowsWithoutScrollBars) {
+    script.acceptAll();
+    w.tools().runToolCommand(ChildKind::Terminal);
+    auto* frm = qobject_cast<frmTerminal*>(WindowList::findByType(QStringLiteral("frmTerminal")));
+    ASSERT_NE(frm, nullptr);
+    auto* frame = qobject_cast<QMdiSubWindow*>(frm->parentWidget());
+    ASSERT_NE(frame, nullptr);
+    auto* view = frm->findChild<QScrollArea*>();
+    ASSERT_NE(view, nullptr);
+    const QRect area = w.mdiArea()->viewport()->rect();
+    const auto wholeScreenShown = [&] {
+        const QRect screen = frm->Vt1()->geometry();
+        return frame->isVisible() && area.contains(frame->geometry()) &&
+               view->viewport()->rect().contains(screen) && !view->verticalScrollBar()->isVisible() &&
+               !view->horizontalScrollBar()->isVisible();
+    };
+    const auto describe = [&] {
+        return QStringLiteral("screen %1x%2 at %3,%4 in a view of %5x%6, window %7x%8")
+            .arg(frm->Vt1()->width())
+            .arg(frm->Vt1()->height())
+            .arg(frm->Vt1()->x())
+            .arg(frm->Vt1()->y())
+            .arg(view->viewport()->width())
+            .arg(view->viewport()->height())
+            .arg(frame->width())
+            .arg(frame->height())
+            .toStdString();
+    };
+    const QFont opening = frm->Vt1()->screenFont();
+    EXPECT_TRUE(QTest::qWaitFor(wholeScreenShown)) << describe();
+
+    const auto choose = [&](const QFont& font) {
+        frmTerminalOptions::setFontChooser([font](QFont& chosen, QWidget*) {
+            chosen = font;
+            return true;
+        });
+        QTimer::singleShot(0, [&] {
+            auto* dialog = frm->findChild<frmTerminalOptions*>();
+            ASSERT_NE(dialog, nullptr);
+            dialog->cmdFont_Click();
+            dialog->cmdOK_Click();
+        });
+        frm->menuItem(QStringLiteral("mnuViewOptions"))->trigger();
+    };
+    QFont large(QStringLiteral("Noto Sans Mono"));
+    large.setPointSize(12);
+    large.setBold(true);
+    choose(large);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->verticalScrollBar()->isVisible(); })) << describe();
+    choose(opening);
+    EXPECT_TRUE(QTest::qWaitFor(wholeScreenShown)) << describe();
 }
