@@ -33,6 +33,16 @@ protected:
         ToolsMenuFrame::TearDown();
     }
 
+    /// The terminal's window, opened from the Tools menu, and its frame in the document area.
+    void openTerminal() {
+        script.acceptAll();
+        w.tools().runToolCommand(ChildKind::Terminal);
+        frm = qobject_cast<frmTerminal*>(WindowList::findByType(QStringLiteral("frmTerminal")));
+        ASSERT_NE(frm, nullptr);
+        frame = qobject_cast<QMdiSubWindow*>(frm->parentWidget());
+        ASSERT_NE(frame, nullptr);
+    }
+
     /// Whether the options dialog's font sample shows its whole text (once the dialog has laid
     /// itself out again).
     static bool sampleWhole(frmTerminalOptions& dialog) {
@@ -42,17 +52,15 @@ protected:
                    sample->contentsRect().width() >= sample->fontMetrics().horizontalAdvance(sample->text());
         });
     }
+
+    frmTerminal* frm = nullptr;
+    QMdiSubWindow* frame = nullptr;
 };
 
 } // namespace
 
 TEST_F(TerminalFit, ATwelvePointBoldScreenFitsTheDocumentAreaAndItsSampleShowsWhole) {
-    script.acceptAll();
-    w.tools().runToolCommand(ChildKind::Terminal);
-    auto* frm = qobject_cast<frmTerminal*>(WindowList::findByType(QStringLiteral("frmTerminal")));
-    ASSERT_NE(frm, nullptr);
-    auto* frame = qobject_cast<QMdiSubWindow*>(frm->parentWidget());
-    ASSERT_NE(frame, nullptr);
+    ASSERT_NO_FATAL_FAILURE(openTerminal());
 
     QFont chosen(QStringLiteral("Noto Sans Mono"));
     chosen.setPointSize(12);
@@ -106,12 +114,7 @@ TEST_F(TerminalFit, ATwelvePointBoldScreenFitsTheDocumentAreaAndItsSampleShowsWh
 // Where the area has room for it, the window shows the whole screen, status line included, with no
 // scroll bar: at the font the terminal opens with, and again after a large font was put back.
 TEST_F(TerminalFit, WhereTheAreaHasRoomTheWholeScreenShowsWithoutScrollBars) {
-    script.acceptAll();
-    w.tools().runToolCommand(ChildKind::Terminal);
-    auto* frm = qobject_cast<frmTerminal*>(WindowList::findByType(QStringLiteral("frmTerminal")));
-    ASSERT_NE(frm, nullptr);
-    auto* frame = qobject_cast<QMdiSubWindow*>(frm->parentWidget());
-    ASSERT_NE(frame, nullptr);
+    ASSERT_NO_FATAL_FAILURE(openTerminal());
     auto* view = frm->findChild<QScrollArea*>();
     ASSERT_NE(view, nullptr);
     const QRect area = w.mdiArea()->viewport()->rect();
