@@ -1,6 +1,6 @@
-// The terminal at a large font on a display of 1280 by 800: the window stays inside the main
-// window's document area, the line being typed stays in sight, and the options dialog shows its
-// font sample whole.
+// The terminal at a large font on a display of 1280 by 800: the options dialog shows its font
+// sample whole, the window stays inside the main window's document area and the line being typed
+// stays in sight.
 
 #include "app/ProgramChildren.h"
 #include "mainwindow/ToolWindowController.h"
@@ -53,6 +53,19 @@ protected:
         });
     }
 
+    /// From the screen's font as it stands, larger sizes until the screen is taller than the main
+    /// window's document area. Noto Sans Mono at 12 points bold is already; a machine without it
+    /// draws the terminal in a smaller monospace font.
+    void growTallerThanTheArea() {
+        const int areaHeight = w.mdiArea()->viewport()->height();
+        QFont font = frm->Vt1()->screenFont();
+        while (frm->Vt1()->height() <= areaHeight && font.pointSize() < 48) {
+            font.setPointSize(font.pointSize() + 1);
+            frm->Vt1()->setScreenFont(font);
+        }
+        ASSERT_GT(frm->Vt1()->height(), areaHeight) << font.toString().toStdString();
+    }
+
     frmTerminal* frm = nullptr;
     QMdiSubWindow* frame = nullptr;
 };
@@ -81,9 +94,20 @@ TEST_F(TerminalFit, ATwelvePointBoldScreenFitsTheDocumentAreaAndItsSampleShowsWh
     EXPECT_TRUE(wholeWhenChosen);
     ASSERT_TRUE(frm->Vt1()->screenFont().bold());
 
-    // The screen at this font is taller than the area; the window is not.
+    // Opened again on the screen's font, the sample shows whole from the start.
+    bool wholeAtOpening = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = frm->findChild<frmTerminalOptions*>();
+        ASSERT_NE(dialog, nullptr);
+        wholeAtOpening = sampleWhole(*dialog);
+        dialog->cmdCancel_Click();
+    });
+    frm->menuItem(QStringLiteral("mnuViewOptions"))->trigger();
+    EXPECT_TRUE(wholeAtOpening);
+
+    // The screen is taller than the area; the window is not.
+    ASSERT_NO_FATAL_FAILURE(growTallerThanTheArea());
     const QRect area = w.mdiArea()->viewport()->rect();
-    EXPECT_GT(frm->Vt1()->height(), area.height());
     EXPECT_TRUE(QTest::qWaitFor([&] { return area.contains(frame->geometry()); }))
         << frame->geometry().height() << " high at " << frame->geometry().top() << " in " << area.height();
 
@@ -98,17 +122,6 @@ TEST_F(TerminalFit, ATwelvePointBoldScreenFitsTheDocumentAreaAndItsSampleShowsWh
     EXPECT_TRUE(view->viewport()->rect().contains(cursor))
         << "cursor at row " << frm->Vt1()->cursorRow() << ", " << cursor.bottom() << " in "
         << view->viewport()->height();
-
-    // Opened again on the screen's font, the sample shows whole from the start.
-    bool wholeAtOpening = false;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = frm->findChild<frmTerminalOptions*>();
-        ASSERT_NE(dialog, nullptr);
-        wholeAtOpening = sampleWhole(*dialog);
-        dialog->cmdCancel_Click();
-    });
-    frm->menuItem(QStringLiteral("mnuViewOptions"))->trigger();
-    EXPECT_TRUE(wholeAtOpening);
 }
 
 // Where the area has room for it, the window shows the whole screen, status line included, with no
@@ -156,6 +169,7 @@ TEST_F(TerminalFit, WhereTheAreaHasRoomTheWholeScreenShowsWithoutScrollBars) {
     large.setPointSize(12);
     large.setBold(true);
     choose(large);
+    ASSERT_NO_FATAL_FAILURE(growTallerThanTheArea());
     EXPECT_TRUE(QTest::qWaitFor([&] { return view->verticalScrollBar()->isVisible(); })) << describe();
     choose(opening);
     EXPECT_TRUE(QTest::qWaitFor(wholeScreenShown)) << describe();
