@@ -110,22 +110,9 @@ public:
         m_opened = m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
         return m_opened;
     }
-    qint64 write(const QByteArray& block) {
-        // A nearly full disk takes the part of a block that fits and reports no error; writing
-        // the rest is refused with the system's reason ("No space left on device").
-        qint64 written = 0;
-        while (written < block.size()) {
-            const qint64 n = m_file.write(block.constData() + written, block.size() - written);
-            if (n <= 0) {
-                m_error = systemError(m_file);
-                break;
-            }
-            written += n;
-        }
-        return written;
-    }
-    /// Why the copy failed, taken when it failed: removing the partial file afterwards would
-    /// reset the file's own error text to an unknown one.
+    /// The file being written, opened unbuffered.
+    QFile& file() { return m_file; }
+    /// Why the copy failed to open or to commit.
     QString errorString() const { return m_error.isEmpty() ? systemError(m_file) : m_error; }
     void cancelWriting() {
         if (m_opened && !m_committed) {
@@ -251,6 +238,48 @@ bool removeJournals(const QString& path, QString* error) {
 }
 
 namespace {
+/// What copyBlocks did: the bytes it copied of the `total` the source held when it began, or
+/// which side failed and the system's reason, taken when it failed (removing a partial file
+/// afterwards would reset its error text to an unknown one).
+struct Blocks {
+    enum Failure { None, Reading, Writing };
+    qint64 copied = 0;
+    qint64 total = 0;
+    Failure failed = None;
+    QString reason;
+};
+
+/// Copies `source` from where it stands to `target` (opened unbuffered) from where it stands, in
+/// blocks; the progress hook hears of each block when `reportProgress`. A nearly full disk takes
+/// the part of a block that fits and reports no error: the rest is written again, and that write
+/// is refused with the system's reason ("No space left on device").
+Blocks copyBlocks(QFile& source, QFile& target, bool reportProgress) {
+    Blocks result;
+    result.total = source.size();
+    constexpr qint64 blockSize = 64 * 1024;
+    while (!source.atEnd()) {
+        const QByteArray block = source.read(blockSize);
+        if (block.isEmpty() && source.error() != QFileDevice::NoError) {
+            result.failed = Blocks::Reading;
+            result.reason = source.errorString();
+            return result;
+        }
+        for (qint64 written = 0; written < block.size();) {
+            const qint64 n = target.write(block.constData() + written, block.size() - written);
+            if (n <= 0) {
+                result.failed = Blocks::Writing;
+                result.reason = systemError(target);
+                return result;
+            }
+            written += n;
+        }
+        result.copied += block.size();
+        if (reportProgress && hook())
+            hook()(result.copied, result.total);
+    }
+    return result;
+}
+
 bool copy(const QString& from, const QString& to, QString* error, bool toDisk, QString* notice = nullptr) {
     auto fail = [error](const QString& text) {
         if (error)
@@ -267,27 +296,15 @@ bool copy(const QString& from, const QString& to, QString* error, bool toDisk, Q
     if (!target.open())
         return fail(QStringLiteral("Cannot write %1: %2").arg(to, target.errorString()));
 
-    const qint64 total = source.size();
-    qint64 copied = 0;
-    constexpr qint64 blockSize = 64 * 1024;
-    while (!source.atEnd()) {
-        const QByteArray block = source.read(blockSize);
-        if (block.isEmpty() && source.error() != QFileDevice::NoError) {
-            target.cancelWriting();
-            return fail(QStringLiteral("Cannot read %1: %2").arg(from, source.errorString()));
-        }
-        if (target.write(block) != block.size()) {
-            target.cancelWriting();
-            return fail(QStringLiteral("Cannot write %1: %2").arg(to, target.errorString()));
-        }
-        copied += block.size();
-        if (hook())
-            hook()(copied, total);
-    }
-    if (copied != total) {
+    const Blocks blocks = copyBlocks(source, target.file(), true);
+    if (blocks.failed != Blocks::None || blocks.copied != blocks.total)
         target.cancelWriting();
+    if (blocks.failed == Blocks::Reading)
+        return fail(QStringLiteral("Cannot read %1: %2").arg(from, blocks.reason));
+    if (blocks.failed == Blocks::Writing)
+        return fail(QStringLiteral("Cannot write %1: %2").arg(to, blocks.reason));
+    if (blocks.copied != blocks.total)
         return fail(QStringLiteral("Cannot read %1: the file changed while it was copied").arg(from));
-    }
     if (!target.commit(toDisk))
         return fail(QStringLiteral("Cannot write %1: %2").arg(to, target.errorString()));
     if (notice)
@@ -302,28 +319,12 @@ bool overwrite(QFile& source, QFile& target, QString* reason, bool reportProgres
         *reason = systemError(target);
         return false;
     }
-    const qint64 total = source.size();
-    qint64 copied = 0;
-    constexpr qint64 blockSize = 64 * 1024;
-    while (!source.atEnd()) {
-        const QByteArray block = source.read(blockSize);
-        if (block.isEmpty() && source.error() != QFileDevice::NoError) {
-            *reason = source.errorString();
-            return false;
-        }
-        for (qint64 written = 0; written < block.size();) {
-            const qint64 n = target.write(block.constData() + written, block.size() - written);
-            if (n <= 0) {
-                *reason = systemError(target);
-                return false;
-            }
-            written += n;
-        }
-        copied += block.size();
-        if (reportProgress && hook())
-            hook()(copied, total);
+    const Blocks blocks = copyBlocks(source, target, reportProgress);
+    if (blocks.failed != Blocks::None) {
+        *reason = blocks.reason;
+        return false;
     }
-    if (!target.resize(copied) || ::fsync(target.handle()) != 0) {
+    if (!target.resize(blocks.copied) || ::fsync(target.handle()) != 0) {
         *reason = target.error() != QFileDevice::NoError ? systemError(target)
                                                          : QString::fromLocal8Bit(std::strerror(errno));
         return false;

@@ -9,8 +9,10 @@
 #include "device/Session.h"
 #include "editor/frmEditor.h"
 #include "fakedevice/FakeQx410Host.h"
+#include "groups/frmProperties.h"
 #include "indextable/frmPosition.h"
 #include "mainwindow/FileCommands.h"
+#include "mainwindow/ModuleController.h"
 #include "mainwindow/frmMain.h"
 #include "mechanical/MechanicalSystemWindow.h"
 #include "mechanical/frmMechanicalSystem.h"
@@ -33,13 +35,16 @@
 #include "tables/frmZone.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <memory>
 
 inline void PrintTo(const QString& text, std::ostream* os) {
@@ -52,6 +57,39 @@ inline void PrintTo(const QStringList& texts, std::ostream* os) {
 /// The open window of type name `type`, as the window list knows it.
 template <class Window> Window* windowOf(const char* type) {
     return qobject_cast<Window*>(WindowList::findByType(QString::fromLatin1(type)));
+}
+
+/// The shown window of a class, wherever it lives (document area or dialog).
+template <class Window> Window* shownWindow() {
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* window = qobject_cast<Window*>(widget); window && window->isVisible())
+            return window;
+    return nullptr;
+}
+
+/// The shown parameter group window of caption `caption` ("Homing Routine Configuration").
+inline frmProperties* propertiesWindow(const QString& caption) {
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* window = qobject_cast<frmProperties*>(widget);
+            window && window->isVisible() && window->caption() == caption)
+            return window;
+    return nullptr;
+}
+
+/// The row of `pn` in a grid whose column 1 holds the ids; 0 without one.
+inline int gridRowOf(BlockMatrixGrid* grid, const QString& pn) {
+    for (int row = 1; row <= grid->rows(); ++row)
+        if (grid->cellText(row, 1) == pn)
+            return row;
+    return 0;
+}
+
+/// The Value of the row of `pn` in a parameter table; empty without one.
+inline QString tableValue(const BlockMatrix& rows, const QString& pn) {
+    for (int row = 1; row <= rows.Rows(); ++row)
+        if (rows.cell(ParameterColumn::Pn, row) == pn)
+            return rows.cell(ParameterColumn::Value, row);
+    return QString();
 }
 
 class RunningProgram : public ::testing::Test {
@@ -154,6 +192,83 @@ protected:
         trigger("mnuToolsOnline");
         ASSERT_TRUE(w->state().IsOnline());
         host.engine().clearLog();
+    }
+    /// File > New under `name`, every box accepted; online, with every table filled, and the
+    /// module's echo kept through the restart of the download to come.
+    void newOnlineProject(const QString& name) {
+        script.clear();
+        script.acceptAll();
+        newProject(name);
+        ASSERT_NE(w->state().CurrentProject(), nullptr);
+        if (!w->state().IsOnline())
+            goOnline();
+        ASSERT_NO_FATAL_FAILURE(fillTables(*w->state().CurrentProject()));
+        keepEchoThroughRestart();
+    }
+    /// Download New from the menu on a fresh module log, every box accepted: it ends complete.
+    void expectDownloadNewCompletes() {
+        host.engine().clearLog();
+        script.clear();
+        script.acceptAll();
+        trigger("mnuToolsDownloadNew");
+        EXPECT_TRUE(script.texts().contains(QStringLiteral("Download New complete!")))
+            << script.texts().join(u'|').toStdString();
+    }
+    /// Triggers `command`; a parameter window that an upload opens modally when it ends is closed
+    /// as it shows.
+    void triggerClosingParameterWindows(const char* command) {
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal &&
+                QStringList{"frmEditor", "frmTuning", "frmMechanicalSystem"}.contains(modal->objectName()))
+                modal->close();
+        });
+        poll.start();
+        trigger(command);
+    }
+    /// The mechanical system window of the indexer module, which is modal: `steps` run in it from
+    /// the event loop once it shows.
+    void inMechanicalSystem(const std::function<void(frmMechanicalSystem&)>& steps) {
+        w->modules().mnuModuleIndexer_Click();
+        QTimer::singleShot(0, [&] {
+            auto* frm = shownWindow<frmMechanicalSystem>();
+            ASSERT_NE(frm, nullptr);
+            steps(*frm);
+        });
+        trigger("mnuToolsIndexerMechanicalSystem");
+    }
+    /// The row of `pn` in the parameter editor's table; 0 without one.
+    int editorRowOf(const QString& pn) const {
+        const BlockMatrix table = w->state().CurrentProject()->Editor()->GetBlockMatrix();
+        for (int row = 1; row <= table.Rows(); ++row)
+            if (table.cell(ParameterColumn::Pn, row) == pn)
+                return row;
+        return 0;
+    }
+    /// The shown value of `pn` in the table of `item` and in the parameter editor, "|"-joined.
+    QString shownWithEditor(const ProjectItem& item, const QString& pn) const {
+        return tableValue(item.GetBlockMatrix(), pn) + u'|' +
+               w->state().CurrentProject()->Editor()->GetParameterValue(pn);
+    }
+    /// A field of the working copy's record of `pn`; "<none>" without the record.
+    QString storedParameter(const QString& pn, const char* field = "value") const {
+        Database db = Database::open(w->state().CurrentProject()->ProjectDatabasePath());
+        Recordset rs = db.OpenRecordset(QStringLiteral("tblParameters"));
+        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+            if (rs.text(QStringLiteral("pn")) == pn)
+                return rs.text(QLatin1String(field));
+        return QStringLiteral("<none>");
+    }
+    /// The writes of the parameters `pns` ("81B") among the lines the module received, in order.
+    QStringList parameterWrites(std::initializer_list<const char*> pns) {
+        QStringList writes;
+        for (const QString& line : host.engine().receivedLines())
+            for (const char* pn : pns)
+                if (line.startsWith(QStringLiteral("0PRM") + QLatin1String(pn) + u'='))
+                    writes << line;
+        return writes;
     }
 
     /// Every index step, jog speed and zone gets a value, the way the windows' cells would.

@@ -30,13 +30,6 @@
 namespace {
 using Col = IndexRowRules::GridColumn;
 
-/// The shown window of a class, wherever it lives (document area or dialog).
-template <class Window> Window* shownWindow() {
-    for (QWidget* widget : QApplication::allWidgets())
-        if (auto* window = qobject_cast<Window*>(widget); window && window->isVisible())
-            return window;
-    return nullptr;
-}
 QStringList pdfHeader(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QStringList{QString::fromLatin1(f.read(5))} : QStringList();
@@ -49,14 +42,6 @@ protected:
         ReportPrinter::setInstalledProvider({});
         ReportPrinter::reset();
         RunningProgram::TearDown();
-    }
-    /// Boxes shown since the last look, and a fresh script that accepts every box.
-    int editorRow(const QString& pn) const {
-        const BlockMatrix table = w->state().CurrentProject()->Editor()->GetBlockMatrix();
-        for (int row = 1; row <= table.Rows(); ++row)
-            if (table.cell(ParameterColumn::Pn, row) == pn)
-                return row;
-        return 0;
     }
 };
 
@@ -71,17 +56,13 @@ TEST_F(CommissioningDay, FromANewProjectToExit) {
     EXPECT_EQ(shownSinceLastLook(), QStringList());
 
     // ---- the mechanical system --------------------------------------------------------------------
-    w->modules().mnuModuleIndexer_Click();
     bool mechanicalEdited = false;
-    QTimer::singleShot(0, [&] {
-        auto* frm = shownWindow<frmMechanicalSystem>();
-        ASSERT_NE(frm, nullptr);
+    inMechanicalSystem([&](frmMechanicalSystem& frm) {
         // In Position Window
         mechanicalEdited =
-            frm->vsFG()->enterText(frm->rowOf(QStringLiteral("Pn821")), 3, QStringLiteral("0.5"));
-        frm->cmdOK()->click();
+            frm.vsFG()->enterText(frm.rowOf(QStringLiteral("Pn821")), 3, QStringLiteral("0.5"));
+        frm.cmdOK()->click();
     });
-    trigger("mnuToolsIndexerMechanicalSystem");
     EXPECT_TRUE(mechanicalEdited);
     EXPECT_EQ(shownSinceLastLook(), QStringList());
 
@@ -110,7 +91,7 @@ TEST_F(CommissioningDay, FromANewProjectToExit) {
 
     // ---- a parameter through the editor ---------------------------------------------------------
     w->modules().mnuModuleEditor_Click();
-    const int pn100 = editorRow(QStringLiteral("Pn100"));
+    const int pn100 = editorRowOf(QStringLiteral("Pn100"));
     ASSERT_GT(pn100, 0);
     EXPECT_TRUE(editInEditor(pn100, QStringLiteral("55")));
     EXPECT_EQ(w->state().CurrentProject()->Editor()->GetBlockMatrix().cell(ParameterColumn::Value, pn100),

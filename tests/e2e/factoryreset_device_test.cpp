@@ -34,6 +34,17 @@ protected:
         return {e.storedIndexField(5, 1), e.storedJogSpeed(5), e.storedZoneLimit(5, 2),
                 e.parameter(QStringLiteral("100")), e.parameter(QStringLiteral("82D"))};
     }
+    /// What a module holds at its factory defaults, in moduleHolds() order.
+    static QStringList factoryHolds() { return {"0", "0", "0", "0000", "0000"}; }
+    /// What a module that held `configured` holds after a reset that cleared the data sets `lost`
+    /// marks, in moduleHolds() order.
+    static QStringList afterReset(const QStringList& configured, const QList<bool>& lost) {
+        QStringList holds = configured;
+        for (int i = 0; i < lost.size(); ++i)
+            if (lost.at(i))
+                holds[i] = factoryHolds().at(i);
+        return holds;
+    }
     /// A new project with filled tables and Pn100 = 55, all of it in the module.
     clsPL2Project& configuredModule() {
         script.acceptAll();
@@ -41,14 +52,36 @@ protected:
         clsPL2Project& project = *w->state().CurrentProject();
         fillTables(project);
         w->modules().mnuModuleEditor_Click();
-        int pn100 = 0;
-        for (int row = 1; row <= project.Editor()->GetBlockMatrix().Rows(); ++row)
-            if (project.Editor()->GetBlockMatrix().cell(ParameterColumn::Pn, row) == QLatin1String("Pn100"))
-                pn100 = row;
-        EXPECT_TRUE(editInEditor(pn100, QStringLiteral("55")));
+        EXPECT_TRUE(editInEditor(editorRowOf(QStringLiteral("Pn100")), QStringLiteral("55")));
         goOnline();
         EXPECT_EQ(download("mnuToolsDownloadAll").last(), QStringLiteral("Download All complete!"));
         return project;
+    }
+    /// The reset `menu`, Yes to its question and, for a reset that clears the parameters (`lost`
+    /// in moduleHolds() order), OK to its servo notice; the boxes shown.
+    QStringList reset(const char* menu, const QList<bool>& lost) {
+        script.answer(vb::vbYes);
+        if (lost.at(3))
+            script.answer(vb::vbOK);
+        trigger(menu);
+        return shownSinceLastLook();
+    }
+    /// Download New after a reset that cleared the data sets `lost` marks, listed as `dirty`: it
+    /// offers and sends what the reset cleared and no table the reset left, and the module holds
+    /// `configured` again.
+    void expectDownloadNewPutsBack(const QStringList& configured, const char* dirty,
+                                   const QList<bool>& lost) {
+        const QStringList sent = download("mnuToolsDownloadNew");
+        ASSERT_FALSE(sent.isEmpty());
+        EXPECT_TRUE(sent.first().contains(QLatin1String(dirty))) << sent.first().toStdString();
+        EXPECT_EQ(sent.last(), QStringLiteral("Download New complete!")) << sent.join(u'|').toStdString();
+        EXPECT_EQ(moduleHolds(), configured);
+        const QStringList lines = host.engine().receivedLines();
+        EXPECT_EQ(lines.contains(QStringLiteral("0PGMSTORE")), lost.at(0));
+        EXPECT_EQ(lines.contains(QStringLiteral("0JSPDSTORE")), lost.at(1));
+        EXPECT_EQ(lines.contains(QStringLiteral("0ZONESTORE")), lost.at(2));
+        EXPECT_EQ(lines.contains(QStringLiteral("0PRM100=55")), lost.at(3));
+        EXPECT_EQ(w->state().CurrentProject()->WhatIsDirty(), QString());
     }
 };
 
@@ -56,9 +89,8 @@ TEST_F(FactoryReset, WhatAResetClearedIsOfferedBackByDownloadNew) {
     clsPL2Project& project = configuredModule();
     ASSERT_FALSE(HasFailure());
     const QStringList configured = moduleHolds();
-    const QStringList factory = {"0", "0", "0", "0000", "0000"};
     for (int i = 0; i < configured.size(); ++i)
-        ASSERT_NE(configured.at(i), factory.at(i)) << i;
+        ASSERT_NE(configured.at(i), factoryHolds().at(i)) << i;
 
     struct Case {
         const char* menu;
@@ -86,32 +118,14 @@ TEST_F(FactoryReset, WhatAResetClearedIsOfferedBackByDownloadNew) {
         ASSERT_FALSE(project.ProjectNeedsSaving());
 
         // Yes to the question (its default is No), OK to the servo notice of a parameter reset.
-        script.answer(vb::vbYes);
-        if (c.lost.at(3))
-            script.answer(vb::vbOK);
-        trigger(c.menu);
-        shownSinceLastLook();
-        QStringList afterReset = configured;
-        for (int i = 0; i < c.lost.size(); ++i)
-            if (c.lost.at(i))
-                afterReset[i] = factory.at(i);
-        EXPECT_EQ(moduleHolds(), afterReset);
+        reset(c.menu, c.lost);
+        EXPECT_EQ(moduleHolds(), afterReset(configured, c.lost));
         EXPECT_EQ(project.WhatIsDirty(), QLatin1String(c.dirty));
         // The marks are in the working copy: the project file needs them too.
         EXPECT_TRUE(project.ProjectNeedsSaving());
 
-        const QStringList texts = download("mnuToolsDownloadNew");
-        ASSERT_FALSE(texts.isEmpty());
-        EXPECT_TRUE(texts.first().contains(QLatin1String(c.dirty))) << texts.first().toStdString();
-        EXPECT_EQ(texts.last(), QStringLiteral("Download New complete!")) << texts.join(u'|').toStdString();
-        EXPECT_EQ(moduleHolds(), configured);
         // Only what the reset cleared went: a table that stayed is not sent again.
-        const QStringList lines = host.engine().receivedLines();
-        EXPECT_EQ(lines.contains(QStringLiteral("0PGMSTORE")), c.lost.at(0));
-        EXPECT_EQ(lines.contains(QStringLiteral("0JSPDSTORE")), c.lost.at(1));
-        EXPECT_EQ(lines.contains(QStringLiteral("0ZONESTORE")), c.lost.at(2));
-        EXPECT_EQ(lines.contains(QStringLiteral("0PRM100=55")), c.lost.at(3));
-        EXPECT_EQ(project.WhatIsDirty(), QString());
+        ASSERT_NO_FATAL_FAILURE(expectDownloadNewPutsBack(configured, c.dirty, c.lost));
     }
 }
 
@@ -217,20 +231,9 @@ TEST_F(FactoryReset, AResetWhoseAnswerWentAstrayMarksWhatItMayHaveCleared) {
          "Mechanical System, All parameters",
          {false, false, false, true, true}},
     };
-    script.acceptAll();
-    newProject(QStringLiteral("Axis1"));
-    clsPL2Project& project = *w->state().CurrentProject();
-    ASSERT_NO_FATAL_FAILURE(fillTables(project));
-    w->modules().mnuModuleEditor_Click();
-    int pn100 = 0;
-    for (int row = 1; row <= project.Editor()->GetBlockMatrix().Rows(); ++row)
-        if (project.Editor()->GetBlockMatrix().cell(ParameterColumn::Pn, row) == QLatin1String("Pn100"))
-            pn100 = row;
-    ASSERT_TRUE(editInEditor(pn100, QStringLiteral("55")));
-    goOnline();
-    EXPECT_EQ(download("mnuToolsDownloadAll").last(), QStringLiteral("Download All complete!"));
+    clsPL2Project& project = configuredModule();
+    ASSERT_FALSE(HasFailure());
     const QStringList configured = moduleHolds();
-    const QStringList factory = {"0", "0", "0", "0000", "0000"};
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -239,18 +242,10 @@ TEST_F(FactoryReset, AResetWhoseAnswerWentAstrayMarksWhatItMayHaveCleared) {
         host.engine().injectFault(QLatin1String(c.command), c.fault, 1);
         // An answer that never comes is waited for a short while only.
         w->state().Pelta2()->SetTimeOut(150);
-        script.answer(vb::vbYes);
-        if (c.lost.at(3))
-            script.answer(vb::vbOK);
-        trigger(c.menu);
-        const QStringList texts = shownSinceLastLook();
+        const QStringList texts = reset(c.menu, c.lost);
         ASSERT_FALSE(texts.isEmpty());
         EXPECT_EQ(texts.last(), c.box);
-        QStringList afterReset = configured;
-        for (int i = 0; i < c.lost.size(); ++i)
-            if (c.lost.at(i))
-                afterReset[i] = factory.at(i);
-        EXPECT_EQ(moduleHolds(), afterReset);
+        EXPECT_EQ(moduleHolds(), afterReset(configured, c.lost));
         EXPECT_EQ(project.WhatIsDirty(), QLatin1String(c.dirty));
         EXPECT_TRUE(project.ProjectNeedsSaving());
 
@@ -261,17 +256,7 @@ TEST_F(FactoryReset, AResetWhoseAnswerWentAstrayMarksWhatItMayHaveCleared) {
         }
         if (!w->state().IsOnline())
             goOnline();
-        const QStringList sent = download("mnuToolsDownloadNew");
-        ASSERT_FALSE(sent.isEmpty());
-        EXPECT_TRUE(sent.first().contains(QLatin1String(c.dirty))) << sent.first().toStdString();
-        EXPECT_EQ(sent.last(), QStringLiteral("Download New complete!")) << sent.join(u'|').toStdString();
-        EXPECT_EQ(moduleHolds(), configured);
-        const QStringList lines = host.engine().receivedLines();
-        EXPECT_EQ(lines.contains(QStringLiteral("0PGMSTORE")), c.lost.at(0));
-        EXPECT_EQ(lines.contains(QStringLiteral("0JSPDSTORE")), c.lost.at(1));
-        EXPECT_EQ(lines.contains(QStringLiteral("0ZONESTORE")), c.lost.at(2));
-        EXPECT_EQ(lines.contains(QStringLiteral("0PRM100=55")), c.lost.at(3));
-        EXPECT_EQ(project.WhatIsDirty(), QString());
+        ASSERT_NO_FATAL_FAILURE(expectDownloadNewPutsBack(configured, c.dirty, c.lost));
     }
 }
 
@@ -318,7 +303,6 @@ TEST_F(FactoryReset, MarksTheWorkingCopyRefusesAreKeptAndSentByDownloadNew) {
     clsPL2Project& project = configuredModule();
     ASSERT_FALSE(HasFailure());
     const QStringList configured = moduleHolds();
-    const QStringList factory = {"0", "0", "0", "0000", "0000"};
     const QString file = project.FileName();
 
     for (const Case& c : cases) {
@@ -330,11 +314,7 @@ TEST_F(FactoryReset, MarksTheWorkingCopyRefusesAreKeptAndSentByDownloadNew) {
         for (const char* table : c.full)
             full.push_back(std::make_unique<WorkingCopy::FullTable>(project.ProjectDatabasePath(), table));
 
-        script.answer(vb::vbYes);
-        if (c.lost.at(3))
-            script.answer(vb::vbOK);
-        trigger(c.menu);
-        const QStringList texts = shownSinceLastLook();
+        const QStringList texts = reset(c.menu, c.lost);
         ASSERT_FALSE(texts.isEmpty());
         EXPECT_TRUE(texts.join(u'|').contains(QStringLiteral("database or disk is full")))
             << texts.join(u'|').toStdString();
@@ -347,11 +327,7 @@ TEST_F(FactoryReset, MarksTheWorkingCopyRefusesAreKeptAndSentByDownloadNew) {
         EXPECT_TRUE(texts.contains(box)) << texts.join(u'|').toStdString();
         EXPECT_EQ(w->sbStatusBar()->panelText(1),
                   QStringLiteral("System Status: Reset Defaults Not Recorded in Project"));
-        QStringList afterReset = configured;
-        for (int i = 0; i < c.lost.size(); ++i)
-            if (c.lost.at(i))
-                afterReset[i] = factory.at(i);
-        EXPECT_EQ(moduleHolds(), afterReset);
+        EXPECT_EQ(moduleHolds(), afterReset(configured, c.lost));
         EXPECT_EQ(project.WhatIsDirty(), QLatin1String(c.dirty));
         EXPECT_TRUE(project.ProjectNeedsSaving());
 
@@ -369,17 +345,7 @@ TEST_F(FactoryReset, MarksTheWorkingCopyRefusesAreKeptAndSentByDownloadNew) {
                   c.lost.at(0));
         EXPECT_EQ(WorkingCopy::stored(file, "tblJog", "ID", 6, "Dirty") == QLatin1String("1"), c.lost.at(1));
         EXPECT_EQ(WorkingCopy::stored(file, "tblZone", "ID", 6, "Dirty") == QLatin1String("1"), c.lost.at(2));
-        const QStringList sent = download("mnuToolsDownloadNew");
-        ASSERT_FALSE(sent.isEmpty());
-        EXPECT_TRUE(sent.first().contains(QLatin1String(c.dirty))) << sent.first().toStdString();
-        EXPECT_EQ(sent.last(), QStringLiteral("Download New complete!")) << sent.join(u'|').toStdString();
-        EXPECT_EQ(moduleHolds(), configured);
-        const QStringList lines = host.engine().receivedLines();
-        EXPECT_EQ(lines.contains(QStringLiteral("0PGMSTORE")), c.lost.at(0));
-        EXPECT_EQ(lines.contains(QStringLiteral("0JSPDSTORE")), c.lost.at(1));
-        EXPECT_EQ(lines.contains(QStringLiteral("0ZONESTORE")), c.lost.at(2));
-        EXPECT_EQ(lines.contains(QStringLiteral("0PRM100=55")), c.lost.at(3));
-        EXPECT_EQ(project.WhatIsDirty(), QString());
+        ASSERT_NO_FATAL_FAILURE(expectDownloadNewPutsBack(configured, c.dirty, c.lost));
     }
 }
 

@@ -9,7 +9,6 @@
 #include "mainwindow/ModuleController.h"
 #include "shared/ToolWindowCommands.h"
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -61,21 +60,18 @@ protected:
     }
     /// The shown Pn81D of the homing group and of the parameter editor, "|"-joined.
     QString offset() const {
-        const clsPL2Project& project = *w->state().CurrentProject();
-        const BlockMatrix rows = project.Homing()->GetBlockMatrix();
-        QString shown;
-        for (int row = 1; row <= rows.Rows(); ++row)
-            if (rows.cell(ParameterColumn::Pn, row) == QLatin1String("Pn81D"))
-                shown = rows.cell(ParameterColumn::Value, row);
-        return shown + u'|' + project.Editor()->GetParameterValue(QStringLiteral("Pn81D"));
+        return shownWithEditor(*w->state().CurrentProject()->Homing(), QStringLiteral("Pn81D"));
     }
     QStringList homeOffsetCommands() { return host.engine().receivedLines().filter(QStringLiteral("ZSET")); }
-    /// The row of `pn` in a grid whose column 1 holds the ids.
-    static int rowOf(BlockMatrixGrid* grid, const QString& pn) {
-        for (int row = 1; row <= grid->rows(); ++row)
-            if (grid->cellText(row, 1) == pn)
-                return row;
-        return 0;
+    /// The homing window shown, with `text` typed as Pn81D and not yet applied; null when the
+    /// window did not show or its cell did not take the text.
+    frmProperties* homingWindowWithOffsetTyped(const QString& text) {
+        trigger("mnuToolsIndexerHoming");
+        frmProperties* homing = propertiesWindow(QStringLiteral("Homing Routine Configuration"));
+        if (!homing ||
+            !homing->vsFG()->enterText(gridRowOf(homing->vsFG(), QStringLiteral("Pn81D")), 3, text))
+            return nullptr;
+        return homing;
     }
 };
 
@@ -106,15 +102,8 @@ TEST_F(HomeOffset, TheDialogShowsTheUploadedOffsetAndReturnLeavesItAlone) {
 // An offset typed in the homing window is not the project's until it is applied: the dialog opens
 // on what the project holds, and on the typed value once the window's OK took it.
 TEST_F(HomeOffset, TheDialogShowsTheProjectsOffsetNotOneTypedAndNotApplied) {
-    trigger("mnuToolsIndexerHoming");
-    frmProperties* homing = nullptr;
-    for (QWidget* widget : QApplication::allWidgets())
-        if (auto* shown = qobject_cast<frmProperties*>(widget);
-            shown && shown->isVisible() && shown->caption() == QLatin1String("Homing Routine Configuration"))
-            homing = shown;
+    frmProperties* homing = homingWindowWithOffsetTyped(QStringLiteral("3"));
     ASSERT_NE(homing, nullptr);
-    ASSERT_TRUE(
-        homing->vsFG()->enterText(rowOf(homing->vsFG(), QStringLiteral("Pn81D")), 3, QStringLiteral("3")));
     EXPECT_EQ(dialogShows(), QStringLiteral("0.000"));
     homing->cmdOK()->click();
     EXPECT_EQ(dialogShows(), QStringLiteral("3.000"));
@@ -122,25 +111,13 @@ TEST_F(HomeOffset, TheDialogShowsTheProjectsOffsetNotOneTypedAndNotApplied) {
 
 TEST_F(HomeOffset, EveryWayTheOffsetChangesShowsInTheDialog) {
     // The homing window's Apply.
-    trigger("mnuToolsIndexerHoming");
-    frmProperties* homing = nullptr;
-    for (QWidget* widget : QApplication::allWidgets())
-        if (auto* shown = qobject_cast<frmProperties*>(widget);
-            shown && shown->isVisible() && shown->caption() == QLatin1String("Homing Routine Configuration"))
-            homing = shown;
+    frmProperties* homing = homingWindowWithOffsetTyped(QStringLiteral("3"));
     ASSERT_NE(homing, nullptr);
-    ASSERT_TRUE(
-        homing->vsFG()->enterText(rowOf(homing->vsFG(), QStringLiteral("Pn81D")), 3, QStringLiteral("3")));
     homing->cmdOK()->click();
     EXPECT_EQ(dialogShows(), QStringLiteral("3.000"));
 
     // The parameter editor's row.
-    auto* editor = w->state().CurrentProject()->Editor();
-    int editorRow = 0;
-    const BlockMatrix editorRows = editor->GetBlockMatrix();
-    for (int row = 1; row <= editorRows.Rows(); ++row)
-        if (editorRows.cell(ParameterColumn::Pn, row) == QLatin1String("Pn81D"))
-            editorRow = row;
+    const int editorRow = editorRowOf(QStringLiteral("Pn81D"));
     ASSERT_GT(editorRow, 0);
     w->modules().mnuModuleEditor_Click();
     ASSERT_TRUE(editInEditor(editorRow, QStringLiteral("7")));

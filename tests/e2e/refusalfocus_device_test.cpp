@@ -32,22 +32,6 @@
 
 namespace {
 
-/// The shown window of a class, wherever it lives (document area or dialog).
-template <class Window> Window* shownWindow() {
-    for (QWidget* widget : QApplication::allWidgets())
-        if (auto* window = qobject_cast<Window*>(widget); window && window->isVisible())
-            return window;
-    return nullptr;
-}
-
-frmProperties* propertiesWindow(const QString& caption) {
-    for (QWidget* widget : QApplication::allWidgets())
-        if (auto* window = qobject_cast<frmProperties*>(widget);
-            window && window->isVisible() && window->windowTitle() == caption)
-            return window;
-    return nullptr;
-}
-
 QLineEdit* lineEditor(BlockMatrixGrid* grid) {
     return qobject_cast<QLineEdit*>(grid->openEditor());
 }

@@ -8,12 +8,10 @@
 #include "groups/frmProperties.h"
 #include "mainwindow/ModuleController.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QTimer>
 
 namespace {
 
@@ -21,57 +19,34 @@ class ResolutionLimits : public RunningProgram {
 protected:
     /// The mechanical system window: the resolution typed, then OK; whether the cell took it.
     bool changeResolution(const QString& digits) {
-        w->modules().mnuModuleIndexer_Click();
         bool edited = false;
-        QTimer::singleShot(0, [&] {
-            frmMechanicalSystem* frm = nullptr;
-            for (QWidget* widget : QApplication::allWidgets())
-                if (auto* shown = qobject_cast<frmMechanicalSystem*>(widget); shown && shown->isVisible())
-                    frm = shown;
-            ASSERT_NE(frm, nullptr);
-            edited = frm->vsFG()->enterText(frm->rowOf(QStringLiteral("Pn82D")), 3, digits);
-            frm->cmdOK()->click();
+        inMechanicalSystem([&](frmMechanicalSystem& frm) {
+            edited = frm.vsFG()->enterText(frm.rowOf(QStringLiteral("Pn82D")), 3, digits);
+            frm.cmdOK()->click();
         });
-        trigger("mnuToolsIndexerMechanicalSystem");
         return edited;
     }
     /// The mechanical system window: the machine `system` chosen, the distance unit `units` and,
     /// when given, the resolution `digits` typed, then OK.
     void changeSystem(int system, const QString& units, const QString& digits = QString()) {
-        w->modules().mnuModuleIndexer_Click();
-        QTimer::singleShot(0, [&] {
-            frmMechanicalSystem* frm = nullptr;
-            for (QWidget* widget : QApplication::allWidgets())
-                if (auto* shown = qobject_cast<frmMechanicalSystem*>(widget); shown && shown->isVisible())
-                    frm = shown;
-            ASSERT_NE(frm, nullptr);
-            frm->cmbSystem()->setCurrentIndex(system);
-            emit frm->cmbSystem()->activated(system);
-            EXPECT_TRUE(frm->vsFG()->enterText(frm->rowOf(QStringLiteral("Pn82E.0")), 3, units));
+        inMechanicalSystem([&](frmMechanicalSystem& frm) {
+            frm.cmbSystem()->setCurrentIndex(system);
+            emit frm.cmbSystem()->activated(system);
+            EXPECT_TRUE(frm.vsFG()->enterText(frm.rowOf(QStringLiteral("Pn82E.0")), 3, units));
             if (!digits.isEmpty()) {
-                EXPECT_TRUE(frm->vsFG()->enterText(frm->rowOf(QStringLiteral("Pn82D")), 3, digits));
+                EXPECT_TRUE(frm.vsFG()->enterText(frm.rowOf(QStringLiteral("Pn82D")), 3, digits));
             }
-            frm->cmdOK()->click();
+            frm.cmdOK()->click();
         });
-        trigger("mnuToolsIndexerMechanicalSystem");
     }
     /// The over-travel window: each Pn of `values` gets its text, then OK.
     void setOverTravel(const QList<std::pair<QString, QString>>& values) {
         w->modules().mnuModuleIndexer_Click();
         trigger("mnuToolsIndexerOverTravel");
-        frmProperties* frm = nullptr;
-        for (QWidget* widget : QApplication::allWidgets())
-            if (auto* shown = qobject_cast<frmProperties*>(widget);
-                shown && shown->isVisible() && shown->caption() == QLatin1String("Over Travel Configuration"))
-                frm = shown;
+        frmProperties* frm = propertiesWindow(QStringLiteral("Over Travel Configuration"));
         ASSERT_NE(frm, nullptr);
-        for (const auto& [pn, text] : values) {
-            int row = 0;
-            for (int r = 1; r <= frm->vsFG()->rows(); ++r)
-                if (frm->vsFG()->cellText(r, 1) == pn)
-                    row = r;
-            EXPECT_TRUE(frm->vsFG()->enterText(row, 3, text)) << pn.toStdString();
-        }
+        for (const auto& [pn, text] : values)
+            EXPECT_TRUE(frm->vsFG()->enterText(gridRowOf(frm->vsFG(), pn), 3, text)) << pn.toStdString();
         frm->cmdOK()->click();
     }
     /// Runs each statement on the closed project file `file`, as a hand edit or an older program
@@ -94,22 +69,10 @@ protected:
     }
     /// The shown value of `pn` in the over-travel group and in the parameter editor, "|"-joined.
     QString limit(const QString& pn) const {
-        const clsPL2Project& project = *w->state().CurrentProject();
-        const BlockMatrix rows = project.OverTravel()->GetBlockMatrix();
-        QString shown;
-        for (int row = 1; row <= rows.Rows(); ++row)
-            if (rows.cell(ParameterColumn::Pn, row) == pn)
-                shown = rows.cell(ParameterColumn::Value, row);
-        return shown + u'|' + project.Editor()->GetParameterValue(pn);
+        return shownWithEditor(*w->state().CurrentProject()->OverTravel(), pn);
     }
     /// The limit writes among the lines the module received.
-    QStringList limitWrites() {
-        QStringList writes;
-        for (const QString& line : host.engine().receivedLines())
-            if (line.startsWith(QLatin1String("0PRM81B=")) || line.startsWith(QLatin1String("0PRM81C=")))
-                writes << line;
-        return writes;
-    }
+    QStringList limitWrites() { return parameterWrites({"81B", "81C"}); }
 };
 
 TEST_F(ResolutionLimits, UploadedLimitsKeepTheirPlaceThroughAResolutionChange) {
@@ -137,16 +100,9 @@ TEST_F(ResolutionLimits, UploadedLimitsKeepTheirPlaceThroughAResolutionChange) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        script.clear();
-        script.acceptAll();
-        newProject(QString::fromLatin1(c.name).replace(u' ', u'_'));
-        ASSERT_NE(w->state().CurrentProject(), nullptr);
-        if (!w->state().IsOnline())
-            goOnline();
         // The module holds a mechanical system of the same resolution, tables the project can
         // send again, and the limits.
-        ASSERT_NO_FATAL_FAILURE(fillTables(*w->state().CurrentProject()));
-        keepEchoThroughRestart();
+        ASSERT_NO_FATAL_FAILURE(newOnlineProject(QString::fromLatin1(c.name).replace(u' ', u'_')));
         trigger("mnuToolsDownloadAll");
         host.engine().setParameter(QStringLiteral("81B"), QLatin1String(c.upper));
         host.engine().setParameter(QStringLiteral("81C"), QLatin1String(c.lower));
@@ -164,12 +120,7 @@ TEST_F(ResolutionLimits, UploadedLimitsKeepTheirPlaceThroughAResolutionChange) {
         EXPECT_EQ(script.texts().contains(warning + QStringLiteral("Over Travel Parameters")), c.warned)
             << script.texts().join(u'|').toStdString();
 
-        host.engine().clearLog();
-        script.clear();
-        script.acceptAll();
-        trigger("mnuToolsDownloadNew");
-        EXPECT_TRUE(script.texts().contains(QStringLiteral("Download New complete!")))
-            << script.texts().join(u'|').toStdString();
+        expectDownloadNewCompletes();
         QStringList sent = limitWrites();
         sent.removeDuplicates();
         EXPECT_EQ(sent, (QStringList{QStringLiteral("0PRM81B=") + QLatin1String(c.sentUpper),
@@ -188,14 +139,8 @@ protected:
     /// A new project `name` on a leadscrew in mm, online, with the limits 500 and -20 enabled, and
     /// a module holding all of it.
     void prepare(const QString& name) {
-        script.clear();
-        script.acceptAll();
-        file = newProject(name) + QStringLiteral(".qdx");
-        ASSERT_NE(w->state().CurrentProject(), nullptr);
-        if (!w->state().IsOnline())
-            goOnline();
-        ASSERT_NO_FATAL_FAILURE(fillTables(*w->state().CurrentProject()));
-        keepEchoThroughRestart();
+        file = dir.filePath(name) + QStringLiteral(".qdx");
+        ASSERT_NO_FATAL_FAILURE(newOnlineProject(name));
         ASSERT_NO_FATAL_FAILURE(setOverTravel({{QStringLiteral("Pn819"), QStringLiteral("Enabled")},
                                                {QStringLiteral("Pn81B"), QStringLiteral("500")},
                                                {QStringLiteral("Pn81C"), QStringLiteral("-20")}}));
@@ -206,22 +151,14 @@ protected:
     }
     /// Download New; the limit lines it sent.
     QStringList downloadNew() {
-        host.engine().clearLog();
-        script.clear();
-        script.acceptAll();
-        trigger("mnuToolsDownloadNew");
-        EXPECT_TRUE(script.texts().contains(QStringLiteral("Download New complete!")))
-            << script.texts().join(u'|').toStdString();
+        expectDownloadNewCompletes();
         QStringList sent = limitWrites();
         sent.removeDuplicates();
         return sent;
     }
     QString axisType() const {
-        const BlockMatrix rows = w->state().CurrentProject()->OverTravel()->GetBlockMatrix();
-        for (int row = 1; row <= rows.Rows(); ++row)
-            if (rows.cell(ParameterColumn::Pn, row) == QLatin1String("Pn81A"))
-                return rows.cell(ParameterColumn::Value, row);
-        return QString();
+        return tableValue(w->state().CurrentProject()->OverTravel()->GetBlockMatrix(),
+                          QStringLiteral("Pn81A"));
     }
     void saveAndReopen() {
         w->state().CurrentProject()->setNeedsSaving(true);

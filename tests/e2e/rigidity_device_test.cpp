@@ -68,19 +68,12 @@ protected:
         emit frm.cmbRigidity()->activated(6);
     }
     static bool type(frmTuning& frm, const QString& pn, const QString& text) {
-        for (int row = 1; row <= frm.vsFG()->rows(); ++row)
-            if (frm.vsFG()->cellText(row, 1) == pn)
-                return frm.vsFG()->enterText(row, frmTuning::ValueColumn, text);
-        return false;
+        const int row = gridRowOf(frm.vsFG(), pn);
+        return row > 0 && frm.vsFG()->enterText(row, frmTuning::ValueColumn, text);
     }
     /// "value|Dirty" of the record of `pn` in the working copy.
     QString record(const QString& pn) const {
-        Database db = Database::open(project().ProjectDatabasePath());
-        Recordset rs = db.OpenRecordset(QStringLiteral("tblParameters"));
-        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
-            if (rs.text(QStringLiteral("pn")) == pn)
-                return rs.text(QStringLiteral("value")) + u'|' + rs.text(QStringLiteral("Dirty"));
-        return QStringLiteral("<none>");
+        return storedParameter(pn) + u'|' + storedParameter(pn, "Dirty");
     }
     /// The "pending rigidity" value of a project file, or "<none>" without the record.
     static QString storedLevel(const QString& file) {
@@ -101,10 +94,30 @@ protected:
                 lines << line;
         return lines;
     }
+    /// The inertia ratio window: "---->" stores the identified ratio, then Exit.
+    void storeInertiaRatio() {
+        bool stored = false;
+        QTimer::singleShot(0, [&] {
+            auto* frm = windowOf<frmInertiaRatio>("frmInertiaRatio");
+            ASSERT_NE(frm, nullptr);
+            frm->cmdSet()->click();
+            frm->cmdExit()->click();
+            stored = true;
+        });
+        trigger("mnuToolsInertiaRatio");
+        ASSERT_TRUE(stored);
+    }
     /// Download All from the menu.
     void downloadAll() {
         keepEchoThroughRestart();
         trigger("mnuToolsDownloadAll");
+    }
+    /// Download All on a fresh module log: it ends complete.
+    void expectDownloadAllCompletes() {
+        host.engine().clearLog();
+        downloadAll();
+        const QStringList texts = shownSinceLastLook();
+        EXPECT_EQ(texts.last(), QStringLiteral("Download All complete!")) << texts.join(u'|').toStdString();
     }
     /// Another project, then `file` opened again.
     void reopen(const QString& file) {
@@ -148,10 +161,7 @@ TEST_F(Rigidity, TheGainsOfAnAcceptedLevelBecomeTheProjects) {
     trigger("mnuToolsDownloadNew");
     EXPECT_EQ(shownSinceLastLook(), QStringList{kNothingNew});
 
-    host.engine().clearLog();
-    downloadAll();
-    const QStringList texts = shownSinceLastLook();
-    EXPECT_EQ(texts.last(), QStringLiteral("Download All complete!")) << texts.join(u'|').toStdString();
+    expectDownloadAllCompletes();
     EXPECT_EQ(gainsAndLevels(), newGains);
 
     // Saved and opened again, the project holds them.
@@ -305,7 +315,7 @@ TEST_F(Rigidity, GainsTheWorkingCopyRefusesLeaveTheLevelPending) {
         });
         trigger("mnuToolsDownloadNew");
     }
-    QStringList texts = shownSinceLastLook();
+    const QStringList texts = shownSinceLastLook();
     // The question, the full disk in the user's words, and an ending that says the level is to go.
     ASSERT_GE(texts.size(), 3) << texts.join(u'|').toStdString();
     EXPECT_EQ(texts.mid(texts.size() - 3),
@@ -328,10 +338,7 @@ TEST_F(Rigidity, GainsTheWorkingCopyRefusesLeaveTheLevelPending) {
     EXPECT_EQ(storedLevel(file), QStringLiteral("7"));
 
     // Download All sends the level again after the old gains; taken now, they are the project's.
-    host.engine().clearLog();
-    downloadAll();
-    texts = shownSinceLastLook();
-    EXPECT_EQ(texts.last(), QStringLiteral("Download All complete!")) << texts.join(u'|').toStdString();
+    expectDownloadAllCompletes();
     const QStringList lines = gainsAndLevels();
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_EQ(lines.last(), QStringLiteral("0STIFF7")) << lines.join(u'|').toStdString();
@@ -393,16 +400,7 @@ TEST_F(Rigidity, TheInertiaRatioTheModuleStoresBecomesTheProjects) {
     goOnline();
     shownSinceLastLook();
 
-    bool stored = false;
-    QTimer::singleShot(0, [&] {
-        auto* frm = windowOf<frmInertiaRatio>("frmInertiaRatio");
-        ASSERT_NE(frm, nullptr);
-        frm->cmdSet()->click();
-        frm->cmdExit()->click();
-        stored = true;
-    });
-    trigger("mnuToolsInertiaRatio");
-    ASSERT_TRUE(stored);
+    ASSERT_NO_FATAL_FAILURE(storeInertiaRatio());
     EXPECT_EQ(shownSinceLastLook(), QStringList{QStringLiteral("Inertia Ratio was set successfully!")});
     EXPECT_EQ(host.engine().parameter(QStringLiteral("103")), QStringLiteral("250"));
 
@@ -410,19 +408,15 @@ TEST_F(Rigidity, TheInertiaRatioTheModuleStoresBecomesTheProjects) {
     EXPECT_EQ(record(QStringLiteral("Pn103")), QStringLiteral("250|0"));
     EXPECT_TRUE(project().NeedsSaving());
     ASSERT_NO_FATAL_FAILURE(inTuningWindow([](frmTuning& frm) {
-        int row = 1;
-        while (row <= frm.vsFG()->rows() && frm.vsFG()->cellText(row, 1) != QLatin1String("Pn103"))
-            ++row;
-        EXPECT_EQ(frm.vsFG()->cellText(row, frmTuning::ValueColumn), QStringLiteral("250"));
+        EXPECT_EQ(
+            frm.vsFG()->cellText(gridRowOf(frm.vsFG(), QStringLiteral("Pn103")), frmTuning::ValueColumn),
+            QStringLiteral("250"));
     }));
     // Not marked: nothing new to send.
     trigger("mnuToolsDownloadNew");
     EXPECT_EQ(shownSinceLastLook(), QStringList{kNothingNew});
 
-    host.engine().clearLog();
-    downloadAll();
-    const QStringList texts = shownSinceLastLook();
-    EXPECT_EQ(texts.last(), QStringLiteral("Download All complete!")) << texts.join(u'|').toStdString();
+    expectDownloadAllCompletes();
     const QStringList lines = host.engine().receivedLines();
     EXPECT_TRUE(lines.contains(QStringLiteral("0PRM103=250"))) << lines.join(u' ').toStdString();
     EXPECT_FALSE(lines.contains(QRegularExpression(QStringLiteral("^0PRM103=(?!250$)"))))
@@ -465,16 +459,7 @@ TEST_F(Rigidity, AStoredInertiaRatioNotReadBackIsSaidAndLeavesTheProjectAsItWas)
         host.engine().clearFaults();
         if (c.fault)
             host.engine().injectFault(QStringLiteral("PRM103"), *c.fault, 1);
-        bool stored = false;
-        QTimer::singleShot(0, [&] {
-            auto* frm = windowOf<frmInertiaRatio>("frmInertiaRatio");
-            ASSERT_NE(frm, nullptr);
-            frm->cmdSet()->click();
-            frm->cmdExit()->click();
-            stored = true;
-        });
-        trigger("mnuToolsInertiaRatio");
-        ASSERT_TRUE(stored);
+        ASSERT_NO_FATAL_FAILURE(storeInertiaRatio());
         ASSERT_EQ(script.boxes().size(), 1);
         EXPECT_EQ(script.boxes()[0].text,
                   QStringLiteral("The drive stored the Inertia Ratio, but the project could "

@@ -5,9 +5,6 @@
 #include "e2e/ProgramFixture.h"
 #include "mainwindow/ModuleController.h"
 
-#include <QApplication>
-#include <QTimer>
-
 namespace {
 
 class TimeBase : public RunningProgram {
@@ -15,20 +12,13 @@ protected:
     /// The mechanical system window: the time base chosen, then OK until the window takes it (the
     /// first OK may correct the accelerations to the new units).
     bool changeTimeBase(const QString& timeBase) {
-        w->modules().mnuModuleIndexer_Click();
         bool edited = false;
-        QTimer::singleShot(0, [&] {
-            frmMechanicalSystem* frm = nullptr;
-            for (QWidget* widget : QApplication::allWidgets())
-                if (auto* shown = qobject_cast<frmMechanicalSystem*>(widget); shown && shown->isVisible())
-                    frm = shown;
-            ASSERT_NE(frm, nullptr);
-            edited = frm->vsFG()->enterText(frm->rowOf(QStringLiteral("Pn82E.1")), 3, timeBase);
-            for (int press = 0; press < 3 && frm->isVisible(); ++press)
-                frm->cmdOK()->click();
-            EXPECT_FALSE(frm->isVisible());
+        inMechanicalSystem([&](frmMechanicalSystem& frm) {
+            edited = frm.vsFG()->enterText(frm.rowOf(QStringLiteral("Pn82E.1")), 3, timeBase);
+            for (int press = 0; press < 3 && frm.isVisible(); ++press)
+                frm.cmdOK()->click();
+            EXPECT_FALSE(frm.isVisible());
         });
-        trigger("mnuToolsIndexerMechanicalSystem");
         return edited;
     }
     /// The parameter and table values the module holds in user units: what a download must leave
@@ -58,37 +48,18 @@ protected:
         return changed;
     }
     /// The unit-parameter writes among the lines the module received.
-    QStringList unitWrites() {
-        QStringList writes;
-        for (const QString& line : host.engine().receivedLines())
-            for (const char* pn : {"81E", "81F", "820", "825", "826", "827"})
-                if (line.startsWith(QStringLiteral("0PRM") + QLatin1String(pn) + u'='))
-                    writes << line;
-        return writes;
-    }
+    QStringList unitWrites() { return parameterWrites({"81E", "81F", "820", "825", "826", "827"}); }
     /// The shown value of `pn` in the homing group and in the parameter editor, "|"-joined.
     QString shown(const QString& pn) const {
-        const clsPL2Project& project = *w->state().CurrentProject();
-        const BlockMatrix rows = project.Homing()->GetBlockMatrix();
-        QString value;
-        for (int row = 1; row <= rows.Rows(); ++row)
-            if (rows.cell(ParameterColumn::Pn, row) == pn)
-                value = rows.cell(ParameterColumn::Value, row);
-        return value + u'|' + project.Editor()->GetParameterValue(pn);
+        return shownWithEditor(*w->state().CurrentProject()->Homing(), pn);
     }
 };
 
 TEST_F(TimeBase, SpeedsFollowAChangeToMinutesInEveryGroupAndTable) {
     for (const bool windowsOpen : {false, true}) {
         SCOPED_TRACE(windowsOpen ? "group and table windows open" : "no window open");
-        script.clear();
-        script.acceptAll();
-        newProject(windowsOpen ? QStringLiteral("open") : QStringLiteral("closed"));
-        ASSERT_NE(w->state().CurrentProject(), nullptr);
-        if (!w->state().IsOnline())
-            goOnline();
-        ASSERT_NO_FATAL_FAILURE(fillTables(*w->state().CurrentProject()));
-        keepEchoThroughRestart();
+        ASSERT_NO_FATAL_FAILURE(
+            newOnlineProject(windowsOpen ? QStringLiteral("open") : QStringLiteral("closed")));
         trigger("mnuToolsDownloadAll");
         // Seconds: 60 counts a mm/sec at three decimals.
         EXPECT_EQ(host.engine().parameter(QStringLiteral("81E")), QStringLiteral("60000"));
@@ -115,12 +86,7 @@ TEST_F(TimeBase, SpeedsFollowAChangeToMinutesInEveryGroupAndTable) {
         EXPECT_EQ(w->state().CurrentProject()->Jog()->GetBlockMatrix().cell(JogColumn::Speed, 1),
                   QStringLiteral("10.000"));
 
-        host.engine().clearLog();
-        script.clear();
-        script.acceptAll();
-        trigger("mnuToolsDownloadNew");
-        EXPECT_TRUE(script.texts().contains(QStringLiteral("Download New complete!")))
-            << script.texts().join(u'|').toStdString();
+        expectDownloadNewCompletes();
         const QStringList sent = unitWrites();
         for (const char* line : {"0PRM81E=1000", "0PRM825=500", "0PRM826=50", "0PRM827=50"})
             EXPECT_TRUE(sent.contains(QLatin1String(line)))
@@ -149,13 +115,7 @@ TEST_F(TimeBase, SpeedsFollowAChangeToMinutesInEveryGroupAndTable) {
 }
 
 TEST_F(TimeBase, TheSameTimeBaseMarksNothingAndTheWayBackRestoresTheCounts) {
-    script.clear();
-    script.acceptAll();
-    newProject(QStringLiteral("kept"));
-    ASSERT_NE(w->state().CurrentProject(), nullptr);
-    goOnline();
-    ASSERT_NO_FATAL_FAILURE(fillTables(*w->state().CurrentProject()));
-    keepEchoThroughRestart();
+    ASSERT_NO_FATAL_FAILURE(newOnlineProject(QStringLiteral("kept")));
     trigger("mnuToolsDownloadAll");
     const QStringList inSeconds = moduleValues();
     ASSERT_TRUE(changeTimeBase(QStringLiteral("seconds")));

@@ -10,8 +10,6 @@
 #include "mechanical/MechanicalSystemRecord.h"
 #include "support/WorkingCopy.h"
 
-#include <QApplication>
-
 namespace {
 
 namespace PC = ParameterColumn;
@@ -21,32 +19,10 @@ const QString kNothingCommitted = QStringLiteral("Nothing was committed to the p
 class TransferAnswers : public RunningProgram {
 protected:
     clsPL2Project& project() const { return *w->state().CurrentProject(); }
-    /// A field of the working copy's record of `pn`.
-    QString parameter(const QString& pn, const char* field = "value") const {
-        Database db = Database::open(project().ProjectDatabasePath());
-        Recordset rs = db.OpenRecordset(QStringLiteral("tblParameters"));
-        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
-            if (rs.text(QStringLiteral("pn")) == pn)
-                return rs.text(QLatin1String(field));
-        return QStringLiteral("<none>");
-    }
     /// The module holds the project's mechanical-system record, so that its upload goes through.
     void moduleHoldsTheProjectsRecord() {
         for (const QString& pn : MechanicalSystemRecord::RecordPns())
-            host.engine().setParameter(pn.right(3), parameter(pn, "ControllerValue"));
-    }
-    /// Triggers `command`; a parameter window that opens modally when it ends is closed.
-    void triggerClosingModals(const char* command) {
-        QTimer poll;
-        poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, [] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (modal &&
-                QStringList{"frmEditor", "frmTuning", "frmMechanicalSystem"}.contains(modal->objectName()))
-                modal->close();
-        });
-        poll.start();
-        trigger(command);
+            host.engine().setParameter(pn.right(3), storedParameter(pn, "ControllerValue"));
     }
 };
 
@@ -90,7 +66,7 @@ TEST_F(TransferAnswers, ARefusedCommitOfOneItemSaysNothingWasCommitted) {
         moduleHoldsTheProjectsRecord();
         c.device(host.engine());
         const QString held = c.held(project());
-        const QString storedPn202 = parameter(QStringLiteral("Pn202"));
+        const QString storedPn202 = storedParameter(QStringLiteral("Pn202"));
         const QString storedJog =
             WorkingCopy::stored(project().ProjectDatabasePath(), "tblJog", "Jog", 0, "Speed");
         project().setNeedsSaving(false);
@@ -98,7 +74,7 @@ TEST_F(TransferAnswers, ARefusedCommitOfOneItemSaysNothingWasCommitted) {
         script.acceptAll();
         {
             WorkingCopy::FullTable full(project().ProjectDatabasePath(), c.table);
-            triggerClosingModals(c.upload);
+            triggerClosingParameterWindows(c.upload);
         }
         const QStringList shown = shownSinceLastLook();
         ASSERT_GE(shown.size(), 4) << shown.join(u'|').toStdString();
@@ -107,7 +83,7 @@ TEST_F(TransferAnswers, ARefusedCommitOfOneItemSaysNothingWasCommitted) {
         EXPECT_EQ(shown.last(), kNothingCommitted) << shown.join(u'|').toStdString();
         EXPECT_EQ(w->sbStatusBar()->panelText(1), QLatin1String(c.status));
         EXPECT_EQ(c.held(project()), held);
-        EXPECT_EQ(parameter(QStringLiteral("Pn202")), storedPn202);
+        EXPECT_EQ(storedParameter(QStringLiteral("Pn202")), storedPn202);
         EXPECT_EQ(WorkingCopy::stored(project().ProjectDatabasePath(), "tblJog", "Jog", 0, "Speed"),
                   storedJog);
         EXPECT_FALSE(project().NeedsSaving());
@@ -174,13 +150,13 @@ TEST_F(TransferAnswers, AModuleWithoutARecordAsksToCheckTheEncoderAndGearRatio) 
     newProject(QStringLiteral("Axis1"));
     goOnline();
     w->modules().mnuModuleIndexer_Click();
-    const QString b = parameter(QStringLiteral("Pn202"));
-    const QString a = parameter(QStringLiteral("Pn203"));
+    const QString b = storedParameter(QStringLiteral("Pn202"));
+    const QString a = storedParameter(QStringLiteral("Pn203"));
     ASSERT_FALSE(b.isEmpty());
     ASSERT_FALSE(a.isEmpty());
     script.clear();
     script.acceptAll();
-    triggerClosingModals("mnuToolsUploadAll");
+    triggerClosingParameterWindows("mnuToolsUploadAll");
     const QStringList shown = shownSinceLastLook();
     ASSERT_GE(shown.size(), 2) << shown.join(u'|').toStdString();
     EXPECT_EQ(

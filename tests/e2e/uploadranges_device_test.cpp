@@ -6,10 +6,8 @@
 #include "e2e/ProgramFixture.h"
 #include "mechanical/MechanicalSystemRecord.h"
 
-#include <QApplication>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QTimer>
 #include <algorithm>
 
 namespace {
@@ -30,15 +28,6 @@ protected:
         goOnline();
     }
 
-    QString parameter(const QString& pn, const char* field = "value") const {
-        Database db = Database::open(w->state().CurrentProject()->ProjectDatabasePath());
-        Recordset rs = db.OpenRecordset(QStringLiteral("tblParameters"));
-        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
-            if (rs.text(QStringLiteral("pn")) == pn)
-                return rs.text(QLatin1String(field));
-        return QStringLiteral("<none>");
-    }
-
     /// The module holds the whole project, its three tables filled: what Download All leaves.
     void moduleHoldsTheProject() {
         ASSERT_NO_FATAL_FAILURE(fillTables(*w->state().CurrentProject()));
@@ -49,28 +38,13 @@ protected:
         script.acceptAll(false);
     }
 
-    /// Triggers the upload `command`; the parameter windows an upload opens again when it ends
-    /// are modal, and are closed as they show.
-    void triggerUpload(const char* command) {
-        QTimer poll;
-        poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, [] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (modal &&
-                QStringList{"frmEditor", "frmTuning", "frmMechanicalSystem"}.contains(modal->objectName()))
-                modal->close();
-        });
-        poll.start();
-        trigger(command);
-    }
-
     /// Runs the upload `command`, going on and answering the commit question with `commit`; the
     /// commit question.
     QString upload(const char* command, int commit) {
         script.clear();
         script.answer(vb::vbYes).answer(commit);
         script.acceptAll();
-        triggerUpload(command);
+        triggerClosingParameterWindows(command);
         const QStringList shown = script.texts();
         EXPECT_EQ(shown.size(), 2) << shown.join(u'|').toStdString();
         script.clear();
@@ -145,22 +119,22 @@ TEST_F(UploadRanges, AValueOutsideItsRangeIsNamedKeptAndSentAgain) {
         const QString kept = QLatin1String(c.kept);
         const QString line = QLatin1String(c.line);
         EXPECT_EQ(shownValue(*project, c.shownIn, pn), kept);
-        const QString storedBefore = parameter(pn, "ControllerValue");
+        const QString storedBefore = storedParameter(pn, "ControllerValue");
 
         // No: named all the same, and nothing changes.
         QString question = upload(c.command, vb::vbNo);
         EXPECT_TRUE(question.contains(kHeading + u'\r' + line + u'\r')) << question.toStdString();
         EXPECT_TRUE(question.endsWith(kCommit)) << question.toStdString();
-        EXPECT_EQ(parameter(pn), kept);
-        EXPECT_EQ(parameter(pn, "Dirty"), QStringLiteral("0"));
+        EXPECT_EQ(storedParameter(pn), kept);
+        EXPECT_EQ(storedParameter(pn, "Dirty"), QStringLiteral("0"));
         EXPECT_FALSE(project->NeedsSaving());
 
         // Yes: the project keeps its value, marked, and shows it.
         question = upload(c.command, vb::vbYes);
         EXPECT_TRUE(question.contains(kHeading + u'\r' + line + u'\r')) << question.toStdString();
-        EXPECT_EQ(parameter(pn), kept);
-        EXPECT_EQ(parameter(pn, "ControllerValue"), storedBefore);
-        EXPECT_EQ(parameter(pn, "Dirty"), QStringLiteral("1"));
+        EXPECT_EQ(storedParameter(pn), kept);
+        EXPECT_EQ(storedParameter(pn, "ControllerValue"), storedBefore);
+        EXPECT_EQ(storedParameter(pn, "Dirty"), QStringLiteral("1"));
         EXPECT_EQ(shownValue(*project, c.shownIn, pn), kept);
         EXPECT_EQ(shownValue(*project, "Editor", pn), kept);
 
@@ -172,19 +146,19 @@ TEST_F(UploadRanges, AValueOutsideItsRangeIsNamedKeptAndSentAgain) {
         EXPECT_TRUE(received(QStringLiteral("PRM") + pn.right(3) + u'=' + storedBefore))
             << host.engine().receivedLines().join(u'|').toStdString();
         EXPECT_EQ(host.engine().parameter(pn.right(3)), storedBefore);
-        EXPECT_EQ(parameter(pn, "Dirty"), QStringLiteral("0"));
+        EXPECT_EQ(storedParameter(pn, "Dirty"), QStringLiteral("0"));
 
         // Read again and committed, Download New sends it over what the module holds.
         host.engine().setParameter(pn.right(3), QLatin1String(c.module));
         question = upload(c.command, vb::vbYes);
         EXPECT_TRUE(question.contains(line)) << question.toStdString();
-        EXPECT_EQ(parameter(pn, "Dirty"), QStringLiteral("1"));
+        EXPECT_EQ(storedParameter(pn, "Dirty"), QStringLiteral("1"));
         host.engine().clearLog();
         texts = download("mnuToolsDownloadNew");
         EXPECT_TRUE(texts.contains(QStringLiteral("Download New complete!")))
             << texts.join(u'|').toStdString();
         EXPECT_EQ(host.engine().parameter(pn.right(3)), storedBefore);
-        EXPECT_EQ(parameter(pn, "Dirty"), QStringLiteral("0"));
+        EXPECT_EQ(storedParameter(pn, "Dirty"), QStringLiteral("0"));
         script.clear();
         script.acceptAll(false);
         project->setNeedsSaving(false);
@@ -196,7 +170,7 @@ TEST_F(UploadRanges, AValueOutsideItsRangeIsNamedKeptAndSentAgain) {
 // Download All then sends the project whole.
 TEST_F(UploadRanges, AFreshModuleNamesEveryGainItWouldZero) {
     for (const QString& pn : MechanicalSystemRecord::RecordPns() + QStringList{"Pn202", "Pn203"})
-        host.engine().setParameter(pn.right(3), parameter(pn, "ControllerValue"));
+        host.engine().setParameter(pn.right(3), storedParameter(pn, "ControllerValue"));
     const QString question = upload("mnuToolsUploadParameterAll", vb::vbYes);
     QStringList named;
     for (const QString& line : question.split(u'\r'))
@@ -207,8 +181,8 @@ TEST_F(UploadRanges, AFreshModuleNamesEveryGainItWouldZero) {
                                   "Pn106", "Pn409", "Pn825", "Pn826", "Pn827"}))
         << question.toStdString();
     // Every gain still reads as the project held it; a parameter whose range takes 0 took it.
-    EXPECT_EQ(parameter("Pn100"), QStringLiteral("40"));
-    EXPECT_EQ(parameter("Pn103"), QStringLiteral("0"));
+    EXPECT_EQ(storedParameter(QStringLiteral("Pn100")), QStringLiteral("40"));
+    EXPECT_EQ(storedParameter(QStringLiteral("Pn103")), QStringLiteral("0"));
     const QStringList texts = download("mnuToolsDownloadAll");
     EXPECT_TRUE(texts.contains(QStringLiteral("Download All complete!"))) << texts.join(u'|').toStdString();
     EXPECT_EQ(host.engine().parameter(QStringLiteral("104")), QStringLiteral("40"));
@@ -222,9 +196,9 @@ TEST_F(UploadRanges, AModuleWithoutARecordGetsTheProjectsRecordAndGearRatio) {
     ASSERT_NE(project, nullptr);
     QStringList record;
     for (const QString& pn : MechanicalSystemRecord::RecordPns())
-        record << pn.right(3) + u'=' + parameter(pn, "ControllerValue");
-    const QString a = parameter(QStringLiteral("Pn202"), "ControllerValue");
-    const QString b = parameter(QStringLiteral("Pn203"), "ControllerValue");
+        record << pn.right(3) + u'=' + storedParameter(pn, "ControllerValue");
+    const QString a = storedParameter(QStringLiteral("Pn202"), "ControllerValue");
+    const QString b = storedParameter(QStringLiteral("Pn203"), "ControllerValue");
     ASSERT_NE(a, QStringLiteral("4"));
     host.engine().setParameter(QStringLiteral("202"), QStringLiteral("4"));
     host.engine().setParameter(QStringLiteral("203"), QStringLiteral("1"));
@@ -232,16 +206,16 @@ TEST_F(UploadRanges, AModuleWithoutARecordGetsTheProjectsRecordAndGearRatio) {
     // Go on; the verdict; go on past the failed step; commit.
     script.answer(vb::vbYes).answer(vb::vbOK).answer(vb::vbYes).answer(vb::vbYes);
     script.acceptAll();
-    triggerUpload("mnuToolsUploadParameterAll");
+    triggerClosingParameterWindows("mnuToolsUploadParameterAll");
     const QStringList shown = script.texts();
     ASSERT_EQ(shown.size(), 4) << shown.join(u'|').toStdString();
     EXPECT_TRUE(
         shown[1].contains(QStringLiteral("Previous mechanical system project values have been restored.")))
         << shown[1].toStdString();
     EXPECT_TRUE(shown[3].endsWith(kCommit)) << shown[3].toStdString();
-    EXPECT_EQ(parameter(QStringLiteral("Pn202"), "ControllerValue"), a);
+    EXPECT_EQ(storedParameter(QStringLiteral("Pn202"), "ControllerValue"), a);
     for (const QString& pn : MechanicalSystemRecord::RecordPns() + QStringList{"Pn202", "Pn203"})
-        EXPECT_EQ(parameter(pn, "Dirty"), QStringLiteral("1")) << pn.toStdString();
+        EXPECT_EQ(storedParameter(pn, "Dirty"), QStringLiteral("1")) << pn.toStdString();
 
     host.engine().clearLog();
     script.clear();
@@ -264,7 +238,7 @@ TEST_F(UploadRanges, AModuleWithoutARecordGetsTheProjectsRecordAndGearRatio) {
                 sent << expected;
     EXPECT_EQ(sent, QStringList({"202=" + a, "203=" + b}) + record) << lines.join(u'|').toStdString();
     for (const QString& pn : MechanicalSystemRecord::RecordPns() + QStringList{"Pn202", "Pn203"})
-        EXPECT_EQ(parameter(pn, "Dirty"), QStringLiteral("0")) << pn.toStdString();
+        EXPECT_EQ(storedParameter(pn, "Dirty"), QStringLiteral("0")) << pn.toStdString();
 }
 
 } // namespace
@@ -291,7 +265,7 @@ TEST_F(UploadRanges, ZeroStepsAndJogSpeedsOfAFreshModuleAreNamedAndDownloadAllCo
     ASSERT_NE(project, nullptr);
     // The module holds the project's mechanical system and gear ratio, one step and zone limits of 0.
     for (const QString& pn : MechanicalSystemRecord::RecordPns() + QStringList{"Pn202", "Pn203"})
-        host.engine().setParameter(pn.right(3), parameter(pn, "ControllerValue"));
+        host.engine().setParameter(pn.right(3), storedParameter(pn, "ControllerValue"));
     setStep(host.engine(), 0, {"A+1000", "10000", "-", "1000", "NNNNN", "IT100", "1", "END"});
 
     const QString question = upload("mnuToolsUploadAll", vb::vbYes);
@@ -380,8 +354,8 @@ TEST_F(UploadRanges, AnEmptyHexadecimalValueKeepsTheProjectsAndDownloadAllSendsI
     clsPL2Project* project = w->state().CurrentProject();
     ASSERT_NE(project, nullptr);
     ASSERT_NO_FATAL_FAILURE(moduleHoldsTheProject());
-    const QString pn000 = parameter(QStringLiteral("Pn000"));
-    const QString pn50E = parameter(QStringLiteral("Pn50E"));
+    const QString pn000 = storedParameter(QStringLiteral("Pn000"));
+    const QString pn50E = storedParameter(QStringLiteral("Pn50E"));
     const QString modulePn000 = host.engine().parameter(QStringLiteral("000"));
     ASSERT_FALSE(pn000.isEmpty());
     ASSERT_FALSE(pn50E.isEmpty());
@@ -397,15 +371,15 @@ TEST_F(UploadRanges, AnEmptyHexadecimalValueKeepsTheProjectsAndDownloadAllSendsI
     EXPECT_EQ(named, (QStringList{"Pn000: an empty value is not valid, the project keeps " + pn000,
                                   "Pn50E: an empty value is not valid, the project keeps " + pn50E}))
         << question.toStdString();
-    EXPECT_EQ(parameter(QStringLiteral("Pn000")), pn000);
-    EXPECT_EQ(parameter(QStringLiteral("Pn000"), "Dirty"), QStringLiteral("1"));
-    EXPECT_EQ(parameter(QStringLiteral("Pn50E")), pn50E);
-    EXPECT_EQ(parameter(QStringLiteral("Pn50E"), "Dirty"), QStringLiteral("0"));
+    EXPECT_EQ(storedParameter(QStringLiteral("Pn000")), pn000);
+    EXPECT_EQ(storedParameter(QStringLiteral("Pn000"), "Dirty"), QStringLiteral("1"));
+    EXPECT_EQ(storedParameter(QStringLiteral("Pn50E")), pn50E);
+    EXPECT_EQ(storedParameter(QStringLiteral("Pn50E"), "Dirty"), QStringLiteral("0"));
     EXPECT_EQ(shownValue(*project, "Editor", QStringLiteral("Pn000")), pn000);
 
     host.engine().clearLog();
     const QStringList texts = download("mnuToolsDownloadAll");
     EXPECT_TRUE(texts.contains(QStringLiteral("Download All complete!"))) << texts.join(u'|').toStdString();
     EXPECT_EQ(host.engine().parameter(QStringLiteral("000")), modulePn000);
-    EXPECT_EQ(parameter(QStringLiteral("Pn000"), "Dirty"), QStringLiteral("0"));
+    EXPECT_EQ(storedParameter(QStringLiteral("Pn000"), "Dirty"), QStringLiteral("0"));
 }

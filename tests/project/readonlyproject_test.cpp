@@ -87,6 +87,11 @@ TEST(ReadOnlyProject, AFileMarkedReadOnlyIsNotReplacedAndSaveAsStillSaves) {
 using ProjectFile::FileAccess;
 using namespace AnotherUser;
 
+/// Why a test that makes files of other owners and acts as another user is skipped.
+constexpr const char* kNeedsAdministrator =
+    "Files of other owners and acting as another user need an administrator, and a temporary folder that "
+    "user can reach.";
+
 // A part run as the user is a process of its own, the user's from its start: nothing of the test's
 // process goes with it, neither what the test set in its memory nor a lock the test holds while the
 // part runs (a copy of the test's process would wait for that lock for ever).
@@ -145,9 +150,7 @@ TEST(ReadOnlyProject, TheSystemDecidesWhetherTheUserMayReplaceAFile) {
     if (inPartProcess())
         return;
     if (!available())
-        GTEST_SKIP()
-            << "Files of other owners and acting as another user need an administrator, and a temporary "
-               "folder that user can reach.";
+        GTEST_SKIP() << kNeedsAdministrator;
     const struct {
         const char* what;
         uid_t owner;
@@ -238,9 +241,7 @@ TEST(ReadOnlyProject, SaveAndSaveAsRefuseAFileTheUserMayNotWrite) {
     if (inPartProcess())
         return;
     if (!available())
-        GTEST_SKIP()
-            << "Files of other owners and acting as another user need an administrator, and a temporary "
-               "folder that user can reach.";
+        GTEST_SKIP() << kNeedsAdministrator;
     Fixture fx;
     // The user's folder, holding a colleague's project and one of the user's own marked read-only.
     const QString marked = fx.work + QStringLiteral("/Axis3.qdx");
@@ -304,9 +305,7 @@ TEST(ReadOnlyProject, SaveKeepsTheGroupBitsAndAccessListOfTheFileItReplaces) {
     if (inPartProcess())
         return;
     if (!available())
-        GTEST_SKIP()
-            << "Files of other owners and acting as another user need an administrator, and a temporary "
-               "folder that user can reach.";
+        GTEST_SKIP() << kNeedsAdministrator;
     const QString groupNotKept = QStringLiteral("The group 54333 of project file Axis1.qdx could not be "
                                                 "kept: the file now belongs to the group 54332.");
     const struct {
@@ -434,9 +433,7 @@ TEST(ReadOnlyProject, AFileTheUserMayWriteInAFolderTheUserMayNotIsSavedInPlace) 
     if (inPartProcess())
         return;
     if (!available())
-        GTEST_SKIP()
-            << "Files of other owners and acting as another user need an administrator, and a temporary "
-               "folder that user can reach.";
+        GTEST_SKIP() << kNeedsAdministrator;
     Fixture fx;
     ASSERT_TRUE(give(fx.dir.path(), 0, 0, 0755));
     ASSERT_TRUE(give(fx.work, 0, 0, 0755));
@@ -476,9 +473,7 @@ TEST(ReadOnlyProject, AProjectOpenedThroughALinkIsSavedToTheFileTheLinkLeadsTo) 
     expectSavedThroughTheLink(projectFileBytes("edited"));
 
     if (!available())
-        GTEST_SKIP()
-            << "Files of other owners and acting as another user need an administrator, and a temporary "
-               "folder that user can reach.";
+        GTEST_SKIP() << kNeedsAdministrator;
     // The user's own file in the user's folder, through a link in a folder the user may not write.
     writeFile(fx.file, fx.original);
     ASSERT_TRUE(give(fx.dir.path(), 0, 0, 0755));
