@@ -22,7 +22,6 @@
 #include "project/clsPL2Project.h"
 #include "shared/Columns.h"
 #include "shared/DeviceCodes.h"
-#include "shared/RowTransfer.h"
 #include "shared/TransferFrame.h"
 
 #include <algorithm>
@@ -441,7 +440,6 @@ void TransferController::mnuToolsDownloadAll_Click() {
 void TransferController::RunDownload(const QString& strCaption, const std::function<qint16()>& steps,
                                      const std::function<bool()>& work) {
     m_state.setStopProcedure(false);
-    RowTransfer::forgetRefusal();
     NewProcedure(0);
     m_state.Procedure()->setSteps(steps());
     ShowProcedure(strCaption, true);
@@ -494,13 +492,13 @@ void TransferController::RunDownload(const QString& strCaption, const std::funct
 
 QString TransferController::downloadErrorText() const {
     QString text = QStringLiteral("Error downloading data to controller!");
-    const RowTransfer::Refusal& refusal = RowTransfer::lastRefusal();
-    if (refusal.row.isEmpty())
+    const clsPL2Project* project = m_state.CurrentProject();
+    if (!project || project->DownloadRefusal().row.isEmpty())
         return text;
+    const RefusedRow& refusal = project->DownloadRefusal();
     // The row by number and name, as the stop box before a value that may not be sent names it.
     QString row = refusal.row;
-    const clsPL2Project* project = m_state.CurrentProject();
-    if (const EditorItem* editor = project ? project->Editor() : nullptr) {
+    if (const EditorItem* editor = project->Editor()) {
         const BlockMatrix rows = editor->GetBlockMatrix();
         for (int r = 1; r <= rows.Rows(); ++r)
             if (rows.value(ParameterColumn::Pn, r) == refusal.row) {
@@ -567,7 +565,6 @@ void TransferController::TuningDownload() {
             return;
         AskRigidityChange();
         m_state.setStopProcedure(false);
-        RowTransfer::forgetRefusal();
         // No window: the tuning window stays in front, the status bar follows the rows.
         NewProcedure(0);
         m_state.Procedure()->setSteps(add16(tuning->RowsInArray(), 2));
