@@ -408,14 +408,24 @@ QList<ChildKind> TransferController::tableKinds() {
 
 // ---- downloads --------------------------------------------------------------------------------
 
-void TransferController::mnuToolsDownloadAll_Click() {
-    clsPL2Project* project = m_state.CurrentProject();
-    if (!project || refuseWhileTransferRuns())
+void TransferController::RunDownloadCommand(bool available, const QString& strCaption,
+                                            const std::function<void()>& command) {
+    if (!available || refuseWhileTransferRuns())
         return;
     MainWindowState::BusyGuard busy(m_state);
     try {
-        if (!SilentConnect(QStringLiteral("Download failed!")))
-            return;
+        if (SilentConnect(QStringLiteral("Download failed!")))
+            command();
+    } catch (const std::exception& e) {
+        UnloadProcedureDialog();
+        MsgBox(strCaption + QStringLiteral(" failed!") + CR + errorDescription(e),
+               vb::vbOKOnly | vb::vbExclamation);
+    }
+}
+
+void TransferController::mnuToolsDownloadAll_Click() {
+    clsPL2Project* project = m_state.CurrentProject();
+    RunDownloadCommand(project != nullptr, QStringLiteral("Download All"), [this, project] {
         if (MsgBox(QStringLiteral("All parameter and table data will be downloaded to the controller.") + CR +
                        QStringLiteral("Do you wish to proceed?"),
                    vb::vbOKCancel | vb::vbQuestion) != vb::vbOK)
@@ -430,11 +440,7 @@ void TransferController::mnuToolsDownloadAll_Click() {
                     steps, project->MechanicalSystem() ? project->MechanicalSystem()->NumMechSystemPns() : 0);
             },
             [project] { return project->DownloadAll(); });
-    } catch (const std::exception& e) {
-        UnloadProcedureDialog();
-        MsgBox(QStringLiteral("Download All failed!") + CR + errorDescription(e),
-               vb::vbOKOnly | vb::vbExclamation);
-    }
+    });
 }
 
 void TransferController::RunDownload(const QString& strCaption, const std::function<qint16()>& steps,
@@ -523,12 +529,7 @@ void TransferController::StatusFollowsFailedDownload() {
 
 void TransferController::mnuToolsDownloadNew_Click() {
     clsPL2Project* project = m_state.CurrentProject();
-    if (!project || refuseWhileTransferRuns())
-        return;
-    MainWindowState::BusyGuard busy(m_state);
-    try {
-        if (!SilentConnect(QStringLiteral("Download failed!")))
-            return;
+    RunDownloadCommand(project != nullptr, QStringLiteral("Download New"), [this, project] {
         const QString strList = project->WhatIsDirty();
         if (strList.isEmpty()) {
             MsgBox(QStringLiteral("No new changes have been committed!") + CR +
@@ -547,48 +548,36 @@ void TransferController::mnuToolsDownloadNew_Click() {
         RunDownload(
             QStringLiteral("Download New"), [this] { return GetNumberOfNewDownloads(); },
             [project] { return project->Download(); });
-    } catch (const std::exception& e) {
-        UnloadProcedureDialog();
-        MsgBox(QStringLiteral("Download New failed!") + CR + errorDescription(e),
-               vb::vbOKOnly | vb::vbExclamation);
-    }
+    });
 }
 
 void TransferController::TuningDownload() {
     clsPL2Project* project = m_state.CurrentProject();
     TuningItem* tuning = project ? project->Tuning() : nullptr;
-    if (!tuning || refuseWhileTransferRuns())
-        return;
-    MainWindowState::BusyGuard busy(m_state);
-    try {
-        if (!SilentConnect(QStringLiteral("Download failed!")))
-            return;
-        AskRigidityChange();
-        m_state.setStopProcedure(false);
-        // No window: the tuning window stays in front, the status bar follows the rows.
-        NewProcedure(0);
-        m_state.Procedure()->setSteps(add16(tuning->RowsInArray(), 2));
-        Yield::DoEvents();
-        bool ok = false;
-        {
-            WaitCursor wait;
-            ok = project->DownloadItem(ChildKind::Tuning);
-        }
-        m_state.setProcedure(nullptr);
-        setFinished(0);
-        if (ok) {
-            const QString level = levelStillToGo();
-            MsgBox(QStringLiteral("Download Tuning Parameters complete!") + level,
-                   vb::vbOKOnly | (level.isEmpty() ? vb::vbInformation : vb::vbExclamation));
-        } else {
-            StatusFollowsFailedDownload();
-            MsgBox(downloadErrorText(), vb::vbOKOnly | vb::vbExclamation);
-        }
-    } catch (const std::exception& e) {
-        UnloadProcedureDialog();
-        MsgBox(QStringLiteral("Download Tuning Parameters failed!") + CR + errorDescription(e),
-               vb::vbOKOnly | vb::vbExclamation);
-    }
+    RunDownloadCommand(
+        tuning != nullptr, QStringLiteral("Download Tuning Parameters"), [this, project, tuning] {
+            AskRigidityChange();
+            m_state.setStopProcedure(false);
+            // No window: the tuning window stays in front, the status bar follows the rows.
+            NewProcedure(0);
+            m_state.Procedure()->setSteps(add16(tuning->RowsInArray(), 2));
+            Yield::DoEvents();
+            bool ok = false;
+            {
+                WaitCursor wait;
+                ok = project->DownloadItem(ChildKind::Tuning);
+            }
+            m_state.setProcedure(nullptr);
+            setFinished(0);
+            if (ok) {
+                const QString level = levelStillToGo();
+                MsgBox(QStringLiteral("Download Tuning Parameters complete!") + level,
+                       vb::vbOKOnly | (level.isEmpty() ? vb::vbInformation : vb::vbExclamation));
+            } else {
+                StatusFollowsFailedDownload();
+                MsgBox(downloadErrorText(), vb::vbOKOnly | vb::vbExclamation);
+            }
+        });
 }
 
 // ---- factory resets -----------------------------------------------------------------------------
