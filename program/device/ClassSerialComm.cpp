@@ -211,16 +211,7 @@ void ClassSerialComm::dropWaitingInput() {
     m_saxComm->discardInput();
 }
 
-ResultCode ClassSerialComm::executeReadCommand(QStringView command, QString& response,
-                                               QStringView overrideValueDelimeter) {
-    const QStringView key = SerialCodec::echoKey(command);
-    const QStringView delimiter =
-        overrideValueDelimeter.isEmpty() ? QStringView(u"=") : overrideValueDelimeter;
-    if (!portIsOpen())
-        return Result::PortNotOpened;
-    if (m_busy)
-        return Result::Busy;
-    BusyGuard busy(m_busy);
+ResultCode ClassSerialComm::sendForReply(QStringView command, QStringView key) {
     dropWaitingInput();
     if (!m_saxComm->writeLine(command))
         return Result::PortNotOpened;
@@ -231,6 +222,21 @@ ResultCode ClassSerialComm::executeReadCommand(QStringView command, QString& res
             return echo;
     }
     m_saxComm->readLineInto(m_replyLine);
+    return Result::Success;
+}
+
+ResultCode ClassSerialComm::executeReadCommand(QStringView command, QString& response,
+                                               QStringView overrideValueDelimeter) {
+    const QStringView key = SerialCodec::echoKey(command);
+    const QStringView delimiter =
+        overrideValueDelimeter.isEmpty() ? QStringView(u"=") : overrideValueDelimeter;
+    if (!portIsOpen())
+        return Result::PortNotOpened;
+    if (m_busy)
+        return Result::Busy;
+    BusyGuard busy(m_busy);
+    if (const ResultCode sent = sendForReply(command, key); sent != Result::Success)
+        return sent;
     return SerialCodec::judgeReadReply(m_replyLine, delimiter, response);
 }
 
@@ -242,22 +248,11 @@ ResultCode ClassSerialComm::executeWriteCommand(QStringView command) {
     if (m_busy)
         return Result::Busy;
     BusyGuard busy(m_busy);
-    struct TimeOutRestore {
-        ClassSerialComm* self;
-        ~TimeOutRestore() { self->ResetTimeOut(); }
-    } restore{this};
+    const TimeOutRestore restore{this};
     if (longTimeOut)
         m_saxComm->setTimeout(*longTimeOut);
-    dropWaitingInput();
-    if (!m_saxComm->writeLine(command))
-        return Result::PortNotOpened;
-    if (m_echoBack) {
-        m_saxComm->readLineInto(m_echoLine);
-        const ResultCode echo = SerialCodec::judgeEcho(m_echoLine, key);
-        if (echo != Result::Success)
-            return echo;
-    }
-    m_saxComm->readLineInto(m_replyLine);
+    if (const ResultCode sent = sendForReply(command, key); sent != Result::Success)
+        return sent;
     return SerialCodec::judgeWriteReply(m_replyLine, m_successString);
 }
 
@@ -266,10 +261,7 @@ ResultCode ClassSerialComm::writeToSerial(const QString& command, SerialResponse
     if (m_busy)
         return Result::Busy;
     BusyGuard busy(m_busy);
-    struct TimeOutRestore {
-        ClassSerialComm* self;
-        ~TimeOutRestore() { self->ResetTimeOut(); }
-    } restore{this};
+    const TimeOutRestore restore{this};
     if (!portIsOpen())
         return Result::PortNotOpened;
     if (longTimeOut)

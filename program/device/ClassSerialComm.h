@@ -121,6 +121,15 @@ private:
     ResultCode readFields(const QStringList& words, std::int16_t tablerow, std::span<QString> data);
     ResultCode writeFields(const QStringList& words, std::int16_t tablerow,
                            std::span<const QStringView> values);
+    /// Sends `command` on a line cleared of what waited, then reads its echo (judged against `key`)
+    /// when the module echoes, and the reply line into m_replyLine for the caller to judge.
+    /// Success, or why there is no reply to judge.
+    ResultCode sendForReply(QStringView command, QStringView key);
+    /// Puts the standard time-out back when an exchange that may have lengthened it ends.
+    struct TimeOutRestore {
+        ClassSerialComm* self;
+        ~TimeOutRestore() { self->ResetTimeOut(); }
+    };
     /// Discards what has arrived since the last exchange, before a command is sent.
     void dropWaitingInput();
     void ResetTimeOut();

@@ -22,7 +22,6 @@
 #include "project/clsPL2Project.h"
 #include "shared/Columns.h"
 #include "shared/DeviceCodes.h"
-#include "shared/RowTransfer.h"
 #include "shared/TransferFrame.h"
 
 #include <algorithm>
@@ -409,14 +408,24 @@ QList<ChildKind> TransferController::tableKinds() {
 
 // ---- downloads --------------------------------------------------------------------------------
 
-void TransferController::mnuToolsDownloadAll_Click() {
-    clsPL2Project* project = m_state.CurrentProject();
-    if (!project || refuseWhileTransferRuns())
+void TransferController::RunDownloadCommand(bool available, const QString& strCaption,
+                                            const std::function<void()>& command) {
+    if (!available || refuseWhileTransferRuns())
         return;
     MainWindowState::BusyGuard busy(m_state);
     try {
-        if (!SilentConnect(QStringLiteral("Download failed!")))
-            return;
+        if (SilentConnect(QStringLiteral("Download failed!")))
+            command();
+    } catch (const std::exception& e) {
+        UnloadProcedureDialog();
+        MsgBox(strCaption + QStringLiteral(" failed!") + CR + errorDescription(e),
+               vb::vbOKOnly | vb::vbExclamation);
+    }
+}
+
+void TransferController::mnuToolsDownloadAll_Click() {
+    clsPL2Project* project = m_state.CurrentProject();
+    RunDownloadCommand(project != nullptr, QStringLiteral("Download All"), [this, project] {
         if (MsgBox(QStringLiteral("All parameter and table data will be downloaded to the controller.") + CR +
                        QStringLiteral("Do you wish to proceed?"),
                    vb::vbOKCancel | vb::vbQuestion) != vb::vbOK)
@@ -431,17 +440,12 @@ void TransferController::mnuToolsDownloadAll_Click() {
                     steps, project->MechanicalSystem() ? project->MechanicalSystem()->NumMechSystemPns() : 0);
             },
             [project] { return project->DownloadAll(); });
-    } catch (const std::exception& e) {
-        UnloadProcedureDialog();
-        MsgBox(QStringLiteral("Download All failed!") + CR + errorDescription(e),
-               vb::vbOKOnly | vb::vbExclamation);
-    }
+    });
 }
 
 void TransferController::RunDownload(const QString& strCaption, const std::function<qint16()>& steps,
                                      const std::function<bool()>& work) {
     m_state.setStopProcedure(false);
-    RowTransfer::forgetRefusal();
     NewProcedure(0);
     m_state.Procedure()->setSteps(steps());
     ShowProcedure(strCaption, true);
@@ -494,13 +498,13 @@ void TransferController::RunDownload(const QString& strCaption, const std::funct
 
 QString TransferController::downloadErrorText() const {
     QString text = QStringLiteral("Error downloading data to controller!");
-    const RowTransfer::Refusal& refusal = RowTransfer::lastRefusal();
-    if (refusal.row.isEmpty())
+    const clsPL2Project* project = m_state.CurrentProject();
+    if (!project || project->DownloadRefusal().row.isEmpty())
         return text;
+    const RefusedRow& refusal = project->DownloadRefusal();
     // The row by number and name, as the stop box before a value that may not be sent names it.
     QString row = refusal.row;
-    const clsPL2Project* project = m_state.CurrentProject();
-    if (const EditorItem* editor = project ? project->Editor() : nullptr) {
+    if (const EditorItem* editor = project->Editor()) {
         const BlockMatrix rows = editor->GetBlockMatrix();
         for (int r = 1; r <= rows.Rows(); ++r)
             if (rows.value(ParameterColumn::Pn, r) == refusal.row) {
@@ -525,12 +529,7 @@ void TransferController::StatusFollowsFailedDownload() {
 
 void TransferController::mnuToolsDownloadNew_Click() {
     clsPL2Project* project = m_state.CurrentProject();
-    if (!project || refuseWhileTransferRuns())
-        return;
-    MainWindowState::BusyGuard busy(m_state);
-    try {
-        if (!SilentConnect(QStringLiteral("Download failed!")))
-            return;
+    RunDownloadCommand(project != nullptr, QStringLiteral("Download New"), [this, project] {
         const QString strList = project->WhatIsDirty();
         if (strList.isEmpty()) {
             MsgBox(QStringLiteral("No new changes have been committed!") + CR +
@@ -549,49 +548,36 @@ void TransferController::mnuToolsDownloadNew_Click() {
         RunDownload(
             QStringLiteral("Download New"), [this] { return GetNumberOfNewDownloads(); },
             [project] { return project->Download(); });
-    } catch (const std::exception& e) {
-        UnloadProcedureDialog();
-        MsgBox(QStringLiteral("Download New failed!") + CR + errorDescription(e),
-               vb::vbOKOnly | vb::vbExclamation);
-    }
+    });
 }
 
 void TransferController::TuningDownload() {
     clsPL2Project* project = m_state.CurrentProject();
     TuningItem* tuning = project ? project->Tuning() : nullptr;
-    if (!tuning || refuseWhileTransferRuns())
-        return;
-    MainWindowState::BusyGuard busy(m_state);
-    try {
-        if (!SilentConnect(QStringLiteral("Download failed!")))
-            return;
-        AskRigidityChange();
-        m_state.setStopProcedure(false);
-        RowTransfer::forgetRefusal();
-        // No window: the tuning window stays in front, the status bar follows the rows.
-        NewProcedure(0);
-        m_state.Procedure()->setSteps(add16(tuning->RowsInArray(), 2));
-        Yield::DoEvents();
-        bool ok = false;
-        {
-            WaitCursor wait;
-            ok = project->DownloadItem(ChildKind::Tuning);
-        }
-        m_state.setProcedure(nullptr);
-        setFinished(0);
-        if (ok) {
-            const QString level = levelStillToGo();
-            MsgBox(QStringLiteral("Download Tuning Parameters complete!") + level,
-                   vb::vbOKOnly | (level.isEmpty() ? vb::vbInformation : vb::vbExclamation));
-        } else {
-            StatusFollowsFailedDownload();
-            MsgBox(downloadErrorText(), vb::vbOKOnly | vb::vbExclamation);
-        }
-    } catch (const std::exception& e) {
-        UnloadProcedureDialog();
-        MsgBox(QStringLiteral("Download Tuning Parameters failed!") + CR + errorDescription(e),
-               vb::vbOKOnly | vb::vbExclamation);
-    }
+    RunDownloadCommand(
+        tuning != nullptr, QStringLiteral("Download Tuning Parameters"), [this, project, tuning] {
+            AskRigidityChange();
+            m_state.setStopProcedure(false);
+            // No window: the tuning window stays in front, the status bar follows the rows.
+            NewProcedure(0);
+            m_state.Procedure()->setSteps(add16(tuning->RowsInArray(), 2));
+            Yield::DoEvents();
+            bool ok = false;
+            {
+                WaitCursor wait;
+                ok = project->DownloadItem(ChildKind::Tuning);
+            }
+            m_state.setProcedure(nullptr);
+            setFinished(0);
+            if (ok) {
+                const QString level = levelStillToGo();
+                MsgBox(QStringLiteral("Download Tuning Parameters complete!") + level,
+                       vb::vbOKOnly | (level.isEmpty() ? vb::vbInformation : vb::vbExclamation));
+            } else {
+                StatusFollowsFailedDownload();
+                MsgBox(downloadErrorText(), vb::vbOKOnly | vb::vbExclamation);
+            }
+        });
 }
 
 // ---- factory resets -----------------------------------------------------------------------------

@@ -114,6 +114,10 @@ private:
     void ChangePCBaudRate(qint32 lngIndex);
     /// The baud switch after a successful Download All or Download New.
     void FollowBaudRateChange();
+    /// The frame of the three download commands: nothing unless `available` and no transfer runs;
+    /// then, with the main window busy, `command` once the link is opened without a word, and an
+    /// error it throws closes the progress window and is shown as "<caption> failed!".
+    void RunDownloadCommand(bool available, const QString& strCaption, const std::function<void()>& command);
     /// Download All and Download New once confirmed: the two-bar progress window under
     /// `strCaption` with the steps `steps` counts, `work` under the hourglass, and the ending's
     /// message ("<caption> complete!", "<caption> terminated!" or the download error).

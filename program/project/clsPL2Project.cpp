@@ -799,10 +799,16 @@ QStringList stepsToFollow(const QList<ChildKind>& kinds, qsizetype k, bool reset
 
 /// Downloads one data set of a download of several: a row it refuses to send is shown in the
 /// stop box with what went before the data set (`done`) and what was to follow it (`toFollow`).
-/// True when the data set was sent.
-bool downloadStep(ProjectItem& item, bool overRide, const QStringList& done, const QStringList& toFollow) {
+/// True when the data set was sent; otherwise `refusedRow` takes the row the module refused, if any.
+bool downloadStep(ProjectItem& item, bool overRide, const QStringList& done, const QStringList& toFollow,
+                  RefusedRow& refusedRow) {
+    // A data set that fails before its rows go names no row of an earlier download.
+    item.setDownloadRefusal({});
     try {
-        return item.Download(overRide);
+        if (item.Download(overRide))
+            return true;
+        refusedRow = item.DownloadRefusal();
+        return false;
     } catch (const StoredValue::Refused& refused) {
         MsgBox(QStringLiteral("cls") + QLatin1String(ChildKinds::row(item.kind()).name) +
                    QStringLiteral(".Download: ") + refused.message(done, toFollow),
@@ -813,8 +819,9 @@ bool downloadStep(ProjectItem& item, bool overRide, const QStringList& done, con
 } // namespace
 
 bool clsPL2Project::DownloadItem(ChildKind kind) {
+    m_downloadRefusal = {};
     auto* item = qobject_cast<ProjectItem*>(child(kind));
-    return item && downloadStep(*item, false, {}, {});
+    return item && downloadStep(*item, false, {}, {}, m_downloadRefusal);
 }
 
 bool clsPL2Project::resetController() {
@@ -831,6 +838,7 @@ bool clsPL2Project::Download() {
     TransferControl::BusyGuard busy(m_session.Transfer());
     bool blnDownloadedItem = false;
     m_notSent.clear();
+    m_downloadRefusal = {};
     // Changed parameters take effect only at the device reset after the last of them; until it
     // succeeded the marks their download cleared come back, so that Download New sends them and
     // the reset again. Tables alone need no reset: a stored table is in step.
@@ -858,7 +866,8 @@ bool clsPL2Project::Download() {
                 parameterMarks = markedParameters();
             // The marks of a factory reset that the working copy refused: every row goes.
             const bool owed = item->ResetMarksOwed();
-            if (!downloadStep(*item, owed, done, stepsToFollow(changed, changed.indexOf(kind), resets)) ||
+            if (!downloadStep(*item, owed, done, stepsToFollow(changed, changed.indexOf(kind), resets),
+                              m_downloadRefusal) ||
                 (store != 0 && !storeTable(item, m_session.Pelta2(), store)))
                 return failed();
             if (owed && store != 0)
@@ -888,6 +897,7 @@ bool clsPL2Project::DownloadAll() {
     // The project and its children cannot be replaced while the download yields to the message loop.
     TransferControl::BusyGuard busy(m_session.Transfer());
     m_notSent.clear();
+    m_downloadRefusal = {};
     // The editor's table holds the rows of every parameter group, so the groups are not sent
     // one by one.
     QList<ChildKind> kinds;
@@ -913,7 +923,7 @@ bool clsPL2Project::DownloadAll() {
         if (auto* item = qobject_cast<ProjectItem*>(child(kinds[k]))) {
             const std::int32_t store = ChildKinds::row(kinds[k]).tableStore;
             parametersGoing = parametersGoing || store == 0;
-            if (!downloadStep(*item, true, done, stepsToFollow(kinds, k, true)) ||
+            if (!downloadStep(*item, true, done, stepsToFollow(kinds, k, true), m_downloadRefusal) ||
                 (store != 0 && !storeTable(item, m_session.Pelta2(), store)))
                 return failed();
             done << stepDone(kinds[k]);

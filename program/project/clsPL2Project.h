@@ -190,6 +190,9 @@ public:
     /// children's HeldBack, by parameter id, each once); their children stay dirty, so Download
     /// New offers them again.
     const QStringList& NotSent() const { return m_notSent; }
+    /// The row the module refused, with its error code, that ended the last Download, DownloadAll
+    /// or DownloadItem; empty when none ended it so. The command names the row in its error box.
+    const RefusedRow& DownloadRefusal() const { return m_downloadRefusal; }
     /// The module has been reset to factory values by the reset command `code` (a SimpleCommand):
     /// the data sets that reset clears are marked as the module lacks them (ModuleWasReset), so
     /// that Download New sends them, and their flags are merged into the project's. The marks
@@ -284,6 +287,7 @@ private:
     bool m_isDirty = false;
     bool m_needsSaving = false;
     QStringList m_notSent;
+    RefusedRow m_downloadRefusal;
     QString m_workingDirectory;
     QString m_fileName;
     QString m_fileTitle;

@@ -2,6 +2,7 @@
 
 #include "shared/BlockMatrix.h"
 #include "shared/ChildKind.h"
+#include "shared/ResultCode.h"
 #include "shared/StoredValue.h"
 #include "shared/TransferControl.h"
 
@@ -52,6 +53,12 @@ protected:
     }
     void raiseClosed() { emit closed(kind()); }
     void raiseApplied() { emit applied(kind()); }
+};
+
+/// A row whose write the module refused with an error code of its own, which ended a download.
+struct RefusedRow {
+    QString row; ///< as the item names its rows ("Pn801"); empty when no row was refused
+    ResultCode code = Result::Success;
 };
 
 /// A child of the open project that holds device data: the parameter editor, gain tuning,
@@ -107,6 +114,10 @@ public:
     /// shown to hold them (Pn833 and Pn834 while the option firmware is not known to be version 3
     /// or later), by parameter id; they keep their marks.
     virtual QStringList HeldBack() const { return {}; }
+    /// The row the module refused in the item's last download, when the item names its rows;
+    /// empty otherwise. Set by the download's row loop, which empties it when it starts.
+    const RefusedRow& DownloadRefusal() const { return m_downloadRefusal; }
+    void setDownloadRefusal(RefusedRow refusal) { m_downloadRefusal = std::move(refusal); }
     /// Rows that a Download without override would send.
     virtual qint16 GetNumberOfNewRows() = 0;
     /// Reads the item's rows from the device into the table in memory only.
@@ -172,6 +183,7 @@ private:
     QString m_databasePath;
     QList<StoredValueFault> m_storedValueFaults;
     QList<OutOfRangeValue> m_outOfRange;
+    RefusedRow m_downloadRefusal;
     bool m_isDirty = false;
     bool m_needsSaving = false;
     bool m_resetMarksOwed = false;

@@ -6,22 +6,6 @@
 #include "shared/ProjectItem.h"
 #include "shared/StoredValue.h"
 
-namespace {
-/// The program runs its transfers one at a time, on the user-interface thread.
-RowTransfer::Refusal& lastRowRefusal() {
-    static RowTransfer::Refusal last;
-    return last;
-}
-} // namespace
-
-const RowTransfer::Refusal& RowTransfer::lastRefusal() {
-    return lastRowRefusal();
-}
-
-void RowTransfer::forgetRefusal() {
-    lastRowRefusal() = {};
-}
-
 RowTransfer::RowTransfer(ProjectItem& item, Direction direction, qint16 total)
     : m_item(item), m_direction(direction), m_total(total) {}
 
@@ -88,7 +72,7 @@ bool RowTransfer::run(int rows, const Plan& plan, const Exchange& exchange) {
     m_stoppedAtRow = 0;
     m_failure = Result::Success;
     if (m_direction == Download)
-        lastRowRefusal() = {};
+        m_item.setDownloadRefusal({});
     m_count = 0;
     m_accepted = 0;
     m_lastAccepted = 0;
@@ -135,7 +119,7 @@ bool RowTransfer::run(int rows, const Plan& plan, const Exchange& exchange) {
         if (rc != Result::Success) {
             m_failure = rc;
             if (m_direction == Download && Result::isDeviceError(rc) && m_rowName)
-                lastRowRefusal() = {m_rowName(row), rc};
+                m_item.setDownloadRefusal({m_rowName(row), rc});
             return end(Ending::Failed, row);
         }
         ++m_accepted;

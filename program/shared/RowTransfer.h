@@ -167,7 +167,9 @@ public:
     }
 
     /// How a stop box names row `row` ("Pn103"), when a download stops before an invalid value
-    /// after it sent rows; without it the box counts them.
+    /// after it sent rows; without it the box counts them. A download whose rows have names also
+    /// hands the row the module refused to the item (ProjectItem::DownloadRefusal), for the
+    /// command that started the download to name in its error box.
     void setRowName(std::function<QString(int row)> name) { m_rowName = std::move(name); }
 
     /// Goes through rows 1..rows. True when every row was handled and the transfer completed (or
@@ -188,17 +190,6 @@ public:
 
     /// The status words of a direction: "Download Complete", "Upload Terminated", ...
     static QString statusText(Direction direction, Ending ending);
-
-    /// A row whose write the module refused with an error code of its own.
-    struct Refusal {
-        QString row; ///< as the item names its rows ("Pn801")
-        ResultCode code = Result::Success;
-    };
-    /// The refusal that ended the last download run, when its rows have names; empty otherwise
-    /// (every download run starts by forgetting it). The command that started the download names
-    /// the row in its error box.
-    static const Refusal& lastRefusal();
-    static void forgetRefusal();
 
 private:
     bool stopRequested() const;
