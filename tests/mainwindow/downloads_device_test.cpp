@@ -365,10 +365,12 @@ TEST_F(DownloadsOnTheDevice, TheStatusAndTheProgressAreShownWhileAnAnswerComes) 
     ASSERT_TRUE(QTest::qWaitFor([&] { return status->shownText() == w.sbStatusBar()->panelText(1); }, 2000));
     QCoreApplication::processEvents(); // the window painted as it stands before the transfer
     host.setDeliveryTicks(12);
-    // Each paint during the transfer is noted with where it was made: "wait" outside the yield after
-    // a row (while the program waits on the module), "yield" in it while commands go out, "quiet" in
-    // it when the program has awaited no answer for most of a tenth of a second. The program's own
-    // waits are the clock: on a loaded machine the module may take a line well after it was sent.
+    // Each paint during the transfer is noted with where it was made and what it showed. Where:
+    // "wait" outside the yield after a row (while the program waits on the module), "yield" in it
+    // while commands go out, "quiet" in it when the program has awaited no answer for most of a
+    // tenth of a second. The program's own waits are the clock: on a loaded machine the module may
+    // take a line well after it was sent. A paint that shows what was already shown (the window
+    // system asking for the unchanged panel again) is not a showing and may come anywhere.
     bool running = false;
     bool yielding = false;
     QElapsedTimer sinceWait;
@@ -382,14 +384,38 @@ TEST_F(DownloadsOnTheDevice, TheStatusAndTheProgressAreShownWhileAnAnswerComes) 
         const bool quiet = !sinceWait.isValid() || sinceWait.elapsed() >= 80;
         return quiet ? QStringLiteral("quiet") : QStringLiteral("yield");
     };
-    PaintLog text(status, where);
+    const auto noted = [&](QWidget* widget) {
+        return [&, widget] {
+            QString shown;
+            if (widget == status)
+                shown = status->shownText();
+            else if (const auto* label = qobject_cast<const QLabel*>(widget))
+                shown = label->text();
+            else if (const auto* bar = qobject_cast<const QProgressBar*>(widget))
+                shown = QStringLiteral("%1 of %2").arg(bar->value()).arg(bar->maximum());
+            return where() + u'\t' + shown;
+        };
+    };
+    // Where each paint was made that showed something other than the paint before it.
+    const auto showings = [](const QStringList& painted) {
+        QStringList made;
+        QString before;
+        for (qsizetype i = 0; i < painted.size(); ++i) {
+            const QString shown = painted.at(i).section(u'\t', 1);
+            if (i == 0 || shown != before)
+                made << painted.at(i).section(u'\t', 0, 0);
+            before = shown;
+        }
+        return made;
+    };
+    PaintLog text(status, noted(status));
     std::map<QString, std::unique_ptr<PaintLog>> progress;
     Yield::setHook([&] {
         if (progress.empty() && w.state().Procedure()) {
             const frmDialogStop* window = w.state().Procedure()->window();
             for (QWidget* shown : std::initializer_list<QWidget*>{window->lblCurrent(), window->pgbCurrent(),
                                                                   window->lblTotal(), window->pgbTotal()})
-                progress[shown->objectName()] = std::make_unique<PaintLog>(shown, where);
+                progress[shown->objectName()] = std::make_unique<PaintLog>(shown, noted(shown));
         }
         yielding = true;
         QCoreApplication::processEvents();
@@ -403,16 +429,17 @@ TEST_F(DownloadsOnTheDevice, TheStatusAndTheProgressAreShownWhileAnAnswerComes) 
     Yield::setHook({});
     EXPECT_EQ(script.texts().last(), QStringLiteral("Download All complete!"));
 
-    EXPECT_EQ(text.painted.count(QStringLiteral("yield")), 0) << text.painted.join(u' ').toStdString();
-    EXPECT_GE(text.painted.count(QStringLiteral("wait")), 3) << text.painted.join(u' ').toStdString();
+    const QStringList statusShowings = showings(text.painted);
+    EXPECT_EQ(statusShowings.count(QStringLiteral("yield")), 0) << text.painted.join(u'|').toStdString();
+    EXPECT_GE(statusShowings.count(QStringLiteral("wait")), 3) << text.painted.join(u'|').toStdString();
     // The progress window paints whole as it appears, in the first yield; from then on, while
     // answers come.
     ASSERT_EQ(progress.size(), 4u);
     for (const auto& [name, log] : progress) {
         SCOPED_TRACE(name.toStdString());
-        EXPECT_EQ(log->painted.indexOf(QStringLiteral("yield"), 1), -1)
-            << log->painted.join(u' ').toStdString();
-        EXPECT_GE(log->painted.count(QStringLiteral("wait")), 3) << log->painted.join(u' ').toStdString();
+        const QStringList made = showings(log->painted);
+        EXPECT_EQ(made.indexOf(QStringLiteral("yield"), 1), -1) << log->painted.join(u'|').toStdString();
+        EXPECT_GE(made.count(QStringLiteral("wait")), 3) << log->painted.join(u'|').toStdString();
     }
 }
 
