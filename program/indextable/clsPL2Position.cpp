@@ -316,10 +316,7 @@ bool clsPL2Position::ChangeResolution(qint16 intDigits) {
         setInvalidated(true);
     if (!ok)
         return false;
-    if (m_window && m_project.session().Opened(ChildKind::Position))
-        m_window->RefreshGrid();
-    setIsDirty(true);
-    setNeedsSaving(true);
+    storedValuesChanged();
     return true;
 }
 
@@ -355,6 +352,7 @@ bool clsPL2Position::ConvertStoredValues() {
                 complete = complete && !field(rs, v.device).isEmpty();
             if (!complete)
                 continue;
+            // The conversion may bound a value to what the module takes; the bounded one is kept.
             QString stored[count];
             QString converted[count];
             QString counts[count];
@@ -396,11 +394,15 @@ bool clsPL2Position::ConvertStoredValues() {
         return false;
     if (!changed)
         return true;
+    storedValuesChanged();
+    return true;
+}
+
+void clsPL2Position::storedValuesChanged() {
     if (m_window && m_project.session().Opened(ChildKind::Position))
         m_window->RefreshGrid();
     setIsDirty(true);
     setNeedsSaving(true);
-    return true;
 }
 
 bool clsPL2Position::ClearData() {

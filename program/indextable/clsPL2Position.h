@@ -103,6 +103,9 @@ public:
     bool TableHasSelEvents() const;
 
 private:
+    /// After stored values were worked out again: the open window shows them and the project
+    /// must be saved.
+    void storedValuesChanged();
     void onChangeAccepted();
     void onChangeCanceled();
     void onWindowClosed();

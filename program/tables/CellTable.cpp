@@ -309,10 +309,7 @@ template <class Layout> bool CellTable<Layout>::ChangeResolution(qint16 intDigit
         showError(Layout::ChangeResolutionPrefix, e);
         return false;
     }
-    if (m_window && Layout::windowOpened(m_project.session()))
-        m_window->RefreshGrid();
-    this->setIsDirty(true);
-    this->setNeedsSaving(true);
+    storedValuesChanged();
     return true;
 }
 
@@ -345,6 +342,7 @@ template <class Layout> bool CellTable<Layout>::ConvertStoredValues() {
             }
             if (!complete)
                 continue;
+            // The conversion may bound a value to what the module takes; the bounded one is kept.
             QString converted[ValueCount];
             QString counts[ValueCount];
             bool rowChanged = false;
@@ -375,11 +373,15 @@ template <class Layout> bool CellTable<Layout>::ConvertStoredValues() {
     }
     if (!changed)
         return true;
+    storedValuesChanged();
+    return true;
+}
+
+template <class Layout> void CellTable<Layout>::storedValuesChanged() {
     if (m_window && Layout::windowOpened(m_project.session()))
         m_window->RefreshGrid();
     this->setIsDirty(true);
     this->setNeedsSaving(true);
-    return true;
 }
 
 template <class Layout> bool CellTable<Layout>::ClearData() {

@@ -202,6 +202,9 @@ protected:
     CellTable(clsPL2Project& project, WindowOwner<CellTableWindow>::Maker makeWindow, QObject* parent);
 
 private:
+    /// After stored values were worked out again: the open window shows them and the project
+    /// must be saved.
+    void storedValuesChanged();
     /// A record of the working copy as a download reads it before the first row is sent.
     struct StoredRow {
         QVariant id;

@@ -355,12 +355,7 @@ TEST_F(ServoJog, GoingOfflineDuringAJogReportsTheUnheardStopAndShowsNoServoState
         EXPECT_EQ(sent().filter(QStringLiteral("SV")), QStringList{QStringLiteral("0SVOFF")});
         EXPECT_EQ(host.engine().jog(), QString());
         EXPECT_FALSE(host.engine().servoOn());
-        EXPECT_EQ(form->cmdServo()->text(), QStringLiteral("Enable &Servo"));
-        EXPECT_TRUE(form->cmdServo()->isEnabled());
-        EXPECT_FALSE(form->cmdServo()->isHidden());
-        EXPECT_TRUE(form->lblServoState()->isHidden());
-        EXPECT_EQ(form->shpServo()->color(), frmServoJog::servoOffColor());
-        EXPECT_FALSE(form->cmdJog(0)->isEnabled());
+        expectServoShownOff();
         EXPECT_EQ(script.boxes().size(), 1);
         form->Unload();
     }
