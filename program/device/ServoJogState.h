@@ -3,6 +3,9 @@
 #include "shared/ResultCode.h"
 
 #include <QObject>
+#include <QString>
+#include <cstdint>
+#include <vector>
 
 class Session;
 
@@ -11,9 +14,24 @@ class Session;
 /// may still have it on.
 enum class ServoState { Off, Switching, On, Unknown };
 
-/// What the module has heard of the servo jog, kept by the session: a jog the module never heard
+/// A port and an axis address: which module a servo jog talked to.
+struct JogLink {
+    /// Port number, 1 for COM1.
+    std::int16_t port = 0;
+    std::int16_t axis = 0;
+    bool operator==(const JogLink&) const = default;
+    /// "COM1, axis 0".
+    QString text() const;
+};
+
+/// What the modules have heard of the servo jog, kept by the session: a jog the module never heard
 /// stopped and a servo of unknown state outlive the jog window and the project, and go out at the
-/// next going online whether or not the window is shown.
+/// next going online on the same port and axis, whether or not the window is shown.
+///
+/// A stop the module has not acknowledged, for whatever reason (the link lost or closed, no answer,
+/// busy, refused), stays owed. What is owed belongs to the port and axis it was incurred on: going
+/// online on another one sends none of it there (the user is told, the debt is kept), and the
+/// window starts afresh on that module.
 ///
 /// Going offline turns a servo that was on, or being switched, into Unknown. Going online sends
 /// what is owed once the online state has been shown (not inside the exchange that opened the
@@ -25,27 +43,63 @@ public:
     /// Follows `session`'s online state; the session must outlive it.
     explicit ServoJogState(Session& session);
 
+    /// The servo of the module in use (the last one online).
     ServoState servo() const { return m_servo; }
     void setServo(ServoState state);
-    /// A stop the module has not heard: the link was busy or went while a jog ran.
+    /// A stop the module in use has not acknowledged.
     bool stopOwed() const { return m_stopOwed; }
     void setStopOwed(bool owed);
-    /// The module still has to hear a stop or a servo off.
+    /// The module in use still has to hear a stop or a servo off.
     bool owesModule() const { return m_stopOwed || m_servo == ServoState::Unknown; }
+    /// Some module, the one in use or another, still has to hear a stop or a servo off.
+    bool owesAnyModule() const { return owesModule() || !m_elsewhere.empty(); }
 
-    /// Online, sends what is owed: the stop, then the servo off of an unknown servo; each failure
-    /// is shown. True when nothing is owed afterwards. Offline it sends nothing.
-    bool settle();
+    /// The stop the module was sent got no acknowledgement (`result`): it stays owed, and one box
+    /// says so with the advice to hold the button, shown from the event loop (so after the main
+    /// window shows a link it lost) unless the stop has gone through by then. Further failures
+    /// before that box shows add no box of their own.
+    void stopUnheard(ResultCode result);
+
+    /// Online, sends what the module in use is owed: the stop, then the servo off of an unknown
+    /// servo; each failure is shown unless `tell` is false. True when nothing is owed to it
+    /// afterwards. Offline it sends nothing.
+    bool settle(bool tell = true);
+
+    /// At the program's exit: online, sends what is owed first; then says which modules may still
+    /// be jogging or have their servo on. Nothing is asked.
+    void settleAtExit();
+
+    /// "Hold jog button down for a few seconds before releasing to stop, if jog is still running."
+    static QString holdAdvice();
 
 signals:
     /// The servo state or the owed stop changed.
     void changed();
 
 private:
+    struct Debt {
+        JogLink link;
+        bool stop = false;
+        bool servoOff = false;
+    };
+
     void onlineChanged(bool online);
+    /// The port and axis the device object talks to.
+    JogLink linkInUse() const;
+    /// Makes `link` the module in use: what the previous one is owed is kept aside, what the new
+    /// one was owed before comes back.
+    void followLink(const JogLink& link);
+    /// Tells the user what the modules other than the one in use are still owed.
+    void tellOwedElsewhere() const;
+    static QString owedText(const Debt& debt);
 
     Session& m_session;
     ServoState m_servo = ServoState::Off;
     bool m_stopOwed = false;
+    JogLink m_link;
+    /// What the modules on other ports or axes are owed.
+    std::vector<Debt> m_elsewhere;
     bool m_settling = false;
+    bool m_stopBoxPending = false;
+    ResultCode m_stopBoxResult = 0;
 };

@@ -1,5 +1,7 @@
 // The main window's life: load, the close request and the unload.
 
+#include "device/ServoJogState.h"
+#include "device/Session.h"
 #include "device/clsPL2Pelta2.h"
 #include "mainwindow/FileController.h"
 #include "mainwindow/HandOver.h"
@@ -59,6 +61,9 @@ bool frmMain::MDIForm_Unload() {
             cancel = true;
             return false;
         }
+        // A jog stop or servo off a module never acknowledged: sent while the link is up, and
+        // what is still owed is told before the program goes.
+        session().ServoJog().settleAtExit();
         if (linkedWithProject && state().Pelta2CommExists()) {
             if (MonitoringItem* monitoring = state().CurrentProject()->Monitoring()) {
                 for (int i = 0; i < kMonitoringWaits && monitoring->GetMonitoringNotDoneStatus(); ++i)

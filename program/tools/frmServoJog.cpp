@@ -35,8 +35,6 @@ const QString kNotPositive =
 const QString kOutOfRange =
     QStringLiteral("Speed must be between 1 and %1!  Previous value will be restored.")
         .arg(std::numeric_limits<qint32>::max());
-const QString kHoldAdvice = QStringLiteral(
-    "Hold jog button down for a few seconds before releasing to stop, if jog is still running.");
 const QString kServoEnable = QStringLiteral("Enable &Servo");
 const QString kServoDisable = QStringLiteral("Disable &Servo");
 const QString kServoUnknown = QStringLiteral("Servo State Unknown");
@@ -319,16 +317,30 @@ void frmServoJog::Form_Unload() {
     m_stopRetry->stop();
     // Offline nothing reaches the module: what it has not heard is sent at the next going online.
     if (m_project.session().IsOnline()) {
+        const ServoState before = servoJog().servo();
         try {
-            // A stop the module never heard goes first. The servo goes off whatever it was; a
-            // refusal is told and leaves the servo of unknown state, to be switched off again.
-            if (servoJog().stopOwed() && stopJog() == Result::Success)
-                servoJog().setStopOwed(false);
-            const ResultCode result = switchServo(false, ServoState::Unknown);
-            if (result != Result::Success)
-                m_project.session().DisplayError(result, QStringLiteral("Error setting servo off!"));
+            // A stop the module never heard goes first; one still unheard stays owed.
+            if (servoJog().stopOwed()) {
+                const ResultCode stopped = stopJog();
+                if (stopped == Result::Success)
+                    servoJog().setStopOwed(false);
+                else
+                    servoJog().stopUnheard(stopped);
+            }
+            if (before == ServoState::Off) {
+                // The servo goes off whatever it was. The window knows this one off: the command is
+                // a courtesy, and whatever comes back leaves it off.
+                device()->DisableServo();
+            } else {
+                // A refusal is told and leaves the servo of unknown state, to be switched off
+                // again.
+                const ResultCode result = switchServo(false, ServoState::Unknown);
+                if (result != Result::Success)
+                    m_project.session().DisplayError(result, QStringLiteral("Error setting servo off!"));
+            }
         } catch (const std::exception& e) {
-            servoJog().setServo(ServoState::Unknown);
+            if (before != ServoState::Off)
+                servoJog().setServo(ServoState::Unknown);
             MsgBox(QStringLiteral("Error enabling/disabling servo!") + CR + QString::fromLocal8Bit(e.what()),
                    vb::vbExclamation);
         }
@@ -495,12 +507,10 @@ void frmServoJog::cmdJog_MouseDown(int index) {
     m_heldJog = index;
     blnMouseUp = false;
     try {
-        // A stop still waiting for the link belongs to the previous jog; nothing new starts
-        // until it is through.
-        if (servoJog().stopOwed()) {
-            m_heldJog = -1;
+        // A stop the module has not acknowledged belongs to the previous jog; nothing new starts
+        // until it is through, and the release of this press sends it again.
+        if (servoJog().stopOwed())
             return;
-        }
         // Only a checked speed of at least 1 jogs: a text not yet checked is checked now.
         if (m_txtSpeed->text() != strBeforeEdit || lngSpeed < 1) {
             if (!txtSpeed_Validate() || lngSpeed < 1) {
@@ -530,7 +540,7 @@ void frmServoJog::cmdJog_MouseDown(int index) {
     } catch (const std::exception& e) {
         EnableJogButtons(servoJog().servo() == ServoState::On && m_project.session().IsOnline());
         MsgBox(QStringList{QStringLiteral("Error initiating servo jog!"), QString::fromLocal8Bit(e.what()),
-                           QString(), kHoldAdvice}
+                           QString(), ServoJogState::holdAdvice()}
                    .join(CR),
                vb::vbExclamation);
     }
@@ -549,25 +559,18 @@ void frmServoJog::goneOffline() {
     // stop still waiting for the link, ends here unheard: the module may still be jogging. A servo
     // the window had on, or was switching, may still be on.
     ServoJogState& state = servoJog();
-    const bool jogging = m_heldJog >= 0 || state.stopOwed();
+    // A stop already refused or unanswered has been told; one still waiting for a busy link, or
+    // the stop of a jog still held, is told now.
+    const bool untold = m_heldJog >= 0 || m_stopRetry->isActive();
+    const bool jogging = untold || state.stopOwed();
     blnMouseUp = true;
     m_heldJog = -1;
     m_stopRetry->stop();
-    if (jogging) {
-        state.setStopOwed(true);
+    if (jogging)
         state.setServo(ServoState::Unknown);
-    }
+    if (untold)
+        state.stopUnheard(Result::PortNotOpened);
     showServoState();
-    if (!jogging)
-        return;
-    // Told once the main window shows the link closed: the loss may have been noticed in the
-    // middle of an exchange.
-    QTimer::singleShot(0, this, [this] {
-        MsgBox(QStringList{QStringLiteral("Error terminating servo jog!"),
-                           m_project.session().ErrorText(Result::PortNotOpened), QString(), kHoldAdvice}
-                   .join(CR),
-               vb::vbExclamation);
-    });
 }
 
 void frmServoJog::releaseHeldJog() {
@@ -578,19 +581,24 @@ void frmServoJog::releaseHeldJog() {
 void frmServoJog::sendStop() {
     try {
         const ResultCode result = stopJog();
-        if (result == Result::Busy) {
+        if (result == Result::Success) {
+            servoJog().setStopOwed(false);
+        } else if (result == Result::Busy && m_project.session().IsOnline()) {
             // Another exchange holds the link: the stop goes again once it has ended.
-            if (!servoJog().stopOwed()) {
-                servoJog().setStopOwed(true);
+            servoJog().setStopOwed(true);
+            if (!m_stopRetry->isActive()) {
                 m_stopTries = 0;
                 m_stopRetry->start();
             }
-        } else if (result != Result::Success) {
-            m_project.session().DisplayError(result, QStringLiteral("Error terminating servo jog!"));
+        } else {
+            // Whatever released the button (the release, the focus leaving as the window disables
+            // the buttons, the closing), a stop the module did not acknowledge stays owed.
+            servoJog().stopUnheard(result);
         }
     } catch (const std::exception& e) {
+        servoJog().setStopOwed(true);
         MsgBox(QStringList{QStringLiteral("Error terminating servo jog!"), QString::fromLocal8Bit(e.what()),
-                           QString(), kHoldAdvice}
+                           QString(), ServoJogState::holdAdvice()}
                    .join(CR),
                vb::vbExclamation);
     }
@@ -605,16 +613,16 @@ void frmServoJog::retryStop() {
         const ResultCode result = stopJog();
         if (result == Result::Busy && ++m_stopTries < StopRetryLimit)
             return;
-        // Told once; the user is advised to hold the button again.
-        servoJog().setStopOwed(false);
         m_stopRetry->stop();
-        if (result != Result::Success)
-            m_project.session().DisplayError(result, QStringLiteral("Error terminating servo jog!"));
+        // Told once, and still owed: the user is advised to hold the button again.
+        if (result == Result::Success)
+            servoJog().setStopOwed(false);
+        else
+            servoJog().stopUnheard(result);
     } catch (const std::exception& e) {
-        servoJog().setStopOwed(false);
         m_stopRetry->stop();
         MsgBox(QStringList{QStringLiteral("Error terminating servo jog!"), QString::fromLocal8Bit(e.what()),
-                           QString(), kHoldAdvice}
+                           QString(), ServoJogState::holdAdvice()}
                    .join(CR),
                vb::vbExclamation);
     }

@@ -38,7 +38,10 @@ private:
 /// Hold-to-jog: pressing a jog button (any mouse button, or the space bar on a focused button)
 /// starts the jog; releasing it, the button or the window losing the focus, and closing the
 /// window stop it. Key auto-repeat neither starts nor stops anything. A stop that meets the link
-/// busy with another exchange is sent again once that exchange has ended.
+/// busy with another exchange is sent again once that exchange has ended. A stop the module has not
+/// acknowledged (busy to the end, no answer, refused, the link gone), whatever released the button,
+/// stays owed and is told once with the advice to hold the button: while it is owed a press starts
+/// nothing and its release sends the stop again.
 ///
 /// Going offline (the Offline command or a lost line) while a jog is held or its stop still waits
 /// reports the stop as failed: the module never heard it. A servo the window had on is then of
@@ -48,7 +51,8 @@ private:
 /// it at the next going online whether or not the window is shown, and again at the next loading
 /// when that failed. While the servo is of unknown state and the link is up, the servo button
 /// offers the servo off again. A servo off the module refuses at closing is shown and leaves the
-/// servo of unknown state.
+/// servo of unknown state; the servo off sent at closing to a servo the window knows off leaves it
+/// off, whatever comes back.
 class frmServoJog : public QDialog {
     Q_OBJECT
 public:
@@ -90,7 +94,7 @@ public:
     ServoLamp* shpServo() const { return m_lamp; }
     QPushButton* cmdJog(int index) const { return m_cmdJog[static_cast<size_t>(index)]; }
     QPushButton* cmdExit() const { return m_cmdExit; }
-    /// A stop the module has not heard: the link was busy (it is sent again shortly) or went.
+    /// A stop the module has not acknowledged (busy, no answer, refused, the link gone).
     bool StopOwed() const;
     /// The window does not know the servo's state until the module has accepted a servo off.
     bool ServoStateUnknown() const;

@@ -25,6 +25,9 @@ namespace {
 
 using Row = std::pair<QString, QString>;
 
+const QString kHoldAdvice = QStringLiteral(
+    "Hold jog button down for a few seconds before releasing to stop, if jog is still running.");
+
 /// Replaces the tblMisc records of a project working copy.
 void writeMisc(const QString& path, const QList<Row>& rows) {
     Database db = Database::open(path);
@@ -431,8 +434,15 @@ TEST_F(ServoJog, AnUnheardStopAndServoOffGoOutAtTheNextGoingOnlineAfterTheWindow
         SCOPED_TRACE(closeProject ? "project closed" : "window closed");
         loadWithServoOn();
         form->show();
+        // Held by the space bar: the button has the focus, which leaves it as the link goes.
+        ASSERT_TRUE(QTest::qWaitFor([this] {
+            form->activateWindow();
+            return form->isActiveWindow();
+        }));
+        form->cmdJog(0)->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(form->cmdJog(0)->hasFocus());
         ScriptedMessages script;
-        QTest::mousePress(form->cmdJog(0), Qt::LeftButton);
+        QTest::keyPress(form->cmdJog(0), Qt::Key_Space);
         ASSERT_EQ(host.engine().jog(), QStringLiteral("JOGP40"));
         script.answer(vb::vbOK);
         host.unplug();
@@ -531,16 +541,150 @@ TEST_F(ServoJog, AStopThatMeetsABusyLinkIsSentAgainAndReportedOnlyWhenItFinallyF
         EXPECT_TRUE(none.boxes().isEmpty());
     }
 
-    // A link that stays busy: after the retries one message with the busy text.
+    // A link that stays busy: after the retries one message with the busy text and the advice, and
+    // the stop stays owed: a press starts nothing, and its release sends the stop again.
     busyAnswers = -1;
     ScriptedMessages script;
     script.answer(vb::vbOK);
     form->cmdJog_MouseDown(0);
     form->cmdJog_MouseUp(0);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !form->StopOwed(); }, 15000));
-    EXPECT_EQ(script.texts(), QStringList{QStringLiteral("Error terminating servo jog!\r") +
-                                          state.session().ErrorText(Result::Busy)});
+    ASSERT_TRUE(QTest::qWaitFor([&script] { return !script.boxes().isEmpty(); }, 15000));
+    EXPECT_EQ(script.texts(),
+              QStringList{QStringLiteral("Error terminating servo jog!\r") +
+                          state.session().ErrorText(Result::Busy) + QStringLiteral("\r\r") + kHoldAdvice});
+    EXPECT_TRUE(form->StopOwed());
+    EXPECT_EQ(host.engine().jog(), QStringLiteral("JOGP40"));
     busyAnswers = 0;
+    host.engine().clearLog();
+    QTest::mousePress(form->cmdJog(1), Qt::LeftButton);
+    EXPECT_TRUE(jogLines().isEmpty());
+    QTest::mouseRelease(form->cmdJog(1), Qt::LeftButton);
+    EXPECT_EQ(jogLines(), QStringList{QStringLiteral("0SKIP")});
+    EXPECT_FALSE(form->StopOwed());
+    EXPECT_EQ(host.engine().jog(), QString());
+    EXPECT_EQ(script.boxes().size(), 1);
+}
+
+// The module falls silent with the port open: the stop times out, is told once with the advice and
+// stays owed. A press then starts nothing and its release sends the stop again; once the module
+// answers, closing sends the stop before the servo off.
+TEST_F(ServoJog, AStopTheModuleLeavesUnansweredStaysOwedUntilItIsAcknowledged) {
+    const QString unanswered = QStringLiteral("Error terminating servo jog!\r") +
+                               state.session().ErrorText(Result::NoResponse) + QStringLiteral("\r\r") +
+                               kHoldAdvice;
+    owner->setSpeed(10);
+    loadWithServoOn();
+    form->show();
+    QPushButton* cw = form->cmdJog(0);
+    ScriptedMessages script;
+    QTest::mousePress(cw, Qt::LeftButton);
+    ASSERT_EQ(host.engine().jog(), QStringLiteral("JOGP40"));
+    host.engine().setSilenceAfter(0);
+    script.answer(vb::vbOK);
+    QTest::mouseRelease(cw, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&script] { return !script.boxes().isEmpty(); }, 5000));
+    EXPECT_EQ(script.texts(), QStringList{unanswered});
+    EXPECT_TRUE(form->StopOwed());
+    EXPECT_TRUE(state.IsOnline());
+    EXPECT_EQ(host.engine().jog(), QStringLiteral("JOGP40"));
+
+    host.engine().clearLog();
+    script.answer(vb::vbOK);
+    QTest::mousePress(cw, Qt::LeftButton);
+    EXPECT_TRUE(jogLines().isEmpty()) << "nothing starts while the stop is owed";
+    QTest::mouseRelease(cw, Qt::LeftButton);
+    EXPECT_EQ(jogLines(), QStringList{QStringLiteral("0SKIP")});
+    ASSERT_TRUE(QTest::qWaitFor([&script] { return script.boxes().size() == 2; }, 5000));
+    EXPECT_EQ(script.texts().value(1), unanswered);
+    EXPECT_TRUE(form->StopOwed());
+
+    host.engine().setSilenceAfter(-1);
+    host.engine().clearLog();
+    form->cmdExit()->click();
+    EXPECT_EQ(sent(), (QStringList{QStringLiteral("0SKIP"), QStringLiteral("0SVOFF")}));
+    EXPECT_EQ(host.engine().jog(), QString());
+    EXPECT_FALSE(host.engine().servoOn());
+    EXPECT_FALSE(state.session().ServoJog().owesModule());
+    EXPECT_EQ(script.boxes().size(), 2);
+}
+
+// The cable pulled under a held jog, the window closed offline; online again the servo off is
+// refused or unanswered: the stop has gone first all the same, the servo stays of unknown state and
+// the next showing switches it off.
+TEST_F(ServoJog, ARefusedOrUnansweredServoOffAtGoingOnlineStillFollowsTheStop) {
+    using Fault = FakeQx410Engine::Fault;
+    const struct {
+        const char* name;
+        Fault fault;
+        ResultCode result;
+    } refusals[] = {
+        {"refused", {Fault::DeviceError, QStringLiteral("E40A"), 0}, 0xE40A},
+        {"unanswered", {Fault::NoReply, QString(), 0}, Result::NoResponse},
+    };
+    owner->setSpeed(10);
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.name);
+        loadWithServoOn();
+        form->show();
+        // Held by the space bar: the button has the focus, which leaves it as the link goes.
+        ASSERT_TRUE(QTest::qWaitFor([this] {
+            form->activateWindow();
+            return form->isActiveWindow();
+        }));
+        form->cmdJog(0)->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(form->cmdJog(0)->hasFocus());
+        ScriptedMessages script;
+        QTest::keyPress(form->cmdJog(0), Qt::Key_Space);
+        ASSERT_EQ(host.engine().jog(), QStringLiteral("JOGP40"));
+        script.answer(vb::vbOK);
+        host.unplug();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !state.IsOnline(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&script] { return !script.boxes().isEmpty(); }, 5000));
+        form->Unload();
+
+        host.stop();
+        ASSERT_TRUE(host.startAsPort(1));
+        host.engine().injectFault(QStringLiteral("SVOFF"), r.fault, 1);
+        script.answer(vb::vbOK);
+        ASSERT_EQ(pelta2->GoOnline(true), Result::Success);
+        host.engine().clearLog();
+        state.PostOnline();
+        ASSERT_TRUE(QTest::qWaitFor([&script] { return script.boxes().size() == 2; }, 10000));
+        EXPECT_EQ(script.texts()[1],
+                  QStringLiteral("Error setting servo off!\r") + state.session().ErrorText(r.result));
+        EXPECT_EQ(sent(), (QStringList{QStringLiteral("0SKIP"), QStringLiteral("0SVOFF")}));
+        EXPECT_EQ(host.engine().jog(), QString()) << "the stop went first";
+        EXPECT_TRUE(host.engine().servoOn());
+        EXPECT_FALSE(form->StopOwed());
+        EXPECT_TRUE(form->ServoStateUnknown());
+
+        host.engine().clearLog();
+        load();
+        EXPECT_EQ(sent().filter(QStringLiteral("SV")), QStringList{QStringLiteral("0SVOFF")});
+        EXPECT_FALSE(host.engine().servoOn());
+        expectServoShownOff();
+        form->Unload();
+        EXPECT_EQ(script.boxes().size(), 2);
+    }
+}
+
+// The servo off sent at closing to a servo the window knows off is a courtesy: unanswered, it
+// leaves the servo off, without a box, and the next showing owes the module nothing.
+TEST_F(ServoJog, AnUnansweredServoOffAtClosingLeavesAServoKnownOffOff) {
+    load();
+    host.engine().injectFault(QStringLiteral("SVOFF"), {FakeQx410Engine::Fault::NoReply, QString(), 0}, 1);
+    {
+        ScriptedMessages none;
+        form->cmdExit()->click();
+        EXPECT_TRUE(none.boxes().isEmpty());
+    }
+    EXPECT_EQ(sent().filter(QStringLiteral("SV")), QStringList{QStringLiteral("0SVOFF")});
+    EXPECT_FALSE(form->ServoStateUnknown());
+    EXPECT_FALSE(state.session().ServoJog().owesModule());
+    host.engine().clearLog();
+    load();
+    EXPECT_TRUE(sent().filter(QStringLiteral("SV")).isEmpty());
+    expectServoShownOff();
 }
 
 TEST_F(ServoJog, ServoOnAsksFirstAndTheLampFollowsTheDevice) {
