@@ -5,6 +5,7 @@
 #include "platform/Logging.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -46,9 +48,10 @@ QString groupName(gid_t gid) {
 /// The access control list `list` (the system's form: a version, then the tag, permissions and id
 /// of each entry, sorted by tag and id; empty for a file without one, whose list `mode` gives)
 /// with `owner` named and given the owner's bits of `mode`, and a mask that lets them count. The
-/// mask grows by those bits only; a list without one gets the group's bits and those.
+/// mask grows by those bits only, and every other entry it limits keeps the rights it had; a list
+/// without one gets the group's bits and those.
 QByteArray withOwnerEntry(const QByteArray& list, uid_t owner, mode_t mode) {
-    enum : quint16 { UserObj = 0x01, User = 0x02, GroupObj = 0x04, Mask = 0x10, Other = 0x20 };
+    enum : quint16 { UserObj = 0x01, User = 0x02, GroupObj = 0x04, Group = 0x08, Mask = 0x10, Other = 0x20 };
     constexpr quint32 noId = 0xffffffff;
     struct Entry {
         quint16 tag;
@@ -70,16 +73,22 @@ QByteArray withOwnerEntry(const QByteArray& list, uid_t owner, mode_t mode) {
         return std::find_if(entries.begin(), entries.end(),
                             [&](const Entry& e) { return e.tag == tag && (tag != User || e.id == id); });
     };
-    if (auto named = find(User, owner); named != entries.end())
-        named->perm |= bits;
-    else
-        entries.push_back({User, bits, quint32(owner)});
     if (auto mask = find(Mask, noId); mask != entries.end()) {
+        // A mask that grows would let every entry it limits have more: each keeps what the mask
+        // let it have.
+        for (Entry& e : entries) {
+            if (e.tag == User || e.tag == GroupObj || e.tag == Group)
+                e.perm &= mask->perm;
+        }
         mask->perm |= bits;
     } else {
         const auto group = find(GroupObj, noId);
         entries.push_back({Mask, quint16((group != entries.end() ? group->perm : 0) | bits), noId});
     }
+    if (auto named = find(User, owner); named != entries.end())
+        named->perm |= bits;
+    else
+        entries.push_back({User, bits, quint32(owner)});
     std::sort(entries.begin(), entries.end(),
               [](const Entry& a, const Entry& b) { return a.tag != b.tag ? a.tag < b.tag : a.id < b.id; });
     QByteArray result(4 + 8 * qsizetype(entries.size()), Qt::Uninitialized);
@@ -333,6 +342,179 @@ bool overwrite(QFile& source, QFile& target, QString* reason, bool reportProgres
 }
 } // namespace
 
+namespace {
+/// Makes the names in `folder` durable: a file renamed into it, or removed from it, is found so
+/// after a power loss.
+void syncFolder(const QString& folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0)
+        qCWarning(lcDatabase) << "folder" << folder << "not written to disk:" << std::strerror(errno);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+/// The most of a file's title that the names of its kept copy take, in bytes. They add a mark (17)
+/// and a suffix: ".kept", ".writing", each with ".saving" while written, or the date of a copy set
+/// aside (21); any title's stay within the 255 bytes a file name may have.
+constexpr qsizetype kKeptTitleMax = 200;
+
+/// `title` cut to at most `bytes` bytes as the system spells file names, whole characters only.
+QString cutToBytes(QString title, qsizetype bytes) {
+    while (QFile::encodeName(title).size() > bytes) {
+        title.chop(1);
+        if (!title.isEmpty() && title.back().isHighSurrogate())
+            title.chop(1);
+    }
+    return title;
+}
+
+/// The record of what an in-place write of a file writes, beside the file's kept copy: which file
+/// (its device and inode), the size of the new content and a digest of each of its pages. From it
+/// and the kept copy, what the file holds after a write cut off at any point can be told from
+/// what another writer put there since.
+QString writeRecordPath(const QString& kept) {
+    return kept.chopped(5) + QStringLiteral(".writing");
+}
+
+constexpr qint64 kPageSize = 4096;
+const QByteArray kRecordHeader = QByteArrayLiteral("in-place write 1");
+
+QByteArray pageDigest(const QByteArray& page) {
+    return QCryptographicHash::hash(page, QCryptographicHash::Sha256).left(12);
+}
+
+struct WriteRecord {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    QList<QByteArray> pages;
+
+    QByteArray text() const {
+        QByteArray out = kRecordHeader + '\n' + QByteArray::number(device) + ' ' + QByteArray::number(inode) +
+                         ' ' + QByteArray::number(size) + '\n';
+        for (const QByteArray& page : pages)
+            out += page.toHex() + '\n';
+        return out;
+    }
+    static std::optional<WriteRecord> read(const QString& path) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        if (lines.size() < 3 || lines[0] != kRecordHeader)
+            return std::nullopt;
+        const QList<QByteArray> fields = lines[1].split(' ');
+        WriteRecord record;
+        bool ok[3] = {};
+        if (fields.size() == 3) {
+            record.device = fields[0].toULongLong(&ok[0]);
+            record.inode = fields[1].toULongLong(&ok[1]);
+            record.size = fields[2].toLongLong(&ok[2]);
+        }
+        if (!ok[0] || !ok[1] || !ok[2] || record.size < 0)
+            return std::nullopt;
+        for (qsizetype i = 2; i < lines.size() && !lines[i].isEmpty(); ++i)
+            record.pages << QByteArray::fromHex(lines[i]);
+        if (record.pages.size() != (record.size + kPageSize - 1) / kPageSize)
+            return std::nullopt;
+        return record;
+    }
+};
+
+/// Records, durably, what writing `from` over `target` in place will write (WriteRecord).
+bool recordWrite(const QString& from, const QString& target, const QString& recordPath, QString* reason) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(target).constData(), &status) != 0) {
+        *reason = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    WriteRecord record;
+    record.device = status.st_dev;
+    record.inode = status.st_ino;
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly)) {
+        *reason = source.errorString();
+        return false;
+    }
+    for (QByteArray page = source.read(kPageSize); !page.isEmpty(); page = source.read(kPageSize)) {
+        record.size += page.size();
+        record.pages << pageDigest(page);
+    }
+    if (source.error() != QFileDevice::NoError) {
+        *reason = source.errorString();
+        return false;
+    }
+    PartialCopy out(recordPath);
+    const QByteArray text = record.text();
+    if (!out.open() || out.file().write(text) != text.size() || !out.commit(true)) {
+        *reason = out.errorString();
+        return false;
+    }
+    return true;
+}
+
+/// What the file holds beside the content kept for it and the record of the write under way.
+enum class Left {
+    Old,     ///< the kept content: the write changed nothing
+    New,     ///< the whole new content: the write came to its end
+    Part,    ///< new content over part of the old: the write was cut off
+    Another, ///< something else: another writer saved the file since (or no record tells)
+};
+
+Left whatTheWriteLeft(const QString& target, const QString& kept, const QString& recordPath) {
+    const std::optional<WriteRecord> record = WriteRecord::read(recordPath);
+    struct stat status {};
+    if (!record || ::stat(QFile::encodeName(target).constData(), &status) != 0 ||
+        quint64(status.st_dev) != record->device || quint64(status.st_ino) != record->inode)
+        return Left::Another;
+    QFile file(target), old(kept);
+    if (!file.open(QIODevice::ReadOnly) || !old.open(QIODevice::ReadOnly))
+        return Left::Another;
+    const qint64 length = file.size(), oldSize = old.size(), newSize = record->size;
+    // The write writes from the start and cuts the file to the new length at its end: until then the
+    // file is at least as long as the old content, and at most as long as the longer of the two.
+    if (length != newSize && (length < oldSize || length > std::max(oldSize, newSize)))
+        return Left::Another;
+    bool allOld = length == oldSize, allNew = length == newSize;
+    // A write cut off leaves each page new or old (a kill stops it between pages, a power loss may
+    // keep any of the pages written), never anything else.
+    for (qint64 start = 0; start < length; start += kPageSize) {
+        const qint64 end = std::min(start + kPageSize, length);
+        const QByteArray page = file.read(end - start);
+        const QByteArray oldPage = old.read(std::max<qint64>(0, std::min(end, oldSize) - start));
+        if (page.size() != end - start)
+            return Left::Another;
+        const bool asOld = end <= oldSize && page == oldPage;
+        // The new content's part of the page, whole, and the old content past the new end.
+        const qint64 newEnd = std::min(end, newSize);
+        const qint64 newPageEnd = std::min(start + kPageSize, newSize);
+        const qsizetype index = qsizetype(start / kPageSize);
+        bool asNew = newEnd == newPageEnd && end <= std::max(oldSize, newSize);
+        if (asNew && start < newSize)
+            asNew = pageDigest(page.left(newEnd - start)) == record->pages.value(index);
+        if (asNew && end > newEnd) {
+            const qsizetype pastNew = qsizetype(std::max(newEnd, start) - start);
+            asNew = end <= oldSize && page.mid(pastNew) == oldPage.mid(pastNew);
+        }
+        if (!asOld && !asNew)
+            return Left::Another;
+        allOld = allOld && asOld;
+        allNew = allNew && asNew;
+    }
+    if (allNew)
+        return Left::New;
+    return allOld ? Left::Old : Left::Part;
+}
+
+/// Removes the kept copy of `target` and the record of its write, durably.
+void dropKeptCopy(const QString& target) {
+    const QString kept = keptCopyPath(target);
+    QFile::remove(kept);
+    QFile::remove(writeRecordPath(kept));
+    syncFolder(userWorkingFolder());
+}
+} // namespace
+
 QString resolved(const QString& path) {
     const QFileInfo info(path);
     if (!info.isSymLink())
@@ -347,9 +529,14 @@ bool copyReplacing(const QString& from, const QString& to, QString* error, QStri
     const QString target = resolved(to);
     if (!copy(from, target, error, true, notice))
         return false;
-    // The file is whole: the content an in-place write of it once kept is older than this one.
-    if (QFile::remove(keptCopyPath(target)))
+    // The file is whole: the content an in-place write of it once kept is older than this one. The
+    // new name reaches the disk before the kept copy leaves it: after a power loss the kept copy
+    // must not come back beside this file, nor go while the replaced file could come back.
+    if (QFileInfo::exists(keptCopyPath(target))) {
+        syncFolder(directory(target));
+        dropKeptCopy(target);
         qCInfo(lcDatabase) << "kept copy of" << target << "removed after the file was replaced whole";
+    }
     return true;
 }
 
@@ -357,42 +544,51 @@ bool makeWorkingCopy(const QString& from, const QString& to, QString* error) {
     return copy(from, to, error, false);
 }
 
-namespace {
-/// Makes the names in `folder` durable: a file renamed into it is found there after a power loss.
-void syncFolder(const QString& folder) {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0)
-        qCWarning(lcDatabase) << "folder" << folder << "not written to disk:" << std::strerror(errno);
-    if (fd >= 0)
-        ::close(fd);
-}
-} // namespace
-
 QString keptCopyPath(const QString& file) {
     QString path = QFileInfo(file).canonicalFilePath();
     if (path.isEmpty())
         path = QDir::cleanPath(QFileInfo(file).absoluteFilePath());
     const QByteArray mark =
         QCryptographicHash::hash(QFile::encodeName(path), QCryptographicHash::Sha1).toHex();
+    // The mark keeps the name one of its own for each file; the title only helps a reader.
     return QDir(userWorkingFolder())
-        .filePath(fileTitle(path) + QLatin1Char('.') + QString::fromLatin1(mark.left(16)) +
-                  QStringLiteral(".kept"));
+        .filePath(cutToBytes(fileTitle(path), kKeptTitleMax) + QLatin1Char('.') +
+                  QString::fromLatin1(mark.left(16)) + QStringLiteral(".kept"));
 }
 
-KeptCopy restoreKeptCopy(const QString& file, QString* error) {
+KeptCopy restoreKeptCopy(const QString& file, QString* error, bool overAnotherSave) {
     const QString kept = keptCopyPath(file);
-    // Killed while the copy was being kept, the file itself was not touched yet.
+    const QString record = writeRecordPath(kept);
+    // Killed while the record or the copy was being made, the file itself was not touched yet.
     removePartialCopy(kept);
-    if (!QFileInfo::exists(kept))
+    removePartialCopy(record);
+    if (!QFileInfo::exists(kept)) {
+        QFile::remove(record);
         return KeptCopy::None;
+    }
+    const QString target = resolved(file);
+    switch (whatTheWriteLeft(target, kept, record)) {
+    case Left::Old:
+    case Left::New:
+        // Cut off before its first page or after its last: the file is whole.
+        dropKeptCopy(target);
+        qCInfo(lcDatabase) << "the write of" << file << "left it whole; its kept copy removed";
+        return KeptCopy::None;
+    case Left::Another:
+        if (!overAnotherSave)
+            return KeptCopy::SavedSince;
+        break;
+    case Left::Part:
+        break;
+    }
     QFile old(kept);
-    QFile target(resolved(file));
+    QFile written(target);
     QString reason;
     if (!old.open(QIODevice::ReadOnly))
         reason = old.errorString();
-    else if (!target.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
-        reason = systemError(target);
-    if (!reason.isEmpty() || !overwrite(old, target, &reason, false)) {
+    else if (!written.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+        reason = systemError(written);
+    if (!reason.isEmpty() || !overwrite(old, written, &reason, false)) {
         qCWarning(lcDatabase) << "the old content of" << file << "could not be put back from" << kept
                               << reason;
         if (error)
@@ -400,9 +596,25 @@ KeptCopy restoreKeptCopy(const QString& file, QString* error) {
         return KeptCopy::NotRestored;
     }
     old.close();
-    QFile::remove(kept);
+    dropKeptCopy(target);
     qCInfo(lcDatabase) << "the old content of" << file << "put back from" << kept;
     return KeptCopy::Restored;
+}
+
+QString setKeptCopyAside(const QString& file, QString* error) {
+    const QString kept = keptCopyPath(file);
+    const QString aside = kept.chopped(5) + QLatin1Char('.') +
+                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss")) +
+                          QStringLiteral(".qdx");
+    if (::rename(QFile::encodeName(kept).constData(), QFile::encodeName(aside).constData()) != 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        return QString();
+    }
+    QFile::remove(writeRecordPath(kept));
+    syncFolder(userWorkingFolder());
+    qCInfo(lcDatabase) << "the content kept for" << file << "set aside in" << aside;
+    return aside;
 }
 
 bool copyInPlace(const QString& from, const QString& to, QString* error) {
@@ -413,30 +625,45 @@ bool copyInPlace(const QString& from, const QString& to, QString* error) {
     };
     const QString target = resolved(to);
     // A kept copy left behind holds the last whole content of a file whose write did not finish.
+    // One that the file was saved over since is older than the file: it goes out of the way.
     QString keptError;
-    if (restoreKeptCopy(target, &keptError) == KeptCopy::NotRestored)
+    switch (restoreKeptCopy(target, &keptError)) {
+    case KeptCopy::NotRestored:
         return fail(
             QStringLiteral("Cannot put back the project as it was before its last save: %1").arg(keptError));
-    // The old content is kept whole in the user's own folder before the file is touched; its name
-    // is there before the first block is written, so a power loss cannot take it.
+    case KeptCopy::SavedSince:
+        if (setKeptCopyAside(target, &keptError).isEmpty())
+            return fail(
+                QStringLiteral("Cannot keep the saved project while it is written: %1").arg(keptError));
+        break;
+    case KeptCopy::None:
+    case KeptCopy::Restored:
+        break;
+    }
+    // What the write will leave is recorded, and the old content kept whole in the user's own
+    // folder, before the file is touched; both names are on disk before the first block is
+    // written, so a power loss cannot take them.
     const QString kept = keptCopyPath(target);
-    if (!copy(target, kept, &keptError, true))
+    if (!recordWrite(from, target, writeRecordPath(kept), &keptError) ||
+        !copy(target, kept, &keptError, true)) {
+        QFile::remove(writeRecordPath(kept));
         return fail(QStringLiteral("Cannot keep the saved project while it is written: %1").arg(keptError));
+    }
     syncFolder(userWorkingFolder());
     QFile source(from);
     if (!source.open(QIODevice::ReadOnly)) {
-        QFile::remove(kept);
+        dropKeptCopy(target);
         return fail(QStringLiteral("Cannot read %1: %2").arg(from, source.errorString()));
     }
     QFile file(target);
     QString reason;
     if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
-        QFile::remove(kept);
+        dropKeptCopy(target);
         return fail(QStringLiteral("Cannot write %1: %2").arg(to, file.errorString()));
     }
     if (overwrite(source, file, &reason, true)) {
         file.close();
-        QFile::remove(kept);
+        dropKeptCopy(target);
         return true;
     }
     // The old content goes back in place, where the file had room for it before.
@@ -444,7 +671,7 @@ bool copyInPlace(const QString& from, const QString& to, QString* error) {
     QString restoreReason;
     if (old.open(QIODevice::ReadOnly) && overwrite(old, file, &restoreReason, false)) {
         old.close();
-        QFile::remove(kept);
+        dropKeptCopy(target);
     } else {
         qCWarning(lcDatabase) << "the old content of" << target << "could not be put back; it is kept in"
                               << kept << restoreReason;

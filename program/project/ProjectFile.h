@@ -29,23 +29,32 @@ bool copyReplacing(const QString& from, const QString& to, QString* error, QStri
 /// write fails. On failure `error` says why.
 ///
 /// A write cut off by a kill or a power loss leaves `to` part new, part old, and its old content
-/// under keptCopyPath(to): restoreKeptCopy puts it back, and so does the next copyInPlace first.
+/// under keptCopyPath(to): restoreKeptCopy puts it back, and so does the next copyInPlace first
+/// (which sets aside a kept content that the file was saved over since).
 bool copyInPlace(const QString& from, const QString& to, QString* error);
 
 /// Where copyInPlace keeps the old content of `file` while it writes it: the user's working folder,
-/// under the file's title and a mark drawn from its full path (links followed), so that files of
-/// one title in different folders never share one.
+/// under the file's title (its start, for a long one) and a mark drawn from its full path (links
+/// followed), so that files of one title in different folders never share one.
 QString keptCopyPath(const QString& file);
 
 /// What restoreKeptCopy found and did.
 enum class KeptCopy {
-    None,        ///< nothing kept: the last write of the file finished
+    None,        ///< nothing kept, or the file whole: the last write of the file finished
     Restored,    ///< the old content was put back over the file and the kept copy removed
     NotRestored, ///< it could not be put back (`error` says why); the kept copy stays
+    SavedSince,  ///< the file is not what the cut-off write left: saved again since; nothing done
 };
 /// Puts the content kept by an in-place write of `file` that did not finish back over the file. A
-/// kept copy exists only while such a write is under way, so one found means the file is damaged.
-KeptCopy restoreKeptCopy(const QString& file, QString* error = nullptr);
+/// kept copy exists only while such a write is under way, so one found means the write was cut
+/// off. It goes back only over what that write can have left (new content over part of the old,
+/// as recorded when the write began); over a file saved again since, by another user or program,
+/// only when `overAnotherSave`. A file the write left whole (old or new) just loses the kept copy.
+KeptCopy restoreKeptCopy(const QString& file, QString* error = nullptr, bool overAnotherSave = false);
+/// Moves the content kept for `file` out of the way of the next write, to a project file beside
+/// it that says when it was set aside. Its path; empty when it could not be moved (`error` says
+/// why).
+QString setKeptCopyAside(const QString& file, QString* error = nullptr);
 
 /// The file `path` leads to: the target of a symbolic link (of a chain of them), else `path`.
 QString resolved(const QString& path);

@@ -315,8 +315,31 @@ bool clsPL2Project::OpenProject(const QString& strFileName, const QString& strFi
     // A save in place cut off by a kill or a power loss left the file half written and its old
     // content kept: it goes back before anything reads the file.
     QString restoreError;
-    switch (ProjectFile::restoreKeptCopy(m_fileName, &restoreError)) {
+    ProjectFile::KeptCopy kept = ProjectFile::restoreKeptCopy(m_fileName, &restoreError);
+    if (kept == ProjectFile::KeptCopy::SavedSince) {
+        // Saved again since, by another user or program: their save is not undone unasked.
+        const int answer =
+            MsgBox(QStringLiteral("The last save of project ") + Title() +
+                       QStringLiteral(
+                           " was interrupted, and the project file has been saved again since, by another "
+                           "user or program.  Put the project as it was before the interrupted save back "
+                           "in place of that save?"),
+                   vb::vbYesNo | vb::vbQuestion | vb::vbDefaultButton2);
+        if (answer == vb::vbYes) {
+            kept = ProjectFile::restoreKeptCopy(m_fileName, &restoreError, true);
+        } else {
+            QString asideError;
+            const QString aside = ProjectFile::setKeptCopyAside(m_fileName, &asideError);
+            MsgBox(QStringLiteral("The project as it was before the interrupted save is kept in ") +
+                       (aside.isEmpty() ? ProjectFile::keptCopyPath(m_fileName) : aside) +
+                       QStringLiteral("."),
+                   vb::vbInformation);
+            kept = ProjectFile::KeptCopy::None;
+        }
+    }
+    switch (kept) {
     case ProjectFile::KeptCopy::None:
+    case ProjectFile::KeptCopy::SavedSince:
         break;
     case ProjectFile::KeptCopy::Restored:
         MsgBox(QStringLiteral("The last save of project ") + Title() +

@@ -6,10 +6,14 @@
 #include "project/ProjectDoubles.h"
 
 #include "mainwindow/MainWindowState.h"
+#include "project/ProjectFile.h"
+#include "support/ScriptedMessages.h"
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -56,3 +60,37 @@ struct ProjectFileFixture {
         return p;
     }
 };
+
+/// A part of a test run in a process of its own (support/PartProcess.h): the program opens a
+/// project and saves it, and is killed half way through writing the new content over the project
+/// file, as a kill or a power loss cuts a save off. `args`: the parameter database, the project
+/// file, a folder for the working copy, a file holding the new content, and "in place" when the
+/// file's folder is to take no new file, so that the save writes the file in place. Returns what
+/// went otherwise when it is not killed.
+inline QByteArray saveKilledHalfWay(const QStringList& args) {
+    const QString file = args.value(1);
+    if (args.value(4) == QStringLiteral("in place"))
+        ProjectFile::setFolderCheck([file](const QString& folder) {
+            return !ProjectFile::samePath(folder, ProjectFile::directory(file));
+        });
+    MainWindowState state;
+    state.setParametersTable(QStringLiteral("RKTM_QX410_Param"));
+    state.setNibbleTable(QStringLiteral("RKTM_QX410_Nibble"));
+    CallLog log;
+    clsPL2Project p(state.session(), doublesFactory(log), args.value(0));
+    p.setWorkingDirectory(args.value(2));
+    ScriptedMessages messages;
+    messages.acceptAll();
+    QString error;
+    if (!p.OpenProject(file, ProjectFile::fileTitle(file), error))
+        return "not opened: " + error.toUtf8();
+    const QByteArray edited = readAll(args.value(3));
+    writeFile(p.ProjectDatabasePath(), edited);
+    p.setNeedsSaving(true);
+    ProjectFile::setProgressHook([&](qint64 copied, qint64 total) {
+        if (total == edited.size() && copied * 2 >= total && copied < total)
+            ::raise(SIGKILL);
+    });
+    p.Save();
+    return "saved to its end";
+}

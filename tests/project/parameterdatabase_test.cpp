@@ -2,6 +2,7 @@
 #include "platform/ErrorReporter.h"
 #include "project/Zadbase.h"
 #include "project/clsPL2Database.h"
+#include "support/PartProcess.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestEnvironment.h"
 
@@ -14,7 +15,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
-#include <sys/wait.h>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -208,6 +209,10 @@ TEST_F(LibraryTest, MakesTheUserTableForTheMotorCapacityAndRemovesTheCopy) {
 // Two copies of the program may run side by side: each has its own working copy and removes only
 // its own; the copy of one that ended without removing it goes when the next copy makes its own.
 TEST_F(LibraryTest, EachRunningCopyOfTheProgramHasItsOwnWorkingCopy) {
+    // A copy of the program that has ended: its process id.
+    const PartProcess::Part endedCopy([](const QStringList&) { return QByteArray::number(::getpid()); });
+    if (PartProcess::inPartProcess())
+        return;
     const QDir data(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
     const QString own = Zadbase::defaultWorkingCopyPath();
     EXPECT_EQ(own,
@@ -222,12 +227,9 @@ TEST_F(LibraryTest, EachRunningCopyOfTheProgramHasItsOwnWorkingCopy) {
         return f.fileName();
     };
     const QString running = plant(getppid()); // the process that started this test runs on
-    const pid_t child = fork();
-    if (child == 0)
-        _exit(0);
-    ASSERT_GT(child, 0);
-    waitpid(child, nullptr, 0);
-    const QString ended = plant(child);
+    const std::optional<QByteArray> endedPid = endedCopy.run();
+    ASSERT_TRUE(endedPid);
+    const QString ended = plant(endedPid->toLongLong());
 
     Zadbase library(source);
     ASSERT_EQ(library.workingCopyPath(), own);

@@ -1,5 +1,6 @@
 #include "project/ProjectFileFixture.h"
 #include "support/KindSignals.h"
+#include "support/PartProcess.h"
 
 #include "mainwindow/MainWindowState.h"
 #include "platform/Database.h"
@@ -20,8 +21,6 @@
 #include <QWidget>
 #include <csignal>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -457,6 +456,24 @@ TEST(ProjectFile, ASettingWrittenToTheWorkingCopyReachesTheProjectFileOnSave) {
 // next open of the intact project file neither fails on it nor rolls the dead run's pages into
 // the fresh copy.
 TEST(ProjectFile, AJournalLeftByAKilledWriterNeitherBlocksNorChangesTheNextOpen) {
+    // A writer whose cache is too small for its transaction puts pages into the file before the
+    // commit, with their old content in the journal; then it is killed.
+    const PartProcess::Part killedWriter([](const QStringList& args) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("killed"));
+        db.setDatabaseName(args.value(0));
+        bool ok = db.open();
+        QSqlQuery q(db);
+        ok = ok && q.exec(QStringLiteral("PRAGMA cache_size=10")) && q.exec(QStringLiteral("BEGIN")) &&
+             q.exec(QStringLiteral("UPDATE tblMisc SET value = 'from the killed run'")) &&
+             q.exec(QStringLiteral("CREATE TABLE filler(x)"));
+        for (int i = 0; ok && i < 1000; ++i)
+            ok = q.exec(QStringLiteral("INSERT INTO filler VALUES (randomblob(4000))"));
+        if (ok)
+            ::raise(SIGKILL);
+        return QByteArray("the writes failed");
+    });
+    if (PartProcess::inPartProcess())
+        return;
     const QString programDir = TestEnvironment::programDir();
     QTemporaryDir dir;
     MainWindowState state;
@@ -466,39 +483,8 @@ TEST(ProjectFile, AJournalLeftByAKilledWriterNeitherBlocksNorChangesTheNextOpen)
     ASSERT_TRUE(QFile::copy(file, workingCopy));
     const QByteArray original = readAll(file);
 
-    int toParent[2], toChild[2];
-    ASSERT_EQ(pipe(toParent), 0);
-    ASSERT_EQ(pipe(toChild), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // A writer whose cache is too small for its transaction puts pages into the file before
-        // the commit, with their old content in the journal; then it is killed.
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("killed"));
-        db.setDatabaseName(workingCopy);
-        bool ok = db.open();
-        QSqlQuery q(db);
-        ok = ok && q.exec(QStringLiteral("PRAGMA cache_size=10")) && q.exec(QStringLiteral("BEGIN")) &&
-             q.exec(QStringLiteral("UPDATE tblMisc SET value = 'from the killed run'")) &&
-             q.exec(QStringLiteral("CREATE TABLE filler(x)"));
-        for (int i = 0; ok && i < 1000; ++i)
-            ok = q.exec(QStringLiteral("INSERT INTO filler VALUES (randomblob(4000))"));
-        char c = ok ? 'w' : 'f';
-        (void)!write(toParent[1], &c, 1);
-        (void)!read(toChild[0], &c, 1);
-        _exit(0);
-    }
-    close(toParent[1]);
-    close(toChild[0]);
-    char c = 0;
-    const ssize_t got = read(toParent[0], &c, 1);
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    close(toParent[0]);
-    close(toChild[1]);
-    ASSERT_EQ(got, 1);
-    ASSERT_EQ(c, 'w');
+    const PartProcess::Ending ending = killedWriter.runToItsEnd({workingCopy});
+    ASSERT_TRUE(ending.killed && ending.code == SIGKILL) << ending.output.toStdString();
     const QString journal = workingCopy + QStringLiteral("-journal");
     ASSERT_GT(QFileInfo(journal).size(), 0);
     ASSERT_NE(readAll(workingCopy), original);
@@ -543,42 +529,21 @@ TEST(ProjectFile, TitleAndBackup) {
 
 // Killing the program in the middle of a save leaves the project file either old or new.
 TEST(ProjectFile, ASaveKilledHalfwayLeavesTheOldProjectFile) {
+    const PartProcess::Part killedSave(saveKilledHalfWay);
+    if (PartProcess::inPartProcess())
+        return;
     Fixture fx;
     auto p = fx.open();
     // Large enough for the copy to take several blocks.
     const QByteArray edited = projectFileBytes(QByteArray("new version of the project\n").repeated(20000));
     writeFile(fx.workingCopy, edited);
-
-    int toParent[2], toChild[2];
-    ASSERT_EQ(pipe(toParent), 0);
-    ASSERT_EQ(pipe(toChild), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // Half way through the copy, tell the parent and wait to be killed.
-        ProjectFile::setProgressHook([&](qint64 copied, qint64 total) {
-            if (copied * 2 >= total) {
-                char c = 'h';
-                (void)!write(toParent[1], &c, 1);
-                (void)!read(toChild[0], &c, 1);
-            }
-        });
-        p->Save();
-        _exit(0);
-    }
-    // Only the child writes to the parent: should it end without reaching the middle of the copy,
-    // the read below sees end-of-file instead of waiting for ever.
-    close(toParent[1]);
-    close(toChild[0]);
-    char c = 0;
-    const ssize_t got = read(toParent[0], &c, 1);
-    if (got != 1)
-        kill(child, SIGKILL);
-    ASSERT_EQ(got, 1);
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFSIGNALED(status));
+    // The killed program has a working copy of its own.
+    const QString elsewhere = fx.dir.filePath(QStringLiteral("killed"));
+    const QString editedFile = fx.dir.filePath(QStringLiteral("edited"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    writeFile(editedFile, edited);
+    const PartProcess::Ending ending = killedSave.runToItsEnd({fx.za, fx.file, elsewhere, editedFile});
+    ASSERT_TRUE(ending.killed && ending.code == SIGKILL) << ending.output.toStdString();
     EXPECT_EQ(readAll(fx.file), fx.original);
     // What the killed save wrote is left under the one name the program knows.
     const auto strays = [&] {
@@ -592,8 +557,6 @@ TEST(ProjectFile, ASaveKilledHalfwayLeavesTheOldProjectFile) {
     EXPECT_TRUE(p->Save());
     EXPECT_EQ(readAll(fx.file), edited);
     EXPECT_TRUE(strays().isEmpty()) << strays().join(u' ').toStdString();
-    close(toParent[0]);
-    close(toChild[1]);
 
     // Opening the project also clears a partial copy left by a killed save.
     p.reset();

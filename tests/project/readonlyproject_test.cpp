@@ -7,6 +7,7 @@
 #include "mainwindow/MainWindowState.h"
 #include "project/ProjectFile.h"
 #include "support/AnotherUser.h"
+#include "support/PartProcess.h"
 #include "support/ScriptedMessages.h"
 
 #include <QDir>
@@ -298,8 +299,9 @@ Identity identityOf(const QString& path) {
 // by a member it stays the team's file, with its bits and access list: only its owner becomes the
 // member who saved it, since no one but an administrator can give a file away, and the colleague
 // who owned it keeps the rights he had through the access list, also where only the list let the
-// member write it. A group the user is not in cannot be kept either: the save goes on and says so.
-// An administrator who saves keeps the owner too.
+// member write it; every other entry keeps the rights it had, also where the list's mask limited
+// them. A group the user is not in cannot be kept either: the save goes on and says so. An
+// administrator who saves keeps the owner too.
 TEST(ReadOnlyProject, SaveKeepsTheGroupBitsAndAccessListOfTheFileItReplaces) {
     const Part saveAsTheUser(saveEdited);
     if (inPartProcess())
@@ -344,6 +346,13 @@ TEST(ReadOnlyProject, SaveKeepsTheGroupBitsAndAccessListOfTheFileItReplaces) {
          "",
          {kUser, kOwnGroup, 0666},
          "user::rw-\nuser:54321:rw-\ngroup::rw-\nmask::rw-\nother::rw-\n\n",
+         QStringLiteral("saved") + groupNotKept},
+        {"... one whose access list's mask limits a named user, the file's group and a named group",
+         true,
+         {kColleague, kOtherGroup, 0666},
+         "u:54323:rw,g:54334:rw,m::r",
+         {kUser, kOwnGroup, 0666},
+         "user::rw-\nuser:54321:rw-\nuser:54323:r--\ngroup::r--\ngroup:54334:r--\nmask::rw-\nother::rw-\n\n",
          QStringLiteral("saved") + groupNotKept},
         {"an administrator saves the user's file",
          false,
@@ -717,31 +726,24 @@ TEST(ReadOnlyProject, AFileWrittenInPlaceOnADiskThatFillsKeepsItsOldContent) {
 const QString kRestored = QStringLiteral("The last save of project Axis1 was interrupted.  The project as it "
                                          "was before that save has been restored.");
 
-/// A project whose working copy holds a new content, large enough to be written in several blocks.
-QByteArray editLarge(clsPL2Project& p) {
-    const QByteArray edited = projectFileBytes(QByteArray("new version of the project\n").repeated(20000));
-    writeFile(p.ProjectDatabasePath(), edited);
-    p.setNeedsSaving(true);
-    return edited;
+/// A new content of the project, large enough to be written in several blocks.
+QByteArray largeEdit() {
+    return projectFileBytes(QByteArray("new version of the project\n").repeated(20000));
 }
 
-/// Saves `p` in a process of its own that is killed half way through writing `edited` over its
-/// project file, as a kill or a power loss would cut it off. True when it was so killed.
-bool killedWhileWriting(clsPL2Project& p, const QByteArray& edited) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ProjectFile::setProgressHook([&](qint64 copied, qint64 total) {
-            if (total == edited.size() && copied * 2 >= total && copied < total)
-                ::raise(SIGKILL);
-        });
-        ScriptedMessages messages;
-        messages.acceptAll();
-        p.Save();
-        ::_exit(0);
-    }
-    int status = 0;
-    return child > 0 && ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) &&
-           WTERMSIG(status) == SIGKILL;
+/// Saves the project file `file` in place with the content `edited`, in a process of its own
+/// (`killedSave`, running saveKilledHalfWay) that is killed half way through writing it, as a kill
+/// or a power loss would cut it off. True when it was so killed.
+bool killedWhileWriting(const PartProcess::Part& killedSave, Fixture& fx, const QString& file,
+                        const QByteArray& edited) {
+    const QString elsewhere = fx.dir.filePath(QStringLiteral("killed"));
+    const QString editedFile = fx.dir.filePath(QStringLiteral("edited"));
+    QDir().mkpath(elsewhere);
+    writeFile(editedFile, edited);
+    const PartProcess::Ending ending =
+        killedSave.runToItsEnd({fx.za, file, elsewhere, editedFile, QStringLiteral("in place")});
+    EXPECT_TRUE(ending.killed) << ending.output.toStdString();
+    return ending.killed && ending.code == SIGKILL;
 }
 
 /// Opens the project file `file` of the fixture's kind; its error in `error`.
@@ -749,7 +751,7 @@ std::unique_ptr<clsPL2Project> openFile(Fixture& fx, const QString& file, QStrin
     auto p = fx.make();
     p->setWorkingDirectory(ProjectFile::directory(file));
     QString text;
-    const bool opened = p->OpenProject(file, QStringLiteral("Axis1.qdx"), text);
+    const bool opened = p->OpenProject(file, ProjectFile::fileTitle(file), text);
     if (error)
         *error = text;
     return opened ? std::move(p) : nullptr;
@@ -759,23 +761,24 @@ std::unique_ptr<clsPL2Project> openFile(Fixture& fx, const QString& file, QStrin
 // the content it had before that save back and says so; a second save killed before that open
 // keeps the first save's content, not the damaged file.
 TEST(ReadOnlyProject, ASaveInPlaceCutOffIsUndoneAtTheNextOpen) {
+    const PartProcess::Part killedSave(saveKilledHalfWay);
+    if (PartProcess::inPartProcess())
+        return;
     Fixture fx;
     ProjectFile::setFolderCheck(
         [&](const QString& folder) { return !ProjectFile::samePath(folder, fx.work); });
-    auto p = fx.open();
-    const QByteArray edited = editLarge(*p);
-    ASSERT_TRUE(killedWhileWriting(*p, edited));
+    const QByteArray edited = largeEdit();
+    ASSERT_TRUE(killedWhileWriting(killedSave, fx, fx.file, edited));
     const QByteArray damaged = readAll(fx.file);
     EXPECT_TRUE(damaged.startsWith(edited.left(64 * 1024)));
     EXPECT_NE(damaged, edited);
     EXPECT_EQ(keptCopies().size(), 1);
-    ASSERT_TRUE(killedWhileWriting(*p, edited));
+    ASSERT_TRUE(killedWhileWriting(killedSave, fx, fx.file, edited));
     EXPECT_EQ(keptCopies().size(), 1);
-    p.reset();
 
     ScriptedMessages messages;
     messages.acceptAll();
-    p = fx.open();
+    auto p = fx.open();
     EXPECT_EQ(messages.texts(), QStringList{kRestored});
     EXPECT_EQ(readAll(fx.file), fx.original);
     EXPECT_EQ(readAll(p->ProjectDatabasePath()), fx.original);
@@ -792,9 +795,152 @@ TEST(ReadOnlyProject, ASaveInPlaceCutOffIsUndoneAtTheNextOpen) {
     EXPECT_EQ(readAll(fx.file), edited);
 }
 
+// A project of a long name (its working copy and the partial copy of a save still within the 255
+// bytes a file name may have) is saved in place too, and a save of it cut off is undone: the name
+// its old content is kept under stays within the system's limit.
+TEST(ReadOnlyProject, AProjectOfALongNameIsSavedInPlaceAndItsCutOffSaveUndone) {
+    const PartProcess::Part killedSave(saveKilledHalfWay);
+    if (PartProcess::inPartProcess())
+        return;
+    Fixture fx;
+    const QString title = QString(236, u'x') + QStringLiteral(".qdx");
+    const QString file = fx.work + QLatin1Char('/') + title;
+    ASSERT_TRUE(QFile::rename(fx.file, file));
+    ProjectFile::setFolderCheck(
+        [&](const QString& folder) { return !ProjectFile::samePath(folder, fx.work); });
+    const QByteArray edited = largeEdit();
+    ASSERT_TRUE(killedWhileWriting(killedSave, fx, file, edited));
+    EXPECT_NE(readAll(file), fx.original);
+    ScriptedMessages messages;
+    messages.acceptAll();
+    auto p = openFile(fx, file);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(messages.texts(),
+              QStringList{QStringLiteral("The last save of project ") + title.chopped(4) +
+                          QStringLiteral(" was interrupted.  The project as it was before that save has been "
+                                         "restored.")});
+    EXPECT_EQ(readAll(file), fx.original);
+
+    writeFile(p->ProjectDatabasePath(), edited);
+    p->setNeedsSaving(true);
+    EXPECT_TRUE(p->Save());
+    EXPECT_EQ(readAll(file), edited);
+    EXPECT_EQ(keptCopies(), QStringList());
+}
+
+// After a save in place is cut off, the file may be saved again, whole, before this user opens
+// the project: by a colleague whose program replaces the file, or by one that writes it in place.
+// The content kept from before the cut-off save does not go back over that save unasked: the
+// user is asked. No opens the colleague's save and keeps the old content aside as a project file
+// of its own; Yes puts the old content back.
+TEST(ReadOnlyProject, AFileSavedAgainAfterACutOffSaveIsNotUndoneUnasked) {
+    const PartProcess::Part killedSave(saveKilledHalfWay);
+    if (PartProcess::inPartProcess())
+        return;
+    const QByteArray colleagues = projectFileBytes("the colleague's work");
+    const QString question = QStringLiteral(
+        "The last save of project Axis1 was interrupted, and the project file has been saved again since, by "
+        "another user or program.  Put the project as it was before the interrupted save back in place of "
+        "that save?");
+    const struct {
+        const char* name;
+        bool replacedWhole;
+        int answer;
+    } cases[] = {
+        {"replaced whole, the colleague's save kept", true, vb::vbNo},
+        {"written in place, the colleague's save kept", false, vb::vbNo},
+        {"replaced whole, the old content put back", true, vb::vbYes},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture fx;
+        ProjectFile::setFolderCheck(
+            [&](const QString& folder) { return !ProjectFile::samePath(folder, fx.work); });
+        ASSERT_TRUE(killedWhileWriting(killedSave, fx, fx.file, largeEdit()));
+        ASSERT_EQ(keptCopies().size(), 1);
+        if (c.replacedWhole) {
+            const QString theirs = fx.work + QStringLiteral("/Axis1.qdx.colleague");
+            writeFile(theirs, colleagues);
+            ASSERT_EQ(::rename(QFile::encodeName(theirs).constData(), QFile::encodeName(fx.file).constData()),
+                      0);
+        } else {
+            QFile f(fx.file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(f.write(colleagues), colleagues.size());
+        }
+        const QStringList before = QDir(ProjectFile::userWorkingFolder()).entryList(QDir::Files);
+
+        ScriptedMessages messages;
+        messages.answer(c.answer).acceptAll();
+        auto p = fx.open();
+        const QStringList set = QDir(ProjectFile::userWorkingFolder()).entryList(QDir::Files);
+        QStringList aside;
+        std::copy_if(set.begin(), set.end(), std::back_inserter(aside),
+                     [&](const QString& name) { return !before.contains(name) && name.endsWith(".qdx"); });
+        EXPECT_EQ(keptCopies(), QStringList());
+        if (c.answer == vb::vbNo) {
+            ASSERT_EQ(aside.size(), 1);
+            const QString asidePath = QDir(ProjectFile::userWorkingFolder()).filePath(aside.front());
+            EXPECT_EQ(
+                messages.texts(),
+                (QStringList{question, QStringLiteral("The project as it was before the interrupted save "
+                                                      "is kept in ") +
+                                           asidePath + QStringLiteral(".")}));
+            EXPECT_EQ(readAll(fx.file), colleagues);
+            EXPECT_EQ(readAll(p->ProjectDatabasePath()), colleagues);
+            EXPECT_EQ(readAll(asidePath), fx.original);
+            QFile::remove(asidePath);
+        } else {
+            EXPECT_EQ(messages.texts(), (QStringList{question, kRestored}));
+            EXPECT_EQ(aside, QStringList());
+            EXPECT_EQ(readAll(fx.file), fx.original);
+        }
+        // Answered once: the next open asks nothing.
+        p.reset();
+        messages.clear();
+        p = fx.open();
+        EXPECT_EQ(messages.texts(), QStringList());
+    }
+}
+
+// Cut off after its last block, before the content kept for it went, a save in place has left the
+// file whole: the next open reads it as saved and says nothing.
+TEST(ReadOnlyProject, ASaveInPlaceCutOffAfterItsLastBlockKeepsWhatItSaved) {
+    Fixture fx;
+    const QString kept = ProjectFile::keptCopyPath(fx.file);
+    ProjectFile::setFolderCheck(
+        [&](const QString& folder) { return !ProjectFile::samePath(folder, fx.work); });
+    auto p = fx.open();
+    const QByteArray edited = largeEdit();
+    writeFile(p->ProjectDatabasePath(), edited);
+    p->setNeedsSaving(true);
+    // The write's last block: what is kept for the file is copied aside before it is cut off.
+    const QString stillKept = fx.dir.filePath(QStringLiteral("kept"));
+    ProjectFile::setProgressHook([&](qint64 copied, qint64 total) {
+        if (total == edited.size() && copied == total) {
+            QFile::copy(kept, stillKept);
+            QFile::copy(kept.chopped(5) + QStringLiteral(".writing"), stillKept + QStringLiteral(".writing"));
+        }
+    });
+    EXPECT_TRUE(p->Save());
+    ProjectFile::setProgressHook({});
+    p.reset();
+    ASSERT_TRUE(QFile::rename(stillKept, kept));
+    ASSERT_TRUE(
+        QFile::rename(stillKept + QStringLiteral(".writing"), kept.chopped(5) + QStringLiteral(".writing")));
+    ScriptedMessages messages;
+    p = fx.open();
+    EXPECT_EQ(messages.texts(), QStringList());
+    EXPECT_EQ(readAll(fx.file), edited);
+    EXPECT_EQ(keptCopies(), QStringList());
+}
+
 // Projects of one title in two folders each keep their own content while they are written in
 // place: opening one never puts the other's back, nor takes what is kept for the other.
 TEST(ReadOnlyProject, ProjectsOfOneTitleInTwoFoldersKeepTheirOwnContentWhileWritten) {
+    const PartProcess::Part killedSave(saveKilledHalfWay);
+    if (PartProcess::inPartProcess())
+        return;
     Fixture fx;
     const QString other = fx.dir.filePath(QStringLiteral("Other"));
     const QString otherFile = other + QStringLiteral("/Axis1.qdx");
@@ -807,18 +953,15 @@ TEST(ReadOnlyProject, ProjectsOfOneTitleInTwoFoldersKeepTheirOwnContentWhileWrit
     ScriptedMessages messages;
     messages.acceptAll();
 
-    auto p = openFile(fx, fx.file);
-    ASSERT_TRUE(p);
-    ASSERT_TRUE(killedWhileWriting(*p, editLarge(*p)));
-    p.reset();
-    p = openFile(fx, otherFile);
+    ASSERT_TRUE(killedWhileWriting(killedSave, fx, fx.file, largeEdit()));
+    auto p = openFile(fx, otherFile);
     ASSERT_TRUE(p);
     EXPECT_EQ(messages.texts(), QStringList());
     EXPECT_EQ(readAll(otherFile), otherOriginal);
     EXPECT_EQ(keptCopies().size(), 1);
-    ASSERT_TRUE(killedWhileWriting(*p, editLarge(*p)));
-    EXPECT_EQ(keptCopies().size(), 2);
     p.reset();
+    ASSERT_TRUE(killedWhileWriting(killedSave, fx, otherFile, largeEdit()));
+    EXPECT_EQ(keptCopies().size(), 2);
 
     // Opened through a link, a file finds the content kept for it.
     const QString link = fx.dir.filePath(QStringLiteral("Axis1.qdx"));
@@ -839,11 +982,16 @@ TEST(ReadOnlyProject, ProjectsOfOneTitleInTwoFoldersKeepTheirOwnContentWhileWrit
 // A kept content that cannot be put back (the file may no longer be written) stops the open: the
 // half-written file is not read as the project, and the kept copy stays until it can go back.
 TEST(ReadOnlyProject, AKeptContentThatCannotBePutBackStopsTheOpenAndStays) {
+    const PartProcess::Part killedSave(saveKilledHalfWay);
+    if (PartProcess::inPartProcess())
+        return;
     Fixture fx;
     const QString kept = ProjectFile::keptCopyPath(fx.file);
-    writeFile(kept, fx.original);
-    const QByteArray damaged = projectFileBytes("edited").left(1000) + fx.original.mid(1000);
-    writeFile(fx.file, damaged);
+    ProjectFile::setFolderCheck(
+        [&](const QString& folder) { return !ProjectFile::samePath(folder, fx.work); });
+    ASSERT_TRUE(killedWhileWriting(killedSave, fx, fx.file, largeEdit()));
+    ProjectFile::setFolderCheck({});
+    const QByteArray damaged = readAll(fx.file);
     ASSERT_TRUE(QFile::setPermissions(fx.file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     QString error;
     {

@@ -4,11 +4,12 @@
 #include "platform/MessageBox.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
-QTemporaryDir* g_home = nullptr;
+QDir g_home;
 }
 
 QString TestEnvironment::programDir() {
@@ -18,17 +19,20 @@ QString TestEnvironment::sourceDir() {
     return QStringLiteral(QUINDALORE_TEST_SOURCE_DIR);
 }
 QString TestEnvironment::configDir() {
-    return g_home->filePath(QStringLiteral("config"));
+    return g_home.filePath(QStringLiteral("config"));
 }
 QString TestEnvironment::dataDir() {
-    return g_home->filePath(QStringLiteral("data"));
+    return g_home.filePath(QStringLiteral("data"));
 }
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A part of a test run in a process of its own, as the test's user, shares the test's folders.
     QTemporaryDir home;
-    g_home = &home;
+    g_home.setPath(qEnvironmentVariableIsSet("QUINDALORE_TEST_HOME")
+                       ? qEnvironmentVariable("QUINDALORE_TEST_HOME")
+                       : home.path());
     qputenv("XDG_CONFIG_HOME", TestEnvironment::configDir().toLocal8Bit());
     qputenv("XDG_DATA_HOME", TestEnvironment::dataDir().toLocal8Bit());
     qputenv("XDG_RUNTIME_DIR", home.path().toLocal8Bit());
