@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <sys/resource.h>
 #include <time.h>
 
@@ -23,4 +24,16 @@ inline long threadWakeups() {
     rusage usage{};
     getrusage(RUSAGE_THREAD, &usage);
     return usage.ru_nvcsw;
+}
+
+/// The machine's load average over the last minute (/proc/loadavg); -1 when it cannot be read. A
+/// figure is read beside the load it was taken under: the counters load_start and load_end.
+inline double loadAverage() {
+    double load = -1;
+    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1)
+            load = -1;
+        std::fclose(f);
+    }
+    return load;
 }

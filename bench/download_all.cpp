@@ -230,17 +230,6 @@ struct Bench {
     }
 };
 
-/// The machine's load average over the last minute; -1 when it cannot be read.
-double loadAverage() {
-    double load = -1;
-    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(f, "%lf", &load) != 1)
-            load = -1;
-        std::fclose(f);
-    }
-    return load;
-}
-
 /// `cores` threads that keep a core busy each, from construction to destruction: the load of other
 /// programs on the machine.
 class BackgroundLoad {

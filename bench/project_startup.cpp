@@ -17,6 +17,8 @@
 #include "project/clsPL2Project.h"
 #include "shared/Columns.h"
 
+#include "ThreadTimes.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -38,6 +40,23 @@ double peakResidentMiB() {
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
 }
+
+/// The machine's load before a benchmark's passes and after them, as the counters load_start and
+/// load_end.
+class LoadNoted {
+public:
+    explicit LoadNoted(benchmark::State& state) : m_state(state), m_start(loadAverage()) {}
+    ~LoadNoted() {
+        m_state.counters["load_start"] = m_start;
+        m_state.counters["load_end"] = loadAverage();
+    }
+    LoadNoted(const LoadNoted&) = delete;
+    LoadNoted& operator=(const LoadNoted&) = delete;
+
+private:
+    benchmark::State& m_state;
+    double m_start;
+};
 
 /// The program's surroundings for one benchmark: the fake module as COM1, the utility library
 /// registered, the machine defaults of the program folder, every box answered with its default.
@@ -88,6 +107,7 @@ void startUpToOpenDialog(benchmark::State& state) {
         state.SkipWithError("no pseudo-terminal or utility library");
         return;
     }
+    const LoadNoted load(state);
     for (auto _ : state) {
         QElapsedTimer clock;
         double toDialog = 0;
@@ -190,6 +210,7 @@ void openProject(benchmark::State& state) {
         state.SkipWithError("the full project could not be made");
         return;
     }
+    const LoadNoted load(state);
     for (auto _ : state) {
         if (!desk.window->CommandLineOpenProject(desk.file)) {
             state.SkipWithError("open failed");
@@ -206,6 +227,7 @@ void saveProject(benchmark::State& state) {
         return;
     }
     clsPL2Project* project = desk.window->state().CurrentProject();
+    const LoadNoted load(state);
     for (auto _ : state) {
         project->setNeedsSaving(true);
         if (!project->Save()) {
@@ -224,6 +246,7 @@ void plainSqliteRead(benchmark::State& state) {
         return;
     }
     qint64 values = 0;
+    const LoadNoted load(state);
     for (auto _ : state) {
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plain"));
@@ -256,6 +279,7 @@ void plainFileCopy(benchmark::State& state) {
         return;
     }
     const QString copy = desk.dir.filePath(QStringLiteral("Copy.qdx"));
+    const LoadNoted load(state);
     for (auto _ : state) {
         QFile::remove(copy);
         if (!QFile::copy(desk.file, copy)) {

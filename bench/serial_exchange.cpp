@@ -20,15 +20,20 @@
 #include <unistd.h>
 
 namespace {
-/// Where a measurement starts: the thread's CPU time, its kernel part and its wake-ups.
+/// Where a measurement starts: the thread's CPU time, its kernel part and its wake-ups, and the
+/// machine's load.
 struct Start {
     double cpu = threadCpuSeconds();
     double system = threadSystemSeconds();
     long wakeups = threadWakeups();
+    double load = loadAverage();
 };
 
-/// CPU microseconds, their kernel part and wake-ups of this thread per iteration, from `start` on.
+/// CPU microseconds, their kernel part and wake-ups of this thread per iteration, from `start` on,
+/// and the load before and after.
 void reportCpu(benchmark::State& state, const Start& start) {
+    state.counters["load_start"] = start.load;
+    state.counters["load_end"] = loadAverage();
     const double n = double(state.iterations());
     state.counters["cpu_us"] = n > 0 ? (threadCpuSeconds() - start.cpu) / n * 1e6 : 0;
     state.counters["system_us"] = n > 0 ? (threadSystemSeconds() - start.system) / n * 1e6 : 0;

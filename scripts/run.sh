@@ -1,6 +1,14 @@
 #!/usr/bin/env bash
-# Builds and starts the program; arguments go to the program (a project file path).
+# Builds and starts the program; arguments go to the program (a project file path, taken from the
+# folder the script is called from).
 set -euo pipefail
+args=()
+for arg in "$@"; do
+    case "$arg" in
+    /* | -* | "") args+=("$arg") ;;
+    *) args+=("$PWD/$arg") ;;
+    esac
+done
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
-exec build/bin/Quindalore "$@"
+exec build/bin/Quindalore "${args[@]}"

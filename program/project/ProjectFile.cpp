@@ -355,7 +355,7 @@ void syncFolder(const QString& folder) {
 
 /// The most of a file's title that the names of its kept copy take, in bytes. They add a mark (17)
 /// and a suffix: ".kept", ".writing", each with ".saving" while written, or the date of a copy set
-/// aside (21); any title's stay within the 255 bytes a file name may have.
+/// aside (at most 24); any title's stay within the 255 bytes a file name may have.
 constexpr qsizetype kKeptTitleMax = 200;
 
 /// `title` cut to at most `bytes` bytes as the system spells file names, whole characters only.
@@ -603,9 +603,12 @@ KeptCopy restoreKeptCopy(const QString& file, QString* error, bool overAnotherSa
 
 QString setKeptCopyAside(const QString& file, QString* error) {
     const QString kept = keptCopyPath(file);
-    const QString aside = kept.chopped(5) + QLatin1Char('.') +
-                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss")) +
-                          QStringLiteral(".qdx");
+    const QString stamp = kept.chopped(5) + QLatin1Char('.') +
+                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    // A content set aside earlier in the same second keeps its own name.
+    QString aside = stamp + QStringLiteral(".qdx");
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = stamp + QStringLiteral("-%1.qdx").arg(n);
     if (::rename(QFile::encodeName(kept).constData(), QFile::encodeName(aside).constData()) != 0) {
         if (error)
             *error = QString::fromLocal8Bit(std::strerror(errno));

@@ -79,28 +79,44 @@ TEST_F(SerialPortDevice, CountsAndDiscardsWaitingInput) {
 
 // A read that waits long says so every tenth of a second, from inside the wait: the windows may
 // paint from it. A line that is there says nothing, and the port runs no event of its own meanwhile.
+// Each read's words are counted from its own start (aboutToWait): on a loaded machine the echo
+// may be awaited long too.
 TEST_F(SerialPortDevice, AReadThatWaitsLongSaysSoAndRunsNothingElse) {
-    QList<qint64> waited;
+    QList<QList<qint64>> reads; // the words of each read that waited, in turn
     bool posted = false;
     QMetaObject::invokeMethod(
         &port, [&] { posted = true; }, Qt::QueuedConnection);
-    QObject::connect(&port, &SerialPort::stillWaiting, [&](qint64 ms) { waited << ms; });
+    QObject::connect(&port, &SerialPort::aboutToWait, [&] { reads.append(QList<qint64>()); });
+    QObject::connect(&port, &SerialPort::stillWaiting, [&](qint64 ms) {
+        ASSERT_FALSE(reads.isEmpty()) << "word of a wait that did not begin";
+        reads.last() << ms;
+    });
 
     ASSERT_TRUE(host.sendRaw("1OK\r"));
+    // The line is there before it is read: counted without running the event loop.
+    const QDeadlineTimer there(5000);
+    while (port.inBufferCount() < 4 && !there.hasExpired()) {
+    }
     EXPECT_EQ(port.readLine(), "1OK");
-    EXPECT_TRUE(waited.isEmpty());
+    EXPECT_TRUE(reads.isEmpty());
 
-    // The module takes 450 ms over its answer; the echo comes at once.
+    // The module takes 450 ms over its answer.
     host.engine().injectFault(QStringLiteral("PRM802"),
                               FakeQx410Engine::Fault{FakeQx410Engine::Fault::Busy, {}, 450}, 1);
     port.setTimeout(3000);
     ASSERT_TRUE(port.writeLine(u"0PRM802"));
     EXPECT_EQ(port.readLine(), "0PRM802");
+    const qsizetype echoReads = reads.size();
     EXPECT_FALSE(port.readLine().isEmpty());
-    ASSERT_FALSE(waited.isEmpty());
-    EXPECT_GE(waited.first(), 100);
-    for (qsizetype i = 1; i < waited.size(); ++i)
-        EXPECT_GE(waited.at(i) - waited.at(i - 1), 100) << i;
+    ASSERT_EQ(reads.size(), echoReads + 1) << "the answer was awaited";
+    EXPECT_FALSE(reads.last().isEmpty()) << "the long wait for the answer said so";
+    for (const QList<qint64>& waited : reads) {
+        if (waited.isEmpty())
+            continue;
+        EXPECT_GE(waited.first(), 100);
+        for (qsizetype i = 1; i < waited.size(); ++i)
+            EXPECT_GE(waited.at(i) - waited.at(i - 1), 100) << i;
+    }
     EXPECT_FALSE(posted);
 }
 

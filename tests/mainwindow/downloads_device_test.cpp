@@ -26,6 +26,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -396,18 +397,21 @@ TEST_F(DownloadsOnTheDevice, TheStatusAndTheProgressAreShownWhileAnAnswerComes) 
             return where() + u'\t' + shown;
         };
     };
-    // Where each paint was made that showed something other than the paint before it.
-    const auto showings = [](const QStringList& painted) {
+    // Where each paint was made that showed something other than the paint before it, or, for the
+    // first, than what the widget showed before the transfer (none for a window that appears).
+    const auto showings = [](const QStringList& painted, std::optional<QString> before = std::nullopt) {
         QStringList made;
-        QString before;
-        for (qsizetype i = 0; i < painted.size(); ++i) {
-            const QString shown = painted.at(i).section(u'\t', 1);
-            if (i == 0 || shown != before)
-                made << painted.at(i).section(u'\t', 0, 0);
+        for (const QString& paint : painted) {
+            const QString shown = paint.section(u'\t', 1);
+            if (!before || shown != *before)
+                made << paint.section(u'\t', 0, 0);
             before = shown;
         }
         return made;
     };
+    // What the panel shows as the transfer begins; painted again in the first yield (the window
+    // system still drawing the window), it is no showing of the transfer's.
+    const QString shownBefore = status->shownText();
     PaintLog text(status, noted(status));
     std::map<QString, std::unique_ptr<PaintLog>> progress;
     Yield::setHook([&] {
@@ -429,7 +433,7 @@ TEST_F(DownloadsOnTheDevice, TheStatusAndTheProgressAreShownWhileAnAnswerComes) 
     Yield::setHook({});
     EXPECT_EQ(script.texts().last(), QStringLiteral("Download All complete!"));
 
-    const QStringList statusShowings = showings(text.painted);
+    const QStringList statusShowings = showings(text.painted, shownBefore);
     EXPECT_EQ(statusShowings.count(QStringLiteral("yield")), 0) << text.painted.join(u'|').toStdString();
     EXPECT_GE(statusShowings.count(QStringLiteral("wait")), 3) << text.painted.join(u'|').toStdString();
     // The progress window paints whole as it appears, in the first yield; from then on, while

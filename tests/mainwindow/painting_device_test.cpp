@@ -6,6 +6,7 @@
 #include "mainwindow/ModuleController.h"
 #include "mainwindow/StatusTextPanel.h"
 #include "mainwindow/frmMain.h"
+#include "platform/Logging.h"
 #include "platform/Yield.h"
 #include "project/MainModule.h"
 #include "project/clsPL2Procedure.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -35,6 +37,43 @@
 #endif
 
 namespace {
+
+/// The lines the program writes to the serial line and reads from it ("-> " and "<- " before
+/// each), from its own trace, for as long as it lives.
+class SerialTrace {
+public:
+    SerialTrace() {
+        s_trace = this;
+        const_cast<QLoggingCategory&>(lcSerial()).setEnabled(QtDebugMsg, true);
+        m_previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+                if (type == QtDebugMsg && qstrcmp(context.category, lcSerial().categoryName()) == 0) {
+                    // The trace quotes each line: -> "0PRMINIT".
+                    const QString way = text.section(u' ', 0, 0);
+                    const QString line = text.section(u' ', 1);
+                    if ((way == u"->" || way == u"<-") && line.size() >= 2 && line.startsWith(u'"') &&
+                        line.endsWith(u'"'))
+                        s_trace->m_lines << way + u' ' + line.mid(1).chopped(1);
+                    return;
+                }
+                s_trace->m_previous(type, context, text);
+            });
+    }
+    ~SerialTrace() {
+        qInstallMessageHandler(m_previous);
+        const_cast<QLoggingCategory&>(lcSerial()).setEnabled(QtDebugMsg, false);
+        s_trace = nullptr;
+    }
+    SerialTrace(const SerialTrace&) = delete;
+    SerialTrace& operator=(const SerialTrace&) = delete;
+
+    QStringList lines() const { return m_lines; }
+
+private:
+    static inline SerialTrace* s_trace = nullptr;
+    QtMessageHandler m_previous = nullptr;
+    QStringList m_lines;
+};
 
 /// The frame shown on screen with a project open and the fake device as COM1.
 class FramePainting : public FrameFixture {
@@ -125,13 +164,21 @@ TEST_F(FramePainting, ASlowResetKeepsThePartsDoneTheStatusAndTheClockOnTheScreen
     // The parameter reset, the last of the four parts, keeps a slow module busy for seconds.
     host.engine().injectFault(QStringLiteral("PRMINIT"),
                               FakeQx410Engine::Fault{FakeQx410Engine::Fault::Busy, {}, 2500}, 1);
-    // Each paint is noted with where the parameter reset stood: not sent yet, the module working on
-    // it, or done (the hardware reset that follows it sent).
-    const auto phase = [this] {
-        const QStringList lines = host.receivedLines();
-        if (!lines.contains(QStringLiteral("0PRMINIT")))
+    // Each paint is noted with where the parameter reset stood, as the program's own trace of the
+    // line tells: not sent yet, sent and its answer awaited (the module working on it), or answered.
+    // What the module has taken is no measure: on a loaded machine it takes a line well after it
+    // was sent.
+    const SerialTrace trace;
+    const auto phase = [&trace] {
+        const QStringList lines = trace.lines();
+        const qsizetype sent = lines.indexOf(QStringLiteral("-> 0PRMINIT"));
+        if (sent < 0)
             return QStringLiteral(" before");
-        return lines.contains(QStringLiteral("0RES")) ? QStringLiteral(" after") : QStringLiteral(" while");
+        // Its echo, then its answer.
+        const bool answered = lines.size() > sent + 2 &&
+                              lines.at(sent + 1) == QStringLiteral("<- 0PRMINIT") &&
+                              lines.at(sent + 2).startsWith(QStringLiteral("<- "));
+        return answered ? QStringLiteral(" after") : QStringLiteral(" while");
     };
     const auto moduleWorks = [&] { return phase() == QLatin1String(" while"); };
     std::unique_ptr<PaintLog> bar;
