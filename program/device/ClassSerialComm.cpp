@@ -5,7 +5,9 @@
 #include "platform/Logging.h"
 #include "platform/SerialPort.h"
 
+#include <QElapsedTimer>
 #include <QVarLengthArray>
+#include <algorithm>
 #include <concepts>
 #include <cstdlib>
 #include <iterator>
@@ -211,23 +213,51 @@ void ClassSerialComm::dropWaitingInput() {
     m_saxComm->discardInput();
 }
 
-ResultCode ClassSerialComm::sendForReply(QStringView command, QStringView key) {
+bool ClassSerialComm::readUntilOwnLine(QString& line, QStringView command, QStringView valueDelimiters,
+                                       bool wantEcho) {
+    // A line of another command (the answer of one that timed out, which came only after this
+    // command went out) holds a key of its own: it is skipped, and the read goes on within the
+    // one time-out. Lines already waiting were dropped before the send; this is for what comes
+    // after it.
+    const int timeOut = m_saxComm->timeout();
+    QElapsedTimer clock;
+    clock.start();
+    int left = timeOut;
+    while (m_saxComm->readLineInto(line, left)) {
+        const bool echo = SerialCodec::isEchoOf(line, command, valueDelimiters);
+        if (echo == wantEcho)
+            return true;
+        if (echo) {
+            // The module echoes though the link was told it does not: its reply follows in its
+            // own time. Never shown as the answer.
+            qCDebug(lcSerial) << "skipping the echo of" << command << "where its reply is awaited";
+            clock.restart();
+        } else if (!line.isEmpty()) {
+            qCDebug(lcSerial) << "skipping" << line << "where the echo of" << command << "is awaited";
+            m_skippedLine = true;
+        }
+        left = static_cast<int>(std::max<qint64>(timeOut - clock.elapsed(), 0));
+    }
+    line.resize(0);
+    return false;
+}
+
+ResultCode ClassSerialComm::sendForReply(QStringView command, QStringView valueDelimiters) {
     dropWaitingInput();
     if (!m_saxComm->writeLine(command))
         return Result::PortNotOpened;
-    if (m_echoBack) {
-        m_saxComm->readLineInto(m_echoLine);
-        const ResultCode echo = SerialCodec::judgeEcho(m_echoLine, key);
-        if (echo != Result::Success)
-            return echo;
-    }
-    m_saxComm->readLineInto(m_replyLine);
+    m_skippedLine = false;
+    if (m_echoBack && !readUntilOwnLine(m_echoLine, command, valueDelimiters, true))
+        return m_skippedLine ? Result::ResponseMismatch : Result::NoResponse;
+    if (m_echoBack)
+        m_saxComm->readLineInto(m_replyLine);
+    else
+        readUntilOwnLine(m_replyLine, command, valueDelimiters, false);
     return Result::Success;
 }
 
 ResultCode ClassSerialComm::executeReadCommand(QStringView command, QString& response,
                                                QStringView overrideValueDelimeter) {
-    const QStringView key = SerialCodec::echoKey(command);
     const QStringView delimiter =
         overrideValueDelimeter.isEmpty() ? QStringView(u"=") : overrideValueDelimeter;
     if (!portIsOpen())
@@ -235,7 +265,7 @@ ResultCode ClassSerialComm::executeReadCommand(QStringView command, QString& res
     if (m_busy)
         return Result::Busy;
     BusyGuard busy(m_busy);
-    if (const ResultCode sent = sendForReply(command, key); sent != Result::Success)
+    if (const ResultCode sent = sendForReply(command, delimiter); sent != Result::Success)
         return sent;
     return SerialCodec::judgeReadReply(m_replyLine, delimiter, response);
 }
@@ -251,7 +281,7 @@ ResultCode ClassSerialComm::executeWriteCommand(QStringView command) {
     const TimeOutRestore restore{this};
     if (longTimeOut)
         m_saxComm->setTimeout(*longTimeOut);
-    if (const ResultCode sent = sendForReply(command, key); sent != Result::Success)
+    if (const ResultCode sent = sendForReply(command, {}); sent != Result::Success)
         return sent;
     return SerialCodec::judgeWriteReply(m_replyLine, m_successString);
 }
@@ -266,16 +296,20 @@ ResultCode ClassSerialComm::writeToSerial(const QString& command, SerialResponse
         return Result::PortNotOpened;
     if (longTimeOut)
         m_saxComm->setTimeout(*longTimeOut);
-    dropWaitingInput();
-    if (!m_saxComm->writeLine(command))
-        return Result::PortNotOpened;
-    response[0] = m_saxComm->readLine();
-    if (response[0].isEmpty())
-        return Result::NoResponse;
+    // Unjudged, but still the lines of this command: what the module says to a read ("=") and to
+    // the alarm and error queries (" ") is its reply, not its echo.
+    const ResultCode sent = sendForReply(command, u"= ");
+    if (sent != Result::Success)
+        return sent;
     if (m_echoBack) {
-        response[1] = m_saxComm->readLine();
-        if (response[1].isEmpty())
+        response[0] = m_echoLine;
+        if (m_replyLine.isEmpty())
             return Result::NoResponse;
+        response[1] = m_replyLine;
+    } else {
+        if (m_replyLine.isEmpty())
+            return Result::NoResponse;
+        response[0] = m_replyLine;
     }
     return Result::Success;
 }

@@ -26,8 +26,9 @@ using SerialResponse = std::array<QString, 2>;
 /// to the port. Every operation returns a ResultCode (0 success, -1..-8 link results, a positive
 /// device error code); nothing throws past this class.
 ///
-/// Every exchange drops what is waiting on the line before it sends its command, so an answer that
-/// came after its command's time-out costs that command alone.
+/// Every exchange drops what is waiting on the line before it sends its command, and skips, while
+/// it awaits its echo, any line that is not that echo: an answer that came after its command's
+/// time-out, before or after the next command went out, costs that command alone.
 ///
 /// The busy flag guards against an exchange started from an event handler while another one
 /// waits for its reply: such an exchange returns -8 at once and writes nothing.
@@ -121,10 +122,17 @@ private:
     ResultCode readFields(const QStringList& words, std::int16_t tablerow, std::span<QString> data);
     ResultCode writeFields(const QStringList& words, std::int16_t tablerow,
                            std::span<const QStringView> values);
-    /// Sends `command` on a line cleared of what waited, then reads its echo (judged against `key`)
-    /// when the module echoes, and the reply line into m_replyLine for the caller to judge.
-    /// Success, or why there is no reply to judge.
-    ResultCode sendForReply(QStringView command, QStringView key);
+    /// Sends `command` on a line cleared of what waited, then awaits its echo when the module
+    /// echoes, and reads the reply line into m_replyLine for the caller to judge (empty when none
+    /// came). While the echo is awaited, a line that is not the command's echo is another
+    /// command's late answer and is skipped until the time-out. `valueDelimiters` are those that
+    /// follow the command in its own reply (a read's), which is therefore never its echo.
+    /// Success, or why there is no reply to judge (-2 nothing came, -3 only other lines).
+    ResultCode sendForReply(QStringView command, QStringView valueDelimiters);
+    /// Reads lines within one time-out until one is (`wantEcho`) or is not the echo of `command`;
+    /// false, `line` empty, when none came. Sets m_skippedLine when a line of another command was
+    /// skipped.
+    bool readUntilOwnLine(QString& line, QStringView command, QStringView valueDelimiters, bool wantEcho);
     /// Puts the standard time-out back when an exchange that may have lengthened it ends.
     struct TimeOutRestore {
         ClassSerialComm* self;
@@ -141,6 +149,7 @@ private:
     /// so that each exchange reads into the storage of the last.
     QString m_echoLine;
     QString m_replyLine;
+    bool m_skippedLine = false;
     SerialPort* m_saxComm = nullptr;
     std::int16_t m_axisNo = 0;
     std::int32_t m_baudRate = 19200;

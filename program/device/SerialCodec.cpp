@@ -89,14 +89,20 @@ bool IsNumeric(const QString& strChar) {
     return strChar.size() == 1 && strChar.at(0) >= QLatin1Char('0') && strChar.at(0) <= QLatin1Char('9');
 }
 
-bool holdsKey(QStringView line, QStringView key) {
-    return contains(line, chars(key));
-}
-
-ResultCode judgeEcho(QStringView echo, QStringView key) {
-    if (echo.isEmpty())
-        return Result::NoResponse;
-    return holdsKey(echo, key) ? Result::Success : Result::ResponseMismatch;
+bool isEchoOf(QStringView line, QStringView command, QStringView valueDelimiters) {
+    if (command.isEmpty())
+        return false;
+    for (qsizetype at = find(line, chars(command)); at >= 0; at = find(line, chars(command), at + 1)) {
+        const qsizetype after = at + command.size();
+        if (after == line.size())
+            return true;
+        // Not the start of a longer command (ALM of ALM9, PRM800=5 of PRM800=55), nor of a reply.
+        const QChar next = line.at(after);
+        const bool alphanumeric = next.unicode() < 0x80 && next.isLetterOrNumber();
+        if (!alphanumeric && !valueDelimiters.contains(next))
+            return true;
+    }
+    return false;
 }
 
 ResultCode deviceCode(QStringView hexText) {

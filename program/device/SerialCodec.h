@@ -33,11 +33,12 @@ bool hasControlCharacter(QStringView text);
 /// True exactly for the ten single characters "0" to "9".
 bool IsNumeric(const QString& strChar);
 
-/// True when `line` holds the echo key anywhere.
-bool holdsKey(QStringView line, QStringView echoKey);
-
-/// The echo line passes when it holds the echo key anywhere.
-ResultCode judgeEcho(QStringView echo, QStringView echoKey);
+/// Whether `line` is the echo of `command` (the whole command line, its address included): it
+/// holds the command, not directly followed by a letter or digit (the start of a longer command:
+/// ALM of ALM9=...) nor by one of `valueDelimiters` (the reply of a read of the same command).
+/// The address tells a late answer of another command from this echo where the key alone does
+/// not: the reply of SVVER holds VER, that of RPOS holds POS.
+bool isEchoOf(QStringView line, QStringView command, QStringView valueDelimiters = {});
 
 /// Judges a read reply. " ERR" anywhere: the code is characters 2 to 5 in hexadecimal. Else, when
 /// the reply holds no "A." (an alarm display), an "E" followed by a digit before the first value

@@ -384,6 +384,10 @@ QString SerialPort::readLine() {
 }
 
 bool SerialPort::readLineInto(QString& line) {
+    return readLineInto(line, m_timeout);
+}
+
+bool SerialPort::readLineInto(QString& line, int milliseconds) {
     pullAvailable();
     if (m_lossPending) {
         const bool complete = takeLine(line);
@@ -399,17 +403,17 @@ bool SerialPort::readLineInto(QString& line) {
         return false;
     // One clock for the whole read: the time-out and the time waited.
     const qint64 started = monotonicMicros();
-    const qint64 deadline = started + qint64(m_timeout) * 1000;
+    const qint64 deadline = started + qint64(milliseconds) * 1000;
     // A reply that takes long (a module reset) is awaited in slices, each followed by word of the
     // wait; a usual reply never waits long enough for that.
     constexpr qint64 kLongWait = 100;
     qint64 nextWord = started + kLongWait * 1000;
     m_inSyncCall = true;
-    if (m_timeout > 0)
+    if (milliseconds > 0)
         emit aboutToWait();
     while (!m_lossPending && m_port->isOpen()) {
         qint64 now = monotonicMicros();
-        if (m_timeout <= 0 || now >= deadline)
+        if (milliseconds <= 0 || now >= deadline)
             break;
         if (now >= nextWord) {
             emit stillWaiting((now - started) / 1000);

@@ -68,6 +68,9 @@ public:
     /// As readLine, into `line` in the storage it already has: false, and `line` empty, when no
     /// line came. For the exchanges, which read a line or two each and judge it where it lies.
     bool readLineInto(QString& line);
+    /// As readLineInto, waiting at most `milliseconds` instead of timeout(): for an exchange that
+    /// reads on past lines it skips, within one time-out.
+    bool readLineInto(QString& line, int milliseconds);
 
     /// Whether a QSerialPort error `error` (a QSerialPort::SerialPortError) with the text
     /// `errorText` is a lost link, `hungUp` telling whether the line has hung up: a hang-up always

@@ -95,17 +95,16 @@ TEST_F(Pelta2Device, GoingOnlineStoresTheRateTheDeviceAnsweredAt) {
     EXPECT_EQ(pelta2->ServoModel(), "RKTM-02AE");
 }
 
-TEST_F(Pelta2Device, GoingOnlineFindsADeviceWithoutEchoOnlyByItsReplyShape) {
-    // Without echo the first line is the reply: a reply that does not repeat the command cannot
-    // pass for an echo, so the probe sees the device answer without echo; one that repeats the
-    // command passes for the echo and the probe then waits in vain for a reply.
+TEST_F(Pelta2Device, GoingOnlineFindsADeviceWithoutEchoWhateverItsReplyShape) {
+    // Without echo the first line is the reply, which never passes for the command's echo,
+    // whether it repeats the command or not: the probe sees the device answer without echo.
     const struct {
         const char* name;
         FakeQx410Engine::ReplyShape shape;
         ResultCode online;
     } cases[] = {
         {"value only", FakeQx410Engine::ReplyShape::ValueOnly, Result::Success},
-        {"repeats the command", FakeQx410Engine::ReplyShape::RepeatsCommand, Result::NotEstablished},
+        {"repeats the command", FakeQx410Engine::ReplyShape::RepeatsCommand, Result::Success},
     };
     host.engine().setEcho(false);
     for (const auto& c : cases) {

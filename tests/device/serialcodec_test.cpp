@@ -142,26 +142,45 @@ TEST(SerialCodec, JudgesWriteReplies) {
               Result::Unsuccessful);
 }
 
-TEST(SerialCodec, JudgesEchoLines) {
-    const std::tuple<const char16_t*, const char16_t*, ResultCode> cases[] = {
-        {u"1PRM800", u"PRM800", 0},
-        {u">1PRM800<", u"PRM800", 0},
-        {u"2PRM800", u"PRM800", 0}, // the address is not checked
-        {u"PRM800", u"PRM800", 0},
-        {u"1PRM80", u"PRM800", Result::ResponseMismatch},
-        {u"1PRM801", u"PRM800", Result::ResponseMismatch},
-        {u"1PPRM800", u"PRM800", 0},
-        {u"1PRPRM800", u"PRM800", 0},
-        {u"1prm800", u"PRM800", Result::ResponseMismatch},
-        {u"1PRM800\u00E9", u"PRM800", 0},
-        {u"1PRM\u00E9", u"PRM\u00E9", 0},
-        {u"1PRM\u00E9", u"PRM\u0117", Result::ResponseMismatch},
-        {u"", u"PRM800", Result::NoResponse},
-        {u"1", u"", 0},
+// The echo is the command line as sent, address included, wherever noise puts it in the line; a
+// line of another command is not, even when it holds this command's word.
+TEST(SerialCodec, TellsTheEchoOfACommandFromOtherLines) {
+    const struct {
+        const char16_t* line;
+        const char16_t* command;
+        const char16_t* delimiters;
+        bool echo;
+    } cases[] = {
+        {u"1PRM800", u"1PRM800", u"=", true},
+        {u">1PRM800<", u"1PRM800", u"=", true},
+        {u"1PRM800 ", u"1PRM800", u"=", true},
+        {u"2PRM800", u"1PRM800", u"=", false}, // another address
+        {u"PRM800", u"1PRM800", u"=", false},
+        {u"1PRM80", u"1PRM800", u"=", false},
+        {u"1PRM801", u"1PRM800", u"=", false},
+        {u"1prm800", u"1PRM800", u"=", false},
+        {u"1PRM800=0012", u"1PRM800", u"=", false}, // the reply of the same read
+        {u"1PRM800=5", u"1PRM800=5", u"", true},
+        {u"1PRM800=55", u"1PRM800=5", u"", false},
+        {u"1OK", u"1PRM800=5", u"", false},
+        {u"1SVVER=00000005", u"1VER", u"=", false}, // holds VER, not 1VER
+        {u"1RPOS=12", u"1POS", u"=", false},
+        {u"1POS=12", u"1POS", u"=", false},
+        {u"1ALM A.10", u"1ALM", u" ", false},
+        {u"1ALM9=A.--", u"1ALM", u" ", false}, // a longer command
+        {u"1ALMTRCCLR", u"1ALM", u" ", false},
+        {u"1ALM9=A.--1ALM", u"1ALM", u" ", true},
+        {u"1PRM\u00E9", u"1PRM\u00E9", u"=", true},
+        {u"1PRM\u00E9", u"1PRM\u0117", u"=", false},
+        {u"", u"1PRM800", u"=", false},
+        {u"1", u"", u"=", false},
     };
-    for (const auto& [echo, key, result] : cases) {
-        SCOPED_TRACE(QString::fromUtf16(echo).toStdString());
-        EXPECT_EQ(SerialCodec::judgeEcho(QString::fromUtf16(echo), QString::fromUtf16(key)), result);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.line).toStdString() + " / " +
+                     QString::fromUtf16(c.command).toStdString());
+        EXPECT_EQ(SerialCodec::isEchoOf(QString::fromUtf16(c.line), QString::fromUtf16(c.command),
+                                        QString::fromUtf16(c.delimiters)),
+                  c.echo);
     }
 }
 

@@ -62,28 +62,26 @@ TEST_F(SerialCommDevice, AutoConnectWithoutDeviceGivesNotEstablishedAndClosesThe
     EXPECT_EQ(baud, 1200);
 }
 
+// A device without echo answers the probe with its reply where the echo is awaited; whether the
+// reply gives the value only or repeats the command first, it is not the command's echo.
 TEST_F(SerialCommDevice, AutoConnectDetectsDeviceWithoutEcho) {
     host.engine().setEcho(false);
-    host.engine().setReplyShape(FakeQx410Engine::ReplyShape::ValueOnly);
     host.engine().setParameter("10B", "0042");
-    comm.setupClass(&port, std::nullopt, std::nullopt, std::nullopt, std::nullopt, 150);
-    bool echo = true;
-    std::int32_t baud = 0;
-    ASSERT_EQ(comm.autoConnect(echo, baud, 0, 1), 0);
-    EXPECT_FALSE(echo);
-    EXPECT_EQ(baud, 19200);
-    QString value;
-    EXPECT_EQ(comm.readParameter("10B", value), 0);
-    EXPECT_EQ(value, "0042");
-}
-
-TEST_F(SerialCommDevice, NoEchoDeviceRepeatingTheCommandIsNotFound) {
-    host.engine().setEcho(false); // its reply repeats the command, so it passes for an echo
-    comm.setupClass(&port, std::nullopt, std::nullopt, std::nullopt, std::nullopt, 150);
-    bool echo = true;
-    std::int32_t baud = 0;
-    EXPECT_EQ(comm.autoConnect(echo, baud), Result::NotEstablished);
-    EXPECT_FALSE(port.portOpen());
+    for (const auto shape :
+         {FakeQx410Engine::ReplyShape::ValueOnly, FakeQx410Engine::ReplyShape::RepeatsCommand}) {
+        SCOPED_TRACE(shape == FakeQx410Engine::ReplyShape::ValueOnly ? "value only" : "repeats the command");
+        host.engine().setReplyShape(shape);
+        comm.setupClass(&port, std::nullopt, std::nullopt, std::nullopt, std::nullopt, 150);
+        bool echo = true;
+        std::int32_t baud = 0;
+        ASSERT_EQ(comm.autoConnect(echo, baud, 0, 1), 0);
+        EXPECT_FALSE(echo);
+        EXPECT_EQ(baud, 19200);
+        QString value;
+        EXPECT_EQ(comm.readParameter("10B", value), 0);
+        EXPECT_EQ(value, "0042");
+        comm.disconnect();
+    }
 }
 
 TEST_F(SerialCommDevice, DeviceAnswersOnlyAtItsOwnBaudRate) {
@@ -471,7 +469,7 @@ TEST_F(SerialCommDevice, WriteDiscardsLinesLeftByAFailedExchange) {
     connectAt(0, 19200, true, 150);
     host.engine().injectFault("PRM800", Fault{Fault::WrongEcho, {}, 0}, 1);
     QString value;
-    EXPECT_EQ(comm.readParameter("800", value), Result::ResponseMismatch); // its reply stays waiting
+    EXPECT_EQ(comm.readParameter("800", value), Result::ResponseMismatch); // its reply is read past
     EXPECT_EQ(comm.writeParameter("802", "1"), 0);
 }
 
@@ -486,9 +484,9 @@ TEST_F(SerialCommDevice, LateReplyOfABusyDeviceIsDiscardedByTheNextWrite) {
     EXPECT_FALSE(host.engine().servoOn());
 }
 
-// Whatever an exchange left on the line (an answer that came after its command's time-out, the
-// reply behind an echo that did not match) is dropped before the next command of any kind goes:
-// the next read, write or raw exchange gets its own echo and reply.
+// Whatever an exchange left on the line (an answer that came after its command's time-out) is
+// dropped before the next command of any kind goes: the next read, write or raw exchange gets its
+// own echo and reply.
 TEST_F(SerialCommDevice, LinesLeftByAFailedExchangeCostThatExchangeOnly) {
     struct Left {
         const char* name;
@@ -496,6 +494,9 @@ TEST_F(SerialCommDevice, LinesLeftByAFailedExchangeCostThatExchangeOnly) {
         Fault fault;
         std::function<ResultCode()> exchange;
         ResultCode result;
+        /// Whether a line is left waiting: the reply behind a wrong echo is read past while the
+        /// echo is awaited.
+        bool leavesLine = true;
     };
     const Left lefts[] = {
         {"late read", "PRM801", Fault{Fault::Busy, {}, 350},
@@ -517,7 +518,7 @@ TEST_F(SerialCommDevice, LinesLeftByAFailedExchangeCostThatExchangeOnly) {
              QString value;
              return comm.readParameter("801", value);
          },
-         Result::ResponseMismatch},
+         Result::ResponseMismatch, false},
     };
     struct Next {
         const char* name;
@@ -553,11 +554,120 @@ TEST_F(SerialCommDevice, LinesLeftByAFailedExchangeCostThatExchangeOnly) {
                 const QList<FakeQx410Host::Timing> timings = host.timings();
                 return !timings.isEmpty() && timings.last().answeredAt > 0;
             }));
-            EXPECT_TRUE(QTest::qWaitFor([&] { return port.inBufferCount() > 0; }));
+            if (left.leavesLine)
+                EXPECT_TRUE(QTest::qWaitFor([&] { return port.inBufferCount() > 0; }));
             next.check();
             EXPECT_EQ(port.inBufferCount(), 0);
         }
     }
+}
+
+// An answer that comes after its command's time-out, when the next command has already gone out,
+// comes before that command's echo: it is skipped as a line of another command and the next
+// exchange gets its own echo and reply. Among them the answers that hold the next command's word
+// (that of SVVER holds VER) and the late reply of the very command sent next (the next pass of a
+// monitor value), which is never its echo.
+TEST_F(SerialCommDevice, AnAnswerArrivingAfterTheNextCommandWentOutCostsItsOwnCommandOnly) {
+    const Fault late{Fault::Late, {}, 0}; // held until the module takes the next command
+    struct Left {
+        const char* name;
+        const char* key;
+        std::function<ResultCode()> exchange;
+    };
+    const Left lefts[] = {
+        {"read", "PRM801",
+         [&] {
+             QString value;
+             return comm.readParameter("801", value);
+         }},
+        {"write", "SVON", [&] { return comm.peltaSimpleCommand(ServoOn); }},
+        {"raw", "PRM801",
+         [&] {
+             SerialResponse response;
+             return comm.writeToSerial("0PRM801", response);
+         }},
+        {"current alarm", "ALM",
+         [&] {
+             QString value;
+             return comm.peltaReadInfo(InfoAlarm, value);
+         }},
+        {"servo version", "SVVER",
+         [&] {
+             QString value;
+             return comm.peltaReadInfo(InfoServoVersion, value);
+         }},
+        {"position", "POS",
+         [&] {
+             std::int32_t value = 0;
+             return comm.peltaGetValue(Position, value);
+         }},
+    };
+    struct Next {
+        const char* name;
+        std::function<void()> check;
+    };
+    const Next nexts[] = {
+        {"read",
+         [&] {
+             QString value;
+             EXPECT_EQ(comm.readParameter("800", value), 0);
+             EXPECT_EQ(value, "0001");
+         }},
+        {"write", [&] { EXPECT_EQ(comm.writeParameter("10B", "7"), 0); }},
+        {"simple command", [&] { EXPECT_EQ(comm.peltaSimpleCommand(ServoOff), 0); }},
+        {"option version",
+         [&] {
+             QString value;
+             EXPECT_EQ(comm.peltaReadInfo(InfoOptionVersion, value), 0);
+             EXPECT_EQ(value, "00000003");
+         }},
+        {"current alarm",
+         [&] {
+             QString value;
+             EXPECT_EQ(comm.peltaReadInfo(InfoAlarm, value), 0);
+             EXPECT_EQ(value, "INPOS");
+         }},
+        {"position",
+         [&] {
+             std::int32_t value = 0;
+             EXPECT_EQ(comm.peltaGetValue(Position, value), 0);
+             EXPECT_EQ(value, 456);
+         }},
+        {"raw",
+         [&] {
+             SerialResponse response;
+             EXPECT_EQ(comm.writeToSerial("0PRM800", response), 0);
+             EXPECT_EQ(response[0], "0PRM800");
+             EXPECT_EQ(response[1], "0PRM800=0001");
+         }},
+    };
+    connectAt(0, 19200, true, 150);
+    for (const Left& left : lefts) {
+        for (const Next& next : nexts) {
+            SCOPED_TRACE(std::string("late ") + left.name + ", then " + next.name);
+            host.engine().setMonitorValue("POS", "123");
+            host.engine().injectFault(left.key, late, 1);
+            comm.setTimeOut(150); // each write put the port back to 5000 ms
+            EXPECT_EQ(left.exchange(), Result::NoResponse);
+            host.engine().setMonitorValue("POS", "456");
+            next.check();
+            EXPECT_EQ(port.inBufferCount(), 0);
+        }
+    }
+}
+
+// A module that echoes where the link was told it does not: its echo is never taken for its reply.
+TEST_F(SerialCommDevice, WithoutEchoTheCommandsOwnEchoIsNeverItsReply) {
+    connectAt(0, 19200, false, 300);
+    QString value;
+    EXPECT_EQ(comm.readParameter("800", value), 0);
+    EXPECT_EQ(value, "0001");
+    EXPECT_EQ(comm.writeParameter("10B", "7"), 0);
+    SerialResponse response{"a", "b"};
+    EXPECT_EQ(comm.writeToSerial("0POS", response), 0);
+    EXPECT_EQ(response[0], "0POS=0");
+    EXPECT_EQ(response[1], "b");
+    EXPECT_EQ(port.inBufferCount(), 0);
 }
 
 TEST_F(SerialCommDevice, PortInUseDoesNotOpen) {

@@ -125,3 +125,46 @@ TEST_F(LateAnswers, ALateRead) {
     waitForEveryAnswer();
     nextCommandsAreAnsweredRight();
 }
+
+// Answers that come only after the next command went out (the module answers the late command
+// first, then the next one): the late line is not the next command's echo.
+
+TEST_F(LateAnswers, AnOptionVersionAnsweredAfterTheNextCommandWentOut) {
+    ASSERT_NO_FATAL_FAILURE(newProjectOnline());
+    w->state().Pelta2()->SetTimeOut(150);
+    host.engine().injectFault(QStringLiteral("VER"), Fault{Fault::Late, {}, 0}, 1);
+    script.clear();
+    script.acceptAll();
+    const QStringList shown = productInformation();
+    // Only the option module's group failed, its version and special version unread; the servo
+    // version (SVVER), the encoder type (PGTYPE) and every other fact are read right.
+    EXPECT_EQ(script.texts(), QStringList{QStringLiteral("Option Information Error: No response error.\r")});
+    QStringList expected = facts;
+    expected[0].clear();
+    expected[1].clear();
+    EXPECT_EQ(shown, expected);
+    nextCommandsAreAnsweredRight();
+}
+
+TEST_F(LateAnswers, DownloadAllAfterAnOptionVersionAnsweredLate) {
+    ASSERT_NO_FATAL_FAILURE(newProjectOnline());
+    // The firmware question of the parameter download is answered after the first parameter
+    // write went out.
+    host.engine().injectFault(QStringLiteral("VER"), Fault{Fault::Late, {}, 0}, 1);
+    host.engine().clearLog();
+    const QStringList texts = download("mnuToolsDownloadAll");
+    ASSERT_FALSE(texts.isEmpty());
+    // The firmware question went unanswered: the parameters only newer firmware holds are held
+    // back, and named; everything else went.
+    EXPECT_EQ(texts.last(), QStringLiteral("Download All complete, except Pn833, Pn834!"))
+        << texts.join(u'|').toStdString();
+    const QStringList lines = host.engine().receivedLines();
+    const qsizetype version = lines.indexOf(QStringLiteral("0VER"));
+    ASSERT_GE(version, 0);
+    ASSERT_LT(version + 1, lines.size());
+    EXPECT_TRUE(lines.at(version + 1).startsWith(QStringLiteral("0PRM")))
+        << lines.at(version + 1).toStdString();
+    EXPECT_EQ(host.engine().parameter(QStringLiteral("100")), QStringLiteral("55"));
+    EXPECT_EQ(host.engine().restarts(), 1);
+    EXPECT_TRUE(w->state().IsOnline());
+}

@@ -360,6 +360,16 @@ FakeQx410Engine::Response FakeQx410Engine::handleLine(const QString& line) {
         r.unplugAfter = *m_lostAnswer == Fault::Unplug;
         m_lostAnswer.reset();
     }
+    if (m_late) {
+        // Everything after the echo waits.
+        const qsizetype echoLines = m_echo && !r.lines.isEmpty() ? 1 : 0;
+        r.late = r.lines.mid(echoLines);
+        r.lines = r.lines.mid(0, echoLines);
+        r.lateMs = m_late->delayMs;
+        r.lateBy = std::max(m_late->lateBy, 1);
+        r.delayBeforeLast = 0;
+        m_late.reset();
+    }
     return r;
 }
 
@@ -407,6 +417,9 @@ FakeQx410Engine::Response FakeQx410Engine::answerLocked(const QString& line) {
             break;
         case Fault::Busy:
             r.delayBeforeLast = rule.fault.delayMs;
+            break;
+        case Fault::Late:
+            m_late = rule.fault;
             break;
         case Fault::DeviceError:
             r.lines << errorReply(rule.fault.text);

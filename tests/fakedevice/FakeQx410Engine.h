@@ -54,6 +54,11 @@ public:
             DeviceError, ///< the reply is "<axis>" + text (a code such as "E40A")
             RawReply,    ///< the reply is text exactly
             Unplug,      ///< the echo (when on) is sent, then the line goes dead
+            /// The echo (when on) comes at once; the answer is held back and leaves after delayMs
+            /// (0: never by itself), or just before the answer of the lateBy-th command the module
+            /// takes after it, whichever comes first: a module that answers after the time-out
+            /// while the program has already sent its next commands.
+            Late,
         };
         Kind kind = NoReply;
         QString text;
@@ -61,6 +66,8 @@ public:
         /// NoReply, NoAnswer and Unplug only: the module carries the command out before its answer
         /// goes astray, as one does that resets and then loses the line.
         bool carriedOut = false;
+        /// Late only: how many commands later the held answer leaves (1: before the next one's).
+        int lateBy = 1;
     };
 
     /// What to send for one received line.
@@ -68,6 +75,11 @@ public:
         QStringList lines;        ///< lines to send, without line ending
         int delayBeforeLast = 0;  ///< ms to wait before sending the last line
         bool unplugAfter = false; ///< close the line after sending `lines`
+        /// Lines of a Late answer: sent after lateMs (0: not by time), or before the answer of the
+        /// lateBy-th line the module takes after this one.
+        QStringList late;
+        int lateMs = 0;
+        int lateBy = 1;
     };
 
     // Codes the module answers with.
@@ -191,6 +203,8 @@ private:
     /// command was echoed.
     std::optional<Fault::Kind> m_lostAnswer;
     bool m_lostAnswerEchoed = false;
+    /// The delay of a Late fault met by the command being answered.
+    std::optional<Fault> m_late;
     int m_silenceAfter = -1;
     int m_unplugAfter = -1;
     QStringList m_log;

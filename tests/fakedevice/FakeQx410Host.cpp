@@ -349,19 +349,46 @@ void FakeQx410Host::writeLines(const QStringList& lines) {
     }
 }
 
+int FakeQx410Host::msUntilLateAnswer() const {
+    qint64 first = 0;
+    for (const LateAnswer& late : m_late) {
+        if (late.dueAt > 0 && (first == 0 || late.dueAt < first))
+            first = late.dueAt;
+    }
+    if (first == 0)
+        return -1;
+    return static_cast<int>(std::max<qint64>((first - monotonicMicros() + 999) / 1000, 0));
+}
+
+void FakeQx410Host::sendLateAnswers(bool commandTaken) {
+    const qint64 now = monotonicMicros();
+    for (auto it = m_late.begin(); it != m_late.end();) {
+        if (commandTaken)
+            --it->commandsLeft;
+        if (it->commandsLeft > 0 && (it->dueAt == 0 || it->dueAt > now)) {
+            ++it;
+            continue;
+        }
+        const QStringList lines = it->lines;
+        it = m_late.erase(it);
+        writeLines(lines);
+    }
+}
+
 void FakeQx410Host::serve() {
     QByteArray pending;
     char buffer[512];
     while (!m_stopping && !m_unplugged) {
         pollfd fds[2] = {{m_master, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
         const bool watching = m_pacing && m_watchUntil > 0 && monotonicMicros() < m_watchUntil;
-        if (::poll(fds, 2, watching ? 0 : -1) < 0) {
+        if (::poll(fds, 2, watching ? 0 : msUntilLateAnswer()) < 0) {
             if (errno == EINTR)
                 continue;
             return;
         }
         if (fds[1].revents != 0)
             return;
+        sendLateAnswers(false);
         if ((fds[0].revents & POLLIN) == 0) {
             if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))
                 waitOrStop(10); // nobody on the slave side: do not spin
@@ -426,6 +453,8 @@ void FakeQx410Host::handle(const QString& line) {
     }
     if (!ok)
         return;
+    // The module finishes what it held before it answers the line it took now.
+    sendLateAnswers(true);
     const int baud = lineBaud();
     if (!module) {
         if (!othersAnswer)
@@ -458,6 +487,9 @@ void FakeQx410Host::handle(const QString& line) {
         std::lock_guard lock(m_mutex);
         m_timings.last().answeredAt = monotonicMicros();
     }
+    if (!response.late.isEmpty())
+        m_late.push_back({response.lateMs > 0 ? monotonicMicros() + qint64(response.lateMs) * 1000 : 0,
+                          response.lateBy, response.late});
     if (response.unplugAfter) {
         // Give the program the echo before the line goes dead, as a cable pulled mid-reply would.
         ::tcdrain(m_master);

@@ -38,6 +38,11 @@
 ///
 /// An Unplug fault (or unplug()) closes the pty: the program sees the adapter go away.
 ///
+/// A Late fault's answer is held while the host goes on taking and answering commands: it leaves
+/// at its time, or just before the answer of the command it waits for (the next one, or a later
+/// one), so that a test can have it arrive after the program sent that command without judging by
+/// the clock.
+///
 /// Wire pacing (off by default): a pty moves bytes at once, a serial line does not. With pacing on,
 /// a received line takes 11 bits a character (line end included) at the line's rate before it is
 /// handled, and a reply leaves character by character at that rate, each one when it would have
@@ -145,6 +150,11 @@ private:
     qint64 deliveryAt(qint64 due) const;
     bool writeAll(const char* data, qsizetype size);
     void closeLine();
+    /// Sends the held Late answers that are due by the clock, or, when a command was taken
+    /// (`commandTaken`), also those that waited for it.
+    void sendLateAnswers(bool commandTaken);
+    /// Milliseconds until the next held answer is due, -1 when none is timed.
+    int msUntilLateAnswer() const;
 
     mutable std::mutex m_mutex;
     std::vector<std::unique_ptr<FakeQx410Engine>> m_modules;
@@ -177,4 +187,11 @@ private:
     qint64 m_watchUntil = 0;
     static constexpr qint64 kWatchForCommandMicros = 50000;
     bool m_resolverInstalled = false;
+    /// Held Late answers, oldest first; touched by the serving thread only.
+    struct LateAnswer {
+        qint64 dueAt = 0;     ///< monotonic microseconds, 0 not by time
+        int commandsLeft = 1; ///< commands to take before it leaves
+        QStringList lines;
+    };
+    std::vector<LateAnswer> m_late;
 };

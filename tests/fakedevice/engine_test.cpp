@@ -118,6 +118,15 @@ TEST(FakeQx410Engine, ScriptedFaults) {
     EXPECT_EQ(lost.lines, QStringList{"0ZONEINIT"});
     EXPECT_TRUE(lost.unplugAfter);
     EXPECT_EQ(e.zoneLimit(2, 1), "0");
+    // Late: the echo at once, the answer held back (carried out all the same) for the host to send.
+    e.clearFaults();
+    e.injectFault("SVON", Fault{Fault::Late, {}, 300, false, 2}, 1);
+    const FakeQx410Engine::Response late = e.handleLine("0SVON");
+    EXPECT_EQ(late.lines, QStringList{"0SVON"});
+    EXPECT_EQ(late.late, QStringList{"0OK"});
+    EXPECT_EQ(late.lateMs, 300);
+    EXPECT_EQ(late.lateBy, 2);
+    EXPECT_TRUE(e.servoOn());
     e.clearFaults();
     e.setSilenceAfter(1);
     EXPECT_EQ(answer(e, "0VER").size(), 2);

@@ -34,11 +34,17 @@ int main(int argc, char** argv) {
                        "command ending in * is every command that begins so (PRM*=300: every parameter "
                        "read and write)."),
         QStringLiteral("command=ms"));
+    const QCommandLineOption late(
+        QStringLiteral("late"),
+        QStringLiteral("Answer a command only after this long while answering the next commands at once: "
+                       "the held answer leaves at its time or just before the next answer (VER=5200; 0: "
+                       "only before the next answer). A command ending in * as for --slow."),
+        QStringLiteral("command=ms"));
     const QCommandLineOption alarm(
         QStringLiteral("alarm"),
         QStringLiteral("The current alarm's panel display (A.10), until Reset Alarm."),
         QStringLiteral("display"));
-    parser.addOptions({axis, baud, noEcho, valueOnly, crlf, more, others, paced, slow, alarm});
+    parser.addOptions({axis, baud, noEcho, valueOnly, crlf, more, others, paced, slow, late, alarm});
     parser.process(app);
 
     bool ok = false;
@@ -50,14 +56,19 @@ int main(int argc, char** argv) {
     }
 
     QList<QPair<QString, int>> slowCommands;
-    for (const QString& item : parser.values(slow)) {
-        const qsizetype eq = item.indexOf(QLatin1Char('='));
-        const int ms = eq > 0 ? item.mid(eq + 1).toInt(&ok) : -1;
-        if (eq <= 0 || !ok || ms < 0) {
-            std::fprintf(stderr, "fakeqx410: bad --slow %s (want COMMAND=ms)\n", qPrintable(item));
-            return 2;
+    QList<QPair<QString, int>> lateCommands;
+    for (const auto& [option, commands] :
+         {std::pair{&slow, &slowCommands}, std::pair{&late, &lateCommands}}) {
+        for (const QString& item : parser.values(*option)) {
+            const qsizetype eq = item.indexOf(QLatin1Char('='));
+            const int ms = eq > 0 ? item.mid(eq + 1).toInt(&ok) : -1;
+            if (eq <= 0 || !ok || ms < 0) {
+                std::fprintf(stderr, "fakeqx410: bad --%s %s (want COMMAND=ms)\n",
+                             qPrintable(option->names().first()), qPrintable(item));
+                return 2;
+            }
+            commands->append({item.left(eq).toUpper(), ms});
         }
-        slowCommands.append({item.left(eq).toUpper(), ms});
     }
 
     FakeQx410Host host;
@@ -73,6 +84,8 @@ int main(int argc, char** argv) {
         host.engine().setAlarm(parser.value(alarm));
     for (const auto& [command, ms] : slowCommands)
         host.engine().injectFault(command, FakeQx410Engine::Fault{FakeQx410Engine::Fault::Busy, {}, ms});
+    for (const auto& [command, ms] : lateCommands)
+        host.engine().injectFault(command, FakeQx410Engine::Fault{FakeQx410Engine::Fault::Late, {}, ms});
     for (const QString& digit : parser.values(more))
         configure(host.addModule(digit.toInt(nullptr, 16)), digit.toInt(nullptr, 16));
     host.setOtherAddressesAnswer(parser.isSet(others));

@@ -115,7 +115,7 @@ TEST(Fuzz, ReplyJudging) {
         ASSERT_TRUE(code == Result::Unsuccessful || (code >= 1 && code <= 0xFFFF)) << code;
 
         if (!reply.isEmpty()) {
-            ASSERT_EQ(SerialCodec::judgeEcho(reply, SerialCodec::echoKey(QStringLiteral("0") + reply)), 0);
+            ASSERT_TRUE(SerialCodec::isEchoOf(reply, reply, u"= ")) << "a line is the echo of itself";
         }
         (void)SerialCodec::convertBinaryString(reply);
         qint32 monitor = 0;

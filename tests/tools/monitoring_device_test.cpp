@@ -349,6 +349,53 @@ TEST_F(Monitoring, AnEmptyAnswerReadsAsZeroAndAValueWhoseReadFailedShowsNotCurre
     }
 }
 
+// A value answered after its time-out, when the module has already been sent the next commands of
+// the pass: whichever of them the late line comes before (the error query that follows the failed
+// value, the next value, the lamps, the alarm), each is shown current from its own answer, the
+// alarm read does not fail and monitoring goes on.
+TEST_F(Monitoring, AValueAnsweredAfterTheNextCommandsWentOutCostsThatValueOnly) {
+    using Fault = FakeQx410Engine::Fault;
+    auto& e = host.engine();
+    e.setMonitorValue(QStringLiteral("PUN"), QStringLiteral("987"));
+    e.setMonitorValue(QStringLiteral("POS"), QStringLiteral("20000"));
+    e.setMonitorValue(QStringLiteral("STS"), QStringLiteral("101"));
+    openAndBegin([this] {
+        frm->chkOption(0)->click();
+        frm->chkOption(2)->click();
+        frm->chkOption(10)->click();
+        frm->chkAlarm()->click();
+    });
+    ASSERT_TRUE(frm->UpdateData()); // the first alarm step reads the history as well
+    const struct {
+        const char* landsBefore;
+        int lateBy;
+    } cases[] = {{"the error query", 1}, {"the next value", 2}, {"the lamps", 3}, {"the alarm", 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.landsBefore);
+        e.injectFault(QStringLiteral("PUN"), Fault{Fault::Late, {}, 0, false, c.lateBy}, 1);
+        w.state().Pelta2()->SetTimeOut(150);
+        host.engine().clearLog();
+        ASSERT_TRUE(frm->UpdateData());
+        EXPECT_EQ(sent(),
+                  (QStringList{QStringLiteral("0PUN"), QStringLiteral("0ERR"), QStringLiteral("0POS"),
+                               QStringLiteral("0STS"), QStringLiteral("0ALM"), QStringLiteral("0ERR")}));
+        EXPECT_FALSE(frm->ItemCurrent(0));
+        EXPECT_TRUE(frm->ItemCurrent(2));
+        EXPECT_EQ(frm->lblValue(2)->text(), QStringLiteral("2000.0"));
+        EXPECT_TRUE(frm->ItemCurrent(10));
+        EXPECT_TRUE(frm->shpStatusFlag(0)->isLit());
+        EXPECT_TRUE(frm->shpStatusFlag(2)->isLit());
+        EXPECT_EQ(frm->lblError()->text(), QStringLiteral("0000"));
+        EXPECT_EQ(frm->lblAlarm()->text(), QStringLiteral("RUN"));
+        EXPECT_TRUE(script().texts().isEmpty());
+        EXPECT_TRUE(frm->isMonitoring());
+
+        ASSERT_TRUE(frm->UpdateData());
+        EXPECT_TRUE(frm->ItemCurrent(0));
+        EXPECT_EQ(frm->lblValue(0)->text(), QStringLiteral("98.7"));
+    }
+}
+
 TEST_F(Monitoring, ADeviceErrorCodeOfTheAlarmReadShowsItsTableRow) {
     host.engine().injectFault(QStringLiteral("ALM"),
                               {FakeQx410Engine::Fault::DeviceError, QStringLiteral("E020"), 0});

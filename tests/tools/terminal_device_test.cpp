@@ -408,6 +408,55 @@ TEST_F(TerminalOnline, AnAnswerAfterItsTimeOutIsNotTheNextLinesAnswer) {
                                               QStringLiteral("1PRM801"), QStringLiteral("> 1PRM801=0002")}));
 }
 
+// A line typed while an answer is awaited goes out after that exchange ended; the late answer
+// comes only then, before the new line's echo: the new line shows the module's answer, never its
+// own echo.
+TEST_F(TerminalOnline, ALineTypedWhileAnAnswerIsAwaitedShowsItsOwnAnswer) {
+    frmTerminal* frm = openTerminal();
+    ASSERT_NE(frm, nullptr);
+    host.engine().setMonitorValue(QStringLiteral("POS"), QStringLiteral("250"));
+    w.state().Pelta2()->SetTimeOut(200);
+    host.engine().injectFault(QStringLiteral("PRM801"), {FakeQx410Engine::Fault::Late, {}, 0}, 1);
+    const qsizetype logged = frm->Log().size();
+    // Posted, as keys typed during the wait are in the window system's queue when it ends.
+    for (const QChar ch : QStringLiteral("1PRM801\r1POS\r")) {
+        const bool enter = ch == QLatin1Char('\r');
+        const auto key = enter ? Qt::Key_Return : static_cast<Qt::Key>(ch.unicode());
+        QCoreApplication::postEvent(frm->Vt1(), new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier,
+                                                              enter ? QStringLiteral("\r") : QString(ch)));
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frm->Log().size() == logged + 4; }));
+    EXPECT_EQ(frm->Log().mid(logged), (QStringList{QStringLiteral("1PRM801"),
+                                                   QStringLiteral("> *** ERROR SENDING SERIAL RESPONSE! ***"),
+                                                   QStringLiteral("1POS"), QStringLiteral("> 1POS=250")}));
+}
+
+// A script whose first line is answered late: the refusal of the next line is shown as the
+// module's answer, and every later line shows its own answer.
+TEST_F(TerminalOnline, AScriptAfterALateAnswerShowsEachLinesOwnAnswer) {
+    frmTerminal* frm = openTerminal();
+    ASSERT_NE(frm, nullptr);
+    host.engine().setParameter(QStringLiteral("801"), QStringLiteral("0002"));
+    host.engine().injectFault(QStringLiteral("VER"), {FakeQx410Engine::Fault::Late, {}, 0}, 1);
+    host.engine().injectFault(QStringLiteral("PRM801=5"),
+                              {FakeQx410Engine::Fault::DeviceError, QStringLiteral("E40A"), 0}, 1);
+    enter(frm, QStringLiteral("scripton"));
+    for (const char* line : {"1VER", "1PRM801=5", "1PRM801", "1SVON", "1PRM800"})
+        enter(frm, QString::fromLatin1(line));
+    w.state().Pelta2()->SetTimeOut(200);
+    enter(frm, QStringLiteral("RUN"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !frm->ScriptRunning(); }));
+    const QStringList log = frm->Log();
+    const qsizetype run = log.indexOf(QStringLiteral("RUN"));
+    ASSERT_GE(run, 0);
+    EXPECT_EQ(log.mid(run + 1),
+              (QStringList{QStringLiteral("1VER"), QStringLiteral("> *** ERROR SENDING SERIAL RESPONSE! ***"),
+                           QStringLiteral("1PRM801=5"), QStringLiteral("> 1E40A"), QStringLiteral("1PRM801"),
+                           QStringLiteral("> 1PRM801=0002"), QStringLiteral("1SVON"), QStringLiteral("> 1OK"),
+                           QStringLiteral("1PRM800"), QStringLiteral("> 1PRM800=0001")}));
+    EXPECT_TRUE(host.engine().servoOn());
+}
+
 // Two lines typed before the first one's answer is in: the second goes once the first answer is
 // shown, and the screen and the log keep them in the order typed.
 TEST_F(TerminalOnline, LinesTypedTogetherAreShownInTheOrderTyped) {
