@@ -25,6 +25,13 @@
 
 namespace {
 FileCommands::ProjectMaker g_projectMaker;
+
+/// A command run again later from the event loop, with the error handling a menu command gets.
+std::function<void()> guardedCommand(const QString& procedure, std::function<void()> command) {
+    return [procedure, command = std::move(command)] {
+        ErrorReporter::guarded(QStringLiteral("frmMain.") + procedure, command);
+    };
+}
 QString g_programFolder;
 
 const QString kProgram = QStringLiteral("Quindalore");
@@ -207,6 +214,9 @@ void FileController::clsProject_ProjectSavedAs() {
 void FileController::mnuFileNew_Click() {
     if (m_window.transfers().refuseWhileTransferRuns())
         return;
+    if (m_window.transfers().waitForMonitoringPass(
+            guardedCommand(QStringLiteral("mnuFileNew_Click"), [this] { mnuFileNew_Click(); })))
+        return;
     try {
         // An existing name gets the program's own message below, not the dialog's replace question.
         QString path = FileDialogs::getSaveFileName(&m_window, QStringLiteral("New Project"), dialogFolder(),
@@ -252,6 +262,9 @@ void FileController::mnuFileNew_Click() {
 void FileController::mnuFileOpen_Click() {
     if (m_window.transfers().refuseWhileTransferRuns())
         return;
+    if (m_window.transfers().waitForMonitoringPass(
+            guardedCommand(QStringLiteral("mnuFileOpen_Click"), [this] { mnuFileOpen_Click(); })))
+        return;
     bool replaced = false;
     try {
         const QString path = FileDialogs::getOpenFileName(&m_window, QStringLiteral("Open Project"),
@@ -281,6 +294,9 @@ void FileController::mnuFileOpen_Click() {
 
 bool FileController::FileInput(const QString& fname) {
     if (m_window.transfers().refuseWhileTransferRuns())
+        return false;
+    if (m_window.transfers().waitForMonitoringPass(
+            guardedCommand(QStringLiteral("FileInput"), [this, fname] { FileInput(fname); })))
         return false;
     bool replaced = false;
     try {

@@ -24,11 +24,13 @@
 #include "shared/DeviceCodes.h"
 #include "shared/TransferFrame.h"
 
+#include <QTimer>
 #include <algorithm>
 #include <limits>
 
 namespace {
 const QChar CR = QLatin1Char('\r');
+const QString kTransferInProgress = QStringLiteral("A transfer is in progress!  Stop the transfer first.");
 
 /// Every text a transfer shows in the progress window's labels, with its counts at the largest
 /// the row events can carry.
@@ -94,9 +96,34 @@ TransferController::TransferController(frmMain& window, MainWindowState& state)
     : QObject(&window), m_window(window), m_state(state) {}
 
 bool TransferController::refuseWhileTransferRuns() {
-    if (!m_state.Procedure() && !m_state.Busy())
+    if (!m_state.Procedure() && !m_state.session().Transfer().TransferRuns())
         return false;
-    MsgBox(QStringLiteral("A transfer is in progress!  Stop the transfer first."), vb::vbExclamation);
+    // Said inside the transfer's yield: a modal box would hold every row for as long as it is up.
+    MsgBoxModeless(kTransferInProgress, vb::vbExclamation);
+    // Once the transfer has ended the box would say what no longer holds.
+    if (!m_refusalUp) {
+        m_refusalUp = new QTimer(this);
+        m_refusalUp->setInterval(100);
+        connect(m_refusalUp, &QTimer::timeout, this, [this] {
+            if (m_state.Procedure() || m_state.session().Transfer().TransferRuns())
+                return;
+            m_refusalUp->stop();
+            MessageLayer::closeModeless(kTransferInProgress);
+        });
+    }
+    m_refusalUp->start();
+    return true;
+}
+
+bool TransferController::waitForMonitoringPass(const std::function<void()>& command) {
+    TransferControl& control = m_state.session().Transfer();
+    if (!control.OnlyPassRuns())
+        return false;
+    // The pass ends at its next item and the command runs once it has returned, before the next
+    // pass: the monitoring window, which the command may close with the project, is no longer
+    // inside its pass then.
+    control.requestPassEnd();
+    QTimer::singleShot(0, this, command);
     return true;
 }
 

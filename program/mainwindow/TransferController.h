@@ -10,6 +10,7 @@
 #include <functional>
 
 class MainWindowState;
+class QTimer;
 class clsPL2Procedure;
 class clsPL2Project;
 class frmMain;
@@ -33,9 +34,15 @@ public:
 
     /// Connects the transfer events of a newly opened project.
     void connectProjectEvents(clsPL2Project* project);
-    /// While a transfer runs, commands that would close the project or the program, or start a
-    /// second transfer, are refused with a message; true when refused.
+    /// While a transfer runs, commands that would close the project or the program, open a modal
+    /// window or start a second transfer, are refused with a message that holds nothing (the
+    /// transfer goes on while it is up); true when refused. A monitoring pass is not a transfer:
+    /// the other windows' commands run nested in its yields.
     bool refuseWhileTransferRuns();
+    /// While a monitoring pass (and no transfer) is on the stack: ends the pass at its next item
+    /// and runs `command` from the event loop once it has returned; true when the command waits.
+    /// For commands that close or replace the project, which the pass still uses.
+    bool waitForMonitoringPass(const std::function<void()>& command);
 
     /// The gain tuning window's Download: the tuning group's changed rows and a pending rigidity
     /// change, with a progress model but no progress window.
@@ -176,6 +183,8 @@ private:
     frmMain& m_window;
     MainWindowState& m_state;
     qint16 m_finished = 0;
+    /// Closes the refusal box once the transfer it named has ended.
+    QTimer* m_refusalUp = nullptr;
     qint32 m_indexBaudRate = 0;
     bool m_baudRateChanged = false;
 };

@@ -85,7 +85,7 @@ bool frmMain::MDIForm_Unload() {
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
-    if (m_transfers->refuseWhileTransferRuns()) {
+    if (m_transfers->refuseWhileTransferRuns() || m_transfers->waitForMonitoringPass([this] { close(); })) {
         event->ignore();
         return;
     }

@@ -4,6 +4,7 @@
 #include "platform/Registry.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -160,6 +162,40 @@ int escapeAnswer(int set) {
         return buttons.front();
     return buttons.contains(vb::vbNo) ? vb::vbNo : buttons.back();
 }
+/// Title, text, icon and buttons of a box as its record asks.
+void dress(QMessageBox& box, const MessageRecord& record) {
+    box.setWindowTitle(record.title);
+    // The procedures write line breaks as CR, CR LF or LF; a Qt label breaks only at LF.
+    QString shown = record.text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    box.setText(shown);
+    switch (record.icon()) {
+    case vb::vbCritical:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case vb::vbQuestion:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case vb::vbExclamation:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case vb::vbInformation:
+        box.setIcon(QMessageBox::Information);
+        break;
+    default:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
+    }
+    QMessageBox::StandardButtons buttons;
+    for (int b : buttonsOf(record.buttons()))
+        buttons |= standardFor(b);
+    box.setStandardButtons(buttons);
+    box.setDefaultButton(standardFor(record.defaultButton()));
+    box.setEscapeButton(standardFor(escapeAnswer(record.buttons())));
+}
+
+/// The modeless boxes up now; one per text.
+QList<QPointer<QMessageBox>> g_modeless;
 } // namespace
 
 int MessageRecord::defaultButton() const {
@@ -202,39 +238,66 @@ int MsgBox(const QString& prompt, int style, const QString& title) {
         return g_handler(record);
 
     QMessageBox box(g_parent);
-    box.setWindowTitle(record.title);
-    // The procedures write line breaks as CR, CR LF or LF; a Qt label breaks only at LF.
-    QString shown = prompt;
-    shown.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    box.setText(shown);
-    switch (record.icon()) {
-    case vb::vbCritical:
-        box.setIcon(QMessageBox::Critical);
-        break;
-    case vb::vbQuestion:
-        box.setIcon(QMessageBox::Question);
-        break;
-    case vb::vbExclamation:
-        box.setIcon(QMessageBox::Warning);
-        break;
-    case vb::vbInformation:
-        box.setIcon(QMessageBox::Information);
-        break;
-    default:
-        box.setIcon(QMessageBox::NoIcon);
-        break;
-    }
-    QMessageBox::StandardButtons buttons;
-    for (int b : buttonsOf(record.buttons()))
-        buttons |= standardFor(b);
-    box.setStandardButtons(buttons);
-    box.setDefaultButton(standardFor(record.defaultButton()));
-    box.setEscapeButton(standardFor(escapeAnswer(record.buttons())));
+    dress(box, record);
     const auto pressed = static_cast<QMessageBox::StandardButton>(box.exec());
     for (int b : buttonsOf(record.buttons()))
         if (standardFor(b) == pressed)
             return b;
     return escapeAnswer(record.buttons());
+}
+
+void MsgBoxModeless(const QString& prompt, int style, const QString& title) {
+    MessageRecord record;
+    record.text = prompt;
+    record.title = title.isEmpty() ? kDefaultTitle : title;
+    // One button: nobody reads the answer.
+    record.style = style & ~0x307;
+    record.modeless = true;
+    qCDebug(lcMessages).noquote() << "modeless box:" << record.title << "|" << prompt;
+    ++g_shown;
+    if (g_handler && g_handler(record) != MessageLayer::ShowModeless)
+        return;
+    g_modeless.removeAll(nullptr);
+    for (const QPointer<QMessageBox>& up : std::as_const(g_modeless)) {
+        if (up->property("prompt").toString() == prompt && up->windowTitle() == record.title) {
+            up->raise();
+            up->activateWindow();
+            return;
+        }
+    }
+    auto* box = new QMessageBox(g_parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->setProperty("prompt", prompt);
+    dress(*box, record);
+    // The focus goes back where it was when the box closes, as after a modal one.
+    auto* focusReturn = new FocusReturn;
+    QObject::connect(box, &QObject::destroyed, qApp, [focusReturn] { delete focusReturn; });
+    g_modeless << box;
+    box->show();
+    // It stays up beside what the work shows (a progress window), not over it.
+    const QRect screen = box->screen() ? box->screen()->availableGeometry() : QRect();
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top == box || top == g_parent || !top->isVisible() || !qobject_cast<QDialog*>(top))
+            continue;
+        const QRect other = top->frameGeometry();
+        if (!box->frameGeometry().intersects(other))
+            continue;
+        const int below = other.bottom() + 1;
+        if (screen.isEmpty() || below + box->frameGeometry().height() <= screen.bottom())
+            box->move(box->x(), below);
+        else
+            box->move(box->x(), other.top() - box->frameGeometry().height());
+    }
+    box->raise();
+    box->activateWindow();
+}
+
+void MessageLayer::closeModeless(const QString& prompt) {
+    const QList<QPointer<QMessageBox>> boxes = g_modeless;
+    for (const QPointer<QMessageBox>& box : boxes)
+        if (box && box->property("prompt").toString() == prompt)
+            box->close();
 }
 
 void FileDialogs::setHandler(Handler handler) {

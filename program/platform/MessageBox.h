@@ -42,6 +42,9 @@ struct MessageRecord {
     QString text;
     QString title; ///< the title actually shown (the default already applied)
     int style = 0; ///< the full style word
+    /// A box that holds nothing: shown and returned from at once (MsgBoxModeless); its answer is
+    /// not read.
+    bool modeless = false;
     int buttons() const { return style & 0x7; }
     int icon() const { return style & 0x70; }
     int defaultButton() const; ///< the answer Enter would give
@@ -53,9 +56,16 @@ using Handler = std::function<int(const MessageRecord&)>;
 /// Replaces the interactive box (tests). An empty handler restores the real QMessageBox.
 void setHandler(Handler handler);
 
+/// What a handler returns for a modeless box it wants shown for real all the same (a test that
+/// looks at what goes on while the box is up); any other answer shows nothing.
+constexpr int ShowModeless = -1;
+
 /// The window boxes are parented to; null for none.
 void setParentWindow(QWidget* parent);
 QWidget* parentWindow();
+
+/// Closes the modeless box showing `prompt`, when one is up (what it said no longer holds).
+void closeModeless(const QString& prompt);
 
 /// How many boxes have been shown since the program started (answered by a handler or not); a
 /// caller compares two readings to learn whether a step showed one.
@@ -71,6 +81,13 @@ void returnFocusTo(QWidget* field);
 /// default title. When the box closes, the focus goes back to the control that had it, in its own
 /// window (a document window of the frame becomes the active one again).
 int MsgBox(const QString& prompt, int style = vb::vbOKOnly, const QString& title = QString());
+
+/// Shows a box with an OK button that runs no loop of its own: it returns at once and the box stays
+/// up, beside the window, until the user closes it. For a notice given inside work that yields to
+/// the message loop (a transfer), which a modal box would hold for as long as it is open. The same
+/// text already up is raised instead of shown twice. When it closes, the focus goes back to the
+/// control that had it as it was shown.
+void MsgBoxModeless(const QString& prompt, int style = vb::vbOKOnly, const QString& title = QString());
 
 /// File dialogs go through the same seam as message boxes.
 namespace FileDialogs {

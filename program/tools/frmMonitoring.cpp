@@ -14,6 +14,7 @@
 #include "project/clsPL2Project.h"
 #include "shared/DeviceCodes.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -30,6 +31,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -99,6 +101,13 @@ const QColor kWhite(255, 255, 255);
 // own light background, readable and plainly not the live panel's red or white on black.
 const QColor kNotCurrent(90, 90, 90);
 const QString kValueNotCurrent = QStringLiteral("Not current: its last read failed.");
+const QString kValueHeld = QStringLiteral("Not current: monitoring waits while a dialog is open.");
+
+/// A modal window is up: the user works in it, and what monitoring would send meanwhile would
+/// come between that window's own exchanges.
+bool modalWindowUp() {
+    return QGuiApplication::modalWindow() != nullptr;
+}
 
 QString caption(const char* text) {
     return QString::fromLatin1(text);
@@ -211,6 +220,9 @@ frmMonitoring::frmMonitoring(Session& session, clsPL2Project* project, QWidget* 
     m_tmrMonitor->setObjectName(QStringLiteral("tmrMonitor"));
     m_tmrMonitor->setSingleShot(true);
     connect(m_tmrMonitor, &QTimer::timeout, this, &frmMonitoring::tmrMonitor_Timer);
+    // A modal window blocks the main window and this one while it is up, and unblocks them as it
+    // closes: monitoring waits for it.
+    qApp->installEventFilter(this);
     // Offline nothing is polled: values and lamps left on screen must not look live, and a pass
     // under way reads nothing more. The status bar keeps the offline text the main window put there.
     // The alarm buttons act on the module at once: offline there is nothing to act on. The alarm
@@ -761,17 +773,59 @@ void frmMonitoring::tmrMonitor_Timer() {
         scheduleNextPass();
         return;
     }
+    if (modalWindowUp()) {
+        // The window's closing starts the next pass.
+        holdForModalWindow();
+        return;
+    }
     const bool completed = ErrorReporter::guarded(QStringLiteral("frmMonitoring.UpdateData"), [this] {
-        TransferControl::BusyGuard busy(m_session.Transfer());
+        // A pass keeps the project in place, but is no transfer: the other windows' commands run
+        // in its yields.
+        TransferControl::PassGuard pass(m_session.Transfer());
         UpdateData();
     });
+    // A command that ended this pass early runs first; it was queued before this next pass.
+    const bool commandWaits = m_session.Transfer().takePassEndRequest();
     if (!blnUpdate)
         return;
     // An unexpected error would repeat on every pass, and a lost link answers nothing more.
     if (!completed || m_linkFault)
         stopMonitoring();
+    else if (commandWaits)
+        QTimer::singleShot(0, this, [this] {
+            if (blnUpdate)
+                scheduleNextPass();
+        });
     else
         scheduleNextPass();
+}
+
+void frmMonitoring::holdForModalWindow() {
+    if (!blnUpdate || !m_loaded)
+        return;
+    m_heldByModal = true;
+    for (int i = 0; i < kAlarmItem; ++i)
+        if (blnMonitor[static_cast<size_t>(i)])
+            showItemCurrent(i, false, kValueHeld);
+}
+
+void frmMonitoring::modalWindowClosed() {
+    if (!std::exchange(m_heldByModal, false))
+        return;
+    // A pass held beneath the window goes on by itself; otherwise the next one starts.
+    if (blnUpdate && m_passDepth == 0)
+        scheduleNextPass();
+}
+
+bool frmMonitoring::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::WindowBlocked) {
+        if (blnUpdate && modalWindowUp())
+            holdForModalWindow();
+    } else if (event->type() == QEvent::WindowUnblocked) {
+        if (m_heldByModal && !modalWindowUp())
+            modalWindowClosed();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool frmMonitoring::UpdateData() {
@@ -792,6 +846,12 @@ bool frmMonitoring::UpdateData() {
         // closed line answers nothing, and its errors are not the device's.
         if (!blnUpdate)
             return false;
+        // A command waits for the end of this pass (one that closes the project): nothing is
+        // being read, so the pass does not count as running.
+        if (m_session.Transfer().PassEndRequested()) {
+            blnNotDone = false;
+            return false;
+        }
         if (i == kAlarmItem) {
             AlarmStep();
         } else {
@@ -856,7 +916,7 @@ void frmMonitoring::DisplayLEDs(int eOption, std::int32_t lngValue) {
         light(lamps[k], k);
 }
 
-void frmMonitoring::showItemCurrent(int item, bool current) {
+void frmMonitoring::showItemCurrent(int item, bool current, const QString& why) {
     m_itemCurrent.at(static_cast<size_t>(item)) = current;
     if (item < 10) {
         QLabel* label = m_lblValue[item];
@@ -867,7 +927,7 @@ void frmMonitoring::showItemCurrent(int item, bool current) {
             label->setPalette(QPalette());
         else
             setTextColor(label, kNotCurrent);
-        label->setToolTip(current ? QString() : kValueNotCurrent);
+        label->setToolTip(current ? QString() : why.isEmpty() ? kValueNotCurrent : why);
         return;
     }
     // Lamps: the next read that succeeds lights them again.

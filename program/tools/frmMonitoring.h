@@ -109,6 +109,8 @@ public:
     QLabel* lblError() const { return m_lblError; }
     /// False from a failed read of item `item` (0 to 14) until its next read: its value shows
     /// greyed and slanted with the tip "Not current: its last read failed.", its lamps hollow.
+    /// Also false for every monitored item while a modal window holds monitoring (tip "Not current:
+    /// monitoring waits while a dialog is open."), until the pass after it reads the item again.
     bool ItemCurrent(int item) const { return m_itemCurrent.at(static_cast<size_t>(item)); }
     /// Shown under the current alarm while it was read before the link closed.
     QLabel* lblAlarmNotCurrent() const { return m_lblAlarmNotCurrent; }
@@ -170,8 +172,15 @@ private:
     void scheduleNextPass();
     void ShowValue(int item, std::int32_t lngValue);
     void DisplayLEDs(int eOption, std::int32_t lngValue);
-    /// Marks the display of item `item` as the device's present state or as not current.
-    void showItemCurrent(int item, bool current);
+    /// Marks the display of item `item` as the device's present state or as not current, the tip
+    /// saying why.
+    void showItemCurrent(int item, bool current, const QString& why = {});
+    /// A modal window is up (a dialog, a message box): no pass runs until it closes, and what is
+    /// on show is marked not current. The pass on the stack, if any, waits beneath the window.
+    void holdForModalWindow();
+    /// The modal window closed: the next pass goes.
+    void modalWindowClosed();
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     void AlarmStep();
     ResultCode GetAlarm();
@@ -205,6 +214,8 @@ private:
     int m_passDepth = 0;
     /// A link fault was shown during this pass: no further message, monitoring stops after it.
     bool m_linkFault = false;
+    /// A modal window holds monitoring: no pass starts until it has closed.
+    bool m_heldByModal = false;
     QTimer* m_tmrMonitor = nullptr;
     DocumentHost& documents() const;
 

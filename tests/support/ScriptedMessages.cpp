@@ -29,7 +29,9 @@ ScriptedMessages::ScriptedMessages() {
         m_boxes.append(record);
         if (m_look)
             m_look(record);
-        if (m_takeFocus)
+        if (record.modeless && m_showModeless)
+            return MessageLayer::ShowModeless;
+        if (m_takeFocus && !record.modeless)
             showAndCloseABox(record);
         if (!m_answers.empty()) {
             const int answer = m_answers.front();
@@ -81,6 +83,11 @@ ScriptedMessages& ScriptedMessages::acceptAll(bool on) {
 
 ScriptedMessages& ScriptedMessages::takeFocus(bool on) {
     m_takeFocus = on;
+    return *this;
+}
+
+ScriptedMessages& ScriptedMessages::showModeless(bool on) {
+    m_showModeless = on;
     return *this;
 }
 

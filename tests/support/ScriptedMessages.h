@@ -24,6 +24,9 @@ public:
     /// Makes every box take the focus while it is up, as a real one does: a window of its own is
     /// shown and activated, then closed again, before the answer is given.
     ScriptedMessages& takeFocus(bool on = true);
+    /// Lets every modeless box show for real (it holds nothing, so there is nothing to answer): the
+    /// test sees what goes on while it is up, and closes it.
+    ScriptedMessages& showModeless(bool on = true);
     /// Runs `look` at every box as it comes, before it is answered (what shows while it is up).
     ScriptedMessages& whenShown(std::function<void(const MessageRecord&)> look);
     /// Queues the path the next file dialog returns (empty = Cancel).
@@ -48,5 +51,6 @@ private:
     QList<FileDialogs::Request> m_dialogs;
     bool m_acceptAll = false;
     bool m_takeFocus = false;
+    bool m_showModeless = false;
     std::function<void(const MessageRecord&)> m_look;
 };
