@@ -132,9 +132,9 @@ public:
     void ResetDefaults(qint16 intDigits, float sngD_Length) override;
     /// Every other parameter group of the project takes the editor's Value cells by Pn.
     void UpdateIndexerBlockMatrices();
-    void CommitUploadedData(bool bState) override;
+    bool CommitUploadedData(bool bState) override;
     void DiscardUploadedData() override;
-    void CommitUploadedDataKeeping(const QStringList& pnsKept) override;
+    bool CommitUploadedDataKeeping(const QStringList& pnsKept) override;
     /// Every row a download writes (it has a record with a device value and is not one of the
     /// never-downloaded parameters) is marked not downloaded: the module's parameters were reset.
     bool ModuleWasReset() override;

@@ -59,9 +59,9 @@ void showError(const QString& prefix, const QString& description) {
     MsgBox(prefix + description, vb::vbOKOnly);
 }
 
-/// The working copy refused a write for want of space (the database engine's own words).
+/// The working copy refused a write for want of space (the database engine's own code).
 bool diskFull(const RuntimeError& e) {
-    return e.description().contains(QLatin1String("database or disk is full"), Qt::CaseInsensitive);
+    return e.number() == Database::DiskFull;
 }
 
 const QString kPendingKey = QStringLiteral("pending rigidity");
@@ -403,7 +403,9 @@ bool clsPL2Tuning::Upload() {
                 return rc;
             QString value;
             if (m_isNibble.value(row - 1) != 0) {
-                value = reply.trimmed().right(4);
+                // Checked as the editor checks a value read: anything but four hexadecimal digits
+                // is named and the project keeps its own.
+                value = reply.trimmed();
             } else {
                 const std::optional<qint32> number = WholeNumber::decimal32(reply);
                 if (!number) {
@@ -427,11 +429,10 @@ bool clsPL2Tuning::Upload() {
         });
 }
 
-void clsPL2Tuning::CommitUploadedData(bool bState) {
+bool clsPL2Tuning::CommitUploadedData(bool bState) {
     if (m_window)
         m_window->PostUploadCommitted();
-    if (bState)
-        commitUploaded([this] { return SaveToDB(); });
+    return !bState || commitUploaded([this] { return SaveToDB(); });
 }
 
 void clsPL2Tuning::CommitRigidityGains() {

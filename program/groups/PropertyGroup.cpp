@@ -441,11 +441,10 @@ void PropertyGroupFrame::rereadFromProject() {
     setComboLists(lists);
 }
 
-void PropertyGroupFrame::commitUploadedData(bool bState) {
+bool PropertyGroupFrame::commitUploadedData(bool bState) {
     if (m_window)
         m_window->PostUploadCommitted();
-    if (bState)
-        m_item.commitUploaded([this] { return SaveToDB(); });
+    return !bState || m_item.commitUploaded([this] { return SaveToDB(); });
 }
 
 // ---- the parameter editor's table -----------------------------------------------------------------

@@ -864,9 +864,8 @@ void clsPL2Position::DiscardUploadedData() {
     }
 }
 
-void clsPL2Position::CommitUploadedData(bool bState) {
+bool clsPL2Position::CommitUploadedData(bool bState) {
     if (m_window)
         m_window->PostUploadCommitted();
-    if (bState)
-        commitUploaded([this] { return saveToDB(true); });
+    return !bState || commitUploaded([this] { return saveToDB(true); });
 }

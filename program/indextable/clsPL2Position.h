@@ -76,7 +76,7 @@ public:
     /// The window takes the upload over; with `bState` the table is saved as the project's, every
     /// record's mark cleared (the device holds it) but for the steps the upload kept in place of
     /// the module's, NeedsSaving set and IsDirty cleared (unless a kept step is to be sent).
-    void CommitUploadedData(bool bState) override;
+    bool CommitUploadedData(bool bState) override;
     void DiscardUploadedData() override;
 
     BlockMatrix GetBlockMatrix() const override { return m_matrix; }

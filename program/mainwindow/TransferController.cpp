@@ -12,6 +12,7 @@
 #include "mainwindow/ToolWindowController.h"
 #include "mainwindow/frmMain.h"
 #include "mechanical/clsPL2MechanicalSystem.h"
+#include "platform/Database.h"
 #include "platform/ErrorReporter.h"
 #include "platform/Logging.h"
 #include "platform/MessageBox.h"
@@ -29,6 +30,7 @@
 
 namespace {
 const QChar CR = QLatin1Char('\r');
+const QString kResetNotRecorded = QStringLiteral("Reset Defaults Not Recorded in Project");
 
 /// Every text a transfer shows in the progress window's labels, with its counts at the largest
 /// the row events can carry.
@@ -636,6 +638,8 @@ ResultCode TransferController::ResetPart(qint32 lngCode, ResetsDone& done) {
             done.cleared << name;
         else
             done.perhaps = name;
+        // The status says so from the first box of a refused write on, not "Complete".
+        DatabaseErrorWatch refusal([this] { m_state.UpdateStatusText(kResetNotRecorded); });
         if (!MarkClearedForDownload(lngCode))
             done.unrecorded << name;
     };
@@ -654,7 +658,7 @@ void TransferController::ResetNotRecorded(const ResetsDone& done) {
     if (done.unrecorded.isEmpty())
         return;
     // The module took the reset; "Complete" would say the project knows it too.
-    m_state.UpdateStatusText(QStringLiteral("Reset Defaults Not Recorded in Project"));
+    m_state.UpdateStatusText(kResetNotRecorded);
     MsgBox(QStringLiteral("The controller was reset to factory defaults: ") +
                done.cleared.join(QStringLiteral(", ")) + QLatin1Char('.') + done.unrecordedText(),
            vb::vbOKOnly | vb::vbExclamation);

@@ -162,6 +162,9 @@ private:
     /// question, after which the uploaded items' windows reopen.
     bool SingleUploadRun(const SingleUpload& upload, clsPL2Project& project);
     bool MultiUploadRun(const MultiUpload& upload, clsPL2Project& project, bool& committing);
+    /// The commit of a multi-item upload, part by part until the working copy refuses a write;
+    /// then the parts not written show the project's values and one box says what was committed.
+    void CommitStages(const MultiUpload& upload, clsPL2Project& project, bool mechanicalRead);
     /// LaunchUploadedToolWindows once the upload has ended; an error there is the command's,
     /// reported with `handlerLine`.
     void ReopenUploadedToolWindows(const QString& strUploadType, const QString& handlerLine);

@@ -1197,9 +1197,8 @@ void clsPL2MechanicalSystem::DiscardUploadedData() {
         frm->PostUploadCommitted();
 }
 
-void clsPL2MechanicalSystem::CommitUploadedData(bool bState) {
+bool clsPL2MechanicalSystem::CommitUploadedData(bool bState) {
     if (frm)
         frm->PostUploadCommitted();
-    if (bState)
-        commitUploaded([this] { return SaveToDB(); });
+    return !bState || commitUploaded([this] { return SaveToDB(); });
 }

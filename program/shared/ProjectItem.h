@@ -135,8 +135,9 @@ public:
     bool ResetMarksOwed() const { return m_resetMarksOwed; }
     void setResetMarksOwed(bool owed) { m_resetMarksOwed = owed; }
     /// Tells the window the upload is committed; with `bState` also writes the table into the
-    /// working copy and marks the item as needing saving.
-    virtual void CommitUploadedData(bool bState) = 0;
+    /// working copy and marks the item as needing saving. False when the working copy refused the
+    /// write (see commitUploaded): nothing of the upload was committed.
+    virtual bool CommitUploadedData(bool bState) = 0;
     /// The user refused the data just uploaded: the table takes what the project holds again and
     /// an open window shows it with nothing left to commit, so no later OK can store it. What the
     /// upload handed on (the parameter editor's rows, a sibling group's shared rows) goes back too.

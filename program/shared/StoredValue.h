@@ -32,6 +32,7 @@ struct StoredValueFault {
 
 /// A value read from the module that a download would refuse to send: outside its parameter's
 /// range (the check a typed or stored value of the parameter meets), empty where a value belongs,
+/// a hexadecimal reply that is not four digits,
 /// or a table value that breaks its cell's rule. The upload keeps the project's own value in its
 /// place, marked for download, and the commit question names it.
 struct OutOfRangeValue {

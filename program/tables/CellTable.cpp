@@ -624,11 +624,10 @@ template <class Layout> bool CellTable<Layout>::Upload() {
     }
 }
 
-template <class Layout> void CellTable<Layout>::CommitUploadedData(bool bState) {
+template <class Layout> bool CellTable<Layout>::CommitUploadedData(bool bState) {
     if (m_window)
         m_window->PostUploadCommitted();
-    if (bState)
-        this->commitUploaded([this] { return SaveToDB(); });
+    return !bState || this->commitUploaded([this] { return SaveToDB(); });
 }
 
 template <class Layout> void CellTable<Layout>::DiscardUploadedData() {

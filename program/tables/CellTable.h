@@ -167,7 +167,7 @@ public:
     bool Upload() override;
     /// The window takes the upload over; with `bState` the table is saved as the project's,
     /// NeedsSaving set and IsDirty cleared.
-    void CommitUploadedData(bool bState) override;
+    bool CommitUploadedData(bool bState) override;
     void DiscardUploadedData() override;
 
     /// The project the table belongs to; its window reads units and the session through it.
