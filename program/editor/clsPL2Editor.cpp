@@ -363,17 +363,17 @@ std::optional<StoredValueFault> clsPL2Editor::StoredParameterFault(const QString
     return storedRowFault(row, value, controllerValue);
 }
 
-std::optional<OutOfRangeValue> clsPL2Editor::OutOfRange(const QString& pn, const QString& value,
-                                                        const QString& controllerValue) const {
+std::optional<UntakenValue> clsPL2Editor::OutOfRange(const QString& pn, const QString& value,
+                                                     const QString& controllerValue) const {
     const int row = rowOf(pn);
     if (row < 1 || row > m_rows.size())
         return std::nullopt;
     return outOfRange(row, value, controllerValue, entryRules());
 }
 
-std::optional<OutOfRangeValue> clsPL2Editor::outOfRange(int row, const QString& value,
-                                                        const QString& controllerValue,
-                                                        const EditorEntryRules& rules) const {
+std::optional<UntakenValue> clsPL2Editor::outOfRange(int row, const QString& value,
+                                                     const QString& controllerValue,
+                                                     const EditorEntryRules& rules) const {
     const EditorRowInfo& info = m_rows.at(row - 1);
     // A stored empty value is one a save could not convert, and is skipped; read from the module,
     // an empty hexadecimal value would empty the project's, which no download sends again. Nor is
@@ -385,8 +385,8 @@ std::optional<OutOfRangeValue> clsPL2Editor::outOfRange(int row, const QString& 
         return std::nullopt;
     // A list row shows an item's text, which says nothing of a position past the list.
     const bool listRow = info.listId != 0 || info.kind == EditorRowInfo::Kind::List;
-    OutOfRangeValue refused{info.pn, cell(PC::Description, row), listRow ? controllerValue : value,
-                            malformedHex ? QString() : rangeText(row, rules), QString()};
+    UntakenValue refused{info.pn, cell(PC::Description, row), listRow ? controllerValue : value,
+                         malformedHex ? QString() : rangeText(row, rules), QString()};
     refused.marked = NotNonDownloadPns(info.pn);
     return refused;
 }
@@ -1041,7 +1041,7 @@ bool clsPL2Editor::Upload() {
     const bool newFirmware = firmwareHasNewParameters(m_project.session().Pelta2());
     clsPL2Pelta2* pelta2 = m_project.session().Pelta2();
     setOutOfRangeValues({});
-    QList<OutOfRangeValue> outOfRangeRead;
+    QList<UntakenValue> outOfRangeRead;
     const EditorEntryRules rules = entryRules();
 
     RowTransfer transfer(*this, RowTransfer::Upload, m_rowsInArray);
@@ -1082,7 +1082,7 @@ bool clsPL2Editor::Upload() {
                 info.kind == EditorRowInfo::Kind::List || info.kind == EditorRowInfo::Kind::Unit
                     ? QString::number(reply.trimmed().toInt())
                     : shown;
-            if (std::optional<OutOfRangeValue> refused = outOfRange(row, shown, device, rules)) {
+            if (std::optional<UntakenValue> refused = outOfRange(row, shown, device, rules)) {
                 // The project's value stays, to be sent: the module holds another.
                 refused->kept = cell(PC::Value, row);
                 outOfRangeRead << *refused;

@@ -186,8 +186,8 @@ private:
 public:
     std::optional<StoredValueFault> StoredParameterFault(const QString& pn, const QString& value,
                                                          const QString& controllerValue) const override;
-    std::optional<OutOfRangeValue> OutOfRange(const QString& pn, const QString& value,
-                                              const QString& controllerValue) const override;
+    std::optional<UntakenValue> OutOfRange(const QString& pn, const QString& value,
+                                           const QString& controllerValue) const override;
 
 private:
     /// The first value of a parameter's record that breaks its rule: the shown value as the
@@ -200,8 +200,8 @@ private:
                                                    const EditorEntryRules& rules) const;
     /// Row `row`'s value read from the module, named with the row's range when it breaks the row's
     /// rule (see OutOfRange).
-    std::optional<OutOfRangeValue> outOfRange(int row, const QString& value, const QString& controllerValue,
-                                              const EditorEntryRules& rules) const;
+    std::optional<UntakenValue> outOfRange(int row, const QString& value, const QString& controllerValue,
+                                           const EditorEntryRules& rules) const;
     /// The range of row `row` as the user reads it: "1..2000", user units for the user-unit rows,
     /// the choice positions of a list row, the digits of a hex-digit row.
     QString rangeText(int row, const EditorEntryRules& rules) const;

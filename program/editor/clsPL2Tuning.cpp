@@ -381,7 +381,7 @@ bool clsPL2Tuning::Download(bool blnOverRide) {
 bool clsPL2Tuning::Upload() {
     clsPL2Pelta2* pelta2 = m_project.session().Pelta2();
     setOutOfRangeValues({});
-    QList<OutOfRangeValue> outOfRangeRead;
+    QList<UntakenValue> outOfRangeRead;
     RowTransfer transfer(*this, RowTransfer::Upload, m_rowsInArray);
     transfer.setRowNumbering(RowTransfer::RowNumbering::AfterStopTest);
     // A stopped or failed upload leaves the table as it was, not half the device's values.
@@ -416,7 +416,7 @@ bool clsPL2Tuning::Upload() {
                 value = QString::number(*number);
             }
             // The rows have no choice list: the device value is the shown one.
-            if (std::optional<OutOfRangeValue> refused = m_project.OutOfRange(pn, value, value)) {
+            if (std::optional<UntakenValue> refused = m_project.OutOfRange(pn, value, value)) {
                 // The project's value stays, to be sent: the module holds another.
                 refused->kept = cell(PC::Value, row);
                 outOfRangeRead << *refused;

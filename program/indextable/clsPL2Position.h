@@ -135,7 +135,7 @@ private:
     /// Reads device step `row` - 1 into matrix row `row`; a text that cannot be read fails the
     /// step. A step that a download would refuse to send leaves the row as the project holds it,
     /// marked when it is complete, and is added to `notTaken`.
-    ResultCode uploadStep(int row, const StepChecks& checks, QList<OutOfRangeValue>& notTaken);
+    ResultCode uploadStep(int row, const StepChecks& checks, QList<UntakenValue>& notTaken);
     Database openDatabase() const;
     IndexConversions conversions(qint16 resolution) const;
     void clearStepCells(int row);

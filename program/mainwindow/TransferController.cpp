@@ -164,12 +164,12 @@ void TransferController::clsProject_ItemStatus(ChildKind item, const QString& st
 }
 
 void TransferController::clsProject_DownloadComplete() {
-    m_state.UpdateStatusText(levelStillToGo().isEmpty()
+    m_state.UpdateStatusText(rigidityPendingLine().isEmpty()
                                  ? QStringLiteral("Download Complete")
                                  : QStringLiteral("Download Complete, Rigidity Pending"));
 }
 
-QString TransferController::levelStillToGo() const {
+QString TransferController::rigidityPendingLine() const {
     // A download that sent the level ends with it no longer pending, unless the working copy
     // refused the gains the module derived from it: the project still holds its old gains, which
     // the next download sends before the level again.
@@ -472,7 +472,7 @@ void TransferController::RunDownload(const QString& strCaption, const std::funct
         // marked for Download New.
         const clsPL2Project* project = m_state.CurrentProject();
         const QStringList notSent = project ? project->NotSent() : QStringList();
-        const QString level = levelStillToGo();
+        const QString level = rigidityPendingLine();
         if (notSent.isEmpty() && level.isEmpty())
             MsgBox(strCaption + QStringLiteral(" complete!"), vb::vbOKOnly | vb::vbInformation);
         else if (notSent.isEmpty())
@@ -572,7 +572,7 @@ void TransferController::TuningDownload() {
             m_state.setProcedure(nullptr);
             setFinished(0);
             if (ok) {
-                const QString level = levelStillToGo();
+                const QString level = rigidityPendingLine();
                 MsgBox(QStringLiteral("Download Tuning Parameters complete!") + level,
                        vb::vbOKOnly | (level.isEmpty() ? vb::vbInformation : vb::vbExclamation));
             } else {

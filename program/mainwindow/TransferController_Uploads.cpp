@@ -85,13 +85,13 @@ void markMechanicalRecordKept(P& p) {
 }
 
 /// The values the items read outside their range, each parameter once (the first item's).
-QList<OutOfRangeValue> outOfRangeOf(const QList<ProjectItem*>& items) {
-    QList<OutOfRangeValue> values;
+QList<UntakenValue> outOfRangeOf(const QList<ProjectItem*>& items) {
+    QList<UntakenValue> values;
     QStringList pns;
     for (const ProjectItem* item : items) {
         if (!item)
             continue;
-        for (const OutOfRangeValue& value : item->OutOfRangeValues()) {
+        for (const UntakenValue& value : item->OutOfRangeValues()) {
             if (pns.contains(value.pn))
                 continue;
             pns << value.pn;
@@ -429,10 +429,10 @@ void TransferController::uploadItem(ChildKind kind) {
 
 // ---- the two frames -----------------------------------------------------------------------------
 
-bool TransferController::AskCommit(const QString& strSuccess, const QList<OutOfRangeValue>& outOfRange) {
+bool TransferController::AskCommit(const QString& strSuccess, const QList<UntakenValue>& outOfRange) {
     QString text = strSuccess + CR;
     if (!outOfRange.isEmpty())
-        text += StoredValue::outOfRangeLines(outOfRange) + CR;
+        text += StoredValue::untakenLines(outOfRange) + CR;
     return MsgBox(text + QStringLiteral("Commit uploaded data to project?"), vb::vbYesNo | vb::vbQuestion) ==
            vb::vbYes;
 }

@@ -62,8 +62,8 @@ public:
     /// for the device (`controllerValue`), that breaks the rule StoredParameterFault holds a stored
     /// one to: the value named with its parameter's range (`kept` left to the caller). None when it
     /// keeps the rule, or when the editor has no row `pn`.
-    virtual std::optional<OutOfRangeValue> OutOfRange(const QString& pn, const QString& value,
-                                                      const QString& controllerValue) const {
+    virtual std::optional<UntakenValue> OutOfRange(const QString& pn, const QString& value,
+                                                   const QString& controllerValue) const {
         Q_UNUSED(pn);
         Q_UNUSED(value);
         Q_UNUSED(controllerValue);

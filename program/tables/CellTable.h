@@ -243,7 +243,7 @@ private:
     /// The rows of the last download that wait for the module's store.
     TableRecords::AcceptedRows m_accepted;
     /// The values of the running upload that a download would refuse, in the order read.
-    QList<OutOfRangeValue> m_notTaken;
+    QList<UntakenValue> m_notTaken;
 };
 
 extern template class CellTable<ZoneLayout>;
