@@ -9,7 +9,7 @@
 
 namespace {
 
-const QString homePage = QStringLiteral("http://www.borvena.com");
+const QString homePage = Utility::makerHomePage();
 
 // The program's help is a folder of HTML pages in "help" beside this library: the contents page,
 // one page per topic number and a search page.

@@ -20,6 +20,7 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -54,6 +55,13 @@ qint32 wholeField(const Recordset& rs, const QString& field) {
         throw RuntimeError(13, QStringLiteral("clsEditor"),
                            QStringLiteral("Type mismatch (field '%1' holds \"%2\")").arg(field, text));
     return value;
+}
+
+/// Exactly four hexadecimal digits, the form of a hex-digit parameter's value.
+bool fourHexDigits(const QString& text) {
+    return text.size() == 4 && std::all_of(text.begin(), text.end(), [](QChar c) {
+               return QStringLiteral("0123456789abcdefABCDEF").contains(c);
+           });
 }
 
 /// Upper-case hexadecimal of a 32-bit number (negative numbers in their 32-bit form), at least
@@ -355,27 +363,30 @@ std::optional<StoredValueFault> clsPL2Editor::StoredParameterFault(const QString
     return storedRowFault(row, value, controllerValue);
 }
 
-std::optional<OutOfRangeValue> clsPL2Editor::OutOfRange(const QString& pn, const QString& value,
-                                                        const QString& controllerValue) const {
+std::optional<UntakenValue> clsPL2Editor::OutOfRange(const QString& pn, const QString& value,
+                                                     const QString& controllerValue) const {
     const int row = rowOf(pn);
     if (row < 1 || row > m_rows.size())
         return std::nullopt;
     return outOfRange(row, value, controllerValue, entryRules());
 }
 
-std::optional<OutOfRangeValue> clsPL2Editor::outOfRange(int row, const QString& value,
-                                                        const QString& controllerValue,
-                                                        const EditorEntryRules& rules) const {
+std::optional<UntakenValue> clsPL2Editor::outOfRange(int row, const QString& value,
+                                                     const QString& controllerValue,
+                                                     const EditorEntryRules& rules) const {
     const EditorRowInfo& info = m_rows.at(row - 1);
     // A stored empty value is one a save could not convert, and is skipped; read from the module,
-    // an empty hexadecimal value would empty the project's, which no download sends again.
+    // an empty hexadecimal value would empty the project's, which no download sends again. Nor is
+    // a reply of another length or with other characters a value of the row: its last four
+    // characters would pass for one the module never held.
     const bool emptyHex = info.isHex() && value.trimmed().isEmpty();
-    if (!emptyHex && !storedRowFault(row, value, controllerValue, rules))
+    const bool malformedHex = info.isHex() && !emptyHex && !fourHexDigits(value);
+    if (!emptyHex && !malformedHex && !storedRowFault(row, value, controllerValue, rules))
         return std::nullopt;
     // A list row shows an item's text, which says nothing of a position past the list.
     const bool listRow = info.listId != 0 || info.kind == EditorRowInfo::Kind::List;
-    OutOfRangeValue refused{info.pn, cell(PC::Description, row), listRow ? controllerValue : value,
-                            rangeText(row, rules), QString()};
+    UntakenValue refused{info.pn, cell(PC::Description, row), listRow ? controllerValue : value,
+                         malformedHex ? QString() : rangeText(row, rules), QString()};
     refused.marked = NotNonDownloadPns(info.pn);
     return refused;
 }
@@ -563,8 +574,10 @@ QString clsPL2Editor::GetSelectedComboListItem(qint16 iIndex, const QString& str
     const QString reply = strReply.trimmed();
     if (ok)
         *ok = true;
+    // A hexadecimal reply is shown as read: one that is not four digits is no value of the row,
+    // and the upload names it (outOfRange).
     if (info.isHex())
-        return reply.right(4);
+        return reply;
     if (info.kind == EditorRowInfo::Kind::Indexer)
         return reply;
     // The number is the whole reply, as the module sends it.
@@ -734,11 +747,10 @@ void clsPL2Editor::UpdateIndexerBlockMatrices() {
             group->UpdateBlockMatrix();
 }
 
-void clsPL2Editor::CommitUploadedData(bool bState) {
+bool clsPL2Editor::CommitUploadedData(bool bState) {
     if (m_window)
         m_window->PostUploadCommitted();
-    if (bState)
-        commitUploaded([this] { return SaveToDB(); });
+    return !bState || commitUploaded([this] { return SaveToDB(); });
 }
 
 void clsPL2Editor::DiscardUploadedData() {
@@ -755,7 +767,7 @@ void clsPL2Editor::DiscardUploadedData() {
         m_window->PostUploadCommitted();
 }
 
-void clsPL2Editor::CommitUploadedDataKeeping(const QStringList& pnsKept) {
+bool clsPL2Editor::CommitUploadedDataKeeping(const QStringList& pnsKept) {
     if (m_window)
         m_window->PostUploadCommitted();
     bool marked = false;
@@ -796,12 +808,13 @@ void clsPL2Editor::CommitUploadedDataKeeping(const QStringList& pnsKept) {
         return true;
     });
     if (!written)
-        return;
+        return false;
     if (marked)
         setIsDirty(true);
     if (m_window && m_project.session().Opened(ChildKind::Editor))
         m_window->RefreshGrid();
     UpdateIndexerBlockMatrices();
+    return true;
 }
 
 bool clsPL2Editor::ModuleWasReset() {
@@ -1028,7 +1041,7 @@ bool clsPL2Editor::Upload() {
     const bool newFirmware = firmwareHasNewParameters(m_project.session().Pelta2());
     clsPL2Pelta2* pelta2 = m_project.session().Pelta2();
     setOutOfRangeValues({});
-    QList<OutOfRangeValue> outOfRangeRead;
+    QList<UntakenValue> outOfRangeRead;
     const EditorEntryRules rules = entryRules();
 
     RowTransfer transfer(*this, RowTransfer::Upload, m_rowsInArray);
@@ -1069,7 +1082,7 @@ bool clsPL2Editor::Upload() {
                 info.kind == EditorRowInfo::Kind::List || info.kind == EditorRowInfo::Kind::Unit
                     ? QString::number(reply.trimmed().toInt())
                     : shown;
-            if (std::optional<OutOfRangeValue> refused = outOfRange(row, shown, device, rules)) {
+            if (std::optional<UntakenValue> refused = outOfRange(row, shown, device, rules)) {
                 // The project's value stays, to be sent: the module holds another.
                 refused->kept = cell(PC::Value, row);
                 outOfRangeRead << *refused;

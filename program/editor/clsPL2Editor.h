@@ -132,9 +132,9 @@ public:
     void ResetDefaults(qint16 intDigits, float sngD_Length) override;
     /// Every other parameter group of the project takes the editor's Value cells by Pn.
     void UpdateIndexerBlockMatrices();
-    void CommitUploadedData(bool bState) override;
+    bool CommitUploadedData(bool bState) override;
     void DiscardUploadedData() override;
-    void CommitUploadedDataKeeping(const QStringList& pnsKept) override;
+    bool CommitUploadedDataKeeping(const QStringList& pnsKept) override;
     /// Every row a download writes (it has a record with a device value and is not one of the
     /// never-downloaded parameters) is marked not downloaded: the module's parameters were reset.
     bool ModuleWasReset() override;
@@ -186,8 +186,8 @@ private:
 public:
     std::optional<StoredValueFault> StoredParameterFault(const QString& pn, const QString& value,
                                                          const QString& controllerValue) const override;
-    std::optional<OutOfRangeValue> OutOfRange(const QString& pn, const QString& value,
-                                              const QString& controllerValue) const override;
+    std::optional<UntakenValue> OutOfRange(const QString& pn, const QString& value,
+                                           const QString& controllerValue) const override;
 
 private:
     /// The first value of a parameter's record that breaks its rule: the shown value as the
@@ -200,8 +200,8 @@ private:
                                                    const EditorEntryRules& rules) const;
     /// Row `row`'s value read from the module, named with the row's range when it breaks the row's
     /// rule (see OutOfRange).
-    std::optional<OutOfRangeValue> outOfRange(int row, const QString& value, const QString& controllerValue,
-                                              const EditorEntryRules& rules) const;
+    std::optional<UntakenValue> outOfRange(int row, const QString& value, const QString& controllerValue,
+                                           const EditorEntryRules& rules) const;
     /// The range of row `row` as the user reads it: "1..2000", user units for the user-unit rows,
     /// the choice positions of a list row, the digits of a hex-digit row.
     QString rangeText(int row, const EditorEntryRules& rules) const;

@@ -21,15 +21,16 @@ frmInertiaRatio* clsPL2InertiaRatio::form() {
     if (!m_windowMade) {
         m_windowMade = true;
         frm = new frmInertiaRatio(m_session, m_session.dialogParent());
-        connect(frm, &frmInertiaRatio::InertiaRatioStored, this, &clsPL2InertiaRatio::frm_InertiaRatioStored);
+        frm->setProjectKeeper([this] { return TakeStoredRatio(); });
     }
     return frm;
 }
 
-void clsPL2InertiaRatio::frm_InertiaRatioStored(bool& takenIntoProject) {
+frmInertiaRatio::RatioInProject clsPL2InertiaRatio::TakeStoredRatio() {
+    using R = frmInertiaRatio::RatioInProject;
     TuningItem* tuning = m_project ? m_project->Tuning() : nullptr;
     if (!tuning)
-        return;
+        return R::Taken;
     // The value the drive stored, not the one the last poll showed: it identifies continuously.
     // It is read as an upload reads Pn103, so that the project never holds a value that a
     // download would refuse or that the drive does not hold.
@@ -43,14 +44,12 @@ void clsPL2InertiaRatio::frm_InertiaRatioStored(bool& takenIntoProject) {
     if (!value) {
         qCWarning(lcTransfer) << "Pn103 could not be read back after the inertia ratio was stored: result"
                               << rc << "reply" << reply;
-        takenIntoProject = false;
-        return;
+        return R::NotReadBack;
     }
-    if (!tuning->CommitDeviceValue(pn, QString::number(*value))) {
-        takenIntoProject = false;
-        return;
-    }
+    if (!tuning->CommitDeviceValue(pn, QString::number(*value)))
+        return R::NotRecorded;
     m_project->setNeedsSaving(true);
+    return R::Taken;
 }
 
 bool clsPL2InertiaRatio::Show_() {

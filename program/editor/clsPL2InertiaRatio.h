@@ -31,9 +31,10 @@ public:
     frmInertiaRatio* form();
 
 private:
-    /// Reads Pn103 back and hands it to the project's gain tuning group; `takenIntoProject` false
-    /// when the read failed, the reply is no value Pn103 may hold, or the project refused it.
-    void frm_InertiaRatioStored(bool& takenIntoProject);
+    /// Reads Pn103 back, once the drive stored its ratio, and hands it to the project's gain
+    /// tuning group: not read back when the read failed or the reply is no value Pn103 may hold,
+    /// not recorded when the project refused it.
+    frmInertiaRatio::RatioInProject TakeStoredRatio();
 
     Session& m_session;
     clsPL2Project* m_project = nullptr;

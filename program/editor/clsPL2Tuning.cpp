@@ -59,9 +59,9 @@ void showError(const QString& prefix, const QString& description) {
     MsgBox(prefix + description, vb::vbOKOnly);
 }
 
-/// The working copy refused a write for want of space (the database engine's own words).
+/// The working copy refused a write for want of space (the database engine's own code).
 bool diskFull(const RuntimeError& e) {
-    return e.description().contains(QLatin1String("database or disk is full"), Qt::CaseInsensitive);
+    return e.number() == Database::DiskFull;
 }
 
 const QString kPendingKey = QStringLiteral("pending rigidity");
@@ -381,7 +381,7 @@ bool clsPL2Tuning::Download(bool blnOverRide) {
 bool clsPL2Tuning::Upload() {
     clsPL2Pelta2* pelta2 = m_project.session().Pelta2();
     setOutOfRangeValues({});
-    QList<OutOfRangeValue> outOfRangeRead;
+    QList<UntakenValue> outOfRangeRead;
     RowTransfer transfer(*this, RowTransfer::Upload, m_rowsInArray);
     transfer.setRowNumbering(RowTransfer::RowNumbering::AfterStopTest);
     // A stopped or failed upload leaves the table as it was, not half the device's values.
@@ -403,7 +403,9 @@ bool clsPL2Tuning::Upload() {
                 return rc;
             QString value;
             if (m_isNibble.value(row - 1) != 0) {
-                value = reply.trimmed().right(4);
+                // Checked as the editor checks a value read: anything but four hexadecimal digits
+                // is named and the project keeps its own.
+                value = reply.trimmed();
             } else {
                 const std::optional<qint32> number = WholeNumber::decimal32(reply);
                 if (!number) {
@@ -414,7 +416,7 @@ bool clsPL2Tuning::Upload() {
                 value = QString::number(*number);
             }
             // The rows have no choice list: the device value is the shown one.
-            if (std::optional<OutOfRangeValue> refused = m_project.OutOfRange(pn, value, value)) {
+            if (std::optional<UntakenValue> refused = m_project.OutOfRange(pn, value, value)) {
                 // The project's value stays, to be sent: the module holds another.
                 refused->kept = cell(PC::Value, row);
                 outOfRangeRead << *refused;
@@ -427,11 +429,10 @@ bool clsPL2Tuning::Upload() {
         });
 }
 
-void clsPL2Tuning::CommitUploadedData(bool bState) {
+bool clsPL2Tuning::CommitUploadedData(bool bState) {
     if (m_window)
         m_window->PostUploadCommitted();
-    if (bState)
-        commitUploaded([this] { return SaveToDB(); });
+    return !bState || commitUploaded([this] { return SaveToDB(); });
 }
 
 void clsPL2Tuning::CommitRigidityGains() {

@@ -79,7 +79,7 @@ public:
     /// to the editor. A reply that is not a number for a decimal row fails the upload; a failed or
     /// stopped upload leaves the table as it was.
     bool Upload() override;
-    void CommitUploadedData(bool bState) override;
+    bool CommitUploadedData(bool bState) override;
     void DiscardUploadedData() override;
     bool SendPendingRigidity() override;
     void CommitRigidityGains() override;

@@ -189,17 +189,33 @@ void frmInertiaRatio::PollFailed() {
 void frmInertiaRatio::cmdSet_Click() {
     ErrorReporter::guarded("frmInertiaRatio.cmdSet_Click", [this] {
         clsPL2Pelta2* device = m_session.Pelta2();
-        if (device && device->SetInertiaRatio() == Result::Success) {
-            bool takenIntoProject = true;
-            emit InertiaRatioStored(takenIntoProject);
-            if (takenIntoProject)
-                MsgBox("Inertia Ratio was set successfully!", vb::vbInformation);
+        const ResultCode result = device ? device->SetInertiaRatio() : Result::PortNotOpened;
+        if (result != Result::Success) {
+            // Refused, or never sent: the drive keeps its ratio. An answer that went astray says
+            // nothing either way.
+            if (Result::isDeviceError(result) || result == Result::PortNotOpened || result == Result::Busy)
+                MsgBox("Inertia Ratio failed to set!", vb::vbExclamation);
             else
-                MsgBox("The drive stored the Inertia Ratio, but the project could not read it back!\r"
+                MsgBox("The drive did not confirm the request: the Inertia Ratio may have been set!\r"
                        "Upload Gain Tuning before downloading.",
                        vb::vbExclamation);
-        } else
-            MsgBox("Inertia Ratio failed to set!", vb::vbExclamation);
+            return;
+        }
+        switch (m_keeper ? m_keeper() : RatioInProject::Taken) {
+        case RatioInProject::Taken:
+            MsgBox("Inertia Ratio was set successfully!", vb::vbInformation);
+            break;
+        case RatioInProject::NotReadBack:
+            MsgBox("The drive stored the Inertia Ratio, but the project could not read it back!\r"
+                   "Upload Gain Tuning before downloading.",
+                   vb::vbExclamation);
+            break;
+        case RatioInProject::NotRecorded:
+            MsgBox("The drive stored the Inertia Ratio, but the project could not record it!\r"
+                   "Upload Gain Tuning before downloading.",
+                   vb::vbExclamation);
+            break;
+        }
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 
 class QFrame;
 class Session;
@@ -35,6 +36,16 @@ public:
     QPushButton* cmdHelp() const { return m_cmdHelp; }
     QTimer* tmrTimer() const { return m_tmrTimer; }
 
+    /// What became of a ratio the drive stored, in the project that keeps it.
+    enum class RatioInProject {
+        Taken,       ///< the project holds it as the drive does
+        NotReadBack, ///< the drive's Pn103 could not be read, or holds no value it may hold
+        NotRecorded, ///< read, but the project's working copy refused it (its box has said why)
+    };
+    /// Takes a ratio the drive stored into the project; without a keeper the ratio is the drive's
+    /// alone.
+    void setProjectKeeper(std::function<RatioInProject()> keeper) { m_keeper = std::move(keeper); }
+
     static constexpr int PollInterval = 2000;
     static constexpr int HelpContextId = 21;
 
@@ -45,11 +56,6 @@ public slots:
     void cmdExit_Click();
     void cmdHelp_Click();
 
-signals:
-    /// The drive accepted the request to store its identified ratio into Pn103. A receiver that
-    /// keeps the ratio in the project sets `takenIntoProject` false when it could not read it back.
-    void InertiaRatioStored(bool& takenIntoProject);
-
 protected:
     void done(int result) override;
 
@@ -59,6 +65,7 @@ private:
     void PollFailed();
 
     Session& m_session;
+    std::function<RatioInProject()> m_keeper;
     bool m_loaded = false;
     QGroupBox* m_fraIdentified = nullptr;
     QGroupBox* m_fraActual = nullptr;

@@ -372,7 +372,7 @@ bool PropertyGroupFrame::upload() {
     beforeTransfer();
     clsPL2Pelta2* pelta2 = m_project.session().Pelta2();
     m_item.setOutOfRangeValues({});
-    QList<OutOfRangeValue> outOfRangeRead;
+    QList<UntakenValue> outOfRangeRead;
     RowTransfer transfer(m_item, RowTransfer::Upload, iRowsInArray);
     transfer.setRowNumbering(RowTransfer::RowNumbering::AfterStopTest);
     // A failed or stopped upload leaves the rows as they were before it began.
@@ -404,7 +404,7 @@ bool PropertyGroupFrame::upload() {
             const QString shown = GetSelectedComboListItem(qint16(row), value);
             // The device value of a list row is its position, of any other row the number read
             // (counts for the rows in user units).
-            if (std::optional<OutOfRangeValue> refused =
+            if (std::optional<UntakenValue> refused =
                     m_project.OutOfRange(pn, shown, QString::number(value))) {
                 // The project's value stays, to be sent: the module holds another.
                 refused->kept = cell(PC::Value, row);
@@ -441,11 +441,10 @@ void PropertyGroupFrame::rereadFromProject() {
     setComboLists(lists);
 }
 
-void PropertyGroupFrame::commitUploadedData(bool bState) {
+bool PropertyGroupFrame::commitUploadedData(bool bState) {
     if (m_window)
         m_window->PostUploadCommitted();
-    if (bState)
-        m_item.commitUploaded([this] { return SaveToDB(); });
+    return !bState || m_item.commitUploaded([this] { return SaveToDB(); });
 }
 
 // ---- the parameter editor's table -----------------------------------------------------------------

@@ -147,7 +147,7 @@ protected:
     qint16 numberOfNewRows();
     bool download();
     bool upload();
-    void commitUploadedData(bool bState);
+    bool commitUploadedData(bool bState);
     void discardUploadedData();
     bool show();
     void unload();
@@ -246,7 +246,7 @@ public:
     QStringList HeldBack() const override { return heldBackRows(); }
     qint16 GetNumberOfNewRows() override { return numberOfNewRows(); }
     bool Upload() override { return upload(); }
-    void CommitUploadedData(bool bState) override { commitUploadedData(bState); }
+    bool CommitUploadedData(bool bState) override { return commitUploadedData(bState); }
     void DiscardUploadedData() override { discardUploadedData(); }
 
     BlockMatrix GetBlockMatrix() const override { return arBlockMatrix; }

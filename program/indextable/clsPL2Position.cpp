@@ -785,7 +785,7 @@ bool cellsFromDevice(const IndexTableRow& device, const IndexConversions& conv, 
 bool clsPL2Position::Upload() {
     const StepChecks checks = stepChecks();
     setOutOfRangeValues({});
-    QList<OutOfRangeValue> notTaken;
+    QList<UntakenValue> notTaken;
     RowTransfer transfer(*this, RowTransfer::Upload, IndexStep::Steps);
     TableRecords::prepareUpload(transfer, m_matrix, m_window.get());
     transfer.setBeforeComplete([this, &notTaken] {
@@ -806,7 +806,7 @@ bool clsPL2Position::Upload() {
     }
 }
 
-ResultCode clsPL2Position::uploadStep(int row, const StepChecks& checks, QList<OutOfRangeValue>& notTaken) {
+ResultCode clsPL2Position::uploadStep(int row, const StepChecks& checks, QList<UntakenValue>& notTaken) {
     IndexTableRow texts;
     clsPL2Pelta2* pelta2 = m_project.session().Pelta2();
     const ResultCode rc =
@@ -844,8 +844,8 @@ ResultCode clsPL2Position::uploadStep(int row, const StepChecks& checks, QList<O
             field = i;
     const bool projectComplete =
         std::all_of(project.begin() + 1, project.end(), [](const QString& t) { return !t.isEmpty(); });
-    OutOfRangeValue refused{fault->row, QLatin1String(kUserFields[field].name), step.user[field], QString(),
-                            project[field]};
+    UntakenValue refused{fault->row, QLatin1String(kUserFields[field].name), step.user[field], QString(),
+                         project[field]};
     // Only a complete step of the project is there to send; an empty one leaves the module's.
     refused.marked = projectComplete;
     notTaken << refused;
@@ -864,9 +864,8 @@ void clsPL2Position::DiscardUploadedData() {
     }
 }
 
-void clsPL2Position::CommitUploadedData(bool bState) {
+bool clsPL2Position::CommitUploadedData(bool bState) {
     if (m_window)
         m_window->PostUploadCommitted();
-    if (bState)
-        commitUploaded([this] { return saveToDB(true); });
+    return !bState || commitUploaded([this] { return saveToDB(true); });
 }

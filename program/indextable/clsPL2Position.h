@@ -76,7 +76,7 @@ public:
     /// The window takes the upload over; with `bState` the table is saved as the project's, every
     /// record's mark cleared (the device holds it) but for the steps the upload kept in place of
     /// the module's, NeedsSaving set and IsDirty cleared (unless a kept step is to be sent).
-    void CommitUploadedData(bool bState) override;
+    bool CommitUploadedData(bool bState) override;
     void DiscardUploadedData() override;
 
     BlockMatrix GetBlockMatrix() const override { return m_matrix; }
@@ -135,7 +135,7 @@ private:
     /// Reads device step `row` - 1 into matrix row `row`; a text that cannot be read fails the
     /// step. A step that a download would refuse to send leaves the row as the project holds it,
     /// marked when it is complete, and is added to `notTaken`.
-    ResultCode uploadStep(int row, const StepChecks& checks, QList<OutOfRangeValue>& notTaken);
+    ResultCode uploadStep(int row, const StepChecks& checks, QList<UntakenValue>& notTaken);
     Database openDatabase() const;
     IndexConversions conversions(qint16 resolution) const;
     void clearStepCells(int row);

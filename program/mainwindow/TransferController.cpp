@@ -12,6 +12,7 @@
 #include "mainwindow/ToolWindowController.h"
 #include "mainwindow/frmMain.h"
 #include "mechanical/clsPL2MechanicalSystem.h"
+#include "platform/Database.h"
 #include "platform/ErrorReporter.h"
 #include "platform/Logging.h"
 #include "platform/MessageBox.h"
@@ -31,6 +32,7 @@
 namespace {
 const QChar CR = QLatin1Char('\r');
 const QString kTransferInProgress = QStringLiteral("A transfer is in progress!  Stop the transfer first.");
+const QString kResetNotRecorded = QStringLiteral("Reset Defaults Not Recorded in Project");
 
 /// Every text a transfer shows in the progress window's labels, with its counts at the largest
 /// the row events can carry.
@@ -189,12 +191,12 @@ void TransferController::clsProject_ItemStatus(ChildKind item, const QString& st
 }
 
 void TransferController::clsProject_DownloadComplete() {
-    m_state.UpdateStatusText(levelStillToGo().isEmpty()
+    m_state.UpdateStatusText(rigidityPendingLine().isEmpty()
                                  ? QStringLiteral("Download Complete")
                                  : QStringLiteral("Download Complete, Rigidity Pending"));
 }
 
-QString TransferController::levelStillToGo() const {
+QString TransferController::rigidityPendingLine() const {
     // A download that sent the level ends with it no longer pending, unless the working copy
     // refused the gains the module derived from it: the project still holds its old gains, which
     // the next download sends before the level again.
@@ -497,7 +499,7 @@ void TransferController::RunDownload(const QString& strCaption, const std::funct
         // marked for Download New.
         const clsPL2Project* project = m_state.CurrentProject();
         const QStringList notSent = project ? project->NotSent() : QStringList();
-        const QString level = levelStillToGo();
+        const QString level = rigidityPendingLine();
         if (notSent.isEmpty() && level.isEmpty())
             MsgBox(strCaption + QStringLiteral(" complete!"), vb::vbOKOnly | vb::vbInformation);
         else if (notSent.isEmpty())
@@ -597,7 +599,7 @@ void TransferController::TuningDownload() {
             m_state.setProcedure(nullptr);
             setFinished(0);
             if (ok) {
-                const QString level = levelStillToGo();
+                const QString level = rigidityPendingLine();
                 MsgBox(QStringLiteral("Download Tuning Parameters complete!") + level,
                        vb::vbOKOnly | (level.isEmpty() ? vb::vbInformation : vb::vbExclamation));
             } else {
@@ -663,6 +665,8 @@ ResultCode TransferController::ResetPart(qint32 lngCode, ResetsDone& done) {
             done.cleared << name;
         else
             done.perhaps = name;
+        // The status says so from the first box of a refused write on, not "Complete".
+        DatabaseErrorWatch refusal([this] { m_state.UpdateStatusText(kResetNotRecorded); });
         if (!MarkClearedForDownload(lngCode))
             done.unrecorded << name;
     };
@@ -681,7 +685,7 @@ void TransferController::ResetNotRecorded(const ResetsDone& done) {
     if (done.unrecorded.isEmpty())
         return;
     // The module took the reset; "Complete" would say the project knows it too.
-    m_state.UpdateStatusText(QStringLiteral("Reset Defaults Not Recorded in Project"));
+    m_state.UpdateStatusText(kResetNotRecorded);
     MsgBox(QStringLiteral("The controller was reset to factory defaults: ") +
                done.cleared.join(QStringLiteral(", ")) + QLatin1Char('.') + done.unrecordedText(),
            vb::vbOKOnly | vb::vbExclamation);

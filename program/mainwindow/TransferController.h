@@ -132,7 +132,7 @@ private:
                      const std::function<bool()>& work);
     /// The line a download's ending adds while a rigidity level is still to be sent (the working
     /// copy refused the gains the module derived from it); empty otherwise.
-    QString levelStillToGo() const;
+    QString rigidityPendingLine() const;
     /// The error box of a failed download: the row the module refused, when one was, by number
     /// and name with the module's reason.
     QString downloadErrorText() const;
@@ -169,13 +169,16 @@ private:
     /// question, after which the uploaded items' windows reopen.
     bool SingleUploadRun(const SingleUpload& upload, clsPL2Project& project);
     bool MultiUploadRun(const MultiUpload& upload, clsPL2Project& project, bool& committing);
+    /// The commit of a multi-item upload, part by part until the working copy refuses a write;
+    /// then the parts not written show the project's values and one box says what was committed.
+    void CommitStages(const MultiUpload& upload, clsPL2Project& project, bool mechanicalRead);
     /// LaunchUploadedToolWindows once the upload has ended; an error there is the command's,
     /// reported with `handlerLine`.
     void ReopenUploadedToolWindows(const QString& strUploadType, const QString& handlerLine);
     /// "... successfully uploaded ...", the values the upload read outside their range (which the
     /// project keeps its own values for, marked for download) and "Commit uploaded data to
     /// project?"; true on Yes.
-    bool AskCommit(const QString& strSuccess, const QList<OutOfRangeValue>& outOfRange = {});
+    bool AskCommit(const QString& strSuccess, const QList<UntakenValue>& outOfRange = {});
     /// The commit calls of an upload (or of a rigidity change); the project then needs saving
     /// when they, or changes before them, wrote into its working copy.
     void Commit(clsPL2Project& project, const std::function<void()>& calls);

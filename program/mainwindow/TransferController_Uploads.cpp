@@ -10,6 +10,7 @@
 #include "mainwindow/TransferController.h"
 #include "mainwindow/frmMain.h"
 #include "mechanical/MechanicalSystemRecord.h"
+#include "platform/Database.h"
 #include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
 #include "platform/WaitCursor.h"
@@ -54,41 +55,25 @@ qint16 rowsOf(const ParameterGroup* group) {
     return group ? group->RowsInArray() : 0;
 }
 
-void commitEditor(P& p, bool bState) {
-    if (EditorItem* editor = p.Editor())
-        editor->CommitUploadedData(bState);
-}
-
-/// Runs `commit`, a commit call of `item`; false when the working copy refused the write (the item
-/// has shown why, says "Upload Failed" and shows what the project holds again).
-bool taken(ProjectItem* item, const std::function<void()>& commit) {
-    if (!item) {
-        commit();
-        return true;
-    }
-    bool refused = false;
-    const QString failed = RowTransfer::statusText(RowTransfer::Upload, RowTransfer::Ending::Failed);
-    const QMetaObject::Connection watch =
-        QObject::connect(item, &ProjectChild::statusChanged,
-                         [&](ChildKind, const QString& status) { refused = refused || status == failed; });
-    const auto stopWatching = qScopeGuard([&watch] { QObject::disconnect(watch); });
-    commit();
-    return !refused;
+/// The parameter editor's commit; false when the working copy refused it (the editor has shown
+/// why and shows what the project holds again).
+bool commitEditor(P& p, bool bState) {
+    EditorItem* editor = p.Editor();
+    return !editor || editor->CommitUploadedData(bState);
 }
 
 /// The parameter editor's commit with True after a multi-item upload; when the mechanical system
-/// could not be read, its record and the gear ratio stay as the project holds them.
-void commitEditorAfterMechanical(P& p, bool mechanicalRead) {
+/// could not be read, its record and the gear ratio stay as the project holds them. False when
+/// the working copy refused it.
+bool commitEditorAfterMechanical(P& p, bool mechanicalRead) {
     EditorItem* editor = p.Editor();
     if (!editor)
-        return;
-    if (mechanicalRead) {
-        editor->CommitUploadedData(true);
-        return;
-    }
+        return true;
+    if (mechanicalRead)
+        return editor->CommitUploadedData(true);
     QStringList kept = {QStringLiteral("Pn202"), QStringLiteral("Pn203")};
     kept += MechanicalSystemRecord::RecordPns();
-    editor->CommitUploadedDataKeeping(kept);
+    return editor->CommitUploadedDataKeeping(kept);
 }
 
 /// The mechanical system could not be read (the module holds no usable record, or the read
@@ -100,13 +85,13 @@ void markMechanicalRecordKept(P& p) {
 }
 
 /// The values the items read outside their range, each parameter once (the first item's).
-QList<OutOfRangeValue> outOfRangeOf(const QList<ProjectItem*>& items) {
-    QList<OutOfRangeValue> values;
+QList<UntakenValue> outOfRangeOf(const QList<ProjectItem*>& items) {
+    QList<UntakenValue> values;
     QStringList pns;
     for (const ProjectItem* item : items) {
         if (!item)
             continue;
-        for (const OutOfRangeValue& value : item->OutOfRangeValues()) {
+        for (const UntakenValue& value : item->OutOfRangeValues()) {
             if (pns.contains(value.pn))
                 continue;
             pns << value.pn;
@@ -132,6 +117,21 @@ struct TransferController::SingleUpload {
     QString key;
 };
 
+/// What one part of a multi-item commit did.
+struct StageOutcome {
+    bool written = false; ///< the part's data reached the working copy
+    bool refused = false; ///< the working copy refused a write (its box has been shown)
+};
+
+/// One part of a multi-item commit, in the order of the commit calls: the parameters, then each
+/// table. The first refused write ends the commit; the parts after it keep the project's values.
+struct CommitStage {
+    QString name; ///< as the box names what was committed: "Parameters", "Index Table"
+    std::function<StageOutcome(P&, bool mechanicalRead)> commit;
+    /// Takes the project's values back into the part's items, uploaded but never written.
+    std::function<void(P&)> discard;
+};
+
 /// One step of a multi-item upload.
 struct UploadStep {
     std::function<ProjectItem*(P&)> item;
@@ -149,9 +149,9 @@ struct TransferController::MultiUpload {
     const char* title = "";
     QList<UploadStep> stepList;
     const char* success = "";
-    /// The commit calls; `mechanicalRead` is false when the user went on past a failed
+    /// The commit calls by part; `mechanicalRead` is false when the user went on past a failed
     /// mechanical-system step.
-    std::function<void(P&, bool mechanicalRead)> commit;
+    QList<CommitStage> commit;
     const char* key = "";
 };
 
@@ -205,26 +205,79 @@ bool uploadedWith(const ChildKindRow& row, const char* key) {
            QString::fromLatin1(row.reopenKeys).split(QLatin1Char('|')).contains(QLatin1String(key));
 }
 
-/// The commit calls of Upload All and All Parameters before the tables: the parameter groups with
-/// an upload of their own, then the editor and the mechanical system.
-void commitAllParameters(P& p, bool mechanicalRead) {
+/// The parameter groups with an upload of their own that Upload All and All Parameters read
+/// through the editor.
+QList<ProjectItem*> parameterGroups(P& p) {
+    QList<ProjectItem*> groups;
     for (const ChildKindRow& row : ChildKinds::all()) {
         if (!row.uploadKey || !uploadedWith(row, "All Parameters") || row.kind == ChildKind::MechanicalSystem)
             continue;
         if (ProjectItem* group = itemOf(p, row.kind))
-            group->CommitUploadedData(false);
+            groups << group;
     }
-    commitEditorAfterMechanical(p, mechanicalRead);
-    if (mechanicalRead && p.MechanicalSystem())
-        p.MechanicalSystem()->CommitUploadedData(true);
-    else
-        markMechanicalRecordKept(p);
+    return groups;
 }
 
-void commitTables(P& p) {
-    for (ChildKind kind : TransferController::tableKinds())
-        if (ProjectItem* table = itemOf(p, kind))
-            table->CommitUploadedData(true);
+/// The commit calls of Upload All and All Parameters before the tables: the parameter groups with
+/// an upload of their own, then the editor and the mechanical system. The mechanical system's
+/// values are in the editor's table as well: once that is written the parameters are committed,
+/// also when the mechanical system's own write is refused after it.
+CommitStage parametersStage() {
+    CommitStage stage;
+    stage.name = QStringLiteral("Parameters");
+    stage.commit = [](P& p, bool mechanicalRead) {
+        for (ProjectItem* group : parameterGroups(p))
+            group->CommitUploadedData(false);
+        if (!commitEditorAfterMechanical(p, mechanicalRead))
+            return StageOutcome{false, true};
+        if (mechanicalRead && p.MechanicalSystem())
+            return StageOutcome{true, !p.MechanicalSystem()->CommitUploadedData(true)};
+        markMechanicalRecordKept(p);
+        return StageOutcome{true, false};
+    };
+    stage.discard = [](P& p) {
+        for (ProjectItem* group : parameterGroups(p))
+            group->DiscardUploadedData();
+        if (p.MechanicalSystem())
+            p.MechanicalSystem()->DiscardUploadedData();
+        if (p.Editor())
+            p.Editor()->DiscardUploadedData();
+    };
+    return stage;
+}
+
+QList<CommitStage> tableStages() {
+    QList<CommitStage> stages;
+    for (ChildKind kind : TransferController::tableKinds()) {
+        CommitStage stage;
+        stage.name = QLatin1String(ChildKinds::row(kind).statusLabel).trimmed();
+        stage.commit = [kind](P& p, bool) {
+            ProjectItem* table = itemOf(p, kind);
+            if (!table)
+                return StageOutcome{false, false};
+            const bool written = table->CommitUploadedData(true);
+            return StageOutcome{written, !written};
+        };
+        stage.discard = [kind](P& p) {
+            if (ProjectItem* table = itemOf(p, kind))
+                table->DiscardUploadedData();
+        };
+        stages << stage;
+    }
+    return stages;
+}
+
+/// The line after a refused multi-item commit: what reached the project before the refusal.
+QString committedLine(const QStringList& written) {
+    if (written.isEmpty())
+        return kNothingCommitted;
+    QString names = written.constLast();
+    if (written.size() > 1)
+        names = QStringList(written.begin(), written.end() - 1).join(QStringLiteral(", ")) +
+                QStringLiteral(" and ") + names;
+    const bool plural = written.size() > 1 || names == QLatin1String("Parameters");
+    return QStringLiteral("Only %1 %2 committed to the project.")
+        .arg(names, plural ? QStringLiteral("were") : QStringLiteral("was"));
 }
 
 qint16 tableRows() {
@@ -266,10 +319,7 @@ TransferController::SingleUpload singleUpload(const ChildKindRow& row) {
             QStringLiteral("Existing %1 table data will be overwritten with hardware data").arg(n),
             QLatin1String(kConverted)};
         u.steps = [kind](P&) { return tableRowCount(kind); };
-        u.commit = [kind](P& p) {
-            ProjectItem* table = required(itemOf(p, kind), "table");
-            return taken(table, [table] { table->CommitUploadedData(true); });
-        };
+        u.commit = [kind](P& p) { return required(itemOf(p, kind), "table")->CommitUploadedData(true); };
         return u;
     }
     const QString existing = QStringLiteral("Existing %1 data will be overwritten with hardware data").arg(n);
@@ -290,15 +340,14 @@ TransferController::SingleUpload singleUpload(const ChildKindRow& row) {
     u.commit = [kind, mechanical, n](P& p) {
         // The mechanical system's values are in the editor's table as well: when the working copy
         // refuses the editor's, the mechanical system keeps the project's values too, and says so.
-        if (!taken(p.Editor(), [&p, mechanical] { commitEditor(p, mechanical); })) {
+        if (!commitEditor(p, mechanical)) {
             if (ProjectItem* item = itemOf(p, kind))
                 item->DiscardUploadedData();
             return false;
         }
         ProjectItem* item = required(itemOf(p, kind), n);
         // Refused after the editor's, it names itself; the editor's values were committed.
-        const bool groupTaken = taken(item, [item] { item->CommitUploadedData(true); });
-        return groupTaken || mechanical;
+        return item->CommitUploadedData(true) || mechanical;
     };
     return u;
 }
@@ -328,10 +377,7 @@ void TransferController::mnuToolsUploadAll_Click() {
                             "Only Parameters plus Jog and Zone Tables were uploaded!",
                             "Upload Index Table terminated!")};
     u.success = "All tables and parameters successfully uploaded from controller.";
-    u.commit = [](P& p, bool mechanicalRead) {
-        commitAllParameters(p, mechanicalRead);
-        commitTables(p);
-    };
+    u.commit = QList<CommitStage>{parametersStage()} + tableStages();
     u.key = "All";
     RunMultiUpload(u);
 }
@@ -348,7 +394,7 @@ void TransferController::mnuToolsUploadParameterAll_Click() {
     u.title = "Upload All Parameters";
     u.stepList = {mechanicalStep(), editorStep()};
     u.success = "All parameters successfully uploaded from controller.";
-    u.commit = commitAllParameters;
+    u.commit = {parametersStage()};
     u.key = "All Parameters";
     RunMultiUpload(u);
 }
@@ -367,7 +413,7 @@ void TransferController::mnuToolsUploadTableAll_Click() {
                   tableStep(&positionOf, "Could not upload Index Table from controller!",
                             "Only Jog and Zone Tables were uploaded!", "Upload Index Table terminated!")};
     u.success = "All tables successfully uploaded from controller.";
-    u.commit = [](P& p, bool) { commitTables(p); };
+    u.commit = tableStages();
     u.key = "All Tables";
     RunMultiUpload(u);
 }
@@ -383,10 +429,10 @@ void TransferController::uploadItem(ChildKind kind) {
 
 // ---- the two frames -----------------------------------------------------------------------------
 
-bool TransferController::AskCommit(const QString& strSuccess, const QList<OutOfRangeValue>& outOfRange) {
+bool TransferController::AskCommit(const QString& strSuccess, const QList<UntakenValue>& outOfRange) {
     QString text = strSuccess + CR;
     if (!outOfRange.isEmpty())
-        text += StoredValue::outOfRangeLines(outOfRange) + CR;
+        text += StoredValue::untakenLines(outOfRange) + CR;
     return MsgBox(text + QStringLiteral("Commit uploaded data to project?"), vb::vbYesNo | vb::vbQuestion) ==
            vb::vbYes;
 }
@@ -440,12 +486,19 @@ bool TransferController::SingleUploadRun(const SingleUpload& u, clsPL2Project& p
     switch (EndTransfer(ok)) {
     case TransferEnding::Complete:
         if (AskCommit(u.success, item->OutOfRangeValues())) {
-            bool committed = true;
-            Commit(project, [&] { committed = u.commit(project); });
-            if (!committed) {
-                // The status names the item the command uploaded, whichever write was refused.
+            // The status names the item the command uploaded, whichever write was refused, from
+            // the refusal's first box on.
+            const auto refusedStatus = [this, item] {
                 clsProject_ItemStatus(
                     item->kind(), RowTransfer::statusText(RowTransfer::Upload, RowTransfer::Ending::Failed));
+            };
+            bool committed = true;
+            {
+                DatabaseErrorWatch refusal(refusedStatus);
+                Commit(project, [&] { committed = u.commit(project); });
+            }
+            if (!committed) {
+                refusedStatus();
                 report(kNothingCommitted);
             }
         } else {
@@ -532,13 +585,44 @@ bool TransferController::MultiUploadRun(const MultiUpload& u, clsPL2Project& pro
         read << step.item(project);
     if (AskCommit(QLatin1String(u.success), outOfRangeOf(read))) {
         committing = true;
-        Commit(project, [&] { u.commit(project, mechanicalRead); });
+        CommitStages(u, project, mechanicalRead);
     } else {
         for (const UploadStep& step : u.stepList)
             if (ProjectItem* item = step.item(project))
                 item->DiscardUploadedData();
     }
     return true;
+}
+
+void TransferController::CommitStages(const MultiUpload& u, clsPL2Project& project, bool mechanicalRead) {
+    // The status names the command, not the last item refused, from the refusal's first box on.
+    const QString title = QLatin1String(u.title);
+    const QString refusedStatus = title.mid(title.indexOf(QLatin1Char(' ')) + 1) + QLatin1Char(' ') +
+                                  RowTransfer::statusText(RowTransfer::Upload, RowTransfer::Ending::Failed);
+    QStringList written;
+    qsizetype refusedAt = -1;
+    {
+        DatabaseErrorWatch refusal([this, &refusedStatus] { m_state.UpdateStatusText(refusedStatus); });
+        Commit(project, [&] {
+            for (qsizetype at = 0; at < u.commit.size() && refusedAt < 0; ++at) {
+                const StageOutcome outcome = u.commit.at(at).commit(project, mechanicalRead);
+                if (outcome.written)
+                    written << u.commit.at(at).name;
+                if (outcome.refused)
+                    refusedAt = at;
+            }
+        });
+    }
+    if (refusedAt < 0)
+        return;
+    // A part refused took the project's values back itself (the parameter groups' with it); the
+    // parts after it were never written.
+    if (written.isEmpty() || written.constLast() != u.commit.at(refusedAt).name)
+        u.commit.at(refusedAt).discard(project);
+    for (qsizetype at = refusedAt + 1; at < u.commit.size(); ++at)
+        u.commit.at(at).discard(project);
+    m_state.UpdateStatusText(refusedStatus);
+    report(committedLine(written));
 }
 
 // The windows open once the upload has ended: the editor, tuning and mechanical windows are

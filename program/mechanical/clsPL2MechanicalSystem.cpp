@@ -1095,7 +1095,7 @@ bool clsPL2MechanicalSystem::Upload() {
         // The project takes the uploaded units now, so the shared parameters below convert with
         // them.
         emit MechanicalSystemUnitsChanged(false);
-        QList<OutOfRangeValue> outOfRangeRead;
+        QList<UntakenValue> outOfRangeRead;
         QList<int> keptRows;
         for (int r = 1; r <= iRowsInArray; ++r) {
             const QString& pn = arBlockMatrix.cell(Col::Pn, r);
@@ -1104,7 +1104,7 @@ bool clsPL2MechanicalSystem::Upload() {
                 const bool inUnits = Rec::UnitKindOf(pn, kind);
                 const qint32 counts = rec.counts.value(pn);
                 const QString value = inUnits ? ConvertCountsToUnits(counts, kind) : QString::number(counts);
-                std::optional<OutOfRangeValue> refused =
+                std::optional<UntakenValue> refused =
                     m_project ? m_project->OutOfRange(pn, value, QString::number(counts)) : std::nullopt;
                 if (!refused) {
                     SetBlockMatrix(Col::Value, r, value);
@@ -1197,9 +1197,8 @@ void clsPL2MechanicalSystem::DiscardUploadedData() {
         frm->PostUploadCommitted();
 }
 
-void clsPL2MechanicalSystem::CommitUploadedData(bool bState) {
+bool clsPL2MechanicalSystem::CommitUploadedData(bool bState) {
     if (frm)
         frm->PostUploadCommitted();
-    if (bState)
-        commitUploaded([this] { return SaveToDB(); });
+    return !bState || commitUploaded([this] { return SaveToDB(); });
 }

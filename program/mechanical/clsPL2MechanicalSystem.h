@@ -85,7 +85,7 @@ public:
     bool Upload() override;
     /// The stored record Pn829..Pn830 is marked not downloaded: the module's parameters were reset.
     bool ModuleWasReset() override;
-    void CommitUploadedData(bool bState) override;
+    bool CommitUploadedData(bool bState) override;
     void DiscardUploadedData() override;
     BlockMatrix GetBlockMatrix() const override { return arBlockMatrix; }
     BlockMatrix* LoadFromProject() override { return &arBlockMatrix; }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <optional>
+#include <utility>
 
 namespace DatabaseDetail {
 struct Row {
@@ -56,8 +57,14 @@ namespace {
 const QString kSource = QStringLiteral("Database");
 
 [[noreturn]] void fail(long number, const QString& description) {
+    // Only the engine's own failures (a statement, a commit it refused) are a refused write; a
+    // name or record looked up in vain may be the caller's question.
+    if (number == 3000 || number == Database::DiskFull)
+        DatabaseErrorWatch::raised();
     throw RuntimeError(number, kSource, description);
 }
+
+DatabaseErrorWatch* innermostWatch = nullptr;
 
 QString uniqueConnectionName() {
     static std::atomic<int> counter{0};
@@ -257,6 +264,15 @@ template <typename Name> int indexOfField(const QStringList& fields, const Name&
 QString engineFailure(const QString& what, const QString& table, const QSqlError& error) {
     return QStringLiteral("%1 of table '%2' failed: %3").arg(what, table, error.text());
 }
+
+/// The number of an engine failure: a full disk by the engine's own code (SQLite's SQLITE_FULL,
+/// 13, in the low byte of an extended code), any other failure 3000.
+long engineNumber(const QSqlError& error) {
+    constexpr int sqliteFull = 13;
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return ok && (code & 0xff) == sqliteFull ? Database::DiskFull : 3000;
+}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -396,7 +412,7 @@ struct Recordset::State {
             auto made = std::make_shared<QSqlQuery>(db());
             if (!made->prepare(sql)) {
                 statements.remove(sql);
-                fail(3000, engineFailure(what, table, made->lastError()));
+                fail(engineNumber(made->lastError()), engineFailure(what, table, made->lastError()));
             }
             query = std::move(made);
         }
@@ -493,7 +509,8 @@ Recordset Database::OpenRecordset(const QString& table, const QString& sort) con
     const QString sql = QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY %3")
                             .arg(state->columnList(), quoted(state->table), orderBy);
     if (!query.exec(sql)) {
-        fail(3000, engineFailure(QStringLiteral("Opening"), state->table, query.lastError()));
+        fail(engineNumber(query.lastError()),
+             engineFailure(QStringLiteral("Opening"), state->table, query.lastError()));
     }
     while (query.next()) {
         Row row;
@@ -534,7 +551,8 @@ void Database::createTable(const QString& table, const QList<FieldDef>& fields) 
     forgetReads(m_connection->path, true);
     if (!query.exec(
             QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(table), columns.join(QStringLiteral(", "))))) {
-        fail(3000, engineFailure(QStringLiteral("Creating"), table, query.lastError()));
+        fail(engineNumber(query.lastError()),
+             engineFailure(QStringLiteral("Creating"), table, query.lastError()));
     }
 }
 
@@ -545,7 +563,8 @@ void Database::inTransaction(const std::function<void()>& work) {
     QSqlDatabase db = handle(*m_connection);
     MarkBatch::commitAll();
     if (!db.transaction()) {
-        fail(3000, QStringLiteral("Cannot begin a transaction: %1").arg(db.lastError().text()));
+        fail(engineNumber(db.lastError()),
+             QStringLiteral("Cannot begin a transaction: %1").arg(db.lastError().text()));
     }
     // The work may write anything: what was read of the file is read again afterwards.
     try {
@@ -557,9 +576,9 @@ void Database::inTransaction(const std::function<void()>& work) {
     }
     forgetReads(m_connection->path, true);
     if (!db.commit()) {
-        const QString text = db.lastError().text();
+        const QSqlError error = db.lastError();
         db.rollback();
-        fail(3000, QStringLiteral("Cannot commit: %1").arg(text));
+        fail(engineNumber(error), QStringLiteral("Cannot commit: %1").arg(error.text()));
     }
 }
 
@@ -673,7 +692,7 @@ void Recordset::Update() {
             }
             query.bindValue(int(values.size()), rowid);
             if (!query.exec()) {
-                fail(3000, engineFailure(what, s.table, query.lastError()));
+                fail(engineNumber(query.lastError()), engineFailure(what, s.table, query.lastError()));
             }
             s.rows[s.position] = s.readRow(rowid);
         }
@@ -694,7 +713,7 @@ void Recordset::Update() {
             query.bindValue(i, values.at(i));
         }
         if (!query.exec()) {
-            fail(3000, engineFailure(what, s.table, query.lastError()));
+            fail(engineNumber(query.lastError()), engineFailure(what, s.table, query.lastError()));
         }
         const qint64 added = query.lastInsertId().toLongLong();
         const bool wasEof = s.position >= s.rows.size();
@@ -783,7 +802,8 @@ MarkBatch::MarkBatch(const QString& path, const QString& table, const QStringLis
         }
         s.update.emplace(db);
         if (!s.update->prepare(sql)) {
-            fail(3000, engineFailure(QStringLiteral("Preparing the marks"), s.table, s.update->lastError()));
+            fail(engineNumber(s.update->lastError()),
+                 engineFailure(QStringLiteral("Preparing the marks"), s.table, s.update->lastError()));
         }
     } catch (...) {
         s.update.reset();
@@ -819,7 +839,8 @@ bool MarkBatch::clear(qint64 recordId, const QStringList& sent) {
     if (!s.inTransaction) {
         QSqlDatabase db = handle(*s.connection);
         if (!db.transaction()) {
-            fail(3000, QStringLiteral("Cannot begin a transaction: %1").arg(db.lastError().text()));
+            fail(engineNumber(db.lastError()),
+                 QStringLiteral("Cannot begin a transaction: %1").arg(db.lastError().text()));
         }
         s.inTransaction = true;
     }
@@ -831,7 +852,8 @@ bool MarkBatch::clear(qint64 recordId, const QStringList& sent) {
         s.update->bindValue(i + 1, value.isNull() ? QStringLiteral("") : value);
     }
     if (!s.update->exec()) {
-        fail(3000, engineFailure(QStringLiteral("Clearing a download mark"), s.table, s.update->lastError()));
+        fail(engineNumber(s.update->lastError()),
+             engineFailure(QStringLiteral("Clearing a download mark"), s.table, s.update->lastError()));
     }
     const bool cleared = s.update->numRowsAffected() == 1;
     if (++s.pending >= s.rowsPerCommit) {
@@ -849,9 +871,10 @@ void MarkBatch::commit() {
     s.pending = 0;
     QSqlDatabase db = handle(*s.connection);
     if (!db.commit()) {
-        const QString text = db.lastError().text();
+        const QSqlError error = db.lastError();
         db.rollback();
-        fail(3000, QStringLiteral("Cannot commit the download marks of table '%1': %2").arg(s.table, text));
+        fail(engineNumber(error),
+             QStringLiteral("Cannot commit the download marks of table '%1': %2").arg(s.table, error.text()));
     }
 }
 
@@ -884,4 +907,24 @@ SharedReads::~SharedReads() {
         }
         state.links.clear();
     }
+}
+
+// ---- DatabaseErrorWatch --------------------------------------------------------------------------
+
+DatabaseErrorWatch::DatabaseErrorWatch(std::function<void()> first)
+    : m_first(std::move(first)), m_outer(innermostWatch) {
+    innermostWatch = this;
+}
+
+DatabaseErrorWatch::~DatabaseErrorWatch() {
+    innermostWatch = m_outer;
+}
+
+void DatabaseErrorWatch::raised() {
+    DatabaseErrorWatch* watch = innermostWatch;
+    if (!watch || !watch->m_first)
+        return;
+    // Once: the box of the first error is the one the status must already explain.
+    const std::function<void()> first = std::exchange(watch->m_first, nullptr);
+    first();
 }

@@ -28,7 +28,8 @@
 /// Error numbers used (those of the engine the procedures were written against):
 /// 3024 file not found, 3049 not a database / cannot open, 3078 table not found,
 /// 3265 field not found, 3021 no current record, 3020 update without Edit or AddNew,
-/// 94 invalid use of Null, 3420 object no longer open, 3000 any other engine failure.
+/// 94 invalid use of Null, 3420 object no longer open, 3026 not enough space on disk (the engine's
+/// own code for a full disk), 3000 any other engine failure.
 
 class Recordset;
 
@@ -47,6 +48,9 @@ struct FieldDef {
 /// One open database file. Movable, not copyable; closes itself when destroyed.
 class Database {
 public:
+    /// The number of the error a full disk raises: a write the engine refused for want of room.
+    static constexpr long DiskFull = 3026;
+
     /// Opens an existing database file. Never creates one: a missing path is error 3024.
     static Database open(const QString& path, bool readOnly = false);
 
@@ -194,4 +198,23 @@ public:
 private:
     struct State;
     std::unique_ptr<State> m_state;
+};
+
+/// While one lives, the first failure of the engine itself (a statement or a commit it refused,
+/// a full disk among them) runs `first` before it is thrown: a command that writes the project can
+/// say in its status that the write was refused before the box of the procedure that caught the
+/// error names why. Watches nest; the innermost one hears the failure.
+class DatabaseErrorWatch {
+public:
+    explicit DatabaseErrorWatch(std::function<void()> first);
+    ~DatabaseErrorWatch();
+    DatabaseErrorWatch(const DatabaseErrorWatch&) = delete;
+    DatabaseErrorWatch& operator=(const DatabaseErrorWatch&) = delete;
+
+    /// Called by the engine layer as it raises an error.
+    static void raised();
+
+private:
+    std::function<void()> m_first;
+    DatabaseErrorWatch* m_outer = nullptr;
 };

@@ -169,6 +169,11 @@ public:
     static constexpr ClassKind kind = ClassKind::Enumerator;
 };
 
+/// The maker's home page: the one address the About window shows and LaunchHomePage opens.
+inline QString makerHomePage() {
+    return QStringLiteral("http://www.borvena.example");
+}
+
 /// Help pages and the maker's home page.
 class _clsHelp : public IDispatchObject {
 public:

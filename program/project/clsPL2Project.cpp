@@ -498,6 +498,10 @@ void clsPL2Project::nameStoredValueFaults() {
     // takes its place, named below.
     const QList<DefaultTaken> defaults =
         Editor() ? Editor()->TakeDefaultsForUnchangeableValues() : QList<DefaultTaken>();
+    // The defaults are in the working copy only: the project needs saving, so that Save keeps
+    // them in the file and the next open finds nothing to name.
+    if (!defaults.isEmpty())
+        mergeFlags(Editor());
     QList<StoredValueFault> faults;
     for (ProjectChild* c : childrenInOrder(*this, &ChildKindRow::readOrder)) {
         if (const auto* item = qobject_cast<const ProjectItem*>(c))

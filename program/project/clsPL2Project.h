@@ -89,8 +89,8 @@ public:
     }
     /// The parameter editor's verdict on a parameter value read from the module (none without an
     /// editor); the uploads keep the project's value in place of one it names.
-    std::optional<OutOfRangeValue> OutOfRange(const QString& pn, const QString& value,
-                                              const QString& controllerValue) const {
+    std::optional<UntakenValue> OutOfRange(const QString& pn, const QString& value,
+                                           const QString& controllerValue) const {
         const EditorItem* editor = Editor();
         return editor ? editor->OutOfRange(pn, value, controllerValue) : std::nullopt;
     }

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QUrl>
 
 namespace {
 const QString kLegalWarning =
@@ -36,7 +37,10 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent) {
         QStringLiteral("Copyright (C) 2001-2026 BORVENA Electric Corp. All rights reserved."), this);
     rights->setObjectName(QStringLiteral("Label4"));
     rights->setWordWrap(true);
-    m_lblHomePage = new QLabel(QStringLiteral("<a href=\"#\">www.borvena.example</a>"), this);
+    // The address shown is the one the click opens, without its scheme.
+    m_lblHomePage = new QLabel(
+        QStringLiteral("<a href=\"#\">%1</a>").arg(QUrl(Utility::makerHomePage()).host().toHtmlEscaped()),
+        this);
     m_lblHomePage->setObjectName(QStringLiteral("lblHomePage"));
     m_lblHomePage->setCursor(Qt::PointingHandCursor);
     m_lblHomePage->installEventFilter(this);

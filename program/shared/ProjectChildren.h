@@ -46,7 +46,8 @@ public:
     /// written (the mechanical-system record when its own upload failed), but for the download
     /// mark: a kept value the module does not hold (it read another) is marked, and makes the
     /// editor dirty.
-    virtual void CommitUploadedDataKeeping(const QStringList& pnsKept) = 0;
+    /// False when the working copy refused the write, as for CommitUploadedData.
+    virtual bool CommitUploadedDataKeeping(const QStringList& pnsKept) = 0;
     /// The stored value or device value of parameter `pn` that breaks the rule of its row (an
     /// empty text is not looked at); every parameter download asks before it sends a row.
     virtual std::optional<StoredValueFault> StoredParameterFault(const QString& pn, const QString& value,
@@ -61,8 +62,8 @@ public:
     /// for the device (`controllerValue`), that breaks the rule StoredParameterFault holds a stored
     /// one to: the value named with its parameter's range (`kept` left to the caller). None when it
     /// keeps the rule, or when the editor has no row `pn`.
-    virtual std::optional<OutOfRangeValue> OutOfRange(const QString& pn, const QString& value,
-                                                      const QString& controllerValue) const {
+    virtual std::optional<UntakenValue> OutOfRange(const QString& pn, const QString& value,
+                                                   const QString& controllerValue) const {
         Q_UNUSED(pn);
         Q_UNUSED(value);
         Q_UNUSED(controllerValue);

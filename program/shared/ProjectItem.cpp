@@ -26,9 +26,9 @@ bool ProjectItem::commitUploaded(const std::function<bool()>& save) {
     const bool neededSaving = NeedsSaving();
     const bool wasDirty = IsDirty();
     // A value the upload kept in place of the module's is still to go.
-    const QList<OutOfRangeValue> outOfRange = std::exchange(m_outOfRange, {});
+    const QList<UntakenValue> outOfRange = std::exchange(m_outOfRange, {});
     const bool kept = std::any_of(outOfRange.begin(), outOfRange.end(),
-                                  [](const OutOfRangeValue& value) { return value.marked; });
+                                  [](const UntakenValue& value) { return value.marked; });
     setNeedsSaving(true);
     setIsDirty(kept);
     if (save())

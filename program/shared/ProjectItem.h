@@ -135,8 +135,9 @@ public:
     bool ResetMarksOwed() const { return m_resetMarksOwed; }
     void setResetMarksOwed(bool owed) { m_resetMarksOwed = owed; }
     /// Tells the window the upload is committed; with `bState` also writes the table into the
-    /// working copy and marks the item as needing saving.
-    virtual void CommitUploadedData(bool bState) = 0;
+    /// working copy and marks the item as needing saving. False when the working copy refused the
+    /// write (see commitUploaded): nothing of the upload was committed.
+    virtual bool CommitUploadedData(bool bState) = 0;
     /// The user refused the data just uploaded: the table takes what the project holds again and
     /// an open window shows it with nothing left to commit, so no later OK can store it. What the
     /// upload handed on (the parameter editor's rows, a sibling group's shared rows) goes back too.
@@ -144,9 +145,9 @@ public:
     /// The values the last Upload read outside their parameter's range, in the order read. The
     /// upload kept the item's own value for each, marked for download; the commit question names
     /// them. A commit or a discard of the upload forgets them.
-    const QList<OutOfRangeValue>& OutOfRangeValues() const { return m_outOfRange; }
+    const QList<UntakenValue>& OutOfRangeValues() const { return m_outOfRange; }
     /// Set by the item's Upload when it completes (and emptied when it starts).
-    void setOutOfRangeValues(QList<OutOfRangeValue> values) { m_outOfRange = std::move(values); }
+    void setOutOfRangeValues(QList<UntakenValue> values) { m_outOfRange = std::move(values); }
 
     /// The writing part of CommitUploadedData(True): the item needs saving and is in step with the
     /// module once `save` has written its table into the working copy (but for the values the
@@ -182,7 +183,7 @@ private:
     TransferControl* m_transfer = nullptr;
     QString m_databasePath;
     QList<StoredValueFault> m_storedValueFaults;
-    QList<OutOfRangeValue> m_outOfRange;
+    QList<UntakenValue> m_outOfRange;
     RefusedRow m_downloadRefusal;
     bool m_isDirty = false;
     bool m_needsSaving = false;

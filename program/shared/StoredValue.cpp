@@ -24,7 +24,7 @@ QString StoredValueFault::named() const {
            QStringLiteral(", field ") + field + QLatin1Char(')');
 }
 
-QString OutOfRangeValue::describe() const {
+QString UntakenValue::describe() const {
     QString text = pn;
     if (!name.trimmed().isEmpty())
         text += QLatin1Char(' ') + name.trimmed();
@@ -70,12 +70,12 @@ QString openMessage(const QList<StoredValueFault>& faults, const QList<DefaultTa
     return parts.join(QString(CR) + CR);
 }
 
-QString outOfRangeLines(const QList<OutOfRangeValue>& values) {
+QString untakenLines(const QList<UntakenValue>& values) {
     if (values.isEmpty())
         return QString();
     // Values outside a range are named as such; a table value or an empty one by what a download
     // would do with it.
-    const bool ranges = std::all_of(values.begin(), values.end(), [](const OutOfRangeValue& v) {
+    const bool ranges = std::all_of(values.begin(), values.end(), [](const UntakenValue& v) {
         return !v.read.isEmpty() && !v.range.isEmpty();
     });
     QString text = ranges

@@ -32,9 +32,10 @@ struct StoredValueFault {
 
 /// A value read from the module that a download would refuse to send: outside its parameter's
 /// range (the check a typed or stored value of the parameter meets), empty where a value belongs,
+/// a hexadecimal reply that is not four digits,
 /// or a table value that breaks its cell's rule. The upload keeps the project's own value in its
 /// place, marked for download, and the commit question names it.
-struct OutOfRangeValue {
+struct UntakenValue {
     QString pn;    ///< "Pn104", or a table row: "step 1", "Jog 3"
     QString name;  ///< "2nd Speed Loop Gain", or a table row's field: "Position"
     QString read;  ///< the value as read, in the form the user sees ("0", "0.000", a choice's number)
@@ -101,7 +102,7 @@ QString openMessage(const QList<StoredValueFault>& faults, const QList<DefaultTa
 
 /// The lines the commit question of an upload adds for the values it did not take: a heading, then
 /// each value on a line of its own (at most twenty, then how many more). Empty for no value.
-QString outOfRangeLines(const QList<OutOfRangeValue>& values);
+QString untakenLines(const QList<UntakenValue>& values);
 
 /// Stops a download before a row that holds `fault`: throws Refused, which the row loop fills in
 /// with what of the data set went before it. Does nothing without a fault. The transfer loops

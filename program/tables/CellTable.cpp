@@ -588,8 +588,8 @@ template <class Layout> ResultCode CellTable<Layout>::uploadRow(int row) {
         bool projectComplete = true;
         for (int i = 0; i < ValueCount; ++i)
             projectComplete = projectComplete && !m_matrix.cell(Layout::Values[i].column, row).isEmpty();
-        OutOfRangeValue refused{fault->row, QLatin1String(Layout::Values[field].userField), shown.at(field),
-                                QString(), m_matrix.cell(Layout::Values[field].column, row)};
+        UntakenValue refused{fault->row, QLatin1String(Layout::Values[field].userField), shown.at(field),
+                             QString(), m_matrix.cell(Layout::Values[field].column, row)};
         refused.marked = projectComplete;
         m_notTaken << refused;
         if (projectComplete)
@@ -624,11 +624,10 @@ template <class Layout> bool CellTable<Layout>::Upload() {
     }
 }
 
-template <class Layout> void CellTable<Layout>::CommitUploadedData(bool bState) {
+template <class Layout> bool CellTable<Layout>::CommitUploadedData(bool bState) {
     if (m_window)
         m_window->PostUploadCommitted();
-    if (bState)
-        this->commitUploaded([this] { return SaveToDB(); });
+    return !bState || this->commitUploaded([this] { return SaveToDB(); });
 }
 
 template <class Layout> void CellTable<Layout>::DiscardUploadedData() {

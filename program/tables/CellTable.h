@@ -167,7 +167,7 @@ public:
     bool Upload() override;
     /// The window takes the upload over; with `bState` the table is saved as the project's,
     /// NeedsSaving set and IsDirty cleared.
-    void CommitUploadedData(bool bState) override;
+    bool CommitUploadedData(bool bState) override;
     void DiscardUploadedData() override;
 
     /// The project the table belongs to; its window reads units and the session through it.
@@ -243,7 +243,7 @@ private:
     /// The rows of the last download that wait for the module's store.
     TableRecords::AcceptedRows m_accepted;
     /// The values of the running upload that a download would refuse, in the order read.
-    QList<OutOfRangeValue> m_notTaken;
+    QList<UntakenValue> m_notTaken;
 };
 
 extern template class CellTable<ZoneLayout>;

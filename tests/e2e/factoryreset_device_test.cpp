@@ -314,10 +314,21 @@ TEST_F(FactoryReset, MarksTheWorkingCopyRefusesAreKeptAndSentByDownloadNew) {
         for (const char* table : c.full)
             full.push_back(std::make_unique<WorkingCopy::FullTable>(project.ProjectDatabasePath(), table));
 
+        // The status while each box of the refusal is up, the first database box included.
+        QStringList statusAtRefusal;
+        script.whenShown([&](const MessageRecord& box) {
+            if (box.text.contains(QStringLiteral("database or disk is full")) ||
+                box.text.startsWith(QStringLiteral("The controller was reset")))
+                statusAtRefusal << w->sbStatusBar()->panelText(1);
+        });
         const QStringList texts = reset(c.menu, c.lost);
+        script.whenShown({});
         ASSERT_FALSE(texts.isEmpty());
         EXPECT_TRUE(texts.join(u'|').contains(QStringLiteral("database or disk is full")))
             << texts.join(u'|').toStdString();
+        ASSERT_FALSE(statusAtRefusal.isEmpty());
+        for (const QString& status : statusAtRefusal)
+            EXPECT_EQ(status, QStringLiteral("System Status: Reset Defaults Not Recorded in Project"));
         const QString box = QStringLiteral("The controller was reset to factory defaults: ") +
                             QLatin1String(c.unrecorded) +
                             QStringLiteral(".\rThe project could not record what the reset cleared: ") +

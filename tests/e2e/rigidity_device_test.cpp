@@ -475,6 +475,47 @@ TEST_F(Rigidity, AStoredInertiaRatioNotReadBackIsSaidAndLeavesTheProjectAsItWas)
     }
 }
 
+// The inertia ratio's boxes say what happened: a ratio the drive stored that the working copy
+// refuses was read back and not recorded; a store whose answer never came may have been made.
+// Either way the project keeps its own Pn103.
+TEST_F(Rigidity, TheInertiaRatioBoxesSayWhatHappened) {
+    script.acceptAll();
+    newProject(QStringLiteral("Axis1"));
+    trigger("mnuFileSave");
+    goOnline();
+    shownSinceLastLook();
+    const QString held = project().Editor()->GetParameterValue(QStringLiteral("Pn103"));
+    ASSERT_NE(held, QStringLiteral("250"));
+    host.engine().setMonitorValue(QStringLiteral("INERTIA"), QStringLiteral("250"));
+
+    {
+        WorkingCopy::FullTable full(project().ProjectDatabasePath(), "tblParameters");
+        ASSERT_NO_FATAL_FAILURE(storeInertiaRatio());
+    }
+    QStringList shown = shownSinceLastLook();
+    ASSERT_EQ(shown.size(), 2) << shown.join(u'|').toStdString();
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("disk is full"))) << shown[0].toStdString();
+    EXPECT_EQ(shown[1], QStringLiteral("The drive stored the Inertia Ratio, but the project could not "
+                                       "record it!\rUpload Gain Tuning before downloading."));
+    EXPECT_EQ(host.engine().parameter(QStringLiteral("103")), QStringLiteral("250"));
+    EXPECT_EQ(project().Editor()->GetParameterValue(QStringLiteral("Pn103")), held);
+
+    using Fault = FakeQx410Engine::Fault;
+    Fault lost{Fault::NoReply, QString(), 0};
+    lost.carriedOut = true;
+    host.engine().setMonitorValue(QStringLiteral("INERTIA"), QStringLiteral("260"));
+    host.engine().injectFault(QStringLiteral("TUNESTORE"), lost, 1);
+    ASSERT_NO_FATAL_FAILURE(storeInertiaRatio());
+    shown = shownSinceLastLook();
+    EXPECT_TRUE(
+        shown.contains(QStringLiteral("The drive did not confirm the request: the Inertia Ratio may have "
+                                      "been set!\rUpload Gain Tuning before downloading.")))
+        << shown.join(u'|').toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("Inertia Ratio failed to set!")));
+    EXPECT_EQ(host.engine().parameter(QStringLiteral("103")), QStringLiteral("260"));
+    EXPECT_EQ(project().Editor()->GetParameterValue(QStringLiteral("Pn103")), held);
+}
+
 // A level the program never writes is named when the project opens and is not sent.
 TEST_F(Rigidity, AStoredLevelNoWindowOffersIsNamedAndNotSent) {
     script.acceptAll();

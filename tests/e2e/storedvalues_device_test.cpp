@@ -259,6 +259,33 @@ TEST_F(StoredValues, AValueNoWindowCanMendTakesItsDefaultAtTheOpen) {
     EXPECT_EQ(pn104(), (QStringList{"40", "40", "0"}));
 }
 
+// The defaults the open took are the project's unsaved work: File > Save writes them into the
+// file, and the next open finds nothing to name.
+TEST_F(StoredValues, SaveKeepsTheDefaultsTheOpenTook) {
+    newProject(QStringLiteral("Other"));
+    editFile(
+        {{QStringLiteral("UPDATE tblParameters SET value = '0', ControllerValue = '0' WHERE pn = 'Pn104'"),
+          {}}});
+    const QStringList shown = openNamed(file);
+    ASSERT_EQ(shown.size(), 1) << shown.join(u'|').toStdString();
+    ASSERT_TRUE(shown[0].endsWith(QStringLiteral("save the project to keep them.")))
+        << shown[0].toStdString();
+    clsPL2Project* project = w->state().CurrentProject();
+    ASSERT_NE(project, nullptr);
+    EXPECT_TRUE(project->NeedsSaving());
+
+    script.clear();
+    script.acceptAll();
+    w->menus().menuItem(QStringLiteral("mnuFileSave"))->trigger();
+    EXPECT_FALSE(project->NeedsSaving());
+
+    newProject(QStringLiteral("Third"));
+    const QStringList again = openNamed(file);
+    EXPECT_TRUE(again.isEmpty()) << again.join(u'|').toStdString();
+    EXPECT_EQ(w->state().CurrentProject()->Editor()->GetParameterValue(QStringLiteral("Pn104")),
+              QStringLiteral("40"));
+}
+
 // The parameter groups' own downloads ask the same question before a row: the gain tuning
 // download stops before a device value the row's rule refuses.
 TEST_F(StoredValues, TheTuningDownloadStopsBeforeAnInvalidDeviceValue) {

@@ -72,12 +72,18 @@ TEST_F(TransferAnswers, ARefusedCommitOfOneItemSaysNothingWasCommitted) {
         project().setNeedsSaving(false);
         script.clear();
         script.acceptAll();
+        QStringList statusAtBox;
+        script.whenShown([&](const MessageRecord&) { statusAtBox << w->sbStatusBar()->panelText(1); });
         {
             WorkingCopy::FullTable full(project().ProjectDatabasePath(), c.table);
             triggerClosingParameterWindows(c.upload);
         }
+        script.whenShown({});
         const QStringList shown = shownSinceLastLook();
         ASSERT_GE(shown.size(), 4) << shown.join(u'|').toStdString();
+        // From the first database box on, the status says the upload failed.
+        ASSERT_EQ(statusAtBox.size(), shown.size());
+        EXPECT_EQ(statusAtBox.at(2), QLatin1String(c.status));
         EXPECT_TRUE(shown.at(1).endsWith(QStringLiteral("Commit uploaded data to project?")));
         EXPECT_TRUE(shown.at(2).contains(QStringLiteral("disk is full"))) << shown.join(u'|').toStdString();
         EXPECT_EQ(shown.last(), kNothingCommitted) << shown.join(u'|').toStdString();
@@ -87,6 +93,80 @@ TEST_F(TransferAnswers, ARefusedCommitOfOneItemSaysNothingWasCommitted) {
         EXPECT_EQ(WorkingCopy::stored(project().ProjectDatabasePath(), "tblJog", "Jog", 0, "Speed"),
                   storedJog);
         EXPECT_FALSE(project().NeedsSaving());
+    }
+}
+
+// Yes to the commit question of a multi-item upload while the disk holding the project is full:
+// the first refused write ends the commit, one database box says why, and the last box says what
+// reached the project; the status names the command from that first box on, never "Complete".
+// The parts after the refusal keep the project's values.
+TEST_F(TransferAnswers, ARefusedCommitOfSeveralItemsSaysWhatWasCommitted) {
+    struct Case {
+        const char* name;
+        const char* upload;
+        const char* table; ///< the working copy's table that is full
+        const char* last;  ///< the last box
+        const char* status;
+        bool parametersTaken;
+    };
+    const Case cases[] = {
+        {"upload all, parameters refused", "mnuToolsUploadAll", "tblParameters",
+         "Nothing was committed to the project.", "System Status: All Data Upload Failed", false},
+        {"all parameters refused", "mnuToolsUploadParameterAll", "tblParameters",
+         "Nothing was committed to the project.", "System Status: All Parameters Upload Failed", false},
+        {"upload all, jog table refused", "mnuToolsUploadAll", "tblJog",
+         "Only Parameters and Index Table were committed to the project.",
+         "System Status: All Data Upload Failed", true},
+        {"all tables, jog table refused", "mnuToolsUploadTableAll", "tblJog",
+         "Only Index Table was committed to the project.", "System Status: All Tables Upload Failed", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        script.clear();
+        script.acceptAll();
+        newProject(QString::fromLatin1(c.name).replace(u' ', u'_').remove(u','));
+        if (!w->state().IsOnline())
+            goOnline();
+        w->modules().mnuModuleEditor_Click();
+        moduleHoldsTheProjectsRecord();
+        host.engine().setParameter(QStringLiteral("202"), QStringLiteral("8191"));
+        host.engine().setJogSpeed(0, QStringLiteral("600"));
+        host.engine().setZoneLimit(0, 2, QStringLiteral("7000"));
+        const QString storedPn202 = storedParameter(QStringLiteral("Pn202"));
+        const QString heldJog = project().Jog()->GetBlockMatrix().cell(JogColumn::Speed, 1);
+        const QString heldZone = project().Zone()->GetBlockMatrix().cell(ZoneColumn::Upper, 1);
+        const QString storedZone =
+            WorkingCopy::stored(project().ProjectDatabasePath(), "tblZone", "ID", 1, "ControllerUpperLimit");
+        project().setNeedsSaving(false);
+        script.clear();
+        script.acceptAll();
+        QStringList statusAtBox;
+        script.whenShown([&](const MessageRecord&) { statusAtBox << w->sbStatusBar()->panelText(1); });
+        {
+            WorkingCopy::FullTable full(project().ProjectDatabasePath(), c.table);
+            triggerClosingParameterWindows(c.upload);
+        }
+        script.whenShown({});
+        const QStringList shown = shownSinceLastLook();
+        ASSERT_EQ(shown.size(), 4) << shown.join(u'|').toStdString();
+        EXPECT_TRUE(shown.at(1).endsWith(QStringLiteral("Commit uploaded data to project?")));
+        EXPECT_TRUE(shown.at(2).contains(QStringLiteral("disk is full"))) << shown.join(u'|').toStdString();
+        EXPECT_EQ(shown.at(3), QLatin1String(c.last));
+        ASSERT_EQ(statusAtBox.size(), 4);
+        EXPECT_EQ(statusAtBox.at(2), QLatin1String(c.status));
+        EXPECT_EQ(statusAtBox.at(3), QLatin1String(c.status));
+        EXPECT_EQ(w->sbStatusBar()->panelText(1), QLatin1String(c.status));
+        // What was not committed shows and keeps the project's values.
+        EXPECT_EQ(project().Jog()->GetBlockMatrix().cell(JogColumn::Speed, 1), heldJog);
+        EXPECT_EQ(project().Zone()->GetBlockMatrix().cell(ZoneColumn::Upper, 1), heldZone);
+        EXPECT_EQ(
+            WorkingCopy::stored(project().ProjectDatabasePath(), "tblZone", "ID", 1, "ControllerUpperLimit"),
+            storedZone);
+        if (c.parametersTaken)
+            EXPECT_EQ(storedParameter(QStringLiteral("Pn202")), QStringLiteral("8191"));
+        else
+            EXPECT_EQ(storedParameter(QStringLiteral("Pn202")), storedPn202);
+        EXPECT_EQ(project().NeedsSaving(), QString::fromLatin1(c.last).startsWith(QLatin1String("Only")));
     }
 }
 

@@ -383,3 +383,29 @@ TEST_F(UploadRanges, AnEmptyHexadecimalValueKeepsTheProjectsAndDownloadAllSendsI
     EXPECT_EQ(host.engine().parameter(QStringLiteral("000")), modulePn000);
     EXPECT_EQ(storedParameter(QStringLiteral("Pn000"), "Dirty"), QStringLiteral("0"));
 }
+
+// A hexadecimal reply that is not four hexadecimal digits is no value of the parameter: the upload
+// names it as read and the project keeps its own, as for an empty one; never the reply's last four
+// characters.
+TEST_F(UploadRanges, AHexadecimalReplyThatIsNotFourDigitsKeepsTheProjectsValue) {
+    clsPL2Project* project = w->state().CurrentProject();
+    ASSERT_NE(project, nullptr);
+    ASSERT_NO_FATAL_FAILURE(moduleHoldsTheProject());
+    const QString pn000 = storedParameter(QStringLiteral("Pn000"));
+    ASSERT_FALSE(pn000.isEmpty());
+    for (const char* reply : {"00101", "101", "01G1"}) {
+        SCOPED_TRACE(reply);
+        host.engine().setParameter(QStringLiteral("000"), QLatin1String(reply));
+        const QString question = upload("mnuToolsUploadParameterAll", vb::vbYes);
+        QStringList named;
+        for (const QString& line : question.split(u'\r'))
+            if (line.startsWith(QStringLiteral("Pn")))
+                named << line.left(5) + line.mid(line.indexOf(u':'));
+        EXPECT_EQ(named, QStringList{QStringLiteral("Pn000: %1 is not valid, the project keeps %2")
+                                         .arg(QLatin1String(reply), pn000)})
+            << question.toStdString();
+        EXPECT_EQ(storedParameter(QStringLiteral("Pn000")), pn000);
+        EXPECT_EQ(storedParameter(QStringLiteral("Pn000"), "Dirty"), QStringLiteral("1"));
+        EXPECT_EQ(shownValue(*project, "Editor", QStringLiteral("Pn000")), pn000);
+    }
+}

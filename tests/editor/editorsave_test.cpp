@@ -82,9 +82,10 @@ TEST_F(EditorSave, ShownTextOfADeviceValue) {
         const char* shown;
         bool ok;
     } replies[] = {
-        {"Pn000", " 00010010 ", "0010", true}, // hex digits: the last four
-        {"Pn829", " 0012 ", "0012", true},     // plain option-module value: leading zeros kept
-        {"Pn100", "0040", "40", true},         // amplifier: the number
+        {"Pn000", " 0010 ", "0010", true},         // hex digits: the four read
+        {"Pn000", " 00010010 ", "00010010", true}, // more: as read, for the upload to name
+        {"Pn829", " 0012 ", "0012", true},         // plain option-module value: leading zeros kept
+        {"Pn100", "0040", "40", true},             // amplifier: the number
         {"Pn800", "2", "Auto", true},
         {"Pn81D", "-12345", "-12.345", true},
         {"Pn800", "x", "x", false},

@@ -282,7 +282,7 @@ TEST_F(EditorTransfer, UploadShowsEachReplyAsItsRowWantsIt) {
     for (auto [pn, value] : std::initializer_list<std::pair<const char*, const char*>>{{"000", "0010"},
                                                                                        {"100", "0045"},
                                                                                        {"101", "1500"},
-                                                                                       {"408", "00000011"},
+                                                                                       {"408", "0011"},
                                                                                        {"800", "2"},
                                                                                        {"801", "0002"},
                                                                                        {"81E", "120000"},

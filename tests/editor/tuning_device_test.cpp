@@ -197,7 +197,7 @@ TEST_F(Tuning, OverrideSendsEveryRowWithAStoredValue) {
     EXPECT_EQ(events, (QStringList{"D 1/0", "D 2/0", "D 3/0", "Download Complete"}));
 }
 
-// An upload shows hex rows as their last four digits and decimal rows without leading zeros, then
+// An upload shows hex rows as their four digits and decimal rows without leading zeros, then
 // tells the window and hands the values to the editor.
 TEST_F(Tuning, UploadReadsEveryRowAndHandsTheValuesToTheEditor) {
     open();
@@ -205,7 +205,7 @@ TEST_F(Tuning, UploadReadsEveryRowAndHandsTheValuesToTheEditor) {
     setTuningCell(PC::Dirty, "Pn100", "1");
     host.engine().setParameter("100", "0045");
     host.engine().setParameter("101", "0150");
-    host.engine().setParameter("408", "00000011");
+    host.engine().setParameter("408", "0011");
     ASSERT_TRUE(tuning().Upload());
     EXPECT_EQ(sent(), (QStringList{"0PRM100", "0PRM101", "0PRM408"}));
     EXPECT_EQ(events, (QStringList{"U 1/3", "U 2/3", "U 3/3", "Upload Complete"}));

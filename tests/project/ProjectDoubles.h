@@ -67,13 +67,12 @@ public:
             onUpload();
         return uploadResult;
     }
-    void CommitUploadedData(bool bState) override {
+    bool CommitUploadedData(bool bState) override {
         log(QStringLiteral("Commit(%1)").arg(bState ? 1 : 0));
         if (onCommit)
             onCommit();
         // Written as a real item writes it: the item then needs saving.
-        if (bState)
-            this->commitUploaded([] { return true; });
+        return !bState || this->commitUploaded([] { return true; });
     }
     void DiscardUploadedData() override { log(QStringLiteral("Discard")); }
     BlockMatrix GetBlockMatrix() const override { return m_matrix; }
@@ -162,8 +161,9 @@ public:
     QString ConvertCountsToUnitsPublic(qint32 lngFloat, UnitKind eUnits) const override {
         return QStringLiteral("%1/%2").arg(lngFloat).arg(int(eUnits));
     }
-    void CommitUploadedDataKeeping(const QStringList& pnsKept) override {
+    bool CommitUploadedDataKeeping(const QStringList& pnsKept) override {
         log(QStringLiteral("CommitKeeping(%1)").arg(pnsKept.join(QLatin1Char(','))));
+        return true;
     }
 };
 

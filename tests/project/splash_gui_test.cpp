@@ -6,8 +6,11 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace {
@@ -69,4 +72,22 @@ TEST_F(SplashTest, AboutClosesWithOK) {
     frmAbout about;
     QTimer::singleShot(0, about.cmdOK(), &QPushButton::click);
     EXPECT_EQ(about.exec(), QDialog::Accepted);
+}
+
+// The address the About box shows is the one its click opens.
+TEST_F(SplashTest, AboutOpensTheAddressItShows) {
+    QList<QUrl> opened;
+    Utility::Desktop::setBrowserProbe([] { return true; });
+    Utility::Desktop::setOpenHook([&opened](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    frmAbout about;
+    about.show();
+    QTest::mouseClick(about.lblHomePage(), Qt::LeftButton);
+    Utility::Desktop::setOpenHook({});
+    Utility::Desktop::setBrowserProbe({});
+    ASSERT_EQ(opened.size(), 1);
+    const QString shown = about.lblHomePage()->text().remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+    EXPECT_EQ(opened.first().host(), shown);
 }

@@ -6,9 +6,35 @@
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 namespace {
+// A full disk as the engine reports it: a function the full tables' triggers call raises SQLite's
+// own code for a full disk (SQLITE_FULL). It is an automatic extension of the engine library the
+// Qt driver uses, so every connection the test process opens, the program's included, has it.
+struct Engine;
+struct EngineContext;
+struct EngineValue;
+using ScalarFunction = void (*)(EngineContext*, int, EngineValue**);
+using ResultErrorCode = void (*)(EngineContext*, int);
+using CreateFunction = int (*)(Engine*, const char*, int, int, void*, ScalarFunction, ScalarFunction,
+                               void (*)(EngineContext*));
+using AutoExtension = int (*)(void (*)());
+constexpr int kSqliteFull = 13;
+constexpr int kSqliteUtf8 = 1;
+ResultErrorCode g_resultErrorCode = nullptr;
+CreateFunction g_createFunction = nullptr;
+
+void diskFull(EngineContext* context, int, EngineValue**) {
+    g_resultErrorCode(context, kSqliteFull);
+}
+
+int addDiskFull(Engine* engine, char**, const void*) {
+    return g_createFunction(engine, "quindalore_disk_full", 0, kSqliteUtf8, nullptr, &diskFull, nullptr,
+                            nullptr);
+}
+
 /// Moves `rs` to the first record whose `keyField` holds `key`; false (at the end) without one.
 bool seek(Recordset& rs, const char* keyField, int key) {
     for (; !rs.Eof(); rs.MoveNext())
@@ -19,6 +45,21 @@ bool seek(Recordset& rs, const char* keyField, int key) {
 } // namespace
 
 namespace WorkingCopy {
+
+bool installDiskFull() {
+    static const bool installed = [] {
+        void* engine = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_GLOBAL);
+        if (!engine)
+            return false;
+        g_resultErrorCode = reinterpret_cast<ResultErrorCode>(dlsym(engine, "sqlite3_result_error_code"));
+        g_createFunction = reinterpret_cast<CreateFunction>(dlsym(engine, "sqlite3_create_function"));
+        const auto autoExtension = reinterpret_cast<AutoExtension>(dlsym(engine, "sqlite3_auto_extension"));
+        if (!g_resultErrorCode || !g_createFunction || !autoExtension)
+            return false;
+        return autoExtension(reinterpret_cast<void (*)()>(&addDiskFull)) == 0;
+    }();
+    return installed;
+}
 
 bool fromTemplate(const QString& path) {
     if (!QFile::copy(TestEnvironment::programDir() + QStringLiteral("/Quindalore.qdw"), path))
@@ -48,7 +89,8 @@ void store(const QString& path, const char* table, const char* keyField, int key
 }
 
 FullTable::FullTable(const QString& path, const char* table) : m_path(path), m_table(QLatin1String(table)) {
-    const QString raise = QStringLiteral("SELECT RAISE(ABORT, 'database or disk is full'); END");
+    EXPECT_TRUE(installDiskFull()) << "the engine library cannot be extended";
+    const QString raise = QStringLiteral("SELECT quindalore_disk_full(); END");
     // Named after the table, so that several tables of one file can refuse at once.
     run({QStringLiteral("CREATE TRIGGER fullUpdate%1 BEFORE UPDATE ON %1 BEGIN ").arg(m_table) + raise,
          QStringLiteral("CREATE TRIGGER fullInsert%1 BEFORE INSERT ON %1 BEGIN ").arg(m_table) + raise});

@@ -21,9 +21,14 @@ QString stored(const QString& path, const char* table, const char* keyField, int
 void store(const QString& path, const char* table, const char* keyField, int key,
            const QList<std::pair<const char*, QVariant>>& fields);
 
+/// Makes every database connection of the test process opened from now on able to refuse a write
+/// with the engine's own code for a full disk (FullTable); the test main calls it before anything
+/// opens a database. False when the engine library cannot be extended.
+bool installDiskFull();
+
 /// While it lives, the project file at `path` refuses every write of `table` (a changed or added
-/// record), as a full disk does; its other tables take writes. Several may live at once, each for
-/// a table of its own.
+/// record) with the engine's code for a full disk; its other tables take writes. Several may live at once,
+/// each for a table of its own.
 class FullTable {
 public:
     FullTable(const QString& path, const char* table);

@@ -1,5 +1,6 @@
 #include "support/ScriptedMessages.h"
 #include "support/TestEnvironment.h"
+#include "support/WorkingCopy.h"
 
 #include "platform/MessageBox.h"
 
@@ -36,6 +37,8 @@ int main(int argc, char** argv) {
     qputenv("XDG_CONFIG_HOME", TestEnvironment::configDir().toLocal8Bit());
     qputenv("XDG_DATA_HOME", TestEnvironment::dataDir().toLocal8Bit());
     qputenv("XDG_RUNTIME_DIR", home.path().toLocal8Bit());
+    // Before any connection is opened, so that each can meet a full table (WorkingCopy::FullTable).
+    WorkingCopy::installDiskFull();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quindalore"));
     QApplication::setOrganizationName(QStringLiteral("BORVENA Electric Corp."));
