@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTimer>
 
 namespace {
@@ -283,11 +284,15 @@ void MsgBoxModeless(const QString& prompt, int style, const QString& title) {
         const QRect other = top->frameGeometry();
         if (!box->frameGeometry().intersects(other))
             continue;
-        const int below = other.bottom() + 1;
+        // Just shown, the box may not have its window manager's title bar yet: leave room for it.
+        const int titleBar = box->frameGeometry().height() > box->height()
+                                 ? 0
+                                 : box->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, box);
+        const int below = other.bottom() + 1 + titleBar;
         if (screen.isEmpty() || below + box->frameGeometry().height() <= screen.bottom())
             box->move(box->x(), below);
         else
-            box->move(box->x(), other.top() - box->frameGeometry().height());
+            box->move(box->x(), other.top() - box->frameGeometry().height() - titleBar);
     }
     box->raise();
     box->activateWindow();
