@@ -2,8 +2,10 @@
 
 #include "device/Session.h"
 
+#include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTimer>
 
 DocumentArea::DocumentArea(QMdiArea& area, Session& session)
     : QObject(&area), m_area(&area), m_session(&session) {
@@ -11,6 +13,7 @@ DocumentArea::DocumentArea(QMdiArea& area, Session& session)
     // property group, which cannot be maximized, would show as a panel without its title and
     // without a way back. Only the window the user maximized is maximized.
     area.setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
+    area.installEventFilter(this);
     session.setDocuments(this);
 }
 
@@ -72,9 +75,29 @@ void DocumentArea::activate(QWidget& window) {
         DocumentHost::ownWindows().activate(window);
         return;
     }
-    if (QMdiArea* area = frame->mdiArea())
+    QMdiArea* area = frame->mdiArea();
+    if (area)
         area->setActiveSubWindow(frame);
     frame->raise();
+    // While the main window is not active (a box of the same command has just closed and the
+    // window system has not given the focus back yet), the area puts the window it last had active
+    // in front again when the main window comes back: this one is put in front once more then.
+    m_front = area && !area->window()->isActiveWindow() ? frame : nullptr;
+}
+
+bool DocumentArea::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_area && event->type() == QEvent::WindowActivate && m_front) {
+        // After the area's own handling of the activation.
+        QTimer::singleShot(0, this, [this] {
+            QMdiSubWindow* front = m_front;
+            m_front = nullptr;
+            if (!front || !m_area || front->mdiArea() != m_area || !front->widget())
+                return;
+            m_area->setActiveSubWindow(front);
+            front->raise();
+        });
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void DocumentArea::close(QWidget& window) {
@@ -86,6 +109,8 @@ void DocumentArea::closed(QWidget& window) {
     QMdiSubWindow* frame = frameOf(window);
     if (!frame)
         return;
+    if (m_front == frame)
+        m_front = nullptr;
     frame->setWidget(nullptr);
     window.setParent(nullptr);
     // Closed through its frame, the frame is closing already; closed on its own (a module switch

@@ -27,10 +27,16 @@ public:
     void closed(QWidget& window) override;
     QRect placement(const QWidget& window) const override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     static QMdiSubWindow* frameOf(const QWidget& window);
 
     QPointer<QMdiArea> m_area;
+    /// The frame brought to the front while the main window was not active: the window system's
+    /// activation of the main window, which comes later, puts it in front again.
+    QPointer<QMdiSubWindow> m_front;
     // The session may go first (a main window made with a session of its own).
     QPointer<Session> m_session;
 };

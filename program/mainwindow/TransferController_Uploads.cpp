@@ -129,7 +129,7 @@ struct CommitStage {
     QString name; ///< as the box names what was committed: "Parameters", "Index Table"
     std::function<StageOutcome(P&, bool mechanicalRead)> commit;
     /// Takes the project's values back into the part's items, uploaded but never written.
-    std::function<void(P&)> discard;
+    std::function<void(P&, bool mechanicalRead)> discard;
 };
 
 /// One step of a multi-item upload.
@@ -228,17 +228,23 @@ CommitStage parametersStage() {
     stage.commit = [](P& p, bool mechanicalRead) {
         for (ProjectItem* group : parameterGroups(p))
             group->CommitUploadedData(false);
-        if (!commitEditorAfterMechanical(p, mechanicalRead))
+        if (!commitEditorAfterMechanical(p, mechanicalRead)) {
+            // The module holds no usable record whatever the working copy takes: the project's
+            // is to be sent all the same.
+            if (!mechanicalRead)
+                markMechanicalRecordKept(p);
             return StageOutcome{false, true};
+        }
         if (mechanicalRead && p.MechanicalSystem())
             return StageOutcome{true, !p.MechanicalSystem()->CommitUploadedData(true)};
         markMechanicalRecordKept(p);
         return StageOutcome{true, false};
     };
-    stage.discard = [](P& p) {
+    stage.discard = [](P& p, bool mechanicalRead) {
         for (ProjectItem* group : parameterGroups(p))
             group->DiscardUploadedData();
-        if (p.MechanicalSystem())
+        // A mechanical system not read holds the project's record already.
+        if (mechanicalRead && p.MechanicalSystem())
             p.MechanicalSystem()->DiscardUploadedData();
         if (p.Editor())
             p.Editor()->DiscardUploadedData();
@@ -258,7 +264,7 @@ QList<CommitStage> tableStages() {
             const bool written = table->CommitUploadedData(true);
             return StageOutcome{written, !written};
         };
-        stage.discard = [kind](P& p) {
+        stage.discard = [kind](P& p, bool) {
             if (ProjectItem* table = itemOf(p, kind))
                 table->DiscardUploadedData();
         };
@@ -618,9 +624,9 @@ void TransferController::CommitStages(const MultiUpload& u, clsPL2Project& proje
     // A part refused took the project's values back itself (the parameter groups' with it); the
     // parts after it were never written.
     if (written.isEmpty() || written.constLast() != u.commit.at(refusedAt).name)
-        u.commit.at(refusedAt).discard(project);
+        u.commit.at(refusedAt).discard(project, mechanicalRead);
     for (qsizetype at = refusedAt + 1; at < u.commit.size(); ++at)
-        u.commit.at(at).discard(project);
+        u.commit.at(at).discard(project, mechanicalRead);
     m_state.UpdateStatusText(refusedStatus);
     report(committedLine(written));
 }

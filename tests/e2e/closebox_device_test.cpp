@@ -17,6 +17,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QTest>
 #include <functional>
 #include <utility>
 
@@ -424,6 +425,62 @@ TEST_F(CloseBoxes, EachQuestionAtTheProjectsCloseAndTheExitComesWithItsWindowInF
     expectEachInFront();
     EXPECT_TRUE(w->mdiArea()->subWindowList().isEmpty());
     script.whenShown({});
+}
+
+// File > New asks its first question after boxes of its own (the file dialog, "All module forms
+// will be unloaded."), each of which takes the focus from the main window; the window system gives
+// it back when the main window is active again, and the focus goes back to the widget that last
+// had it. The question about a window with changes comes with that window in front once the main
+// window is active again, not with the unedited window the user was in before.
+TEST_F(CloseBoxes, NewAsksWithTheEditedWindowInFrontAfterItsOwnBoxes) {
+    trigger("mnuToolsIndexerFlexibleIO");
+    frmProperties* flexible = flexibleIO();
+    ASSERT_NE(flexible, nullptr);
+    const int pn808 = flexibleRow(QStringLiteral("Pn808"));
+    ASSERT_GT(pn808, 0);
+    ASSERT_TRUE(flexible->vsFG()->enterText(pn808, frmProperties::ValueColumn, QStringLiteral("IN0")));
+    trigger("mnuToolsIndexerInterface");
+    PropertyGroupFrame* group = PropertyGroupFrame::of(project().Interface());
+    ASSERT_NE(group, nullptr);
+    auto* unedited = static_cast<frmProperties*>(group->Window());
+    ASSERT_NE(unedited, nullptr);
+    ASSERT_FALSE(unedited->NotCommitted());
+    // The user works in the unedited window: it is in front and holds the focus.
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    unedited->vsFG()->setFocus();
+    ASSERT_EQ(w->mdiArea()->activeSubWindow()->widget(), unedited);
+
+    struct Seen {
+        QWidget* inFront;
+        QWidget* active;
+    };
+    QList<Seen> seen;
+    script.whenShown([&](const MessageRecord& record) {
+        if (record.text != kDiscard)
+            return;
+        // What shows once the main window is active again and the area has taken the activation,
+        // as it is under the box.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w->isActiveWindow(); }));
+        QCoreApplication::processEvents();
+        const QList<QMdiSubWindow*> stack = w->mdiArea()->subWindowList(QMdiArea::StackingOrder);
+        QMdiSubWindow* active = w->mdiArea()->activeSubWindow();
+        seen.append(
+            Seen{stack.isEmpty() ? nullptr : stack.last()->widget(), active ? active->widget() : nullptr});
+    });
+    script.clear();
+    script.takeFocus();
+    script.choosePath(dir.filePath(QStringLiteral("Other")));
+    script.answer(vb::vbOK).answer(vb::vbYes);
+    script.acceptAll();
+    trigger("mnuFileNew");
+    script.whenShown({});
+    script.takeFocus(false);
+    EXPECT_EQ(script.texts().mid(0, 2),
+              (QStringList{"All module forms will be unloaded.\rDo you wish to proceed?", kDiscard}));
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0].inFront, flexible) << "another window in front";
+    EXPECT_EQ(seen[0].active, flexible) << "another window active";
 }
 
 } // namespace

@@ -333,12 +333,12 @@ TEST_F(UploadAllDevice, ACommitTheWorkingCopyRefusesLeavesEachItemShowingTheProj
         ChildKind kind;
         const char* pn; ///< a parameter the module holds another value of
         ModuleKind module;
-        const char* status;       ///< the last commit's status; the one refused last
+        const char* status;       ///< the status after the refusal: the command's, or the item's
         const char* n1 = nullptr; ///< the module's N1 (Pn82B) when not the project's
     };
     const Case cases[] = {
         {"parameter editor (All Parameters)", &TC::mnuToolsUploadParameterAll_Click, ChildKind::Editor,
-         "Pn100", ParameterEditor, "Mechanical System Parameters"},
+         "Pn100", ParameterEditor, "All Parameters"},
         {"parameter editor keeping the record (All Parameters past a mechanical system without N1)",
          &TC::mnuToolsUploadParameterAll_Click, ChildKind::Editor, "Pn100", ParameterEditor, "All Parameters",
          "0"},
@@ -443,7 +443,7 @@ TEST_F(UploadAllDevice, ACommitOfATableTheWorkingCopyRefusesIsAFailedUpload) {
         {"Zone Table", [](TransferController& t) { t.uploadItem(ChildKind::Zone); }, "tblZone", "Zone Table",
          false},
         {"All Tables, the zones refused", &TransferController::mnuToolsUploadTableAll_Click, "tblZone",
-         "Zone Table", true},
+         "All Tables", true},
     };
     w.state().setSelectedModule(TestRun);
     for (const Case& c : cases) {
