@@ -584,7 +584,7 @@ void TransferController::TuningDownload() {
 
 struct TransferController::ResetsDone {
     QStringList cleared;    ///< the parts the module took, by their reset names
-    QString perhaps;        ///< the part whose answer went astray
+    QString unanswered;     ///< the part whose answer went astray: the module may have taken it
     QStringList unrecorded; ///< the parts whose marks the project's working copy refused
 
     /// The lines that follow a failed reset's error box: what the module has lost all the same.
@@ -593,8 +593,8 @@ struct TransferController::ResetsDone {
         if (!cleared.isEmpty())
             lines += CR + QStringLiteral("Reset to factory defaults before the error: ") +
                      cleared.join(QStringLiteral(", ")) + QLatin1Char('.');
-        if (!perhaps.isEmpty())
-            lines += CR + perhaps +
+        if (!unanswered.isEmpty())
+            lines += CR + unanswered +
                      (cleared.isEmpty() ? QStringLiteral(" may have been reset.")
                                         : QStringLiteral(" may have been reset as well."));
         return lines + unrecordedText();
@@ -635,7 +635,7 @@ ResultCode TransferController::ResetPart(qint32 lngCode, ResetsDone& done) {
         if (outcome == clsPL2Pelta2::ResetOutcome::Cleared)
             done.cleared << name;
         else
-            done.perhaps = name;
+            done.unanswered = name;
         if (!MarkClearedForDownload(lngCode))
             done.unrecorded << name;
     };
@@ -650,7 +650,7 @@ ResultCode TransferController::ResetPart(qint32 lngCode, ResetsDone& done) {
     return answer.result;
 }
 
-void TransferController::ResetNotRecorded(const ResetsDone& done) {
+void TransferController::ReportResetNotRecorded(const ResetsDone& done) {
     if (done.unrecorded.isEmpty())
         return;
     // The module took the reset; "Complete" would say the project knows it too.
@@ -712,6 +712,7 @@ void TransferController::mnuToolsResetDefaultsAll_Click() {
             QStringLiteral("Caution!  All tables and parameters will be reset to factory defaults."),
             QStringLiteral("Table and parameter entries in the device should be uploaded and saved to a "
                            "file first.")) ||
+        !ResetsNoted({IndexTableInit, JogTableInit, ZoneTableInit, ParameterInit}) ||
         !servoTurnedOff(m_state,
                         QStringLiteral("Reset to all factory defaults require servo to be in off state!")))
         return;
@@ -720,7 +721,7 @@ void TransferController::mnuToolsResetDefaultsAll_Click() {
     switch (ResetParts(QStringLiteral("Reset All Defaults"),
                        {IndexTableInit, JogTableInit, ZoneTableInit, ParameterInit}, lngResult, done)) {
     case TransferEnding::Complete:
-        ResetNotRecorded(done);
+        ReportResetNotRecorded(done);
         OfferServoOn();
         break;
     case TransferEnding::Terminated:
@@ -743,6 +744,7 @@ void TransferController::mnuToolsResetParametersAll_Click() {
     if (!resetConfirmed(QStringLiteral("Caution!  All parameters will be reset to factory defaults."),
                         QStringLiteral("Parameters in the device should be uploaded and saved to a file "
                                        "first.")) ||
+        !ResetsNoted({ParameterInit}) ||
         !servoTurnedOff(
             m_state, QStringLiteral("Reset to factory default parameters require servo to be in off state!")))
         return;
@@ -757,7 +759,7 @@ void TransferController::mnuToolsResetParametersAll_Click() {
                vb::vbOKOnly | vb::vbExclamation);
         return;
     }
-    ResetNotRecorded(done);
+    ReportResetNotRecorded(done);
     OfferServoOn();
 }
 
@@ -767,7 +769,8 @@ void TransferController::mnuToolsResetTablesAll_Click() {
     MainWindowState::BusyGuard busy(m_state);
     if (!resetConfirmed(QStringLiteral("Caution!  All tables will be reset to factory defaults."),
                         QStringLiteral("Table entries in the device should be uploaded and saved to a file "
-                                       "first.")))
+                                       "first.")) ||
+        !ResetsNoted({IndexTableInit, JogTableInit, ZoneTableInit}))
         return;
     m_state.setStopProcedure(false);
     qint32 lngResult = Result::Success;
@@ -775,7 +778,7 @@ void TransferController::mnuToolsResetTablesAll_Click() {
     switch (ResetParts(QStringLiteral("Reset All Tables"), {IndexTableInit, JogTableInit, ZoneTableInit},
                        lngResult, done)) {
     case TransferEnding::Complete:
-        ResetNotRecorded(done);
+        ReportResetNotRecorded(done);
         break;
     case TransferEnding::Terminated:
         MsgBox(QStringLiteral("Reset All Table Defaults terminated!") + done.unrecordedText(),
@@ -795,7 +798,8 @@ void TransferController::ResetOneTable(qint32 lngCode, const QString& strTable) 
     if (!resetConfirmed(QStringLiteral("Caution!  %1 table will be reset to factory defaults.").arg(strTable),
                         QStringLiteral("%1 table entries in the device should be uploaded and saved to a "
                                        "file first.")
-                            .arg(strTable)))
+                            .arg(strTable)) ||
+        !ResetsNoted({lngCode}))
         return;
     m_state.setStopProcedure(false);
     ResultCode lngResult = Result::PortNotOpened;
@@ -811,7 +815,18 @@ void TransferController::ResetOneTable(qint32 lngCode, const QString& strTable) 
                    done.text(),
                vb::vbOKOnly | vb::vbExclamation);
     else
-        ResetNotRecorded(done);
+        ReportResetNotRecorded(done);
+}
+
+bool TransferController::ResetsNoted(const QList<qint32>& codes) {
+    clsPL2Project* project = m_state.CurrentProject();
+    QString error;
+    if (!project || project->NoteResets(codes, error))
+        return true;
+    MsgBox(QStringLiteral("The controller was not reset: project ") + project->Title() +
+               QStringLiteral(" could not note the reset before it is sent.") + CR + error,
+           vb::vbOKOnly | vb::vbExclamation);
+    return false;
 }
 
 bool TransferController::MarkClearedForDownload(qint32 lngCode) {
