@@ -285,7 +285,7 @@ void frmHomePosition::cmdUpdate_Click() {
             recorded = group.TakeHomeOffset(lngOffset, typed, error);
         if (!recorded) {
             // The drive holds the offset: "Complete" would say the project holds it too.
-            m_session.UpdateStatusText(QStringLiteral("Home Offset Position Not Recorded in Project"));
+            m_session.UpdateStatusText(QStringLiteral("Home Offset Not Recorded in Project"));
             MsgBox(QStringLiteral("The drive took the home offset position.") + notRecorded(error),
                    vb::vbExclamation | vb::vbOKOnly);
             done(QDialog::Accepted);

@@ -170,7 +170,7 @@ TEST_F(HomeOffset, AnOffsetTheProjectCouldNotRecordIsKeptAndSentByBothDownloads)
     };
     const Case cases[] = {
         {"working copy full", true, false, "The drive took the home offset position.",
-         "System Status: Home Offset Position Not Recorded in Project", false},
+         "System Status: Home Offset Not Recorded in Project", false},
         {"answer too late", false, true, "Error setting home offset position!",
          "System Status: Home Offset Position Update Failed", true},
         {"answer too late, working copy full", true, true, "Error setting home offset position!",
