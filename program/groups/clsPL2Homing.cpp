@@ -12,6 +12,7 @@
 #include "project/MainModule.h"
 #include "project/clsPL2Project.h"
 #include "shared/MiscRecords.h"
+#include "shared/RowTransfer.h"
 #include "shared/WholeNumber.h"
 
 #include <QLocale>
@@ -264,6 +265,11 @@ bool clsPL2Homing::ReadFromDB() {
 QString clsPL2Homing::GetHomingOffset() {
     const MechanicalSystemItem* mechanical = Project().MechanicalSystem();
     const qint16 digits = mechanical ? mechanical->Resolution() : Project().Resolution();
+    // The working copy still holds the offset before the one the drive took.
+    if (m_owedOffset)
+        for (int row = 1; row <= iRowsInArray; ++row)
+            if (cell(PC::Pn, row) == Pn81D)
+                return Utility::utility()->ChangeIndividualResolution(cell(PC::Value, row), digits);
     // The offset is the axis's Pn81D as the project holds it, so that every way the value changes
     // (the window's Apply, a committed upload, the parameter editor, this dialog) shows in the
     // dialog too; a value typed in the homing window and not applied is not the project's.
@@ -342,4 +348,80 @@ bool clsPL2Homing::UploadHomingOffset() {
     }
     UpdateEditorBlockMatrix();
     return true;
+}
+
+bool clsPL2Homing::TakeHomeOffset(qint32 counts, const QString& typed, QString& error) {
+    for (int row = 1; row <= iRowsInArray; ++row) {
+        if (cell(PC::Pn, row) != Pn81D)
+            continue;
+        const QString shown = GetSelectedComboListItem(qint16(row), counts);
+        arBlockMatrix.setCell(PC::Value, row, shown);
+        arBlockMatrix.setCell(PC::Dirty, row, QStringLiteral("1"));
+        if (Window() && Window()->isLoaded())
+            Window()->ReplaceValueInCell(qint16(row), shown);
+    }
+    UpdateEditorBlockMatrix();
+    setIsDirty(true);
+    setNeedsSaving(true);
+    try {
+        writeHomeOffset(counts, typed);
+        m_owedOffset.reset();
+        return true;
+    } catch (const RuntimeError& e) {
+        m_owedOffset = OwedOffset{counts, typed};
+        error = e.description();
+        return false;
+    }
+}
+
+void clsPL2Homing::writeHomeOffset(qint32 counts, const QString& typed) {
+    Database db = Database::open(SaveDBPath());
+    db.inTransaction([&] {
+        Recordset rs = db.OpenRecordset(QStringLiteral("tblParameters"));
+        for (int row = 1; row <= iRowsInArray; ++row) {
+            if (cell(PC::Pn, row) != Pn81D || !findRecord(rs, Pn81D))
+                continue;
+            rs.Edit();
+            rs.setField(QStringLiteral("ControllerValue"), QString::number(counts));
+            rs.setField(QStringLiteral("value"), storedText(cell(PC::Value, row)));
+            rs.setField(QStringLiteral("Dirty"), QStringLiteral("1"));
+            rs.Update();
+        }
+        Recordset misc = db.OpenRecordset(MiscRecords::kTable);
+        if (findOffsetRecord(misc)) {
+            misc.Edit();
+            misc.setField(QStringLiteral("value"), storedText(typed));
+            misc.Update();
+        }
+    });
+    db.Close();
+}
+
+bool clsPL2Homing::WriteOwedValues() {
+    if (!m_owedOffset)
+        return true;
+    try {
+        writeHomeOffset(m_owedOffset->counts, m_owedOffset->typed);
+        m_owedOffset.reset();
+        return true;
+    } catch (const RuntimeError& e) {
+        MsgBox(errorPrefix("SaveToDB") + e.description(), vb::vbOKOnly);
+        return false;
+    }
+}
+
+bool clsPL2Homing::Download(bool blnOverRide) {
+    Q_UNUSED(blnOverRide);
+    if (m_owedOffset && !WriteOwedValues()) {
+        // The record still holds the offset before; the drive is to hold the one the group shows.
+        clsPL2Pelta2* pelta2 = Project().session().Pelta2();
+        const ResultCode rc =
+            pelta2 ? pelta2->SetParameter(QStringLiteral("81D"), QString::number(m_owedOffset->counts))
+                   : Result::PortNotOpened;
+        if (rc != Result::Success) {
+            raiseStatus(RowTransfer::statusText(RowTransfer::Download, RowTransfer::Ending::Failed));
+            return false;
+        }
+    }
+    return download();
 }

@@ -42,6 +42,12 @@ public:
     /// for download, its record holds it and the parameter editor takes it. False, changing
     /// nothing, when the read fails or the reply is not a whole number.
     bool UploadHomingOffset() override;
+    bool TakeHomeOffset(qint32 counts, const QString& typed, QString& error) override;
+    bool OwesValues() const override { return m_owedOffset.has_value(); }
+    bool WriteOwedValues() override;
+    /// An owed home offset is written first; while the working copy still refuses it, it is sent
+    /// from memory before the marked rows.
+    bool Download(bool blnOverRide) override;
 
     /// Moves the first row whose Pn is `strPn` to the top, the rows above it one down.
     void MoveToFrontOfBlockMatrix(const QString& strPn);
@@ -55,6 +61,16 @@ protected:
     void afterUpload() override;
 
 private:
+    /// A home offset the drive took that the working copy refused: Pn81D in counts and the
+    /// offset as typed in the dialog.
+    struct OwedOffset {
+        qint32 counts = 0;
+        QString typed;
+    };
+    /// Writes Pn81D (`counts`, marked) and the offset last set (`typed`) into the working copy;
+    /// errors are thrown as RuntimeError.
+    void writeHomeOffset(qint32 counts, const QString& typed);
+    std::optional<OwedOffset> m_owedOffset;
     /// The unit kind of a row, by its Pn alone; none for the other rows.
     std::optional<UnitKind> kindOf(int row) const;
     bool isNumericRow(int row) const;

@@ -56,6 +56,12 @@ bool toCounts(const QString& text, double factor, std::int32_t& counts) {
     counts = static_cast<std::int32_t>(product);
     return true;
 }
+/// The lines that say the project could not record the offset (`error` why) and what follows.
+QString notRecorded(const QString& error) {
+    return CR + QStringLiteral("The project could not record it: ") + error + CR +
+           QStringLiteral("Download New sends it while the project is open; save the project once it can be "
+                          "written.");
+}
 } // namespace
 
 frmHomePosition::frmHomePosition(Session& session, clsPL2Project* project, QWidget* parent)
@@ -244,13 +250,47 @@ void frmHomePosition::cmdUpdate_Click() {
         m_session.UpdateStatusText(QStringLiteral("Home Offset Position Updating"));
         if (!toCounts(m_txtOffset->text(), dblCFDistance, lngOffset))
             throw RuntimeError(13, QStringLiteral("frmHomePosition"), QStringLiteral("Type mismatch"));
-        if (device().SetHomeOffset(lngOffset) != Result::Success) {
-            MsgBox(QStringLiteral("Error setting home offset position!"), vb::vbExclamation | vb::vbOKOnly);
+        const QString typed = m_txtOffset->text();
+        const ResultCode result = device().SetHomeOffset(lngOffset);
+        if (result != Result::Success) {
+            // A refusal, or a command that never left, leaves the drive's offset as it was. An
+            // answer that went astray may follow a command the drive carried out: the project takes
+            // the offset, marked, so that Download New makes the drive hold what the project shows.
+            if (Result::isDeviceError(result) || result == Result::PortNotOpened || result == Result::Busy) {
+                MsgBox(QStringLiteral("Error setting home offset position!"),
+                       vb::vbExclamation | vb::vbOKOnly);
+                return;
+            }
+            QString error;
+            const bool recorded = homing().TakeHomeOffset(lngOffset, typed, error);
+            m_session.UpdateStatusText(QStringLiteral("Home Offset Position Update Failed"));
+            MsgBox(QStringLiteral("Error setting home offset position!") + CR + m_session.ErrorText(result) +
+                       CR +
+                       QStringLiteral("The drive may have taken the offset: the project keeps it marked, "
+                                      "and Download New sends it.") +
+                       (recorded ? QString() : notRecorded(error)),
+                   vb::vbExclamation | vb::vbOKOnly);
             return;
         }
         HomingItem& group = homing();
-        group.UploadHomingOffset();
-        group.SetHomingOffset(m_txtOffset->text());
+        QString error;
+        bool recorded = false;
+        try {
+            recorded = group.UploadHomingOffset() && group.SetHomingOffset(typed);
+        } catch (const RuntimeError& e) {
+            error = e.description();
+        }
+        // What the read back could not record, the offset sent records, or keeps owed.
+        if (!recorded)
+            recorded = group.TakeHomeOffset(lngOffset, typed, error);
+        if (!recorded) {
+            // The drive holds the offset: "Complete" would say the project holds it too.
+            m_session.UpdateStatusText(QStringLiteral("Home Offset Not Recorded in Project"));
+            MsgBox(QStringLiteral("The drive took the home offset position.") + notRecorded(error),
+                   vb::vbExclamation | vb::vbOKOnly);
+            done(QDialog::Accepted);
+            return;
+        }
         m_session.UpdateStatusText(QStringLiteral("Home Offset Position Update Complete"));
         done(QDialog::Accepted);
     } catch (const std::exception& e) {

@@ -613,7 +613,7 @@ void TransferController::TuningDownload() {
 
 struct TransferController::ResetsDone {
     QStringList cleared;    ///< the parts the module took, by their reset names
-    QString perhaps;        ///< the part whose answer went astray
+    QString unanswered;     ///< the part whose answer went astray: the module may have taken it
     QStringList unrecorded; ///< the parts whose marks the project's working copy refused
 
     /// The lines that follow a failed reset's error box: what the module has lost all the same.
@@ -622,8 +622,8 @@ struct TransferController::ResetsDone {
         if (!cleared.isEmpty())
             lines += CR + QStringLiteral("Reset to factory defaults before the error: ") +
                      cleared.join(QStringLiteral(", ")) + QLatin1Char('.');
-        if (!perhaps.isEmpty())
-            lines += CR + perhaps +
+        if (!unanswered.isEmpty())
+            lines += CR + unanswered +
                      (cleared.isEmpty() ? QStringLiteral(" may have been reset.")
                                         : QStringLiteral(" may have been reset as well."));
         return lines + unrecordedText();
@@ -664,7 +664,7 @@ ResultCode TransferController::ResetPart(qint32 lngCode, ResetsDone& done) {
         if (outcome == clsPL2Pelta2::ResetOutcome::Cleared)
             done.cleared << name;
         else
-            done.perhaps = name;
+            done.unanswered = name;
         // The status says so from the first box of a refused write on, not "Complete".
         DatabaseErrorWatch refusal([this] { m_state.UpdateStatusText(kResetNotRecorded); });
         if (!MarkClearedForDownload(lngCode))
@@ -681,7 +681,7 @@ ResultCode TransferController::ResetPart(qint32 lngCode, ResetsDone& done) {
     return answer.result;
 }
 
-void TransferController::ResetNotRecorded(const ResetsDone& done) {
+void TransferController::ReportResetNotRecorded(const ResetsDone& done) {
     if (done.unrecorded.isEmpty())
         return;
     // The module took the reset; "Complete" would say the project knows it too.
@@ -743,6 +743,7 @@ void TransferController::mnuToolsResetDefaultsAll_Click() {
             QStringLiteral("Caution!  All tables and parameters will be reset to factory defaults."),
             QStringLiteral("Table and parameter entries in the device should be uploaded and saved to a "
                            "file first.")) ||
+        !ResetsNoted({IndexTableInit, JogTableInit, ZoneTableInit, ParameterInit}) ||
         !servoTurnedOff(m_state,
                         QStringLiteral("Reset to all factory defaults require servo to be in off state!")))
         return;
@@ -751,7 +752,7 @@ void TransferController::mnuToolsResetDefaultsAll_Click() {
     switch (ResetParts(QStringLiteral("Reset All Defaults"),
                        {IndexTableInit, JogTableInit, ZoneTableInit, ParameterInit}, lngResult, done)) {
     case TransferEnding::Complete:
-        ResetNotRecorded(done);
+        ReportResetNotRecorded(done);
         OfferServoOn();
         break;
     case TransferEnding::Terminated:
@@ -774,6 +775,7 @@ void TransferController::mnuToolsResetParametersAll_Click() {
     if (!resetConfirmed(QStringLiteral("Caution!  All parameters will be reset to factory defaults."),
                         QStringLiteral("Parameters in the device should be uploaded and saved to a file "
                                        "first.")) ||
+        !ResetsNoted({ParameterInit}) ||
         !servoTurnedOff(
             m_state, QStringLiteral("Reset to factory default parameters require servo to be in off state!")))
         return;
@@ -788,7 +790,7 @@ void TransferController::mnuToolsResetParametersAll_Click() {
                vb::vbOKOnly | vb::vbExclamation);
         return;
     }
-    ResetNotRecorded(done);
+    ReportResetNotRecorded(done);
     OfferServoOn();
 }
 
@@ -798,7 +800,8 @@ void TransferController::mnuToolsResetTablesAll_Click() {
     MainWindowState::BusyGuard busy(m_state);
     if (!resetConfirmed(QStringLiteral("Caution!  All tables will be reset to factory defaults."),
                         QStringLiteral("Table entries in the device should be uploaded and saved to a file "
-                                       "first.")))
+                                       "first.")) ||
+        !ResetsNoted({IndexTableInit, JogTableInit, ZoneTableInit}))
         return;
     m_state.setStopProcedure(false);
     qint32 lngResult = Result::Success;
@@ -806,7 +809,7 @@ void TransferController::mnuToolsResetTablesAll_Click() {
     switch (ResetParts(QStringLiteral("Reset All Tables"), {IndexTableInit, JogTableInit, ZoneTableInit},
                        lngResult, done)) {
     case TransferEnding::Complete:
-        ResetNotRecorded(done);
+        ReportResetNotRecorded(done);
         break;
     case TransferEnding::Terminated:
         MsgBox(QStringLiteral("Reset All Table Defaults terminated!") + done.unrecordedText(),
@@ -826,7 +829,8 @@ void TransferController::ResetOneTable(qint32 lngCode, const QString& strTable) 
     if (!resetConfirmed(QStringLiteral("Caution!  %1 table will be reset to factory defaults.").arg(strTable),
                         QStringLiteral("%1 table entries in the device should be uploaded and saved to a "
                                        "file first.")
-                            .arg(strTable)))
+                            .arg(strTable)) ||
+        !ResetsNoted({lngCode}))
         return;
     m_state.setStopProcedure(false);
     ResultCode lngResult = Result::PortNotOpened;
@@ -842,7 +846,18 @@ void TransferController::ResetOneTable(qint32 lngCode, const QString& strTable) 
                    done.text(),
                vb::vbOKOnly | vb::vbExclamation);
     else
-        ResetNotRecorded(done);
+        ReportResetNotRecorded(done);
+}
+
+bool TransferController::ResetsNoted(const QList<qint32>& codes) {
+    clsPL2Project* project = m_state.CurrentProject();
+    QString error;
+    if (!project || project->NoteResets(codes, error))
+        return true;
+    MsgBox(QStringLiteral("The controller was not reset: project ") + project->Title() +
+               QStringLiteral(" could not note the reset before it is sent.") + CR + error,
+           vb::vbOKOnly | vb::vbExclamation);
+    return false;
 }
 
 bool TransferController::MarkClearedForDownload(qint32 lngCode) {

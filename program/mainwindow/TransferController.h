@@ -157,7 +157,11 @@ private:
     bool MarkClearedForDownload(qint32 lngCode);
     /// A reset that ended well and that the project could not record: the status says so instead
     /// of "Complete", and a box says what the controller lost and the project did not record.
-    void ResetNotRecorded(const ResetsDone& done);
+    void ReportResetNotRecorded(const ResetsDone& done);
+    /// The open project notes the resets `codes` before the first is sent, so that a program that
+    /// ends before the next save still marks what they cleared at the next open. False, with a box
+    /// saying why the controller was not reset, when the note cannot be written.
+    bool ResetsNoted(const QList<qint32>& codes);
     /// Index Table, Jog Table and Zone Table: the question and one reset (`strTable` "Index", ...).
     void ResetOneTable(qint32 lngCode, const QString& strTable);
     /// The upload commands: one item, or several in a fixed order. `committing`, when given, is

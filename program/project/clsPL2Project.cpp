@@ -10,6 +10,7 @@
 #include "platform/Yield.h"
 #include "project/MainModule.h"
 #include "project/ProjectFile.h"
+#include "project/ResetJournal.h"
 #include "project/clsPL2ComboList.h"
 #include "shared/DeviceCodes.h"
 #include "shared/StoredValue.h"
@@ -392,6 +393,7 @@ bool clsPL2Project::OpenProject(const QString& strFileName, const QString& strFi
     if (read) {
         strError.clear();
         nameStoredValueFaults();
+        takeNotedResets();
         emit ProjectOpened();
         return true;
     }
@@ -579,6 +581,8 @@ bool clsPL2Project::Save() {
         return false;
     }
     ResetNeedsSaving();
+    // The file holds the marks of every reset noted: its next open needs no note.
+    ResetJournal::remove(m_projectDatabasePath);
     if (!notice.isEmpty())
         MsgBox(notice, vb::vbExclamation);
     return true;
@@ -607,13 +611,18 @@ bool clsPL2Project::SaveAs(const QString& strNewPath) {
     }
     const QString newWorkingCopy = strNewPath.chopped(3) + QStringLiteral("tmp");
     QString error, notice;
+    // Marks the working copy refuses (its disk full) are written into the new file once it is
+    // there: another disk may well take them.
+    const bool marksOwed = !m_projectDatabasePath.isEmpty() && owesResetMarks();
     if (m_projectDatabasePath.isEmpty()) {
         error = QStringLiteral("No project file is open.");
-    } else if (!recordOwedResetMarks()) {
-        tellNotSaved(QStringLiteral("The marks of what the factory reset cleared could not be written."));
-        return false;
     } else if (!ProjectFile::copyReplacing(m_projectDatabasePath, strNewPath, &error, &notice)) {
         tellNotSaved(error);
+        return false;
+    } else if (marksOwed && !recordOwedResetMarksIn(strNewPath)) {
+        // A file without them would hold the module in step with data a factory reset cleared.
+        QFile::remove(strNewPath);
+        tellNotSaved(QStringLiteral("The marks of what the factory reset cleared could not be written."));
         return false;
     } else if (!ProjectFile::samePath(newWorkingCopy, m_projectDatabasePath) &&
                (QFileInfo::exists(newWorkingCopy) || !ProjectFile::removeJournals(newWorkingCopy) ||
@@ -634,6 +643,8 @@ bool clsPL2Project::SaveAs(const QString& strNewPath) {
     m_projectDatabasePath = newWorkingCopy;
     m_workingDirectory = ProjectFile::directory(strNewPath);
     SetDatabasePaths();
+    // The moved working copy may take what it still owes now.
+    recordOwedResetMarks();
     emit ProjectSavedAs();
     return true;
 }
@@ -774,8 +785,81 @@ bool clsPL2Project::recordOwedResetMarks() {
     forEachDataChild(*this, [&recorded](ProjectItem* item) {
         if (item->ResetMarksOwed())
             recorded = item->ModuleWasReset() && recorded;
+        if (item->OwesValues())
+            recorded = item->WriteOwedValues() && recorded;
     });
     return recorded;
+}
+
+bool clsPL2Project::owesResetMarks() const {
+    bool owed = false;
+    forEachDataChild(*this, [&owed](ProjectItem* item) { owed = owed || item->ResetMarksOwed(); });
+    return owed;
+}
+
+bool clsPL2Project::recordOwedResetMarksIn(const QString& file) {
+    // The children write where their paths lead: to `file` for as long as this takes.
+    QList<ProjectItem*> owing;
+    forEachDataChild(*this, [&owing](ProjectItem* item) {
+        if (item->ResetMarksOwed())
+            owing << item;
+    });
+    const QString workingCopy = m_projectDatabasePath;
+    m_projectDatabasePath = file;
+    SetDatabasePaths();
+    bool recorded = true;
+    try {
+        for (ProjectItem* item : std::as_const(owing))
+            recorded = item->ModuleWasReset() && recorded;
+    } catch (...) {
+        m_projectDatabasePath = workingCopy;
+        SetDatabasePaths();
+        throw;
+    }
+    m_projectDatabasePath = workingCopy;
+    SetDatabasePaths();
+    // The working copy has not taken them.
+    for (ProjectItem* item : std::as_const(owing))
+        item->setResetMarksOwed(true);
+    return recorded;
+}
+
+bool clsPL2Project::NoteResets(const QList<std::int32_t>& codes, QString& error) {
+    if (m_projectDatabasePath.isEmpty())
+        return true;
+    for (std::int32_t code : codes)
+        if (!ResetJournal::note(m_projectDatabasePath, code, &error))
+            return false;
+    return true;
+}
+
+void clsPL2Project::takeNotedResets() {
+    const QList<int> codes = ResetJournal::noted(m_projectDatabasePath);
+    if (codes.isEmpty())
+        return;
+    QStringList names;
+    for (int code : codes) {
+        ModuleWasReset(code);
+        names << clsPL2Pelta2::GetResetType(static_cast<qint16>(code));
+    }
+    MsgBox(QStringLiteral("The controller was reset to factory defaults while project ") + Title() +
+               QStringLiteral(" was open, and the project was not saved after it: ") +
+               names.join(QStringLiteral(", ")) +
+               QStringLiteral(".\rDownload New sends what the reset "
+                              "cleared."),
+           vb::vbOKOnly | vb::vbExclamation);
+}
+
+void clsPL2Project::settleNotedResets() {
+    const QList<int> codes = ResetJournal::noted(m_projectDatabasePath);
+    QList<int> open;
+    for (int code : codes)
+        for (ChildKind kind : ChildKinds::inOrder(&ChildKindRow::flagOrder))
+            if (auto* item = qobject_cast<ProjectItem*>(child(kind));
+                item && ChildKinds::row(kind).moduleReset == code &&
+                (item->IsDirty() || item->ResetMarksOwed()) && !open.contains(code))
+                open << code;
+    ResetJournal::keepOnly(m_projectDatabasePath, open);
 }
 
 void clsPL2Project::SetAllIsDirty() {
@@ -848,7 +932,18 @@ bool downloadStep(ProjectItem& item, bool overRide, const QStringList& done, con
 bool clsPL2Project::DownloadItem(ChildKind kind) {
     m_downloadRefusal = {};
     auto* item = qobject_cast<ProjectItem*>(child(kind));
-    return item && downloadStep(*item, false, {}, {}, m_downloadRefusal);
+    if (!item)
+        return false;
+    // The parameters share one table of records: while the marks of a reset of the parameters are
+    // owed, every row of a parameter data set may have been cleared in the module, and each goes,
+    // as Download New sends a data set that owes them.
+    bool owed = false;
+    if (ChildKinds::row(kind).tableStore == 0)
+        for (ChildKind other : ChildKinds::inOrder(&ChildKindRow::flagOrder))
+            if (auto* holder = qobject_cast<ProjectItem*>(child(other));
+                holder && ChildKinds::row(other).moduleReset == ParameterInit && holder->ResetMarksOwed())
+                owed = true;
+    return downloadStep(*item, owed, {}, {}, m_downloadRefusal);
 }
 
 bool clsPL2Project::resetController() {
@@ -914,6 +1009,7 @@ bool clsPL2Project::Download() {
     // The parameters sent take effect with the reset: what was owed is in the module now.
     for (ProjectItem* item : std::as_const(parametersSent))
         item->setResetMarksOwed(false);
+    settleNotedResets();
     Yield::DoEvents();
     m_isDirty = !m_notSent.isEmpty();
     emit DownloadComplete();
@@ -963,6 +1059,14 @@ bool clsPL2Project::DownloadAll() {
         if (k + 1 < kinds.size())
             Yield::DoEvents();
     }
+    // Values the working copy refused hold in memory only: the editor's records sent the ones
+    // before them, so the data sets that owe them send them again.
+    for (ChildKind kind : ChildKinds::inOrder(&ChildKindRow::downloadOrder))
+        if (auto* item = qobject_cast<ProjectItem*>(child(kind)); item && item->OwesValues()) {
+            if (!downloadStep(*item, false, done, {QStringLiteral("the reset of the controller")},
+                              m_downloadRefusal))
+                return failed();
+        }
     // A rigidity level the user chose goes after every parameter, as the tuning group's own
     // download sends it: the device derives gains from it, which the parameters sent before it
     // would otherwise overwrite.
@@ -978,6 +1082,7 @@ bool clsPL2Project::DownloadAll() {
         if (auto* item = qobject_cast<ProjectItem*>(child(kind)); item && takeHeldBack(item))
             item->setIsDirty(true);
     m_isDirty = !m_notSent.isEmpty();
+    settleNotedResets();
     emit DownloadComplete();
     return true;
 }

@@ -199,6 +199,13 @@ public:
     /// hold in memory whatever the working copy does; false when it refused to record them (each
     /// item has shown why), and they are owed until Save writes them.
     bool ModuleWasReset(std::int32_t code);
+    /// The module is about to be reset by the reset commands `codes`: they are noted beside the
+    /// working copy (ResetJournal) before the first is sent, so that the next open marks what
+    /// they clear when the program ends before the project is saved. The note goes once the
+    /// project file holds the marks (Save) or a download has put back what the resets cleared.
+    /// True without an open project; false, with the system's reason in `error`, when the note
+    /// cannot be written.
+    bool NoteResets(const QList<std::int32_t>& codes, QString& error);
     /// Sets / clears IsDirty of every data child (clear also clears the project's own).
     void SetAllIsDirty();
     void ResetAllIsDirty();
@@ -250,6 +257,18 @@ private:
     /// Writes the marks of factory resets that the working copy refused before; false while it
     /// still refuses them.
     bool recordOwedResetMarks();
+    /// Writes the owed marks into the project file `file` just written from the working copy,
+    /// which still refuses them; the items keep owing them to the working copy. False when the
+    /// file refuses them too.
+    bool recordOwedResetMarksIn(const QString& file);
+    /// Any data child owes the marks of a factory reset.
+    bool owesResetMarks() const;
+    /// At the open: the resets noted for this project and not yet in its file mark again what
+    /// they cleared, and a box says so.
+    void takeNotedResets();
+    /// After a download: the noted resets whose data sets are all in the module again are
+    /// forgotten.
+    void settleNotedResets();
     /// Adds what `item`'s download held back to NotSent; true when it held back any row.
     bool takeHeldBack(const ProjectItem* item);
     void createChildren(const ProjectChildFactory& factory);

@@ -266,6 +266,11 @@ public:
     /// Reads Pn81D from the device into the group (and its open window) and the editor's table;
     /// false, changing nothing, when the read fails.
     virtual bool UploadHomingOffset() = 0;
+    /// The drive took, or may have taken, the home offset `counts` (set through the dialog as
+    /// `typed`): Pn81D becomes it, marked for download, in the group, its open window and the
+    /// parameter editor, and the working copy records it with the offset last set. When the
+    /// working copy refuses (`error` then says why) it is owed (OwesValues) and false is returned.
+    virtual bool TakeHomeOffset(qint32 counts, const QString& typed, QString& error) = 0;
 
     bool Show_Homing() { return Show_(); }
     void Unload_Homing() { Unload_(); }

@@ -134,6 +134,14 @@ public:
     /// send after the reset. A download that sent them all settles them.
     bool ResetMarksOwed() const { return m_resetMarksOwed; }
     void setResetMarksOwed(bool owed) { m_resetMarksOwed = owed; }
+    /// Values the item took in memory (the module holds them, or may) that the working copy
+    /// refused. Unlike a reset's marks, a download does not settle them: the record still holds
+    /// the old value until WriteOwedValues writes it; Save writes them first, and the downloads
+    /// send them from memory meanwhile.
+    virtual bool OwesValues() const { return false; }
+    /// Writes the owed values into the working copy (marked for download); true when written or
+    /// none was owed. A refusal is shown by the item.
+    virtual bool WriteOwedValues() { return true; }
     /// Tells the window the upload is committed; with `bState` also writes the table into the
     /// working copy and marks the item as needing saving. False when the working copy refused the
     /// write (see commitUploaded): nothing of the upload was committed.

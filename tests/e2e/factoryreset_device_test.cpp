@@ -3,14 +3,30 @@
 
 #include "device/clsPL2Pelta2.h"
 #include "e2e/ProgramFixture.h"
+#include "editor/frmTuning.h"
 #include "mainwindow/MainStatusBar.h"
 #include "mainwindow/ModuleController.h"
+#include "platform/SerialPort.h"
+#include "project/ProjectFile.h"
 #include "support/WorkingCopy.h"
 
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <cstdio>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace {
+
+/// Set in the process a test starts to run the program that is then killed: the menu command of
+/// the reset it runs, and the module's line and the project file it runs on.
+constexpr const char* kKilledReset = "QUINDALORE_TEST_KILLED_RESET";
+constexpr const char* kKilledLine = "QUINDALORE_TEST_KILLED_LINE";
+constexpr const char* kKilledProject = "QUINDALORE_TEST_KILLED_PROJECT";
+/// The line that process prints once the reset has run.
+constexpr const char* kResetRan = "quindalore-test-reset-ran";
 
 class FactoryReset : public RunningProgram {
 protected:
@@ -432,6 +448,158 @@ TEST_F(FactoryReset, APartWhoseCommandNeverWentIsNotNamedAsPerhapsReset) {
                                            "Reset to factory defaults before the error: Index Table."));
     EXPECT_FALSE(host.engine().receivedLines().contains(QStringLiteral("0JSPDINIT")));
     EXPECT_EQ(project.WhatIsDirty(), QStringLiteral("Index Position table"));
+}
+
+// A kill (a crash, a power loss) between a reset and the next save: the working copy that held the
+// marks is made again from the file at the next open, and the open still marks what the reset
+// cleared, so that Download New puts it back. The program that is killed runs in a process of its
+// own, the test program started again for this test alone, on the same module line.
+TEST_F(FactoryReset, WhatAResetClearedIsStillOfferedBackAfterTheProgramIsKilledBeforeSaving) {
+    if (qEnvironmentVariableIsSet(kKilledReset)) {
+        // The killed program: the project opened, online on the test's module, the reset run.
+        script.acceptAll();
+        script.choosePath(qEnvironmentVariable(kKilledProject));
+        trigger("mnuFileOpen");
+        ASSERT_NE(w->state().CurrentProject(), nullptr);
+        const QString line = qEnvironmentVariable(kKilledLine);
+        SerialPort::setPortPathResolver([line](int n) { return n == 1 ? line : QString(); });
+        trigger("mnuToolsOnline");
+        ASSERT_TRUE(w->state().IsOnline());
+        // Yes to the question (its default is No), the other boxes accepted.
+        script.answer(vb::vbYes);
+        trigger(qPrintable(qEnvironmentVariable(kKilledReset)));
+        std::printf("\n%s\n", kResetRan);
+        std::fflush(stdout);
+        for (;;)
+            ::pause();
+    }
+    struct Case {
+        const char* menu;
+        const char* dirty;
+        QList<bool> lost; ///< what the module lost, in moduleHolds() order
+    };
+    const Case cases[] = {
+        {"mnuToolsResetTableJog", "Jog table", {false, true, false, false, false}},
+        {"mnuToolsResetDefaultsAll",
+         "Mechanical System, All parameters, Index Position table, Jog table, Zone table",
+         {true, true, true, true, true}},
+    };
+    clsPL2Project* project = &configuredModule();
+    ASSERT_FALSE(HasFailure());
+    const QStringList configured = moduleHolds();
+    const QString file = project->FileName();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.menu);
+        trigger("mnuFileSave");
+        ASSERT_EQ(project->WhatIsDirty(), QString());
+        // The line is the killed program's while it runs, and the project its own.
+        trigger("mnuToolsOffline");
+        newProject(QStringLiteral("Other_") + QLatin1String(c.menu));
+
+        QProcess killed;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QLatin1String(kKilledReset), QLatin1String(c.menu));
+        environment.insert(QLatin1String(kKilledLine), host.slavePath());
+        environment.insert(QLatin1String(kKilledProject), file);
+        killed.setProcessEnvironment(environment);
+        killed.setProcessChannelMode(QProcess::MergedChannels);
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        killed.start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
+        ASSERT_TRUE(killed.waitForStarted());
+        QByteArray output;
+        while (!output.contains(kResetRan) && killed.state() == QProcess::Running &&
+               killed.waitForReadyRead(120000))
+            output += killed.readAll();
+        killed.kill();
+        killed.waitForFinished();
+        output += killed.readAll();
+        ASSERT_TRUE(output.contains(kResetRan)) << output.toStdString();
+        EXPECT_EQ(moduleHolds(), afterReset(configured, c.lost));
+        // The killed program's settings stay on the line it held; the module answers on a fresh one.
+        host.stop();
+        ASSERT_TRUE(host.start()) << host.errorString().toStdString();
+        host.installAsPort(1);
+
+        // Opened again: the reset is offered back, and Download New puts back what it cleared.
+        script.clear();
+        script.acceptAll();
+        script.choosePath(file);
+        trigger("mnuFileOpen");
+        project = w->state().CurrentProject();
+        ASSERT_NE(project, nullptr);
+        ASSERT_EQ(project->FileName(), file);
+        EXPECT_TRUE(shownSinceLastLook().join(u'|').contains(
+            QStringLiteral("The controller was reset to factory defaults while project Axis1 was open")));
+        EXPECT_EQ(project->WhatIsDirty(), QLatin1String(c.dirty));
+        goOnline();
+        ASSERT_NO_FATAL_FAILURE(expectDownloadNewPutsBack(configured, c.dirty, c.lost));
+    }
+}
+
+// Save As to another folder while the working copy refuses the marks of a reset: the new file is
+// written, and the marks are written into it, so that the project saved elsewhere sends what the
+// reset cleared.
+TEST_F(FactoryReset, SaveAsElsewhereKeepsTheMarksTheWorkingCopyRefuses) {
+    clsPL2Project& project = configuredModule();
+    ASSERT_FALSE(HasFailure());
+    trigger("mnuFileSave");
+    const QStringList configured = moduleHolds();
+    const QList<bool> lost = {false, true, false, false, false};
+    auto full = std::make_unique<WorkingCopy::FullTable>(project.ProjectDatabasePath(), "tblJog");
+    reset("mnuToolsResetTableJog", lost);
+    ASSERT_EQ(project.WhatIsDirty(), QStringLiteral("Jog table"));
+
+    QTemporaryDir elsewhere;
+    const QString saved = elsewhere.filePath(QStringLiteral("Axis2.qdx"));
+    // The other disk has room: once the copy there is whole, its table takes writes.
+    ProjectFile::setProgressHook([&saved](qint64 copied, qint64 total) {
+        if (copied == total)
+            WorkingCopy::FullTable::makeRoom(ProjectFile::partialCopyPath(saved), "tblJog");
+    });
+    script.choosePath(saved);
+    trigger("mnuFileSaveAs");
+    ProjectFile::setProgressHook({});
+    const QStringList texts = shownSinceLastLook();
+    EXPECT_FALSE(texts.join(u'|').contains(QStringLiteral("The project was not saved.")))
+        << texts.join(u'|').toStdString();
+    EXPECT_EQ(project.FileName(), saved);
+    EXPECT_EQ(WorkingCopy::stored(saved, "tblJog", "ID", 6, "Dirty"), QStringLiteral("1"));
+    EXPECT_EQ(WorkingCopy::stored(saved, "tblJog", "ID", 16, "Dirty"), QStringLiteral("1"));
+    // The working copy moved beside it, onto the disk with room.
+    full->movedTo(project.ProjectDatabasePath());
+    full.reset();
+    ASSERT_NO_FATAL_FAILURE(expectDownloadNewPutsBack(configured, "Jog table", lost));
+}
+
+// The gain tuning window's own Download after a reset of the parameters whose marks the working
+// copy refused: the gains the reset cleared go, as Download New sends them.
+TEST_F(FactoryReset, GainTuningsDownloadSendsTheGainsAResetClearedWhileTheWorkingCopyRefuses) {
+    clsPL2Project& project = configuredModule();
+    ASSERT_FALSE(HasFailure());
+    trigger("mnuFileSave");
+    const QString configured = host.engine().parameter(QStringLiteral("100"));
+    WorkingCopy::FullTable full(project.ProjectDatabasePath(), "tblParameters");
+    reset("mnuToolsResetParametersAll", {false, false, false, true, true});
+    ASSERT_NE(host.engine().parameter(QStringLiteral("100")), configured);
+
+    keepEchoThroughRestart();
+    host.engine().clearLog();
+    w->modules().mnuModuleTuning_Click();
+    bool pressed = false;
+    QTimer::singleShot(0, [&] {
+        auto* frm = qobject_cast<frmTuning*>(WindowList::findByType(QStringLiteral("frmTuning")));
+        ASSERT_NE(frm, nullptr);
+        ASSERT_TRUE(frm->cmdDownload()->isEnabled());
+        frm->cmdDownload()->click(); // the question answered OK, the report too
+        frm->cmdOK()->click();
+        pressed = true;
+    });
+    trigger("mnuToolsTuning");
+    ASSERT_TRUE(pressed);
+    // The gains went; only their marks could not be cleared in the full working copy.
+    EXPECT_TRUE(host.engine().receivedLines().contains(QStringLiteral("0PRM100=") + configured));
+    EXPECT_EQ(host.engine().parameter(QStringLiteral("100")), configured);
 }
 
 } // namespace

@@ -3,11 +3,16 @@
 // homing window, the parameter editor, the dialog itself), and its caution question leaves the
 // offset alone unless the user says Yes.
 
+#include "device/clsPL2Pelta2.h"
 #include "e2e/ProgramFixture.h"
 #include "groups/frmHomePosition.h"
 #include "groups/frmProperties.h"
+#include "mainwindow/MainStatusBar.h"
 #include "mainwindow/ModuleController.h"
 #include "shared/ToolWindowCommands.h"
+#include "support/WorkingCopy.h"
+
+#include <memory>
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -147,6 +152,87 @@ TEST_F(HomeOffset, EveryWayTheOffsetChangesShowsInTheDialog) {
     script.acceptAll();
     trigger("mnuToolsUploadParameterHoming");
     EXPECT_EQ(dialogShows(), QStringLiteral("-4.250"));
+}
+
+// The drive takes the new offset while the project cannot record it: the working copy refuses it
+// (a full disk), or the drive's answer does not come in time after it carried the command out. The
+// box says what happened, the status does not stay at "Updating", the project holds the offset the
+// drive holds, and both downloads send that one, not the one before it.
+TEST_F(HomeOffset, AnOffsetTheProjectCouldNotRecordIsKeptAndSentByBothDownloads) {
+    using Fault = FakeQx410Engine::Fault;
+    struct Case {
+        const char* name;
+        bool fullDisk;
+        bool lateAnswer;
+        const char* firstLine; ///< of the box after the caution question
+        const char* status;
+        bool dialogStays;
+    };
+    const Case cases[] = {
+        {"working copy full", true, false, "The drive took the home offset position.",
+         "System Status: Home Offset Not Recorded in Project", false},
+        {"answer too late", false, true, "Error setting home offset position!",
+         "System Status: Home Offset Position Update Failed", true},
+        {"answer too late, working copy full", true, true, "Error setting home offset position!",
+         "System Status: Home Offset Position Update Failed", true},
+    };
+    const QString offsets[] = {QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7")};
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString typed = offsets[k++];
+        const QString counts = typed + QStringLiteral("000");
+        clsPL2Project& project = *w->state().CurrentProject();
+        std::unique_ptr<WorkingCopy::FullTable> full;
+        if (c.fullDisk)
+            full = std::make_unique<WorkingCopy::FullTable>(project.ProjectDatabasePath(), "tblParameters");
+        if (c.lateAnswer) {
+            host.engine().injectFault(QStringLiteral("ZSET*"), Fault{Fault::NoAnswer, {}, 0, true}, 1);
+            w->state().Pelta2()->SetTimeOut(150);
+        }
+        QStringList texts;
+        bool stays = false;
+        withDialog([&](frmHomePosition& dialog) {
+            dialog.txtOffset()->setText(typed);
+            script.clear();
+            script.answer(vb::vbYes);
+            script.acceptAll();
+            dialog.cmdUpdate()->click();
+            texts = script.texts();
+            stays = dialog.isVisible();
+        });
+        // The answer that never came is waited for a short while only; later ones as usual.
+        w->state().Pelta2()->SetTimeOut(5000);
+        ASSERT_EQ(texts.size(), 2) << texts.join(u'|').toStdString();
+        EXPECT_TRUE(texts.at(1).startsWith(QLatin1String(c.firstLine))) << texts.at(1).toStdString();
+        EXPECT_EQ(texts.at(1).contains(QStringLiteral("The project could not record it:")), c.fullDisk)
+            << texts.at(1).toStdString();
+        EXPECT_EQ(w->sbStatusBar()->panelText(1), QLatin1String(c.status));
+        EXPECT_EQ(stays, c.dialogStays);
+        EXPECT_EQ(host.engine().parameter(QStringLiteral("81D")), counts);
+        const QString shown = typed + QStringLiteral(".000");
+        EXPECT_EQ(offset(), shown + u'|' + shown);
+        EXPECT_EQ(dialogShows(), shown);
+        EXPECT_TRUE(project.WhatIsDirty().contains(QStringLiteral("Homing parameters")));
+
+        // Download New sends it, the working copy still refusing or not.
+        keepEchoThroughRestart();
+        host.engine().clearLog();
+        EXPECT_TRUE(download("mnuToolsDownloadNew").contains(QStringLiteral("Download New complete!")));
+        EXPECT_EQ(parameterWrites({"81D"}), QStringList{QStringLiteral("0PRM81D=") + counts});
+
+        // With room again, Download All does not put the offset before it back, and Save keeps it.
+        full.reset();
+        host.engine().setParameter(QStringLiteral("81D"), QStringLiteral("0"));
+        keepEchoThroughRestart();
+        host.engine().clearLog();
+        EXPECT_TRUE(download("mnuToolsDownloadAll").contains(QStringLiteral("Download All complete!")));
+        EXPECT_EQ(host.engine().parameter(QStringLiteral("81D")), counts);
+        trigger("mnuFileSave");
+        EXPECT_FALSE(project.ProjectNeedsSaving());
+        EXPECT_EQ(storedParameter(QStringLiteral("Pn81D"), "ControllerValue"), counts);
+        script.clear();
+    }
 }
 
 } // namespace

@@ -108,6 +108,7 @@ public:
     QString GetHomingOffset() override { return {}; }
     bool SetHomingOffset(const QString&) override { return true; }
     bool UploadHomingOffset() override { return true; }
+    bool TakeHomeOffset(qint32, const QString&, QString&) override { return true; }
 };
 
 class TestOverTravel : public TestGroup<OverTravelItem> {

@@ -268,6 +268,10 @@ public:
         log(QStringLiteral("UploadHomingOffset"));
         return uploadOffsetResult;
     }
+    bool TakeHomeOffset(qint32 counts, const QString& typed, QString&) override {
+        log(QStringLiteral("TakeHomeOffset(%1, %2)").arg(counts).arg(typed));
+        return true;
+    }
 };
 
 using JogDouble = TableDouble<JogItem>;

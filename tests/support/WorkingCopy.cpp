@@ -92,19 +92,25 @@ FullTable::FullTable(const QString& path, const char* table) : m_path(path), m_t
     EXPECT_TRUE(installDiskFull()) << "the engine library cannot be extended";
     const QString raise = QStringLiteral("SELECT quindalore_disk_full(); END");
     // Named after the table, so that several tables of one file can refuse at once.
-    run({QStringLiteral("CREATE TRIGGER fullUpdate%1 BEFORE UPDATE ON %1 BEGIN ").arg(m_table) + raise,
+    run(m_path,
+        {QStringLiteral("CREATE TRIGGER fullUpdate%1 BEFORE UPDATE ON %1 BEGIN ").arg(m_table) + raise,
          QStringLiteral("CREATE TRIGGER fullInsert%1 BEFORE INSERT ON %1 BEGIN ").arg(m_table) + raise});
 }
 
 FullTable::~FullTable() {
-    run({QStringLiteral("DROP TRIGGER fullUpdate%1").arg(m_table),
-         QStringLiteral("DROP TRIGGER fullInsert%1").arg(m_table)});
+    makeRoom(m_path, m_table.toLatin1().constData());
 }
 
-void FullTable::run(const QStringList& statements) {
+void FullTable::makeRoom(const QString& path, const char* table) {
+    const QString name = QLatin1String(table);
+    run(path, {QStringLiteral("DROP TRIGGER fullUpdate%1").arg(name),
+               QStringLiteral("DROP TRIGGER fullInsert%1").arg(name)});
+}
+
+void FullTable::run(const QString& path, const QStringList& statements) {
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("full"));
-        db.setDatabaseName(m_path);
+        db.setDatabaseName(path);
         EXPECT_TRUE(db.open());
         for (const QString& statement : statements)
             EXPECT_TRUE(QSqlQuery(db).exec(statement)) << statement.toStdString();

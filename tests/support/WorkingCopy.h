@@ -33,11 +33,16 @@ class FullTable {
 public:
     FullTable(const QString& path, const char* table);
     ~FullTable();
+    /// A copy of a file that refuses writes of `table`, at `path`, takes them again (a copy on
+    /// another disk).
+    static void makeRoom(const QString& path, const char* table);
+    /// The file now lies at `path` (moved, refusing as before).
+    void movedTo(const QString& path) { m_path = path; }
     FullTable(const FullTable&) = delete;
     FullTable& operator=(const FullTable&) = delete;
 
 private:
-    void run(const QStringList& statements);
+    static void run(const QString& path, const QStringList& statements);
     QString m_path;
     QString m_table;
 };
