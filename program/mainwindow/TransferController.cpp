@@ -179,6 +179,23 @@ QString TransferController::levelStillToGo() const {
                     .arg(tuning->GetRigidity());
 }
 
+QString TransferController::rowsKeptByModule() const {
+    // A jog speed or a zone the engineer emptied: no value of the table does nothing, so the
+    // module runs on with what it holds for the row, and the user is told at every download.
+    const clsPL2Project* project = m_state.CurrentProject();
+    QStringList rows = project ? project->KeptByModule() : QStringList();
+    if (rows.isEmpty())
+        return {};
+    const bool one = rows.size() == 1;
+    const QString last = rows.takeLast();
+    const QString names =
+        rows.isEmpty() ? last : rows.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+    return CR +
+           QStringLiteral("The controller may still hold %1, which %2 empty in the project: an empty row "
+                          "cannot be sent.")
+               .arg(names, one ? QStringLiteral("is") : QStringLiteral("are"));
+}
+
 void TransferController::clsProject_UploadComplete() {
     m_state.UpdateStatusText(QStringLiteral("Upload Complete"));
 }
@@ -470,7 +487,7 @@ void TransferController::RunDownload(const QString& strCaption, const std::funct
         // marked for Download New.
         const clsPL2Project* project = m_state.CurrentProject();
         const QStringList notSent = project ? project->NotSent() : QStringList();
-        const QString level = levelStillToGo();
+        const QString level = levelStillToGo() + rowsKeptByModule();
         if (notSent.isEmpty() && level.isEmpty())
             MsgBox(strCaption + QStringLiteral(" complete!"), vb::vbOKOnly | vb::vbInformation);
         else if (notSent.isEmpty())
