@@ -9,6 +9,7 @@
 #include "platform/ErrorReporter.h"
 #include "platform/Logging.h"
 #include "platform/MessageBox.h"
+#include "platform/UtilityBinding.h"
 #include "project/MainModule.h"
 #include "project/clsPL2Project.h"
 #include "shared/Columns.h"
@@ -47,6 +48,12 @@ using TableRecords::setField;
 void setNullFields(Recordset& rs) {
     for (const char* name : kStepFields)
         setField(rs, name, QVariant());
+}
+
+/// The record holds a step, or part of one: the module may have been sent it.
+bool holdsStep(const Recordset& rs) {
+    return std::any_of(std::begin(kStepFields), std::end(kStepFields),
+                       [&rs](const char* name) { return !field(rs, name).isEmpty(); });
 }
 
 /// The record's mark as the matrix holds it: "1" or "0".
@@ -232,10 +239,18 @@ bool clsPL2Position::saveToDB(bool afterUpload) {
                     const bool marked = m_matrix.cell(IndexColumn::Dirty, row) == QLatin1String("1");
                     setField(rs, "Dirty", marked ? QStringLiteral("1") : QStringLiteral("0"));
                 } else {
+                    // A step the engineer emptied may still be in the module, which runs it when
+                    // a start input selects it: it stays marked until the module holds a step
+                    // that does nothing in its place.
+                    const bool emptied = !afterUpload && holdsStep(rs);
                     clearStepCells(row);
                     setNullFields(rs);
-                    if (afterUpload)
+                    if (afterUpload) {
                         setField(rs, "Dirty", QStringLiteral("0"));
+                    } else if (emptied) {
+                        setField(rs, "Dirty", QStringLiteral("1"));
+                        m_matrix.setCell(IndexColumn::Dirty, row, QStringLiteral("1"));
+                    }
                 }
                 rs.Update();
             }
@@ -412,8 +427,12 @@ bool clsPL2Position::ClearData() {
         for (int row = 1; !rs.Eof(); ++row, rs.MoveNext()) {
             if (row <= IndexColumn::Rows)
                 clearStepCells(row);
+            // A step that was there may be in the module: it goes as one that does nothing. A
+            // step never filled keeps its mark and stays out of the module.
+            const bool held = holdsStep(rs);
             rs.Edit();
-            setField(rs, "Dirty", QStringLiteral("1"));
+            if (held)
+                setField(rs, "Dirty", QStringLiteral("1"));
             setNullFields(rs);
             rs.Update();
         }
@@ -484,10 +503,18 @@ struct clsPL2Position::StoredStep {
     bool marked = false;
     IndexTableRow device;
     std::array<QString, std::size(kUserFields)> user;
+    /// A step the engineer emptied that the module may still hold: a download sends `idle` for it.
+    bool emptied = false;
+    IndexTableRow idle;
 
-    bool complete() const {
+    /// Every device text is there.
+    bool holdsDeviceStep() const {
         return std::all_of(device.begin() + 1, device.end(), [](const QString& t) { return !t.isEmpty(); });
     }
+    /// The step goes to the module when a download comes to it.
+    bool complete() const { return emptied || holdsDeviceStep(); }
+    /// What goes to the module for the step.
+    const IndexTableRow& sent() const { return emptied ? idle : device; }
     /// The step's fields as read, in the order of guardFields().
     QStringList guard() const {
         QStringList values;
@@ -524,6 +551,24 @@ struct clsPL2Position::StoredStep {
 };
 
 namespace {
+/// The device texts of a step that does nothing: no move, with the speeds and the registration
+/// distance a step completed automatically gets; every output as the step before left it, an
+/// event that ends the step at once, one pass and the end of the program.
+IndexTableRow idleStep(IndexConversions conv) {
+    QString one = Utility::utility()->ChangeIndividualResolution(QStringLiteral("1.0"), conv.resolution());
+    const QString speed = conv.unitsToCounts(one, UnitKind::Speed);
+    IndexTableRow step;
+    step[1] = QStringLiteral("-");
+    step[2] = speed;
+    step[3] = QStringLiteral("-");
+    step[4] = speed;
+    step[5] = QStringLiteral(":::::");
+    step[6] = QStringLiteral("T0");
+    step[7] = QStringLiteral("1");
+    step[8] = IndexStep::endText();
+    return step;
+}
+
 /// A device text of a step as the program writes it (IndexConversions, IndexStep).
 bool isDeviceText(const char* field, const QString& text) {
     using StoredValue::isWholeNumber;
@@ -613,8 +658,8 @@ clsPL2Position::storedStepFault(const StoredStep& step, const StepChecks& checks
     // The device texts go out as they stand, for a step whose every one of them is there.
     if (step.complete()) {
         for (int i = 1; i <= 8; ++i)
-            if (!isDeviceText(kDeviceFields[i - 1], step.device[i]))
-                return fault(kDeviceFields[i - 1], step.device[i]);
+            if (!isDeviceText(kDeviceFields[i - 1], step.sent()[i]))
+                return fault(kDeviceFields[i - 1], step.sent()[i]);
     }
     return std::nullopt;
 }
@@ -716,13 +761,22 @@ bool clsPL2Position::Download(bool blnOverRide) {
     try {
         // The steps are read before the first one is sent and the database is closed again: a
         // save or reload that the window asks for meanwhile works on a connection of its own.
-        const std::vector<StoredStep> records = readStoredSteps(openDatabase());
+        std::vector<StoredStep> records = readStoredSteps(openDatabase());
         const IndexConversions conv = conversions(m_project.Resolution());
+        // A marked step that the project holds empty was emptied by the engineer: the module may
+        // still run the step it was when a start input selects it, so one that does nothing goes
+        // in its place.
+        for (StoredStep& r : records) {
+            if (r.marked && r.user[1].isEmpty() && !r.holdsDeviceStep()) {
+                r.emptied = true;
+                r.idle = idleStep(conv);
+            }
+        }
         const StepChecks checks = stepChecks();
         const auto send = [&](const StoredStep& r) {
             StoredValue::refuseToSend(storedStepFault(r, checks, shownTexts(r.user, checks.conv)));
             clsPL2Pelta2* pelta2 = m_project.session().Pelta2();
-            return pelta2 ? pelta2->writeIndexTable(r.index, r.device) : Result::PortNotOpened;
+            return pelta2 ? pelta2->writeIndexTable(r.index, r.sent()) : Result::PortNotOpened;
         };
         // A step changed and saved while it was on its way keeps its mark: the module holds the
         // older version.

@@ -53,8 +53,9 @@ public:
     /// Invalidated) and redraws an open window. Marks the table dirty and needing saving.
     bool ChangeResolution(qint16 intDigits) override;
     bool ConvertStoredValues() override;
-    /// Empties every step in memory and in the working copy; every record is marked not
-    /// downloaded and the table dirty.
+    /// Empties every step in memory and in the working copy; every record that held a step is
+    /// marked not downloaded (a download sends a step that does nothing in its place) and the
+    /// table is dirty.
     bool ClearData() override;
     /// Every complete step is marked not downloaded (the module's table was reset).
     bool ModuleWasReset() override;
@@ -63,11 +64,13 @@ public:
     /// field of a stored step reads as an empty cell. Errors are shown; false then.
     bool ReadFromDB() override;
     /// Writes every complete step with its device values into `tblPosition` and empties the
-    /// others in both places. Flags are left to the callers.
+    /// others in both places; an emptied record that held a step is marked, as the module may
+    /// still hold it. Flags are left to the callers.
     bool SaveToDB() override;
 
-    /// Sends the marked steps (every step with `blnOverRide`); the marks of the steps the module
-    /// accepts are cleared by TableStored, once the module has stored them.
+    /// Sends the marked steps (every step with `blnOverRide`); a marked step the project holds
+    /// empty goes as a step that does nothing. The marks of the steps the module accepts are
+    /// cleared by TableStored, once the module has stored them.
     bool Download(bool blnOverRide) override;
     bool TableStored() override;
     /// Records of `tblPosition` marked "1".

@@ -208,6 +208,43 @@ QString TransferController::rigidityPendingLine() const {
                     .arg(tuning->GetRigidity());
 }
 
+QString TransferController::rowsKeptByModule() const {
+    // A jog speed or a zone the engineer emptied: no value of the table does nothing, so the
+    // module runs on with what it holds for the row, and the user is told at every download.
+    const clsPL2Project* project = m_state.CurrentProject();
+    const QStringList rows = project ? project->KeptByModule() : QStringList();
+    if (rows.isEmpty())
+        return {};
+    // Three or more rows in a run of one table read "Zone 0 to 31".
+    QStringList names;
+    for (qsizetype i = 0; i < rows.size();) {
+        const qsizetype space = rows[i].lastIndexOf(QLatin1Char(' '));
+        const QString table = rows[i].left(space);
+        const int first = rows[i].mid(space + 1).toInt();
+        int last = first;
+        qsizetype next = i + 1;
+        while (next < rows.size() && rows[next] == table + QLatin1Char(' ') + QString::number(last + 1)) {
+            ++last;
+            ++next;
+        }
+        if (last - first >= 2) {
+            names << QStringLiteral("%1 %2 to %3").arg(table).arg(first).arg(last);
+        } else {
+            for (qsizetype k = i; k < next; ++k)
+                names << rows[k];
+        }
+        i = next;
+    }
+    const bool one = rows.size() == 1;
+    const QString lastName = names.takeLast();
+    const QString list =
+        names.isEmpty() ? lastName : names.join(QStringLiteral(", ")) + QStringLiteral(" and ") + lastName;
+    return CR +
+           QStringLiteral("The controller may still hold %1, which %2 empty in the project: an empty row "
+                          "cannot be sent.")
+               .arg(list, one ? QStringLiteral("is") : QStringLiteral("are"));
+}
+
 void TransferController::clsProject_UploadComplete() {
     m_state.UpdateStatusText(QStringLiteral("Upload Complete"));
 }
@@ -499,7 +536,7 @@ void TransferController::RunDownload(const QString& strCaption, const std::funct
         // marked for Download New.
         const clsPL2Project* project = m_state.CurrentProject();
         const QStringList notSent = project ? project->NotSent() : QStringList();
-        const QString level = rigidityPendingLine();
+        const QString level = rigidityPendingLine() + rowsKeptByModule();
         if (notSent.isEmpty() && level.isEmpty())
             MsgBox(strCaption + QStringLiteral(" complete!"), vb::vbOKOnly | vb::vbInformation);
         else if (notSent.isEmpty())

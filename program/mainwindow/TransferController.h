@@ -133,6 +133,9 @@ private:
     /// The line a download's ending adds while a rigidity level is still to be sent (the working
     /// copy refused the gains the module derived from it); empty otherwise.
     QString rigidityPendingLine() const;
+    /// The line a download's ending adds for the table rows the module keeps though the project
+    /// holds them empty; empty otherwise.
+    QString rowsKeptByModule() const;
     /// The error box of a failed download: the row the module refused, when one was, by number
     /// and name with the module's reason.
     QString downloadErrorText() const;

@@ -885,6 +885,12 @@ bool storeTable(ProjectItem* item, clsPL2Pelta2* pelta2, std::int32_t code) {
     auto* table = qobject_cast<ProjectTable*>(item);
     return !table || table->TableStored();
 }
+/// The rows of a table's last download that the module keeps though the project holds them empty.
+QStringList kept(const ProjectItem* item) {
+    const auto* table = qobject_cast<const ProjectTable*>(item);
+    return table ? table->KeptByModule() : QStringList();
+}
+
 /// The data set as a download's stop box names it ("Index Table").
 QString stepName(ChildKind kind) {
     const char* label = ChildKinds::row(kind).statusLabel;
@@ -960,6 +966,7 @@ bool clsPL2Project::Download() {
     TransferControl::BusyGuard busy(m_session.Transfer());
     bool blnDownloadedItem = false;
     m_notSent.clear();
+    m_keptByModule.clear();
     m_downloadRefusal = {};
     // Changed parameters take effect only at the device reset after the last of them; until it
     // succeeded the marks their download cleared come back, so that Download New sends them and
@@ -995,8 +1002,10 @@ bool clsPL2Project::Download() {
             if (owed && store != 0)
                 item->setResetMarksOwed(false);
             done << stepDone(kind);
-            // Rows the module could not be shown to hold are still to go.
-            item->setIsDirty(takeHeldBack(item));
+            // Rows the module could not be shown to hold are still to go; rows it keeps although
+            // the project holds them empty are named again by the next download.
+            const bool heldBack = takeHeldBack(item);
+            item->setIsDirty(takeKeptRows(item) || heldBack);
             if (store == 0) {
                 blnDownloadedItem = true;
                 parametersSent << item;
@@ -1011,7 +1020,7 @@ bool clsPL2Project::Download() {
         item->setResetMarksOwed(false);
     settleNotedResets();
     Yield::DoEvents();
-    m_isDirty = !m_notSent.isEmpty();
+    m_isDirty = !m_notSent.isEmpty() || !m_keptByModule.isEmpty();
     emit DownloadComplete();
     return true;
 }
@@ -1020,6 +1029,7 @@ bool clsPL2Project::DownloadAll() {
     // The project and its children cannot be replaced while the download yields to the message loop.
     TransferControl::BusyGuard busy(m_session.Transfer());
     m_notSent.clear();
+    m_keptByModule.clear();
     m_downloadRefusal = {};
     // The editor's table holds the rows of every parameter group, so the groups are not sent
     // one by one.
@@ -1027,33 +1037,36 @@ bool clsPL2Project::DownloadAll() {
     for (ChildKind kind : ChildKinds::inOrder(&ChildKindRow::downloadOrder))
         if (ChildKinds::row(kind).downloadAll)
             kinds << kind;
-    // The parameters take effect only at the device reset at the end: once one may have gone,
-    // a download that does not get there leaves every parameter to go, so that Download New sends
-    // them and the reset again.
-    bool parametersGoing = false;
+    // Only a table the module has stored, and parameters once the reset at the end has made
+    // them take effect, are in the module's stored memory. A download that does not get there
+    // leaves everything else to go, whether it was sent, half sent or not reached: the project's
+    // rows were not marked for it, but the user meant the module to hold all of them, and a
+    // restart brings back what the module had stored before. Download New then finishes it.
+    QList<ChildKind> stored;
     const auto failed = [&] {
-        if (parametersGoing)
-            for (ChildKind kind : std::as_const(kinds))
-                if (auto* item = qobject_cast<ProjectItem*>(child(kind));
-                    item && ChildKinds::row(kind).tableStore == 0) {
-                    item->ModuleWasReset();
-                    mergeFlags(item);
-                }
+        for (ChildKind kind : std::as_const(kinds))
+            if (auto* item = qobject_cast<ProjectItem*>(child(kind)); item && !stored.contains(kind)) {
+                item->ModuleWasReset();
+                mergeFlags(item);
+            }
         return false;
     };
     QStringList done;
     for (qsizetype k = 0; k < kinds.size(); ++k) {
         if (auto* item = qobject_cast<ProjectItem*>(child(kinds[k]))) {
             const std::int32_t store = ChildKinds::row(kinds[k]).tableStore;
-            parametersGoing = parametersGoing || store == 0;
             if (!downloadStep(*item, true, done, stepsToFollow(kinds, k, true), m_downloadRefusal) ||
                 (store != 0 && !storeTable(item, m_session.Pelta2(), store)))
                 return failed();
             done << stepDone(kinds[k]);
             // A stored table is in step with the module whatever fails later, so Download New
-            // does not offer it again.
-            if (store != 0)
-                item->setIsDirty(takeHeldBack(item));
+            // does not offer it again, but for rows the module keeps though the project holds them
+            // empty.
+            if (store != 0) {
+                stored << kinds[k];
+                const bool heldBack = takeHeldBack(item);
+                item->setIsDirty(takeKeptRows(item) || heldBack);
+            }
         }
         // The reset follows the last one at once.
         if (k + 1 < kinds.size())
@@ -1077,11 +1090,13 @@ bool clsPL2Project::DownloadAll() {
     Yield::DoEvents();
     ResetAllIsDirty();
     forEachDataChild(*this, [](ProjectItem* item) { item->setResetMarksOwed(false); });
-    // Rows the module could not be shown to hold are still to go.
+    // Rows the module could not be shown to hold are still to go; rows it keeps though the
+    // project holds them empty are named by the next download again.
     for (ChildKind kind : kinds)
-        if (auto* item = qobject_cast<ProjectItem*>(child(kind)); item && takeHeldBack(item))
+        if (auto* item = qobject_cast<ProjectItem*>(child(kind));
+            item && (takeHeldBack(item) || !kept(item).isEmpty()))
             item->setIsDirty(true);
-    m_isDirty = !m_notSent.isEmpty();
+    m_isDirty = !m_notSent.isEmpty() || !m_keptByModule.isEmpty();
     settleNotedResets();
     emit DownloadComplete();
     return true;
@@ -1123,6 +1138,12 @@ void clsPL2Project::parametersStillToGo(const QList<qint64>& marked, const QList
     // opened: a group's row whose cell mark went with the download is sent that way.
     if (auto* editor = qobject_cast<ProjectItem*>(child(ChildKind::Editor)))
         takeStoredMarks(editor);
+}
+
+bool clsPL2Project::takeKeptRows(const ProjectItem* item) {
+    const QStringList rows = kept(item);
+    m_keptByModule << rows;
+    return !rows.isEmpty();
 }
 
 bool clsPL2Project::takeHeldBack(const ProjectItem* item) {

@@ -180,8 +180,9 @@ public:
     /// item's IsDirty as before).
     bool Download();
     /// Download All: sends every table (each stored), the editor and the mechanical system, and a
-    /// pending rigidity level, then resets the device. True when the sequence ran to its end; once
-    /// a parameter may have gone, one that did not marks every parameter as still to go.
+    /// pending rigidity level, then resets the device. True when the sequence ran to its end; one
+    /// that did not marks every row and parameter it did not bring into the module's stored
+    /// memory, so that Download New finishes it.
     bool DownloadAll();
     /// One data set's own download of its changed rows (the gain tuning window's Download), with
     /// the stop box before a row it refuses to send. True when it was sent.
@@ -190,6 +191,10 @@ public:
     /// children's HeldBack, by parameter id, each once); their children stay dirty, so Download
     /// New offers them again.
     const QStringList& NotSent() const { return m_notSent; }
+    /// The table rows the last Download or DownloadAll passed over that the module may still hold
+    /// although the project holds them empty (the tables' KeptByModule, in download order); their
+    /// tables stay dirty, so every download names them.
+    const QStringList& KeptByModule() const { return m_keptByModule; }
     /// The row the module refused, with its error code, that ended the last Download, DownloadAll
     /// or DownloadItem; empty when none ended it so. The command names the row in its error box.
     const RefusedRow& DownloadRefusal() const { return m_downloadRefusal; }
@@ -271,6 +276,9 @@ private:
     void settleNotedResets();
     /// Adds what `item`'s download held back to NotSent; true when it held back any row.
     bool takeHeldBack(const ProjectItem* item);
+    /// Adds the rows `item`'s download passed over that the module keeps to KeptByModule; true
+    /// when there are any.
+    bool takeKeptRows(const ProjectItem* item);
     void createChildren(const ProjectChildFactory& factory);
     void connectChildren();
     void releaseChildren();
@@ -306,6 +314,7 @@ private:
     bool m_isDirty = false;
     bool m_needsSaving = false;
     QStringList m_notSent;
+    QStringList m_keptByModule;
     RefusedRow m_downloadRefusal;
     QString m_workingDirectory;
     QString m_fileName;

@@ -11,7 +11,8 @@ public:
     /// ChangeResolution also recomputes the device values in the working copy, marks the rows not
     /// downloaded and refreshes an open window.
 
-    /// Empties every row in memory and in the working copy and marks it not downloaded. The jog
+    /// Empties every row in memory and in the working copy and marks the rows that held values
+    /// not downloaded (the module may hold them); a row never filled keeps its mark. The jog
     /// table has no use for it and may keep this default.
     virtual bool ClearData() { return false; }
     /// Writes the table into the project's working copy (does not change the item flags).
@@ -21,6 +22,10 @@ public:
     /// module that restarts has lost them, so they stay marked. False when the marks could not be
     /// cleared (shown by the table); the rows then go again with the next download.
     virtual bool TableStored() { return true; }
+    /// The rows the last Download passed over that the module may still hold: the engineer
+    /// emptied them, and the table has no value that does nothing to send in their place. They
+    /// keep their marks, so that every download names them ("Zone 5").
+    virtual QStringList KeptByModule() const { return {}; }
     /// The window rewrites its column headers with the project's current unit names.
     virtual void UpdateUnitsDisplayed() = 0;
 

@@ -67,6 +67,13 @@ using TableRecords::isMarked;
 using TableRecords::setField;
 using TableRecords::showError;
 
+/// The record holds a value of its row, or part of one.
+template <class Layout> bool holdsValues(const Recordset& rs) {
+    return std::any_of(std::begin(Layout::Values), std::end(Layout::Values), [&rs](const CellTableValue& v) {
+        return !field(rs, v.userField).isEmpty() || !field(rs, v.controllerField).isEmpty();
+    });
+}
+
 /// A user number read back from the project file, in the current locale with `digits` decimals.
 QString storedToCell(const QString& stored, qint16 digits) {
     return Utility::utility()->ChangeDataLocale(stored, digits);
@@ -257,7 +264,13 @@ template <class Layout> bool CellTable<Layout>::SaveToDB() {
                     setField(rs, "Dirty",
                              m_matrix.cell(Layout::DirtyColumn, row) == kMarked ? kMarked : kInStep);
                 } else {
-                    // A half-filled row is emptied; its mark stays as it was.
+                    // A half-filled row is emptied. One that held values may still be in the
+                    // module, which no value of the table clears: it is marked, and every
+                    // download names it. A row that held nothing keeps its mark.
+                    if (holdsValues<Layout>(rs)) {
+                        setField(rs, "Dirty", kMarked);
+                        m_matrix.setCell(Layout::DirtyColumn, row, kMarked);
+                    }
                     clearValueCells(row);
                     for (const CellTableValue& v : Layout::Values) {
                         setField(rs, v.controllerField, QVariant());
@@ -391,8 +404,11 @@ template <class Layout> bool CellTable<Layout>::ClearData() {
         for (int row = 1; !rs.Eof(); ++row, rs.MoveNext()) {
             if (row <= Layout::Rows)
                 clearValueCells(row);
+            // A row that held values may still be in the module; one never filled stays out.
+            const bool held = holdsValues<Layout>(rs);
             rs.Edit();
-            setField(rs, "Dirty", kMarked);
+            if (held)
+                setField(rs, "Dirty", kMarked);
             for (const CellTableValue& v : Layout::Values) {
                 setField(rs, v.controllerField, QVariant());
                 setField(rs, v.userField, QVariant());
@@ -502,10 +518,15 @@ std::vector<typename CellTable<Layout>::StoredRow> CellTable<Layout>::readStored
 }
 
 template <class Layout> bool CellTable<Layout>::Download(bool blnOverRide) {
+    m_kept.clear();
     try {
         // The rows are read before the first one is sent and the database is closed again: a save
         // or reload that the window asks for meanwhile works on a connection of its own.
         const std::vector<StoredRow> rows = readStoredRows();
+        // A marked row without values was emptied by the engineer: the module may keep what it was.
+        for (const StoredRow& r : rows)
+            if (r.marked && !r.complete())
+                m_kept << QStringLiteral("%1 %2").arg(QLatin1String(Layout::RowName)).arg(r.deviceRow);
         const auto send = [&](const StoredRow& r) {
             StoredValue::refuseToSend(storedRowFault(r));
             clsPL2Pelta2* pelta2 = m_project.session().Pelta2();

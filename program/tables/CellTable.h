@@ -51,6 +51,8 @@ struct ZoneLayout {
     static constexpr const char* Table = "tblZone";
     /// The field holding the device's number of a record's row (0..31).
     static constexpr const char* DeviceRowField = "Zone";
+    /// A row as the download's completion names it, before its number.
+    static constexpr const char* RowName = "Zone";
     static constexpr CellTableValue Values[] = {
         {ZoneColumn::Lower, "LowerLimit", "ControllerLowerLimit"},
         {ZoneColumn::Upper, "UpperLimit", "ControllerUpperLimit"},
@@ -85,6 +87,7 @@ struct JogLayout {
     static constexpr std::int32_t MinimumCounts = 1;
     static constexpr const char* Table = "tblJog";
     static constexpr const char* DeviceRowField = "Jog";
+    static constexpr const char* RowName = "Jog speed";
     static constexpr CellTableValue Values[] = {
         {JogColumn::Speed, "Speed", "ControllerValue"},
     };
@@ -141,9 +144,9 @@ public:
     /// A value that had to be limited sets Invalidated. Marks the table dirty and needing saving.
     bool ChangeResolution(qint16 intDigits) override;
     bool ConvertStoredValues() override;
-    /// Empties every row's values in memory and in the working copy and marks every record not
-    /// downloaded; the table becomes dirty. The device keeps its rows until they are complete
-    /// again.
+    /// Empties every row's values in memory and in the working copy and marks every record that
+    /// held values not downloaded; the table becomes dirty. The device keeps its rows until they
+    /// are complete again, and every download names them (KeptByModule).
     bool ClearData() override;
     /// Every complete row is marked not downloaded (the module's table was reset).
     bool ModuleWasReset() override;
@@ -151,8 +154,9 @@ public:
     /// Fills the values and picture cells from the working copy. A record missing a value reads as
     /// an empty row. Errors are shown; false then.
     bool ReadFromDB() override;
-    /// Writes every complete row with its counts and empties the others in both places. A row's
-    /// stored mark follows its Dirty cell. Flags are left to the callers.
+    /// Writes every complete row with its counts and empties the others in both places. A complete
+    /// row's stored mark follows its Dirty cell; an emptied record that held values is marked, as
+    /// the module may still hold them. Flags are left to the callers.
     bool SaveToDB() override;
 
     /// Sends the marked rows (every row with `blnOverRide`); a marked row that is not complete is
@@ -160,6 +164,7 @@ public:
     /// by TableStored, once the module has stored them.
     bool Download(bool blnOverRide) override;
     bool TableStored() override;
+    QStringList KeptByModule() const override { return m_kept; }
     /// Records of the working copy marked "1".
     qint16 GetNumberOfNewRows() override;
     /// Reads every device row into the table in memory; a failed or stopped upload leaves the
@@ -244,6 +249,8 @@ private:
     TableRecords::AcceptedRows m_accepted;
     /// The values of the running upload that a download would refuse, in the order read.
     QList<UntakenValue> m_notTaken;
+    /// The rows the last download passed over that the module may still hold (KeptByModule).
+    QStringList m_kept;
 };
 
 extern template class CellTable<ZoneLayout>;

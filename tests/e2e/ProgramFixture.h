@@ -205,14 +205,22 @@ protected:
         ASSERT_NO_FATAL_FAILURE(fillTables(*w->state().CurrentProject()));
         keepEchoThroughRestart();
     }
-    /// Download New from the menu on a fresh module log, every box accepted: it ends complete.
+    /// Download New from the menu on a fresh module log, every box accepted: it ends complete (a
+    /// line may follow that names table rows the module may still hold though the project holds
+    /// them empty).
     void expectDownloadNewCompletes() {
         host.engine().clearLog();
         script.clear();
         script.acceptAll();
         trigger("mnuToolsDownloadNew");
-        EXPECT_TRUE(script.texts().contains(QStringLiteral("Download New complete!")))
-            << script.texts().join(u'|').toStdString();
+        const QString complete = QStringLiteral("Download New complete!");
+        const QStringList texts = script.texts();
+        EXPECT_TRUE(texts.contains(complete) || !texts
+                                                     .filter(QRegularExpression(QStringLiteral(
+                                                         "^Download New complete!\\rThe controller may "
+                                                         "still hold [^\\r]*$")))
+                                                     .isEmpty())
+            << texts.join(u'|').toStdString();
     }
     /// Triggers `command`; a parameter window that an upload opens modally when it ends is closed
     /// as it shows.

@@ -4,6 +4,8 @@
 // still be marked, and sent.
 
 #include "e2e/ProgramFixture.h"
+#include "project/clsPL2Procedure.h"
+#include "project/frmDialogStop.h"
 #include "support/KindSignals.h"
 
 #include <array>
@@ -20,21 +22,9 @@ struct StoreCase {
     const char* records; ///< the table of the working copy
 };
 
-class TableStore : public RunningProgram, public ::testing::WithParamInterface<StoreCase> {
+/// The tables of the working copy beside the module's stored ones.
+class StoredRows : public RunningProgram {
 protected:
-    void SetUp() override {
-        RunningProgram::SetUp();
-        if (HasFatalFailure())
-            return;
-        newProject(QStringLiteral("Axis1"));
-        ASSERT_NE(w->state().CurrentProject(), nullptr);
-        fillTables(*w->state().CurrentProject());
-        if (HasFatalFailure())
-            return;
-        trigger("mnuFileSave");
-        goOnline();
-    }
-
     /// The device texts of every row of the working copy's `table`, each row as the module holds
     /// it (step, zone or speed number first).
     QList<QStringList> projectRows(const QString& table) const {
@@ -78,6 +68,22 @@ protected:
             rows << row;
         }
         return rows;
+    }
+};
+
+class TableStore : public StoredRows, public ::testing::WithParamInterface<StoreCase> {
+protected:
+    void SetUp() override {
+        StoredRows::SetUp();
+        if (HasFatalFailure())
+            return;
+        newProject(QStringLiteral("Axis1"));
+        ASSERT_NE(w->state().CurrentProject(), nullptr);
+        fillTables(*w->state().CurrentProject());
+        if (HasFatalFailure())
+            return;
+        trigger("mnuFileSave");
+        goOnline();
     }
 };
 
@@ -171,6 +177,77 @@ TEST_F(RunningProgram, DownloadNewAfterAFaultPastTheStoresLeavesTheStoredTablesO
         host.engine().clearLog();
     }
 }
+
+struct StopCase {
+    const char* name;
+    ChildKind kind; ///< the data set the Stop button is pressed in
+    int atRow;      ///< when it announces this row
+    /// The store commands Download New must send: the tables the module had not stored.
+    QStringList stores;
+};
+
+// The project is in step with nothing marked, and the module has since lost its tables (another
+// project went to it, say). Download All stopped by the user in a table or in the parameters: only
+// the tables the module stored before the stop are in its memory. Download New finishes the rest,
+// parameters and reset included, and the module's stored tables are the project's.
+class StoppedDownloadAll : public StoredRows, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(StoppedDownloadAll, DownloadNewSendsEverythingTheModuleDidNotStore) {
+    const StopCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(newOnlineProject(QStringLiteral("Axis1")));
+    QStringList shown = download("mnuToolsDownloadAll");
+    ASSERT_FALSE(shown.isEmpty());
+    ASSERT_EQ(shown.last(), QStringLiteral("Download All complete!")) << shown.join(u'|').toStdString();
+    for (const char* table : {"tblPosition", "tblJog", "tblZone"})
+        ASSERT_EQ(storedFlags(QLatin1String(table)).count(QStringLiteral("1")), 0) << table;
+    for (const char* init : {"0PGMINIT", "0JSPDINIT", "0ZONEINIT"})
+        host.engine().handleLine(QLatin1String(init));
+
+    clsPL2Project* project = w->state().CurrentProject();
+    bool armed = true;
+    QObject::connect(KindSignals::of(project, c.kind), &KindSignals::downloading, w, [&](qint16 row, qint16) {
+        if (armed && row == c.atRow && w->state().Procedure()) {
+            armed = false;
+            w->state().Procedure()->window()->cmdStop()->click();
+        }
+    });
+    host.engine().clearLog();
+    shown = download("mnuToolsDownloadAll");
+    ASSERT_FALSE(armed);
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.last(), QStringLiteral("Download All terminated!")) << shown.join(u'|').toStdString();
+    host.engine().powerCycle();
+
+    host.engine().clearLog();
+    shown = download("mnuToolsDownloadNew");
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.last(), QStringLiteral("Download New complete!")) << shown.join(u'|').toStdString();
+    const QStringList lines = host.engine().receivedLines();
+    QStringList stores;
+    for (const QString& line : lines)
+        if (line.endsWith(QLatin1String("STORE")))
+            stores << line;
+    EXPECT_EQ(stores, c.stores);
+    EXPECT_FALSE(lines.filter(QStringLiteral("0PRM100=")).isEmpty());
+    EXPECT_EQ(lines.value(lines.size() - 1), QStringLiteral("0RES"));
+    for (const char* table : {"tblPosition", "tblJog", "tblZone"}) {
+        SCOPED_TRACE(table);
+        const QString name = QLatin1String(table);
+        const QList<QStringList> rows = projectRows(name);
+        EXPECT_EQ(storedOnModule(name, rows), rows);
+        EXPECT_EQ(storedFlags(name).count(QStringLiteral("1")), 0);
+    }
+    EXPECT_FALSE(project->IsDirty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stopped, StoppedDownloadAll,
+    ::testing::Values(
+        StopCase{"in_the_index_table", ChildKind::Position, 102, {"0PGMSTORE", "0JSPDSTORE", "0ZONESTORE"}},
+        StopCase{"in_the_jog_table", ChildKind::Jog, 9, {"0JSPDSTORE", "0ZONESTORE"}},
+        StopCase{"in_the_zone_table", ChildKind::Zone, 17, {"0ZONESTORE"}},
+        StopCase{"in_the_parameters", ChildKind::Editor, 50, {}}),
+    [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     CutShort, TableStore,

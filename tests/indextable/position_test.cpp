@@ -408,11 +408,15 @@ TEST_F(PositionTest, ChangeResolutionClampsAndLeavesAClosedWindowAlone) {
     EXPECT_FALSE(window->calls.contains(QStringLiteral("RefreshGrid")));
 }
 
-TEST_F(PositionTest, ClearDataEmptiesEveryStepAndMarksEveryRecord) {
+// A step that held values may be in the module and goes as one that does nothing; a step never
+// filled stays out of the module, its mark as it was.
+TEST_F(PositionTest, ClearDataEmptiesEveryStepAndMarksTheStepsThatHeldOne) {
     ASSERT_TRUE(table->ReadFromDB());
     setStep(1, kCompleteStep, "0");
     ASSERT_TRUE(table->SaveToDB());
     table->setNeedsSaving(false);
+    const QString neverFilled = stored(127, "Dirty");
+    ASSERT_NE(neverFilled, QStringLiteral("1"));
     ASSERT_TRUE(table->ClearData());
     EXPECT_EQ(s(cell(IndexColumn::Position, 1)), "");
     EXPECT_EQ(s(cell(IndexColumn::Label, 1)), "");
@@ -420,7 +424,9 @@ TEST_F(PositionTest, ClearDataEmptiesEveryStepAndMarksEveryRecord) {
     EXPECT_EQ(s(cell(IndexColumn::Dirty, 1)), "0");
     EXPECT_EQ(s(stored(0, "ControllerPosition")), "<null>");
     EXPECT_EQ(s(stored(0, "Label")), "<null>");
-    EXPECT_EQ(table->GetNumberOfNewRows(), 128);
+    EXPECT_EQ(s(stored(0, "Dirty")), "1");
+    EXPECT_EQ(stored(127, "Dirty"), neverFilled);
+    EXPECT_EQ(table->GetNumberOfNewRows(), 1);
     EXPECT_TRUE(table->IsDirty());
     EXPECT_FALSE(table->NeedsSaving());
 }

@@ -172,7 +172,8 @@ TEST_F(ProjectDownload, DownloadAllSendsEverythingThenResetsAndClearsEveryFlag) 
     EXPECT_EQ(dirtyNow(), QStringList());
 }
 
-// A table the module has stored is in step whatever fails after it; every other flag stays.
+// A table the module has stored is in step whatever fails after it; every other flag stays, and
+// every data set not in the module's stored memory is marked as the module lacking it.
 TEST_F(ProjectDownload, DownloadAllStopsAtAFailingStepAndKeepsTheFlagsOfWhatIsNotStored) {
     struct Case {
         const char* name;
@@ -183,7 +184,8 @@ TEST_F(ProjectDownload, DownloadAllStopsAtAFailingStepAndKeepsTheFlagsOfWhatIsNo
     const Case cases[] = {
         {"the jog table fails",
          [this] { c->jog->downloadResult = false; },
-         {"Position.Download(1)", "dev:0PGMSTORE", "Jog.Download(1)"},
+         {"Position.Download(1)", "dev:0PGMSTORE", "Jog.Download(1)", "Jog.ModuleWasReset",
+          "Zone.ModuleWasReset", "Editor.ModuleWasReset", "MechanicalSystem.ModuleWasReset"},
          {"EditorItem", "ZoneItem"}},
         {"the zone table is not stored",
          [this] {
@@ -191,7 +193,8 @@ TEST_F(ProjectDownload, DownloadAllStopsAtAFailingStepAndKeepsTheFlagsOfWhatIsNo
                                        Fault{Fault::DeviceError, QStringLiteral("E41A")});
          },
          {"Position.Download(1)", "dev:0PGMSTORE", "Jog.Download(1)", "dev:0JSPDSTORE", "Zone.Download(1)",
-          "dev:0ZONESTORE"},
+          "dev:0ZONESTORE", "Zone.ModuleWasReset", "Editor.ModuleWasReset",
+          "MechanicalSystem.ModuleWasReset"},
          {"EditorItem", "ZoneItem"}},
         // Parameters sent without the reset that applies them: every parameter is still to go.
         {"the mechanical system fails",

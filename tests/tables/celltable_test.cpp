@@ -329,19 +329,24 @@ TEST_F(CellTableTest, AnotherTimeBaseWorksOutTheStoredCountsAndMarksOnlyThoseTha
     EXPECT_TRUE(t.jog->Invalidated());
 }
 
-TEST_F(CellTableTest, ClearingEmptiesEveryRowAndMarksEveryRecord) {
+// A zone that held limits may be in the module, which keeps it: it is marked, so that downloads
+// name it. A zone never filled keeps its mark.
+TEST_F(CellTableTest, ClearingEmptiesEveryRowAndMarksTheRowsThatHeldValues) {
     t.storeZone(0, "1.000", "2.000", "1000", "2000", "0");
     t.zone->ReadFromDB();
+    const QString neverFilled = t.stored("tblZone", 31, "Dirty");
+    ASSERT_NE(neverFilled, QStringLiteral("1"));
     ASSERT_TRUE(t.zone->ClearData());
     EXPECT_EQ(s(t.zoneCell(ZoneColumn::Lower, 1)), "");
     EXPECT_EQ(s(t.zoneCell(ZoneColumn::Dirty, 1)), "0");
     EXPECT_EQ(s(t.zoneCell(ZoneColumn::P0, 2)), "Active");
     for (int deviceRow : {0, 31}) {
-        EXPECT_EQ(s(t.stored("tblZone", deviceRow, "Dirty")), "1");
         EXPECT_EQ(s(t.stored("tblZone", deviceRow, "ControllerUpperLimit")), "<null>");
         EXPECT_EQ(s(t.stored("tblZone", deviceRow, "LowerLimit")), "<null>");
     }
-    EXPECT_EQ(t.zone->GetNumberOfNewRows(), 32);
+    EXPECT_EQ(s(t.stored("tblZone", 0, "Dirty")), "1");
+    EXPECT_EQ(t.stored("tblZone", 31, "Dirty"), neverFilled);
+    EXPECT_EQ(t.zone->GetNumberOfNewRows(), 1);
     EXPECT_TRUE(t.zone->IsDirty());
     EXPECT_FALSE(t.zone->NeedsSaving());
 }
