@@ -3,6 +3,7 @@
 #include "device/Session.h"
 #include "device/clsPL2Pelta2.h"
 #include "platform/ErrorReporter.h"
+#include "platform/KeyState.h"
 #include "platform/MessageBox.h"
 #include "platform/TextFit.h"
 #include "platform/Twips.h"
@@ -202,6 +203,9 @@ frmServoJog::frmServoJog(clsPL2Project& project, QWidget* parent)
     m_stopRetry->setInterval(StopRetryInterval);
 
     m_txtSpeed->installEventFilter(this);
+    // The space bar held on a jog button must not act on the control the focus moves to.
+    for (QWidget* control : std::initializer_list<QWidget*>{m_updUp, m_updDown, m_cmdServo, m_cmdExit})
+        control->installEventFilter(this);
     connect(m_txtSpeed, &QLineEdit::textChanged, this, [this] {
         ErrorReporter::guarded(QStringLiteral("frmServoJog.txtSpeed_Change"), [this] { txtSpeed_Change(); });
     });
@@ -273,6 +277,7 @@ void frmServoJog::Form_Load() {
     blnNeedsSaving = false;
     blnMouseUp = true;
     m_heldJog = -1;
+    m_spaceHeld = false;
     showServoState();
 
     const ServoJogItem* owner = m_project.ServoJog();
@@ -630,7 +635,29 @@ void frmServoJog::retryStop() {
 
 // ---- events ----------------------------------------------------------------------------------
 
+bool frmServoJog::spaceHoldGoesOn(QObject* watched, QEvent* event) {
+    if (!m_spaceHeld || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Space)
+        return false;
+    const bool jogButton = watched == m_cmdJog[0] || watched == m_cmdJog[1];
+    // X repeats a held key as a release and a press, and Qt marks them repeated only when the press
+    // has already reached the program: a release that looks real is taken as the end of the hold
+    // only when the key is up.
+    if (event->type() == QEvent::KeyRelease && !key->isAutoRepeat() && KeyState::isHeld(*key) != true) {
+        m_spaceHeld = false;
+        // Its release ends the jog; on another control (the focus moved while the key was held) it
+        // does nothing.
+        return !jogButton;
+    }
+    // A repeat starts, stops and clicks nothing, wherever the focus is now.
+    return true;
+}
+
 bool frmServoJog::eventFilter(QObject* watched, QEvent* event) {
+    if (spaceHoldGoesOn(watched, event))
+        return true;
     if (watched == m_txtSpeed && event->type() == QEvent::FocusOut) {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         // Only a move to another control of this window checks the entry, not the window losing
@@ -660,8 +687,10 @@ bool frmServoJog::eventFilter(QObject* watched, QEvent* event) {
             break;
         case QEvent::KeyPress: {
             const auto* key = static_cast<QKeyEvent*>(event);
-            if (key->key() == Qt::Key_Space && !key->isAutoRepeat() && button->isEnabled() && m_heldJog < 0)
+            if (key->key() == Qt::Key_Space && !key->isAutoRepeat() && button->isEnabled() && m_heldJog < 0) {
+                m_spaceHeld = true;
                 cmdJog_MouseDown(i);
+            }
             break;
         }
         case QEvent::KeyRelease: {
@@ -682,7 +711,10 @@ bool frmServoJog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void frmServoJog::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow()) {
         releaseHeldJog();
+        // The key's release goes to the window that has the keyboard now.
+        m_spaceHeld = false;
+    }
     QDialog::changeEvent(event);
 }
