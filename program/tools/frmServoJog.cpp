@@ -203,9 +203,6 @@ frmServoJog::frmServoJog(clsPL2Project& project, QWidget* parent)
     m_stopRetry->setInterval(StopRetryInterval);
 
     m_txtSpeed->installEventFilter(this);
-    // The space bar held on a jog button must not act on the control the focus moves to.
-    for (QWidget* control : std::initializer_list<QWidget*>{m_updUp, m_updDown, m_cmdServo, m_cmdExit})
-        control->installEventFilter(this);
     connect(m_txtSpeed, &QLineEdit::textChanged, this, [this] {
         ErrorReporter::guarded(QStringLiteral("frmServoJog.txtSpeed_Change"), [this] { txtSpeed_Change(); });
     });
@@ -277,7 +274,6 @@ void frmServoJog::Form_Load() {
     blnNeedsSaving = false;
     blnMouseUp = true;
     m_heldJog = -1;
-    m_spaceHeld = false;
     showServoState();
 
     const ServoJogItem* owner = m_project.ServoJog();
@@ -635,8 +631,28 @@ void frmServoJog::retryStop() {
 
 // ---- events ----------------------------------------------------------------------------------
 
+void frmServoJog::beginSpaceHold(const QKeyEvent& press) {
+    m_spacePress.reset(press.clone());
+    // Until the key is up, its repeats reach whatever has the focus: the control the focus moves to
+    // when the jog buttons are disabled, or a message box.
+    qApp->installEventFilter(this);
+}
+
+void frmServoJog::endSpaceHold() {
+    m_spacePress.reset();
+    qApp->removeEventFilter(this);
+}
+
 bool frmServoJog::spaceHoldGoesOn(QObject* watched, QEvent* event) {
-    if (!m_spaceHeld || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
+    if (!m_spacePress)
+        return false;
+    // The key let go while another program had the keyboard.
+    if (event->type() == QEvent::WindowActivate) {
+        if (KeyState::isHeld(*m_spacePress) != true)
+            endSpaceHold();
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
         return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() != Qt::Key_Space)
@@ -646,9 +662,9 @@ bool frmServoJog::spaceHoldGoesOn(QObject* watched, QEvent* event) {
     // has already reached the program: a release that looks real is taken as the end of the hold
     // only when the key is up.
     if (event->type() == QEvent::KeyRelease && !key->isAutoRepeat() && KeyState::isHeld(*key) != true) {
-        m_spaceHeld = false;
-        // Its release ends the jog; on another control (the focus moved while the key was held) it
-        // does nothing.
+        endSpaceHold();
+        // Its release ends the jog; anywhere else (the focus moved while the key was held) it does
+        // nothing.
         return !jogButton;
     }
     // A repeat starts, stops and clicks nothing, wherever the focus is now.
@@ -688,7 +704,7 @@ bool frmServoJog::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::KeyPress: {
             const auto* key = static_cast<QKeyEvent*>(event);
             if (key->key() == Qt::Key_Space && !key->isAutoRepeat() && button->isEnabled() && m_heldJog < 0) {
-                m_spaceHeld = true;
+                beginSpaceHold(*key);
                 cmdJog_MouseDown(i);
             }
             break;
@@ -711,10 +727,7 @@ bool frmServoJog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void frmServoJog::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow()) {
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
         releaseHeldJog();
-        // The key's release goes to the window that has the keyboard now.
-        m_spaceHeld = false;
-    }
     QDialog::changeEvent(event);
 }

@@ -8,7 +8,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
+class QKeyEvent;
 class QLabel;
 class clsPL2Pelta2;
 class clsPL2Project;
@@ -147,6 +149,8 @@ private:
     /// refusal leaves the servo `refused`.
     ResultCode switchServo(bool on, ServoState refused);
     void releaseHeldJog();
+    void beginSpaceHold(const QKeyEvent& press);
+    void endSpaceHold();
     /// A space bar event of a hold begun on a jog button, before the key is really released: it
     /// acts on nothing (true).
     bool spaceHoldGoesOn(QObject* watched, QEvent* event);
@@ -176,8 +180,8 @@ private:
     bool m_settingText = false;
     /// Index of the jog button held down, -1 for none.
     int m_heldJog = -1;
-    /// The space bar pressed on a jog button is still down.
-    bool m_spaceHeld = false;
+    /// The press of the space bar on a jog button while the key is still down.
+    std::unique_ptr<QKeyEvent> m_spacePress;
     int m_stopTries = 0;
 
     QString strBeforeEdit;

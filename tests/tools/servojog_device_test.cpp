@@ -310,8 +310,11 @@ TEST_F(ServoJog, AHeldSpaceBarJogsUntilTheKeyIsUpHoweverItsRepeatsArrive) {
     EXPECT_EQ(host.engine().jog(), QString());
     EXPECT_EQ(jogLines(), QStringList{QStringLiteral("0SKIP")});
 
-    // The focus leaves the held button (the jog stops) for Exit: the repeats and the key's release
-    // there neither close the window nor jog.
+    // The focus leaves the held button (the jog stops) for Exit, or a message box opens: the
+    // repeats and the key's release there neither close the window nor jog nor click.
+    QPushButton box;
+    int boxClicks = 0;
+    QObject::connect(&box, &QPushButton::clicked, [&boxClicks] { ++boxClicks; });
     held = true;
     space(cw, QEvent::KeyPress, false);
     ASSERT_EQ(host.engine().jog(), QStringLiteral("JOGP40"));
@@ -319,7 +322,8 @@ TEST_F(ServoJog, AHeldSpaceBarJogsUntilTheKeyIsUpHoweverItsRepeatsArrive) {
     QCoreApplication::sendEvent(cw, &focusOut);
     ASSERT_EQ(host.engine().jog(), QString());
     host.engine().clearLog();
-    for (QObject* target : {static_cast<QObject*>(form->cmdExit()), static_cast<QObject*>(cw)}) {
+    for (QObject* target :
+         {static_cast<QObject*>(form->cmdExit()), static_cast<QObject*>(&box), static_cast<QObject*>(cw)}) {
         space(target, QEvent::KeyPress, false);
         space(target, QEvent::KeyRelease, false);
         space(target, QEvent::KeyPress, false);
@@ -327,8 +331,18 @@ TEST_F(ServoJog, AHeldSpaceBarJogsUntilTheKeyIsUpHoweverItsRepeatsArrive) {
     held = false;
     space(form->cmdExit(), QEvent::KeyRelease, false);
     EXPECT_TRUE(form->isLoaded());
+    EXPECT_EQ(boxClicks, 0);
     EXPECT_TRUE(jogLines().isEmpty());
     EXPECT_EQ(host.engine().jog(), QString());
+
+    // Let go while another program had the keyboard: the window active again, a press jogs.
+    held = true;
+    space(cw, QEvent::KeyPress, false);
+    QCoreApplication::sendEvent(cw, &focusOut);
+    held = false;
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(form, &activate);
+    host.engine().clearLog();
 
     // A new press after the release jogs again.
     space(cw, QEvent::KeyPress, false);
