@@ -3,6 +3,7 @@
 #include "device/Session.h"
 #include "device/clsPL2Pelta2.h"
 #include "platform/ErrorReporter.h"
+#include "platform/KeyState.h"
 #include "platform/MessageBox.h"
 #include "platform/TextFit.h"
 #include "platform/Twips.h"
@@ -630,7 +631,49 @@ void frmServoJog::retryStop() {
 
 // ---- events ----------------------------------------------------------------------------------
 
+void frmServoJog::beginSpaceHold(const QKeyEvent& press) {
+    m_spacePress.reset(press.clone());
+    // Until the key is up, its repeats reach whatever has the focus: the control the focus moves to
+    // when the jog buttons are disabled, or a message box.
+    qApp->installEventFilter(this);
+}
+
+void frmServoJog::endSpaceHold() {
+    m_spacePress.reset();
+    qApp->removeEventFilter(this);
+}
+
+bool frmServoJog::spaceHoldGoesOn(QObject* watched, QEvent* event) {
+    if (!m_spacePress)
+        return false;
+    // The key let go while another program had the keyboard.
+    if (event->type() == QEvent::WindowActivate) {
+        if (KeyState::isHeld(*m_spacePress) != true)
+            endSpaceHold();
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Space)
+        return false;
+    const bool jogButton = watched == m_cmdJog[0] || watched == m_cmdJog[1];
+    // X repeats a held key as a release and a press, and Qt marks them repeated only when the press
+    // has already reached the program: a release that looks real is taken as the end of the hold
+    // only when the key is up.
+    if (event->type() == QEvent::KeyRelease && !key->isAutoRepeat() && KeyState::isHeld(*key) != true) {
+        endSpaceHold();
+        // Its release ends the jog; anywhere else (the focus moved while the key was held) it does
+        // nothing.
+        return !jogButton;
+    }
+    // A repeat starts, stops and clicks nothing, wherever the focus is now.
+    return true;
+}
+
 bool frmServoJog::eventFilter(QObject* watched, QEvent* event) {
+    if (spaceHoldGoesOn(watched, event))
+        return true;
     if (watched == m_txtSpeed && event->type() == QEvent::FocusOut) {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         // Only a move to another control of this window checks the entry, not the window losing
@@ -660,8 +703,10 @@ bool frmServoJog::eventFilter(QObject* watched, QEvent* event) {
             break;
         case QEvent::KeyPress: {
             const auto* key = static_cast<QKeyEvent*>(event);
-            if (key->key() == Qt::Key_Space && !key->isAutoRepeat() && button->isEnabled() && m_heldJog < 0)
+            if (key->key() == Qt::Key_Space && !key->isAutoRepeat() && button->isEnabled() && m_heldJog < 0) {
+                beginSpaceHold(*key);
                 cmdJog_MouseDown(i);
+            }
             break;
         }
         case QEvent::KeyRelease: {

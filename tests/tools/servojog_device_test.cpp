@@ -2,6 +2,7 @@
 
 #include "device/clsPL2Pelta2.h"
 #include "platform/Database.h"
+#include "platform/KeyState.h"
 #include "support/DeviceFixture.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestEnvironment.h"
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -273,6 +275,81 @@ TEST_F(ServoJog, MouseKeyboardAndFocusStopTheJogAndAutoRepeatIsIgnored) {
     EXPECT_EQ(host.engine().jog(), QString());
     EXPECT_FALSE(host.engine().servoOn());
     EXPECT_EQ(sent(), (QStringList{QStringLiteral("0SKIP"), QStringLiteral("0SVOFF")}));
+}
+
+// On X a held key comes as repeated releases and presses, which Qt marks repeated only when it has
+// read the press already; otherwise they look like a user's own. Only the key being up on the
+// keyboard ends the hold, and the held key acts on no other control the focus moves to.
+TEST_F(ServoJog, AHeldSpaceBarJogsUntilTheKeyIsUpHoweverItsRepeatsArrive) {
+    bool held = true;
+    KeyState::setProbe([&held](const QKeyEvent&) { return std::optional<bool>(held); });
+    const auto restore = qScopeGuard([] { KeyState::setProbe({}); });
+    owner->setSpeed(10);
+    loadWithServoOn();
+    form->show();
+    ScriptedMessages none;
+    QPushButton* cw = form->cmdJog(0);
+    cw->setFocus();
+    const auto space = [](QObject* target, QEvent::Type type, bool autoRepeat) {
+        QKeyEvent key(type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), autoRepeat);
+        QCoreApplication::sendEvent(target, &key);
+    };
+
+    space(cw, QEvent::KeyPress, false);
+    ASSERT_EQ(host.engine().jog(), QStringLiteral("JOGP40"));
+    host.engine().clearLog();
+    // Marked repeated or not, a repeat neither stops the jog nor starts it again.
+    for (const bool marked : {false, true, false}) {
+        space(cw, QEvent::KeyRelease, marked);
+        space(cw, QEvent::KeyPress, marked);
+        EXPECT_TRUE(jogLines().isEmpty()) << marked;
+        EXPECT_EQ(host.engine().jog(), QStringLiteral("JOGP40")) << marked;
+    }
+    held = false;
+    space(cw, QEvent::KeyRelease, false);
+    EXPECT_EQ(host.engine().jog(), QString());
+    EXPECT_EQ(jogLines(), QStringList{QStringLiteral("0SKIP")});
+
+    // The focus leaves the held button (the jog stops) for Exit, or a message box opens: the
+    // repeats and the key's release there neither close the window nor jog nor click.
+    QPushButton box;
+    int boxClicks = 0;
+    QObject::connect(&box, &QPushButton::clicked, [&boxClicks] { ++boxClicks; });
+    held = true;
+    space(cw, QEvent::KeyPress, false);
+    ASSERT_EQ(host.engine().jog(), QStringLiteral("JOGP40"));
+    QFocusEvent focusOut(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(cw, &focusOut);
+    ASSERT_EQ(host.engine().jog(), QString());
+    host.engine().clearLog();
+    for (QObject* target :
+         {static_cast<QObject*>(form->cmdExit()), static_cast<QObject*>(&box), static_cast<QObject*>(cw)}) {
+        space(target, QEvent::KeyPress, false);
+        space(target, QEvent::KeyRelease, false);
+        space(target, QEvent::KeyPress, false);
+    }
+    held = false;
+    space(form->cmdExit(), QEvent::KeyRelease, false);
+    EXPECT_TRUE(form->isLoaded());
+    EXPECT_EQ(boxClicks, 0);
+    EXPECT_TRUE(jogLines().isEmpty());
+    EXPECT_EQ(host.engine().jog(), QString());
+
+    // Let go while another program had the keyboard: the window active again, a press jogs.
+    held = true;
+    space(cw, QEvent::KeyPress, false);
+    QCoreApplication::sendEvent(cw, &focusOut);
+    held = false;
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(form, &activate);
+    host.engine().clearLog();
+
+    // A new press after the release jogs again.
+    space(cw, QEvent::KeyPress, false);
+    EXPECT_EQ(host.engine().jog(), QStringLiteral("JOGP40"));
+    space(cw, QEvent::KeyRelease, false);
+    EXPECT_EQ(host.engine().jog(), QString());
+    form->Unload();
 }
 
 // The link goes while a jog is held, or while its stop waits for a busy link: the module never
