@@ -7,8 +7,8 @@
 #include "platform/WindowList.h"
 #include "project/clsPL2Project.h"
 #include "shared/BlockMatrixGrid.h"
+#include "shared/DocumentWindow.h"
 #include "shared/ToolWindow.h"
-#include "tables/DocumentWindow.h"
 
 #include <QFrame>
 #include <QModelIndex>
@@ -85,8 +85,10 @@ public:
 
 protected:
     GridDocumentWindow(const QString& typeName, clsPL2Project& project, int helpContextId, QWidget* parent)
-        : DocumentWindow(typeName, project.session(), parent), m_project(project),
-          m_helpContextId(helpContextId) {}
+        : DocumentWindow(
+              typeName, [&session = project.session()]() -> DocumentHost& { return session.Documents(); },
+              parent),
+          m_session(project.session()), m_project(project), m_helpContextId(helpContextId) {}
 
     /// Drops the entry of an open cell editor.
     virtual void cancelOpenEdit() = 0;
@@ -118,7 +120,7 @@ protected:
     }
 
     void SetApplyButton() { m_cmdApply->setEnabled(this->NotCommitted()); }
-    void UpdateEditTools() { session().UpdateEditIconToolButtons(); }
+    void UpdateEditTools() { m_session.UpdateEditIconToolButtons(); }
     /// OK, Cancel and Apply at the left of `parent`, Help at `helpLeft`, each `height` high (twips).
     void makeButtons(QWidget* parent, int helpLeft, int height) {
         m_cmdOK = makeButton(parent, "cmdOK", "&OK", 120, height);
@@ -148,6 +150,7 @@ protected:
         return line;
     }
 
+    Session& m_session;
     const clsPL2Project& m_project;
     QModelIndex m_currentBeforePress;
     BlockMatrixGrid* m_vsFG = nullptr;
