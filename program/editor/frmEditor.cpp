@@ -67,59 +67,33 @@ bool isLockedId(const QString& pn) {
     return !lockRule(pn).ids.isEmpty();
 }
 
-const QColor HexText(0, 0, 255);
 const QColor LockedText(255, 0, 0);
 
 } // namespace
 
 frmEditor::frmEditor(std::unique_ptr<EditorWindowOwner> owner, QWidget* parent)
-    : ModalToolDialog("frmEditor", parent), m_owner(std::move(owner)) {
+    : ParameterGridDialog("frmEditor", HelpContextId, parent), m_owner(std::move(owner)) {
     WindowHelp::setTopic(*this, HelpContextId);
     setWindowTitle("Parameters Editor");
 
-    m_vsFG = new BlockMatrixGrid(this);
-    m_vsFG->setObjectName("vsFG");
-    m_vsFG->verticalHeader()->hide();
-    m_vsFG->setWordWrap(false);
     m_vsFG->viewport()->installEventFilter(this);
 
-    m_frame1 = new QFrame(this);
-    m_frame1->setObjectName("Frame1");
-    m_frame1->setFrameShape(QFrame::HLine);
-    m_frame1->setFrameShadow(QFrame::Sunken);
+    m_frame1 = makeSeparator(this, "Frame1");
 
-    const auto button = [this](const char* name, const char* text) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        return b;
-    };
-    m_cmdOK = button("cmdOK", "&OK");
-    m_cmdCancel = button("cmdCancel", "&Cancel");
-    m_cmdApply = button("cmdApply", "&Apply");
-    m_cmdHelp = button("cmdHelp", "&Help");
+    m_cmdOK = makeButton(this, "cmdOK", "&OK");
+    m_cmdCancel = makeButton(this, "cmdCancel", "&Cancel");
+    m_cmdApply = makeButton(this, "cmdApply", "&Apply");
+    m_cmdHelp = makeButton(this, "cmdHelp", "&Help");
 
     setFixedWidth(twips(ClientWidth));
     setMinimumHeight(twips(MinimumHeight - NonClient));
 
     m_vsFG->setEditable([this](int row, int col) { return col == ValueColumn && !isRowLocked(row); });
-    m_vsFG->setSelectable([](int, int col) { return col == ValueColumn; });
     m_vsFG->setListProvider([this](int row, int col) {
         return col == ValueColumn && isListRow(row)
                    ? cell(ParameterColumn::ListItem, row).split(QLatin1Char('|'))
                    : QStringList();
     });
-    m_vsFG->setValidator([this](int row, int col, QString& entry, const QString& oldText) {
-        return ValidateEdit(row, col, entry, oldText);
-    });
-    m_vsFG->setToolTipProvider([this](int row, int) { return toolTipFor(row); });
-    m_vsFG->setEditMove([this](int row, int, bool backward) {
-        // Shift+Tab goes up one row (none from the first); Tab down one, always in the Value column.
-        const int target = backward ? row - 1 : row + 1;
-        if (target >= 1 && target <= m_vsFG->rows())
-            m_vsFG->setCurrentCell(target, ValueColumn);
-    });
-    connect(m_vsFG, &BlockMatrixGrid::CellChanged, this, [this](int row) { CellChanged(row); });
     connect(m_vsFG, &BlockMatrixGrid::EnterCell, this, &frmEditor::SetGridProperties);
     connect(m_vsFG, &BlockMatrixGrid::ReadOnlyEditAttempt, this, [this](int row, int col) {
         if (col == ValueColumn && isRowLocked(row))
@@ -149,17 +123,6 @@ frmEditor::frmEditor(std::unique_ptr<EditorWindowOwner> owner, QWidget* parent)
     resize(twips(ClientWidth), twips(LoadHeight - NonClient));
 }
 
-QString frmEditor::cell(int column, int row) const {
-    const BlockMatrix* table = m_vsFG->gridModel()->matrix();
-    return table ? table->value(column, row) : QString();
-}
-
-bool frmEditor::isListRow(int row) const {
-    bool ok = false;
-    const int listId = cell(ParameterColumn::ListID, row).trimmed().toInt(&ok);
-    return ok && listId != 0;
-}
-
 double frmEditor::factorOf(UnitKind kind) const {
     const clsPL2Project* project = m_owner->project();
     if (!project)
@@ -176,11 +139,6 @@ double frmEditor::factorOf(UnitKind kind) const {
 }
 
 // ---- loading and showing --------------------------------------------------------------------
-
-QWidget* frmEditor::shownOver() const {
-    const Session* session = m_owner->session();
-    return session ? session->dialogParent() : nullptr;
-}
 
 void frmEditor::Form_Load() {
     m_nibbles = m_owner->NibbleData();
@@ -237,10 +195,7 @@ void frmEditor::InitFlexGrid() {
     m_vsFG->setColumnWidth(2, twips(GridWidth) + m_extraWidth - beside - m_vsFG->columnWidth(ValueColumn));
     m_vsFG->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
 
-    m_vsFG->gridModel()->clearCellColors();
-    for (int row = 1; row <= m_vsFG->rows(); ++row)
-        if (m_rules.isHexRow(row))
-            m_vsFG->gridModel()->setCellForeColor(row, ValueColumn, HexText);
+    ColourHexRows();
 }
 
 void frmEditor::DisableCells() {
@@ -300,17 +255,6 @@ void frmEditor::layoutControls(int clientHeight) {
     m_cmdHelp->move(twips(8040) + m_extraWidth, buttonTop);
 }
 
-void frmEditor::Form_Activate() {
-    SetApplyButton();
-    UpdateUnitsInDescription();
-    if (const clsPL2Project* project = m_owner->project())
-        setResolution(project->Resolution());
-}
-
-void frmEditor::SetApplyButton() {
-    m_cmdApply->setEnabled(NotCommitted());
-}
-
 QString frmEditor::describedWithUnits(int row) const {
     return MainModule::DescribedWithProjectUnits(m_owner->project(), cell(ParameterColumn::Description, row),
                                                  cell(ParameterColumn::Units, row));
@@ -322,32 +266,6 @@ void frmEditor::UpdateUnitsInDescription() {
         if (described != cell(ParameterColumn::Description, row))
             m_vsFG->setCellText(row, ParameterColumn::Description - 1, described);
     }
-}
-
-// ---- the owner's calls ----------------------------------------------------------------------
-
-void frmEditor::PostUpload() {
-    setIsDirty(false);
-    setNotCommitted(true);
-    if (isLoaded()) {
-        SetApplyButton();
-        m_vsFG->refresh();
-    }
-}
-
-void frmEditor::PostUploadCommitted() {
-    setNotCommitted(false);
-    if (isLoaded())
-        SetApplyButton();
-}
-
-void frmEditor::RefreshGrid() {
-    m_vsFG->refresh();
-}
-
-void frmEditor::ReplaceValueInCell(qint16 row, const QString& value) {
-    if (isLoaded())
-        m_vsFG->setCellText(row, ValueColumn, value);
 }
 
 // ---- the grid -------------------------------------------------------------------------------
@@ -385,61 +303,36 @@ QString frmEditor::toolTipFor(int row) const {
            "; Maximum value is " + m_rules.GetUserUnitValue(row, ParameterColumn::Max);
 }
 
-bool frmEditor::ValidateEdit(int row, int col, QString& entry, const QString& oldText) {
-    if (col != ValueColumn || entry.isEmpty())
-        return false;
-    bool valid = false;
-    ErrorReporter::guarded("frmEditor.vsFG_ValidateEdit", [&] {
-        const QString pn = cell(ParameterColumn::Pn, row);
-        const QStringList items = cell(ParameterColumn::ListItem, row).split(QLatin1Char('|'));
-        if (pn == QLatin1String("Pn800") && entry != items.value(1)) {
-            m_vsFG->refuse("Existing version functions only with RS422+Echo Back!\rValue has been restored!",
-                           vb::vbExclamation, Restore::Previous);
-            return;
-        }
-        if (pn == QLatin1String("Pn802") && entry != items.value(1)) {
-            m_vsFG->refuse(
-                "Existing version functions only with OK=Answer is back!\rValue has been restored!",
-                vb::vbExclamation, Restore::Previous);
-            return;
-        }
-        if (!isListRow(row)) {
-            QString message;
-            Restore restore = Restore::KeepText;
-            UnitKind kind;
-            bool ok = false;
-            if (m_rules.isHexRow(row)) {
-                ok = m_rules.IsHexDataValid(row, entry, oldText, message);
-            } else if (EditorEntryRules::unitKindOf(pn, kind)) {
-                ok = m_rules.IsFloatDataValid(row, entry, message, &restore);
-                // Shown as the device gets it, in whole device units.
-                if (ok && m_owner->project()) {
-                    UnitConversion::UnitScale scale = UnitConversion::UnitScale::of(*m_owner->project());
-                    scale.resolution = Resolution();
-                    entry = UnitConversion::shownAsSent(entry, kind, scale);
-                } else if (ok) {
-                    entry = Utility::utility()->ChangeIndividualResolution(entry, Resolution());
-                }
-            } else {
-                ok = m_rules.IsLongDataValid(row, entry, message, &restore);
-                if (ok)
-                    entry = QString::number(qint32(QLocale().toDouble(entry.trimmed())));
-            }
-            if (!ok) {
-                m_vsFG->refuse(message, vb::vbExclamation, restore);
-                return;
-            }
-        }
-        valid = true;
-    });
-    return valid;
+bool frmEditor::refusedOutright(int row, const QString& entry) {
+    const QString pn = cell(ParameterColumn::Pn, row);
+    const QStringList items = cell(ParameterColumn::ListItem, row).split(QLatin1Char('|'));
+    if (pn == QLatin1String("Pn800") && entry != items.value(1)) {
+        m_vsFG->refuse("Existing version functions only with RS422+Echo Back!\rValue has been restored!",
+                       vb::vbExclamation, Restore::Previous);
+        return true;
+    }
+    if (pn == QLatin1String("Pn802") && entry != items.value(1)) {
+        m_vsFG->refuse("Existing version functions only with OK=Answer is back!\rValue has been restored!",
+                       vb::vbExclamation, Restore::Previous);
+        return true;
+    }
+    return false;
 }
 
-void frmEditor::CellChanged(int row) {
-    setIsDirty(true);
-    m_vsFG->gridModel()->setCellText(row, ParameterColumn::Dirty - 1, QStringLiteral("1"));
-    setNotCommitted(true);
-    SetApplyButton();
+bool frmEditor::checkedInUserUnits(int row, QString& entry, QString& message, Restore& restore, bool& ok) {
+    UnitKind kind;
+    if (!EditorEntryRules::unitKindOf(cell(ParameterColumn::Pn, row), kind))
+        return false;
+    ok = m_rules.IsFloatDataValid(row, entry, message, &restore);
+    // Shown as the device gets it, in whole device units.
+    if (ok && m_owner->project()) {
+        UnitConversion::UnitScale scale = UnitConversion::UnitScale::of(*m_owner->project());
+        scale.resolution = Resolution();
+        entry = UnitConversion::shownAsSent(entry, kind, scale);
+    } else if (ok) {
+        entry = Utility::utility()->ChangeIndividualResolution(entry, Resolution());
+    }
+    return true;
 }
 
 // ---- buttons --------------------------------------------------------------------------------
@@ -454,21 +347,4 @@ void frmEditor::cmdApply_Click() {
     emit events().ChangeAccepted();
     setNotCommitted(false);
     SetApplyButton();
-}
-
-void frmEditor::cmdCancel_Click() {
-    if (DiscardIfConfirmed())
-        Unload();
-}
-
-void frmEditor::DiscardChanges() {
-    // The owner reads its table back from the project, which drops the edits.
-    emit events().ChangeCanceled();
-    setNotCommitted(false);
-}
-
-void frmEditor::cmdHelp_Click() {
-    ErrorReporter::guarded("frmEditor.cmdHelp_Click", [this] {
-        Utility::help()->LaunchQX410HelpFile(HelpContextId, static_cast<qint32>(m_cmdHelp->effectiveWinId()));
-    });
 }

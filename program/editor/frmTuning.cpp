@@ -48,8 +48,6 @@ constexpr int PanelGap = 195;
 constexpr int ButtonHeight = 330;
 constexpr int PanelHeight = 1260 + ButtonHeight + 60;
 
-const QColor HexText(0, 0, 255);
-
 /// A cell as a 16-bit number; a text that is not one, or does not fit, reads as 0.
 qint16 int16Of(const QString& text) {
     bool ok = false;
@@ -79,14 +77,9 @@ const QStringList& frmTuning::RigidityTexts() {
 }
 
 frmTuning::frmTuning(std::unique_ptr<TuningWindowOwner> owner, QWidget* parent)
-    : ModalToolDialog("frmTuning", parent), m_owner(std::move(owner)) {
+    : ParameterGridDialog("frmTuning", HelpContextId, parent), m_owner(std::move(owner)) {
     WindowHelp::setTopic(*this, HelpContextId);
     setWindowTitle("Gain Tuning");
-
-    m_vsFG = new BlockMatrixGrid(this);
-    m_vsFG->setObjectName("vsFG");
-    m_vsFG->verticalHeader()->hide();
-    m_vsFG->setWordWrap(false);
 
     m_pcbButtons = new QWidget(this);
     m_pcbButtons->setObjectName("pcbButtons");
@@ -112,22 +105,13 @@ frmTuning::frmTuning(std::unique_ptr<TuningWindowOwner> owner, QWidget* parent)
     m_lblRigidity = new QLabel("Offline", m_fraRigidity);
     m_lblRigidity->setObjectName("lblRigidity");
 
-    m_separator = new QFrame(m_pcbButtons);
-    m_separator->setObjectName("Line1");
-    m_separator->setFrameShape(QFrame::HLine);
-    m_separator->setFrameShadow(QFrame::Sunken);
+    m_separator = makeSeparator(m_pcbButtons, "Line1");
 
-    const auto button = [this](const char* name, const char* text) {
-        auto* b = new QPushButton(text, m_pcbButtons);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        return b;
-    };
-    m_cmdOK = button("cmdOK", "&OK");
-    m_cmdCancel = button("cmdCancel", "&Cancel");
-    m_cmdApply = button("cmdApply", "&Apply");
-    m_cmdDownload = button("cmdDownload", "&Download");
-    m_cmdHelp = button("cmdHelp", "&Help");
+    m_cmdOK = makeButton(m_pcbButtons, "cmdOK", "&OK");
+    m_cmdCancel = makeButton(m_pcbButtons, "cmdCancel", "&Cancel");
+    m_cmdApply = makeButton(m_pcbButtons, "cmdApply", "&Apply");
+    m_cmdDownload = makeButton(m_pcbButtons, "cmdDownload", "&Download");
+    m_cmdHelp = makeButton(m_pcbButtons, "cmdHelp", "&Help");
 
     // The panel as designed: the two frames side by side, a separator, the buttons. Each control
     // is at least as large as its text needs at the font in use, and what holds it grows with it:
@@ -198,23 +182,11 @@ frmTuning::frmTuning(std::unique_ptr<TuningWindowOwner> owner, QWidget* parent)
     setMaximumHeight(twips(MaximumHeight - NonClient) + panelGrowth);
 
     m_vsFG->setEditable([](int, int col) { return col == ValueColumn; });
-    m_vsFG->setSelectable([](int, int col) { return col == ValueColumn; });
     m_vsFG->setListProvider([this](int row, int col) {
         const QString items = cell(PC::ListItem, row);
         return col == ValueColumn && isListRow(row) && !items.isEmpty() ? items.split(QLatin1Char('|'))
                                                                         : QStringList();
     });
-    m_vsFG->setValidator([this](int row, int col, QString& entry, const QString& oldText) {
-        return ValidateEdit(row, col, entry, oldText);
-    });
-    m_vsFG->setToolTipProvider([this](int row, int) { return toolTipFor(row); });
-    m_vsFG->setEditMove([this](int row, int, bool backward) {
-        // Shift+Tab goes up one row (none from the first); Tab down one, always in the Value column.
-        const int target = backward ? row - 1 : row + 1;
-        if (target >= 1 && target <= m_vsFG->rows())
-            m_vsFG->setCurrentCell(target, ValueColumn);
-    });
-    connect(m_vsFG, &BlockMatrixGrid::CellChanged, this, [this](int row) { CellChanged(row); });
     connect(m_vsFG, &BlockMatrixGrid::EnterCell, this, [this](int row, int col) {
         // The cursor always stands in the Value column.
         if (col != ValueColumn && row > 0)
@@ -235,27 +207,7 @@ frmTuning::frmTuning(std::unique_ptr<TuningWindowOwner> owner, QWidget* parent)
     resize(width(), maximumHeight());
 }
 
-QString frmTuning::cell(int column, int row) const {
-    const BlockMatrix* table = m_vsFG->gridModel()->matrix();
-    return table ? table->value(column, row) : QString();
-}
-
-void frmTuning::setCell(int column, int row, const QString& text) {
-    m_vsFG->gridModel()->setCellText(row, column - 1, text);
-}
-
-bool frmTuning::isListRow(int row) const {
-    bool ok = false;
-    const int listId = cell(PC::ListID, row).trimmed().toInt(&ok);
-    return ok && listId != 0;
-}
-
 // ---- loading and showing --------------------------------------------------------------------
-
-QWidget* frmTuning::shownOver() const {
-    const Session* session = m_owner->session();
-    return session ? session->dialogParent() : nullptr;
-}
 
 void frmTuning::Form_Load() {
     m_nibbles = EditorNibbleData{m_owner->IsNibble(), m_owner->NibbleID(), m_owner->NibbleAllowed(), {}};
@@ -336,10 +288,7 @@ void frmTuning::InitFlexGrid() {
     setFixedWidth(undecorated + m_extraWidth);
     layoutControls();
     m_vsFG->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
-    m_vsFG->gridModel()->clearCellColors();
-    for (int row = 1; row <= m_vsFG->rows(); ++row)
-        if (m_rules.isHexRow(row))
-            m_vsFG->gridModel()->setCellForeColor(row, ValueColumn, HexText);
+    ColourHexRows();
 }
 
 void frmTuning::GetNotchFilterValues() {
@@ -410,13 +359,6 @@ void frmTuning::layoutControls() {
     m_pcbButtons->move(0, m_vsFG->y() + gridHeight + twips(PanelGap));
 }
 
-void frmTuning::Form_Activate() {
-    SetApplyButton();
-    UpdateUnitsInDescription();
-    if (const clsPL2Project* project = m_owner->project())
-        setResolution(project->Resolution());
-}
-
 void frmTuning::UpdateUnitsInDescription() {
     for (int row = 1; row <= m_vsFG->rows(); ++row) {
         const QString units = cell(PC::Units, row);
@@ -424,37 +366,6 @@ void frmTuning::UpdateUnitsInDescription() {
             continue;
         setCell(PC::Description, row, m_description.value(row - 1) + " (" + units + ")");
     }
-}
-
-void frmTuning::SetApplyButton() {
-    m_cmdApply->setEnabled(NotCommitted());
-}
-
-// ---- the owner's calls ----------------------------------------------------------------------
-
-void frmTuning::PostUpload() {
-    setIsDirty(false);
-    setNotCommitted(true);
-    if (isLoaded()) {
-        SetApplyButton();
-        m_vsFG->refresh();
-    }
-}
-
-void frmTuning::PostUploadCommitted() {
-    setNotCommitted(false);
-    if (isLoaded())
-        SetApplyButton();
-}
-
-void frmTuning::RefreshGrid() {
-    if (isLoaded())
-        m_vsFG->refresh();
-}
-
-void frmTuning::ReplaceValueInCell(qint16 row, const QString& value) {
-    if (isLoaded())
-        setCell(PC::Value, row, value);
 }
 
 // ---- the grid -------------------------------------------------------------------------------
@@ -468,39 +379,6 @@ QString frmTuning::toolTipFor(int row) const {
                m_rules.GetMaximumHex(m_rules.ruleSetOf(row));
     return description + ": Minimum value is " + cell(PC::Min, row) + "; Maximum value is " +
            cell(PC::Max, row);
-}
-
-bool frmTuning::ValidateEdit(int row, int col, QString& entry, const QString& oldText) {
-    if (col != ValueColumn || entry.isEmpty())
-        return false;
-    bool valid = false;
-    ErrorReporter::guarded("frmTuning.vsFG_ValidateEdit", [&] {
-        if (!isListRow(row)) {
-            QString message;
-            Restore restore = Restore::KeepText;
-            bool ok = false;
-            if (m_rules.isHexRow(row)) {
-                ok = m_rules.IsHexDataValid(row, entry, oldText, message);
-            } else {
-                ok = m_rules.IsLongDataValid(row, entry, message, &restore);
-                if (ok)
-                    entry = QString::number(qint32(QLocale().toDouble(entry.trimmed())));
-            }
-            if (!ok) {
-                m_vsFG->refuse(message, vb::vbExclamation, restore);
-                return;
-            }
-        }
-        valid = true;
-    });
-    return valid;
-}
-
-void frmTuning::CellChanged(int row) {
-    setIsDirty(true);
-    setCell(PC::Dirty, row, QStringLiteral("1"));
-    setNotCommitted(true);
-    SetApplyButton();
 }
 
 // ---- notch filter ---------------------------------------------------------------------------
@@ -595,17 +473,6 @@ void frmTuning::cmdApply_Click() {
     SetApplyButton();
 }
 
-void frmTuning::cmdCancel_Click() {
-    if (DiscardIfConfirmed())
-        Unload();
-}
-
-void frmTuning::DiscardChanges() {
-    // The owner reads its table back from the project, which drops the edits.
-    emit events().ChangeCanceled();
-    setNotCommitted(false);
-}
-
 void frmTuning::cmdDownload_Click() {
     if (MsgBox("Existing gain tuning parameters in hardware will be overwritten!\rDo you wish to proceed?",
                vb::vbOKCancel | vb::vbQuestion) != vb::vbOK)
@@ -622,10 +489,4 @@ void frmTuning::cmdDownload_Click() {
     // The window may have been closed while the download yielded.
     if (isLoaded())
         UpdateRigidity();
-}
-
-void frmTuning::cmdHelp_Click() {
-    ErrorReporter::guarded("frmTuning.cmdHelp_Click", [this] {
-        Utility::help()->LaunchQX410HelpFile(HelpContextId, static_cast<qint32>(m_cmdHelp->effectiveWinId()));
-    });
 }

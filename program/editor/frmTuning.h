@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/EditorEntryRules.h"
+#include "editor/ParameterGridDialog.h"
 #include "editor/TuningWindow.h"
 #include "shared/BlockMatrix.h"
 #include "shared/ModalWindow.h"
@@ -23,39 +24,26 @@ class Session;
 class clsPL2Project;
 
 /// What the gain tuning window reads of its owner.
-class TuningWindowOwner {
+class TuningWindowOwner : public GridWindowOwner {
 public:
-    virtual ~TuningWindowOwner() = default;
-    virtual qint16 RowsInArray() const = 0;
-    /// The owner's table itself, which the grid edits in place.
-    virtual BlockMatrix* LoadFromProject() = 0;
     /// Copies of the owner's hex-digit data, taken at every loading.
     virtual QVector<qint32> IsNibble() const = 0;
     virtual QVector<qint32> NibbleID() const = 0;
     virtual QVector<std::array<qint32, 4>> NibbleAllowed() const = 0;
-    /// The session whose device, online state and tuning download the window uses; null for none.
-    virtual Session* session() const { return nullptr; }
-    /// The project whose units the window shows; null for none.
-    virtual const clsPL2Project* project() const { return nullptr; }
     /// A level chosen at an earlier showing and not yet sent; 0 for none.
     virtual qint16 PendingRigidity() const { return 0; }
 };
 
 /// The owner interface over any tuning object with the gain tuning group's members.
-template <class Tuning> class TuningWindowOwnerOf : public TuningWindowOwner {
-public:
-    explicit TuningWindowOwnerOf(Tuning& tuning) : m_tuning(tuning) {}
-    qint16 RowsInArray() const override { return m_tuning.RowsInArray(); }
-    BlockMatrix* LoadFromProject() override { return m_tuning.LoadFromProject(); }
-    QVector<qint32> IsNibble() const override { return m_tuning.IsNibble(); }
-    QVector<qint32> NibbleID() const override { return m_tuning.NibbleID(); }
-    QVector<std::array<qint32, 4>> NibbleAllowed() const override { return m_tuning.NibbleAllowed(); }
-    Session* session() const override { return &m_tuning.Project().session(); }
-    const clsPL2Project* project() const override { return &m_tuning.Project(); }
-    qint16 PendingRigidity() const override { return m_tuning.PendingRigidity(); }
+template <class Tuning> class TuningWindowOwnerOf : public GridWindowOwnerOf<TuningWindowOwner, Tuning> {
+    using GridWindowOwnerOf<TuningWindowOwner, Tuning>::m_item;
 
-private:
-    Tuning& m_tuning;
+public:
+    using GridWindowOwnerOf<TuningWindowOwner, Tuning>::GridWindowOwnerOf;
+    QVector<qint32> IsNibble() const override { return m_item.IsNibble(); }
+    QVector<qint32> NibbleID() const override { return m_item.NibbleID(); }
+    QVector<std::array<qint32, 4>> NibbleAllowed() const override { return m_item.NibbleAllowed(); }
+    qint16 PendingRigidity() const override { return m_item.PendingRigidity(); }
 };
 
 /// "Gain Tuning": the gain tuning group's parameters in a grid bound to the owner's table, the
@@ -63,7 +51,7 @@ private:
 /// rigidity level to send with the next tuning download, the level the device reports, and the
 /// tuning download itself. OK, Apply and Cancel are reported to the owner through events(); a new
 /// rigidity choice through tuningEvents().
-class frmTuning : public ModalToolDialog<TuningWindow> {
+class frmTuning : public ParameterGridDialog<TuningWindow> {
     Q_OBJECT
 public:
     explicit frmTuning(std::unique_ptr<TuningWindowOwner> owner, QWidget* parent = nullptr);
@@ -75,44 +63,29 @@ public:
     // ---- the owner's part of the contract ----------------------------------------------------
     /// The level the window holds: the device's after loading (4 offline), else the one chosen.
     qint16 Rigidity() const override { return m_rigidity; }
-    void PostUpload() override;
-    void PostUploadCommitted() override;
-    void RefreshGrid() override;
-    void ReplaceValueInCell(qint16 row, const QString& value) override;
-    /// What Cancel and the close box do once the user agreed: the owner reads its table back.
-    void DiscardChanges() override;
 
     // ---- controls, for tests -----------------------------------------------------------------
-    BlockMatrixGrid* vsFG() const { return m_vsFG; }
     QCheckBox* chkNotchFilter() const { return m_chkNotchFilter; }
     QLineEdit* txtNotchFilterFrequency() const { return m_txtNotchFilterFrequency; }
     QLabel* lblNotchFilterFrequency() const { return m_lblNotchFilterFrequency; }
     QLabel* lblHz() const { return m_lblHz; }
     QComboBox* cmbRigidity() const { return m_cmbRigidity; }
     QLabel* lblRigidity() const { return m_lblRigidity; }
-    QPushButton* cmdOK() const { return m_cmdOK; }
-    QPushButton* cmdCancel() const { return m_cmdCancel; }
-    QPushButton* cmdApply() const { return m_cmdApply; }
     QPushButton* cmdDownload() const { return m_cmdDownload; }
     QPushButton* cmdHelp() const { return m_cmdHelp; }
     qint16 NotchFilterFrequency() const { return m_notchFilterFrequency; }
     qint16 FrequencyLowerLimit() const { return m_frequencyLowerLimit; }
     qint16 FrequencyUpperLimit() const { return m_frequencyUpperLimit; }
-    /// The tool tip shown over a data row.
-    QString toolTipFor(int row) const;
+    QString toolTipFor(int row) const override;
 
     static constexpr int HelpContextId = 10;
-    /// Grid column of the Value cells, the only one that can be edited.
-    static constexpr int ValueColumn = 3;
     /// The rigidity list's entries, level 1 first.
     static const QStringList& RigidityTexts();
 
 public slots:
     void cmdOK_Click();
-    void cmdCancel_Click() override;
     void cmdApply_Click();
     void cmdDownload_Click();
-    void cmdHelp_Click();
     void chkNotchFilter_Click();
     /// The frequency box is left: checks and takes its text. False when it was refused (the box
     /// then shows the previous frequency and keeps the focus).
@@ -123,9 +96,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QWidget* shownOver() const override;
+    Session* session() const override { return m_owner->session(); }
+    const clsPL2Project* project() const override { return m_owner->project(); }
     void Form_Load() override;
-    void Form_Activate() override;
     void loadFailed() override { m_notLoading = false; }
     void unloading() override { m_notLoading = false; }
     void InitFlexGrid();
@@ -135,21 +108,12 @@ private:
     void SetTextBoxProperties();
     void UpdateRigidity();
     void ResizeForm();
-    void SetApplyButton();
-    void UpdateUnitsInDescription();
+    void UpdateUnitsInDescription() override;
     void QueryToResetChangedRigidity();
-    bool ValidateEdit(int row, int col, QString& entry, const QString& oldText);
-    void CellChanged(int row);
-    bool isListRow(int row) const;
-    QString cell(int column, int row) const;
-    void setCell(int column, int row, const QString& text);
     void layoutControls();
 
     std::unique_ptr<TuningWindowOwner> m_owner;
-    int m_extraWidth = 0; ///< what the descriptions need beyond the designed width
     bool m_notLoading = false;
-    EditorNibbleData m_nibbles;
-    EditorEntryRules m_rules;
     QStringList m_description;
     qint16 m_rigidity = 0;
     bool m_enableNotchFilter = false;
@@ -157,7 +121,6 @@ private:
     qint16 m_frequencyLowerLimit = 0;
     qint16 m_frequencyUpperLimit = 0;
 
-    BlockMatrixGrid* m_vsFG = nullptr;
     QWidget* m_pcbButtons = nullptr;
     QGroupBox* m_fraNotchFilter = nullptr;
     QCheckBox* m_chkNotchFilter = nullptr;
@@ -169,9 +132,5 @@ private:
     QLabel* m_lblControllerRigidity = nullptr;
     QLabel* m_lblRigidity = nullptr;
     QFrame* m_separator = nullptr;
-    QPushButton* m_cmdOK = nullptr;
-    QPushButton* m_cmdCancel = nullptr;
-    QPushButton* m_cmdApply = nullptr;
     QPushButton* m_cmdDownload = nullptr;
-    QPushButton* m_cmdHelp = nullptr;
 };

@@ -17,7 +17,6 @@
 #include "shared/UnitConversion.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QFrame>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -70,8 +69,10 @@ QStringList splitItems(const QString& list) {
 } // namespace
 
 frmProperties::frmProperties(ParameterGroup& owner, clsPL2Project& project, QWidget* parent)
-    : QWidget(parent), m_owner(owner), m_project(project) {
-    setObjectName(QStringLiteral("frmProperties"));
+    : DocumentWindow(
+          QStringLiteral("frmProperties"),
+          [&project]() -> DocumentHost& { return project.session().Documents(); }, parent),
+      m_owner(owner), m_project(project) {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
     m_vsFG = new BlockMatrixGrid(this);
@@ -131,7 +132,7 @@ frmProperties::frmProperties(ParameterGroup& owner, clsPL2Project& project, QWid
     });
     connect(m_vsFG->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] {
         // A method chosen but not entered (Escape) leaves the rows as the stored method has them.
-        if (m_loaded && FormType().toLower() == QLatin1String("homing"))
+        if (isLoaded() && FormType().toLower() == QLatin1String("homing"))
             UpdateHomingGrid(GetPnValueFromGrid(QStringLiteral("Pn823")));
     });
 
@@ -146,10 +147,6 @@ frmProperties::frmProperties(ParameterGroup& owner, clsPL2Project& project, QWid
 
 frmProperties::~frmProperties() {
     WindowList::remove(this);
-}
-
-DocumentHost& frmProperties::documents() const {
-    return m_project.session().Documents();
 }
 
 bool frmProperties::docked() const {
@@ -209,34 +206,26 @@ int frmProperties::gridPixels(int twipsValue) const {
 
 bool frmProperties::Load() {
     WindowHelp::setTopic(*this, helpTopic(FormType()));
-    if (m_loaded)
-        return true;
-    m_loaded = true;
-    WindowList::add(this, QStringLiteral("frmProperties"));
-    try {
-        Form_Load();
-        return true;
-    } catch (const std::exception& e) {
-        // The owner's Show_ answers false; the opener decides what the user is told.
-        qCWarning(lcApp) << "frmProperties.Form_Load:" << e.what();
-    }
-    m_loaded = false;
-    WindowList::remove(this);
-    return false;
+    return loadWindow([this] {
+        try {
+            Form_Load();
+            return true;
+        } catch (const std::exception& e) {
+            // The owner's Show_ answers false; the opener decides what the user is told.
+            qCWarning(lcApp) << "frmProperties.Form_Load:" << e.what();
+        }
+        return false;
+    });
 }
 
 void frmProperties::Show() {
-    if (!m_loaded)
+    if (!isLoaded())
         return;
     if (docked()) {
         BringToFront();
         return;
     }
-    documents().dock(*this, DocumentHost::FrameButtons::CloseOnly, [this] {
-        if (m_loaded)
-            ErrorReporter::guarded(QStringLiteral("frmProperties.Form_Activate"),
-                                   [this] { Form_Activate(); });
-    });
+    dockWindow(DocumentHost::FrameButtons::CloseOnly);
     show();
     if (docked())
         documents().frame(*this)->adjustSize();
@@ -245,42 +234,25 @@ void frmProperties::Show() {
 }
 
 void frmProperties::Unload() {
-    if (!m_loaded)
-        return;
-    const bool unloading = std::exchange(m_unloading, true);
-    documents().close(*this);
-    m_unloading = unloading;
+    unloadWindow();
 }
 
-void frmProperties::closeEvent(QCloseEvent* event) {
+bool frmProperties::Form_QueryUnload() {
     // Closed other than by its buttons or its owner (the close box, the document area's close, the
     // project's close, the exit), the window does what Cancel does: changes not handed over go
     // only when the user agrees, and the group reads its rows back, so that the window shows what
     // the project holds when it opens again.
-    if (m_loaded && !m_unloading) {
-        bool keep = false;
-        ErrorReporter::guarded(QStringLiteral("frmProperties.Form_QueryUnload"),
-                               [this, &keep] { keep = !DiscardIfConfirmed(); });
-        if (keep) {
-            event->ignore();
-            return;
-        }
-    }
-    if (m_loaded)
-        Form_Unload();
-    event->accept();
-    documents().closed(*this);
+    return DiscardIfConfirmed();
 }
 
 void frmProperties::Form_Unload() {
-    m_loaded = false;
-    WindowList::remove(this);
+    // The frame goes after the owner has heard of the close (the close event lets it go).
+    markUnloaded();
     emit events().WindowClosed();
 }
 
 void frmProperties::BringToFront() {
-    if (m_loaded)
-        documents().activate(*this);
+    bringWindowToFront();
 }
 
 void frmProperties::Form_Load() {
@@ -430,7 +402,7 @@ void frmProperties::layoutControls() {
 
 void frmProperties::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (m_loaded && !docked())
+    if (isLoaded() && !docked())
         ErrorReporter::guarded(QStringLiteral("frmProperties.Form_Activate"), [this] { Form_Activate(); });
 }
 
@@ -450,7 +422,7 @@ void frmProperties::SetApplyButton() {
 void frmProperties::PostUpload() {
     setIsDirty(false);
     setNotCommitted(true);
-    if (m_loaded) {
+    if (isLoaded()) {
         SetApplyButton();
         m_vsFG->refresh();
     }
@@ -458,7 +430,7 @@ void frmProperties::PostUpload() {
 
 void frmProperties::PostUploadCommitted() {
     setNotCommitted(false);
-    if (m_loaded)
+    if (isLoaded())
         SetApplyButton();
 }
 
@@ -467,7 +439,7 @@ void frmProperties::RefreshGrid() {
 }
 
 void frmProperties::ReplaceValueInCell(qint16 iRow, const QString& strValue) {
-    if (m_loaded)
+    if (isLoaded())
         m_vsFG->setCellText(iRow, ValueColumn, strValue);
 }
 
@@ -651,7 +623,7 @@ void frmProperties::DiscardChanges() {
     emit events().ChangeCanceled();
     setNotCommitted(false);
     setIsDirty(false);
-    if (m_loaded) {
+    if (isLoaded()) {
         SetApplyButton();
         // The group has read its rows back; the grid must not show the dropped values.
         m_vsFG->refresh();

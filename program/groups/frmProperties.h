@@ -2,11 +2,11 @@
 
 #include "editor/EditorEntryRules.h"
 #include "groups/PropertiesWindow.h"
+#include "shared/DocumentWindow.h"
 
 #include <QWidget>
 
 class BlockMatrixGrid;
-class DocumentHost;
 class ParameterGroup;
 class QFrame;
 class QPushButton;
@@ -23,7 +23,7 @@ class clsPL2Project;
 /// A modeless window of the session's document host (a top-level window when there is no area),
 /// registered in WindowList as "frmProperties" from its load to its unload. The window object
 /// lives as long as its owner; its flags keep their values from one showing to the next.
-class frmProperties : public QWidget, public PropertiesWindow {
+class frmProperties : public DocumentWindow, public PropertiesWindow {
     Q_OBJECT
 public:
     frmProperties(ParameterGroup& owner, clsPL2Project& project, QWidget* parent = nullptr);
@@ -36,7 +36,7 @@ public:
     /// (its close box, the project's close, the exit) asks as Cancel does.
     void Unload() override;
     void DiscardChanges() override;
-    bool isLoaded() const override { return m_loaded; }
+    bool isLoaded() const override { return DocumentWindow::isLoaded(); }
     void BringToFront() override;
     void setCaption(const QString& caption) override { setWindowTitle(caption); }
     QString caption() const override { return windowTitle(); }
@@ -79,7 +79,6 @@ public slots:
     void cmdHelp_Click();
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -94,9 +93,10 @@ private:
     };
     TypeLayout layoutOf() const;
 
-    void Form_Load();
-    void Form_Activate();
-    void Form_Unload();
+    void Form_Load() override;
+    void Form_Activate() override;
+    bool Form_QueryUnload() override;
+    void Form_Unload() override;
     void InitFlexGrid();
     void LoadFlexGrid();
     void DisableBlankEntries();
@@ -111,18 +111,14 @@ private:
     double factorOf(UnitKind kind) const;
     void setValueColors(int row, bool enabled);
     void applySizeLimits();
-    void layoutControls();
+    void layoutControls() override;
     /// Pixels of a vertical measure of the grid in twips, grown with the rows to the font.
     int gridPixels(int twipsValue) const;
-    DocumentHost& documents() const;
     /// Shown in a frame of the document area (not as a window of its own).
     bool docked() const;
 
     ParameterGroup& m_owner;
     clsPL2Project& m_project;
-    bool m_loaded = false;
-    /// Unload is closing the window: nothing is asked or dropped.
-    bool m_unloading = false;
     EditorEntryRules m_rules;
     double m_rowScale = 1.0;
     /// Pixels the window and its grid grew so that the longest description shows whole.

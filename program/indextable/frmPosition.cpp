@@ -10,7 +10,6 @@
 #include "platform/Twips.h"
 #include "platform/UtilityBinding.h"
 #include "platform/WindowHelp.h"
-#include "project/MainModule.h"
 #include "project/clsPL2Project.h"
 #include "shared/BlockMatrixGrid.h"
 #include "shared/Columns.h"
@@ -41,7 +40,6 @@ constexpr int LoadHeight = 3810;
 constexpr int GridLeft = 120;
 constexpr int GridTop = 120;
 constexpr int GridHeightAllowance = 1095;
-constexpr int ButtonWidth = 1215;
 constexpr int ButtonHeight = 330;
 /// Grid rows 127 and 128 (steps 126 and 127) are kept by the module; they are neither typed into
 /// nor copied.
@@ -136,7 +134,8 @@ PositionWindows::Maker frmPosition::maker() {
 }
 
 frmPosition::frmPosition(clsPL2Position& owner, QWidget* parent)
-    : DocumentWindow(QStringLiteral("frmPosition"), owner.project().session(), parent), m_owner(owner) {
+    : GridDocumentWindow(QStringLiteral("frmPosition"), owner.project(), HelpContextId, parent),
+      m_owner(owner) {
     WindowHelp::setTopic(*this, HelpContextId);
     setWindowTitle(QStringLiteral("Index"));
 
@@ -162,27 +161,8 @@ frmPosition::frmPosition(clsPL2Position& owner, QWidget* parent)
                                [this] { LaunchPopUp(ActiveCol()); });
     });
 
-    m_frame1 = new QFrame(this);
-    m_frame1->setObjectName(QStringLiteral("Frame1"));
-    m_frame1->setFrameShape(QFrame::HLine);
-    m_frame1->setFrameShadow(QFrame::Sunken);
-
-    const auto button = [this](const char* name, const char* text, int left) {
-        auto* b = new QPushButton(QLatin1String(text), this);
-        b->setObjectName(QLatin1String(name));
-        b->setAutoDefault(false);
-        b->setGeometry(twips(left), 0, twips(ButtonWidth), twips(ButtonHeight));
-        b->resize(qMax(b->width(), b->sizeHint().width()), qMax(b->height(), b->sizeHint().height()));
-        return b;
-    };
-    m_cmdOK = button("cmdOK", "&OK", 120);
-    m_cmdCancel = button("cmdCancel", "&Cancel", 1440);
-    m_cmdApply = button("cmdApply", "&Apply", 2760);
-    m_cmdHelp = button("cmdHelp", "&Help", 10140);
-    connect(m_cmdOK, &QPushButton::clicked, this, &frmPosition::cmdOK_Click);
-    connect(m_cmdCancel, &QPushButton::clicked, this, &frmPosition::cmdCancel_Click);
-    connect(m_cmdApply, &QPushButton::clicked, this, &frmPosition::cmdApply_Click);
-    connect(m_cmdHelp, &QPushButton::clicked, this, &frmPosition::cmdHelp_Click);
+    m_frame1 = makeSeparator(this);
+    makeButtons(this, 10140, ButtonHeight);
 
     m_vsFG->setEditable([](int row, int col) {
         return row >= 1 && row <= LastEditableRow && col >= Col::Label && col <= Col::Next;
@@ -226,14 +206,6 @@ void frmPosition::setCell(int col, int row, const QString& text) {
 }
 
 // ---- loading, showing, unloading --------------------------------------------------------------
-
-bool frmPosition::Show() {
-    return showWindow();
-}
-
-QWidget* frmPosition::initialFocus() const {
-    return m_vsFG;
-}
 
 void frmPosition::Form_Load() {
     m_rules.resetLabels();
@@ -330,42 +302,17 @@ QSize frmPosition::sizeHint() const {
     return {width(), twips(LoadHeight - NonClientHeight)};
 }
 
-void frmPosition::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    layoutControls();
-}
-
-void frmPosition::Form_Activate() {
-    SetApplyButton();
-    UpdateUnitsInHeader();
-    UpdateEditTools();
-    setResolution(m_owner.project().Resolution());
-}
-
-void frmPosition::Unload() {
-    unloadWindow();
-}
-
-bool frmPosition::Form_QueryUnload() {
-    // Closed other than by its buttons, the window does what Cancel does (see CellTableForm).
-    return DiscardIfConfirmed();
-}
-
-void frmPosition::DiscardChanges() {
+void frmPosition::cancelOpenEdit() {
     m_delegate->cancelEdit();
-    emit events().ChangeCanceled();
-    setNotCommitted(false);
-    setIsDirty(false);
-    if (isLoaded())
-        SetApplyButton();
+}
+
+void frmPosition::unloading() {
+    m_cellButton->hide();
+    m_rules.resetLabels();
 }
 
 void frmPosition::Form_Unload() {
-    m_delegate->cancelEdit();
-    m_cellButton->hide();
-    m_rules.resetLabels();
-    releaseFrame();
-    emit events().WindowClosed();
+    GridDocumentWindow::Form_Unload();
     // The frame's active child changes once this window is gone; its Edit tools follow then.
     // The session is the timer's context: a session gone by then takes the call with it.
     Session* session = &m_owner.project().session();
@@ -373,10 +320,6 @@ void frmPosition::Form_Unload() {
         ErrorReporter::guarded(QStringLiteral("frmPosition.Form_Unload"),
                                [session] { session->UpdateEditIconToolButtons(); });
     });
-}
-
-void frmPosition::BringToFront() {
-    bringWindowToFront();
 }
 
 // ---- the owner's calls ------------------------------------------------------------------------
@@ -393,40 +336,7 @@ void frmPosition::UpdateUnitsInHeader() {
         layoutControls();
 }
 
-void frmPosition::PostUpload() {
-    setIsDirty(false);
-    setNotCommitted(true);
-    if (isLoaded() && MainModule::IsToolWindowOpened(ChildKind::Position)) {
-        SetApplyButton();
-        m_delegate->cancelEdit();
-        m_vsFG->refresh();
-    }
-}
-
-void frmPosition::PostUploadCommitted() {
-    setNotCommitted(false);
-    if (isLoaded() && MainModule::IsToolWindowOpened(ChildKind::Position))
-        SetApplyButton();
-}
-
-void frmPosition::RefreshGrid() {
-    if (m_vsFG->gridModel()->matrix())
-        m_vsFG->refresh();
-}
-
 // ---- the grid ---------------------------------------------------------------------------------
-
-int frmPosition::ActiveRow() const {
-    return m_vsFG->currentGridRow();
-}
-
-int frmPosition::ActiveCol() const {
-    return m_vsFG->currentGridColumn();
-}
-
-void frmPosition::UpdateEditTools() {
-    m_owner.project().session().UpdateEditIconToolButtons();
-}
 
 void frmPosition::SetColumnProperties(int row, int col) {
     m_cellButton->hide();
@@ -521,10 +431,6 @@ void frmPosition::MarkRowChanged(int row) {
     setCell(Col::Dirty, row, QStringLiteral("1"));
     setNotCommitted(true);
     SetApplyButton();
-}
-
-void frmPosition::SetApplyButton() {
-    m_cmdApply->setEnabled(NotCommitted());
 }
 
 bool frmPosition::eventFilter(QObject* watched, QEvent* event) {
@@ -713,18 +619,5 @@ void frmPosition::cmdOK_Click() {
     ErrorReporter::guarded(QStringLiteral("frmPosition.cmdOK_Click"), [this] {
         if (AcceptChanges())
             Unload();
-    });
-}
-
-void frmPosition::cmdCancel_Click() {
-    ErrorReporter::guarded(QStringLiteral("frmPosition.cmdCancel_Click"), [this] {
-        if (DiscardIfConfirmed())
-            Unload();
-    });
-}
-
-void frmPosition::cmdHelp_Click() {
-    ErrorReporter::guarded(QStringLiteral("frmPosition.cmdHelp_Click"), [this] {
-        Utility::help()->LaunchQX410HelpFile(HelpContextId, static_cast<qint32>(m_cmdHelp->effectiveWinId()));
     });
 }

@@ -2,7 +2,7 @@
 
 #include "indextable/IndexRowRules.h"
 #include "indextable/PositionWindow.h"
-#include "tables/DocumentWindow.h"
+#include "tables/GridDocumentWindow.h"
 
 #include <QModelIndex>
 #include <QStringList>
@@ -26,7 +26,7 @@ class PositionGridDelegate;
 ///
 /// The window object lives as long as its owner; closing it unloads only what is shown, so its
 /// flags and the row buffer keep their values from one showing to the next.
-class frmPosition : public DocumentWindow, public PositionWindow {
+class frmPosition : public GridDocumentWindow<PositionWindow> {
     Q_OBJECT
 public:
     explicit frmPosition(clsPL2Position& owner, QWidget* parent = nullptr);
@@ -39,22 +39,7 @@ public:
     static constexpr int HelpContextId = 7;
 
     // ---- the owner's part of the contract ------------------------------------------------------
-    /// Loads the window (binding the grid to the owner's table) into the main window's document
-    /// area, or as a window of its own when there is none. A loaded window comes to the front.
-    bool Show() override;
-    /// Unloads the window without a question (raises WindowClosed); the object stays. Any other
-    /// close of the window (its close box, the project's close, the exit) asks as Cancel does.
-    void Unload() override;
-    void DiscardChanges() override;
-    void BringToFront() override;
     void UpdateUnitsInHeader() override;
-    void PostUpload() override;
-    void PostUploadCommitted() override;
-    void RefreshGrid() override;
-
-    /// The grid's current row (1..128 for a step; 0 without one) and column.
-    int ActiveRow() const override;
-    int ActiveCol() const;
     void CopyRowContentsIntoBuffer(int row) override;
     void CutRowContentsIntoBuffer(int row) override;
     void PasteRowContentsFromBuffer(int row) override;
@@ -63,11 +48,6 @@ public:
     QSize sizeHint() const override;
 
     // ---- controls, by their designer names ---------------------------------------------------
-    BlockMatrixGrid* vsFG() const { return m_vsFG; }
-    QPushButton* cmdOK() const { return m_cmdOK; }
-    QPushButton* cmdCancel() const { return m_cmdCancel; }
-    QPushButton* cmdApply() const { return m_cmdApply; }
-    QPushButton* cmdHelp() const { return m_cmdHelp; }
     /// The ellipsis button of the current Position, POut or Event cell.
     QToolButton* cellButton() const { return m_cellButton; }
     const IndexRowRules& rules() const { return m_rules; }
@@ -78,31 +58,26 @@ public:
     static bool hasDialog(int col);
 
 public slots:
-    void cmdOK_Click();
-    void cmdCancel_Click();
-    void cmdApply_Click();
-    void cmdHelp_Click();
+    void cmdOK_Click() override;
+    void cmdApply_Click() override;
     void LaunchPopUpForPosition();
     void LaunchPopUpForPOut();
     void LaunchPopUpForEvent();
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class PositionGridDelegate;
 
     void Form_Load() override;
-    void Form_Activate() override;
-    bool Form_QueryUnload() override;
+    void cancelOpenEdit() override;
+    void unloading() override;
     void Form_Unload() override;
     void layoutControls() override;
-    QWidget* initialFocus() const override;
     void InitFlexGrid();
     void LoadFlexGrid();
     void SetColumnProperties(int row, int col);
-    void SetApplyButton();
     bool ValidateEdit(int row, int col, QString& text);
     void AfterEdit(int row, int col, const QString& oldText);
     void MarkRowChanged(int row);
@@ -110,7 +85,6 @@ private:
     bool vsFG_KeyDown(QKeyEvent* event, bool editing);
     void LaunchPopUp(int col);
     bool AcceptChanges();
-    void UpdateEditTools();
     void placeCellButton();
     void fitColumns();
     void refreshUnits();
@@ -121,14 +95,7 @@ private:
     IndexRowRules m_rules;
     QStringList m_nextList;
     std::array<QString, 9> arTempBuffer;
-    QModelIndex m_currentBeforePress;
 
-    BlockMatrixGrid* m_vsFG = nullptr;
     PositionGridDelegate* m_delegate = nullptr;
     QToolButton* m_cellButton = nullptr;
-    QFrame* m_frame1 = nullptr;
-    QPushButton* m_cmdOK = nullptr;
-    QPushButton* m_cmdCancel = nullptr;
-    QPushButton* m_cmdApply = nullptr;
-    QPushButton* m_cmdHelp = nullptr;
 };

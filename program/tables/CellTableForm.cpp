@@ -42,7 +42,6 @@ constexpr int SeparatorGap = 525;
 constexpr int SeparatorHeight = 30;
 constexpr int ButtonGap = 120;
 constexpr int BottomMargin = 60;
-constexpr int ButtonWidth = 1215;
 constexpr int PictureSide = 20;
 
 const QChar CR = QLatin1Char('\r');
@@ -135,8 +134,8 @@ private:
 // ---- construction -----------------------------------------------------------------------------
 
 CellTableForm::CellTableForm(ProjectItem& owner, clsPL2Project& project, Design design, QWidget* parent)
-    : DocumentWindow(QLatin1String(design.typeName), project.session(), parent), m_owner(owner),
-      m_project(project), m_design(std::move(design)) {
+    : GridDocumentWindow(QLatin1String(design.typeName), project, design.helpTopic, parent), m_owner(owner),
+      m_design(std::move(design)) {
     WindowHelp::setTopic(*this, m_design.helpTopic);
     setWindowTitle(QLatin1String(m_design.caption));
 
@@ -174,29 +173,11 @@ CellTableForm::CellTableForm(ProjectItem& owner, clsPL2Project& project, Design 
     m_pcbActive->setAlignment(Qt::AlignCenter);
     m_pcbInactive->setAlignment(Qt::AlignCenter);
 
-    m_frame1 = new QFrame(this);
-    m_frame1->setObjectName(QStringLiteral("Frame1"));
-    m_frame1->setFrameShape(QFrame::HLine);
-    m_frame1->setFrameShadow(QFrame::Sunken);
+    m_frame1 = makeSeparator(this);
 
     m_pcbButtons = new QWidget(this);
     m_pcbButtons->setObjectName(QStringLiteral("pcbButtons"));
-    const auto button = [this](const char* name, const char* text, int left) {
-        auto* b = new QPushButton(QLatin1String(text), m_pcbButtons);
-        b->setObjectName(QLatin1String(name));
-        b->setAutoDefault(false);
-        b->setGeometry(twips(left), 0, twips(ButtonWidth), twips(StripHeight));
-        b->resize(qMax(b->width(), b->sizeHint().width()), qMax(b->height(), b->sizeHint().height()));
-        return b;
-    };
-    m_cmdOK = button("cmdOK", "&OK", 120);
-    m_cmdCancel = button("cmdCancel", "&Cancel", 1440);
-    m_cmdApply = button("cmdApply", "&Apply", 2760);
-    m_cmdHelp = button("cmdHelp", "&Help", 4200);
-    connect(m_cmdOK, &QPushButton::clicked, this, &CellTableForm::cmdOK_Click);
-    connect(m_cmdCancel, &QPushButton::clicked, this, &CellTableForm::cmdCancel_Click);
-    connect(m_cmdApply, &QPushButton::clicked, this, &CellTableForm::cmdApply_Click);
-    connect(m_cmdHelp, &QPushButton::clicked, this, &CellTableForm::cmdHelp_Click);
+    makeButtons(m_pcbButtons, 4200, StripHeight);
 
     m_vsFG->setEditable([this](int row, int col) { return row >= 1 && isValueColumn(col); });
     m_vsFG->setSelectable([this](int, int col) { return isValueColumn(col); });
@@ -264,14 +245,6 @@ QString CellTableForm::unitName() const {
 }
 
 // ---- loading, showing, unloading --------------------------------------------------------------
-
-bool CellTableForm::Show() {
-    return showWindow();
-}
-
-QWidget* CellTableForm::initialFocus() const {
-    return m_vsFG;
-}
 
 void CellTableForm::Form_Load() {
     LoadFlexGrid();
@@ -368,46 +341,8 @@ QSize CellTableForm::sizeHint() const {
     return QSize(width(), twips(LoadHeight - NonClientHeight));
 }
 
-void CellTableForm::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    layoutControls();
-}
-
-void CellTableForm::Form_Activate() {
-    SetApplyButton();
-    UpdateUnitsInHeader();
-    UpdateEditTools();
-    setResolution(m_project.Resolution());
-}
-
-void CellTableForm::Unload() {
-    unloadWindow();
-}
-
-bool CellTableForm::Form_QueryUnload() {
-    // Closed other than by its buttons, the window does what Cancel does: changes not handed over
-    // go only when the user agrees, and the owner's table is read back, so that the window shows
-    // what the project holds when it opens again.
-    return DiscardIfConfirmed();
-}
-
-void CellTableForm::DiscardChanges() {
+void CellTableForm::cancelOpenEdit() {
     m_delegate->cancelEdit();
-    emit events().ChangeCanceled();
-    setNotCommitted(false);
-    setIsDirty(false);
-    if (isLoaded())
-        SetApplyButton();
-}
-
-void CellTableForm::Form_Unload() {
-    m_delegate->cancelEdit();
-    releaseFrame();
-    emit events().WindowClosed();
-}
-
-void CellTableForm::BringToFront() {
-    bringWindowToFront();
 }
 
 // ---- the owner's calls ------------------------------------------------------------------------
@@ -419,40 +354,7 @@ void CellTableForm::UpdateUnitsInHeader() {
         layoutControls();
 }
 
-void CellTableForm::PostUpload() {
-    setIsDirty(false);
-    setNotCommitted(true);
-    if (isLoaded() && WindowList::findByType(typeName())) {
-        SetApplyButton();
-        m_delegate->cancelEdit();
-        m_vsFG->refresh();
-    }
-}
-
-void CellTableForm::PostUploadCommitted() {
-    setNotCommitted(false);
-    if (isLoaded() && WindowList::findByType(typeName()))
-        SetApplyButton();
-}
-
-void CellTableForm::RefreshGrid() {
-    if (m_vsFG->gridModel()->matrix())
-        m_vsFG->refresh();
-}
-
 // ---- the grid ---------------------------------------------------------------------------------
-
-int CellTableForm::ActiveRow() const {
-    return m_vsFG->currentGridRow();
-}
-
-int CellTableForm::ActiveCol() const {
-    return m_vsFG->currentGridColumn();
-}
-
-void CellTableForm::UpdateEditTools() {
-    session().UpdateEditIconToolButtons();
-}
 
 void CellTableForm::moveTo(int row, int col) {
     if (row == ActiveRow() && col == ActiveCol())
@@ -539,10 +441,6 @@ void CellTableForm::AfterEdit(int row, int col, const QString& newText) {
     m_vsFG->setCellText(row, m_design.dirtyColumn, kMarked);
     setNotCommitted(true);
     SetApplyButton();
-}
-
-void CellTableForm::SetApplyButton() {
-    m_cmdApply->setEnabled(NotCommitted());
 }
 
 bool CellTableForm::eventFilter(QObject* watched, QEvent* event) {
@@ -665,19 +563,5 @@ void CellTableForm::cmdOK_Click() {
         emit events().ChangeAccepted();
         setNotCommitted(false);
         Unload();
-    });
-}
-
-void CellTableForm::cmdCancel_Click() {
-    ErrorReporter::guarded(typeName() + QStringLiteral(".cmdCancel_Click"), [this] {
-        if (DiscardIfConfirmed())
-            Unload();
-    });
-}
-
-void CellTableForm::cmdHelp_Click() {
-    ErrorReporter::guarded(typeName() + QStringLiteral(".cmdHelp_Click"), [this] {
-        Utility::help()->LaunchQX410HelpFile(m_design.helpTopic,
-                                             static_cast<qint32>(m_cmdHelp->effectiveWinId()));
     });
 }

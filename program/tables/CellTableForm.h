@@ -2,7 +2,7 @@
 
 #include "shared/UnitKind.h"
 #include "tables/CellTableWindow.h"
-#include "tables/DocumentWindow.h"
+#include "tables/GridDocumentWindow.h"
 
 #include <QModelIndex>
 #include <QPixmap>
@@ -36,28 +36,13 @@ class QPushButton;
 ///
 /// The window object lives as long as its owner; closing it unloads only what is shown, so its
 /// flags and the cell buffer keep their values from one showing to the next.
-class CellTableForm : public DocumentWindow, public CellTableWindow {
+class CellTableForm : public GridDocumentWindow<CellTableWindow> {
     Q_OBJECT
 public:
     ~CellTableForm() override;
 
     // ---- the owner's part of the contract ------------------------------------------------------
-    /// Loads the window (binding the grid to the owner's table) into the main window's document
-    /// area, or as a window of its own when there is none. A loaded window comes to the front.
-    bool Show() override;
-    /// Unloads the window without a question (raises WindowClosed); the object stays. Any other
-    /// close of the window (its close box, the project's close, the exit) asks as Cancel does.
-    void Unload() override;
-    void DiscardChanges() override;
-    void BringToFront() override;
     void UpdateUnitsInHeader() override;
-    void PostUpload() override;
-    void PostUploadCommitted() override;
-    void RefreshGrid() override;
-
-    /// The grid's current row (1.. for a table row, 0 without one) and column (a table column).
-    int ActiveRow() const override;
-    int ActiveCol() const override;
     void CopyCellContentsIntoBuffer(int iRow, int iCol) override;
     void CutCellContentsIntoBuffer(int iRow, int iCol) override;
     void PasteCellContentsFromBuffer(int iRow, int iCol) override;
@@ -71,18 +56,9 @@ public:
     static QPixmap activePicture();
     static QPixmap inactivePicture();
 
-    // ---- controls, by their designer names ---------------------------------------------------
-    BlockMatrixGrid* vsFG() const { return m_vsFG; }
-    QPushButton* cmdOK() const { return m_cmdOK; }
-    QPushButton* cmdCancel() const { return m_cmdCancel; }
-    QPushButton* cmdApply() const { return m_cmdApply; }
-    QPushButton* cmdHelp() const { return m_cmdHelp; }
-
 public slots:
-    void cmdOK_Click();
-    void cmdCancel_Click();
-    void cmdApply_Click();
-    void cmdHelp_Click();
+    void cmdOK_Click() override;
+    void cmdApply_Click() override;
 
 protected:
     /// What tells one table's window from the other's. Places and sizes are in twips.
@@ -124,22 +100,17 @@ protected:
 
     /// The designed size, which the document-area frame opens at.
     QSize sizeHint() const override;
-    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class CellTableGridDelegate;
 
     void Form_Load() override;
-    void Form_Activate() override;
-    bool Form_QueryUnload() override;
-    void Form_Unload() override;
+    void cancelOpenEdit() override;
     void layoutControls() override;
-    QWidget* initialFocus() const override;
     void InitFlexGrid();
     void LoadFlexGrid();
     void SetEditable(int row, int col);
-    void SetApplyButton();
     /// Enters the text of an open cell editor; false when the entry was refused.
     bool commitOpenEditor();
     bool ValidateEdit(int col, QString& text);
@@ -150,19 +121,15 @@ private:
     bool bufferKey(QKeyEvent* event);
     void moveTo(int row, int col);
     bool isRowComplete(int row) const;
-    void UpdateEditTools();
     void fitColumns();
     QPixmap pictureFor(int row, int col) const;
 
     ProjectItem& m_owner;
-    const clsPL2Project& m_project;
     Design m_design;
     /// The last entry was refused: Tab keeps the cursor on the cell.
     bool m_refused = false;
     QString strTempBuffer;
-    QModelIndex m_currentBeforePress;
 
-    BlockMatrixGrid* m_vsFG = nullptr;
     CellTableGridDelegate* m_delegate = nullptr;
     QWidget* m_pcbKey = nullptr;
     QLabel* m_lblKey = nullptr;
@@ -170,10 +137,5 @@ private:
     QLabel* m_lblActive = nullptr;
     QLabel* m_pcbInactive = nullptr;
     QLabel* m_lblInactive = nullptr;
-    QFrame* m_frame1 = nullptr;
     QWidget* m_pcbButtons = nullptr;
-    QPushButton* m_cmdOK = nullptr;
-    QPushButton* m_cmdCancel = nullptr;
-    QPushButton* m_cmdApply = nullptr;
-    QPushButton* m_cmdHelp = nullptr;
 };

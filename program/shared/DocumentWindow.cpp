@@ -1,14 +1,14 @@
-#include "tables/DocumentWindow.h"
+#include "shared/DocumentWindow.h"
 
-#include "device/Session.h"
 #include "platform/ErrorReporter.h"
 #include "platform/WindowList.h"
+#include "shared/DocumentHost.h"
 
 #include <QCloseEvent>
 #include <utility>
 
-DocumentWindow::DocumentWindow(const QString& typeName, Session& session, QWidget* parent)
-    : QWidget(parent), m_typeName(typeName), m_session(session) {
+DocumentWindow::DocumentWindow(const QString& typeName, Host documents, QWidget* parent)
+    : QWidget(parent), m_typeName(typeName), m_documents(std::move(documents)) {
     setObjectName(typeName);
 }
 
@@ -17,7 +17,7 @@ DocumentWindow::~DocumentWindow() {
 }
 
 DocumentHost& DocumentWindow::documents() const {
-    return m_session.Documents();
+    return m_documents();
 }
 
 QWidget* DocumentWindow::frame() const {
@@ -29,18 +29,11 @@ bool DocumentWindow::showWindow() {
         bringWindowToFront();
         return true;
     }
-    m_loaded = true;
-    WindowList::add(this, m_typeName);
-    if (!ErrorReporter::guarded(m_typeName + QStringLiteral(".Form_Load"), [this] { Form_Load(); })) {
-        m_loaded = false;
-        WindowList::remove(this);
+    if (!loadWindow([this] {
+            return ErrorReporter::guarded(m_typeName + QStringLiteral(".Form_Load"), [this] { Form_Load(); });
+        }))
         return false;
-    }
-    documents().dock(*this, DocumentHost::FrameButtons::Standard, [this] {
-        if (m_loaded)
-            ErrorReporter::guarded(m_typeName + QStringLiteral(".Form_Activate"),
-                                   [this] { Form_Activate(); });
-    });
+    dockWindow(DocumentHost::FrameButtons::Standard);
     if (QWidget* f = frame(); f != this)
         f->adjustSize();
     layoutControls();
@@ -49,6 +42,26 @@ bool DocumentWindow::showWindow() {
     if (QWidget* focus = initialFocus())
         focus->setFocus();
     return true;
+}
+
+bool DocumentWindow::loadWindow(const std::function<bool()>& formLoad) {
+    if (m_loaded)
+        return true;
+    m_loaded = true;
+    WindowList::add(this, m_typeName);
+    if (formLoad())
+        return true;
+    m_loaded = false;
+    WindowList::remove(this);
+    return false;
+}
+
+void DocumentWindow::dockWindow(DocumentHost::FrameButtons buttons) {
+    documents().dock(*this, buttons, [this] {
+        if (m_loaded)
+            ErrorReporter::guarded(m_typeName + QStringLiteral(".Form_Activate"),
+                                   [this] { Form_Activate(); });
+    });
 }
 
 void DocumentWindow::unloadWindow() {
@@ -64,9 +77,13 @@ void DocumentWindow::bringWindowToFront() {
         documents().activate(*this);
 }
 
-void DocumentWindow::releaseFrame() {
+void DocumentWindow::markUnloaded() {
     m_loaded = false;
     WindowList::remove(this);
+}
+
+void DocumentWindow::releaseFrame() {
+    markUnloaded();
     documents().closed(*this);
 }
 
