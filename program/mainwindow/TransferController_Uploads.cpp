@@ -15,6 +15,7 @@
 #include "platform/WaitCursor.h"
 #include "project/clsPL2Procedure.h"
 #include "project/clsPL2Project.h"
+#include "shared/Columns.h"
 #include "shared/RowTransfer.h"
 #include "shared/StoredValue.h"
 #include "shared/TransferFrame.h"
@@ -57,6 +58,23 @@ qint16 rowsOf(const ParameterGroup* group) {
 void commitEditor(P& p, bool bState) {
     if (EditorItem* editor = p.Editor())
         editor->CommitUploadedData(bState);
+}
+
+/// The parameter editor's commit after the mechanical system's own upload: the rows it shares with
+/// the mechanical system hold what the module holds and are written; the others keep what the
+/// project stored, and their counts follow a change of units afterwards, marked for download.
+void commitEditorWithMechanical(P& p) {
+    EditorItem* editor = p.Editor();
+    if (!editor)
+        return;
+    QStringList brought = MechanicalSystemRecord::EditorPns();
+    brought += MechanicalSystemRecord::RecordPns();
+    QStringList kept;
+    const BlockMatrix rows = editor->GetBlockMatrix();
+    for (int row = 1; row <= rows.Rows(); ++row)
+        if (const QString pn = rows.cell(ParameterColumn::Pn, row); !pn.isEmpty() && !brought.contains(pn))
+            kept << pn;
+    editor->CommitUploadedDataKeeping(kept);
 }
 
 /// Runs `commit`, a commit call of `item`; false when the working copy refused the write (the item
@@ -290,7 +308,12 @@ TransferController::SingleUpload singleUpload(const ChildKindRow& row) {
     u.commit = [kind, mechanical, n](P& p) {
         // The mechanical system's values are in the editor's table as well: when the working copy
         // refuses the editor's, the mechanical system keeps the project's values too, and says so.
-        if (!taken(p.Editor(), [&p, mechanical] { commitEditor(p, mechanical); })) {
+        if (!taken(p.Editor(), [&p, mechanical] {
+                if (mechanical)
+                    commitEditorWithMechanical(p);
+                else
+                    commitEditor(p, false);
+            })) {
             if (ProjectItem* item = itemOf(p, kind))
                 item->DiscardUploadedData();
             return false;
@@ -391,7 +414,8 @@ bool TransferController::AskCommit(const QString& strSuccess, const QList<OutOfR
            vb::vbYes;
 }
 
-void TransferController::Commit(clsPL2Project& project, const std::function<void()>& calls) {
+void TransferController::Commit(clsPL2Project& project, const std::function<void()>& calls,
+                                const std::optional<QList<ChildKind>>& brought) {
     // What the commits wrote needs saving, also when a later one ends in an error; a commit the
     // working copy refused wrote nothing, and left its item's flag as it was.
     const auto follow = qScopeGuard([&project] {
@@ -399,6 +423,10 @@ void TransferController::Commit(clsPL2Project& project, const std::function<void
             project.setNeedsSaving(true);
     });
     calls();
+    // An upload that brought the module's units leaves the counts of what it did not bring to
+    // follow them; a refused commit has given the project its own units back, and nothing follows.
+    if (brought)
+        project.CarryFactorChange(*brought);
 }
 
 void TransferController::RunUpload(const QString& strUploadType, const QString& handlerLine,
@@ -441,7 +469,8 @@ bool TransferController::SingleUploadRun(const SingleUpload& u, clsPL2Project& p
     case TransferEnding::Complete:
         if (AskCommit(u.success, item->OutOfRangeValues())) {
             bool committed = true;
-            Commit(project, [&] { committed = u.commit(project); });
+            Commit(
+                project, [&] { committed = u.commit(project); }, QList<ChildKind>{item->kind()});
             if (!committed) {
                 // The status names the item the command uploaded, whichever write was refused.
                 clsProject_ItemStatus(
@@ -465,6 +494,20 @@ bool TransferController::SingleUploadRun(const SingleUpload& u, clsPL2Project& p
 }
 
 namespace {
+/// The data sets the steps read from the module: the parameter groups come with the editor's
+/// upload, which reads every parameter.
+QList<ChildKind> broughtBy(const QList<UploadStep>& steps, P& project) {
+    QList<ChildKind> kinds;
+    for (const UploadStep& step : steps)
+        if (const ProjectItem* item = step.item(project))
+            kinds << item->kind();
+    if (kinds.contains(ChildKind::Editor))
+        for (const ChildKindRow& row : ChildKinds::all())
+            if (uploadedWith(row, "All Parameters"))
+                kinds << row.kind;
+    return kinds;
+}
+
 /// After a step that failed or was stopped: the items read up to it, that step's included, show
 /// what the project holds again, so that nothing uncommitted passes for the project's values.
 void discardUpTo(const QList<UploadStep>& steps, qsizetype failed, P& project) {
@@ -532,7 +575,8 @@ bool TransferController::MultiUploadRun(const MultiUpload& u, clsPL2Project& pro
         read << step.item(project);
     if (AskCommit(QLatin1String(u.success), outOfRangeOf(read))) {
         committing = true;
-        Commit(project, [&] { u.commit(project, mechanicalRead); });
+        Commit(
+            project, [&] { u.commit(project, mechanicalRead); }, broughtBy(u.stepList, project));
     } else {
         for (const UploadStep& step : u.stepList)
             if (ProjectItem* item = step.item(project))
