@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class MainWindowState;
 class QTimer;
@@ -187,8 +188,11 @@ private:
     /// project?"; true on Yes.
     bool AskCommit(const QString& strSuccess, const QList<UntakenValue>& outOfRange = {});
     /// The commit calls of an upload (or of a rigidity change); the project then needs saving
-    /// when they, or changes before them, wrote into its working copy.
-    void Commit(clsPL2Project& project, const std::function<void()>& calls);
+    /// when they, or changes before them, wrote into its working copy. After an upload's calls
+    /// (`brought` names the data sets it brought), the data sets it did not bring follow a change
+    /// of the conversion factors the commit took.
+    void Commit(clsPL2Project& project, const std::function<void()>& calls,
+                const std::optional<QList<ChildKind>>& brought = std::nullopt);
 
     frmMain& m_window;
     MainWindowState& m_state;

@@ -16,6 +16,7 @@
 #include "platform/WaitCursor.h"
 #include "project/clsPL2Procedure.h"
 #include "project/clsPL2Project.h"
+#include "shared/Columns.h"
 #include "shared/RowTransfer.h"
 #include "shared/StoredValue.h"
 #include "shared/TransferFrame.h"
@@ -60,6 +61,24 @@ qint16 rowsOf(const ParameterGroup* group) {
 bool commitEditor(P& p, bool bState) {
     EditorItem* editor = p.Editor();
     return !editor || editor->CommitUploadedData(bState);
+}
+
+/// The parameter editor's commit after the mechanical system's own upload: the rows it shares with
+/// the mechanical system hold what the module holds and are written; the others keep what the
+/// project stored, and their counts follow a change of units afterwards, marked for download.
+/// False when the working copy refused it, as commitEditor.
+bool commitEditorWithMechanical(P& p) {
+    EditorItem* editor = p.Editor();
+    if (!editor)
+        return true;
+    QStringList brought = MechanicalSystemRecord::EditorPns();
+    brought += MechanicalSystemRecord::RecordPns();
+    QStringList kept;
+    const BlockMatrix rows = editor->GetBlockMatrix();
+    for (int row = 1; row <= rows.Rows(); ++row)
+        if (const QString pn = rows.cell(ParameterColumn::Pn, row); !pn.isEmpty() && !brought.contains(pn))
+            kept << pn;
+    return editor->CommitUploadedDataKeeping(kept);
 }
 
 /// The parameter editor's commit with True after a multi-item upload; when the mechanical system
@@ -130,6 +149,8 @@ struct CommitStage {
     std::function<StageOutcome(P&, bool mechanicalRead)> commit;
     /// Takes the project's values back into the part's items, uploaded but never written.
     std::function<void(P&, bool mechanicalRead)> discard;
+    /// The data sets of a table's part, which keep the project's values when it is not written.
+    QList<ChildKind> kinds;
 };
 
 /// One step of a multi-item upload.
@@ -257,6 +278,7 @@ QList<CommitStage> tableStages() {
     for (ChildKind kind : TransferController::tableKinds()) {
         CommitStage stage;
         stage.name = QLatin1String(ChildKinds::row(kind).statusLabel).trimmed();
+        stage.kinds = {kind};
         stage.commit = [kind](P& p, bool) {
             ProjectItem* table = itemOf(p, kind);
             if (!table)
@@ -346,7 +368,7 @@ TransferController::SingleUpload singleUpload(const ChildKindRow& row) {
     u.commit = [kind, mechanical, n](P& p) {
         // The mechanical system's values are in the editor's table as well: when the working copy
         // refuses the editor's, the mechanical system keeps the project's values too, and says so.
-        if (!commitEditor(p, mechanical)) {
+        if (!(mechanical ? commitEditorWithMechanical(p) : commitEditor(p, false))) {
             if (ProjectItem* item = itemOf(p, kind))
                 item->DiscardUploadedData();
             return false;
@@ -443,7 +465,8 @@ bool TransferController::AskCommit(const QString& strSuccess, const QList<Untake
            vb::vbYes;
 }
 
-void TransferController::Commit(clsPL2Project& project, const std::function<void()>& calls) {
+void TransferController::Commit(clsPL2Project& project, const std::function<void()>& calls,
+                                const std::optional<QList<ChildKind>>& brought) {
     // What the commits wrote needs saving, also when a later one ends in an error; a commit the
     // working copy refused wrote nothing, and left its item's flag as it was.
     const auto follow = qScopeGuard([&project] {
@@ -451,6 +474,10 @@ void TransferController::Commit(clsPL2Project& project, const std::function<void
             project.setNeedsSaving(true);
     });
     calls();
+    // An upload that brought the module's units leaves the counts of what it did not bring to
+    // follow them; a refused commit has given the project its own units back, and nothing follows.
+    if (brought)
+        project.CarryFactorChange(*brought);
 }
 
 void TransferController::RunUpload(const QString& strUploadType, const QString& handlerLine,
@@ -501,7 +528,8 @@ bool TransferController::SingleUploadRun(const SingleUpload& u, clsPL2Project& p
             bool committed = true;
             {
                 DatabaseErrorWatch refusal(refusedStatus);
-                Commit(project, [&] { committed = u.commit(project); });
+                Commit(
+                    project, [&] { committed = u.commit(project); }, QList<ChildKind>{item->kind()});
             }
             if (!committed) {
                 refusedStatus();
@@ -524,6 +552,20 @@ bool TransferController::SingleUploadRun(const SingleUpload& u, clsPL2Project& p
 }
 
 namespace {
+/// The data sets the steps read from the module: the parameter groups come with the editor's
+/// upload, which reads every parameter.
+QList<ChildKind> broughtBy(const QList<UploadStep>& steps, P& project) {
+    QList<ChildKind> kinds;
+    for (const UploadStep& step : steps)
+        if (const ProjectItem* item = step.item(project))
+            kinds << item->kind();
+    if (kinds.contains(ChildKind::Editor))
+        for (const ChildKindRow& row : ChildKinds::all())
+            if (uploadedWith(row, "All Parameters"))
+                kinds << row.kind;
+    return kinds;
+}
+
 /// After a step that failed or was stopped: the items read up to it, that step's included, show
 /// what the project holds again, so that nothing uncommitted passes for the project's values.
 void discardUpTo(const QList<UploadStep>& steps, qsizetype failed, P& project) {
@@ -618,6 +660,16 @@ void TransferController::CommitStages(const MultiUpload& u, clsPL2Project& proje
                     refusedAt = at;
             }
         });
+        // The units the parameters brought: what was not written keeps the project's values, whose
+        // counts follow them as those of a data set the upload did not bring.
+        if (!u.commit.isEmpty() && written.contains(u.commit.constFirst().name)) {
+            QList<ChildKind> brought = broughtBy(u.stepList, project);
+            for (const CommitStage& stage : u.commit)
+                if (!written.contains(stage.name))
+                    for (ChildKind kind : stage.kinds)
+                        brought.removeAll(kind);
+            project.CarryFactorChange(brought);
+        }
     }
     if (refusedAt < 0)
         return;

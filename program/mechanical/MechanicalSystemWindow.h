@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <utility>
 
 class clsPL2MechanicalSystem;
 
@@ -54,6 +55,11 @@ public:
     /// An upload put values into the table that the project has not taken over yet.
     virtual void setUploaded(bool value) { m_uploaded = value; }
     bool Uploaded() const { return m_uploaded; }
+    /// Called by the owner while it handles the change accepted: the project could not record the
+    /// change, which is not taken. The window keeps it, and its commit counts as failed.
+    void refuseChange() { m_changeRefused = true; }
+    /// Whether the owner refused the change last accepted; asking forgets it.
+    bool takeChangeRefused() { return std::exchange(m_changeRefused, false); }
 
 private:
     MechanicalSystemWindowEvents m_mechanicalEvents;
@@ -65,6 +71,7 @@ private:
     bool m_systemDirty = false;
     bool m_needUpdateOverTravel = false;
     bool m_uploaded = false;
+    bool m_changeRefused = false;
 };
 
 /// Makes the window of a mechanical system model. The program's window installs its maker at

@@ -319,15 +319,34 @@ void clsPL2MechanicalSystem::takeWindowUnits() {
 }
 
 void clsPL2MechanicalSystem::frm_MechanicalSystemChangeAccepted() {
+    const bool wasDirty = IsDirty();
     setIsDirty(frm->IsDirty());
     blnResolutionDirty = frm->ResolutionDirty();
     blnSystemDirty = frm->SystemDirty();
     // The project merges the flags and reloads the members from the rows.
     emit MechanicalSystemOKed();
     takeWindowUnits();
+    // The change is recorded whole (the rows, and the counts of every value the new units give
+    // other counts to), or not at all: a change the project did not record would leave the windows
+    // in other units than the project file and the module. A new resolution re-expresses every
+    // value once the change is taken.
+    const auto record = [this] {
+        return (!IsDirty() || SaveToDB(true)) &&
+               (blnResolutionDirty || !m_project || m_project->CarryFactorChange());
+    };
+    if (!(m_project ? m_project->WriteAsOne(record) : record())) {
+        setIsDirty(wasDirty);
+        blnResolutionDirty = false;
+        blnSystemDirty = false;
+        frm->refuseChange();
+        MsgBox(QStringLiteral("The mechanical system change has not been taken: the project could not "
+                              "record it.\rPress OK again once the project can be written, or Cancel "
+                              "to keep the values the project holds."),
+               vb::vbExclamation);
+        return;
+    }
     if (IsDirty()) {
         setNeedsSaving(true);
-        SaveToDB(true);
         // Again, so that the project now takes over NeedsSaving.
         emit MechanicalSystemOKed();
     }

@@ -765,7 +765,13 @@ bool frmMechanicalSystem::CommitData() {
         }
     }
     SetEGRCommitted(true);
+    takeChangeRefused();
     emit events().ChangeAccepted();
+    // The project could not record the change (its owner has said why): it stays in the window.
+    if (takeChangeRefused()) {
+        SetEGRCommitted(false);
+        return false;
+    }
     return true;
 }
 

@@ -31,6 +31,8 @@ struct Link {
     /// While reads are shared (SharedReads): the file's tables, each table's fields, and the
     /// records of each table read in an order (by table and ORDER BY text).
     bool shared = false;
+    /// A WritesTogether holds its transaction open on the link: every write joins it.
+    bool together = false;
     std::optional<QStringList> tables;
     QHash<QString, QStringList> fields;
     QHash<QString, std::vector<Row>> reads;
@@ -562,6 +564,17 @@ void Database::inTransaction(const std::function<void()>& work) {
     }
     QSqlDatabase db = handle(*m_connection);
     MarkBatch::commitAll();
+    if (m_connection->link->together) {
+        // Part of the open WritesTogether: it commits or rolls back the whole.
+        try {
+            work();
+        } catch (...) {
+            forgetReads(m_connection->path, true);
+            throw;
+        }
+        forgetReads(m_connection->path, true);
+        return;
+    }
     if (!db.transaction()) {
         fail(engineNumber(db.lastError()),
              QStringLiteral("Cannot begin a transaction: %1").arg(db.lastError().text()));
@@ -927,4 +940,42 @@ void DatabaseErrorWatch::raised() {
     // Once: the box of the first error is the one the status must already explain.
     const std::function<void()> first = std::exchange(watch->m_first, nullptr);
     first();
+}
+
+// ---- WritesTogether
+
+WritesTogether::WritesTogether(const QString& path) {
+    m_connection = openConnection(path, false, true);
+    QSqlDatabase db = handle(*m_connection);
+    if (!db.transaction()) {
+        fail(engineNumber(db.lastError()),
+             QStringLiteral("Cannot begin a transaction: %1").arg(db.lastError().text()));
+    }
+    m_connection->link->together = true;
+    m_pending = true;
+}
+
+WritesTogether::~WritesTogether() {
+    if (!m_pending) {
+        return;
+    }
+    m_connection->link->together = false;
+    QSqlDatabase db = handle(*m_connection);
+    db.rollback();
+    forgetReads(m_connection->path, true);
+}
+
+void WritesTogether::commit() {
+    if (!m_pending) {
+        return;
+    }
+    m_pending = false;
+    m_connection->link->together = false;
+    forgetReads(m_connection->path, true);
+    QSqlDatabase db = handle(*m_connection);
+    if (!db.commit()) {
+        const QSqlError error = db.lastError();
+        db.rollback();
+        fail(engineNumber(error), QStringLiteral("Cannot write the changes: %1").arg(error.text()));
+    }
 }

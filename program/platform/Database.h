@@ -160,6 +160,31 @@ public:
     SharedReads& operator=(const SharedReads&) = delete;
 };
 
+/// While one lives, every write the program makes to the database file at `path` through this
+/// layer is part of one transaction: the writes hold together once commit() has succeeded, and none
+/// holds when the scope ends without it or the engine refuses it. A change that spans several tables
+/// and procedures (each opening the file for itself) is so taken whole or not at all. Reads share
+/// their work meanwhile, as under SharedReads; a procedure's own inTransaction joins the one
+/// transaction. Meant for a burst of writes during which nothing else writes the file; scopes do
+/// not nest.
+class WritesTogether {
+public:
+    /// Opens `path` (3024 when missing) and begins the transaction (3000 when the engine refuses).
+    explicit WritesTogether(const QString& path);
+    ~WritesTogether();
+    WritesTogether(const WritesTogether&) = delete;
+    WritesTogether& operator=(const WritesTogether&) = delete;
+
+    /// Makes every write since the scope began hold; thrown as RuntimeError (3000) when the engine
+    /// refuses, and then none holds.
+    void commit();
+
+private:
+    SharedReads m_sharing;
+    std::shared_ptr<DatabaseDetail::Connection> m_connection;
+    bool m_pending = false;
+};
+
 /// Clears the download marks ("Dirty" set to "0") of one table's records as a transfer's rows are
 /// accepted by the device: one connection and one prepared statement for the whole transfer, and a
 /// commit every few rows instead of one per row.

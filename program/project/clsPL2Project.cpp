@@ -161,7 +161,7 @@ void clsPL2Project::onChildApplied(ChildKind kind) {
     if (auto* item = qobject_cast<ProjectItem*>(child(kind)))
         mergeFlags(item);
     if (kind == ChildKind::MechanicalSystem)
-        carryFactorChange();
+        CarryFactorChange();
 }
 
 void clsPL2Project::connectChildren() {
@@ -249,23 +249,49 @@ void clsPL2Project::clsMechanicalSystem_SystemAndResolutionChanged(float D_Lengt
     m_storedFactors = m_factor;
 }
 
-void clsPL2Project::carryFactorChange() {
+bool clsPL2Project::CarryFactorChange(const QList<ChildKind>& brought) {
     // The time factor is left out: no stored value converts with it alone.
     if (!m_storedFactors || std::equal(m_factor.begin(), m_factor.begin() + 3, m_storedFactors->begin())) {
         m_storedFactors = m_factor;
-        return;
+        return true;
     }
-    // The user values stay as shown; only their counts follow. The results are not examined:
-    // what had to be limited shows in the Invalidated flags.
-    for (ProjectChild* c : childrenInOrder(*this, &ChildKindRow::resolutionOrder))
-        dynamic_cast<ResolutionDependent&>(*c).ConvertStoredValues();
-    m_storedFactors = m_factor;
-    for (ChildKind kind : ChildKinds::inOrder(&ChildKindRow::resolutionOrder))
+    // The user values stay as shown; only their counts follow. What had to be limited shows in the
+    // Invalidated flags.
+    bool written = true;
+    for (ChildKind kind : ChildKinds::inOrder(&ChildKindRow::resolutionOrder)) {
+        auto* c = dynamic_cast<ResolutionDependent*>(child(kind));
+        if (!c || brought.contains(kind))
+            continue;
+        // A refused write ends the work: the data sets after it keep their counts until it is done.
+        written = c->ConvertStoredValues();
         if (auto* item = qobject_cast<ProjectItem*>(child(kind)))
             mergeFlags(item);
+        if (!written)
+            break;
+    }
+    if (written)
+        m_storedFactors = m_factor;
     QString list;
     if (GetInvalidatedItems(list))
         emit InvalidatedResolutionUpdate(list);
+    return written;
+}
+
+bool clsPL2Project::WriteAsOne(const std::function<bool()>& work) {
+    if (m_projectDatabasePath.isEmpty())
+        return work();
+    const std::optional<std::array<double, 4>> storedFactors = m_storedFactors;
+    try {
+        WritesTogether together(m_projectDatabasePath);
+        if (work()) {
+            together.commit();
+            return true;
+        }
+    } catch (const RuntimeError& e) {
+        MsgBox(QStringLiteral("clsPL2Project.WriteAsOne: ") + e.description(), vb::vbOKOnly);
+    }
+    m_storedFactors = storedFactors;
+    return false;
 }
 
 // ---- project file ------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -73,6 +74,19 @@ public:
     /// Device reference units per motor rpm for jogging, from the encoder resolution and Pn202 /
     /// Pn203 read from the device; -1 when a read fails or Pn202 or the encoder resolution is 0.
     float GetReferenceSpeedFactor();
+    /// When the factors no longer are those the stored device values were worked out with (the
+    /// mechanical system window took another time base, or an upload's commit took the module's
+    /// units), every data set in user units that `brought` does not name works its device values
+    /// out again from the values it shows, which stay; the rows whose counts changed are marked
+    /// for download, and their data sets become dirty and need saving. The data sets an upload
+    /// brought hold the module's values in the new units already. True when every data set wrote
+    /// what changed (or nothing had to); false when the working copy refused a write (the data set
+    /// has said why): the factors then do not count as those of the stored values.
+    bool CarryFactorChange(const QList<ChildKind>& brought = {});
+    /// Runs `work`, which writes into the working copy through the children, as one change: every
+    /// write it makes holds, or none does. False when `work` fails (it has said why) or the working
+    /// copy refuses the whole (said here); the factors then count as before.
+    bool WriteAsOne(const std::function<bool()>& work);
     /// Reads and clears the Invalidated flags of the data sets in user units (the kind table's
     /// resolution order); appends the names of those concerned to `strList` (", "-joined).
     /// True when any flag was set.
@@ -302,10 +316,6 @@ private:
     void clsMechanicalSystem_MechanicalSystemOKed();
     void clsMechanicalSystem_ResolutionChanged();
     void clsMechanicalSystem_SystemAndResolutionChanged(float D_Length);
-    /// After changes of the mechanical system were accepted: when the factors no longer are those
-    /// the stored device values were worked out with (another time base, the resolution kept),
-    /// every data set in user units works its device values out again and marks what changed.
-    void carryFactorChange();
 
     QString m_projectDatabasePath;
     QString m_zaDatabasePath;

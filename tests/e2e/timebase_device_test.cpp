@@ -4,6 +4,11 @@
 
 #include "e2e/ProgramFixture.h"
 #include "mainwindow/ModuleController.h"
+#include "shared/UnitConversion.h"
+#include "support/WorkingCopy.h"
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -52,6 +57,51 @@ protected:
     /// The shown value of `pn` in the homing group and in the parameter editor, "|"-joined.
     QString shown(const QString& pn) const {
         return shownWithEditor(*w->state().CurrentProject()->Homing(), pn);
+    }
+    /// The writes of table speeds and speed parameters among the lines the module received.
+    QStringList speedWrites() {
+        QStringList writes;
+        for (const QString& line : host.engine().receivedLines())
+            if (line.contains(QLatin1String("SPDT")) || line.startsWith(QLatin1String("0PRM81E=")) ||
+                line.startsWith(QLatin1String("0PRM825=")) || line.startsWith(QLatin1String("0PRM826=")))
+                writes << line;
+        return writes;
+    }
+    /// The speeds the windows show that the module holds otherwise, each as "what: module counts,
+    /// shown value" (the shown value worked out with the project's factors): empty when the module
+    /// runs every speed the project shows.
+    QStringList speedsTheModuleHoldsOtherwise() {
+        clsPL2Project& project = *w->state().CurrentProject();
+        const UnitConversion::UnitScale scale = UnitConversion::UnitScale::of(project);
+        QStringList wrong;
+        const auto check = [&](const QString& what, const QString& held, const QString& shownText) {
+            const UnitConversion::CountsResult counts =
+                UnitConversion::unitsToCounts(shownText, UnitKind::Speed, scale);
+            if (!counts.ok() || held != QString::number(counts.counts))
+                wrong << what + QStringLiteral(": ") + held + QStringLiteral(", shown ") + shownText + u' ' +
+                             project.SpeedUnits();
+        };
+        const BlockMatrix jog = project.Jog()->GetBlockMatrix();
+        for (int row = 1; row <= JogColumn::Rows; ++row)
+            check(QStringLiteral("jog %1").arg(row), host.engine().jogSpeed(row - 1),
+                  jog.cell(JogColumn::Speed, row));
+        const BlockMatrix steps = project.Position()->GetBlockMatrix();
+        for (int row = 1; row <= IndexColumn::Rows; ++row) {
+            check(QStringLiteral("step %1 speed").arg(row), host.engine().indexField(row - 1, 2),
+                  steps.cell(IndexColumn::Speed, row));
+            check(QStringLiteral("step %1 RSPD").arg(row), host.engine().indexField(row - 1, 4),
+                  steps.cell(IndexColumn::RSPD, row));
+        }
+        for (const char* pn : {"81E", "825", "826"})
+            check(QStringLiteral("Pn") + QLatin1String(pn), host.engine().parameter(QLatin1String(pn)),
+                  project.Editor()->GetParameterValue(QStringLiteral("Pn") + QLatin1String(pn)));
+        // A few name the fault.
+        if (wrong.size() > 4) {
+            const qsizetype more = wrong.size() - 4;
+            wrong.resize(4);
+            wrong << QStringLiteral("%1 more").arg(more);
+        }
+        return wrong;
     }
 };
 
@@ -135,6 +185,109 @@ TEST_F(TimeBase, TheSameTimeBaseMarksNothingAndTheWayBackRestoresTheCounts) {
     });
     EXPECT_EQ(changedFrom(before, now), QStringList{});
     EXPECT_EQ(host.engine().parameter(QStringLiteral("825")), QStringLiteral("30000"));
+}
+
+// Another project's module in minutes, uploaded into a project in seconds: the commit takes the
+// module's time base, and every speed the upload did not bring keeps the number it shows, its
+// counts following, so both downloads leave the module running what the windows show. A later OK
+// of the mechanical system with nothing changed then changes nothing.
+TEST_F(TimeBase, AnUploadThatBringsMinutesLeavesTheSpeedsItDidNotBringAsShown) {
+    const struct {
+        const char* upload;
+        bool tablesBrought;
+    } cases[] = {
+        {"mnuToolsUploadParameterMechanicalSystem", false},
+        {"mnuToolsUploadParameterAll", false},
+        {"mnuToolsUploadAll", true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.upload);
+        ++n;
+        // Project A in minutes on the module; its speeds then differ from B's on every row.
+        ASSERT_NO_FATAL_FAILURE(newOnlineProject(QStringLiteral("a%1").arg(n)));
+        ASSERT_TRUE(changeTimeBase(QStringLiteral("minutes")));
+        download("mnuToolsDownloadAll");
+        for (int row = 0; row < JogColumn::Rows; ++row)
+            host.engine().setJogSpeed(row, QStringLiteral("7"));
+        for (int row = 0; row < IndexColumn::Rows; ++row) {
+            host.engine().setIndexField(row, 2, QStringLiteral("7"));
+            host.engine().setIndexField(row, 4, QStringLiteral("7"));
+        }
+        host.engine().setParameter(QStringLiteral("825"), QStringLiteral("70"));
+        host.engine().setParameter(QStringLiteral("826"), QStringLiteral("70"));
+
+        // Project B in seconds, never downloaded, takes the module's mechanical system.
+        ASSERT_NO_FATAL_FAILURE(newOnlineProject(QStringLiteral("b%1").arg(n)));
+        clsPL2Project& project = *w->state().CurrentProject();
+        ASSERT_EQ(project.TimeUnits(), QStringLiteral("seconds"));
+        const QString jogShown = project.Jog()->GetBlockMatrix().cell(JogColumn::Speed, 1);
+        script.clear();
+        script.acceptAll();
+        triggerClosingParameterWindows(c.upload);
+        EXPECT_TRUE(script.texts().join(u'|').contains(QStringLiteral("Commit uploaded data to project?")));
+        ASSERT_EQ(project.TimeUnits(), QStringLiteral("minutes"));
+        if (!c.tablesBrought)
+            EXPECT_EQ(project.Jog()->GetBlockMatrix().cell(JogColumn::Speed, 1), jogShown);
+
+        // After Upload All nothing is left to send.
+        download("mnuToolsDownloadNew");
+        EXPECT_EQ(speedsTheModuleHoldsOtherwise(), QStringList{});
+        download("mnuToolsDownloadAll");
+        EXPECT_EQ(speedsTheModuleHoldsOtherwise(), QStringList{});
+
+        // The units are taken: OK with nothing changed works no count out again, so Download New
+        // sends no speed.
+        ASSERT_TRUE(changeTimeBase(QStringLiteral("minutes")));
+        host.engine().clearLog();
+        download("mnuToolsDownloadNew");
+        EXPECT_EQ(speedWrites(), QStringList{});
+        EXPECT_EQ(speedsTheModuleHoldsOtherwise(), QStringList{});
+        project.setNeedsSaving(false);
+    }
+}
+
+// A new time base the working copy cannot record (its disk full) is not taken: the window stays
+// open with it and says why, and Cancel gives the project its stored units back, so both
+// downloads leave the module running what the windows show. Once the disk takes writes again the
+// same OK takes it.
+TEST_F(TimeBase, ATimeBaseTheProjectCannotRecordIsNotTaken) {
+    ASSERT_NO_FATAL_FAILURE(newOnlineProject(QStringLiteral("full")));
+    download("mnuToolsDownloadAll");
+    clsPL2Project& project = *w->state().CurrentProject();
+    auto full = std::make_unique<std::vector<std::unique_ptr<WorkingCopy::FullTable>>>();
+    for (const char* table : {"tblParameters", "tblPosition", "tblJog", "tblZone"})
+        full->push_back(std::make_unique<WorkingCopy::FullTable>(project.ProjectDatabasePath(), table));
+
+    script.clear();
+    script.acceptAll();
+    bool stayedOpen = false;
+    inMechanicalSystem([&](frmMechanicalSystem& frm) {
+        ASSERT_TRUE(
+            frm.vsFG()->enterText(frm.rowOf(QStringLiteral("Pn82E.1")), 3, QStringLiteral("minutes")));
+        for (int press = 0; press < 3; ++press)
+            frm.cmdOK()->click();
+        stayedOpen = frm.isVisible();
+        frm.cmdCancel()->click();
+    });
+    EXPECT_TRUE(stayedOpen);
+    const QString shown = script.texts().join(u'|');
+    EXPECT_TRUE(shown.contains(QStringLiteral("database or disk is full"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("has not been taken"))) << shown.toStdString();
+    EXPECT_EQ(project.TimeUnits(), QStringLiteral("seconds"));
+    full.reset();
+
+    download("mnuToolsDownloadNew");
+    EXPECT_EQ(speedsTheModuleHoldsOtherwise(), QStringList{});
+    download("mnuToolsDownloadAll");
+    EXPECT_EQ(speedsTheModuleHoldsOtherwise(), QStringList{});
+    EXPECT_EQ(host.engine().jogSpeed(0), QStringLiteral("600"));
+
+    ASSERT_TRUE(changeTimeBase(QStringLiteral("minutes")));
+    expectDownloadNewCompletes();
+    EXPECT_EQ(speedsTheModuleHoldsOtherwise(), QStringList{});
+    EXPECT_EQ(host.engine().jogSpeed(0), QStringLiteral("10"));
+    project.setNeedsSaving(false);
 }
 
 } // namespace

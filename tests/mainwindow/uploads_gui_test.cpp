@@ -179,7 +179,8 @@ QList<Single> singles() {
          15,
          "Upload Mechanical System Parameters",
          "Mechanical System parameters successfully uploaded from controller.",
-         {"Editor.Commit(1)", "MechanicalSystem.Commit(1)"},
+         // The editor writes the rows the upload brought; the others follow the units afterwards.
+         {"Editor.CommitKeeping()", "MechanicalSystem.Commit(1)"},
          "Could not upload Mechanical System parameters from controller!",
          "Upload Mechanical System Parameters terminated!"},
         {ChildKind::Interface,

@@ -333,9 +333,12 @@ TEST(MechanicalStorage, PseudoRowsAloneStoreNothingTheRecordRowsStoreTheirText) 
     EXPECT_EQ(fx.stored(QStringLiteral("Pn829")).controllerValue, valueOf(m, "Pn829"));
 }
 
-TEST(MechanicalStorage, AFailedSaveIsShownWithItsStepAndTheAcceptanceGoesOn) {
+// A change the working copy cannot record is not taken: nothing of it follows, and the window
+// keeps it.
+TEST(MechanicalStorage, AFailedSaveIsShownAndTheChangeIsNotTaken) {
     TemplateProject fx;
     ScriptedMessages boxes;
+    boxes.answer(vb::vbOK);
     boxes.answer(vb::vbOK);
     QFile::remove(fx.project->ProjectDatabasePath());
     QStringList events;
@@ -344,12 +347,15 @@ TEST(MechanicalStorage, AFailedSaveIsShownWithItsStepAndTheAcceptanceGoesOn) {
     fx.window->setIsDirty(true);
     fx.window->setResolutionDirty(true);
     fx.window->accept();
-    ASSERT_EQ(boxes.boxes().size(), 1);
-    EXPECT_TRUE(
-        boxes.boxes().first().text.startsWith(QStringLiteral("clsMechanicalSystem.SaveEditorPnsToDB: ")))
+    ASSERT_EQ(boxes.boxes().size(), 2);
+    EXPECT_TRUE(boxes.boxes().first().text.contains(QStringLiteral("Could not find file")))
         << boxes.boxes().first().text.toStdString();
-    EXPECT_EQ(events, QStringList{"ResolutionChanged"});
-    EXPECT_TRUE(fx.project->NeedsSaving());
+    EXPECT_TRUE(boxes.boxes().last().text.startsWith(
+        QStringLiteral("The mechanical system change has not been taken")))
+        << boxes.boxes().last().text.toStdString();
+    EXPECT_TRUE(fx.window->takeChangeRefused());
+    EXPECT_EQ(events, QStringList{});
+    EXPECT_FALSE(fx.project->NeedsSaving());
 }
 
 // A cell that is no number can only hold what a damaged file stored, which the project names when

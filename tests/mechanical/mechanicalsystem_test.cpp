@@ -80,16 +80,16 @@ TEST(MechanicalSystemWindowEvents, AcceptingRaisesItsEventsInOrder) {
          },
          {"ev:OKed", "Editor.LetBlockMatrix", "ev:OKed", "ev:Closed"},
          true},
-        {"time base alone: every data set works its counts out again, after the save",
+        {"time base alone: every data set works its counts out again, after the save and with it",
          [](WindowDouble& w, BlockMatrix& m) {
              setValue(m, "Pn82E.1", "minutes");
              w.setTimeUnits(QStringLiteral("minutes"));
              w.unitsChanged(false);
              w.setIsDirty(true);
          },
-         {"ev:UnitsChanged(0)", "ev:OKed", "Editor.LetBlockMatrix", "ev:OKed", "Position.ConvertStoredValues",
+         {"ev:UnitsChanged(0)", "ev:OKed", "Editor.LetBlockMatrix", "Position.ConvertStoredValues",
           "Jog.ConvertStoredValues", "Zone.ConvertStoredValues", "Homing.ConvertStoredValues",
-          "OverTravel.ConvertStoredValues", "Editor.ConvertStoredValues", "ev:Closed"},
+          "OverTravel.ConvertStoredValues", "Editor.ConvertStoredValues", "ev:OKed", "ev:Closed"},
          true},
         {"distance unit alone",
          [](WindowDouble& w, BlockMatrix&) {
