@@ -279,10 +279,9 @@ protected:
         return writes;
     }
 
-    /// Every index step, jog speed and zone gets a value, the way the windows' cells would.
-    static void fillTables(clsPL2Project& project) {
-        BlockMatrix& steps = *project.Position()->LoadFromProject();
-        for (int row = 1; row <= steps.Rows(); ++row) {
+    /// Index steps 1 to `rows` get a value each and are marked, the way the window's cells would.
+    static void fillIndexSteps(BlockMatrix& steps, int rows) {
+        for (int row = 1; row <= rows; ++row) {
             const QStringList step = {QStringLiteral("S%1").arg(row),
                                       QStringLiteral("A+%1.000").arg(row),
                                       QStringLiteral("10.000"),
@@ -296,6 +295,12 @@ protected:
                 steps.setCell(IndexColumn::Label + i, row, step.at(i));
             steps.setCell(IndexColumn::Dirty, row, QStringLiteral("1"));
         }
+    }
+
+    /// Every index step, jog speed and zone gets a value, the way the windows' cells would.
+    static void fillTables(clsPL2Project& project) {
+        BlockMatrix& steps = *project.Position()->LoadFromProject();
+        fillIndexSteps(steps, steps.Rows());
         ASSERT_TRUE(project.Position()->SaveToDB());
         BlockMatrix& jog = *project.Jog()->LoadFromProject();
         for (int row = 1; row <= jog.Rows(); ++row) {

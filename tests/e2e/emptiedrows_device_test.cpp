@@ -71,21 +71,7 @@ TEST_P(CutIndexStep, TheModuleGetsAStepThatDoesNotMoveInItsPlace) {
     newProject(QStringLiteral("Axis1"));
     clsPL2Project* project = w->state().CurrentProject();
     ASSERT_NE(project, nullptr);
-    BlockMatrix& steps = *project->Position()->LoadFromProject();
-    for (int row = 1; row <= 10; ++row) {
-        const QStringList step = {QStringLiteral("S%1").arg(row),
-                                  QStringLiteral("A+%1.000").arg(row),
-                                  QStringLiteral("10.000"),
-                                  QStringLiteral("-"),
-                                  QStringLiteral("1.000"),
-                                  QStringLiteral("NNNNN"),
-                                  QStringLiteral("IT%1").arg(row),
-                                  QStringLiteral("1"),
-                                  QStringLiteral("END")};
-        for (int i = 0; i < step.size(); ++i)
-            steps.setCell(IndexColumn::Label + i, row, step.at(i));
-        steps.setCell(IndexColumn::Dirty, row, QStringLiteral("1"));
-    }
+    fillIndexSteps(*project->Position()->LoadFromProject(), 10);
     ASSERT_TRUE(project->Position()->SaveToDB());
     project->Position()->setIsDirty(true);
     goOnline();
