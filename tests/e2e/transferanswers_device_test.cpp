@@ -24,6 +24,26 @@ protected:
         for (const QString& pn : MechanicalSystemRecord::RecordPns())
             host.engine().setParameter(pn.right(3), storedParameter(pn, "ControllerValue"));
     }
+    /// The boxes an upload command shows, answered Yes, while the working copy's `table` refuses
+    /// writes, with the status shown while each was up.
+    struct Refused {
+        QStringList shown;
+        QStringList statusAtBox;
+    };
+    Refused uploadIntoAFullTable(const char* table, const char* upload) {
+        project().setNeedsSaving(false);
+        script.clear();
+        script.acceptAll();
+        Refused r;
+        script.whenShown([&](const MessageRecord&) { r.statusAtBox << w->sbStatusBar()->panelText(1); });
+        {
+            WorkingCopy::FullTable full(project().ProjectDatabasePath(), table);
+            triggerClosingParameterWindows(upload);
+        }
+        script.whenShown({});
+        r.shown = shownSinceLastLook();
+        return r;
+    }
 };
 
 // Yes to "Commit uploaded data to project?" while the disk holding the project is full: after the
@@ -69,17 +89,7 @@ TEST_F(TransferAnswers, ARefusedCommitOfOneItemSaysNothingWasCommitted) {
         const QString storedPn202 = storedParameter(QStringLiteral("Pn202"));
         const QString storedJog =
             WorkingCopy::stored(project().ProjectDatabasePath(), "tblJog", "Jog", 0, "Speed");
-        project().setNeedsSaving(false);
-        script.clear();
-        script.acceptAll();
-        QStringList statusAtBox;
-        script.whenShown([&](const MessageRecord&) { statusAtBox << w->sbStatusBar()->panelText(1); });
-        {
-            WorkingCopy::FullTable full(project().ProjectDatabasePath(), c.table);
-            triggerClosingParameterWindows(c.upload);
-        }
-        script.whenShown({});
-        const QStringList shown = shownSinceLastLook();
+        const auto [shown, statusAtBox] = uploadIntoAFullTable(c.table, c.upload);
         ASSERT_GE(shown.size(), 4) << shown.join(u'|').toStdString();
         // From the first database box on, the status says the upload failed.
         ASSERT_EQ(statusAtBox.size(), shown.size());
@@ -137,17 +147,7 @@ TEST_F(TransferAnswers, ARefusedCommitOfSeveralItemsSaysWhatWasCommitted) {
         const QString heldZone = project().Zone()->GetBlockMatrix().cell(ZoneColumn::Upper, 1);
         const QString storedZone =
             WorkingCopy::stored(project().ProjectDatabasePath(), "tblZone", "ID", 1, "ControllerUpperLimit");
-        project().setNeedsSaving(false);
-        script.clear();
-        script.acceptAll();
-        QStringList statusAtBox;
-        script.whenShown([&](const MessageRecord&) { statusAtBox << w->sbStatusBar()->panelText(1); });
-        {
-            WorkingCopy::FullTable full(project().ProjectDatabasePath(), c.table);
-            triggerClosingParameterWindows(c.upload);
-        }
-        script.whenShown({});
-        const QStringList shown = shownSinceLastLook();
+        const auto [shown, statusAtBox] = uploadIntoAFullTable(c.table, c.upload);
         ASSERT_EQ(shown.size(), 4) << shown.join(u'|').toStdString();
         EXPECT_TRUE(shown.at(1).endsWith(QStringLiteral("Commit uploaded data to project?")));
         EXPECT_TRUE(shown.at(2).contains(QStringLiteral("disk is full"))) << shown.join(u'|').toStdString();
