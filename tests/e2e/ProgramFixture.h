@@ -145,6 +145,12 @@ protected:
         w->menus().menuItem(QStringLiteral("mnuFileNew"))->trigger();
         return path;
     }
+    /// File > New under `name`, every box accepted; the project is open.
+    void newOpenProject(const QString& name) {
+        script.acceptAll();
+        newProject(name);
+        ASSERT_NE(w->state().CurrentProject(), nullptr);
+    }
     void trigger(const char* item) {
         QAction* action = w->menus().menuItem(QString::fromLatin1(item));
         ASSERT_NE(action, nullptr) << item;

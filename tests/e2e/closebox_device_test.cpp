@@ -49,9 +49,7 @@ class CloseBoxes : public RunningProgram {
 protected:
     void SetUp() override {
         RunningProgram::SetUp();
-        script.acceptAll();
-        newProject(QStringLiteral("Axis1"));
-        ASSERT_NE(w->state().CurrentProject(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(newOpenProject(QStringLiteral("Axis1")));
         w->show();
         script.clear();
         script.acceptAll(false);

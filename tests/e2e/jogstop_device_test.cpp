@@ -29,9 +29,7 @@ protected:
         RunningProgram::SetUp();
         if (HasFatalFailure())
             return;
-        script.acceptAll();
-        newProject(QStringLiteral("Axis1"));
-        ASSERT_NE(w->state().CurrentProject(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(newOpenProject(QStringLiteral("Axis1")));
         script.clear();
         script.acceptAll(false);
         // One revolution a minute is 4 reference units: 32768 counts x 4 / Pn202 x Pn203 / 1000.

@@ -141,9 +141,7 @@ TEST_F(NestedCommands, ARefusalDuringDownloadAllHoldsNoneOfTheTransfersLines) {
 // modal one is up no value is read and the values show as not current (the loop turned fifty times
 // meanwhile, each turn a chance for the next pass); once it has closed, monitoring reads again.
 TEST_F(NestedCommands, WindowsOpenWhileMonitoringRunsAndAModalOneHoldsItWhileUp) {
-    script.acceptAll();
-    newProject(QStringLiteral("monitored.qdx"));
-    ASSERT_NE(w->state().CurrentProject(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(newOpenProject(QStringLiteral("monitored.qdx")));
     ASSERT_NO_FATAL_FAILURE(goOnline());
     w->modules().mnuModuleMonitoring_Click();
     w->mnuTools_Click();

@@ -114,9 +114,7 @@ TEST_F(SavedProject, NeitherExitNorAReopenAsksAfterASaveAndWindowsAcceptedWithou
     for (const Window& window : windows) {
         SCOPED_TRACE(window.name);
         script.clear();
-        script.acceptAll();
-        newProject(QString::fromLatin1(window.name).replace(u' ', u'_'));
-        ASSERT_NE(w->state().CurrentProject(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(newOpenProject(QString::fromLatin1(window.name).replace(u' ', u'_')));
         window.accept(true);
         ASSERT_FALSE(HasFatalFailure());
         EXPECT_TRUE(needsSaving());
@@ -150,9 +148,7 @@ TEST_F(SavedProject, AReopenWarnsOnlyWhenAWindowOrTheProjectHoldsUnsavedChanges)
     const QString reopen = QStringLiteral("Reopening active project will restore any unsaved changes to "
                                           "previously saved values!\rDo you wish to continue?");
     const QString unload = QStringLiteral("All module forms will be unloaded.\rDo you wish to proceed?");
-    script.acceptAll();
-    newProject(QStringLiteral("Reopened"));
-    ASSERT_NE(w->state().CurrentProject(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(newOpenProject(QStringLiteral("Reopened")));
     const QString file = w->state().CurrentProject()->FileName();
     ASSERT_NO_FATAL_FAILURE(goOnline());
     const auto openIndex = [&] {

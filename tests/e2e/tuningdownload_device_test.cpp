@@ -145,9 +145,7 @@ TEST_F(TuningDownload, ALevelChosenOfflineIsTheOneSentAfterTheWindowIsShownAgain
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         script.clear();
-        script.acceptAll();
-        newProject(QString::fromLatin1(c.name).replace(u' ', u'_'));
-        ASSERT_NE(w->state().CurrentProject(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(newOpenProject(QString::fromLatin1(c.name).replace(u' ', u'_')));
         if (w->state().IsOnline())
             trigger("mnuToolsOffline");
         w->modules().mnuModuleTuning_Click();

@@ -18,9 +18,7 @@ protected:
         RunningProgram::SetUp();
         if (HasFatalFailure())
             return;
-        script.acceptAll();
-        newProject(QStringLiteral("Axis1"));
-        ASSERT_NE(w->state().CurrentProject(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(newOpenProject(QStringLiteral("Axis1")));
         goOnline();
         script.clear();
     }
