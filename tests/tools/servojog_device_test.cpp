@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <array>
 #include <gtest/gtest.h>
 
 namespace {
@@ -59,6 +60,18 @@ QList<Row> readMisc(const QString& path) {
 
 /// The fake module online, a project made from the shipped template with the real servo jog owner
 /// (doubles for the other children), and the owner's window loaded as Show_ would load it.
+/// A servo off the module does not take: refused with a device error, or left unanswered.
+struct ServoOffRefusal {
+    const char* name;
+    FakeQx410Engine::Fault fault;
+    ResultCode result;
+};
+std::array<ServoOffRefusal, 2> servoOffRefusals() {
+    using Fault = FakeQx410Engine::Fault;
+    return {{{"refused", {Fault::DeviceError, QStringLiteral("E40A"), 0}, 0xE40A},
+             {"unanswered", {Fault::NoReply, QString(), 0}, Result::NoResponse}}};
+}
+
 class ServoJog : public DeviceFixture<> {
 protected:
     void SetUp() override {
@@ -553,15 +566,7 @@ TEST_F(ServoJog, AnUnheardStopAndServoOffGoOutAtTheNextGoingOnlineAfterTheWindow
 // A servo off the module refuses at closing (a device error, no answer) is told with its reason and
 // leaves the servo of unknown state; the next showing switches it off before it shows it off.
 TEST_F(ServoJog, ARefusedServoOffAtClosingIsToldAndLeavesTheServoUnknown) {
-    using Fault = FakeQx410Engine::Fault;
-    const struct {
-        const char* name;
-        Fault fault;
-        ResultCode result;
-    } refusals[] = {
-        {"device error", {Fault::DeviceError, QStringLiteral("E40A"), 0}, 0xE40A},
-        {"no answer", {Fault::NoReply, QString(), 0}, Result::NoResponse},
-    };
+    const auto refusals = servoOffRefusals();
     for (const auto& r : refusals) {
         SCOPED_TRACE(r.name);
         loadWithServoOn();
@@ -689,15 +694,7 @@ TEST_F(ServoJog, AStopTheModuleLeavesUnansweredStaysOwedUntilItIsAcknowledged) {
 // refused or unanswered: the stop has gone first all the same, the servo stays of unknown state and
 // the next showing switches it off.
 TEST_F(ServoJog, ARefusedOrUnansweredServoOffAtGoingOnlineStillFollowsTheStop) {
-    using Fault = FakeQx410Engine::Fault;
-    const struct {
-        const char* name;
-        Fault fault;
-        ResultCode result;
-    } refusals[] = {
-        {"refused", {Fault::DeviceError, QStringLiteral("E40A"), 0}, 0xE40A},
-        {"unanswered", {Fault::NoReply, QString(), 0}, Result::NoResponse},
-    };
+    const auto refusals = servoOffRefusals();
     owner->setSpeed(10);
     for (const auto& r : refusals) {
         SCOPED_TRACE(r.name);
