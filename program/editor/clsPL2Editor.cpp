@@ -109,6 +109,14 @@ void showError(const QString& prefix, const QString& description) {
     MsgBox(prefix + description, vb::vbOKOnly);
 }
 
+/// A user value of parameter `pn` that gives no device counts.
+void overflowBox(const QString& pn) {
+    MsgBox(QStringLiteral("Overflow error while converting ") + pn +
+               QStringLiteral(" value to encoder counts!") + QLatin1Char('\r') +
+               QStringLiteral("Please modify ") + pn + QStringLiteral(" until satisfactory."),
+           vb::vbOKOnly | vb::vbExclamation);
+}
+
 } // namespace
 
 clsPL2Editor::clsPL2Editor(clsPL2Project& project, const WindowFactory& makeWindow)
@@ -531,10 +539,7 @@ clsPL2Editor::DeviceValue clsPL2Editor::deviceValue(int row) {
             UnitConversion::unitsToCounts(selected, info.unitKind, scale());
         if (!counts.ok()) {
             // Never a device value: the row keeps its text and stays marked for download.
-            MsgBox(QStringLiteral("Overflow error while converting ") + info.pn +
-                       QStringLiteral(" value to encoder counts!") + QLatin1Char('\r') +
-                       QStringLiteral("Please modify ") + info.pn + QStringLiteral(" until satisfactory."),
-                   vb::vbOKOnly | vb::vbExclamation);
+            overflowBox(info.pn);
             return {QString(), true};
         }
         if (counts.clamped())
@@ -666,32 +671,33 @@ bool clsPL2Editor::ConvertStoredValues() {
         Database db = Database::open(SaveDBPath());
         Recordset rs = db.OpenRecordset(QStringLiteral("tblParameters"));
         for (int row = 1; row <= m_rowsInArray; ++row) {
-            if (RowInfo(row).kind != EditorRowInfo::Kind::Unit || !findRecord(rs, RowInfo(row).pn))
+            const EditorRowInfo& info = RowInfo(row);
+            if (info.kind != EditorRowInfo::Kind::Unit || !findRecord(rs, info.pn))
                 continue;
             // The project's value, not an edit the window kept without applying it.
             const QString raw = rs.Fields(QStringLiteral("value")).toString();
             if (raw.isEmpty())
                 continue;
-            const QString stored = Utility::utility()->ChangeDataLocale(raw, m_project.Resolution());
-            const QString shown = cell(PC::Value, row);
-            m_matrix.setCell(PC::Value, row, stored);
-            const DeviceValue device = deviceValue(row);
-            const QString converted = cell(PC::Value, row);
+            const UnitConversion::Recount value = UnitConversion::recount(raw, info.unitKind, scale());
             // A value that cannot be converted keeps its record; it was never sendable.
-            const bool same =
-                device.failed || (device.text == rs.Fields(QStringLiteral("ControllerValue")).toString() &&
-                                  converted == stored);
-            if (!same) {
-                rs.Edit();
-                rs.setField(QStringLiteral("value"), fieldText(converted));
-                rs.setField(QStringLiteral("ControllerValue"), fieldText(device.text));
-                rs.setField(QStringLiteral("Dirty"), QStringLiteral("1"));
-                rs.Update();
-                m_matrix.setCell(PC::Dirty, row, QStringLiteral("1"));
-                changed = true;
+            if (!value.ok()) {
+                overflowBox(info.pn);
+                continue;
             }
-            if (shown != stored)
-                m_matrix.setCell(PC::Value, row, shown);
+            if (value.clamped())
+                setInvalidated(true);
+            if (!value.changes(rs.Fields(QStringLiteral("ControllerValue")).toString()))
+                continue;
+            rs.Edit();
+            rs.setField(QStringLiteral("value"), fieldText(value.value));
+            rs.setField(QStringLiteral("ControllerValue"), fieldText(value.counts));
+            rs.setField(QStringLiteral("Dirty"), QStringLiteral("1"));
+            rs.Update();
+            m_matrix.setCell(PC::Dirty, row, QStringLiteral("1"));
+            // An edit the window kept without applying it stays as typed.
+            if (cell(PC::Value, row) == value.shown)
+                m_matrix.setCell(PC::Value, row, value.value);
+            changed = true;
         }
         db.Close();
     } catch (const RuntimeError& e) {

@@ -13,6 +13,7 @@
 #include "project/clsPL2Project.h"
 #include "shared/RowTransfer.h"
 #include "shared/StoredValue.h"
+#include "shared/UnitConversion.h"
 #include "shared/WholeNumber.h"
 
 #include <QHash>
@@ -87,33 +88,36 @@ QString PropertyGroupFrame::errorPrefix(const char* procedure) const {
            QStringLiteral(": ");
 }
 
-bool PropertyGroupFrame::convertStoredValues(const std::function<bool(int row)>& inUnits) {
+bool PropertyGroupFrame::convertStoredValues(ResolutionDependent& group,
+                                             const std::function<std::optional<UnitKind>(int row)>& unitOf) {
     bool changed = false;
     try {
+        const UnitConversion::UnitScale scale = UnitConversion::UnitScale::of(m_project);
         Database db = Database::open(m_item.SaveDBPath());
         Recordset rs = db.OpenRecordset(ProjectTableName);
         for (int row = 1; row <= iRowsInArray; ++row) {
-            if (!inUnits(row) || !findRecord(rs, cell(PC::Pn, row)))
+            const std::optional<UnitKind> kind = unitOf(row);
+            if (!kind || !findRecord(rs, cell(PC::Pn, row)))
                 continue;
             // The project's value, not an edit the open window has not applied: that one is worked
             // out when it is applied, and Cancel must still find the value it replaced.
             const QString raw = fieldText(rs, QStringLiteral("value"));
             if (raw.isEmpty())
                 continue;
-            const QString stored = storedToShown(row, raw);
-            const QString shown = cell(PC::Value, row);
-            arBlockMatrix.setCell(PC::Value, row, stored);
-            const QString device = GetSelectedComboListIndex(qint16(row));
-            const QString converted = cell(PC::Value, row);
-            if (shown != stored)
-                arBlockMatrix.setCell(PC::Value, row, shown);
-            if (device == fieldText(rs, QStringLiteral("ControllerValue")) && converted == stored)
+            const UnitConversion::Recount value = UnitConversion::recount(raw, *kind, scale);
+            if (value.clamped())
+                group.setInvalidated(true);
+            // A value that is no number has the device value 0 here, as when the group saves it.
+            const QString counts = value.ok() ? value.counts : QStringLiteral("0");
+            if (counts == fieldText(rs, QStringLiteral("ControllerValue")) && value.value == value.shown)
                 continue;
             arBlockMatrix.setCell(PC::Dirty, row, QStringLiteral("1"));
+            if (cell(PC::Value, row) == value.shown)
+                arBlockMatrix.setCell(PC::Value, row, value.value);
             rs.Edit();
             rs.setField(QStringLiteral("Dirty"), QStringLiteral("1"));
-            rs.setField(QStringLiteral("ControllerValue"), storedText(device));
-            rs.setField(QStringLiteral("value"), storedText(converted));
+            rs.setField(QStringLiteral("ControllerValue"), storedText(counts));
+            rs.setField(QStringLiteral("value"), storedText(value.value));
             rs.Update();
             changed = true;
         }

@@ -4,6 +4,7 @@
 #include "shared/BlockMatrix.h"
 #include "shared/Columns.h"
 #include "shared/ProjectChildren.h"
+#include "shared/UnitKind.h"
 #include "shared/WindowOwner.h"
 
 #include <QStringList>
@@ -11,6 +12,7 @@
 #include <QVector>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <type_traits>
 
 class clsPL2Project;
@@ -154,11 +156,13 @@ protected:
     void bringToFront();
     void updateBlockMatrix();
 
-    /// ConvertStoredValues of a group with user-unit rows: each row `inUnits` names that holds a
-    /// value and a record gets its device value worked out again with the project's factors; a
-    /// changed one is stored and marked for download, and the group becomes dirty and needs saving.
-    /// An open window is redrawn. False after a database error (shown).
-    bool convertStoredValues(const std::function<bool(int row)>& inUnits);
+    /// ConvertStoredValues of a group with user-unit rows: each row `unitOf` gives a unit and that
+    /// holds a value and a record gets its device value worked out again with the project's
+    /// factors; a changed one is stored and marked for download, and the group becomes dirty and
+    /// needs saving. A value that had to be limited sets the group's Invalidated. An open window is
+    /// redrawn. False after a database error (shown).
+    bool convertStoredValues(ResolutionDependent& group,
+                             const std::function<std::optional<UnitKind>(int row)>& unitOf);
 
     QString cell(int column, int row) const { return arBlockMatrix.value(column, row); }
     /// Sets one cell from a field's value; no value gives the empty text.

@@ -186,7 +186,8 @@ bool clsPL2Homing::ChangeResolution(qint16 intDigits) {
 }
 
 bool clsPL2Homing::ConvertStoredValues() {
-    return convertStoredValues([this](int row) { return isNumericRow(row) && kindOf(row).has_value(); });
+    return convertStoredValues(*this,
+                               [this](int row) { return isNumericRow(row) ? kindOf(row) : std::nullopt; });
 }
 
 bool clsPL2Homing::ResetDefaults(qint16 intDigits) {

@@ -242,7 +242,9 @@ bool clsPL2OverTravel::ChangeResolution(qint16 intDigits) {
 }
 
 bool clsPL2OverTravel::ConvertStoredValues() {
-    return convertStoredValues([this](int row) { return isNumericRow(row); });
+    return convertStoredValues(*this, [this](int row) {
+        return isNumericRow(row) ? std::optional(UnitKind::Distance) : std::nullopt;
+    });
 }
 
 bool clsPL2OverTravel::ResetDefaults(qint16 intDigits, float sngD_Length) {

@@ -16,6 +16,7 @@
 #include "shared/RowTransfer.h"
 #include "shared/StoredValue.h"
 #include "shared/TableRecords.h"
+#include "shared/UnitConversion.h"
 
 #include <algorithm>
 #include <exception>
@@ -77,22 +78,16 @@ const PositionWindows::Maker& PositionWindows::maker() {
 
 clsPL2Position::clsPL2Position(clsPL2Project& project, const PositionWindows::Maker& windowMaker,
                                QObject* parent)
-    : PositionItem(parent), m_project(project), m_matrix(IndexColumn::Count, IndexColumn::Rows),
-      m_window(windowMaker
-                   ? WindowOwner<PositionWindow>::Maker([this, windowMaker] { return windowMaker(*this); })
-                   : nullptr,
-               [this](PositionWindow& window) {
-                   window.setControllerLimits(IndexStep::MaximumControllerValue,
-                                              IndexStep::MinimumControllerValuePosition,
-                                              IndexStep::MinimumControllerValueSpeed);
-                   ToolWindowEvents* events = &window.events();
-                   m_window.forward(events, &ToolWindowEvents::ChangeAccepted, this,
-                                    &clsPL2Position::onChangeAccepted);
-                   m_window.forward(events, &ToolWindowEvents::ChangeCanceled, this,
-                                    &clsPL2Position::onChangeCanceled);
-                   m_window.forward(events, &ToolWindowEvents::WindowClosed, this,
-                                    &clsPL2Position::onWindowClosed);
-               }) {}
+    : WindowedTable(
+          project, IndexColumn::Count, IndexColumn::Rows,
+          windowMaker ? WindowOwner<PositionWindow>::Maker([this, windowMaker] { return windowMaker(*this); })
+                      : nullptr,
+          [](PositionWindow& window) {
+              window.setControllerLimits(IndexStep::MaximumControllerValue,
+                                         IndexStep::MinimumControllerValuePosition,
+                                         IndexStep::MinimumControllerValueSpeed);
+          },
+          parent) {}
 
 clsPL2Position::~clsPL2Position() {
     // The window goes first, while the table it reports to still exists.
@@ -132,38 +127,6 @@ void clsPL2Position::CutContentsIntoBuffer() {
 void clsPL2Position::PasteContentsIntoBuffer() {
     if (m_window)
         m_window->PasteRowContentsFromBuffer(m_window->ActiveRow());
-}
-
-bool clsPL2Position::Show_() {
-    return m_window.show([](PositionWindow& window) { return window.Show(); });
-}
-
-void clsPL2Position::Unload_() {
-    m_window.unload();
-}
-
-void clsPL2Position::BringToFront() {
-    m_window.bringToFront();
-}
-
-void clsPL2Position::UpdateUnitsDisplayed() {
-    if (m_window)
-        m_window->UpdateUnitsInHeader();
-}
-
-void clsPL2Position::onChangeAccepted() {
-    if (takeWindowChanges([this] { return SaveToDB(); }))
-        raiseApplied();
-}
-
-void clsPL2Position::onChangeCanceled() {
-    ReadFromDB();
-}
-
-void clsPL2Position::onWindowClosed() {
-    // The table's download flag follows what the project holds: a window closes only once its
-    // changes are handed over or dropped.
-    raiseClosed();
 }
 
 // ---- table rules --------------------------------------------------------------------------------
@@ -335,6 +298,33 @@ bool clsPL2Position::ChangeResolution(qint16 intDigits) {
     return true;
 }
 
+namespace {
+/// A stored step value worked out again: "-" and the words the module takes as they stand stay;
+/// a Position keeps its prefix and the number after it is worked out as a distance.
+UnitConversion::Recount recountStep(const QString& stored, std::optional<UnitKind> kind,
+                                    const UnitConversion::UnitScale& scale) {
+    using UnitConversion::Recount;
+    if (stored == QLatin1String("-"))
+        return Recount::unchanged(stored);
+    if (kind) {
+        const qint32 lowest = *kind == UnitKind::Speed ? IndexStep::MinimumControllerValueSpeed
+                                                       : IndexStep::MinimumControllerValuePosition;
+        return UnitConversion::recount(stored, *kind, scale, lowest);
+    }
+    if (!IndexStep::hasDistancePrefix(stored))
+        return IndexStep::passesToDeviceUnchanged(stored) || stored.isEmpty()
+                   ? Recount::unchanged(stored)
+                   : recountStep(stored, UnitKind::Distance, scale);
+    const QString prefix = stored.left(2);
+    Recount number = recountStep(stored.mid(2), UnitKind::Distance, scale);
+    number.shown.prepend(prefix);
+    number.value.prepend(prefix);
+    if (number.ok())
+        number.counts.prepend(prefix);
+    return number;
+}
+} // namespace
+
 bool clsPL2Position::ConvertStoredValues() {
     struct StepValue {
         const char* user;
@@ -349,7 +339,7 @@ bool clsPL2Position::ConvertStoredValues() {
         {"Speed", "ControllerSpeed", IndexColumn::Speed, UnitKind::Speed},
     };
     constexpr int count = int(std::size(values));
-    IndexConversions conv = conversions(m_project.Resolution());
+    const UnitConversion::UnitScale scale = UnitConversion::UnitScale::of(m_project);
     bool changed = false;
     bool ok = true;
     try {
@@ -368,31 +358,26 @@ bool clsPL2Position::ConvertStoredValues() {
             if (!complete)
                 continue;
             // The conversion may bound a value to what the module takes; the bounded one is kept.
-            QString stored[count];
-            QString converted[count];
-            QString counts[count];
+            // A damaged number is named when the project opens and never sent; its step stays.
+            UnitConversion::Recount recounted[count];
             bool damaged = false;
             bool rowChanged = false;
             for (int i = 0; i < count; ++i) {
                 const QString text = field(rs, values[i].user);
-                damaged = damaged || text.isEmpty();
-                stored[i] = values[i].kind ? conv.storedNumberToCell(text) : conv.storedPositionToCell(text);
-                converted[i] = stored[i];
-                counts[i] = values[i].kind ? conv.unitsToCounts(converted[i], *values[i].kind)
-                                           : conv.positionToCounts(converted[i]);
-                // A damaged number is named when the project opens and never sent; it stays.
-                damaged = damaged || (counts[i] == QLatin1String("-") && stored[i] != QLatin1String("-"));
-                rowChanged =
-                    rowChanged || converted[i] != stored[i] || counts[i] != field(rs, values[i].device);
+                recounted[i] = recountStep(text, values[i].kind, scale);
+                if (recounted[i].clamped())
+                    setInvalidated(true);
+                damaged = damaged || text.isEmpty() || !recounted[i].ok();
+                rowChanged = rowChanged || recounted[i].changes(field(rs, values[i].device));
             }
             if (damaged || !rowChanged)
                 continue;
             rs.Edit();
             for (int i = 0; i < count; ++i) {
-                setField(rs, values[i].device, counts[i]);
-                setField(rs, values[i].user, converted[i]);
-                if (m_matrix.cell(values[i].column, row) == stored[i])
-                    m_matrix.setCell(values[i].column, row, converted[i]);
+                setField(rs, values[i].device, recounted[i].counts);
+                setField(rs, values[i].user, recounted[i].value);
+                if (m_matrix.cell(values[i].column, row) == recounted[i].shown)
+                    m_matrix.setCell(values[i].column, row, recounted[i].value);
             }
             setField(rs, "Dirty", QStringLiteral("1"));
             rs.Update();
@@ -403,8 +388,6 @@ bool clsPL2Position::ConvertStoredValues() {
         showError("clsPosition.ConvertStoredValues: ", e);
         ok = false;
     }
-    if (conv.clamped())
-        setInvalidated(true);
     if (!ok)
         return false;
     if (!changed)
@@ -907,15 +890,6 @@ ResultCode clsPL2Position::uploadStep(int row, const StepChecks& checks, QList<U
         m_matrix.setCell(kUserFields[i].column, row, project[i]);
     m_matrix.setCell(IndexColumn::Dirty, row, projectComplete ? QStringLiteral("1") : projectMark);
     return Result::Success;
-}
-
-void clsPL2Position::DiscardUploadedData() {
-    setOutOfRangeValues({});
-    ReadFromDB();
-    if (m_window) {
-        m_window->PostUpload();
-        m_window->PostUploadCommitted();
-    }
 }
 
 bool clsPL2Position::CommitUploadedData(bool bState) {

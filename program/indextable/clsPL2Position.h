@@ -5,7 +5,7 @@
 #include "shared/ProjectChildren.h"
 #include "shared/ResultCode.h"
 #include "shared/TableRecords.h"
-#include "shared/WindowOwner.h"
+#include "shared/WindowedTable.h"
 
 #include <QString>
 #include <array>
@@ -18,18 +18,11 @@ class Database;
 class IndexConversions;
 class Recordset;
 
-/// The index table: the positioning program of 128 steps that the QX410 module runs, held in user
-/// units in the IndexColumn layout (row r is device step r - 1), stored in the project's
-/// `tblPosition` beside the device values made from it, and transferred step by step.
-///
-/// The object owns its editor window (made on first use by the PositionWindows::maker() of when the
-/// object was made) and answers the window's accepted, cancelled and closed events. Without a window Show_
-/// returns false and the row buffer can neither copy nor paste.
-///
-/// Download marks: a row whose Dirty cell or field holds "1" has changed and is not yet in the
-/// device. Reading the table keeps each record's mark; only a device write that the module has
-/// stored or a committed upload clears it.
-class clsPL2Position : public PositionItem {
+/// The index table: the positioning program of 128 steps that the QX410 module runs, held in the
+/// IndexColumn layout (row r is device step r - 1) and stored in the project's `tblPosition`. A
+/// table's window, marks and transfers are as ProjectTable describes; its editor window comes from
+/// the PositionWindows::maker() of when the object was made, and its buffer holds one row.
+class clsPL2Position : public WindowedTable<PositionItem, PositionWindow> {
     Q_OBJECT
 public:
     explicit clsPL2Position(clsPL2Project& project,
@@ -37,14 +30,7 @@ public:
                             QObject* parent = nullptr);
     ~clsPL2Position() override;
 
-    /// The project the table belongs to; its window reads units and the session through it.
-    clsPL2Project& project() const { return m_project; }
-
-    /// The editor window (made now if it was not yet), or null when the program has none.
-    PositionWindow* window() const { return m_window.window(); }
-    ToolWindow* madeWindow() const override { return m_window.made(); }
-
-    /// Row buffer state, passed straight to the window (false without one).
+    /// Whether the window may copy or paste a row (ignored without a window).
     void setCanCopyRow(bool value);
     void setCanPasteRow(bool value);
 
@@ -57,7 +43,6 @@ public:
     /// marked not downloaded (a download sends a step that does nothing in its place) and the
     /// table is dirty.
     bool ClearData() override;
-    /// Every complete step is marked not downloaded (the module's table was reset).
     bool ModuleWasReset() override;
 
     /// Fills the table from `tblPosition`. A step without a Position reads as empty; a missing
@@ -68,27 +53,15 @@ public:
     /// still hold it. Flags are left to the callers.
     bool SaveToDB() override;
 
-    /// Sends the marked steps (every step with `blnOverRide`); a marked step the project holds
-    /// empty goes as a step that does nothing. The marks of the steps the module accepts are
-    /// cleared by TableStored, once the module has stored them.
+    /// A marked step the project holds empty goes as a step that does nothing.
     bool Download(bool blnOverRide) override;
     bool TableStored() override;
-    /// Records of `tblPosition` marked "1".
     qint16 GetNumberOfNewRows() override;
     bool Upload() override;
     /// The window takes the upload over; with `bState` the table is saved as the project's, every
     /// record's mark cleared (the device holds it) but for the steps the upload kept in place of
     /// the module's, NeedsSaving set and IsDirty cleared (unless a kept step is to be sent).
     bool CommitUploadedData(bool bState) override;
-    void DiscardUploadedData() override;
-
-    BlockMatrix GetBlockMatrix() const override { return m_matrix; }
-    BlockMatrix* LoadFromProject() override { return &m_matrix; }
-
-    bool Show_() override;
-    void Unload_() override;
-    void BringToFront() override;
-    void UpdateUnitsDisplayed() override;
 
     bool CanCopy() const override;
     bool CanPaste() const override;
@@ -109,9 +82,6 @@ private:
     /// After stored values were worked out again: the open window shows them and the project
     /// must be saved.
     void storedValuesChanged();
-    void onChangeAccepted();
-    void onChangeCanceled();
-    void onWindowClosed();
 
     /// `afterUpload`: the steps left incomplete are in step with the module too.
     bool saveToDB(bool afterUpload);
@@ -148,9 +118,6 @@ private:
     /// Shows "<prefix><description>" for an error of a table operation.
     static void showError(const char* prefix, const std::exception& e);
 
-    clsPL2Project& m_project;
-    BlockMatrix m_matrix;
-    WindowOwner<PositionWindow> m_window;
     /// The steps of the last download that wait for the module's store.
     TableRecords::AcceptedRows m_accepted;
 };

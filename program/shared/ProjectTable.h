@@ -2,7 +2,19 @@
 
 #include "shared/ProjectItem.h"
 
-/// A project table in user units: the index, zone and jog tables.
+/// A project table in user units: the index, zone and jog tables, each held in a BlockMatrix
+/// (GetBlockMatrix, LoadFromProject), stored in the project's working copy beside the device
+/// values made from it and transferred row by row.
+///
+/// A table owns its editor window (made on first use by the maker registered for its kind when
+/// the table was made) and answers the window's accepted, cancelled and closed events. Without a
+/// window Show_ returns false and the table's buffer can neither copy nor paste.
+///
+/// Download marks: a row whose Dirty cell or field holds "1" has changed and is not yet in the
+/// device. Reading the table keeps each record's mark; only a device write that the module has
+/// stored or a committed upload clears it. ModuleWasReset marks every complete row; Download sends
+/// the marked rows (every row with `blnOverRide`) and leaves their marks to TableStored;
+/// GetNumberOfNewRows counts the records marked "1".
 class ProjectTable : public ProjectItem, public ResolutionDependent {
     Q_OBJECT
 public:

@@ -59,6 +59,17 @@ CountsResult unitsToCounts(const QString& userText, UnitKind kind, const UnitSca
     return result;
 }
 
+Recount recount(const QString& storedText, UnitKind kind, const UnitScale& scale, qint32 lowest) {
+    Recount result;
+    result.shown = Utility::utility()->ChangeDataLocale(storedText, scale.resolution);
+    const CountsResult counts = unitsToCounts(result.shown, kind, scale, lowest);
+    result.outcome = counts.outcome;
+    result.value = counts.ok() ? counts.text : result.shown;
+    if (counts.ok())
+        result.counts = QString::number(counts.counts);
+    return result;
+}
+
 QString countsToUnits(qint32 counts, UnitKind kind, const UnitScale& scale) {
     const double factor = scale.factor(kind);
     if (factor == 0.0 || !std::isfinite(factor))

@@ -49,6 +49,36 @@ struct CountsResult {
     bool clamped() const { return outcome == Clamped; }
 };
 
+/// A user value the project stored, worked out again with the project's factors (after another
+/// time base or mechanical system): the value stays as the user sees it; its counts follow, and
+/// the value itself changes only when its counts had to be limited.
+struct Recount {
+    /// The stored text as the project shows it: the locale's decimal separator, the scale's
+    /// decimals.
+    QString shown;
+    /// What the project keeps: `shown`, or the limit in user units when the counts were limited.
+    QString value;
+    /// The device counts of `value`, as text; empty when the stored text is no number.
+    QString counts;
+    CountsResult::Outcome outcome = CountsResult::NotANumber;
+
+    bool ok() const { return outcome != CountsResult::NotANumber; }
+    bool clamped() const { return outcome == CountsResult::Clamped; }
+    /// The record must be written and marked for download: the value or its counts differ from
+    /// what is stored (`storedCounts`). A value that is no number never changes: it is named when
+    /// the project opens and never sent.
+    bool changes(const QString& storedCounts) const {
+        return ok() && (value != shown || counts != storedCounts);
+    }
+    /// A text the module takes as it stands ("-", a word): kept, and its own counts.
+    static Recount unchanged(const QString& text) { return {text, text, text, CountsResult::Converted}; }
+};
+
+/// The one conversion of a stored user text (the project file's form) with the scale's factors
+/// and decimals; the counts are limited to `lowest`..CountLimit as unitsToCounts does.
+Recount recount(const QString& storedText, UnitKind kind, const UnitScale& scale,
+                qint32 lowest = -CountLimit);
+
 /// User text (the locale's decimal separator) to counts: value x factor, limited to
 /// `lowest`..CountLimit (speeds of the index and jog tables start at 1), rounded to a whole number
 /// with a half going to the even neighbour. An empty text, or one the utility library's IsFloat

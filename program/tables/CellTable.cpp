@@ -85,15 +85,13 @@ QString storedToCell(const QString& stored, qint16 digits) {
 template <class Layout>
 CellTable<Layout>::CellTable(clsPL2Project& project, WindowOwner<CellTableWindow>::Maker makeWindow,
                              QObject* parent)
-    : Layout::Item(parent), m_project(project), m_matrix(Layout::Columns, Layout::Rows),
-      m_window(std::move(makeWindow), [this](CellTableWindow& window) {
-          window.setMaximumControllerValue(UnitConversion::CountLimit);
-          window.setMinimumControllerValue(Layout::MinimumCounts);
-          ToolWindowEvents* events = &window.events();
-          m_window.forward(events, &ToolWindowEvents::ChangeAccepted, this, [this] { onChangeAccepted(); });
-          m_window.forward(events, &ToolWindowEvents::ChangeCanceled, this, [this] { onChangeCanceled(); });
-          m_window.forward(events, &ToolWindowEvents::WindowClosed, this, [this] { onWindowClosed(); });
-      }) {}
+    : Table(
+          project, Layout::Columns, Layout::Rows, std::move(makeWindow),
+          [](CellTableWindow& window) {
+              window.setMaximumControllerValue(UnitConversion::CountLimit);
+              window.setMinimumControllerValue(Layout::MinimumCounts);
+          },
+          parent) {}
 
 template <class Layout> CellTable<Layout>::~CellTable() {
     // The window goes first, while the table it reports to still exists.
@@ -131,38 +129,6 @@ template <class Layout> void CellTable<Layout>::CutContentsIntoBuffer() {
 template <class Layout> void CellTable<Layout>::PasteContentsIntoBuffer() {
     if (m_window)
         m_window->PasteCellContentsFromBuffer(m_window->ActiveRow(), m_window->ActiveCol());
-}
-
-template <class Layout> bool CellTable<Layout>::Show_() {
-    return m_window.show([](CellTableWindow& window) { return window.Show(); });
-}
-
-template <class Layout> void CellTable<Layout>::Unload_() {
-    m_window.unload();
-}
-
-template <class Layout> void CellTable<Layout>::BringToFront() {
-    m_window.bringToFront();
-}
-
-template <class Layout> void CellTable<Layout>::UpdateUnitsDisplayed() {
-    if (m_window)
-        m_window->UpdateUnitsInHeader();
-}
-
-template <class Layout> void CellTable<Layout>::onChangeAccepted() {
-    if (this->takeWindowChanges([this] { return SaveToDB(); }))
-        this->raiseApplied();
-}
-
-template <class Layout> void CellTable<Layout>::onChangeCanceled() {
-    ReadFromDB();
-}
-
-template <class Layout> void CellTable<Layout>::onWindowClosed() {
-    // The table's download flag follows what the project holds: a window closes only once its
-    // changes are handed over or dropped.
-    this->raiseClosed();
 }
 
 // ---- cells and conversions ------------------------------------------------------------------------
@@ -331,49 +297,39 @@ template <class Layout> bool CellTable<Layout>::ConvertStoredValues() {
     try {
         Database db = openDatabase();
         Recordset rs = db.OpenRecordset(QLatin1String(Layout::Table), kID);
-        const qint16 resolution = m_project.Resolution();
+        const UnitConversion::UnitScale scale = UnitConversion::UnitScale::of(m_project);
         for (; !rs.Eof(); rs.MoveNext()) {
             bool isNumber = false;
             const int row = rs.Fields(kID).toInt(&isNumber);
             if (!isNumber || row < 1 || row > Layout::Rows)
                 continue;
             // The project's values, as the table was read: only a complete row has device values,
-            // and an edit the open window has not applied is worked out when it is.
-            QString stored[ValueCount];
+            // and an edit the open window has not applied is worked out when it is. A damaged value
+            // is named when the project opens and never sent; its row stays.
+            UnitConversion::Recount values[ValueCount];
             bool complete = true;
-            for (int i = 0; i < ValueCount; ++i) {
+            bool rowChanged = false;
+            for (int i = 0; i < ValueCount && complete; ++i) {
                 const QString text = field(rs, Layout::Values[i].userField);
-                if (text.isEmpty()) {
-                    complete = false;
-                    break;
-                }
-                stored[i] = storedToCell(text, resolution);
-                // A damaged value is named when the project opens and never sent; it stays.
-                complete = complete && UnitConversion::unitsToCounts(stored[i], Layout::Kind,
-                                                                     UnitConversion::UnitScale::of(m_project))
-                                           .ok();
+                values[i] = UnitConversion::recount(text, Layout::Kind, scale, Layout::MinimumCounts);
+                complete = !text.isEmpty() && values[i].ok();
+                rowChanged = rowChanged || values[i].changes(field(rs, Layout::Values[i].controllerField));
             }
             if (!complete)
                 continue;
             // The conversion may bound a value to what the module takes; the bounded one is kept.
-            QString converted[ValueCount];
-            QString counts[ValueCount];
-            bool rowChanged = false;
-            for (int i = 0; i < ValueCount; ++i) {
-                converted[i] = stored[i];
-                counts[i] = ConvertUnitsToCounts(converted[i]);
-                rowChanged = rowChanged || converted[i] != stored[i] ||
-                             counts[i] != field(rs, Layout::Values[i].controllerField);
-            }
+            for (const UnitConversion::Recount& value : values)
+                if (value.clamped())
+                    this->setInvalidated(true);
             if (!rowChanged)
                 continue;
             rs.Edit();
             for (int i = 0; i < ValueCount; ++i) {
                 const CellTableValue& v = Layout::Values[i];
-                setField(rs, v.controllerField, counts[i]);
-                setField(rs, v.userField, converted[i]);
-                if (m_matrix.cell(v.column, row) == stored[i])
-                    m_matrix.setCell(v.column, row, converted[i]);
+                setField(rs, v.controllerField, values[i].counts);
+                setField(rs, v.userField, values[i].value);
+                if (m_matrix.cell(v.column, row) == values[i].shown)
+                    m_matrix.setCell(v.column, row, values[i].value);
             }
             setField(rs, "Dirty", kMarked);
             rs.Update();
@@ -649,15 +605,6 @@ template <class Layout> bool CellTable<Layout>::CommitUploadedData(bool bState) 
     if (m_window)
         m_window->PostUploadCommitted();
     return !bState || this->commitUploaded([this] { return SaveToDB(); });
-}
-
-template <class Layout> void CellTable<Layout>::DiscardUploadedData() {
-    this->setOutOfRangeValues({});
-    ReadFromDB();
-    if (m_window) {
-        m_window->PostUpload();
-        m_window->PostUploadCommitted();
-    }
 }
 
 template class CellTable<ZoneLayout>;

@@ -7,7 +7,7 @@
 #include "shared/StoredValue.h"
 #include "shared/TableRecords.h"
 #include "shared/UnitKind.h"
-#include "shared/WindowOwner.h"
+#include "shared/WindowedTable.h"
 #include "tables/CellTableWindow.h"
 
 #include <QString>
@@ -110,32 +110,22 @@ struct JogLayout {
     static ResultCode read(clsPL2Pelta2& device, std::int16_t row, QStringList& counts);
 };
 
-/// A small device table held in user units (the zone and the jog speed table), one row per device
-/// row, stored in the project's working copy beside the device counts made from it and transferred
-/// row by row. `Layout` (ZoneLayout, JogLayout) names its columns, fields, limits and events.
-///
-/// The object owns its editor window (made on first use by the kind's maker registered when the
-/// object was made) and answers the window's accepted, cancelled and closed events. Without a window Show_
-/// returns false and the cell buffer can neither copy nor paste.
-///
-/// Download marks: a row whose Dirty cell or field holds "1" has changed and is not yet in the
-/// device. Reading the table keeps a record's mark; only a device write that the module has stored
-/// or a committed upload clears it. A row is complete when every value cell holds text; only
-/// complete rows are stored with counts and sent.
+/// A small device table (the zone and the jog speed table), one row per device row; `Layout`
+/// (ZoneLayout, JogLayout) names its columns, fields, limits and events. A table's window, marks
+/// and transfers are as ProjectTable describes; its buffer holds one cell. A row is complete when
+/// every value cell holds text; only complete rows are stored with counts and sent.
 ///
 /// Every database operation opens the working copy for itself and closes it before it returns, so
 /// a save or reload during a download of the same table works on a connection of its own.
-template <class Layout> class CellTable : public Layout::Item {
+template <class Layout> class CellTable : public WindowedTable<typename Layout::Item, CellTableWindow> {
+    using Table = WindowedTable<typename Layout::Item, CellTableWindow>;
+
 public:
     static constexpr int ValueCount = static_cast<int>(std::size(Layout::Values));
 
     ~CellTable() override;
 
-    /// The editor window (made now if it was not yet), or null when the program has none.
-    CellTableWindow* window() const { return m_window.window(); }
-    ToolWindow* madeWindow() const override { return m_window.made(); }
-
-    /// Cell buffer state, passed straight to the window (false without one).
+    /// Whether the window may copy or paste a cell (ignored without a window).
     void setCanCopyCell(bool vNewValue);
     void setCanPasteCell(bool vNewValue);
 
@@ -148,7 +138,6 @@ public:
     /// held values not downloaded; the table becomes dirty. The device keeps its rows until they
     /// are complete again, and every download names them (KeptByModule).
     bool ClearData() override;
-    /// Every complete row is marked not downloaded (the module's table was reset).
     bool ModuleWasReset() override;
 
     /// Fills the values and picture cells from the working copy. A record missing a value reads as
@@ -159,13 +148,10 @@ public:
     /// the module may still hold them. Flags are left to the callers.
     bool SaveToDB() override;
 
-    /// Sends the marked rows (every row with `blnOverRide`); a marked row that is not complete is
-    /// counted in the progress but not sent. The marks of the rows the module accepts are cleared
-    /// by TableStored, once the module has stored them.
+    /// A marked row that is not complete is counted in the progress but not sent.
     bool Download(bool blnOverRide) override;
     bool TableStored() override;
     QStringList KeptByModule() const override { return m_kept; }
-    /// Records of the working copy marked "1".
     qint16 GetNumberOfNewRows() override;
     /// Reads every device row into the table in memory; a failed or stopped upload leaves the
     /// table as it was.
@@ -173,18 +159,6 @@ public:
     /// The window takes the upload over; with `bState` the table is saved as the project's,
     /// NeedsSaving set and IsDirty cleared.
     bool CommitUploadedData(bool bState) override;
-    void DiscardUploadedData() override;
-
-    /// The project the table belongs to; its window reads units and the session through it.
-    clsPL2Project& project() const { return m_project; }
-
-    BlockMatrix GetBlockMatrix() const override { return m_matrix; }
-    BlockMatrix* LoadFromProject() override { return &m_matrix; }
-
-    bool Show_() override;
-    void Unload_() override;
-    void BringToFront() override;
-    void UpdateUnitsDisplayed() override;
 
     bool CanCopy() const override;
     bool CanPaste() const override;
@@ -225,10 +199,6 @@ private:
     /// The fields that must still hold a row as it was sent for its mark to be cleared.
     static QStringList guardFields();
 
-    void onChangeAccepted();
-    void onChangeCanceled();
-    void onWindowClosed();
-
     Database openDatabase() const;
     std::vector<StoredRow> readStoredRows() const;
     /// The first value of a stored row that breaks its rule: the user texts as the window takes a
@@ -242,9 +212,9 @@ private:
     void writeValues(Recordset& rs, int row);
     void clearValueCells(int row);
 
-    clsPL2Project& m_project;
-    BlockMatrix m_matrix;
-    WindowOwner<CellTableWindow> m_window;
+    using Table::m_matrix;
+    using Table::m_project;
+    using Table::m_window;
     /// The rows of the last download that wait for the module's store.
     TableRecords::AcceptedRows m_accepted;
     /// The values of the running upload that a download would refuse, in the order read.

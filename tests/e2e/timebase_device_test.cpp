@@ -227,8 +227,9 @@ TEST_F(TimeBase, AnUploadThatBringsMinutesLeavesTheSpeedsItDidNotBringAsShown) {
         triggerClosingParameterWindows(c.upload);
         EXPECT_TRUE(script.texts().join(u'|').contains(QStringLiteral("Commit uploaded data to project?")));
         ASSERT_EQ(project.TimeUnits(), QStringLiteral("minutes"));
-        if (!c.tablesBrought)
+        if (!c.tablesBrought) {
             EXPECT_EQ(project.Jog()->GetBlockMatrix().cell(JogColumn::Speed, 1), jogShown);
+        }
 
         // After Upload All nothing is left to send.
         download("mnuToolsDownloadNew");

@@ -134,3 +134,48 @@ TEST_F(UnitConversionTest, ZeroFactorIsDivisionByZeroNotAWrongNumber) {
     }
     EXPECT_EQ(unitsToCounts(QStringLiteral("5"), UnitKind::Speed, noTimeBase).counts, 0);
 }
+
+TEST_F(UnitConversionTest, AStoredValueWorkedOutAgainKeepsItsTextUnlessItsCountsAreLimited) {
+    // The same project in minutes: one count a speed unit instead of 60.
+    const UnitScale minutes{1000, 1, 0.001, 3};
+    struct Case {
+        const char* stored;
+        UnitKind kind;
+        qint32 lowest;
+        const char* storedCounts;
+        CountsResult::Outcome outcome;
+        const char* value;
+        const char* counts;
+        bool changes;
+    };
+    const Case cases[] = {
+        {"1000.000", UnitKind::Speed, -CountLimit, "60000", CountsResult::Converted, "1000.000", "1000",
+         true},
+        {"1000.000", UnitKind::Speed, -CountLimit, "1000", CountsResult::Converted, "1000.000", "1000",
+         false},
+        {"12.345", UnitKind::Distance, -CountLimit, "12345", CountsResult::Converted, "12.345", "12345",
+         false},
+        // the limit is kept in place of the stored text, even where the counts were already the limit
+        {"200000000", UnitKind::Speed, -CountLimit, "99999999", CountsResult::Clamped, "99999999.000",
+         "99999999", true},
+        {"0.001", UnitKind::Speed, 1, "0", CountsResult::Clamped, "1.000", "1", true},
+        // a damaged value stays as it is and is never written
+        {"abc", UnitKind::Distance, -CountLimit, "5", CountsResult::NotANumber, "abc", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        const Recount r = recount(QString::fromUtf8(c.stored), c.kind, minutes, c.lowest);
+        EXPECT_EQ(r.outcome, c.outcome);
+        EXPECT_EQ(r.value, QString::fromUtf8(c.value));
+        EXPECT_EQ(r.counts, QString::fromUtf8(c.counts));
+        EXPECT_EQ(r.changes(QString::fromUtf8(c.storedCounts)), c.changes);
+    }
+
+    // The project file writes "." whatever the locale; the value is shown in the user's.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const Recount comma = recount(QStringLiteral("1.500"), UnitKind::Distance, threeDecimals);
+    QLocale::setDefault(QLocale::c());
+    EXPECT_EQ(comma.shown, QStringLiteral("1,500"));
+    EXPECT_EQ(comma.counts, QStringLiteral("1500"));
+    EXPECT_FALSE(comma.changes(QStringLiteral("1500")));
+}
