@@ -281,6 +281,7 @@ bool PropertyGroupFrame::saveRows(QStringList* changedValues) {
         MsgBox(errorPrefix("SaveToDB") + e.description(), vb::vbOKOnly);
         return false;
     }
+    rowsSaved();
     UpdateEditorBlockMatrix();
     return true;
 }
@@ -343,6 +344,8 @@ bool PropertyGroupFrame::download() {
                     m_heldBackRows << cell(PC::Pn, row);
                     return RowTransfer::Row::countOnly();
                 }
+                if (sentApart(row))
+                    return RowTransfer::Row::skip();
                 if (fieldText(rs, QStringLiteral("value")).isEmpty())
                     return RowTransfer::Row::skip();
                 sending = {rs.recordId(),

@@ -126,6 +126,15 @@ protected:
         Q_UNUSED(row);
         return false;
     }
+    /// A row whose record does not hold what the group shows and that the group has sent itself
+    /// before the marked rows (a value the working copy refused): the download passes over it, so
+    /// that the record's older value does not follow it.
+    virtual bool sentApart(int row) const {
+        Q_UNUSED(row);
+        return false;
+    }
+    /// Every row was written into its record (SaveToDB).
+    virtual void rowsSaved() {}
     /// A download reads each stored device value as a whole number before it reports and sends
     /// the row; a value that is not one ends the download with the group's error text.
     virtual bool sendsWholeNumbers() const { return false; }

@@ -345,6 +345,8 @@ bool clsPL2Homing::UploadHomingOffset() {
             rs.Update();
         }
         db.Close();
+        // The offset read replaces one the working copy still owed.
+        m_owedOffset.reset();
         Yield::DoEvents();
     }
     UpdateEditorBlockMatrix();
@@ -398,12 +400,13 @@ void clsPL2Homing::writeHomeOffset(qint32 counts, const QString& typed) {
     db.Close();
 }
 
-bool clsPL2Homing::WriteOwedValues() {
+bool clsPL2Homing::WriteOwedValues(bool settle) {
     if (!m_owedOffset)
         return true;
     try {
         writeHomeOffset(m_owedOffset->counts, m_owedOffset->typed);
-        m_owedOffset.reset();
+        if (settle)
+            m_owedOffset.reset();
         return true;
     } catch (const RuntimeError& e) {
         MsgBox(errorPrefix("SaveToDB") + e.description(), vb::vbOKOnly);
@@ -411,9 +414,13 @@ bool clsPL2Homing::WriteOwedValues() {
     }
 }
 
+bool clsPL2Homing::sentApart(int row) const {
+    return m_owedOffset && cell(PC::Pn, row) == Pn81D;
+}
+
 bool clsPL2Homing::Download(bool blnOverRide) {
     Q_UNUSED(blnOverRide);
-    if (m_owedOffset && !WriteOwedValues()) {
+    if (m_owedOffset && !WriteOwedValues(true)) {
         // The record still holds the offset before; the drive is to hold the one the group shows.
         clsPL2Pelta2* pelta2 = Project().session().Pelta2();
         const ResultCode rc =

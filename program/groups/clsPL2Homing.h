@@ -44,9 +44,9 @@ public:
     bool UploadHomingOffset() override;
     bool TakeHomeOffset(qint32 counts, const QString& typed, QString& error) override;
     bool OwesValues() const override { return m_owedOffset.has_value(); }
-    bool WriteOwedValues() override;
+    bool WriteOwedValues(bool settle) override;
     /// An owed home offset is written first; while the working copy still refuses it, it is sent
-    /// from memory before the marked rows.
+    /// from memory before the marked rows, which then leave its record (the offset before) out.
     bool Download(bool blnOverRide) override;
 
     /// Moves the first row whose Pn is `strPn` to the top, the rows above it one down.
@@ -59,6 +59,10 @@ protected:
     QString numericDeviceValue(int row) override;
     QString numericShownValue(int row, qint32 value) override;
     void afterUpload() override;
+    /// Pn81D while a home offset is owed and was sent from memory.
+    bool sentApart(int row) const override;
+    /// The records hold what the group shows: an owed offset is settled, or replaced by a newer one.
+    void rowsSaved() override { m_owedOffset.reset(); }
 
 private:
     /// A home offset the drive took that the working copy refused: Pn81D in counts and the

@@ -649,6 +649,8 @@ void TransferController::TuningDownload() {
 // ---- factory resets -----------------------------------------------------------------------------
 
 struct TransferController::ResetsDone {
+    QList<qint32> noted;    ///< the parts this command added to the project's reset note
+    QList<qint32> sent;     ///< the parts the module took or may have taken
     QStringList cleared;    ///< the parts the module took, by their reset names
     QString unanswered;     ///< the part whose answer went astray: the module may have taken it
     QStringList unrecorded; ///< the parts whose marks the project's working copy refused
@@ -697,6 +699,7 @@ ResultCode TransferController::ResetPart(qint32 lngCode, ResetsDone& done) {
     const auto record = [&](clsPL2Pelta2::ResetOutcome outcome) {
         if (outcome == clsPL2Pelta2::ResetOutcome::Untouched)
             return;
+        done.sent << lngCode;
         const QString name = clsPL2Pelta2::GetResetType(static_cast<qint16>(lngCode));
         if (outcome == clsPL2Pelta2::ResetOutcome::Cleared)
             done.cleared << name;
@@ -780,14 +783,18 @@ void TransferController::mnuToolsResetDefaultsAll_Click() {
             QStringLiteral("Caution!  All tables and parameters will be reset to factory defaults."),
             QStringLiteral("Table and parameter entries in the device should be uploaded and saved to a "
                            "file first.")) ||
-        !ResetsNoted({IndexTableInit, JogTableInit, ZoneTableInit, ParameterInit}) ||
         !servoTurnedOff(m_state,
                         QStringLiteral("Reset to all factory defaults require servo to be in off state!")))
         return;
-    qint32 lngResult = Result::Success;
     ResetsDone done;
-    switch (ResetParts(QStringLiteral("Reset All Defaults"),
-                       {IndexTableInit, JogTableInit, ZoneTableInit, ParameterInit}, lngResult, done)) {
+    if (!ResetsNoted({IndexTableInit, JogTableInit, ZoneTableInit, ParameterInit}, done))
+        return;
+    qint32 lngResult = Result::Success;
+    const TransferEnding ending =
+        ResetParts(QStringLiteral("Reset All Defaults"),
+                   {IndexTableInit, JogTableInit, ZoneTableInit, ParameterInit}, lngResult, done);
+    ForgetResetsNotSent(done);
+    switch (ending) {
     case TransferEnding::Complete:
         ReportResetNotRecorded(done);
         OfferServoOn();
@@ -812,16 +819,18 @@ void TransferController::mnuToolsResetParametersAll_Click() {
     if (!resetConfirmed(QStringLiteral("Caution!  All parameters will be reset to factory defaults."),
                         QStringLiteral("Parameters in the device should be uploaded and saved to a file "
                                        "first.")) ||
-        !ResetsNoted({ParameterInit}) ||
         !servoTurnedOff(
             m_state, QStringLiteral("Reset to factory default parameters require servo to be in off state!")))
         return;
-    qint32 lngResult = Result::Success;
     ResetsDone done;
+    if (!ResetsNoted({ParameterInit}, done))
+        return;
+    qint32 lngResult = Result::Success;
     {
         WaitCursor wait;
         lngResult = ResetPart(ParameterInit, done);
     }
+    ForgetResetsNotSent(done);
     if (lngResult != Result::Success) {
         MsgBox(QStringLiteral("Error resetting parameters to factory default values!") + done.text(),
                vb::vbOKOnly | vb::vbExclamation);
@@ -837,14 +846,17 @@ void TransferController::mnuToolsResetTablesAll_Click() {
     MainWindowState::BusyGuard busy(m_state);
     if (!resetConfirmed(QStringLiteral("Caution!  All tables will be reset to factory defaults."),
                         QStringLiteral("Table entries in the device should be uploaded and saved to a file "
-                                       "first.")) ||
-        !ResetsNoted({IndexTableInit, JogTableInit, ZoneTableInit}))
+                                       "first.")))
+        return;
+    ResetsDone done;
+    if (!ResetsNoted({IndexTableInit, JogTableInit, ZoneTableInit}, done))
         return;
     m_state.setStopProcedure(false);
     qint32 lngResult = Result::Success;
-    ResetsDone done;
-    switch (ResetParts(QStringLiteral("Reset All Tables"), {IndexTableInit, JogTableInit, ZoneTableInit},
-                       lngResult, done)) {
+    const TransferEnding ending = ResetParts(QStringLiteral("Reset All Tables"),
+                                             {IndexTableInit, JogTableInit, ZoneTableInit}, lngResult, done);
+    ForgetResetsNotSent(done);
+    switch (ending) {
     case TransferEnding::Complete:
         ReportResetNotRecorded(done);
         break;
@@ -866,16 +878,18 @@ void TransferController::ResetOneTable(qint32 lngCode, const QString& strTable) 
     if (!resetConfirmed(QStringLiteral("Caution!  %1 table will be reset to factory defaults.").arg(strTable),
                         QStringLiteral("%1 table entries in the device should be uploaded and saved to a "
                                        "file first.")
-                            .arg(strTable)) ||
-        !ResetsNoted({lngCode}))
+                            .arg(strTable)))
+        return;
+    ResetsDone done;
+    if (!ResetsNoted({lngCode}, done))
         return;
     m_state.setStopProcedure(false);
     ResultCode lngResult = Result::PortNotOpened;
-    ResetsDone done;
     {
         WaitCursor wait;
         lngResult = ResetPart(lngCode, done);
     }
+    ForgetResetsNotSent(done);
     // Success shows no box, unless the project could not record it: the status bar keeps the
     // device object's "Complete".
     if (lngResult != Result::Success)
@@ -886,15 +900,24 @@ void TransferController::ResetOneTable(qint32 lngCode, const QString& strTable) 
         ReportResetNotRecorded(done);
 }
 
-bool TransferController::ResetsNoted(const QList<qint32>& codes) {
+bool TransferController::ResetsNoted(const QList<qint32>& codes, ResetsDone& done) {
     clsPL2Project* project = m_state.CurrentProject();
     QString error;
-    if (!project || project->NoteResets(codes, error))
+    if (!project || project->NoteResets(codes, done.noted, error))
         return true;
     MsgBox(QStringLiteral("The controller was not reset: project ") + project->Title() +
                QStringLiteral(" could not note the reset before it is sent.") + CR + error,
            vb::vbOKOnly | vb::vbExclamation);
     return false;
+}
+
+void TransferController::ForgetResetsNotSent(const ResetsDone& done) {
+    QList<qint32> notSent;
+    for (qint32 code : done.noted)
+        if (!done.sent.contains(code))
+            notSent << code;
+    if (clsPL2Project* project = m_state.CurrentProject(); project && !notSent.isEmpty())
+        project->ForgetResets(notSent);
 }
 
 bool TransferController::MarkClearedForDownload(qint32 lngCode) {

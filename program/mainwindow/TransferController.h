@@ -163,9 +163,13 @@ private:
     /// of "Complete", and a box says what the controller lost and the project did not record.
     void ReportResetNotRecorded(const ResetsDone& done);
     /// The open project notes the resets `codes` before the first is sent, so that a program that
-    /// ends before the next save still marks what they cleared at the next open. False, with a box
-    /// saying why the controller was not reset, when the note cannot be written.
-    bool ResetsNoted(const QList<qint32>& codes);
+    /// ends before the next save still marks what they cleared at the next open; `done` keeps the
+    /// ones the note did not hold. False, with a box saying why the controller was not reset, when
+    /// the note cannot be written.
+    bool ResetsNoted(const QList<qint32>& codes, ResetsDone& done);
+    /// The resets this command noted that never reached the module (not sent, refused, or left
+    /// after a failed or stopped part) leave the note: nothing of them is to be marked at an open.
+    void ForgetResetsNotSent(const ResetsDone& done);
     /// Index Table, Jog Table and Zone Table: the question and one reset (`strTable` "Index", ...).
     void ResetOneTable(qint32 lngCode, const QString& strTable);
     /// The upload commands: one item, or several in a fixed order. `committing`, when given, is

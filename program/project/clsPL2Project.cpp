@@ -592,7 +592,8 @@ bool clsPL2Project::Save() {
         return false;
     }
     if (!recordOwedResetMarks()) {
-        // A file without them would hold the module in step with data a factory reset cleared.
+        // A file without them would hold the module in step with data a factory reset cleared, or
+        // a home offset before the one the drive holds.
         tellNotSaved(QStringLiteral("The marks of what the factory reset cleared could not be written."));
         return false;
     }
@@ -637,16 +638,17 @@ bool clsPL2Project::SaveAs(const QString& strNewPath) {
     }
     const QString newWorkingCopy = strNewPath.chopped(3) + QStringLiteral("tmp");
     QString error, notice;
-    // Marks the working copy refuses (its disk full) are written into the new file once it is
-    // there: another disk may well take them.
-    const bool marksOwed = !m_projectDatabasePath.isEmpty() && owesResetMarks();
+    // Marks and values the working copy refuses (its disk full) are written into the new file
+    // once it is there: another disk may well take them.
+    const bool marksOwed = !m_projectDatabasePath.isEmpty() && owesTheWorkingCopy();
     if (m_projectDatabasePath.isEmpty()) {
         error = QStringLiteral("No project file is open.");
     } else if (!ProjectFile::copyReplacing(m_projectDatabasePath, strNewPath, &error, &notice)) {
         tellNotSaved(error);
         return false;
     } else if (marksOwed && !recordOwedResetMarksIn(strNewPath)) {
-        // A file without them would hold the module in step with data a factory reset cleared.
+        // A file without them would hold the module in step with data a factory reset cleared, or
+        // a home offset before the one the drive holds.
         QFile::remove(strNewPath);
         tellNotSaved(QStringLiteral("The marks of what the factory reset cleared could not be written."));
         return false;
@@ -812,23 +814,27 @@ bool clsPL2Project::recordOwedResetMarks() {
         if (item->ResetMarksOwed())
             recorded = item->ModuleWasReset() && recorded;
         if (item->OwesValues())
-            recorded = item->WriteOwedValues() && recorded;
+            recorded = item->WriteOwedValues(true) && recorded;
     });
     return recorded;
 }
 
-bool clsPL2Project::owesResetMarks() const {
+bool clsPL2Project::owesTheWorkingCopy() const {
     bool owed = false;
-    forEachDataChild(*this, [&owed](ProjectItem* item) { owed = owed || item->ResetMarksOwed(); });
+    forEachDataChild(
+        *this, [&owed](ProjectItem* item) { owed = owed || item->ResetMarksOwed() || item->OwesValues(); });
     return owed;
 }
 
 bool clsPL2Project::recordOwedResetMarksIn(const QString& file) {
     // The children write where their paths lead: to `file` for as long as this takes.
     QList<ProjectItem*> owing;
-    forEachDataChild(*this, [&owing](ProjectItem* item) {
+    QList<ProjectItem*> owingValues;
+    forEachDataChild(*this, [&owing, &owingValues](ProjectItem* item) {
         if (item->ResetMarksOwed())
             owing << item;
+        if (item->OwesValues())
+            owingValues << item;
     });
     const QString workingCopy = m_projectDatabasePath;
     m_projectDatabasePath = file;
@@ -837,6 +843,8 @@ bool clsPL2Project::recordOwedResetMarksIn(const QString& file) {
     try {
         for (ProjectItem* item : std::as_const(owing))
             recorded = item->ModuleWasReset() && recorded;
+        for (ProjectItem* item : std::as_const(owingValues))
+            recorded = item->WriteOwedValues(false) && recorded;
     } catch (...) {
         m_projectDatabasePath = workingCopy;
         SetDatabasePaths();
@@ -850,13 +858,30 @@ bool clsPL2Project::recordOwedResetMarksIn(const QString& file) {
     return recorded;
 }
 
-bool clsPL2Project::NoteResets(const QList<std::int32_t>& codes, QString& error) {
+bool clsPL2Project::NoteResets(const QList<std::int32_t>& codes, QList<std::int32_t>& added, QString& error) {
     if (m_projectDatabasePath.isEmpty())
         return true;
-    for (std::int32_t code : codes)
-        if (!ResetJournal::note(m_projectDatabasePath, code, &error))
+    const QList<int> before = ResetJournal::noted(m_projectDatabasePath);
+    for (std::int32_t code : codes) {
+        if (!ResetJournal::note(m_projectDatabasePath, code, &error)) {
+            // None of them is sent.
+            ForgetResets(added);
+            added.clear();
             return false;
+        }
+        if (!before.contains(code) && !added.contains(code))
+            added << code;
+    }
     return true;
+}
+
+void clsPL2Project::ForgetResets(const QList<std::int32_t>& codes) {
+    if (m_projectDatabasePath.isEmpty() || codes.isEmpty())
+        return;
+    QList<int> kept = ResetJournal::noted(m_projectDatabasePath);
+    for (std::int32_t code : codes)
+        kept.removeAll(code);
+    ResetJournal::keepOnly(m_projectDatabasePath, kept);
 }
 
 void clsPL2Project::takeNotedResets() {

@@ -223,8 +223,10 @@ public:
     /// they clear when the program ends before the project is saved. The note goes once the
     /// project file holds the marks (Save) or a download has put back what the resets cleared.
     /// True without an open project; false, with the system's reason in `error`, when the note
-    /// cannot be written.
-    bool NoteResets(const QList<std::int32_t>& codes, QString& error);
+    /// cannot be written. `added` gets the codes the note did not hold before.
+    bool NoteResets(const QList<std::int32_t>& codes, QList<std::int32_t>& added, QString& error);
+    /// Resets noted and never sent (or refused by the module) leave the note.
+    void ForgetResets(const QList<std::int32_t>& codes);
     /// Sets / clears IsDirty of every data child (clear also clears the project's own).
     void SetAllIsDirty();
     void ResetAllIsDirty();
@@ -276,12 +278,12 @@ private:
     /// Writes the marks of factory resets that the working copy refused before; false while it
     /// still refuses them.
     bool recordOwedResetMarks();
-    /// Writes the owed marks into the project file `file` just written from the working copy,
-    /// which still refuses them; the items keep owing them to the working copy. False when the
-    /// file refuses them too.
+    /// Writes the owed marks and values into the project file `file` just written from the
+    /// working copy, which still refuses them; the items keep owing them to the working copy.
+    /// False when the file refuses them too.
     bool recordOwedResetMarksIn(const QString& file);
-    /// Any data child owes the marks of a factory reset.
-    bool owesResetMarks() const;
+    /// Any data child owes the working copy the marks of a factory reset or values it took.
+    bool owesTheWorkingCopy() const;
     /// At the open: the resets noted for this project and not yet in its file mark again what
     /// they cleared, and a box says so.
     void takeNotedResets();

@@ -139,9 +139,14 @@ public:
     /// the old value until WriteOwedValues writes it; Save writes them first, and the downloads
     /// send them from memory meanwhile.
     virtual bool OwesValues() const { return false; }
-    /// Writes the owed values into the working copy (marked for download); true when written or
-    /// none was owed. A refusal is shown by the item.
-    virtual bool WriteOwedValues() { return true; }
+    /// Writes the owed values where the item's paths lead (the working copy; marked for download);
+    /// true when written or none was owed. A refusal is shown by the item. With `settle` false the
+    /// values stay owed: the paths lead for the while to a file Save As has just written, and the
+    /// working copy still holds the values before.
+    virtual bool WriteOwedValues(bool settle) {
+        Q_UNUSED(settle);
+        return true;
+    }
     /// Tells the window the upload is committed; with `bState` also writes the table into the
     /// working copy and marks the item as needing saving. False when the working copy refused the
     /// write (see commitUploaded): nothing of the upload was committed.

@@ -8,6 +8,7 @@
 #include "mainwindow/ModuleController.h"
 #include "platform/SerialPort.h"
 #include "project/ProjectFile.h"
+#include "project/ResetJournal.h"
 #include "support/WorkingCopy.h"
 
 #include <QCoreApplication>
@@ -154,24 +155,27 @@ TEST_F(FactoryReset, ARefusedPartMarksOnlyWhatWasResetBeforeItAndTheBoxNamesThat
         const char* refused; ///< the reset command the module refuses
         QString box;
         const char* dirty;
+        /// What the note beside the working copy holds after it: what an open after a crash marks.
+        const char* noted;
     };
     const Case cases[] = {
-        {"mnuToolsResetTableIndex", "PGMINIT", "Error resetting index table to factory default values!", ""},
+        {"mnuToolsResetTableIndex", "PGMINIT", "Error resetting index table to factory default values!", "",
+         ""},
         {"mnuToolsResetTablesAll", "JSPDINIT",
          "Error resetting tables to factory default values!\r"
          "Reset to factory defaults before the error: Index Table.",
-         "Index Position table"},
+         "Index Position table", "Index Table"},
         {"mnuToolsResetDefaultsAll", "ZONEINIT",
          "Error resetting hardware to factory default values!" + refusedCode +
              "\rReset to factory defaults before the error: Index Table, Jog Table.",
-         "Index Position table, Jog table"},
-        {"mnuToolsResetParametersAll", "PRMINIT", "Error resetting parameters to factory default values!",
+         "Index Position table, Jog table", "Index Table, Jog Table"},
+        {"mnuToolsResetParametersAll", "PRMINIT", "Error resetting parameters to factory default values!", "",
          ""},
         // The module took the reset of its parameters and refused only the restart after it.
         {"mnuToolsResetParametersAll", "RES",
          "Error resetting parameters to factory default values!\r"
          "Reset to factory defaults before the error: All Parameters.",
-         "Mechanical System, All parameters"},
+         "Mechanical System, All parameters", "All Parameters"},
     };
     script.acceptAll();
     newProject(QStringLiteral("Axis1"));
@@ -191,6 +195,10 @@ TEST_F(FactoryReset, ARefusedPartMarksOnlyWhatWasResetBeforeItAndTheBoxNamesThat
         EXPECT_EQ(shownSinceLastLook().last(), c.box);
         EXPECT_EQ(project.WhatIsDirty(), QLatin1String(c.dirty));
         EXPECT_EQ(project.ProjectNeedsSaving(), *c.dirty != '\0');
+        QStringList noted;
+        for (int code : ResetJournal::noted(project.ProjectDatabasePath()))
+            noted << clsPL2Pelta2::GetResetType(static_cast<qint16>(code));
+        EXPECT_EQ(noted.join(QStringLiteral(", ")), QLatin1String(c.noted));
     }
 }
 

@@ -9,6 +9,8 @@
 #include "groups/frmProperties.h"
 #include "mainwindow/MainStatusBar.h"
 #include "mainwindow/ModuleController.h"
+#include "platform/Database.h"
+#include "project/ProjectFile.h"
 #include "shared/ToolWindowCommands.h"
 #include "support/WorkingCopy.h"
 
@@ -16,6 +18,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 
 namespace {
@@ -231,6 +234,68 @@ TEST_F(HomeOffset, AnOffsetTheProjectCouldNotRecordIsKeptAndSentByBothDownloads)
         EXPECT_EQ(storedParameter(QStringLiteral("Pn81D"), "ControllerValue"), counts);
         script.clear();
     }
+}
+
+// An offset the drive took and the working copy refused, beside a homing row applied before it and
+// not yet downloaded: Download New leaves the drive on the offset the project shows, not on the
+// older one the record still holds; Save As to a disk with room writes it into the new file; and a
+// newer offset applied in the homing window once there is room is the one Save keeps.
+TEST_F(HomeOffset, AnOwedOffsetGivesWayOnlyToANewerOneAndGoesWithSaveAs) {
+    clsPL2Project& project = *w->state().CurrentProject();
+    frmProperties* homing = homingWindowWithOffsetTyped(QStringLiteral("3"));
+    ASSERT_NE(homing, nullptr);
+    homing->cmdOK()->click();
+    ASSERT_EQ(storedParameter(QStringLiteral("Pn81D"), "ControllerValue"), QStringLiteral("3000"));
+
+    auto full = std::make_unique<WorkingCopy::FullTable>(project.ProjectDatabasePath(), "tblParameters");
+    withDialog([&](frmHomePosition& dialog) {
+        dialog.txtOffset()->setText(QStringLiteral("5"));
+        script.clear();
+        script.answer(vb::vbYes);
+        script.acceptAll();
+        dialog.cmdUpdate()->click();
+    });
+    ASSERT_EQ(host.engine().parameter(QStringLiteral("81D")), QStringLiteral("5000"));
+    ASSERT_EQ(offset(), QStringLiteral("5.000|5.000"));
+
+    keepEchoThroughRestart();
+    host.engine().clearLog();
+    EXPECT_TRUE(download("mnuToolsDownloadNew").contains(QStringLiteral("Download New complete!")));
+    EXPECT_EQ(parameterWrites({"81D"}), QStringList{QStringLiteral("0PRM81D=5000")});
+    EXPECT_EQ(host.engine().parameter(QStringLiteral("81D")), QStringLiteral("5000"));
+
+    QTemporaryDir elsewhere;
+    const QString saved = elsewhere.filePath(QStringLiteral("Axis2.qdx"));
+    ProjectFile::setProgressHook([&saved](qint64 copied, qint64 total) {
+        if (copied == total)
+            WorkingCopy::FullTable::makeRoom(ProjectFile::partialCopyPath(saved), "tblParameters");
+    });
+    script.clear();
+    script.acceptAll();
+    script.choosePath(saved);
+    trigger("mnuFileSaveAs");
+    ProjectFile::setProgressHook({});
+    EXPECT_EQ(project.FileName(), saved) << script.texts().join(u'|').toStdString();
+    QString savedOffset;
+    {
+        Database db = Database::open(saved);
+        Recordset rs = db.OpenRecordset(QStringLiteral("tblParameters"));
+        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+            if (rs.text(QStringLiteral("pn")) == QLatin1String("Pn81D"))
+                savedOffset = rs.text(QStringLiteral("ControllerValue"));
+        db.Close();
+    }
+    EXPECT_EQ(savedOffset, QStringLiteral("5000"));
+
+    full->movedTo(project.ProjectDatabasePath());
+    full.reset();
+    homing = homingWindowWithOffsetTyped(QStringLiteral("9"));
+    ASSERT_NE(homing, nullptr);
+    homing->cmdOK()->click();
+    trigger("mnuFileSave");
+    EXPECT_FALSE(project.ProjectNeedsSaving());
+    EXPECT_EQ(storedParameter(QStringLiteral("Pn81D"), "ControllerValue"), QStringLiteral("9000"));
+    EXPECT_EQ(offset(), QStringLiteral("9.000|9.000"));
 }
 
 } // namespace

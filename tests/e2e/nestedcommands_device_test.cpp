@@ -100,7 +100,7 @@ TEST_F(NestedCommands, ARefusalDuringDownloadAllHoldsNoneOfTheTransfersLines) {
         if (record.text != kRefusal || record.modeless || !current)
             return;
         const qsizetype from = linesTaken();
-        QTest::qWaitFor([&] { return linesTaken() >= from + 3; }, 2000);
+        (void)QTest::qWaitFor([&] { return linesTaken() >= from + 3; }, 2000);
         current->linesWhileUp = linesTaken() - from;
         current = nullptr;
     });
