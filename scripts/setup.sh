@@ -2,9 +2,9 @@
 # Installs what the build and the tests need on Debian 12, only when something is missing.
 set -euo pipefail
 packages=(build-essential cmake pkg-config clang-format
-          qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libqt6sql6-sqlite libgl-dev libxcb1-dev
+          qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libqt6sql6-sqlite libgl-dev libxcb1-dev libxcb-xtest0-dev
           libgtest-dev libgmock-dev libbenchmark-dev
-          fonts-liberation adwaita-icon-theme xvfb acl xdg-utils)
+          fonts-liberation adwaita-icon-theme xvfb openbox acl xdg-utils)
 missing=()
 for p in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

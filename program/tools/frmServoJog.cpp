@@ -654,6 +654,10 @@ bool frmServoJog::spaceHoldGoesOn(QObject* watched, QEvent* event) {
     }
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
         return false;
+    // The window system hands a key to the window first, which passes it on to its focused control:
+    // the hold is judged there, where it shows whether the key meets the held button.
+    if (!watched->isWidgetType())
+        return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() != Qt::Key_Space)
         return false;

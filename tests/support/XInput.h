@@ -1,0 +1,94 @@
+#pragma once
+
+// Input as the window system delivers it: key and mouse events that the X server itself makes
+// (XTest), sent to the windows of a test run on an X server of its own, with or without a window
+// manager. The test's own process stays on the offscreen platform; it starts the X server (and the
+// window manager), and runs the test again in a process of its own whose windows are on it.
+//
+//     TEST_P(Suite, Name) {
+//         if (!XInput::onXServer()) {
+//             if (const auto why = XInput::runOnOwnXServer(GetParam()))
+//                 GTEST_SKIP() << *why;
+//             return;
+//         }
+//         XInput input; ... input.pressKey(XK_space) ...
+//     }
+
+#include <QPoint>
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+class QWidget;
+struct xcb_connection_t;
+
+class XInput {
+public:
+    /// Who manages the windows on the X server.
+    enum class Manager { None, Openbox };
+
+    /// In the test's own process: the current test again in a process of its own, its windows on an
+    /// X server of its own that `manager` manages. Empty when it ran (its failures are this test's),
+    /// else why there is no such server.
+    static std::optional<std::string> runOnOwnXServer(Manager manager);
+    /// True in the process that runOnOwnXServer() started.
+    static bool onXServer();
+    /// In that process: the manager the windows have.
+    static Manager manager();
+    /// A name for a test case of `manager`.
+    static std::string nameOf(Manager manager);
+
+    // Key symbols the tests use (X11/keysymdef.h).
+    static constexpr std::uint32_t kSpace = 0x0020;
+    static constexpr std::uint32_t kTab = 0xff09;
+    static constexpr std::uint32_t kEscape = 0xff1b;
+
+    /// A connection of the test's own to the X server of $DISPLAY.
+    XInput();
+    ~XInput();
+    XInput(const XInput&) = delete;
+    XInput& operator=(const XInput&) = delete;
+
+    /// Empty when the server makes input for the test; else why it does not.
+    QString whyNot() const { return m_whyNot; }
+
+    /// The key of `keysym` pressed or let go, as the keyboard does it.
+    void pressKey(std::uint32_t keysym);
+    void releaseKey(std::uint32_t keysym);
+    void tapKey(std::uint32_t keysym);
+    /// The pointer moved to `local` of `widget`.
+    void moveTo(const QWidget* widget, const QPoint& local);
+    void moveTo(const QPoint& global);
+    void pressButton(int button = 1);
+    void releaseButton(int button = 1);
+    /// A click of the left button at `local` of `widget`.
+    void click(const QWidget* widget, const QPoint& local);
+
+    /// Returns once the program has taken every event made so far off the X server and handed it
+    /// to its windows: a mark sent to `window` after them comes back to the program, which
+    /// then delivers what came before it. False when it did not come back.
+    bool delivered(const QWidget* window);
+    /// How many presses of the key of `keysym` the program has taken off the X server, the
+    /// server's own repeats of a held key among them.
+    int pressesTaken(std::uint32_t keysym);
+    /// Makes `window` the active one, as a click at `local` of it does where it is not; true once
+    /// it is.
+    bool activate(QWidget* window, const QPoint& local);
+    /// Waits until the window manager has put `window` in a frame of its own and shows it there.
+    bool managed(const QWidget* window);
+    /// The centre of the close button of `window`'s frame, on the screen; null when the window has
+    /// no frame with one.
+    QPoint closeBoxOf(const QWidget* window);
+
+private:
+    std::uint8_t keycodeOf(std::uint32_t keysym);
+    void fake(std::uint8_t type, std::uint8_t detail, const QPoint& at = {});
+    void sync();
+
+    xcb_connection_t* m_connection = nullptr;
+    std::uint32_t m_root = 0;
+    QString m_whyNot;
+    std::uint32_t m_markAtom = 0;
+    std::uint32_t m_marks = 0;
+};
