@@ -200,7 +200,16 @@ void frmDialogStop::cmdStop_Click() {
     hide();
 }
 
+void frmDialogStop::reject() {
+    // The window gone by Escape would leave a transfer running that nothing can stop any more.
+    cmdStop_Click();
+}
+
 void frmDialogStop::closeEvent(QCloseEvent* event) {
+    // The same for its close box, while it shows a transfer; the transfer's end unloads the window
+    // without a close.
+    if (m_loaded)
+        m_session.Transfer().setStopProcedure(true);
     m_tmrUpdate->stop();
     m_loaded = false;
     QDialog::closeEvent(event);

@@ -48,7 +48,11 @@ public:
     QPushButton* cmdStop() const { return m_cmdStop; }
     QTimer* tmrUpdate() const { return m_tmrUpdate; }
 
+    /// Escape: what Stop does.
+    void reject() override;
+
 protected:
+    /// The close box: what Stop does.
     void closeEvent(QCloseEvent* event) override;
 
 private:

@@ -5,6 +5,7 @@
 #include "project/MainModule.h"
 #include "project/clsPL2Procedure.h"
 #include "project/frmDialogStop.h"
+#include "support/CloseBox.h"
 #include "support/PaintLog.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <functional>
 #include <gtest/gtest.h>
 #include <initializer_list>
 
@@ -177,6 +179,36 @@ TEST(ProcedureWindow, StopFilesTheRequestAndHidesTheWindowAtOnce) {
     // The request stays set until the main window resets it; unloading does not touch it.
     procedure.Unload_Procedure();
     EXPECT_TRUE(host.stop());
+}
+
+// Escape and the close box take the window away as Stop does, and ask the same stop: a transfer
+// whose window is gone could no longer be stopped. The transfer's own end of the window asks none.
+TEST(ProcedureWindow, EscapeAndTheCloseBoxStopAsStopDoes) {
+    const struct {
+        const char* name;
+        std::function<void(frmDialogStop*)> dismiss;
+    } cases[] = {
+        {"Escape", [](frmDialogStop* w) { QTest::keyClick(w->windowHandle(), Qt::Key_Escape); }},
+        {"close box", [](frmDialogStop* w) { EXPECT_TRUE(CloseBox::press(w)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Host host;
+        clsPL2Procedure procedure{host.state.session()};
+        frmDialogStop* w = host.show(procedure, QStringLiteral("Download All"), true);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        c.dismiss(w);
+        EXPECT_TRUE(host.stop());
+        EXPECT_FALSE(w->isVisible());
+        procedure.Unload_Procedure();
+    }
+    Host host;
+    clsPL2Procedure procedure{host.state.session()};
+    frmDialogStop* w = host.show(procedure, QStringLiteral("Download All"), true);
+    ASSERT_TRUE(w->isVisible());
+    procedure.Unload_Procedure();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(host.stop());
 }
 
 // The progress window stays above the main window: a box during the transfer hands the activation
