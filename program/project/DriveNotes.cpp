@@ -200,6 +200,10 @@ void restore(const QString& workingCopy, const QString& pn, const std::optional<
         write(workingCopy, kept, nullptr);
 }
 
+void rewrite(const QString& workingCopy, const QList<Value>& values) {
+    write(workingCopy, values, nullptr);
+}
+
 void remove(const QString& workingCopy) {
     removeFile(path(workingCopy));
 }

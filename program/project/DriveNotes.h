@@ -51,6 +51,9 @@ void restore(const QString& workingCopy, const QString& pn, const std::optional<
 /// The values noted, each parameter once; none without a note.
 Read<Value> noted(const QString& workingCopy);
 
+/// Writes `values` as the whole note (none: removes it); logs a refusal.
+void rewrite(const QString& workingCopy, const QList<Value>& values);
+
 /// Removes the note.
 void remove(const QString& workingCopy);
 

@@ -162,6 +162,11 @@ void clsPL2Project::takeNotes() {
                    QStringLiteral(" was open is damaged: ") + DriveNotes::path(m_projectDatabasePath) +
                    QStringLiteral("\rWhat in it names no value was ignored."),
                vb::vbOKOnly | vb::vbExclamation);
+    // Named once: the note keeps only what it means.
+    if (resets.damaged)
+        ResetJournal::rewrite(m_projectDatabasePath, resets.items);
+    if (values.damaged)
+        DriveNotes::rewrite(m_projectDatabasePath, values.items);
     takeNotedResets(resets.items);
     takeNotedValues(values.items);
 }

@@ -58,17 +58,20 @@ QList<int> noted(const QString& workingCopy) {
     return read(workingCopy).items;
 }
 
+void rewrite(const QString& workingCopy, const QList<int>& codes) {
+    QString error;
+    if (!write(workingCopy, codes, &error))
+        qCWarning(lcDatabase) << "the reset note of" << workingCopy << "could not be written:" << error;
+}
+
 void keepOnly(const QString& workingCopy, const QList<int>& codes) {
     const QList<int> before = noted(workingCopy);
     QList<int> kept;
     for (int code : before)
         if (codes.contains(code))
             kept << code;
-    if (kept == before)
-        return;
-    QString error;
-    if (!write(workingCopy, kept, &error))
-        qCWarning(lcDatabase) << "the reset note of" << workingCopy << "could not be shortened:" << error;
+    if (kept != before)
+        rewrite(workingCopy, kept);
 }
 
 void remove(const QString& workingCopy) {

@@ -30,6 +30,9 @@ QList<int> noted(const QString& workingCopy);
 /// line that names no reset command, a repeated one, a note larger than any the program writes.
 DriveNotes::Read<int> read(const QString& workingCopy);
 
+/// Writes `codes` as the whole note (none: removes it); logs a refusal.
+void rewrite(const QString& workingCopy, const QList<int>& codes);
+
 /// Keeps only `codes` of the note; removes it when none is left.
 void keepOnly(const QString& workingCopy, const QList<int>& codes);
 
