@@ -22,6 +22,17 @@ frmInertiaRatio* clsPL2InertiaRatio::form() {
         m_windowMade = true;
         frm = new frmInertiaRatio(m_session, m_session.dialogParent());
         frm->setProjectKeeper([this] { return TakeStoredRatio(); });
+        // The ratio the drive stores outlives a crash before the next Save: the next open says
+        // so, and takes the value once it was read back.
+        const QString pn = QStringLiteral("Pn103");
+        frm->setNoter(
+            [this, pn](QString& error) {
+                return !m_project || m_project->NoteDriveValue(pn, std::nullopt, error);
+            },
+            [this, pn] {
+                if (m_project)
+                    m_project->UnnoteDriveValue(pn);
+            });
     }
     return frm;
 }
@@ -46,6 +57,9 @@ frmInertiaRatio::RatioInProject clsPL2InertiaRatio::TakeStoredRatio() {
                               << rc << "reply" << reply;
         return R::NotReadBack;
     }
+    // What the drive holds, for an open after a crash; the note of an unread ratio stays else.
+    if (QString error; !m_project->NoteDriveValue(pn, *value, error))
+        qCWarning(lcTransfer) << "the inertia ratio read back could not be noted:" << error;
     if (!tuning->CommitDeviceValue(pn, QString::number(*value)))
         return R::NotRecorded;
     m_project->setNeedsSaving(true);

@@ -448,14 +448,15 @@ void clsPL2Tuning::CommitRigidityGains() {
     setIsDirty(kept);
 }
 
-bool clsPL2Tuning::CommitDeviceValue(const QString& strPn, const QString& strValue) {
+bool clsPL2Tuning::CommitDeviceValue(const QString& strPn, const QString& strValue, bool inStep) {
     const int row = rowOf(m_matrix, strPn);
     if (row == 0)
         return false;
     const QString held = cell(PC::Value, row);
     const QString heldMark = cell(PC::Dirty, row);
+    const QString mark = inStep ? QStringLiteral("0") : QStringLiteral("1");
     m_matrix.setCell(PC::Value, row, strValue);
-    m_matrix.setCell(PC::Dirty, row, QStringLiteral("0"));
+    m_matrix.setCell(PC::Dirty, row, mark);
     try {
         Database db = Database::open(SaveDBPath());
         Recordset rs = db.OpenRecordset(QStringLiteral("tblParameters"));
@@ -466,7 +467,7 @@ bool clsPL2Tuning::CommitDeviceValue(const QString& strPn, const QString& strVal
         rs.Edit();
         rs.setField(QStringLiteral("value"), strValue);
         rs.setField(QStringLiteral("ControllerValue"), GetSelectedComboListIndex(row));
-        rs.setField(QStringLiteral("Dirty"), QStringLiteral("0"));
+        rs.setField(QStringLiteral("Dirty"), mark);
         rs.Update();
         db.Close();
     } catch (const RuntimeError& e) {
@@ -481,11 +482,13 @@ bool clsPL2Tuning::CommitDeviceValue(const QString& strPn, const QString& strVal
         BlockMatrix theirs = editor->GetBlockMatrix();
         if (const int match = rowOf(theirs, strPn)) {
             theirs.setCell(PC::Value, match, strValue);
-            theirs.setCell(PC::Dirty, match, QStringLiteral("0"));
+            theirs.setCell(PC::Dirty, match, mark);
             editor->LetBlockMatrix(theirs);
         }
     }
     setNeedsSaving(true);
+    if (!inStep)
+        setIsDirty(true);
     return true;
 }
 

@@ -83,7 +83,7 @@ public:
     void DiscardUploadedData() override;
     bool SendPendingRigidity() override;
     void CommitRigidityGains() override;
-    bool CommitDeviceValue(const QString& strPn, const QString& strValue) override;
+    bool CommitDeviceValue(const QString& strPn, const QString& strValue, bool inStep = true) override;
 
     // ---- rigidity and window ------------------------------------------------------------------
     /// The level chosen in the window while a change is pending, else the level the window shows;

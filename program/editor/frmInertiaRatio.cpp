@@ -189,16 +189,25 @@ void frmInertiaRatio::PollFailed() {
 void frmInertiaRatio::cmdSet_Click() {
     ErrorReporter::guarded("frmInertiaRatio.cmdSet_Click", [this] {
         clsPL2Pelta2* device = m_session.Pelta2();
+        if (QString error; device && m_noteSet && !m_noteSet(error)) {
+            MsgBox("The Inertia Ratio was not set: the project could not note it before it is sent.\r" +
+                       error,
+                   vb::vbExclamation);
+            return;
+        }
         const ResultCode result = device ? device->SetInertiaRatio() : Result::PortNotOpened;
         if (result != Result::Success) {
             // Refused, or never sent: the drive keeps its ratio. An answer that went astray says
             // nothing either way.
-            if (Result::isDeviceError(result) || result == Result::PortNotOpened || result == Result::Busy)
+            if (Result::isDeviceError(result) || result == Result::PortNotOpened || result == Result::Busy) {
+                if (device && m_notSet)
+                    m_notSet();
                 MsgBox("Inertia Ratio failed to set!", vb::vbExclamation);
-            else
+            } else {
                 MsgBox("The drive did not confirm the request: the Inertia Ratio may have been set!\r"
                        "Upload Gain Tuning before downloading.",
                        vb::vbExclamation);
+            }
             return;
         }
         switch (m_keeper ? m_keeper() : RatioInProject::Taken) {

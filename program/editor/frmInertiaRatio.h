@@ -45,6 +45,14 @@ public:
     /// Takes a ratio the drive stored into the project; without a keeper the ratio is the drive's
     /// alone.
     void setProjectKeeper(std::function<RatioInProject()> keeper) { m_keeper = std::move(keeper); }
+    /// Before Set is sent: notes in the project that the drive is about to store a ratio of its
+    /// own, so that an open after a crash says so; false, with the reason in its argument, when it
+    /// cannot, and Set is then not sent. After a Set the drive refused or never received,
+    /// `notSet` puts the note back.
+    void setNoter(std::function<bool(QString&)> noteSet, std::function<void()> notSet) {
+        m_noteSet = std::move(noteSet);
+        m_notSet = std::move(notSet);
+    }
 
     static constexpr int PollInterval = 2000;
     static constexpr int HelpContextId = 21;
@@ -66,6 +74,8 @@ private:
 
     Session& m_session;
     std::function<RatioInProject()> m_keeper;
+    std::function<bool(QString&)> m_noteSet;
+    std::function<void()> m_notSet;
     bool m_loaded = false;
     QGroupBox* m_fraIdentified = nullptr;
     QGroupBox* m_fraActual = nullptr;

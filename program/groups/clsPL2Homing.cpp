@@ -166,6 +166,9 @@ bool clsPL2Homing::ChangeResolution(qint16 intDigits) {
                     PC::Value, row,
                     Utility::utility()->ChangeIndividualResolution(cell(PC::Value, row), intDigits));
                 arBlockMatrix.setCell(PC::Dirty, row, QStringLiteral("1"));
+                // While the record refuses it, the owed offset goes in the new counts of what shows.
+                if (cell(PC::Pn, row) == Pn81D)
+                    reexpressOwedOffset();
             }
             if (!findRecord(rs, cell(PC::Pn, row)))
                 continue;
@@ -186,6 +189,7 @@ bool clsPL2Homing::ChangeResolution(qint16 intDigits) {
 }
 
 bool clsPL2Homing::ConvertStoredValues() {
+    reexpressOwedOffset();
     return convertStoredValues(*this,
                                [this](int row) { return isNumericRow(row) ? kindOf(row) : std::nullopt; });
 }
@@ -267,7 +271,7 @@ QString clsPL2Homing::GetHomingOffset() {
     const MechanicalSystemItem* mechanical = Project().MechanicalSystem();
     const qint16 digits = mechanical ? mechanical->Resolution() : Project().Resolution();
     // The working copy still holds the offset before the one the drive took.
-    if (m_owedOffset)
+    if (offsetStillOwed())
         for (int row = 1; row <= iRowsInArray; ++row)
             if (cell(PC::Pn, row) == Pn81D)
                 return Utility::utility()->ChangeIndividualResolution(cell(PC::Value, row), digits);
@@ -354,10 +358,13 @@ bool clsPL2Homing::UploadHomingOffset() {
 }
 
 bool clsPL2Homing::TakeHomeOffset(qint32 counts, const QString& typed, QString& error) {
+    QString offset = typed;
     for (int row = 1; row <= iRowsInArray; ++row) {
         if (cell(PC::Pn, row) != Pn81D)
             continue;
         const QString shown = GetSelectedComboListItem(qint16(row), counts);
+        if (offset.isEmpty())
+            offset = shown;
         arBlockMatrix.setCell(PC::Value, row, shown);
         arBlockMatrix.setCell(PC::Dirty, row, QStringLiteral("1"));
         if (Window() && Window()->isLoaded())
@@ -367,13 +374,63 @@ bool clsPL2Homing::TakeHomeOffset(qint32 counts, const QString& typed, QString& 
     setIsDirty(true);
     setNeedsSaving(true);
     try {
-        writeHomeOffset(counts, typed);
+        writeHomeOffset(counts, offset);
         m_owedOffset.reset();
         return true;
     } catch (const RuntimeError& e) {
-        m_owedOffset = OwedOffset{counts, typed};
         error = e.description();
+    }
+    QStringList before;
+    try {
+        before = offsetRecord();
+    } catch (const RuntimeError& e) {
+        qCWarning(lcTransfer) << "clsHoming could not read the Pn81D record:" << e.description();
+    }
+    m_owedOffset = OwedOffset{counts, offset, before};
+    return false;
+}
+
+QStringList clsPL2Homing::offsetRecord() {
+    QStringList fields;
+    Database db = Database::open(SaveDBPath());
+    Recordset rs = db.OpenRecordset(QStringLiteral("tblParameters"));
+    if (findRecord(rs, Pn81D))
+        for (const char* name : {"value", "ControllerValue", "Dirty"}) {
+            const QVariant field = rs.Fields(QLatin1String(name));
+            fields << (field.isNull() ? QString() : field.toString());
+        }
+    db.Close();
+    return fields;
+}
+
+bool clsPL2Homing::offsetStillOwed() {
+    if (!m_owedOffset)
         return false;
+    try {
+        if (offsetRecord() != m_owedOffset->recordBefore)
+            m_owedOffset.reset();
+    } catch (const RuntimeError& e) {
+        // Unread, the record may still hold the offset before: the debt stands.
+        qCWarning(lcTransfer) << "clsHoming could not read the Pn81D record:" << e.description();
+    }
+    return m_owedOffset.has_value();
+}
+
+void clsPL2Homing::reexpressOwedOffset() {
+    if (!m_owedOffset)
+        return;
+    for (int row = 1; row <= iRowsInArray; ++row) {
+        if (cell(PC::Pn, row) != Pn81D)
+            continue;
+        QString shown = cell(PC::Value, row);
+        bool clamped = false;
+        const std::optional<qint32> counts =
+            WholeNumber::decimal32(units().ConvertUnitsToCounts(shown, UnitKind::Distance, clamped));
+        if (counts) {
+            m_owedOffset->counts = *counts;
+            m_owedOffset->typed = shown;
+        }
+        return;
     }
 }
 
@@ -401,7 +458,7 @@ void clsPL2Homing::writeHomeOffset(qint32 counts, const QString& typed) {
 }
 
 bool clsPL2Homing::WriteOwedValues(bool settle) {
-    if (!m_owedOffset)
+    if (!offsetStillOwed())
         return true;
     try {
         writeHomeOffset(m_owedOffset->counts, m_owedOffset->typed);
@@ -420,7 +477,7 @@ bool clsPL2Homing::sentApart(int row) const {
 
 bool clsPL2Homing::Download(bool blnOverRide) {
     Q_UNUSED(blnOverRide);
-    if (m_owedOffset && !WriteOwedValues(true)) {
+    if (offsetStillOwed() && !WriteOwedValues(true)) {
         // The record still holds the offset before; the drive is to hold the one the group shows.
         clsPL2Pelta2* pelta2 = Project().session().Pelta2();
         const ResultCode rc =

@@ -44,7 +44,9 @@ public:
     bool UploadHomingOffset() override;
     bool TakeHomeOffset(qint32 counts, const QString& typed, QString& error) override;
     bool OwesValues() const override { return m_owedOffset.has_value(); }
+    /// An owed offset is written unless a newer one took its place in the record meanwhile.
     bool WriteOwedValues(bool settle) override;
+    QString OwedValuesName() const override { return QStringLiteral("the home offset the drive took"); }
     /// An owed home offset is written first; while the working copy still refuses it, it is sent
     /// from memory before the marked rows, which then leave its record (the offset before) out.
     bool Download(bool blnOverRide) override;
@@ -66,11 +68,23 @@ protected:
 
 private:
     /// A home offset the drive took that the working copy refused: Pn81D in counts and the
-    /// offset as typed in the dialog.
+    /// offset as typed in the dialog, and what the record held then (its value, device value and
+    /// mark). Every writer of Pn81D (the parameter editor, the homing window, an upload's commit,
+    /// a resolution change) writes the record: once it holds anything else, the offset the
+    /// project shows is in it, and the debt is settled.
     struct OwedOffset {
         qint32 counts = 0;
         QString typed;
+        QStringList recordBefore;
     };
+    /// The Pn81D record's value, device value and mark; empty without one.
+    QStringList offsetRecord();
+    /// Forgets the owed offset once the record no longer holds what it held when the offset was
+    /// owed; true while it is still owed.
+    bool offsetStillOwed();
+    /// Works the owed counts out again from the offset Pn81D shows, at the factors now in force
+    /// (a resolution change): the drive is to hold the offset the project shows.
+    void reexpressOwedOffset();
     /// Writes Pn81D (`counts`, marked) and the offset last set (`typed`) into the working copy;
     /// errors are thrown as RuntimeError.
     void writeHomeOffset(qint32 counts, const QString& typed);

@@ -251,12 +251,24 @@ void frmHomePosition::cmdUpdate_Click() {
         if (!toCounts(m_txtOffset->text(), dblCFDistance, lngOffset))
             throw RuntimeError(13, QStringLiteral("frmHomePosition"), QStringLiteral("Type mismatch"));
         const QString typed = m_txtOffset->text();
-        const ResultCode result = device().SetHomeOffset(lngOffset);
+        clsPL2Pelta2& drive = device();
+        // The offset the drive takes outlives a crash before the next Save: the next open takes it
+        // from the note, not the file's older one.
+        QString noteError;
+        if (!project().NoteDriveValue(QStringLiteral("Pn81D"), lngOffset, noteError)) {
+            m_session.UpdateStatusText(QStringLiteral("Home Offset Position Update Failed"));
+            MsgBox(QStringLiteral("The home offset position was not set: project ") + project().Title() +
+                       QStringLiteral(" could not note it before it is sent.") + CR + noteError,
+                   vb::vbExclamation | vb::vbOKOnly);
+            return;
+        }
+        const ResultCode result = drive.SetHomeOffset(lngOffset);
         if (result != Result::Success) {
             // A refusal, or a command that never left, leaves the drive's offset as it was. An
             // answer that went astray may follow a command the drive carried out: the project takes
             // the offset, marked, so that Download New makes the drive hold what the project shows.
             if (Result::isDeviceError(result) || result == Result::PortNotOpened || result == Result::Busy) {
+                project().UnnoteDriveValue(QStringLiteral("Pn81D"));
                 MsgBox(QStringLiteral("Error setting home offset position!"),
                        vb::vbExclamation | vb::vbOKOnly);
                 return;

@@ -10,7 +10,6 @@
 #include "platform/Yield.h"
 #include "project/MainModule.h"
 #include "project/ProjectFile.h"
-#include "project/ResetJournal.h"
 #include "project/clsPL2ComboList.h"
 #include "shared/DeviceCodes.h"
 #include "shared/StoredValue.h"
@@ -103,6 +102,8 @@ template <class Item> void clsPL2Project::mergeFlags(const Item* child) {
     m_needsSaving = m_needsSaving || child->NeedsSaving();
     m_isDirty = m_isDirty || child->IsDirty();
 }
+// The notes' unit (ProjectNotes.cpp) merges the flags of the children it marks.
+template void clsPL2Project::mergeFlags<ProjectItem>(const ProjectItem*);
 
 ProjectChild* clsPL2Project::child(ChildKind kind) const {
     const auto k = static_cast<std::size_t>(kind);
@@ -419,7 +420,7 @@ bool clsPL2Project::OpenProject(const QString& strFileName, const QString& strFi
     if (read) {
         strError.clear();
         nameStoredValueFaults();
-        takeNotedResets();
+        takeNotes();
         emit ProjectOpened();
         return true;
     }
@@ -591,10 +592,10 @@ bool clsPL2Project::Save() {
                               QStringLiteral("No project file is open."));
         return false;
     }
-    if (!recordOwedResetMarks()) {
+    if (const QString unwritten = recordOwed(); !unwritten.isEmpty()) {
         // A file without them would hold the module in step with data a factory reset cleared, or
         // a home offset before the one the drive holds.
-        tellNotSaved(QStringLiteral("The marks of what the factory reset cleared could not be written."));
+        tellNotSaved(unwritten);
         return false;
     }
     // Saved through a symbolic link, the file it leads to is replaced, in its own folder.
@@ -608,8 +609,8 @@ bool clsPL2Project::Save() {
         return false;
     }
     ResetNeedsSaving();
-    // The file holds the marks of every reset noted: its next open needs no note.
-    ResetJournal::remove(m_projectDatabasePath);
+    // The file holds the marks of every reset and every value noted: its next open needs no note.
+    forgetNotes();
     if (!notice.isEmpty())
         MsgBox(notice, vb::vbExclamation);
     return true;
@@ -646,11 +647,12 @@ bool clsPL2Project::SaveAs(const QString& strNewPath) {
     } else if (!ProjectFile::copyReplacing(m_projectDatabasePath, strNewPath, &error, &notice)) {
         tellNotSaved(error);
         return false;
-    } else if (marksOwed && !recordOwedResetMarksIn(strNewPath)) {
+    } else if (const QString unwritten = marksOwed ? recordOwedIn(strNewPath) : QString();
+               !unwritten.isEmpty()) {
         // A file without them would hold the module in step with data a factory reset cleared, or
         // a home offset before the one the drive holds.
         QFile::remove(strNewPath);
-        tellNotSaved(QStringLiteral("The marks of what the factory reset cleared could not be written."));
+        tellNotSaved(unwritten);
         return false;
     } else if (!ProjectFile::samePath(newWorkingCopy, m_projectDatabasePath) &&
                (QFileInfo::exists(newWorkingCopy) || !ProjectFile::removeJournals(newWorkingCopy) ||
@@ -672,7 +674,7 @@ bool clsPL2Project::SaveAs(const QString& strNewPath) {
     m_workingDirectory = ProjectFile::directory(strNewPath);
     SetDatabasePaths();
     // The moved working copy may take what it still owes now.
-    recordOwedResetMarks();
+    recordOwed();
     emit ProjectSavedAs();
     return true;
 }
@@ -791,126 +793,6 @@ QString clsPL2Project::WhatIsDirty() const {
         if (const auto* item = qobject_cast<const ProjectItem*>(child(kind)); item && item->IsDirty())
             dirty << QLatin1String(ChildKinds::row(kind).dirtyName);
     return dirty.join(QStringLiteral(", "));
-}
-
-bool clsPL2Project::ModuleWasReset(std::int32_t code) {
-    // A project never opened holds no data to send back.
-    if (m_projectDatabasePath.isEmpty())
-        return true;
-    // Each item shows its own failure; the others are marked all the same.
-    bool recorded = true;
-    for (ChildKind kind : ChildKinds::inOrder(&ChildKindRow::flagOrder))
-        if (auto* item = qobject_cast<ProjectItem*>(child(kind));
-            item && ChildKinds::row(kind).moduleReset == code) {
-            recorded = item->ModuleWasReset() && recorded;
-            mergeFlags(item);
-        }
-    return recorded;
-}
-
-bool clsPL2Project::recordOwedResetMarks() {
-    bool recorded = true;
-    forEachDataChild(*this, [&recorded](ProjectItem* item) {
-        if (item->ResetMarksOwed())
-            recorded = item->ModuleWasReset() && recorded;
-        if (item->OwesValues())
-            recorded = item->WriteOwedValues(true) && recorded;
-    });
-    return recorded;
-}
-
-bool clsPL2Project::owesTheWorkingCopy() const {
-    bool owed = false;
-    forEachDataChild(
-        *this, [&owed](ProjectItem* item) { owed = owed || item->ResetMarksOwed() || item->OwesValues(); });
-    return owed;
-}
-
-bool clsPL2Project::recordOwedResetMarksIn(const QString& file) {
-    // The children write where their paths lead: to `file` for as long as this takes.
-    QList<ProjectItem*> owing;
-    QList<ProjectItem*> owingValues;
-    forEachDataChild(*this, [&owing, &owingValues](ProjectItem* item) {
-        if (item->ResetMarksOwed())
-            owing << item;
-        if (item->OwesValues())
-            owingValues << item;
-    });
-    const QString workingCopy = m_projectDatabasePath;
-    m_projectDatabasePath = file;
-    SetDatabasePaths();
-    bool recorded = true;
-    try {
-        for (ProjectItem* item : std::as_const(owing))
-            recorded = item->ModuleWasReset() && recorded;
-        for (ProjectItem* item : std::as_const(owingValues))
-            recorded = item->WriteOwedValues(false) && recorded;
-    } catch (...) {
-        m_projectDatabasePath = workingCopy;
-        SetDatabasePaths();
-        throw;
-    }
-    m_projectDatabasePath = workingCopy;
-    SetDatabasePaths();
-    // The working copy has not taken them.
-    for (ProjectItem* item : std::as_const(owing))
-        item->setResetMarksOwed(true);
-    return recorded;
-}
-
-bool clsPL2Project::NoteResets(const QList<std::int32_t>& codes, QList<std::int32_t>& added, QString& error) {
-    if (m_projectDatabasePath.isEmpty())
-        return true;
-    const QList<int> before = ResetJournal::noted(m_projectDatabasePath);
-    for (std::int32_t code : codes) {
-        if (!ResetJournal::note(m_projectDatabasePath, code, &error)) {
-            // None of them is sent.
-            ForgetResets(added);
-            added.clear();
-            return false;
-        }
-        if (!before.contains(code) && !added.contains(code))
-            added << code;
-    }
-    return true;
-}
-
-void clsPL2Project::ForgetResets(const QList<std::int32_t>& codes) {
-    if (m_projectDatabasePath.isEmpty() || codes.isEmpty())
-        return;
-    QList<int> kept = ResetJournal::noted(m_projectDatabasePath);
-    for (std::int32_t code : codes)
-        kept.removeAll(code);
-    ResetJournal::keepOnly(m_projectDatabasePath, kept);
-}
-
-void clsPL2Project::takeNotedResets() {
-    const QList<int> codes = ResetJournal::noted(m_projectDatabasePath);
-    if (codes.isEmpty())
-        return;
-    QStringList names;
-    for (int code : codes) {
-        ModuleWasReset(code);
-        names << clsPL2Pelta2::GetResetType(static_cast<qint16>(code));
-    }
-    MsgBox(QStringLiteral("The controller was reset to factory defaults while project ") + Title() +
-               QStringLiteral(" was open, and the project was not saved after it: ") +
-               names.join(QStringLiteral(", ")) +
-               QStringLiteral(".\rDownload New sends what the reset "
-                              "cleared."),
-           vb::vbOKOnly | vb::vbExclamation);
-}
-
-void clsPL2Project::settleNotedResets() {
-    const QList<int> codes = ResetJournal::noted(m_projectDatabasePath);
-    QList<int> open;
-    for (int code : codes)
-        for (ChildKind kind : ChildKinds::inOrder(&ChildKindRow::flagOrder))
-            if (auto* item = qobject_cast<ProjectItem*>(child(kind));
-                item && ChildKinds::row(kind).moduleReset == code &&
-                (item->IsDirty() || item->ResetMarksOwed()) && !open.contains(code))
-                open << code;
-    ResetJournal::keepOnly(m_projectDatabasePath, open);
 }
 
 void clsPL2Project::SetAllIsDirty() {
@@ -1149,6 +1031,8 @@ bool clsPL2Project::DownloadAll() {
             item->setIsDirty(true);
     m_isDirty = !m_notSent.isEmpty() || !m_keptByModule.isEmpty();
     settleNotedResets();
+    // The drive holds the project's values now, as after any download.
+    DriveNotes::remove(m_projectDatabasePath);
     emit DownloadComplete();
     return true;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "project/DriveNotes.h"
 #include "project/ProjectChildFactory.h"
 #include "shared/ProjectChildren.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -227,6 +229,16 @@ public:
     bool NoteResets(const QList<std::int32_t>& codes, QList<std::int32_t>& added, QString& error);
     /// Resets noted and never sent (or refused by the module) leave the note.
     void ForgetResets(const QList<std::int32_t>& codes);
+    /// A command is about to set parameter `pn` of the drive outside a download, to the device
+    /// value `counts` (none: to a value the drive chooses): it is noted beside the working copy
+    /// (DriveNotes) before it is sent, so that the next open takes it, marked for download, when
+    /// the program ends before the project is saved. The note goes with Save or a Download All.
+    /// True without an open project; false, with the system's reason in `error`, when the note
+    /// cannot be written whole: the command is then not to be sent.
+    bool NoteDriveValue(const QString& pn, std::optional<qint32> counts, QString& error);
+    /// The command of the last NoteDriveValue of `pn` was refused or never sent: the note holds
+    /// what it held before.
+    void UnnoteDriveValue(const QString& pn);
     /// Sets / clears IsDirty of every data child (clear also clears the project's own).
     void SetAllIsDirty();
     void ResetAllIsDirty();
@@ -275,21 +287,27 @@ private:
     /// The reset that ends a download: the parameters sent take effect. True when the device
     /// answered it; ControllerResetUnanswered when it did not answer in time.
     bool resetController();
-    /// Writes the marks of factory resets that the working copy refused before; false while it
-    /// still refuses them.
-    bool recordOwedResetMarks();
+    // ---- what the project owes its file (ProjectNotes.cpp) ------------------------------------
+    /// Writes the marks of factory resets and the values the drive took that the working copy
+    /// refused before; empty when it took them all, else the sentence naming what it still
+    /// refuses ("... could not be written.").
+    QString recordOwed();
     /// Writes the owed marks and values into the project file `file` just written from the
     /// working copy, which still refuses them; the items keep owing them to the working copy.
-    /// False when the file refuses them too.
-    bool recordOwedResetMarksIn(const QString& file);
+    /// Empty, or the sentence naming what the file refuses too.
+    QString recordOwedIn(const QString& file);
     /// Any data child owes the working copy the marks of a factory reset or values it took.
     bool owesTheWorkingCopy() const;
-    /// At the open: the resets noted for this project and not yet in its file mark again what
-    /// they cleared, and a box says so.
-    void takeNotedResets();
+    /// At the open: the resets and the values the drive took noted for this project and not yet
+    /// in its file are taken again, and a box says so; a box names a damaged note.
+    void takeNotes();
+    void takeNotedResets(const QList<int>& codes);
+    void takeNotedValues(const QList<DriveNotes::Value>& values);
     /// After a download: the noted resets whose data sets are all in the module again are
     /// forgotten.
     void settleNotedResets();
+    /// The project file holds everything noted (Save): the notes go.
+    void forgetNotes();
     /// Adds what `item`'s download held back to NotSent; true when it held back any row.
     bool takeHeldBack(const ProjectItem* item);
     /// Adds the rows `item`'s download passed over that the module keeps to KeptByModule; true
@@ -341,6 +359,9 @@ private:
     /// The factors the stored device values of the open project were worked out with.
     /// None before the project's values were read.
     std::optional<std::array<double, 4>> m_storedFactors;
+
+    /// What the value note held for each parameter before its last NoteDriveValue.
+    QHash<QString, std::optional<DriveNotes::Value>> m_valueNotedBefore;
 
     /// The children by kind; a child's kind() is the kind it stands at, so the typed accessors
     /// may cast.

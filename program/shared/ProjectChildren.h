@@ -115,10 +115,11 @@ public:
     virtual void CommitRigidityGains() = 0;
     /// The device stored a value of its own into parameter `strPn` (the inertia ratio it
     /// identified into Pn103): it becomes the project's, in the group and the parameter editor,
-    /// stored as in step with the device (no download sends it) and needing saving. False, with
-    /// the project unchanged, when the group has no such row or the working copy refuses the
-    /// write (shown by the group).
-    virtual bool CommitDeviceValue(const QString& strPn, const QString& strValue) = 0;
+    /// stored as in step with the device (no download sends it) and needing saving; without
+    /// `inStep` (the device may hold it) marked for download instead. False, with the project
+    /// unchanged, when the group has no such row or the working copy refuses the write (shown by
+    /// the group).
+    virtual bool CommitDeviceValue(const QString& strPn, const QString& strValue, bool inStep = true) = 0;
 
     bool Show_Tuning() { return Show_(); }
     void Unload_Tuning() { Unload_(); }
@@ -270,6 +271,7 @@ public:
     /// `typed`): Pn81D becomes it, marked for download, in the group, its open window and the
     /// parameter editor, and the working copy records it with the offset last set. When the
     /// working copy refuses (`error` then says why) it is owed (OwesValues) and false is returned.
+    /// An empty `typed` keeps the offset last set as Pn81D then shows it.
     virtual bool TakeHomeOffset(qint32 counts, const QString& typed, QString& error) = 0;
 
     bool Show_Homing() { return Show_(); }

@@ -147,6 +147,9 @@ public:
         Q_UNUSED(settle);
         return true;
     }
+    /// The owed values as Save names them when the working copy refuses them still ("the home
+    /// offset the drive took").
+    virtual QString OwedValuesName() const { return QStringLiteral("the values the drive took"); }
     /// Tells the window the upload is committed; with `bState` also writes the table into the
     /// working copy and marks the item as needing saving. False when the working copy refused the
     /// write (see commitUploaded): nothing of the upload was committed.

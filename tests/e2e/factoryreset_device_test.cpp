@@ -7,6 +7,7 @@
 #include "mainwindow/MainStatusBar.h"
 #include "mainwindow/ModuleController.h"
 #include "platform/SerialPort.h"
+#include "project/DriveNotes.h"
 #include "project/ProjectFile.h"
 #include "project/ResetJournal.h"
 #include "support/WorkingCopy.h"
@@ -608,6 +609,112 @@ TEST_F(FactoryReset, GainTuningsDownloadSendsTheGainsAResetClearedWhileTheWorkin
     // The gains went; only their marks could not be cleared in the full working copy.
     EXPECT_TRUE(host.engine().receivedLines().contains(QStringLiteral("0PRM100=") + configured));
     EXPECT_EQ(host.engine().parameter(QStringLiteral("100")), configured);
+}
+
+// A disk too full to take the note whole: the reset is not sent, the box says why, and a note
+// written before keeps every reset it held.
+TEST_F(FactoryReset, ANoteTheDiskDoesNotTakeWholeStopsTheReset) {
+    clsPL2Project& project = configuredModule();
+    ASSERT_FALSE(HasFailure());
+    trigger("mnuFileSave");
+    const QStringList configured = moduleHolds();
+    const QList<bool> indexLost = {true, false, false, false, false};
+    reset("mnuToolsResetTableIndex", indexLost);
+    ASSERT_EQ(ResetJournal::noted(project.ProjectDatabasePath()), QList<int>{IndexTableInit});
+    host.engine().clearLog();
+    QStringList texts;
+    {
+        const WorkingCopy::FullFiles full;
+        texts = reset("mnuToolsResetTableJog", {false, true, false, false, false});
+    }
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_TRUE(texts.last().startsWith(QStringLiteral(
+        "The controller was not reset: project Axis1 could not note the reset before it is sent.\r")))
+        << texts.join(u'|').toStdString();
+    EXPECT_FALSE(host.engine().receivedLines().contains(QStringLiteral("0JSPDINIT")));
+    EXPECT_EQ(moduleHolds(), afterReset(configured, indexLost));
+    EXPECT_EQ(ResetJournal::noted(project.ProjectDatabasePath()), QList<int>{IndexTableInit});
+    EXPECT_EQ(project.WhatIsDirty(), QStringLiteral("Index Position table"));
+}
+
+// A note beside the working copy that is damaged (a code no reset sends, a line of no known form,
+// one larger than any the program writes) is named at the open; what it cannot mean marks nothing
+// and names nothing, and what it means is taken as from a whole note.
+TEST_F(FactoryReset, ADamagedNoteIsNamedAndWhatItCannotMeanIsIgnored) {
+    const QByteArray many = QByteArray("4\n").repeated(650000);
+    struct Case {
+        const char* name;
+        const char* note; ///< "resets" or "values"
+        QByteArray text;
+        const char* dirty;
+        const char* taken; ///< the start of the box of what the note took; none: no such box
+    };
+    const Case cases[] = {
+        {"the code of no reset", "resets", "0\n", "", nullptr},
+        {"a code beyond every reset", "resets", "99\n", "", nullptr},
+        {"a negative code", "resets", "-1\n", "", nullptr},
+        {"a code that a short number would take for a reset", "resets", "65540\n", "", nullptr},
+        {"a reset and a line of no form", "resets", "4\nPGMINIT\n", "Jog table",
+         "The controller was reset to factory defaults while project Axis1 was open"},
+        {"a reset repeated for more than a megabyte", "resets", many, "Jog table",
+         "The controller was reset to factory defaults while project Axis1 was open"},
+        {"an offset that is no number", "values", "Pn81D=abc\n", "", nullptr},
+        {"a parameter the note never names", "values", "Pn999=5\n", "", nullptr},
+        {"an offset beyond 32 bits and a good one", "values", "Pn81D=99999999999\nPn103=250\n",
+         "Gain and Tuning parameters", "The drive took values while project Axis1 was open"},
+    };
+    configuredModule();
+    ASSERT_FALSE(HasFailure());
+    trigger("mnuFileSave");
+    trigger("mnuToolsOffline");
+    const QString file = w->state().CurrentProject()->FileName();
+    const QString workingCopy = w->state().CurrentProject()->ProjectDatabasePath();
+    const QString configured = file + QStringLiteral(".configured");
+    ASSERT_TRUE(QFile::copy(file, configured));
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case opens the project as it was configured, with its note beside it.
+        newProject(QStringLiteral("Other%1").arg(++n));
+        ASSERT_TRUE(QFile::remove(file));
+        ASSERT_TRUE(QFile::copy(configured, file));
+        const bool resets = QLatin1String(c.note) == QLatin1String("resets");
+        const QString note = resets ? ResetJournal::path(workingCopy) : DriveNotes::path(workingCopy);
+        {
+            QFile out(note);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            ASSERT_EQ(out.write(c.text), c.text.size());
+        }
+        script.clear();
+        script.acceptAll();
+        script.choosePath(file);
+        trigger("mnuFileOpen");
+        clsPL2Project* project = w->state().CurrentProject();
+        ASSERT_NE(project, nullptr);
+        const QStringList texts = shownSinceLastLook();
+        const QString damaged = resets ? QStringLiteral("The note of the factory resets sent while project "
+                                                        "Axis1 was open is damaged: ")
+                                       : QStringLiteral("The note of the values the drive took while project "
+                                                        "Axis1 was open is damaged: ");
+        ASSERT_FALSE(texts.isEmpty());
+        EXPECT_EQ(texts.first(), damaged + note +
+                                     (resets ? QStringLiteral("\rWhat in it names no reset was ignored.")
+                                             : QStringLiteral("\rWhat in it names no value was ignored.")));
+        EXPECT_EQ(texts.size(), c.taken ? 2 : 1) << texts.join(u'|').toStdString();
+        if (c.taken && texts.size() == 2) {
+            EXPECT_TRUE(texts.at(1).startsWith(QLatin1String(c.taken))) << texts.at(1).toStdString();
+        }
+        EXPECT_EQ(project->WhatIsDirty(), QLatin1String(c.dirty));
+        // Named once: the note keeps only what it means.
+        if (!c.taken) {
+            EXPECT_FALSE(QFileInfo::exists(note));
+        } else if (resets) {
+            EXPECT_EQ(ResetJournal::read(workingCopy).items, QList<int>{JogTableInit});
+            EXPECT_FALSE(ResetJournal::read(workingCopy).damaged);
+        } else {
+            EXPECT_FALSE(DriveNotes::noted(workingCopy).damaged);
+        }
+    }
 }
 
 } // namespace

@@ -5,16 +5,22 @@
 
 #include "device/clsPL2Pelta2.h"
 #include "e2e/ProgramFixture.h"
+#include "editor/frmInertiaRatio.h"
 #include "groups/frmHomePosition.h"
 #include "groups/frmProperties.h"
 #include "mainwindow/MainStatusBar.h"
 #include "mainwindow/ModuleController.h"
 #include "platform/Database.h"
+#include "platform/SerialPort.h"
+#include "project/DriveNotes.h"
 #include "project/ProjectFile.h"
 #include "shared/ToolWindowCommands.h"
+#include "support/PartProcess.h"
 #include "support/WorkingCopy.h"
 
+#include <csignal>
 #include <memory>
+#include <unistd.h>
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -69,6 +75,58 @@ protected:
         return shownWithEditor(*w->state().CurrentProject()->Homing(), QStringLiteral("Pn81D"));
     }
     QStringList homeOffsetCommands() { return host.engine().receivedLines().filter(QStringLiteral("ZSET")); }
+    /// Home Position, `typed` as the offset, Update and Yes; the boxes shown after the question.
+    QStringList updateOffset(const QString& typed) {
+        QStringList texts;
+        withDialog([&](frmHomePosition& dialog) {
+            dialog.txtOffset()->setText(typed);
+            script.clear();
+            script.answer(vb::vbYes);
+            script.acceptAll();
+            dialog.cmdUpdate()->click();
+            texts = script.texts().mid(1);
+        });
+        script.clear();
+        return texts;
+    }
+    /// The inertia ratio window: Set stores the identified ratio, then Exit.
+    void storeInertiaRatio() {
+        w->modules().mnuModuleTuning_Click();
+        bool stored = false;
+        QTimer::singleShot(0, [&] {
+            auto* frm = windowOf<frmInertiaRatio>("frmInertiaRatio");
+            EXPECT_NE(frm, nullptr);
+            if (!frm)
+                return;
+            frm->cmdSet()->click();
+            frm->cmdExit()->click();
+            stored = true;
+        });
+        trigger("mnuToolsInertiaRatio");
+        EXPECT_TRUE(stored);
+        w->modules().mnuModuleIndexer_Click();
+    }
+    /// The device value of `pn` in the project file `file`.
+    static QString savedParameter(const QString& file, const QString& pn) {
+        QString saved;
+        Database db = Database::open(file);
+        Recordset rs = db.OpenRecordset(QStringLiteral("tblParameters"));
+        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+            if (rs.text(QStringLiteral("pn")) == pn)
+                saved = rs.text(QStringLiteral("ControllerValue"));
+        db.Close();
+        return saved;
+    }
+    /// File > Open of `file`, every box accepted; the boxes the open showed.
+    QStringList open(const QString& file) {
+        script.clear();
+        script.acceptAll();
+        script.choosePath(file);
+        trigger("mnuFileOpen");
+        EXPECT_NE(w->state().CurrentProject(), nullptr);
+        EXPECT_EQ(w->state().CurrentProject()->FileName(), file);
+        return shownSinceLastLook();
+    }
     /// The homing window shown, with `text` typed as Pn81D and not yet applied; null when the
     /// window did not show or its cell did not take the text.
     frmProperties* homingWindowWithOffsetTyped(const QString& text) {
@@ -296,6 +354,187 @@ TEST_F(HomeOffset, AnOwedOffsetGivesWayOnlyToANewerOneAndGoesWithSaveAs) {
     EXPECT_FALSE(project.ProjectNeedsSaving());
     EXPECT_EQ(storedParameter(QStringLiteral("Pn81D"), "ControllerValue"), QStringLiteral("9000"));
     EXPECT_EQ(offset(), QStringLiteral("9.000|9.000"));
+}
+
+// A kill (a crash, a power loss) after a command that the drive carried out outside a download and
+// before the next save: the working copy that held the value is made again from the file at the
+// next open, and the open takes the value the drive may hold, marked, and says so; Download New
+// sends it, Download All does not put the file's older one back, and Save ends the note. The
+// program that is killed runs in a process of its own on the test's module line.
+TEST_F(HomeOffset, WhatTheDriveTookOutlivesAKillBeforeSave) {
+    const PartProcess::Part killedAfterTheCommand([this](const QStringList& args) {
+        script.clear();
+        script.acceptAll();
+        trigger("mnuToolsOffline");
+        script.choosePath(args.at(0));
+        trigger("mnuFileOpen");
+        const QString line = args.at(1);
+        SerialPort::setPortPathResolver([line](int n) { return n == 1 ? line : QString(); });
+        trigger("mnuToolsOnline");
+        w->modules().mnuModuleIndexer_Click();
+        if (args.at(2) == QLatin1String("ratio")) {
+            storeInertiaRatio();
+        } else {
+            // An answer that never comes is waited for a short while only.
+            w->state().Pelta2()->SetTimeOut(300);
+            updateOffset(QStringLiteral("5"));
+        }
+        ::kill(::getpid(), SIGKILL);
+        return QByteArray();
+    });
+    if (PartProcess::inPartProcess())
+        return;
+
+    using Fault = FakeQx410Engine::Fault;
+    struct Case {
+        const char* name;
+        const char* command; ///< "offset" or "ratio"
+        bool lateAnswer;     ///< the drive's answer to the command goes astray
+        const char* taken;   ///< what the open names
+        const char* pn;
+        const char* sent; ///< what Download New writes
+    };
+    const Case cases[] = {
+        {"home offset", "offset", false, "Pn81D = 5.000", "81D", "5000"},
+        {"home offset, answer too late", "offset", true, "Pn81D = 5.000", "81D", "5000"},
+        {"inertia ratio", "ratio", false, "Pn103 = 250", "103", "250"},
+    };
+    host.engine().setMonitorValue(QStringLiteral("INERTIA"), QStringLiteral("250"));
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString title = QStringLiteral("Axis%1").arg(++n);
+        ASSERT_NO_FATAL_FAILURE(newOpenProject(title));
+        clsPL2Project* project = w->state().CurrentProject();
+        trigger("mnuFileSave");
+        const QString file = project->FileName();
+        // The line is the killed program's while it runs, and the project its own.
+        trigger("mnuToolsOffline");
+        ASSERT_NO_FATAL_FAILURE(newOpenProject(QStringLiteral("Other%1").arg(n)));
+        if (c.lateAnswer)
+            host.engine().injectFault(QStringLiteral("ZSET*"), Fault{Fault::NoAnswer, {}, 0, true}, 1);
+        const PartProcess::Ending ending =
+            killedAfterTheCommand.runToItsEnd({file, host.slavePath(), QLatin1String(c.command)});
+        ASSERT_TRUE(ending.killed) << ending.output.toStdString();
+        ASSERT_EQ(host.engine().parameter(QLatin1String(c.pn)), QLatin1String(c.sent))
+            << ending.output.toStdString();
+        host.engine().clearFaults();
+        // The killed program's settings stay on the line it held; the module answers on a fresh one.
+        host.stop();
+        ASSERT_TRUE(host.start()) << host.errorString().toStdString();
+        host.installAsPort(1);
+
+        const QStringList texts = open(file);
+        project = w->state().CurrentProject();
+        EXPECT_TRUE(texts.contains(QStringLiteral("The drive took values while project ") + title +
+                                   QStringLiteral(" was open, and the project was not saved after it: ") +
+                                   QLatin1String(c.taken) +
+                                   QStringLiteral(".\rThe project holds them now, marked for download.")))
+            << texts.join(u'|').toStdString();
+        if (QLatin1String(c.pn) == QLatin1String("81D")) {
+            EXPECT_EQ(offset(), QStringLiteral("5.000|5.000"));
+            EXPECT_EQ(dialogShows(), QStringLiteral("5.000"));
+        }
+        goOnline();
+        keepEchoThroughRestart();
+        EXPECT_TRUE(download("mnuToolsDownloadNew").contains(QStringLiteral("Download New complete!")));
+        EXPECT_EQ(parameterWrites({c.pn}),
+                  QStringList{QStringLiteral("0PRM") + QLatin1String(c.pn) + u'=' + QLatin1String(c.sent)});
+        host.engine().setParameter(QLatin1String(c.pn), QStringLiteral("0"));
+        keepEchoThroughRestart();
+        EXPECT_TRUE(download("mnuToolsDownloadAll").contains(QStringLiteral("Download All complete!")));
+        EXPECT_EQ(host.engine().parameter(QLatin1String(c.pn)), QLatin1String(c.sent));
+
+        // Saved, the file holds it and the next open has nothing to take.
+        trigger("mnuFileSave");
+        EXPECT_FALSE(QFileInfo::exists(DriveNotes::path(project->ProjectDatabasePath())));
+        EXPECT_EQ(savedParameter(file, QLatin1String("Pn") + QLatin1String(c.pn)), QLatin1String(c.sent));
+        EXPECT_EQ(open(file), QStringList());
+    }
+}
+
+// The offset the drive took cannot be noted (the disk is full where the note goes): the offset is
+// not sent, and the box says why.
+TEST_F(HomeOffset, AnOffsetThatCannotBeNotedIsNotSent) {
+    clsPL2Project& project = *w->state().CurrentProject();
+    QStringList texts;
+    {
+        const WorkingCopy::FullFiles full;
+        texts = updateOffset(QStringLiteral("5"));
+    }
+    EXPECT_TRUE(homeOffsetCommands().isEmpty());
+    ASSERT_EQ(texts.size(), 1) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.front().startsWith(QStringLiteral(
+        "The home offset position was not set: project Axis1 could not note it before it is sent.\r")))
+        << texts.front().toStdString();
+    EXPECT_EQ(offset(), QStringLiteral("0.000|0.000"));
+    EXPECT_FALSE(QFileInfo::exists(DriveNotes::path(project.ProjectDatabasePath())));
+    // With room, it is noted and sent.
+    EXPECT_TRUE(updateOffset(QStringLiteral("5")).isEmpty());
+    EXPECT_EQ(homeOffsetCommands(), QStringList{QStringLiteral("0ZSET5000")});
+    EXPECT_TRUE(QFileInfo::exists(DriveNotes::path(project.ProjectDatabasePath())));
+}
+
+// An owed offset (the drive took it while the working copy refused it) and a newer one written
+// once there is room again: by the parameter editor, or a resolution change that expresses the
+// offset shown in other counts. Download New sends only the newer one, the drive holds what every
+// window shows, and Save writes that. While the disk is still full, Save names what it could not
+// write.
+TEST_F(HomeOffset, AnOwedOffsetIsNeverSentAfterANewerOne) {
+    struct Case {
+        const char* name;
+        const char* writer;
+        const char* shown;
+        const char* sent;
+    };
+    const Case cases[] = {
+        {"the parameter editor", "editor", "7.000", "7000"},
+        {"a resolution change from 3 to 2", "resolution", "5.00", "500"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(newOpenProject(QStringLiteral("Axis_") + QLatin1String(c.writer)));
+        clsPL2Project& project = *w->state().CurrentProject();
+        goOnline();
+        w->modules().mnuModuleIndexer_Click();
+        auto full = std::make_unique<WorkingCopy::FullTable>(project.ProjectDatabasePath(), "tblParameters");
+        updateOffset(QStringLiteral("5"));
+        ASSERT_EQ(host.engine().parameter(QStringLiteral("81D")), QStringLiteral("5000"));
+        ASSERT_TRUE(project.Homing()->OwesValues());
+        script.clear();
+        script.acceptAll();
+        trigger("mnuFileSave");
+        EXPECT_TRUE(shownSinceLastLook().contains(QStringLiteral(
+            "The project was not saved.  The home offset the drive took could not be written.")));
+
+        full.reset();
+        if (QLatin1String(c.writer) == QLatin1String("editor")) {
+            w->modules().mnuModuleEditor_Click();
+            ASSERT_TRUE(editInEditor(editorRowOf(QStringLiteral("Pn81D")), QStringLiteral("7")));
+            w->modules().mnuModuleIndexer_Click();
+        } else {
+            script.acceptAll();
+            inMechanicalSystem([&](frmMechanicalSystem& frm) {
+                EXPECT_TRUE(
+                    frm.vsFG()->enterText(frm.rowOf(QStringLiteral("Pn82D")), 3, QStringLiteral("2")));
+                frm.cmdOK()->click();
+            });
+            ASSERT_EQ(project.Resolution(), 2);
+        }
+        const QString shown = QLatin1String(c.shown);
+        EXPECT_EQ(offset(), shown + u'|' + shown);
+        keepEchoThroughRestart();
+        host.engine().clearLog();
+        EXPECT_TRUE(download("mnuToolsDownloadNew").contains(QStringLiteral("Download New complete!")));
+        EXPECT_EQ(parameterWrites({"81D"}), QStringList{QStringLiteral("0PRM81D=") + QLatin1String(c.sent)});
+        EXPECT_EQ(host.engine().parameter(QStringLiteral("81D")), QLatin1String(c.sent));
+        EXPECT_EQ(offset(), shown + u'|' + shown);
+        EXPECT_EQ(dialogShows(), shown);
+        trigger("mnuFileSave");
+        EXPECT_FALSE(project.ProjectNeedsSaving());
+        EXPECT_EQ(savedParameter(project.FileName(), QStringLiteral("Pn81D")), QLatin1String(c.sent));
+        trigger("mnuToolsOffline");
+    }
 }
 
 } // namespace

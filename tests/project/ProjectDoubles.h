@@ -179,7 +179,7 @@ public:
         return true;
     }
     void CommitRigidityGains() override { log(QStringLiteral("CommitRigidityGains")); }
-    bool CommitDeviceValue(const QString& strPn, const QString& strValue) override {
+    bool CommitDeviceValue(const QString& strPn, const QString& strValue, bool = true) override {
         log(QStringLiteral("CommitDeviceValue(%1=%2)").arg(strPn, strValue));
         return true;
     }

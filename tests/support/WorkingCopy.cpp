@@ -6,8 +6,10 @@
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <csignal>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace {
 // A full disk as the engine reports it: a function the full tables' triggers call raises SQLite's
@@ -117,6 +119,23 @@ void FullTable::run(const QString& path, const QStringList& statements) {
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("full"));
+}
+
+FullFiles::FullFiles() {
+    rlimit limit{};
+    EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    m_limit = limit.rlim_cur;
+    m_handler = std::signal(SIGXFSZ, SIG_IGN);
+    limit.rlim_cur = 0;
+    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+}
+
+FullFiles::~FullFiles() {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = m_limit;
+    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    std::signal(SIGXFSZ, m_handler);
 }
 
 } // namespace WorkingCopy

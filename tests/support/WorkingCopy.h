@@ -46,4 +46,18 @@ private:
     QString m_path;
     QString m_table;
 };
+/// While it lives, the disk refuses every byte the test process writes to a file, as a full disk
+/// does, however late the system says so: a file-size limit of nothing, whose signal is ignored so
+/// that each write fails instead. A file may still be made or removed.
+class FullFiles {
+public:
+    FullFiles();
+    ~FullFiles();
+    FullFiles(const FullFiles&) = delete;
+    FullFiles& operator=(const FullFiles&) = delete;
+
+private:
+    unsigned long long m_limit = 0;
+    void (*m_handler)(int) = nullptr;
+};
 } // namespace WorkingCopy
