@@ -16,16 +16,6 @@
 #include <vector>
 
 namespace {
-/// The children of the kinds whose `order` column is set, by that order; absent ones are passed
-/// over.
-QList<ResolutionDependent*> resolutionDependents(const clsPL2Project& project, int ChildKindRow::*order) {
-    QList<ResolutionDependent*> out;
-    for (ChildKind kind : ChildKinds::inOrder(order))
-        if (auto* c = dynamic_cast<ResolutionDependent*>(project.child(kind)))
-            out << c;
-    return out;
-}
-
 /// The project takes over what a data set's flags say.
 void takeFlagsOf(clsPL2Project& project, const ProjectChild* child) {
     const auto* item = qobject_cast<const ProjectItem*>(child);
@@ -167,16 +157,17 @@ void clsPL2Project::reportLimited() {
 bool clsPL2Project::CarryResolutionChange(bool withSystem, float D_Length) {
     takeFlagsOf(*this, MechanicalSystem());
     // A refused write ends the walk: the whole change is then not taken (WriteAsOne).
+    // What had to be limited shows in the Invalidated flags.
     bool written = true;
-    if (withSystem) {
-        for (ResolutionDependent* c : resolutionDependents(*this, &ChildKindRow::systemOrder))
-            if (!(written = c->SystemAndResolutionChanged(m_resolution, D_Length)))
-                break;
-    } else {
-        // What had to be limited shows in the Invalidated flags.
-        for (ResolutionDependent* c : resolutionDependents(*this, &ChildKindRow::resolutionOrder))
-            if (!(written = c->ChangeResolution(m_resolution)))
-                break;
+    for (ChildKind kind :
+         ChildKinds::inOrder(withSystem ? &ChildKindRow::systemOrder : &ChildKindRow::resolutionOrder)) {
+        auto* c = dynamic_cast<ResolutionDependent*>(child(kind));
+        if (!c)
+            continue;
+        written = withSystem ? c->SystemAndResolutionChanged(m_resolution, D_Length)
+                             : c->ChangeResolution(m_resolution);
+        if (!written)
+            break;
     }
     if (written)
         m_storedFactors = m_factor;

@@ -8,6 +8,7 @@
 #include "shared/UnitConversion.h"
 #include "support/WorkingCopy.h"
 
+#include <QComboBox>
 #include <QFileInfo>
 #include <memory>
 #include <vector>
@@ -358,9 +359,11 @@ TEST_F(TimeBase, AChangeOfUnitsOneTableCannotRecordLeavesTheProjectAsItWas) {
         const char* row;   ///< the mechanical system row typed into
         const char* value; ///< what is typed
         const char* full;  ///< the table that refuses its writes
+        int system = -1;   ///< the machine chosen first (a rotary table, in degrees); -1 keeps it
     } cases[] = {
         {"time base, the jog table refused", "Pn82E.1", "minutes", "tblJog"},
         {"resolution, the zone table refused", "Pn82D", "2", "tblZone"},
+        {"machine and resolution, the jog table refused", "Pn82D", "2", "tblJog", 3},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -378,6 +381,12 @@ TEST_F(TimeBase, AChangeOfUnitsOneTableCannotRecordLeavesTheProjectAsItWas) {
         script.acceptAll();
         bool stayedOpen = false;
         inMechanicalSystem([&](frmMechanicalSystem& frm) {
+            if (c.system >= 0) {
+                frm.cmbSystem()->setCurrentIndex(c.system);
+                emit frm.cmbSystem()->activated(c.system);
+                ASSERT_TRUE(
+                    frm.vsFG()->enterText(frm.rowOf(QStringLiteral("Pn82E.0")), 3, QStringLiteral("deg")));
+            }
             ASSERT_TRUE(frm.vsFG()->enterText(frm.rowOf(QLatin1String(c.row)), 3, QLatin1String(c.value)));
             for (int press = 0; press < 3 && frm.isVisible(); ++press)
                 frm.cmdOK()->click();
