@@ -647,9 +647,8 @@ bool clsPL2Editor::ChangeResolution(qint16 intDigits) {
             if (RowInfo(row).kind != EditorRowInfo::Kind::Unit)
                 continue;
             if (!cell(PC::Value, row).isEmpty()) {
-                m_matrix.setCell(
-                    PC::Value, row,
-                    Utility::utility()->ChangeIndividualResolution(cell(PC::Value, row), intDigits));
+                m_matrix.setCell(PC::Value, row,
+                                 UnitConversion::withDecimals(cell(PC::Value, row), intDigits));
                 m_matrix.setCell(PC::Dirty, row, QStringLiteral("1"));
             }
             if (findRecord(rs, RowInfo(row).pn))
@@ -713,7 +712,7 @@ bool clsPL2Editor::ConvertStoredValues() {
     return true;
 }
 
-void clsPL2Editor::ResetDefaults(qint16 intDigits, float sngD_Length) {
+bool clsPL2Editor::ResetDefaults(qint16 intDigits, float sngD_Length) {
     try {
         const bool rotary =
             m_project.MechanicalSystem() && m_project.MechanicalSystem()->SelectedSystem() == 3;
@@ -741,10 +740,11 @@ void clsPL2Editor::ResetDefaults(qint16 intDigits, float sngD_Length) {
         db.Close();
     } catch (const RuntimeError& e) {
         showError(QStringLiteral("clsEditor.ResetDefaults: "), e.description());
-        return;
+        return false;
     }
     if (m_window && m_project.session().Opened(ChildKind::Editor))
         m_window->RefreshGrid();
+    return true;
 }
 
 void clsPL2Editor::UpdateIndexerBlockMatrices() {

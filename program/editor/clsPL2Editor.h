@@ -129,7 +129,7 @@ public:
     bool ConvertStoredValues() override;
     /// After machine type and resolution changed together: derives the software limits Pn81B and
     /// Pn81C anew (a rotary table: the measure less one step and 0; otherwise their defaults).
-    void ResetDefaults(qint16 intDigits, float sngD_Length) override;
+    bool ResetDefaults(qint16 intDigits, float sngD_Length) override;
     /// Every other parameter group of the project takes the editor's Value cells by Pn.
     void UpdateIndexerBlockMatrices();
     bool CommitUploadedData(bool bState) override;

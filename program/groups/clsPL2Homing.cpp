@@ -13,6 +13,7 @@
 #include "project/clsPL2Project.h"
 #include "shared/MiscRecords.h"
 #include "shared/RowTransfer.h"
+#include "shared/UnitConversion.h"
 #include "shared/WholeNumber.h"
 
 #include <QLocale>
@@ -162,9 +163,8 @@ bool clsPL2Homing::ChangeResolution(qint16 intDigits) {
             if (!isNumericRow(row))
                 continue;
             if (kindOf(row) && !cell(PC::Value, row).isEmpty()) {
-                arBlockMatrix.setCell(
-                    PC::Value, row,
-                    Utility::utility()->ChangeIndividualResolution(cell(PC::Value, row), intDigits));
+                arBlockMatrix.setCell(PC::Value, row,
+                                      UnitConversion::withDecimals(cell(PC::Value, row), intDigits));
                 arBlockMatrix.setCell(PC::Dirty, row, QStringLiteral("1"));
                 // While the record refuses it, the owed offset goes in the new counts of what shows.
                 if (cell(PC::Pn, row) == Pn81D)

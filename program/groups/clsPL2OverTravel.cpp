@@ -219,9 +219,8 @@ bool clsPL2OverTravel::ChangeResolution(qint16 intDigits) {
                 continue;
             // The number stays; it only gets the new number of decimals.
             if (!cell(PC::Value, row).isEmpty()) {
-                arBlockMatrix.setCell(
-                    PC::Value, row,
-                    Utility::utility()->ChangeIndividualResolution(cell(PC::Value, row), intDigits));
+                arBlockMatrix.setCell(PC::Value, row,
+                                      UnitConversion::withDecimals(cell(PC::Value, row), intDigits));
                 arBlockMatrix.setCell(PC::Dirty, row, QStringLiteral("1"));
             }
             if (!findRecord(rs, cell(PC::Pn, row)))

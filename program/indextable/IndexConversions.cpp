@@ -7,47 +7,35 @@
 
 #include <cmath>
 
-IndexConversions::IndexConversions(qint16 resolution, double distanceFactor, double speedFactor)
-    : m_resolution(resolution), m_distanceFactor(distanceFactor), m_speedFactor(speedFactor) {}
+IndexConversions::IndexConversions(qint16 resolution, double distanceFactor, double speedFactor) {
+    m_scale.resolution = resolution;
+    m_scale.distance = distanceFactor;
+    m_scale.speed = speedFactor;
+}
 
 IndexConversions IndexConversions::of(const clsPL2Project& project) {
     return IndexConversions(project.Resolution(), project.ConversionForDistance(),
                             project.ConversionForSpeed());
 }
 
-double IndexConversions::factor(UnitKind kind) const {
-    return kind == UnitKind::Speed ? m_speedFactor : m_distanceFactor;
-}
-
-QString IndexConversions::limitText(double counts, UnitKind kind) const {
-    QString user;
-    countsToUnits(QString::number(static_cast<qint64>(counts)), kind, user);
-    return user;
+qint32 IndexConversions::lowest(UnitKind kind) {
+    return kind == UnitKind::Speed ? IndexStep::MinimumControllerValueSpeed
+                                   : IndexStep::MinimumControllerValuePosition;
 }
 
 QString IndexConversions::unitsToCounts(QString& userText, UnitKind kind) {
     if (userText == QLatin1String("-"))
         return userText;
-    if (!Utility::dataValidation()->IsFloat(userText))
+    // The one conversion every data set's values take, with the index table's own lowest counts.
+    const UnitConversion::CountsResult counts =
+        UnitConversion::unitsToCounts(userText, kind, m_scale, lowest(kind));
+    if (!counts.ok())
         return QStringLiteral("-");
-    double number = 0;
-    if (!NumberText::read(userText, number))
-        return QStringLiteral("-");
-    double value = number * factor(kind);
-    const double lowest = kind == UnitKind::Speed ? IndexStep::MinimumControllerValueSpeed
-                                                  : IndexStep::MinimumControllerValuePosition;
-    if (!(value >= lowest)) {
-        value = lowest;
-        userText = limitText(value, kind);
+    if (counts.clamped()) {
+        userText = counts.text;
         m_clamped = true;
     }
-    if (value > IndexStep::MaximumControllerValue) {
-        value = IndexStep::MaximumControllerValue;
-        userText = limitText(value, kind);
-        m_clamped = true;
-    }
-    // The default rounding mode sends an exact half to the even neighbour.
-    return QString::number(static_cast<qint64>(std::nearbyint(value)));
+    return QString::number(counts.counts);
 }
 
 bool IndexConversions::countsToUnits(const QString& counts, UnitKind kind, QString& user) const {
@@ -55,8 +43,8 @@ bool IndexConversions::countsToUnits(const QString& counts, UnitKind kind, QStri
     const double value = counts.trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(value))
         return false;
-    user = Utility::utility()->ChangeIndividualResolution(NumberText::generalText(value / factor(kind)),
-                                                          m_resolution);
+    user = Utility::utility()->ChangeIndividualResolution(
+        NumberText::generalText(value / m_scale.factor(kind)), m_scale.resolution);
     return true;
 }
 
@@ -88,7 +76,7 @@ bool IndexConversions::countsToPosition(const QString& device, QString& position
 }
 
 QString IndexConversions::storedNumberToCell(const QString& stored) const {
-    return Utility::utility()->ChangeDataLocale(stored, m_resolution);
+    return Utility::utility()->ChangeDataLocale(stored, m_scale.resolution);
 }
 
 QString IndexConversions::storedPositionToCell(const QString& stored) const {
@@ -98,5 +86,5 @@ QString IndexConversions::storedPositionToCell(const QString& stored) const {
 }
 
 QString IndexConversions::withDecimals(const QString& user, qint16 digits) {
-    return Utility::utility()->ChangeIndividualResolution(user, digits);
+    return UnitConversion::withDecimals(user, digits);
 }

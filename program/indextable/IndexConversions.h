@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shared/UnitConversion.h"
 #include "shared/UnitKind.h"
 
 #include <QString>
@@ -7,9 +8,9 @@
 class clsPL2Project;
 
 /// Conversions between the index table's user-unit texts and the values the module takes, for one
-/// resolution and one pair of conversion factors. Device value = user value x factor, rounded to a
-/// whole number with an exact half going to the even neighbour; user text = device value / factor
-/// as fixed-decimal text with the resolution's decimals (the utility library's form).
+/// resolution and one pair of conversion factors. Device value = user value x factor, worked out
+/// by UnitConversion::unitsToCounts with the index table's limits; user text = device value /
+/// factor as fixed-decimal text with the resolution's decimals (the utility library's form).
 ///
 /// A value beyond the device limits is clamped, never refused: the device value becomes the limit,
 /// the caller's text is rewritten with the limit in user units, and clamped() turns true.
@@ -46,14 +47,11 @@ public:
 
     /// Some conversion since construction had to clamp a value.
     bool clamped() const { return m_clamped; }
-    qint16 resolution() const { return m_resolution; }
+    qint16 resolution() const { return m_scale.resolution; }
+    /// The lowest counts the module takes for a step value of `kind`.
+    static qint32 lowest(UnitKind kind);
 
 private:
-    double factor(UnitKind kind) const;
-    QString limitText(double counts, UnitKind kind) const;
-
-    qint16 m_resolution;
-    double m_distanceFactor;
-    double m_speedFactor;
+    UnitConversion::UnitScale m_scale;
     bool m_clamped = false;
 };

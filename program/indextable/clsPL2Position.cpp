@@ -306,11 +306,8 @@ UnitConversion::Recount recountStep(const QString& stored, std::optional<UnitKin
     using UnitConversion::Recount;
     if (stored == QLatin1String("-"))
         return Recount::unchanged(stored);
-    if (kind) {
-        const qint32 lowest = *kind == UnitKind::Speed ? IndexStep::MinimumControllerValueSpeed
-                                                       : IndexStep::MinimumControllerValuePosition;
-        return UnitConversion::recount(stored, *kind, scale, lowest);
-    }
+    if (kind)
+        return UnitConversion::recount(stored, *kind, scale, IndexConversions::lowest(*kind));
     if (!IndexStep::hasDistancePrefix(stored))
         return IndexStep::passesToDeviceUnchanged(stored) || stored.isEmpty()
                    ? Recount::unchanged(stored)

@@ -192,11 +192,15 @@ private:
     /// project?"; true on Yes.
     bool AskCommit(const QString& strSuccess, const QList<UntakenValue>& outOfRange = {});
     /// The commit calls of an upload (or of a rigidity change); the project then needs saving
-    /// when they, or changes before them, wrote into its working copy. After an upload's calls
-    /// (`brought` names the data sets it brought), the data sets it did not bring follow a change
-    /// of the conversion factors the commit took.
-    void Commit(clsPL2Project& project, const std::function<void()>& calls,
-                const std::optional<QList<ChildKind>>& brought = std::nullopt);
+    /// when they, or changes before them, wrote into its working copy.
+    void Commit(clsPL2Project& project, const std::function<void()>& calls);
+    /// An upload's commit calls as Commit, and then the data sets the upload did not bring follow
+    /// a change of the conversion factors the commit took (`brought`, asked after the calls, names
+    /// those it brought; none: no unit was taken), as one change of the working copy. False when
+    /// the working copy refused it: nothing of the commit holds, and the items still hold what was
+    /// uploaded for the caller to discard.
+    bool CommitUpload(clsPL2Project& project, const std::function<void()>& calls,
+                      const std::function<std::optional<QList<ChildKind>>()>& brought);
 
     frmMain& m_window;
     MainWindowState& m_state;

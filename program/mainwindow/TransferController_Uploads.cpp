@@ -19,6 +19,7 @@
 #include "shared/Columns.h"
 #include "shared/RowTransfer.h"
 #include "shared/StoredValue.h"
+#include "shared/ToolWindow.h"
 #include "shared/TransferFrame.h"
 
 #include <QScopeGuard>
@@ -269,6 +270,11 @@ CommitStage parametersStage() {
             p.MechanicalSystem()->DiscardUploadedData();
         if (p.Editor())
             p.Editor()->DiscardUploadedData();
+        // A group's discard hands the project's shared rows to its sibling's window as an upload
+        // would; nothing of this upload waits for a commit any more.
+        for (ProjectItem* group : parameterGroups(p))
+            if (ToolWindow* window = group->madeWindow())
+                window->PostUploadCommitted();
     };
     return stage;
 }
@@ -465,8 +471,7 @@ bool TransferController::AskCommit(const QString& strSuccess, const QList<Untake
            vb::vbYes;
 }
 
-void TransferController::Commit(clsPL2Project& project, const std::function<void()>& calls,
-                                const std::optional<QList<ChildKind>>& brought) {
+void TransferController::Commit(clsPL2Project& project, const std::function<void()>& calls) {
     // What the commits wrote needs saving, also when a later one ends in an error; a commit the
     // working copy refused wrote nothing, and left its item's flag as it was.
     const auto follow = qScopeGuard([&project] {
@@ -474,10 +479,19 @@ void TransferController::Commit(clsPL2Project& project, const std::function<void
             project.setNeedsSaving(true);
     });
     calls();
+}
+
+bool TransferController::CommitUpload(clsPL2Project& project, const std::function<void()>& calls,
+                                      const std::function<std::optional<QList<ChildKind>>()>& brought) {
     // An upload that brought the module's units leaves the counts of what it did not bring to
-    // follow them; a refused commit has given the project its own units back, and nothing follows.
-    if (brought)
-        project.CarryFactorChange(*brought);
+    // follow them, in the same change: a data set the working copy refuses them would keep the
+    // counts of the old units beside values shown in the new. A refused commit has given the
+    // project its own units back, and nothing follows.
+    return project.WriteAsOne([&] {
+        Commit(project, calls);
+        const std::optional<QList<ChildKind>> kinds = brought();
+        return !kinds || project.CarryFactorChange(*kinds);
+    });
 }
 
 void TransferController::RunUpload(const QString& strUploadType, const QString& handlerLine,
@@ -528,8 +542,13 @@ bool TransferController::SingleUploadRun(const SingleUpload& u, clsPL2Project& p
             bool committed = true;
             {
                 DatabaseErrorWatch refusal(refusedStatus);
-                Commit(
-                    project, [&] { committed = u.commit(project); }, QList<ChildKind>{item->kind()});
+                if (!CommitUpload(
+                        project, [&] { committed = u.commit(project); },
+                        [item] { return QList<ChildKind>{item->kind()}; })) {
+                    // Nothing of the commit holds: the item shows the project's values again.
+                    committed = false;
+                    item->DiscardUploadedData();
+                }
             }
             if (!committed) {
                 refusedStatus();
@@ -649,9 +668,10 @@ void TransferController::CommitStages(const MultiUpload& u, clsPL2Project& proje
                                   RowTransfer::statusText(RowTransfer::Upload, RowTransfer::Ending::Failed);
     QStringList written;
     qsizetype refusedAt = -1;
+    bool held = true;
     {
         DatabaseErrorWatch refusal([this, &refusedStatus] { m_state.UpdateStatusText(refusedStatus); });
-        Commit(project, [&] {
+        const auto calls = [&] {
             for (qsizetype at = 0; at < u.commit.size() && refusedAt < 0; ++at) {
                 const StageOutcome outcome = u.commit.at(at).commit(project, mechanicalRead);
                 if (outcome.written)
@@ -659,17 +679,28 @@ void TransferController::CommitStages(const MultiUpload& u, clsPL2Project& proje
                 if (outcome.refused)
                     refusedAt = at;
             }
-        });
+        };
         // The units the parameters brought: what was not written keeps the project's values, whose
         // counts follow them as those of a data set the upload did not bring.
-        if (!u.commit.isEmpty() && written.contains(u.commit.constFirst().name)) {
-            QList<ChildKind> brought = broughtBy(u.stepList, project);
+        const auto brought = [&]() -> std::optional<QList<ChildKind>> {
+            if (u.commit.isEmpty() || !written.contains(u.commit.constFirst().name))
+                return std::nullopt;
+            QList<ChildKind> kinds = broughtBy(u.stepList, project);
             for (const CommitStage& stage : u.commit)
                 if (!written.contains(stage.name))
                     for (ChildKind kind : stage.kinds)
-                        brought.removeAll(kind);
-            project.CarryFactorChange(brought);
-        }
+                        kinds.removeAll(kind);
+            return kinds;
+        };
+        held = CommitUpload(project, calls, brought);
+    }
+    if (!held) {
+        // Nothing of the commit holds: every part shows the project's values again.
+        for (const CommitStage& stage : u.commit)
+            stage.discard(project, mechanicalRead);
+        m_state.UpdateStatusText(refusedStatus);
+        report(kNothingCommitted);
+        return;
     }
     if (refusedAt < 0)
         return;

@@ -323,16 +323,27 @@ void clsPL2MechanicalSystem::frm_MechanicalSystemChangeAccepted() {
     setIsDirty(frm->IsDirty());
     blnResolutionDirty = frm->ResolutionDirty();
     blnSystemDirty = frm->SystemDirty();
-    // The project merges the flags and reloads the members from the rows.
-    emit MechanicalSystemOKed();
-    takeWindowUnits();
-    // The change is recorded whole (the rows, and the counts of every value the new units give
-    // other counts to), or not at all: a change the project did not record would leave the windows
-    // in other units than the project file and the module. A new resolution re-expresses every
-    // value once the change is taken.
+    // The change is recorded whole (the rows, and the values the new units give other counts or
+    // another number of decimals), or not at all: a change the project did not record would leave
+    // the windows in other units than the project file and the module, and a change half recorded
+    // would leave a data set with the counts of the old units.
     const auto record = [this] {
-        return (!IsDirty() || SaveToDB(true)) &&
-               (blnResolutionDirty || !m_project || m_project->CarryFactorChange());
+        // The project merges the flags and reloads the members from the rows.
+        emit MechanicalSystemOKed();
+        takeWindowUnits();
+        if (IsDirty() && !SaveToDB(true))
+            return false;
+        // The counts of another time base follow the saved rows; a new resolution re-expresses
+        // every value once the project has taken the rows over.
+        if (!blnResolutionDirty && m_project && !m_project->CarryFactorChange())
+            return false;
+        if (IsDirty()) {
+            setNeedsSaving(true);
+            // Again, so that the project now takes over NeedsSaving.
+            emit MechanicalSystemOKed();
+        }
+        return !blnResolutionDirty || !m_project ||
+               m_project->CarryResolutionChange(blnSystemDirty, sngD_Length);
     };
     if (!(m_project ? m_project->WriteAsOne(record) : record())) {
         setIsDirty(wasDirty);
@@ -344,11 +355,6 @@ void clsPL2MechanicalSystem::frm_MechanicalSystemChangeAccepted() {
                               "to keep the values the project holds."),
                vb::vbExclamation);
         return;
-    }
-    if (IsDirty()) {
-        setNeedsSaving(true);
-        // Again, so that the project now takes over NeedsSaving.
-        emit MechanicalSystemOKed();
     }
     if (blnResolutionDirty) {
         if (blnSystemDirty)

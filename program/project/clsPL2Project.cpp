@@ -162,7 +162,7 @@ void clsPL2Project::onChildApplied(ChildKind kind) {
     if (auto* item = qobject_cast<ProjectItem*>(child(kind)))
         mergeFlags(item);
     if (kind == ChildKind::MechanicalSystem)
-        CarryFactorChange();
+        WriteAsOne([this] { return CarryFactorChange(); });
 }
 
 void clsPL2Project::connectChildren() {
@@ -215,84 +215,12 @@ void clsPL2Project::connectChildren() {
             handle("clsMechanicalSystem_MechanicalSystemZeroSystem",
                    [this] { emit MechanicalSystemZeroSystem(); });
         });
-        on(this, c, &M::ResolutionChanged, [this] {
-            handle("clsMechanicalSystem_ResolutionChanged",
-                   [this] { clsMechanicalSystem_ResolutionChanged(); });
-        });
-        on(this, c, &M::SystemAndResolutionChanged, [this](float D_Length) {
-            handle("clsMechanicalSystem_SystemAndResolutionChanged",
-                   [&] { clsMechanicalSystem_SystemAndResolutionChanged(D_Length); });
-        });
     }
 }
 
 void clsPL2Project::clsMechanicalSystem_MechanicalSystemOKed() {
     mergeFlags(MechanicalSystem());
     MechanicalSystem()->UpdateProjectMechanicalSystemValues();
-}
-
-void clsPL2Project::clsMechanicalSystem_ResolutionChanged() {
-    mergeFlags(MechanicalSystem());
-    // Every user value is re-expressed with the new number of decimals; the results are not
-    // examined, what had to be limited shows in the Invalidated flags.
-    for (ProjectChild* c : childrenInOrder(*this, &ChildKindRow::resolutionOrder))
-        dynamic_cast<ResolutionDependent&>(*c).ChangeResolution(m_resolution);
-    m_storedFactors = m_factor;
-    QString list;
-    if (GetInvalidatedItems(list))
-        emit InvalidatedResolutionUpdate(list);
-}
-
-void clsPL2Project::clsMechanicalSystem_SystemAndResolutionChanged(float D_Length) {
-    mergeFlags(MechanicalSystem());
-    for (ProjectChild* c : childrenInOrder(*this, &ChildKindRow::systemOrder))
-        dynamic_cast<ResolutionDependent&>(*c).SystemAndResolutionChanged(m_resolution, D_Length);
-    m_storedFactors = m_factor;
-}
-
-bool clsPL2Project::CarryFactorChange(const QList<ChildKind>& brought) {
-    // The time factor is left out: no stored value converts with it alone.
-    if (!m_storedFactors || std::equal(m_factor.begin(), m_factor.begin() + 3, m_storedFactors->begin())) {
-        m_storedFactors = m_factor;
-        return true;
-    }
-    // The user values stay as shown; only their counts follow. What had to be limited shows in the
-    // Invalidated flags.
-    bool written = true;
-    for (ChildKind kind : ChildKinds::inOrder(&ChildKindRow::resolutionOrder)) {
-        auto* c = dynamic_cast<ResolutionDependent*>(child(kind));
-        if (!c || brought.contains(kind))
-            continue;
-        // A refused write ends the work: the data sets after it keep their counts until it is done.
-        written = c->ConvertStoredValues();
-        if (auto* item = qobject_cast<ProjectItem*>(child(kind)))
-            mergeFlags(item);
-        if (!written)
-            break;
-    }
-    if (written)
-        m_storedFactors = m_factor;
-    QString list;
-    if (GetInvalidatedItems(list))
-        emit InvalidatedResolutionUpdate(list);
-    return written;
-}
-
-bool clsPL2Project::WriteAsOne(const std::function<bool()>& work) {
-    if (m_projectDatabasePath.isEmpty())
-        return work();
-    const std::optional<std::array<double, 4>> storedFactors = m_storedFactors;
-    try {
-        WritesTogether together(m_projectDatabasePath);
-        if (work()) {
-            together.commit();
-            return true;
-        }
-    } catch (const RuntimeError& e) {
-        MsgBox(QStringLiteral("clsPL2Project.WriteAsOne: ") + e.description(), vb::vbOKOnly);
-    }
-    m_storedFactors = storedFactors;
-    return false;
 }
 
 // ---- project file ------------------------------------------------------------------------------
@@ -689,46 +617,6 @@ bool clsPL2Project::BackupExists() const {
     return QFileInfo(m_fileName.chopped(3) + QStringLiteral("bak")).exists();
 }
 
-// ---- units and conversion factors --------------------------------------------------------------
-
-void clsPL2Project::GetConversionFactors() {
-    if (m_timeUnits == QLatin1String("seconds"))
-        m_factor[3] = 60;
-    else if (m_timeUnits == QLatin1String("minutes"))
-        m_factor[3] = 1;
-    m_factor[0] = std::pow(10.0, m_resolution);
-    m_factor[1] = m_factor[3] * m_factor[0] / 1000;
-    m_factor[2] = m_factor[1] * m_factor[3] / 60 / 1000;
-}
-
-void clsPL2Project::UpdateMechanicalSystemValues(bool blnIsMachineUnits) {
-    if (const MechanicalSystemItem* mechanicalSystem = MechanicalSystem()) {
-        m_resolution = mechanicalSystem->Resolution();
-        m_distanceUnits = mechanicalSystem->DistanceUnits();
-        m_timeUnits = mechanicalSystem->TimeUnits();
-        m_speedUnits = mechanicalSystem->SpeedUnits();
-        m_accelerationUnits = mechanicalSystem->AccelerationUnits();
-    }
-    UpdateUnitsInToolWindows();
-    if (!blnIsMachineUnits)
-        GetConversionFactors();
-}
-
-void clsPL2Project::UpdateUnitsInToolWindows() {
-    for (const WindowList::Entry& w : WindowList::loaded()) {
-        ChildKind kind{};
-        if (!ChildKinds::byWindow(w.typeName, w.caption(), kind))
-            continue;
-        ProjectChild* c = child(kind);
-        if (auto* table = qobject_cast<ProjectTable*>(c))
-            table->UpdateUnitsDisplayed();
-        else if (auto* homing = qobject_cast<HomingItem*>(c))
-            homing->UpdateUnitsDisplayed();
-        else if (auto* overTravel = qobject_cast<OverTravelItem*>(c))
-            overTravel->UpdateUnitsDisplayed();
-    }
-}
-
 float clsPL2Project::GetReferenceSpeedFactor() {
     clsPL2Pelta2* pelta2 = m_session.Pelta2();
     if (!pelta2)
@@ -755,22 +643,6 @@ float clsPL2Project::GetReferenceSpeedFactor() {
     const double result =
         double(float(encoderCount)) * 4 / double(float(gearB)) * double(float(gearA)) / 1000;
     return float(result);
-}
-
-bool clsPL2Project::GetInvalidatedItems(QString& strList) {
-    // Every flag is read before the first is cleared.
-    QList<ChildKind> limited;
-    for (ChildKind kind : ChildKinds::inOrder(&ChildKindRow::resolutionOrder))
-        if (auto* c = dynamic_cast<ResolutionDependent*>(child(kind)); c && c->Invalidated())
-            limited << kind;
-    for (ChildKind kind : limited) {
-        if (const char* name = ChildKinds::row(kind).uploadKey)
-            strList += QStringLiteral(", ") + QLatin1String(name);
-        dynamic_cast<ResolutionDependent*>(child(kind))->setInvalidated(false);
-    }
-    if (strList.startsWith(QStringLiteral(", ")))
-        strList.remove(0, 2);
-    return !limited.isEmpty();
 }
 
 // ---- item flags and downloads ------------------------------------------------------------------

@@ -85,9 +85,18 @@ public:
     /// what changed (or nothing had to); false when the working copy refused a write (the data set
     /// has said why): the factors then do not count as those of the stored values.
     bool CarryFactorChange(const QList<ChildKind>& brought = {});
+    /// The mechanical system took another resolution (with another machine when `withSystem`;
+    /// `D_Length` is a length of the new system): every data set in user units re-expresses its
+    /// values with the new number of decimals, or does what another machine asks of it, in the
+    /// kind table's order. True when every data set wrote what it changed; false when the working
+    /// copy refused a write (the data set has said why). Values limited by a resolution alone are
+    /// reported (InvalidatedResolutionUpdate); those of another machine wait for the next report.
+    bool CarryResolutionChange(bool withSystem, float D_Length);
     /// Runs `work`, which writes into the working copy through the children, as one change: every
     /// write it makes holds, or none does. False when `work` fails (it has said why) or the working
-    /// copy refuses the whole (said here); the factors then count as before.
+    /// copy refuses the whole (said here); the project is then as before `work`: the factors, and
+    /// every data set's values, download marks, flags and open window. Within another WriteAsOne
+    /// `work` joins it.
     bool WriteAsOne(const std::function<bool()>& work);
     /// Reads and clears the Invalidated flags of the data sets in user units (the kind table's
     /// resolution order); appends the names of those concerned to `strList` (", "-joined).
@@ -334,8 +343,9 @@ private:
     void onChildClosed(ChildKind kind);
     void onChildApplied(ChildKind kind);
     void clsMechanicalSystem_MechanicalSystemOKed();
-    void clsMechanicalSystem_ResolutionChanged();
-    void clsMechanicalSystem_SystemAndResolutionChanged(float D_Length);
+    /// Raises InvalidatedResolutionUpdate for the data sets that had to limit a value, once the
+    /// change that limited them holds.
+    void reportLimited();
 
     QString m_projectDatabasePath;
     QString m_zaDatabasePath;
@@ -359,6 +369,9 @@ private:
     /// The factors the stored device values of the open project were worked out with.
     /// None before the project's values were read.
     std::optional<std::array<double, 4>> m_storedFactors;
+    /// WriteAsOne is running: limited values are reported once it holds.
+    bool m_writingAsOne = false;
+    bool m_limitsToReport = false;
 
     /// What the value note held for each parameter before its last NoteDriveValue.
     QHash<QString, std::optional<DriveNotes::Value>> m_valueNotedBefore;

@@ -27,10 +27,10 @@ public:
     /// ChangeResolution re-formats the indexer rows, marks them not downloaded and writes them to
     /// the working copy.
     /// After a change of mechanical system and resolution, derives the over-travel limits
-    /// (Pn81B, Pn81C) anew from `sngD_Length`.
-    virtual void ResetDefaults(qint16 intDigits, float sngD_Length) = 0;
-    void SystemAndResolutionChanged(qint16 intDigits, float sngD_Length) override {
-        ResetDefaults(intDigits, sngD_Length);
+    /// (Pn81B, Pn81C) anew from `sngD_Length`; false after an error (shown).
+    virtual bool ResetDefaults(qint16 intDigits, float sngD_Length) = 0;
+    bool SystemAndResolutionChanged(qint16 intDigits, float sngD_Length) override {
+        return ResetDefaults(intDigits, sngD_Length);
     }
 
     /// Replaces the whole table by a copy of `matrix` (a table of the size GetBlockMatrix gave);
@@ -226,8 +226,8 @@ public:
 
     /// Sets Pn81B and Pn81C anew after a change of system and resolution; false after an error.
     virtual bool ResetDefaults(qint16 intDigits, float sngD_Length) = 0;
-    void SystemAndResolutionChanged(qint16 intDigits, float sngD_Length) override {
-        ResetDefaults(intDigits, sngD_Length);
+    bool SystemAndResolutionChanged(qint16 intDigits, float sngD_Length) override {
+        return ResetDefaults(intDigits, sngD_Length);
     }
     virtual void UpdateUnitsDisplayed() = 0;
     /// Remembers the default software limits in user units; called once after the group read
@@ -255,7 +255,7 @@ public:
     ChildKind kind() const final { return ChildKind::Homing; }
 
     /// The homing values are kept, re-expressed at the new resolution.
-    void SystemAndResolutionChanged(qint16 intDigits, float) override { ChangeResolution(intDigits); }
+    bool SystemAndResolutionChanged(qint16 intDigits, float) override { return ChangeResolution(intDigits); }
     virtual void UpdateUnitsDisplayed() = 0;
 
     /// The home offset the project keeps, Pn81D as the group holds it (in user distance units),
@@ -299,7 +299,7 @@ public:
     ChildKind kind() const final { return ChildKind::Jog; }
 
     /// Jog speeds hold for any machine: they are kept, re-expressed at the new resolution.
-    void SystemAndResolutionChanged(qint16 intDigits, float) override { ChangeResolution(intDigits); }
+    bool SystemAndResolutionChanged(qint16 intDigits, float) override { return ChangeResolution(intDigits); }
 
     bool Show_Jog() { return Show_(); }
     void Unload_Jog() { Unload_(); }
@@ -313,7 +313,7 @@ public:
     ChildKind kind() const final { return ChildKind::Position; }
 
     /// Positions of another machine mean nothing: the table starts empty.
-    void SystemAndResolutionChanged(qint16, float) override { ClearData(); }
+    bool SystemAndResolutionChanged(qint16, float) override { return ClearData(); }
 
     bool Show_Position() { return Show_(); }
     void Unload_Position() { Unload_(); }
@@ -332,7 +332,7 @@ public:
     ChildKind kind() const final { return ChildKind::Zone; }
 
     /// Zones of another machine mean nothing: the table starts empty.
-    void SystemAndResolutionChanged(qint16, float) override { ClearData(); }
+    bool SystemAndResolutionChanged(qint16, float) override { return ClearData(); }
 
     bool Show_Zone() { return Show_(); }
     void Unload_Zone() { Unload_(); }

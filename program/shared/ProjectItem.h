@@ -227,7 +227,8 @@ public:
     virtual bool ConvertStoredValues() = 0;
     /// The machine type and the resolution changed together (`sngD_Length` is a length of the
     /// new system): each data set does what its values need, in the order the project calls them.
-    virtual void SystemAndResolutionChanged(qint16 intDigits, float sngD_Length) = 0;
+    /// False when the working copy refused a write (the data set has said why).
+    virtual bool SystemAndResolutionChanged(qint16 intDigits, float sngD_Length) = 0;
 
 private:
     bool m_invalidated = false;

@@ -70,6 +70,10 @@ Recount recount(const QString& storedText, UnitKind kind, const UnitScale& scale
     return result;
 }
 
+QString withDecimals(const QString& userText, qint16 digits) {
+    return Utility::utility()->ChangeIndividualResolution(userText, digits);
+}
+
 QString countsToUnits(qint32 counts, UnitKind kind, const UnitScale& scale) {
     const double factor = scale.factor(kind);
     if (factor == 0.0 || !std::isfinite(factor))

@@ -90,6 +90,11 @@ CountsResult unitsToCounts(const QString& userText, UnitKind kind, const UnitSca
 /// the locale's decimal separator, no grouping.
 QString numberText(double value);
 
+/// A user value as another resolution shows it: the same number with `digits` decimals (the
+/// utility library's fixed-decimal form). Every data set re-expresses its values so when the
+/// resolution changes, and then works out their counts with unitsToCounts.
+QString withDecimals(const QString& userText, qint16 digits);
+
 /// Counts to user text: counts / factor with the scale's number of decimals (the utility
 /// library's fixed-decimal form). A zero factor raises run-time error 11 "Division by zero".
 QString countsToUnits(qint32 counts, UnitKind kind, const UnitScale& scale);

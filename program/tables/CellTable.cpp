@@ -264,8 +264,7 @@ template <class Layout> bool CellTable<Layout>::ChangeResolution(qint16 intDigit
                 const QString cell = m_matrix.cell(v.column, row);
                 if (cell.isEmpty())
                     continue;
-                m_matrix.setCell(v.column, row,
-                                 Utility::utility()->ChangeIndividualResolution(cell, intDigits));
+                m_matrix.setCell(v.column, row, UnitConversion::withDecimals(cell, intDigits));
                 m_matrix.setCell(Layout::DirtyColumn, row, kMarked);
             }
             // Only a complete row has device values: a zone with one limit must not reach the

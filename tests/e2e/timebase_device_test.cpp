@@ -4,9 +4,12 @@
 
 #include "e2e/ProgramFixture.h"
 #include "mainwindow/ModuleController.h"
+#include "platform/Database.h"
 #include "shared/UnitConversion.h"
 #include "support/WorkingCopy.h"
 
+#include <QComboBox>
+#include <QFileInfo>
 #include <memory>
 #include <vector>
 
@@ -102,6 +105,61 @@ protected:
             wrong << QStringLiteral("%1 more").arg(more);
         }
         return wrong;
+    }
+    /// What the working copy records of the units and their values: the time base and resolution,
+    /// and each stored jog speed, zone, index step and unit parameter with its counts and download
+    /// mark.
+    QStringList stored() const {
+        const clsPL2Project& project = *w->state().CurrentProject();
+        QStringList r{project.TimeUnits(), QString::number(project.Resolution())};
+        const auto rows = [&](const char* table, std::initializer_list<const char*> fields) {
+            Database db = Database::open(project.ProjectDatabasePath());
+            Recordset rs = db.OpenRecordset(QLatin1String(table), QStringLiteral("ID"));
+            for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
+                QStringList values;
+                for (const char* field : fields)
+                    values << rs.text(QLatin1String(field));
+                r << QLatin1String(table) + u' ' + values.join(u'/');
+            }
+        };
+        rows("tblJog", {"ID", "Speed", "ControllerValue", "Dirty"});
+        rows("tblZone",
+             {"ID", "LowerLimit", "ControllerLowerLimit", "UpperLimit", "ControllerUpperLimit", "Dirty"});
+        rows("tblPosition", {"ID", "Position", "ControllerPosition", "Speed", "ControllerSpeed", "Dirty"});
+        for (const char* pn : {"Pn81B", "Pn81D", "Pn81E", "Pn825", "Pn826"}) {
+            const QString id = QLatin1String(pn);
+            r << id + u' ' + storedParameter(id) + u'/' + storedParameter(id, "ControllerValue") + u'/' +
+                     storedParameter(id, "Dirty");
+        }
+        return r;
+    }
+    /// What the project says of itself: the data sets it would download, whether it needs saving.
+    QString said() const {
+        const clsPL2Project& project = *w->state().CurrentProject();
+        return project.WhatIsDirty() + (project.HoldsUnsavedChanges() ? " | unsaved" : " | saved");
+    }
+    /// Save, another project, and the project opened again from its file.
+    void saveAndReopen() {
+        clsPL2Project& project = *w->state().CurrentProject();
+        const QString file = project.FileName();
+        project.setNeedsSaving(true);
+        script.clear();
+        script.acceptAll();
+        trigger("mnuFileSave");
+        newProject(QStringLiteral("other_") + QFileInfo(file).baseName());
+        script.clear();
+        script.acceptAll();
+        ASSERT_TRUE(w->CommandLineOpenProject(file));
+        script.clear();
+        script.acceptAll();
+    }
+    /// The table stores and resets among the lines the module received.
+    QStringList storesAndResets() {
+        QStringList lines;
+        for (const QString& line : host.engine().receivedLines())
+            if (line.contains(QLatin1String("STORE")) || line == QLatin1String("0RES"))
+                lines << line;
+        return lines;
     }
 };
 
@@ -289,6 +347,112 @@ TEST_F(TimeBase, ATimeBaseTheProjectCannotRecordIsNotTaken) {
     EXPECT_EQ(speedsTheModuleHoldsOtherwise(), QStringList{});
     EXPECT_EQ(host.engine().jogSpeed(0), QStringLiteral("10"));
     project.setNeedsSaving(false);
+}
+
+// A change of units in the mechanical system window that one table's write refuses (its disk
+// full) is not taken, and Cancel leaves the project as it was: every table keeps the values and
+// counts it stored and no download mark, no data set is named as changed, Download New sends no
+// store and no reset, and the saved project opens as it was.
+TEST_F(TimeBase, AChangeOfUnitsOneTableCannotRecordLeavesTheProjectAsItWas) {
+    const struct {
+        const char* name;
+        const char* row;   ///< the mechanical system row typed into
+        const char* value; ///< what is typed
+        const char* full;  ///< the table that refuses its writes
+        int system = -1;   ///< the machine chosen first (a rotary table, in degrees); -1 keeps it
+    } cases[] = {
+        {"time base, the jog table refused", "Pn82E.1", "minutes", "tblJog"},
+        {"resolution, the zone table refused", "Pn82D", "2", "tblZone"},
+        {"machine and resolution, the jog table refused", "Pn82D", "2", "tblJog", 3},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(newOnlineProject(QStringLiteral("units%1").arg(++n)));
+        download("mnuToolsDownloadAll");
+        clsPL2Project& project = *w->state().CurrentProject();
+        project.ResetNeedsSaving();
+        const QStringList before = stored();
+        const QString saidBefore = said();
+        ASSERT_EQ(project.WhatIsDirty(), QString());
+
+        auto full = std::make_unique<WorkingCopy::FullTable>(project.ProjectDatabasePath(), c.full);
+        script.clear();
+        script.acceptAll();
+        bool stayedOpen = false;
+        inMechanicalSystem([&](frmMechanicalSystem& frm) {
+            if (c.system >= 0) {
+                frm.cmbSystem()->setCurrentIndex(c.system);
+                emit frm.cmbSystem()->activated(c.system);
+                ASSERT_TRUE(
+                    frm.vsFG()->enterText(frm.rowOf(QStringLiteral("Pn82E.0")), 3, QStringLiteral("deg")));
+            }
+            ASSERT_TRUE(frm.vsFG()->enterText(frm.rowOf(QLatin1String(c.row)), 3, QLatin1String(c.value)));
+            for (int press = 0; press < 3 && frm.isVisible(); ++press)
+                frm.cmdOK()->click();
+            stayedOpen = frm.isVisible();
+            if (stayedOpen)
+                frm.cmdCancel()->click();
+        });
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_TRUE(script.texts().join(u'|').contains(QStringLiteral("has not been taken")))
+            << script.texts().join(u'|').toStdString();
+        EXPECT_EQ(stored(), before);
+        EXPECT_EQ(said(), saidBefore);
+        full.reset();
+
+        host.engine().clearLog();
+        download("mnuToolsDownloadNew");
+        EXPECT_EQ(storesAndResets(), QStringList{});
+        EXPECT_EQ(speedsTheModuleHoldsOtherwise(), QStringList{});
+        ASSERT_NO_FATAL_FAILURE(saveAndReopen());
+        EXPECT_EQ(stored(), before);
+        EXPECT_EQ(w->state().CurrentProject()->WhatIsDirty(), QString());
+        w->state().CurrentProject()->setNeedsSaving(false);
+    }
+}
+
+// An upload whose commit takes the module's time base, into a project one table of which refuses
+// its writes: the counts of that table cannot follow the new units, so nothing of the commit
+// holds. The project keeps its units and every stored count, says nothing was committed, and
+// saved and opened again runs on the module what its windows show.
+TEST_F(TimeBase, AnUploadWhoseUnitsOneTableCannotFollowCommitsNothing) {
+    const char* const uploads[] = {"mnuToolsUploadParameterMechanicalSystem", "mnuToolsUploadParameterAll",
+                                   "mnuToolsUploadAll"};
+    int n = 0;
+    for (const char* upload : uploads) {
+        SCOPED_TRACE(upload);
+        ++n;
+        ASSERT_NO_FATAL_FAILURE(newOnlineProject(QStringLiteral("m%1").arg(n)));
+        ASSERT_TRUE(changeTimeBase(QStringLiteral("minutes")));
+        download("mnuToolsDownloadAll");
+        w->state().CurrentProject()->setNeedsSaving(false);
+
+        ASSERT_NO_FATAL_FAILURE(newOnlineProject(QStringLiteral("s%1").arg(n)));
+        clsPL2Project& project = *w->state().CurrentProject();
+        ASSERT_EQ(project.TimeUnits(), QStringLiteral("seconds"));
+        const QStringList before = stored();
+        const QString saidBefore = said();
+        auto full = std::make_unique<WorkingCopy::FullTable>(project.ProjectDatabasePath(), "tblJog");
+        script.clear();
+        script.acceptAll();
+        triggerClosingParameterWindows(upload);
+        const QString shown = script.texts().join(u'|');
+        EXPECT_TRUE(shown.contains(QStringLiteral("Commit uploaded data to project?")))
+            << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("Nothing was committed to the project.")))
+            << shown.toStdString();
+        EXPECT_EQ(project.TimeUnits(), QStringLiteral("seconds"));
+        EXPECT_EQ(stored(), before);
+        EXPECT_EQ(said(), saidBefore);
+        full.reset();
+
+        ASSERT_NO_FATAL_FAILURE(saveAndReopen());
+        EXPECT_EQ(stored(), before);
+        download("mnuToolsDownloadAll");
+        EXPECT_EQ(speedsTheModuleHoldsOtherwise(), QStringList{});
+        w->state().CurrentProject()->setNeedsSaving(false);
+    }
 }
 
 } // namespace

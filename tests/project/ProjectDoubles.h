@@ -142,8 +142,9 @@ public:
 class EditorDouble : public ResolutionDouble<GroupDouble<EditorItem>> {
 public:
     using ResolutionDouble::ResolutionDouble;
-    void ResetDefaults(qint16 intDigits, float sngD_Length) override {
+    bool ResetDefaults(qint16 intDigits, float sngD_Length) override {
         log(QStringLiteral("ResetDefaults(%1,%2)").arg(intDigits).arg(sngD_Length));
+        return true;
     }
     /// The table the doubles hand out and take back; a test fills it in the ParameterColumn layout.
     BlockMatrix& matrix() { return m_matrix; }

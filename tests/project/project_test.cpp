@@ -883,7 +883,7 @@ TEST(ProjectRelay, AResolutionChangeReExpressesEveryTableAndReportsWhatWasLimite
     c.zone->limitsOnResolutionChange = true;
     c.homing->limitsOnResolutionChange = true;
 
-    emit c.mechanical->ResolutionChanged();
+    p->CarryResolutionChange(false, 0);
     EXPECT_EQ(fx.log.only(QStringLiteral("ChangeResolution")),
               (QStringList{"Position.ChangeResolution(4)", "Jog.ChangeResolution(4)",
                            "Zone.ChangeResolution(4)", "Homing.ChangeResolution(4)",
@@ -895,7 +895,7 @@ TEST(ProjectRelay, AResolutionChangeReExpressesEveryTableAndReportsWhatWasLimite
 
     c.zone->limitsOnResolutionChange = false;
     c.homing->limitsOnResolutionChange = false;
-    emit c.mechanical->ResolutionChanged();
+    p->CarryResolutionChange(false, 0);
     EXPECT_EQ(invalidated.count(), 1); // nothing limited, nothing raised
 }
 
@@ -908,7 +908,7 @@ TEST(ProjectRelay, ASystemAndResolutionChangeEmptiesIndexAndZoneTablesAndResetsL
     c.mechanical->setNeedsSaving(true);
     p->setResolution(2);
 
-    emit c.mechanical->SystemAndResolutionChanged(360.5f);
+    p->CarryResolutionChange(true, 360.5f);
     EXPECT_EQ(fx.log.calls, (QStringList{"Position.ClearData", "Zone.ClearData", "Jog.ChangeResolution(2)",
                                          "Homing.ChangeResolution(2)", "OverTravel.ResetDefaults(2,360.5)",
                                          "Editor.ResetDefaults(2,360.5)"}));
