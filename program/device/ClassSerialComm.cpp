@@ -11,19 +11,9 @@
 #include <concepts>
 #include <cstdlib>
 #include <iterator>
+#include <utility>
 
 namespace {
-const QStringList& simpleCommands() {
-    static const QStringList words = {
-        QStringLiteral("ARES"),      QStringLiteral("SVON"),      QStringLiteral("SVOFF"),
-        QStringLiteral("PRMINIT"),   QStringLiteral("JSPDINIT"),  QStringLiteral("PGMINIT"),
-        QStringLiteral("ZONEINIT"),  QStringLiteral("JSPDSTORE"), QStringLiteral("PGMSTORE"),
-        QStringLiteral("ZONESTORE"), QStringLiteral("ALMTRCCLR"), QStringLiteral("ABSPGRES"),
-        QStringLiteral("SKIP"),      QStringLiteral("ZRN"),       QStringLiteral("RES"),
-    };
-    return words;
-}
-
 const QStringList& valueCommands() {
     static const QStringList words = {
         QStringLiteral("NFB"),     QStringLiteral("PFB"), QStringLiteral("TREF"), QStringLiteral("NREF"),
@@ -213,8 +203,7 @@ void ClassSerialComm::dropWaitingInput() {
     m_saxComm->discardInput();
 }
 
-bool ClassSerialComm::readUntilOwnLine(QString& line, QStringView command, QStringView valueDelimiters,
-                                       bool wantEcho) {
+bool ClassSerialComm::readUntilOwnLine(QString& line, const Awaited& awaited, bool wantEcho) {
     // A line of another command (the answer of one that timed out, which came only after this
     // command went out) holds a key of its own: it is skipped, and the read goes on within the
     // one time-out. Lines already waiting were dropped before the send; this is for what comes
@@ -224,17 +213,26 @@ bool ClassSerialComm::readUntilOwnLine(QString& line, QStringView command, QStri
     clock.start();
     int left = timeOut;
     while (m_saxComm->readLineInto(line, left)) {
-        const bool echo = SerialCodec::isEchoOf(line, command, valueDelimiters);
-        if (echo == wantEcho)
-            return true;
-        if (echo) {
+        const bool echo = SerialCodec::isEchoOf(line, awaited.command, awaited.valueDelimiters);
+        if (wantEcho) {
+            if (echo)
+                return true;
+            if (!line.isEmpty()) {
+                qCDebug(lcSerial) << "skipping" << line << "where the echo of" << awaited.command
+                                  << "is awaited";
+                m_skippedLine = true;
+            }
+        } else if (echo) {
             // The module echoes though the link was told it does not: its reply follows in its
             // own time. Never shown as the answer.
-            qCDebug(lcSerial) << "skipping the echo of" << command << "where its reply is awaited";
+            qCDebug(lcSerial) << "skipping the echo of" << awaited.command << "where its reply is awaited";
             clock.restart();
-        } else if (!line.isEmpty()) {
-            qCDebug(lcSerial) << "skipping" << line << "where the echo of" << command << "is awaited";
-            m_skippedLine = true;
+        } else if (line.isEmpty() ||
+                   SerialCodec::isReplyOf(line, awaited.command, awaited.kind, awaited.valueDelimiters)) {
+            return true;
+        } else {
+            qCDebug(lcSerial) << "skipping" << line << "where the reply of" << awaited.command
+                              << "is awaited";
         }
         left = static_cast<int>(std::max<qint64>(timeOut - clock.elapsed(), 0));
     }
@@ -242,17 +240,27 @@ bool ClassSerialComm::readUntilOwnLine(QString& line, QStringView command, QStri
     return false;
 }
 
-ResultCode ClassSerialComm::sendForReply(QStringView command, QStringView valueDelimiters) {
+ResultCode ClassSerialComm::sendForReply(const Awaited& awaited) {
     dropWaitingInput();
-    if (!m_saxComm->writeLine(command))
+    if (!m_saxComm->writeLine(awaited.command))
         return Result::PortNotOpened;
     m_skippedLine = false;
-    if (m_echoBack && !readUntilOwnLine(m_echoLine, command, valueDelimiters, true))
+    if (!m_echoBack) {
+        readUntilOwnLine(m_replyLine, awaited, false);
+        return Result::Success;
+    }
+    if (!readUntilOwnLine(m_echoLine, awaited, true))
         return m_skippedLine ? Result::ResponseMismatch : Result::NoResponse;
-    if (m_echoBack)
-        m_saxComm->readLineInto(m_replyLine);
-    else
-        readUntilOwnLine(m_replyLine, command, valueDelimiters, false);
+    // The module answers in order. When the line after the one taken for the echo is the echo
+    // again, that one was the late reply of an earlier command of the same text (a read of the
+    // value this write now writes) and this is the echo; when that late reply never comes, the
+    // first line is the echo and the reply follows it.
+    while (m_saxComm->readLineInto(m_replyLine) &&
+           SerialCodec::isEchoOf(m_replyLine, awaited.command, awaited.valueDelimiters)) {
+        qCDebug(lcSerial) << "taking" << m_replyLine << "for the echo of" << awaited.command << "after"
+                          << m_echoLine;
+        std::swap(m_echoLine, m_replyLine);
+    }
     return Result::Success;
 }
 
@@ -265,7 +273,8 @@ ResultCode ClassSerialComm::executeReadCommand(QStringView command, QString& res
     if (m_busy)
         return Result::Busy;
     BusyGuard busy(m_busy);
-    if (const ResultCode sent = sendForReply(command, delimiter); sent != Result::Success)
+    if (const ResultCode sent = sendForReply({command, delimiter, SerialCodec::ReplyKind::Value});
+        sent != Result::Success)
         return sent;
     return SerialCodec::judgeReadReply(m_replyLine, delimiter, response);
 }
@@ -281,7 +290,8 @@ ResultCode ClassSerialComm::executeWriteCommand(QStringView command) {
     const TimeOutRestore restore{this};
     if (longTimeOut)
         m_saxComm->setTimeout(*longTimeOut);
-    if (const ResultCode sent = sendForReply(command, {}); sent != Result::Success)
+    if (const ResultCode sent = sendForReply({command, {}, SerialCodec::ReplyKind::Confirmation});
+        sent != Result::Success)
         return sent;
     return SerialCodec::judgeWriteReply(m_replyLine, m_successString);
 }
@@ -297,8 +307,9 @@ ResultCode ClassSerialComm::writeToSerial(const QString& command, SerialResponse
     if (longTimeOut)
         m_saxComm->setTimeout(*longTimeOut);
     // Unjudged, but still the lines of this command: what the module says to a read ("=") and to
-    // the alarm and error queries (" ") is its reply, not its echo.
-    const ResultCode sent = sendForReply(command, u"= ");
+    // the alarm and error queries (" ") is its reply, not its echo; and without echo the reply is
+    // told from another command's late answer as the other exchanges tell it.
+    const ResultCode sent = sendForReply({command, u"= ", SerialCodec::replyKindOf(command)});
     if (sent != Result::Success)
         return sent;
     if (m_echoBack) {
@@ -400,7 +411,7 @@ ResultCode ClassSerialComm::peltaJog(std::int32_t Speed, std::int32_t dir) {
 ResultCode ClassSerialComm::peltaSimpleCommand(std::int32_t cmd) {
     if (cmd < 0 || cmd >= m_numSimpleCommands)
         return Result::InvalidSelector;
-    return executeWriteCommand(CommandLine(m_axisNo) << simpleCommands().at(cmd));
+    return executeWriteCommand(CommandLine(m_axisNo) << SerialCodec::simpleCommandWords().at(cmd));
 }
 
 ResultCode ClassSerialComm::readAlarmHistory(std::int32_t Index, QString& data) {

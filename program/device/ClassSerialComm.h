@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/SerialCodec.h"
 #include "shared/DeviceCodes.h"
 #include "shared/ResultCode.h"
 
@@ -27,8 +28,9 @@ using SerialResponse = std::array<QString, 2>;
 /// device error code); nothing throws past this class.
 ///
 /// Every exchange drops what is waiting on the line before it sends its command, and skips, while
-/// it awaits its echo, any line that is not that echo: an answer that came after its command's
-/// time-out, before or after the next command went out, costs that command alone.
+/// it awaits its echo (or, without echo, its reply), any line that is not its own: an answer that
+/// came after its command's time-out, before or after the next command went out, costs that
+/// command alone.
 ///
 /// The busy flag guards against an exchange started from an event handler while another one
 /// waits for its reply: such an exchange returns -8 at once and writes nothing.
@@ -122,17 +124,24 @@ private:
     ResultCode readFields(const QStringList& words, std::int16_t tablerow, std::span<QString> data);
     ResultCode writeFields(const QStringList& words, std::int16_t tablerow,
                            std::span<const QStringView> values);
-    /// Sends `command` on a line cleared of what waited, then awaits its echo when the module
+    /// What the running exchange awaits: its command line, the delimiters that follow its key in
+    /// its own reply (a read's, which is therefore never its echo), and the kind of that reply.
+    struct Awaited {
+        QStringView command;
+        QStringView valueDelimiters;
+        SerialCodec::ReplyKind kind;
+    };
+    /// Sends the command on a line cleared of what waited, then awaits its echo when the module
     /// echoes, and reads the reply line into m_replyLine for the caller to judge (empty when none
     /// came). While the echo is awaited, a line that is not the command's echo is another
-    /// command's late answer and is skipped until the time-out. `valueDelimiters` are those that
-    /// follow the command in its own reply (a read's), which is therefore never its echo.
-    /// Success, or why there is no reply to judge (-2 nothing came, -3 only other lines).
-    ResultCode sendForReply(QStringView command, QStringView valueDelimiters);
-    /// Reads lines within one time-out until one is (`wantEcho`) or is not the echo of `command`;
-    /// false, `line` empty, when none came. Sets m_skippedLine when a line of another command was
-    /// skipped.
-    bool readUntilOwnLine(QString& line, QStringView command, QStringView valueDelimiters, bool wantEcho);
+    /// command's late answer and is skipped until the time-out; without echo, so is a line that
+    /// is not the command's reply. Success, or why there is no reply to judge (-2 nothing came,
+    /// -3 only other lines).
+    ResultCode sendForReply(const Awaited& awaited);
+    /// Reads lines within one time-out until one is the echo (`wantEcho`) or the reply of the
+    /// awaited command; false, `line` empty, when none came. Sets m_skippedLine when a line of
+    /// another command was skipped while the echo was awaited.
+    bool readUntilOwnLine(QString& line, const Awaited& awaited, bool wantEcho);
     /// Puts the standard time-out back when an exchange that may have lengthened it ends.
     struct TimeOutRestore {
         ClassSerialComm* self;

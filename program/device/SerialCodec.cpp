@@ -2,6 +2,7 @@
 
 #include "shared/WholeNumber.h"
 
+#include <algorithm>
 #include <functional>
 #include <string_view>
 
@@ -52,6 +53,17 @@ void assign(QString& out, QStringView text) {
 }
 } // namespace
 
+const QStringList& simpleCommandWords() {
+    static const QStringList words = {
+        QStringLiteral("ARES"),      QStringLiteral("SVON"),      QStringLiteral("SVOFF"),
+        QStringLiteral("PRMINIT"),   QStringLiteral("JSPDINIT"),  QStringLiteral("PGMINIT"),
+        QStringLiteral("ZONEINIT"),  QStringLiteral("JSPDSTORE"), QStringLiteral("PGMSTORE"),
+        QStringLiteral("ZONESTORE"), QStringLiteral("ALMTRCCLR"), QStringLiteral("ABSPGRES"),
+        QStringLiteral("SKIP"),      QStringLiteral("ZRN"),       QStringLiteral("RES"),
+    };
+    return words;
+}
+
 QString axisPrefix(int axisNo) {
     // Every command starts with it: the sixteen one-digit axes are spelled out, not formatted,
     // and handed out from the table itself without an allocation.
@@ -89,17 +101,87 @@ bool IsNumeric(const QString& strChar) {
     return strChar.size() == 1 && strChar.at(0) >= QLatin1Char('0') && strChar.at(0) <= QLatin1Char('9');
 }
 
+namespace {
+bool isAsciiLetterOrDigit(QChar c) {
+    return c.unicode() < 0x80 && c.isLetterOrNumber();
+}
+
+bool isAsciiLetter(QChar c) {
+    return c.unicode() < 0x80 && c.isLetter();
+}
+
+bool onlyBlanks(QStringView text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c == QLatin1Char(' '); });
+}
+
+QStringView withoutTrailingBlanks(QStringView text) {
+    while (!text.isEmpty() && text.back() == QLatin1Char(' '))
+        text.chop(1);
+    return text;
+}
+} // namespace
+
 bool isEchoOf(QStringView line, QStringView command, QStringView valueDelimiters) {
-    if (command.isEmpty())
-        return false;
-    for (qsizetype at = find(line, chars(command)); at >= 0; at = find(line, chars(command), at + 1)) {
-        const qsizetype after = at + command.size();
+    const QStringView key = echoKey(command);
+    if (key.isEmpty())
+        return !command.isEmpty() && !line.isEmpty() &&
+               withoutTrailingBlanks(line) == withoutTrailingBlanks(command);
+    for (qsizetype at = find(line, chars(key)); at >= 0; at = find(line, chars(key), at + 1)) {
+        // The line's first character is the address, whatever the module puts there (a letter
+        // on axes A to F); any other letter before the key makes it the tail of another word.
+        if (at > 1 && isAsciiLetter(line.at(at - 1)))
+            continue;
+        const qsizetype after = at + key.size();
         if (after == line.size())
             return true;
-        // Not the start of a longer command (ALM of ALM9, PRM800=5 of PRM800=55), nor of a reply.
         const QChar next = line.at(after);
-        const bool alphanumeric = next.unicode() < 0x80 && next.isLetterOrNumber();
-        if (!alphanumeric && !valueDelimiters.contains(next))
+        if (isAsciiLetterOrDigit(next))
+            continue;
+        // Blanks end an echo; a blank followed by a value opens a reply.
+        if (next == QLatin1Char(' ')) {
+            if (onlyBlanks(line.mid(after)))
+                return true;
+            continue;
+        }
+        if (!valueDelimiters.contains(next))
+            return true;
+    }
+    return false;
+}
+
+ReplyKind replyKindOf(QStringView command) {
+    const QStringView key = echoKey(command);
+    if (key.contains(QLatin1Char('=')) || key == QLatin1String("TUNESTORE") ||
+        simpleCommandWords().contains(key))
+        return ReplyKind::Confirmation;
+    for (const char* word : {"ZSET", "STIFF", "JOGP", "JOGN"}) {
+        const QLatin1String w(word);
+        if (key.size() > w.size() && key.startsWith(w))
+            return ReplyKind::Confirmation;
+    }
+    return ReplyKind::Value;
+}
+
+bool isReplyOf(QStringView line, QStringView command, ReplyKind kind, QStringView valueDelimiters) {
+    if (line.isEmpty())
+        return false;
+    const bool holdsValue = line.contains(QLatin1Char('='));
+    const ResultCode asConfirmation = judgeWriteReply(line);
+    if (asConfirmation > 0 && !holdsValue)
+        return true;
+    if (kind == ReplyKind::Confirmation)
+        return asConfirmation == Result::Success;
+    // A write's confirmation is no value.
+    if (asConfirmation == Result::Success)
+        return false;
+    const QStringView key = echoKey(command);
+    for (const QChar delimiter : valueDelimiters) {
+        const qsizetype at = line.indexOf(delimiter);
+        if (at < 0)
+            continue;
+        // Before the value: the address and the key, the key alone, or nothing but the address.
+        const QStringView head = line.left(at);
+        if (head.size() <= 1 || head == key || head.mid(1) == key)
             return true;
     }
     return false;

@@ -15,6 +15,9 @@ namespace SerialCodec {
 /// The axis prefix: the axis number in upper-case hexadecimal, "0" to "F".
 QString axisPrefix(int axisNo);
 
+/// The words of the SimpleCommand table, by index (ARES ... RES).
+const QStringList& simpleCommandWords();
+
 /// The framing text sent to the port, e.g. "19200,e,7,2".
 QString framingText(int baudRate, const QString& parity, int dataBits, int stopBits);
 
@@ -33,12 +36,29 @@ bool hasControlCharacter(QStringView text);
 /// True exactly for the ten single characters "0" to "9".
 bool IsNumeric(const QString& strChar);
 
-/// Whether `line` is the echo of `command` (the whole command line, its address included): it
-/// holds the command, not directly followed by a letter or digit (the start of a longer command:
-/// ALM of ALM9=...) nor by one of `valueDelimiters` (the reply of a read of the same command).
-/// The address tells a late answer of another command from this echo where the key alone does
-/// not: the reply of SVVER holds VER, that of RPOS holds POS.
+/// Whether `line` is the echo of `command`, judged by its key (the command without its address,
+/// so that an echo without the address character, or with another one, still passes). The key
+/// counts where it is not the tail of a longer word (preceded by a letter other than the line's
+/// first character: the reply of SVVER holds VER, that of RPOS holds POS) nor runs on into a
+/// letter or digit (ALM of ALM9=...) nor is followed by one of `valueDelimiters` (the reply of a
+/// read of the same command). An echo followed by blanks is still the echo, while a blank followed
+/// by a value opens a reply (that of ALM and ERR).
 bool isEchoOf(QStringView line, QStringView command, QStringView valueDelimiters = {});
+
+/// What answers a command after its echo: a read's value or a write's confirmation.
+enum class ReplyKind { Value, Confirmation };
+
+/// The kind of reply `command` gets: a confirmation for a written value ("="), a command of the
+/// SimpleCommand table, TUNESTORE, and ZSET, STIFF, JOGP and JOGN with their argument; a value for
+/// every other command (STIFF alone reads the rigidity).
+ReplyKind replyKindOf(QStringView command);
+
+/// Whether `line` can be the reply of `command` where no echo marks where its answer begins. A
+/// line that holds another command's key is no reply of this one: a value reply is taken by its
+/// own key before the first of `valueDelimiters` in it (or by no key at all, from a module that
+/// gives the value only), a confirmation by its form ("OK", blanks aside). A device error code
+/// answers either kind, and never holds "=".
+bool isReplyOf(QStringView line, QStringView command, ReplyKind kind, QStringView valueDelimiters);
 
 /// Judges a read reply. " ERR" anywhere: the code is characters 2 to 5 in hexadecimal. Else, when
 /// the reply holds no "A." (an alarm display), an "E" followed by a digit before the first value

@@ -142,8 +142,9 @@ TEST(SerialCodec, JudgesWriteReplies) {
               Result::Unsuccessful);
 }
 
-// The echo is the command line as sent, address included, wherever noise puts it in the line; a
-// line of another command is not, even when it holds this command's word.
+// The echo is judged by the command's key, whatever the module puts in place of the address and
+// however many blanks it adds; a line of another command is not the echo even when it holds this
+// command's word, nor is the reply of the same read.
 TEST(SerialCodec, TellsTheEchoOfACommandFromOtherLines) {
     const struct {
         const char16_t* line;
@@ -151,29 +152,56 @@ TEST(SerialCodec, TellsTheEchoOfACommandFromOtherLines) {
         const char16_t* delimiters;
         bool echo;
     } cases[] = {
+        // The echo forms of a module.
         {u"1PRM800", u"1PRM800", u"=", true},
-        {u">1PRM800<", u"1PRM800", u"=", true},
-        {u"1PRM800 ", u"1PRM800", u"=", true},
-        {u"2PRM800", u"1PRM800", u"=", false}, // another address
-        {u"PRM800", u"1PRM800", u"=", false},
+        {u"PRM800", u"1PRM800", u"=", true},      // without the address
+        {u"2PRM800", u"1PRM800", u"=", true},     // another address character
+        {u"*PRM800", u"1PRM800", u"=", true},     //
+        {u"APRM800", u"1PRM800", u"=", true},     // a letter, as on axes A to F
+        {u"1PRM800 ", u"1PRM800", u"=", true},    // followed by blanks
+        {u"1PRM800  ", u"1PRM800", u"= ", true},  // ... where a blank also opens a value
+        {u"1ALM ", u"1ALM", u" ", true},          //
+        {u"ERR  ", u"1ERR", u"= ", true},         //
+        {u">1PRM800<", u"1PRM800", u"=", true},   // noise around it
+        {u"1PRM800=5 ", u"1PRM800=5", u"", true}, // a write's
+        {u"1PRM800=5", u"1PRM800=5", u"= ", true},
+        {u"1SVON", u"1SVON", u"= ", true},
+        // Not the echo: a longer or another command, the reply of the same read.
         {u"1PRM80", u"1PRM800", u"=", false},
         {u"1PRM801", u"1PRM800", u"=", false},
+        {u"1PRM8000", u"1PRM800", u"=", false},
         {u"1prm800", u"1PRM800", u"=", false},
-        {u"1PRM800=0012", u"1PRM800", u"=", false}, // the reply of the same read
-        {u"1PRM800=5", u"1PRM800=5", u"", true},
+        {u"1PRM800=0012", u"1PRM800", u"=", false},
+        {u"1PRM800=", u"1PRM800", u"= ", false},
+        {u"1PRM800=  ", u"1PRM800", u"=", false},
         {u"1PRM800=55", u"1PRM800=5", u"", false},
         {u"1OK", u"1PRM800=5", u"", false},
-        {u"1SVVER=00000005", u"1VER", u"=", false}, // holds VER, not 1VER
+        {u"1ALM A.10", u"1ALM", u" ", false},  // a blank followed by a value: the reply
+        {u"1ERR E40A", u"1ERR", u"= ", false}, //
+        {u"1ALM  A.10", u"1ALM", u" ", false}, //
+        {u"1TYPE 00000600", u"1TYPE", u"=", false},
+        {u"1ALM9=A.--", u"1ALM", u" ", false},    // a longer command
+        {u"1ALMTRCCLR", u"1ALM", u" ", false},    //
+        {u"1ALM9=A.--1ALM", u"1ALM", u" ", true}, // the echo behind another line's text
+        // Late lines of commands whose word ends in this command's word.
+        {u"1SVVER=00000005", u"1VER", u"=", false},
+        {u"1SVVER", u"1VER", u"=", false},
+        {u"SVVER", u"1VER", u"= ", false},
         {u"1RPOS=12", u"1POS", u"=", false},
+        {u"1RPOS", u"1POS", u"=", false},
         {u"1POS=12", u"1POS", u"=", false},
-        {u"1ALM A.10", u"1ALM", u" ", false},
-        {u"1ALM9=A.--", u"1ALM", u" ", false}, // a longer command
-        {u"1ALMTRCCLR", u"1ALM", u" ", false},
-        {u"1ALM9=A.--1ALM", u"1ALM", u" ", true},
+        {u"1JSPDT3=5", u"1SPDT3=5", u"", false},
+        {u"1RSPDT3=5", u"1SPDT3=5", u"", false},
+        {u"1PGTYPE", u"1TYPE", u"= ", false},
+        {u"1ARES", u"1RES", u"", false},
+        // Characters beyond ASCII are compared as they are.
         {u"1PRM\u00E9", u"1PRM\u00E9", u"=", true},
         {u"1PRM\u00E9", u"1PRM\u0117", u"=", false},
+        {u"1PRM\u00E9", u"1PRM", u"=", true}, // not a letter or digit of the command language
         {u"", u"1PRM800", u"=", false},
         {u"1", u"", u"=", false},
+        {u"1", u"1", u"=", true},
+        {u"2", u"1", u"=", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(QString::fromUtf16(c.line).toStdString() + " / " +
@@ -181,6 +209,93 @@ TEST(SerialCodec, TellsTheEchoOfACommandFromOtherLines) {
         EXPECT_EQ(SerialCodec::isEchoOf(QString::fromUtf16(c.line), QString::fromUtf16(c.command),
                                         QString::fromUtf16(c.delimiters)),
                   c.echo);
+    }
+}
+
+// Without echo a command's reply is told from the late answer of another command: a value by its
+// own key (or by no key at all), a confirmation by its form; a device error code answers either.
+TEST(SerialCodec, TellsTheReplyOfACommandFromLateAnswersOfOthers) {
+    using Kind = SerialCodec::ReplyKind;
+    const struct {
+        const char16_t* line;
+        const char16_t* command;
+        Kind kind;
+        const char16_t* delimiters;
+        bool reply;
+    } cases[] = {
+        // Values.
+        {u"0YSPEC=0", u"0YSPEC", Kind::Value, u"=", true},
+        {u"1YSPEC=0", u"0YSPEC", Kind::Value, u"=", true}, // another address character
+        {u"YSPEC=0", u"0YSPEC", Kind::Value, u"=", true},  // without one
+        {u"0=0", u"0YSPEC", Kind::Value, u"=", true},      // the value only
+        {u"=0", u"0YSPEC", Kind::Value, u"=", true},
+        {u"0YSPEC=", u"0YSPEC", Kind::Value, u"=", true},
+        {u"0ALM A.10", u"0ALM", Kind::Value, u" ", true},
+        {u"0 A.10", u"0ALM", Kind::Value, u" ", true},
+        {u"0ALM3=A.--", u"0ALM3", Kind::Value, u"=", true},
+        {u"0E40A", u"0YSPEC", Kind::Value, u"=", true}, // a device error code
+        {u"0C00F ERR", u"0YSPEC", Kind::Value, u"=", true},
+        {u"0VER=00000003", u"0YSPEC", Kind::Value, u"=", false}, // the late answer of VER
+        {u"0SVVER=00000005", u"0VER", Kind::Value, u"=", false},
+        {u"0VER=00000003", u"0SVVER", Kind::Value, u"=", false},
+        {u"0RPOS=12", u"0POS", Kind::Value, u"=", false},
+        {u"0PRM801=0002", u"0PRM800", Kind::Value, u"=", false},
+        {u"0PRM81D=E100", u"0PRM800", Kind::Value, u"=", false}, // a value, no error code
+        {u"0ALM9=A.--", u"0ALM", Kind::Value, u" ", false},
+        {u"0ERR E40A", u"0ALM", Kind::Value, u" ", false},
+        {u"0ALM A.10", u"0ERR", Kind::Value, u"= ", false},
+        {u"0OK", u"0YSPEC", Kind::Value, u"=", false}, // a write's confirmation
+        {u"0 OK ", u"0ALM", Kind::Value, u" ", false},
+        {u"0A.10", u"0YSPEC", Kind::Value, u"=", false},
+        {u"0YSPEC", u"0YSPEC", Kind::Value, u"=", false},
+        {u"", u"0YSPEC", Kind::Value, u"=", false},
+        // Confirmations.
+        {u"0OK", u"0PRM100=55", Kind::Confirmation, u"", true},
+        {u"1 OK ", u"0PRM100=55", Kind::Confirmation, u"", true},
+        {u"0E41A", u"0PRM100=55", Kind::Confirmation, u"", true},
+        {u"0C00F ERR", u"0SVON", Kind::Confirmation, u"", true},
+        {u"0VER=00000003", u"0PRM100=55", Kind::Confirmation, u"", false}, // the late answer of VER
+        {u"0PRM81D=E100", u"0PRM100=55", Kind::Confirmation, u"", false},
+        {u"0ALM A.10", u"0SVON", Kind::Confirmation, u"", false},
+        {u"0ERR E40A", u"0SVON", Kind::Confirmation, u"", false},
+        {u"0NG", u"0SVON", Kind::Confirmation, u"", false},
+        {u"0OKAY", u"0SVON", Kind::Confirmation, u"", false},
+        {u"", u"0SVON", Kind::Confirmation, u"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.line).toStdString() + " / " +
+                     QString::fromUtf16(c.command).toStdString());
+        EXPECT_EQ(SerialCodec::isReplyOf(QString::fromUtf16(c.line), QString::fromUtf16(c.command), c.kind,
+                                         QString::fromUtf16(c.delimiters)),
+                  c.reply);
+    }
+}
+
+TEST(SerialCodec, ACommandIsConfirmedOrAnsweredWithAValue) {
+    using Kind = SerialCodec::ReplyKind;
+    const std::pair<const char*, Kind> cases[] = {
+        {"0PRM801=2", Kind::Confirmation},
+        {"0SVON", Kind::Confirmation},
+        {"0RES", Kind::Confirmation},
+        {"0ZRN", Kind::Confirmation},
+        {"0TUNESTORE", Kind::Confirmation},
+        {"0ZSET-500", Kind::Confirmation},
+        {"0STIFF5", Kind::Confirmation},
+        {"0JOGP100", Kind::Confirmation},
+        {"0JOGN100", Kind::Confirmation},
+        {"0PRM801", Kind::Value},
+        {"0STIFF", Kind::Value},
+        {"0VER", Kind::Value},
+        {"0ALM", Kind::Value},
+        {"0ALM3", Kind::Value},
+        {"0ERR", Kind::Value},
+        {"0POST5", Kind::Value},
+        {"0HELLO", Kind::Value},
+        {"0RES2", Kind::Value},
+    };
+    for (const auto& [command, kind] : cases) {
+        SCOPED_TRACE(command);
+        EXPECT_EQ(SerialCodec::replyKindOf(QString::fromLatin1(command)), kind);
     }
 }
 

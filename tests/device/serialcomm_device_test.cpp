@@ -403,37 +403,46 @@ TEST_F(SerialCommDevice, FailedWritesClearBusyAndRestoreTimeOut) {
 }
 
 // Whatever the module answers, a read or write gives the same result and text with echo on and
-// off, and the next exchange lines up again.
+// off, and the next exchange lines up again; save that without echo, where no echo marks the
+// answer, a line that is not this command's reply (another command's key, or not the form of a
+// write's confirmation) is read past until the time-out.
 TEST_F(SerialCommDevice, RepliesOfEveryShapeAreJudgedAlikeWithAndWithoutEcho) {
+    constexpr ResultCode kSame = std::numeric_limits<ResultCode>::min();
     struct ReadCase {
         const char16_t* reply;
         ResultCode result;
         const char16_t* value; // nullptr: the caller's text is left alone
+        ResultCode withoutEcho = kSame;
     };
     const ReadCase reads[] = {
         {u"1PRM10B=0042", 0, u"0042"},
-        {u"2PRM10B=0042", 0, u"0042"}, // another axis
-        {u"1PRM10C=7", 0, u"7"},       // another key
-        {u"1=0042", 0, u"0042"},       // a module that gives the value only
+        {u"2PRM10B=0042", 0, u"0042"},               // another axis
+        {u"1PRM10C=7", 0, u"7", Result::NoResponse}, // another key
+        {u"1=0042", 0, u"0042"},                     // a module that gives the value only
         {u"1E40A", 0xE40A, nullptr},
         {u"1C00F ERR", 0xC00F, nullptr},
         {u"1PRM10B=12 ERR", Result::Unsuccessful, nullptr},
-        {u"1A.10", Result::ValueNotFound, nullptr},
-        {u"1PRM1", Result::ValueNotFound, nullptr},
+        {u"1A.10", Result::ValueNotFound, nullptr, Result::NoResponse},
+        {u"1PRM1", Result::ValueNotFound, nullptr, Result::NoResponse},
         {u"1PRM10B=", 0, u""},
         {u"1PRM10B==42 ", 0, u"=42 "},
         {u"", Result::NoResponse, nullptr},
         {u"1PRM10B=\u00E942\u00FF", 0, u"\u00E942\u00FF"},
         {u"1PRM10B=0042", 0, u"0042"},
     };
-    const std::pair<const char16_t*, ResultCode> writes[] = {
+    struct WriteCase {
+        const char16_t* reply;
+        ResultCode result;
+        ResultCode withoutEcho = kSame;
+    };
+    const WriteCase writes[] = {
         {u"1OK", 0},
         {u"2OK", 0},
         {u"1 OK ", 0},
         {u"1\u00A0OK", 0},
-        {u"1OKAY", Result::Unsuccessful},
-        {u"1O", Result::Unsuccessful},
-        {u"1OK\u00E9", Result::Unsuccessful},
+        {u"1OKAY", Result::Unsuccessful, Result::NoResponse},
+        {u"1O", Result::Unsuccessful, Result::NoResponse},
+        {u"1OK\u00E9", Result::Unsuccessful, Result::NoResponse},
         {u"1E41A", 0xE41A},
         {u"1C00F ERR", 0xC00F},
         {u"", Result::NoResponse},
@@ -443,22 +452,28 @@ TEST_F(SerialCommDevice, RepliesOfEveryShapeAreJudgedAlikeWithAndWithoutEcho) {
     for (const bool echo : {true, false}) {
         SCOPED_TRACE(echo ? "echo" : "no echo");
         host.engine().setEcho(echo);
-        connectAt(1, 19200, echo);
+        connectAt(1, 19200, echo, 500);
+        const auto expected = [&](ResultCode result, ResultCode withoutEcho) {
+            return echo || withoutEcho == kSame ? result : withoutEcho;
+        };
         for (const ReadCase& c : reads) {
             const QString reply = QString::fromUtf16(c.reply);
             SCOPED_TRACE(reply.toStdString());
             host.engine().injectFault("PRM10B", Fault{Fault::RawReply, reply, 0}, 1);
             QString value = QStringLiteral("old");
-            EXPECT_EQ(comm.readParameter("10B", value), c.result);
-            EXPECT_EQ(value, c.value ? QString::fromUtf16(c.value) : QStringLiteral("old"));
+            const ResultCode result = expected(c.result, c.withoutEcho);
+            EXPECT_EQ(comm.readParameter("10B", value), result);
+            EXPECT_EQ(value,
+                      c.value && result == c.result ? QString::fromUtf16(c.value) : QStringLiteral("old"));
             EXPECT_EQ(comm.readParameter("800", value), 0);
             EXPECT_EQ(value, echo ? "0001" : "0000");
         }
-        for (const auto& [text, result] : writes) {
-            const QString reply = QString::fromUtf16(text);
+        for (const WriteCase& c : writes) {
+            const QString reply = QString::fromUtf16(c.reply);
             SCOPED_TRACE(reply.toStdString());
             host.engine().injectFault("PRM10B=5", Fault{Fault::RawReply, reply, 0}, 1);
-            EXPECT_EQ(comm.writeParameter("10B", "5"), result);
+            comm.setTimeOut(500); // each write put the port back to 5000 ms
+            EXPECT_EQ(comm.writeParameter("10B", "5"), expected(c.result, c.withoutEcho));
             EXPECT_EQ(comm.writeParameter("10C", "6"), 0);
         }
         comm.disconnect();
@@ -563,40 +578,55 @@ TEST_F(SerialCommDevice, LinesLeftByAFailedExchangeCostThatExchangeOnly) {
 }
 
 // An answer that comes after its command's time-out, when the next command has already gone out,
-// comes before that command's echo: it is skipped as a line of another command and the next
-// exchange gets its own echo and reply. Among them the answers that hold the next command's word
-// (that of SVVER holds VER) and the late reply of the very command sent next (the next pass of a
-// monitor value), which is never its echo.
+// comes before that command's echo (or, without echo, its reply): it is skipped as a line of
+// another command and the next exchange gets its own answer. Among them the answers that hold the
+// next command's word (that of SVVER holds VER) and, with echo, the late reply of the very command
+// sent next (the next pass of a monitor value), which is never its echo. Without echo nothing
+// tells an answer alike from the command's own (the same command's, or a confirmation where one is
+// awaited): it is taken, the value the module held a moment before, and the command's own answer
+// that follows costs no later exchange.
 TEST_F(SerialCommDevice, AnAnswerArrivingAfterTheNextCommandWentOutCostsItsOwnCommandOnly) {
     const Fault late{Fault::Late, {}, 0}; // held until the module takes the next command
+    bool echo = true;
     struct Left {
         const char* name;
         const char* key;
+        const char* answer; ///< the key of its answer, "OK" for a confirmation
         std::function<ResultCode()> exchange;
     };
     const Left lefts[] = {
-        {"read", "PRM801",
+        {"read", "PRM801", "PRM801",
          [&] {
              QString value;
              return comm.readParameter("801", value);
          }},
-        {"write", "SVON", [&] { return comm.peltaSimpleCommand(ServoOn); }},
-        {"raw", "PRM801",
+        {"write", "SVON", "OK", [&] { return comm.peltaSimpleCommand(ServoOn); }},
+        {"raw", "PRM801", "PRM801",
          [&] {
              SerialResponse response;
              return comm.writeToSerial("0PRM801", response);
          }},
-        {"current alarm", "ALM",
+        {"raw write", "PRM10B=7", "OK",
+         [&] {
+             SerialResponse response;
+             return comm.writeToSerial("0PRM10B=7", response);
+         }},
+        {"current alarm", "ALM", "ALM",
          [&] {
              QString value;
              return comm.peltaReadInfo(InfoAlarm, value);
          }},
-        {"servo version", "SVVER",
+        {"command error", "ERR", "ERR",
+         [&] {
+             SerialResponse response;
+             return comm.writeToSerial("0ERR", response);
+         }},
+        {"servo version", "SVVER", "SVVER",
          [&] {
              QString value;
              return comm.peltaReadInfo(InfoServoVersion, value);
          }},
-        {"position", "POS",
+        {"position", "POS", "POS",
          [&] {
              std::int32_t value = 0;
              return comm.peltaGetValue(Position, value);
@@ -604,55 +634,191 @@ TEST_F(SerialCommDevice, AnAnswerArrivingAfterTheNextCommandWentOutCostsItsOwnCo
     };
     struct Next {
         const char* name;
-        std::function<void()> check;
+        const char* answer;
+        std::function<void(const Left&)> check;
     };
     const Next nexts[] = {
-        {"read",
-         [&] {
+        {"read", "PRM800",
+         [&](const Left&) {
              QString value;
              EXPECT_EQ(comm.readParameter("800", value), 0);
-             EXPECT_EQ(value, "0001");
+             EXPECT_EQ(value, echo ? "0001" : "0000");
          }},
-        {"write", [&] { EXPECT_EQ(comm.writeParameter("10B", "7"), 0); }},
-        {"simple command", [&] { EXPECT_EQ(comm.peltaSimpleCommand(ServoOff), 0); }},
-        {"option version",
-         [&] {
+        {"write", "OK", [&](const Left&) { EXPECT_EQ(comm.writeParameter("10B", "7"), 0); }},
+        {"simple command", "OK", [&](const Left&) { EXPECT_EQ(comm.peltaSimpleCommand(ServoOff), 0); }},
+        {"option version", "VER",
+         [&](const Left&) {
              QString value;
              EXPECT_EQ(comm.peltaReadInfo(InfoOptionVersion, value), 0);
              EXPECT_EQ(value, "00000003");
          }},
-        {"current alarm",
-         [&] {
+        {"current alarm", "ALM",
+         [&](const Left&) {
              QString value;
              EXPECT_EQ(comm.peltaReadInfo(InfoAlarm, value), 0);
              EXPECT_EQ(value, "INPOS");
          }},
-        {"position",
-         [&] {
+        {"position", "POS",
+         [&](const Left& left) {
              std::int32_t value = 0;
              EXPECT_EQ(comm.peltaGetValue(Position, value), 0);
-             EXPECT_EQ(value, 456);
+             EXPECT_EQ(value, !echo && QLatin1String(left.key) == QLatin1String("POS") ? 123 : 456);
          }},
-        {"raw",
-         [&] {
-             SerialResponse response;
+        {"raw", "PRM800",
+         [&](const Left&) {
+             SerialResponse response{"a", "b"};
              EXPECT_EQ(comm.writeToSerial("0PRM800", response), 0);
-             EXPECT_EQ(response[0], "0PRM800");
-             EXPECT_EQ(response[1], "0PRM800=0001");
+             if (echo) {
+                 EXPECT_EQ(response[0], "0PRM800");
+                 EXPECT_EQ(response[1], "0PRM800=0001");
+             } else {
+                 EXPECT_EQ(response[0], "0PRM800=0000");
+                 EXPECT_EQ(response[1], "b");
+             }
+         }},
+        {"raw simple command", "OK",
+         [&](const Left&) {
+             SerialResponse response{"a", "b"};
+             EXPECT_EQ(comm.writeToSerial("0SVOFF", response), 0);
+             EXPECT_EQ(response[echo ? 1 : 0], "0OK");
          }},
     };
-    connectAt(0, 19200, true, 150);
-    for (const Left& left : lefts) {
-        for (const Next& next : nexts) {
-            SCOPED_TRACE(std::string("late ") + left.name + ", then " + next.name);
-            host.engine().setMonitorValue("POS", "123");
-            host.engine().injectFault(left.key, late, 1);
-            comm.setTimeOut(150); // each write put the port back to 5000 ms
-            EXPECT_EQ(left.exchange(), Result::NoResponse);
-            host.engine().setMonitorValue("POS", "456");
-            next.check();
-            EXPECT_EQ(port.inBufferCount(), 0);
+    for (const bool withEcho : {true, false}) {
+        echo = withEcho;
+        host.engine().setEcho(echo);
+        connectAt(0, 19200, echo, 150);
+        for (const Left& left : lefts) {
+            for (const Next& next : nexts) {
+                SCOPED_TRACE(std::string(echo ? "echo: " : "no echo: ") + "late " + left.name + ", then " +
+                             next.name);
+                host.engine().setMonitorValue("POS", "123");
+                host.engine().injectFault(left.key, late, 1);
+                comm.setTimeOut(150); // each write put the port back to 5000 ms
+                EXPECT_EQ(left.exchange(), Result::NoResponse);
+                host.engine().setMonitorValue("POS", "456");
+                next.check(left);
+                if (echo || qstrcmp(left.answer, next.answer) != 0) {
+                    EXPECT_EQ(port.inBufferCount(), 0);
+                } else {
+                    QString value;
+                    EXPECT_EQ(comm.readParameter("800", value), 0);
+                    EXPECT_EQ(value, "0000");
+                    EXPECT_EQ(port.inBufferCount(), 0);
+                }
+            }
         }
+        comm.disconnect();
+    }
+}
+
+// A read answered late, then a write of the same value to the same parameter: the late reply comes
+// first and is the same text as the write's echo; the echo that follows it is the write's, and the
+// write's own reply decides. When the owed reply never comes, the one line is the echo.
+TEST_F(SerialCommDevice, AWriteAfterALateReadOfTheSameValueTakesItsOwnEcho) {
+    struct Case {
+        const char* name;
+        Fault fault;
+        const char* key; ///< the read answered late
+        std::function<ResultCode()> read;
+        std::function<ResultCode()> write;
+        std::function<void()> check;
+    };
+    const Fault late{Fault::Late, {}, 0};
+    const Fault neverAnswered{Fault::NoAnswer, {}, 0};
+    SerialResponse response{"a", "b"};
+    const auto readParameter = [&] {
+        QString value;
+        return comm.readParameter("801", value);
+    };
+    const auto writeParameter = [&] { return comm.writeParameter("801", "0002"); };
+    const auto parameterWritten = [&] { EXPECT_EQ(host.engine().parameter("801"), "0002"); };
+    const Case cases[] = {
+        {"late", late, "PRM801", readParameter, writeParameter, parameterWritten},
+        {"never answered", neverAnswered, "PRM801", readParameter, writeParameter, parameterWritten},
+        {"late, in the terminal", late, "PRM801", [&] { return comm.writeToSerial("0PRM801", response); },
+         [&] {
+             const ResultCode result = comm.writeToSerial("0PRM801=0002", response);
+             EXPECT_EQ(response[0], "0PRM801=0002");
+             EXPECT_EQ(response[1], "0OK");
+             return result;
+         },
+         parameterWritten},
+        // The late value runs on past the written one into a decimal point: still taken for an echo
+        // at first, then told from it by the echo that follows.
+        {"late, a longer value", late, "JSPDT3",
+         [&] {
+             QString value;
+             return comm.readJogTable(3, value);
+         },
+         [&] { return comm.writeJogTable(3, "12"); }, [&] { EXPECT_EQ(host.engine().jogSpeed(3), "12"); }},
+    };
+    connectAt(0, 19200, true, 150);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.engine().setParameter("801", "0002");
+        host.engine().setJogSpeed(3, "12.5");
+        host.engine().injectFault(c.key, c.fault, 1);
+        comm.setTimeOut(150);
+        EXPECT_EQ(c.read(), Result::NoResponse);
+        host.engine().setParameter("801", "0001");
+        host.engine().setJogSpeed(3, "1");
+        comm.setTimeOut(150);
+        EXPECT_EQ(c.write(), 0);
+        c.check();
+        QString value;
+        EXPECT_EQ(comm.readParameter("800", value), 0);
+        EXPECT_EQ(value, "0001");
+        EXPECT_EQ(port.inBufferCount(), 0);
+    }
+}
+
+// The echo forms of a module that are judged by the command's key: without the address character,
+// with another in its place, or followed by blanks. The module is found with echo, and every
+// exchange gets its answer: reads, writes, simple commands, the alarm read (whose value follows a
+// blank) and the raw exchange of the terminal and the error query.
+TEST_F(SerialCommDevice, EchoesWithoutTheAddressWithAnotherOrFollowedByBlanksAreEchoes) {
+    using Form = FakeQx410Engine::EchoForm;
+    const struct {
+        const char* name;
+        Form form;
+        char other;
+    } forms[] = {
+        {"without the address", Form::WithoutAddress, '*'},
+        {"another address character", Form::OtherAddress, '1'},
+        {"a mark for the address", Form::OtherAddress, '*'},
+        {"followed by blanks", Form::TrailingBlanks, '*'},
+    };
+    host.engine().setAlarm("A.10");
+    host.engine().setCommandError("E40A");
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.name);
+        host.engine().setEchoForm(f.form, QLatin1Char(f.other));
+        comm.setupClass(&port, std::nullopt, std::nullopt, std::nullopt, std::nullopt, 300);
+        bool echo = false;
+        std::int32_t baud = 0;
+        ASSERT_EQ(comm.autoConnect(echo, baud, 0, 1), 0);
+        EXPECT_TRUE(echo);
+        EXPECT_EQ(host.engine().parameter("802"), "1");
+        comm.setTimeOut(300);
+        QString value;
+        EXPECT_EQ(comm.readParameter("801", value), 0);
+        EXPECT_EQ(value, "0001");
+        EXPECT_EQ(comm.writeParameter("10B", "7"), 0);
+        EXPECT_EQ(comm.peltaSimpleCommand(ServoOn), 0);
+        EXPECT_EQ(comm.peltaReadInfo(InfoAlarm, value), 0);
+        EXPECT_EQ(value, "A.10");
+        EXPECT_EQ(comm.readAlarmHistory(3, value), 0);
+        EXPECT_EQ(value, "A.--");
+        SerialResponse response;
+        EXPECT_EQ(comm.writeToSerial("0ERR", response), 0);
+        EXPECT_EQ(response[1], "0ERR E40A");
+        EXPECT_EQ(comm.writeToSerial("0PRM10B", response), 0);
+        EXPECT_EQ(response[1], "0PRM10B=7");
+        EXPECT_EQ(comm.writeToSerial("0SVOFF", response), 0);
+        EXPECT_EQ(response[1], "0OK");
+        EXPECT_EQ(port.inBufferCount(), 0);
+        comm.disconnect();
+        host.engine().setParameter("802", "0");
     }
 }
 

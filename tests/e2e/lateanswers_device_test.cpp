@@ -18,8 +18,10 @@ using Fault = FakeQx410Engine::Fault;
 
 class LateAnswers : public RunningProgram {
 protected:
-    /// A new project with Pn100 changed to 55 in the editor, online.
-    void newProjectOnline() {
+    /// A new project with Pn100 changed to 55 in the editor, online; with `echo` false the module
+    /// does not echo, and going online finds it so.
+    void newProjectOnline(bool echo = true) {
+        host.engine().setEcho(echo);
         script.acceptAll();
         newProject(QStringLiteral("Axis1"));
         clsPL2Project& project = *w->state().CurrentProject();
@@ -29,6 +31,7 @@ protected:
                 pn100 = row;
         ASSERT_TRUE(editInEditor(pn100, QStringLiteral("55")));
         goOnline();
+        ASSERT_EQ(w->state().session().Link().Echo, echo ? 1 : 0);
         keepEchoThroughRestart();
         // Nor does the project's rate take effect at the module's restart: the program only
         // follows a new rate after a restart that answered.
@@ -69,25 +72,28 @@ protected:
         return shown;
     }
 
+    void optionVersionAnsweredAfterTheNextCommandWentOut(bool echo);
+    void downloadAllAfterAnOptionVersionAnsweredLate(bool echo);
+
     int pn100 = 0;
     /// What Product Information showed before any answer was late.
     QStringList facts;
 
     /// Product Information reads every fact of the module without a word, and Download New sends
-    /// Pn100 changed again and ends complete.
-    void nextCommandsAreAnsweredRight() {
+    /// Pn100 changed again (to `value`) and ends complete.
+    void nextCommandsAreAnsweredRight(const QString& value = QStringLiteral("66")) {
         script.clear();
         script.acceptAll();
         EXPECT_EQ(productInformation(), facts);
         EXPECT_EQ(script.texts(), QStringList());
 
-        ASSERT_TRUE(editInEditor(pn100, QStringLiteral("66")));
+        ASSERT_TRUE(editInEditor(pn100, value));
         host.engine().clearLog();
         const QStringList texts = download("mnuToolsDownloadNew");
         ASSERT_FALSE(texts.isEmpty());
         EXPECT_EQ(texts.last(), QStringLiteral("Download New complete!")) << texts.join(u'|').toStdString();
-        EXPECT_TRUE(host.engine().receivedLines().contains(QStringLiteral("0PRM100=66")));
-        EXPECT_EQ(host.engine().parameter(QStringLiteral("100")), QStringLiteral("66"));
+        EXPECT_TRUE(host.engine().receivedLines().contains(QStringLiteral("0PRM100=") + value));
+        EXPECT_EQ(host.engine().parameter(QStringLiteral("100")), value);
         EXPECT_TRUE(w->state().IsOnline());
     }
 };
@@ -129,8 +135,11 @@ TEST_F(LateAnswers, ALateRead) {
 // Answers that come only after the next command went out (the module answers the late command
 // first, then the next one): the late line is not the next command's echo.
 
-TEST_F(LateAnswers, AnOptionVersionAnsweredAfterTheNextCommandWentOut) {
-    ASSERT_NO_FATAL_FAILURE(newProjectOnline());
+// Product Information with the option version answered only after the next command went out:
+// with echo the late line is not that command's echo, without echo it holds another command's key
+// and is no reply of it.
+void LateAnswers::optionVersionAnsweredAfterTheNextCommandWentOut(bool echo) {
+    ASSERT_NO_FATAL_FAILURE(newProjectOnline(echo));
     w->state().Pelta2()->SetTimeOut(150);
     host.engine().injectFault(QStringLiteral("VER"), Fault{Fault::Late, {}, 0}, 1);
     script.clear();
@@ -146,10 +155,17 @@ TEST_F(LateAnswers, AnOptionVersionAnsweredAfterTheNextCommandWentOut) {
     nextCommandsAreAnsweredRight();
 }
 
-TEST_F(LateAnswers, DownloadAllAfterAnOptionVersionAnsweredLate) {
-    ASSERT_NO_FATAL_FAILURE(newProjectOnline());
-    // The firmware question of the parameter download is answered after the first parameter
-    // write went out.
+TEST_F(LateAnswers, AnOptionVersionAnsweredAfterTheNextCommandWentOut) {
+    optionVersionAnsweredAfterTheNextCommandWentOut(true);
+}
+
+TEST_F(LateAnswers, AnOptionVersionAnsweredAfterTheNextCommandWentOutWithoutEcho) {
+    optionVersionAnsweredAfterTheNextCommandWentOut(false);
+}
+
+// Download All with the firmware question answered after the first parameter write went out.
+void LateAnswers::downloadAllAfterAnOptionVersionAnsweredLate(bool echo) {
+    ASSERT_NO_FATAL_FAILURE(newProjectOnline(echo));
     host.engine().injectFault(QStringLiteral("VER"), Fault{Fault::Late, {}, 0}, 1);
     host.engine().clearLog();
     const QStringList texts = download("mnuToolsDownloadAll");
@@ -167,4 +183,43 @@ TEST_F(LateAnswers, DownloadAllAfterAnOptionVersionAnsweredLate) {
     EXPECT_EQ(host.engine().parameter(QStringLiteral("100")), QStringLiteral("55"));
     EXPECT_EQ(host.engine().restarts(), 1);
     EXPECT_TRUE(w->state().IsOnline());
+}
+
+TEST_F(LateAnswers, DownloadAllAfterAnOptionVersionAnsweredLate) {
+    downloadAllAfterAnOptionVersionAnsweredLate(true);
+}
+
+TEST_F(LateAnswers, DownloadAllAfterAnOptionVersionAnsweredLateWithoutEcho) {
+    downloadAllAfterAnOptionVersionAnsweredLate(false);
+}
+
+// A module whose echo lacks the address character, has another in its place, or is followed by
+// blanks goes online with echo, and Product Information and Download New are answered as from a
+// module that echoes the whole line.
+TEST_F(LateAnswers, AModuleWhoseEchoDiffersFromTheLineSentGoesOnline) {
+    using Form = FakeQx410Engine::EchoForm;
+    ASSERT_NO_FATAL_FAILURE(newProjectOnline());
+    const struct {
+        const char* name;
+        Form form;
+        char other;
+        const char* pn100;
+    } forms[] = {
+        {"without the address", Form::WithoutAddress, '*', "71"},
+        {"another address character", Form::OtherAddress, '1', "72"},
+        {"followed by blanks", Form::TrailingBlanks, '*', "73"},
+    };
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.name);
+        script.clear();
+        script.acceptAll();
+        trigger("mnuToolsOffline");
+        ASSERT_FALSE(w->state().IsOnline());
+        host.engine().setEchoForm(f.form, QLatin1Char(f.other));
+        trigger("mnuToolsOnline");
+        EXPECT_TRUE(w->state().IsOnline());
+        EXPECT_EQ(w->state().session().Link().Echo, 1);
+        EXPECT_EQ(script.texts(), QStringList());
+        ASSERT_NO_FATAL_FAILURE(nextCommandsAreAnsweredRight(QString::fromLatin1(f.pn100)));
+    }
 }

@@ -181,6 +181,11 @@ void FakeQx410Engine::setReplyShape(ReplyShape shape) {
     std::lock_guard lock(m_mutex);
     m_shape = shape;
 }
+void FakeQx410Engine::setEchoForm(EchoForm form, QChar otherAddress) {
+    std::lock_guard lock(m_mutex);
+    m_echoForm = form;
+    m_echoAddress = otherAddress;
+}
 
 QString FakeQx410Engine::paramLocked(const QString& pn) const {
     return m_params.value(pn.toUpper(), QStringLiteral("0000"));
@@ -344,6 +349,20 @@ QString FakeQx410Engine::readReply(const QString& key, const QString& value) con
     return axis + key + delimiter + value;
 }
 
+QString FakeQx410Engine::echoOf(const QString& line) const {
+    switch (m_echoForm) {
+    case EchoForm::Whole:
+        break;
+    case EchoForm::WithoutAddress:
+        return line.mid(1);
+    case EchoForm::OtherAddress:
+        return m_echoAddress + line.mid(1);
+    case EchoForm::TrailingBlanks:
+        return line + QStringLiteral("  ");
+    }
+    return line;
+}
+
 QString FakeQx410Engine::errorReply(const QString& code) {
     m_commandError = code;
     return QString::number(m_axis, 16).toUpper() + code;
@@ -383,7 +402,7 @@ FakeQx410Engine::Response FakeQx410Engine::answerLocked(const QString& line) {
     const QString axis = QString::number(m_axis, 16).toUpper();
     const QString key = line.mid(1);
     if (m_echo)
-        r.lines << line;
+        r.lines << echoOf(line);
     if (m_unplugAfter == 0) {
         m_unplugAfter = -1;
         r.unplugAfter = true;

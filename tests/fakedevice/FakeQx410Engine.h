@@ -43,6 +43,13 @@
 class FakeQx410Engine {
 public:
     enum class ReplyShape { RepeatsCommand, ValueOnly };
+    /// How the module echoes a command line (echo on).
+    enum class EchoForm {
+        Whole,          ///< the line as received
+        WithoutAddress, ///< the line without its address character
+        OtherAddress,   ///< the line with another character in place of its address
+        TrailingBlanks, ///< the line followed by blanks
+    };
 
     /// A scripted fault for commands whose key (the line without the axis digit) matches.
     struct Fault {
@@ -107,6 +114,8 @@ public:
     void setEcho(bool echo);
     bool echo() const;
     void setReplyShape(ReplyShape shape);
+    /// OtherAddress puts `otherAddress` in place of the address character.
+    void setEchoForm(EchoForm form, QChar otherAddress = QLatin1Char('*'));
 
     // --- device memory ---
     void setParameter(const QString& pn, const QString& value);
@@ -174,12 +183,15 @@ private:
     Response answerLocked(const QString& line);
     QString readReply(const QString& key, const QString& value) const;
     QString errorReply(const QString& code);
+    QString echoOf(const QString& line) const;
 
     mutable std::mutex m_mutex;
     int m_axis = 0;
     int m_baud = 19200;
     bool m_echo = true;
     ReplyShape m_shape = ReplyShape::RepeatsCommand;
+    EchoForm m_echoForm = EchoForm::Whole;
+    QChar m_echoAddress = QLatin1Char('*');
     QMap<QString, QString> m_params;
     QMap<QString, QString> m_factory;
     Tables m_working;

@@ -60,6 +60,25 @@ TEST(FakeQx410Engine, ReplyShapeWithoutEcho) {
     EXPECT_EQ(answer(e, "2SVON"), QStringList{"2OK"});
 }
 
+TEST(FakeQx410Engine, EchoForms) {
+    using Form = FakeQx410Engine::EchoForm;
+    const struct {
+        Form form;
+        const char* echo;
+    } cases[] = {
+        {Form::Whole, "1PRM800"},
+        {Form::WithoutAddress, "PRM800"},
+        {Form::OtherAddress, "#PRM800"},
+        {Form::TrailingBlanks, "1PRM800  "},
+    };
+    FakeQx410Engine e(1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.echo);
+        e.setEchoForm(c.form, QLatin1Char('#'));
+        EXPECT_EQ(answer(e, "1PRM800"), (QStringList{QString::fromLatin1(c.echo), "1PRM800=0001"}));
+    }
+}
+
 TEST(FakeQx410Engine, RestartTakesStoredSettingsAndKeepsStoredMemory) {
     FakeQx410Engine e(1);
     answer(e, "1PRM801=2");    // 38400 after restart

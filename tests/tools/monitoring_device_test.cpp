@@ -94,6 +94,9 @@ protected:
     /// Answers and records the boxes of the test; a box nobody expected fails it.
     ScriptedMessages& script() { return *m_script; }
 
+    /// A value of the pass answered only after the next commands went out.
+    void valueAnsweredAfterTheNextCommandsWentOut();
+
     std::function<void()> duringYield;
     clsPL2Monitoring* monitoring = nullptr;
     frmMonitoring* frm = nullptr;
@@ -354,6 +357,18 @@ TEST_F(Monitoring, AnEmptyAnswerReadsAsZeroAndAValueWhoseReadFailedShowsNotCurre
 // value, the next value, the lamps, the alarm), each is shown current from its own answer, the
 // alarm read does not fail and monitoring goes on.
 TEST_F(Monitoring, AValueAnsweredAfterTheNextCommandsWentOutCostsThatValueOnly) {
+    valueAnsweredAfterTheNextCommandsWentOut();
+}
+
+// The same without echo: the late line holds another command's key and is no reply of the
+// command it comes before.
+TEST_F(Monitoring, AValueAnsweredAfterTheNextCommandsWentOutCostsThatValueOnlyWithoutEcho) {
+    host.engine().setEcho(false);
+    valueAnsweredAfterTheNextCommandsWentOut();
+    EXPECT_EQ(w.state().session().Link().Echo, 0);
+}
+
+void Monitoring::valueAnsweredAfterTheNextCommandsWentOut() {
     using Fault = FakeQx410Engine::Fault;
     auto& e = host.engine();
     e.setMonitorValue(QStringLiteral("PUN"), QStringLiteral("987"));
@@ -393,6 +408,44 @@ TEST_F(Monitoring, AValueAnsweredAfterTheNextCommandsWentOutCostsThatValueOnly) 
         ASSERT_TRUE(frm->UpdateData());
         EXPECT_TRUE(frm->ItemCurrent(0));
         EXPECT_EQ(frm->lblValue(0)->text(), QStringLiteral("98.7"));
+    }
+}
+
+// A module whose echo lacks the address character, has another in its place or is followed by
+// blanks: the alarm read (whose value follows a blank) and the error query are answered, not
+// failed after their time-out.
+TEST_F(Monitoring, TheAlarmAndTheCommandErrorAreReadWhateverFormTheEchoTakes) {
+    using Form = FakeQx410Engine::EchoForm;
+    host.engine().setAlarm(QStringLiteral("A.10"));
+    host.engine().setCommandError(QStringLiteral("E40A"));
+    openAndBegin([this] { frm->chkAlarm()->click(); });
+    ASSERT_TRUE(frm->UpdateData());
+    const struct {
+        const char* name;
+        Form form;
+        char other;
+    } forms[] = {
+        {"followed by blanks", Form::TrailingBlanks, '*'},
+        {"without the address", Form::WithoutAddress, '*'},
+        {"another address character", Form::OtherAddress, '1'},
+    };
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.name);
+        host.engine().setEchoForm(f.form, QLatin1Char(f.other));
+        host.engine().setAlarm(QStringLiteral("A.9F"));
+        host.engine().setCommandError(QStringLiteral("E41A"));
+        w.state().Pelta2()->SetTimeOut(1000);
+        ASSERT_TRUE(frm->UpdateData());
+        EXPECT_EQ(frm->lblAlarm()->text(), QStringLiteral("A.9F"));
+        EXPECT_EQ(frm->txtAlarm(0)->text(), QStringLiteral("Encoder backup alarm"));
+        EXPECT_EQ(frm->lblError()->text(), QStringLiteral("E41A"));
+        EXPECT_TRUE(script().texts().isEmpty());
+        EXPECT_TRUE(frm->isMonitoring());
+        host.engine().setAlarm(QStringLiteral("A.10"));
+        host.engine().setCommandError(QStringLiteral("E40A"));
+        ASSERT_TRUE(frm->UpdateData());
+        EXPECT_EQ(frm->lblAlarm()->text(), QStringLiteral("A.10"));
+        EXPECT_EQ(frm->lblError()->text(), QStringLiteral("E40A"));
     }
 }
 

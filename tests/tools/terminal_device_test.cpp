@@ -57,6 +57,9 @@ protected:
         return static_cast<clsPL2Terminal*>(w.state().CurrentProject()->Terminal());
     }
 
+    /// A script run whose first line is answered late, with or without echo.
+    void scriptAfterALateAnswer(bool echo);
+
     /// Tools > Terminal, answering its warning; the window must open without a message.
     frmTerminal* openTerminal() {
         ScriptedMessages script;
@@ -432,8 +435,16 @@ TEST_F(TerminalOnline, ALineTypedWhileAnAnswerIsAwaitedShowsItsOwnAnswer) {
 }
 
 // A script whose first line is answered late: the refusal of the next line is shown as the
-// module's answer, and every later line shows its own answer.
-TEST_F(TerminalOnline, AScriptAfterALateAnswerShowsEachLinesOwnAnswer) {
+// module's answer, and every later line shows its own answer; with echo, and without, where the
+// late line holds another command's key and is no reply of the next.
+void TerminalOnline::scriptAfterALateAnswer(bool echo) {
+    if (!echo) {
+        ScriptedMessages quiet;
+        w.menus().menuItem(QStringLiteral("mnuToolsOffline"))->trigger();
+        host.engine().setEcho(false);
+        ASSERT_NO_FATAL_FAILURE(goOnlineFromMenu());
+        ASSERT_EQ(w.state().session().Link().Echo, 0);
+    }
     frmTerminal* frm = openTerminal();
     ASSERT_NE(frm, nullptr);
     host.engine().setParameter(QStringLiteral("801"), QStringLiteral("0002"));
@@ -453,8 +464,77 @@ TEST_F(TerminalOnline, AScriptAfterALateAnswerShowsEachLinesOwnAnswer) {
               (QStringList{QStringLiteral("1VER"), QStringLiteral("> *** ERROR SENDING SERIAL RESPONSE! ***"),
                            QStringLiteral("1PRM801=5"), QStringLiteral("> 1E40A"), QStringLiteral("1PRM801"),
                            QStringLiteral("> 1PRM801=0002"), QStringLiteral("1SVON"), QStringLiteral("> 1OK"),
-                           QStringLiteral("1PRM800"), QStringLiteral("> 1PRM800=0001")}));
+                           QStringLiteral("1PRM800"),
+                           echo ? QStringLiteral("> 1PRM800=0001") : QStringLiteral("> 1PRM800=0000")}));
     EXPECT_TRUE(host.engine().servoOn());
+}
+
+TEST_F(TerminalOnline, AScriptAfterALateAnswerShowsEachLinesOwnAnswer) {
+    scriptAfterALateAnswer(true);
+}
+
+TEST_F(TerminalOnline, AScriptAfterALateAnswerShowsEachLinesOwnAnswerWithoutEcho) {
+    scriptAfterALateAnswer(false);
+}
+
+// A read answered late, then a write of the value it read: the late reply is the same text as the
+// write's echo and comes first; the write shows the module's own answer to it, and the module took
+// the value. The same when the read's reply never comes at all.
+TEST_F(TerminalOnline, AWriteAfterALateReadOfTheSameValueShowsItsOwnAnswer) {
+    frmTerminal* frm = openTerminal();
+    ASSERT_NE(frm, nullptr);
+    const FakeQx410Engine::Fault faults[] = {{FakeQx410Engine::Fault::Late, {}, 0},
+                                             {FakeQx410Engine::Fault::NoAnswer, {}, 0}};
+    for (const FakeQx410Engine::Fault& fault : faults) {
+        SCOPED_TRACE(fault.kind == FakeQx410Engine::Fault::Late ? "late" : "never answered");
+        host.engine().setParameter(QStringLiteral("801"), QStringLiteral("0002"));
+        host.engine().injectFault(QStringLiteral("PRM801"), fault, 1);
+        w.state().Pelta2()->SetTimeOut(200);
+        const qsizetype logged = frm->Log().size();
+        enter(frm, QStringLiteral("1PRM801"));
+        host.engine().setParameter(QStringLiteral("801"), QStringLiteral("0001"));
+        w.state().Pelta2()->SetTimeOut(200);
+        enter(frm, QStringLiteral("1PRM801=0002"));
+        enter(frm, QStringLiteral("1PRM800"));
+        EXPECT_EQ(frm->Log().mid(logged),
+                  (QStringList{QStringLiteral("1PRM801"),
+                               QStringLiteral("> *** ERROR SENDING SERIAL RESPONSE! ***"),
+                               QStringLiteral("1PRM801=0002"), QStringLiteral("> 1OK"),
+                               QStringLiteral("1PRM800"), QStringLiteral("> 1PRM800=0001")}));
+        EXPECT_EQ(host.engine().parameter(QStringLiteral("801")), QStringLiteral("0002"));
+    }
+}
+
+// A module whose echo lacks the address character, has another in its place or is followed by
+// blanks: every typed line shows the module's answer, the error query's value after its blank.
+TEST_F(TerminalOnline, TypedLinesAreAnsweredWhateverFormTheEchoTakes) {
+    using Form = FakeQx410Engine::EchoForm;
+    frmTerminal* frm = openTerminal();
+    ASSERT_NE(frm, nullptr);
+    host.engine().setCommandError(QStringLiteral("E40A"));
+    const struct {
+        const char* name;
+        Form form;
+        char other;
+    } forms[] = {
+        {"followed by blanks", Form::TrailingBlanks, '*'},
+        {"without the address", Form::WithoutAddress, '*'},
+        {"another address character", Form::OtherAddress, '0'},
+    };
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.name);
+        host.engine().setEchoForm(f.form, QLatin1Char(f.other));
+        w.state().Pelta2()->SetTimeOut(1000);
+        const qsizetype logged = frm->Log().size();
+        for (const char* line : {"1PRM800", "1ERR", "1ALM", "1SVON", "1PRM801=3"})
+            enter(frm, QString::fromLatin1(line));
+        EXPECT_EQ(
+            frm->Log().mid(logged),
+            (QStringList{QStringLiteral("1PRM800"), QStringLiteral("> 1PRM800=0001"), QStringLiteral("1ERR"),
+                         QStringLiteral("> 1ERR E40A"), QStringLiteral("1ALM"),
+                         QStringLiteral("> 1ALM INPOS"), QStringLiteral("1SVON"), QStringLiteral("> 1OK"),
+                         QStringLiteral("1PRM801=3"), QStringLiteral("> 1OK")}));
+    }
 }
 
 // Two lines typed before the first one's answer is in: the second goes once the first answer is
