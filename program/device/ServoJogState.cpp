@@ -35,28 +35,69 @@ void ServoJogState::setServo(ServoState state) {
 }
 
 void ServoJogState::setStopOwed(bool owed) {
+    if (!owed)
+        m_stopTold = false;
     if (owed == m_stopOwed)
         return;
     m_stopOwed = owed;
     emit changed();
 }
 
+ServoState ServoJogState::afterSwitch(bool on, ResultCode result, ServoState kept) {
+    if (result == Result::Success)
+        return on ? ServoState::On : ServoState::Off;
+    // Never sent: the module heard nothing, and a line broken off before its end is no command.
+    const bool notSent =
+        result == Result::PortNotOpened || result == Result::Busy || result == Result::InvalidSelector;
+    if (notSent || Result::isDeviceError(result))
+        return on ? ServoState::Off : kept;
+    // No answer, or none the command can be judged by: the module may have switched it all the same
+    // (an answer that comes after the time-out).
+    return ServoState::Unknown;
+}
+
+ResultCode ServoJogState::switchServo(clsPL2Pelta2& pelta2, bool on, ServoState kept) {
+    setServo(ServoState::Switching);
+    // However the exchange ends, an error included, the servo is not left being switched.
+    const auto unknown = qScopeGuard([this] {
+        if (m_servo == ServoState::Switching)
+            setServo(ServoState::Unknown);
+    });
+    const ResultCode result = on ? pelta2.EnableServo() : pelta2.DisableServo();
+    // Going offline during the exchange has made it Unknown already.
+    if (m_servo == ServoState::Switching)
+        setServo(afterSwitch(on, result, kept));
+    return result;
+}
+
 void ServoJogState::stopUnheard(ResultCode result) {
     setStopOwed(true);
-    if (m_stopBoxPending)
+    if (m_stopTold)
         return;
+    m_stopTold = true;
     m_stopBoxPending = true;
     m_stopBoxResult = result;
-    // Not from inside the handler that met the failure: a lost link is shown closed first.
-    QTimer::singleShot(0, this, [this] {
-        m_stopBoxPending = false;
-        if (!m_stopOwed)
-            return;
-        MsgBox(QStringList{QStringLiteral("Error terminating servo jog!"),
-                           m_session.ErrorText(m_stopBoxResult), QString(), holdAdvice()}
-                   .join(CR),
-               vb::vbExclamation);
+    // Not from inside the handler that met the failure: a lost link is shown closed first. Nor over
+    // a box that is open, whose own loop may be the one that runs this.
+    MessageLayer::whenNoBoxOpen(this, [this] {
+        if (m_stopBoxPending)
+            showStopBox();
     });
+}
+
+void ServoJogState::tellStopNow() {
+    if (m_stopBoxPending && MessageLayer::openCount() == 0)
+        showStopBox();
+}
+
+void ServoJogState::showStopBox() {
+    m_stopBoxPending = false;
+    if (!m_stopOwed)
+        return;
+    MsgBox(QStringList{QStringLiteral("Error terminating servo jog!"), m_session.ErrorText(m_stopBoxResult),
+                       QString(), holdAdvice()}
+               .join(CR),
+           vb::vbExclamation);
 }
 
 JogLink ServoJogState::linkInUse() const {
@@ -80,6 +121,8 @@ void ServoJogState::followLink(const JogLink& link) {
     }
     m_link = link;
     m_stopOwed = back.stop;
+    // A debt kept aside was told when it was incurred.
+    m_stopTold = back.stop;
     // The window has switched nothing on at this module yet, unless it was owed a servo off.
     m_servo = back.servoOff ? ServoState::Unknown : ServoState::Off;
     emit changed();
@@ -116,25 +159,15 @@ bool ServoJogState::settle(bool tell) {
     const auto done = qScopeGuard([this] { m_settling = false; });
     if (m_stopOwed) {
         const ResultCode result = pelta2->StopJog();
-        if (result == Result::Success)
+        if (result == Result::Success) {
             setStopOwed(false);
-        else if (tell)
+        } else if (tell) {
+            m_stopTold = true;
             m_session.DisplayError(result, QStringLiteral("Error terminating servo jog!"));
+        }
     }
     if (m_servo == ServoState::Unknown && m_session.IsOnline()) {
-        setServo(ServoState::Switching);
-        ResultCode result = Result::NoResponse;
-        {
-            // However the exchange ends, an error included, the servo is not left being switched.
-            const auto unknown = qScopeGuard([this] {
-                if (m_servo == ServoState::Switching)
-                    setServo(ServoState::Unknown);
-            });
-            result = pelta2->DisableServo();
-            // Going offline during the exchange has made it Unknown already.
-            if (m_servo == ServoState::Switching && result == Result::Success)
-                setServo(ServoState::Off);
-        }
+        const ResultCode result = switchServo(*pelta2, false, ServoState::Unknown);
         if (result != Result::Success && tell)
             m_session.DisplayError(result, QStringLiteral("Error setting servo off!"));
     }

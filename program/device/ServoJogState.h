@@ -8,10 +8,12 @@
 #include <vector>
 
 class Session;
+class clsPL2Pelta2;
 
-/// The servo as the servo jog window last knew it. Unknown: the link went while the servo was on
-/// or being switched, or the module refused to switch it off at the window's closing; the module
-/// may still have it on.
+/// The servo as the servo jog window last knew it. Unknown: the module may have it on, and nothing
+/// it said tells: a servo on or off went unanswered (no answer in time, or an answer that is no
+/// reply of it), the link went while the servo was on or being switched, or the module refused to
+/// switch it off at the window's closing. An unknown servo is owed a servo off.
 enum class ServoState { Off, Switching, On, Unknown };
 
 /// A port and an axis address: which module a servo jog talked to.
@@ -54,11 +56,27 @@ public:
     /// Some module, the one in use or another, still has to hear a stop or a servo off.
     bool owesAnyModule() const { return owesModule() || !m_elsewhere.empty(); }
 
+    /// Switches the servo on or off through `pelta2`, marked as being switched meanwhile, and keeps
+    /// what the answer tells (afterSwitch); going offline during the exchange, or the exchange
+    /// throwing, leaves it Unknown.
+    ResultCode switchServo(clsPL2Pelta2& pelta2, bool on, ServoState kept);
+    /// The servo after a servo on (`on`) or off that gave `result`: as asked when the module took
+    /// it; `kept` when the module refused it with an error code, or when it never left (the port
+    /// closed, the link busy); Unknown when no answer came, or one that is no reply of it (the
+    /// module may have carried it out). A refused servo on keeps the servo off.
+    static ServoState afterSwitch(bool on, ResultCode result, ServoState kept);
+
     /// The stop the module was sent got no acknowledgement (`result`): it stays owed, and one box
     /// says so with the advice to hold the button, shown from the event loop (so after the main
-    /// window shows a link it lost) unless the stop has gone through by then. Further failures
-    /// before that box shows add no box of their own.
+    /// window shows a link it lost) once no other box is open, unless the stop has gone through by
+    /// then. A stop is told once: a failure of a stop already told, or whose box waits, adds no
+    /// box, until the user asks for it again (stopAskedAgain).
     void stopUnheard(ResultCode result);
+    /// The user asks for the owed stop again (a press and its release): its failure is told again.
+    void stopAskedAgain() { m_stopTold = false; }
+    /// Shows the stop's box now, when one waits for the event loop and no other box is open: a box
+    /// the caller shows next then follows it instead of opening under it.
+    void tellStopNow();
 
     /// Online, sends what the module in use is owed: the stop, then the servo off of an unknown
     /// servo; each failure is shown unless `tell` is false. True when nothing is owed to it
@@ -92,6 +110,7 @@ private:
     /// Tells the user what the modules other than the one in use are still owed.
     void tellOwedElsewhere() const;
     static QString owedText(const Debt& debt);
+    void showStopBox();
 
     Session& m_session;
     ServoState m_servo = ServoState::Off;
@@ -101,5 +120,7 @@ private:
     std::vector<Debt> m_elsewhere;
     bool m_settling = false;
     bool m_stopBoxPending = false;
+    /// The owed stop has been told (its box shown or waiting).
+    bool m_stopTold = false;
     ResultCode m_stopBoxResult = 0;
 };

@@ -17,6 +17,7 @@
 #include <QStandardPaths>
 #include <QStyle>
 #include <QTimer>
+#include <utility>
 
 namespace {
 // The program's own title, used when a box sets none.
@@ -48,6 +49,42 @@ QString withSuffix(const QString& path, const QString& suffix) {
     return path + QLatin1Char('.') + suffix;
 }
 int g_shown = 0;
+/// The modal boxes open now (a box's own loop may open another).
+int g_open = 0;
+/// What waits for the last open box to close.
+struct Waiting {
+    QPointer<QObject> context;
+    std::function<void()> work;
+};
+QList<Waiting> g_waiting;
+
+void runWhenNoBoxOpen(QObject* context, std::function<void()> work);
+
+/// Counts a modal box as open while it is; the last one to close lets the waiting work go.
+class OpenBox {
+public:
+    OpenBox() { ++g_open; }
+    OpenBox(const OpenBox&) = delete;
+    OpenBox& operator=(const OpenBox&) = delete;
+    ~OpenBox() {
+        if (--g_open > 0)
+            return;
+        const QList<Waiting> waiting = std::exchange(g_waiting, {});
+        for (const Waiting& w : waiting)
+            if (w.context)
+                runWhenNoBoxOpen(w.context, w.work);
+    }
+};
+
+void runWhenNoBoxOpen(QObject* context, std::function<void()> work) {
+    // From the event loop, and again behind any box that opened before the loop came round.
+    QTimer::singleShot(0, context, [context, work = std::move(work)] {
+        if (g_open > 0)
+            g_waiting.append(Waiting{context, work});
+        else
+            work();
+    });
+}
 
 // A box takes the focus, and when it closes the system hands it to whatever window it picks (in
 // the frame, the first document window; without a window manager, none), so the user's next
@@ -218,6 +255,17 @@ int MessageLayer::shownCount() {
     return g_shown;
 }
 
+int MessageLayer::openCount() {
+    return g_open;
+}
+
+void MessageLayer::whenNoBoxOpen(QObject* context, std::function<void()> work) {
+    if (g_open > 0)
+        g_waiting.append(Waiting{context, std::move(work)});
+    else
+        runWhenNoBoxOpen(context, std::move(work));
+}
+
 void MessageLayer::returnFocusTo(QWidget* field) {
     if (!field)
         return;
@@ -235,6 +283,7 @@ int MsgBox(const QString& prompt, int style, const QString& title) {
     qCDebug(lcMessages).noquote() << "box:" << record.title << "|" << prompt;
     ++g_shown;
     const FocusReturn focusReturn;
+    const OpenBox open;
     if (g_handler)
         return g_handler(record);
 

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <functional>
 
+class QObject;
 class QWidget;
 
 /// Message boxes in the terms the program's procedures are written in: one style word made of
@@ -70,6 +71,14 @@ void closeModeless(const QString& prompt);
 /// How many boxes have been shown since the program started (answered by a handler or not); a
 /// caller compares two readings to learn whether a step showed one.
 int shownCount();
+
+/// How many modal boxes (MsgBox) are open now: more than one when a box's own loop opened another.
+int openCount();
+
+/// Runs `work` from the event loop once no modal box is open (the next time round when none is,
+/// after the last one closes otherwise): a notice that comes from the event loop never opens over
+/// another box, even from inside that box's own loop. Nothing runs when `context` has gone.
+void whenNoBoxOpen(QObject* context, std::function<void()> work);
 
 /// After a box about a field that was checked as the focus left it: gives the field the focus back
 /// once the move that checked it, and the box's own return of the focus to where the move went,

@@ -39,6 +39,8 @@ const QString kOutOfRange =
 const QString kServoEnable = QStringLiteral("Enable &Servo");
 const QString kServoDisable = QStringLiteral("Disable &Servo");
 const QString kServoUnknown = QStringLiteral("Servo State Unknown");
+// An unknown servo may be on: the button offers the servo off until the module has taken one.
+const QString kServoOffAgain = QStringLiteral("Switch &Servo Off");
 
 /// The locale's reading of a typed number: blanks around it, a sign, the decimal separator and an
 /// exponent; no digit grouping.
@@ -320,7 +322,8 @@ void frmServoJog::Form_Unload() {
     if (m_project.session().IsOnline()) {
         const ServoState before = servoJog().servo();
         try {
-            // A stop the module never heard goes first; one still unheard stays owed.
+            // A stop the module never heard goes first; one still unheard stays owed, and is told
+            // once: not again when the release told it already.
             if (servoJog().stopOwed()) {
                 const ResultCode stopped = stopJog();
                 if (stopped == Result::Success)
@@ -328,13 +331,15 @@ void frmServoJog::Form_Unload() {
                 else
                     servoJog().stopUnheard(stopped);
             }
+            // One box at a time, in the order things failed: the stop's before the servo off's.
+            servoJog().tellStopNow();
             if (before == ServoState::Off) {
                 // The servo goes off whatever it was. The window knows this one off: the command is
                 // a courtesy, and whatever comes back leaves it off.
                 device()->DisableServo();
             } else {
-                // A refusal is told and leaves the servo of unknown state, to be switched off
-                // again.
+                // A refusal or no answer is told and leaves the servo of unknown state, to be
+                // switched off again.
                 const ResultCode result = switchServo(false, ServoState::Unknown);
                 if (result != Result::Success)
                     m_project.session().DisplayError(result, QStringLiteral("Error setting servo off!"));
@@ -440,20 +445,19 @@ void frmServoJog::showServoState() {
     const bool unknown = servo == ServoState::Unknown;
     m_lblServoState->setVisible(unknown);
     // A servo of unknown state may be on: the button offers to switch it off.
-    m_cmdServo->setText(on || unknown ? kServoDisable : kServoEnable);
+    m_cmdServo->setText(unknown ? kServoOffAgain : on ? kServoDisable : kServoEnable);
+    m_cmdServo->setAccessibleDescription(unknown ? kServoUnknown : QString());
     m_cmdServo->setEnabled(online && servo != ServoState::Switching);
     m_lamp->setColor(unknown ? servoUnknownColor() : on ? servoOnColor() : servoOffColor());
+    // The lamp says by its colour alone what assistive technology reads from its name.
+    m_lamp->setAccessibleName(unknown ? kServoUnknown
+                              : on    ? QStringLiteral("Servo On")
+                                      : QStringLiteral("Servo Off"));
     EnableJogButtons(on && online);
 }
 
 ResultCode frmServoJog::switchServo(bool on, ServoState refused) {
-    ServoJogState& state = servoJog();
-    state.setServo(ServoState::Switching);
-    const ResultCode result = on ? device()->EnableServo() : device()->DisableServo();
-    // Going offline during the exchange has made the servo's state unknown already.
-    if (state.servo() == ServoState::Switching)
-        state.setServo(result == Result::Success ? (on ? ServoState::On : ServoState::Off) : refused);
-    return result;
+    return servoJog().switchServo(*device(), on, refused);
 }
 
 void frmServoJog::EnableJogButtons(bool bState) {
@@ -478,11 +482,19 @@ void frmServoJog::cmdServo_Click() {
                     .join(CR);
             if (MsgBox(question, vb::vbYesNo | vb::vbExclamation) == vb::vbYes) {
                 const ResultCode result = switchServo(true, ServoState::Off);
-                if (result != Result::Success)
+                if (result != Result::Success && servoJog().servo() == ServoState::Unknown) {
+                    // Unanswered: the module may have taken it, and the box must not read as off.
+                    MsgBox(QStringList{QStringLiteral("Error setting servo on!"),
+                                       m_project.session().ErrorText(result),
+                                       QStringLiteral("The servo may be on: its state is unknown.")}
+                               .join(CR),
+                           vb::vbOKOnly | vb::vbExclamation);
+                } else if (result != Result::Success) {
                     m_project.session().DisplayError(result, QStringLiteral("Error setting servo on!"));
+                }
             }
         } else {
-            // Refused, the servo stays as it was: on, or of unknown state.
+            // Refused, the servo stays as it was: on, or of unknown state; unanswered, it is unknown.
             const ResultCode result = switchServo(false, before);
             if (result != Result::Success)
                 m_project.session().DisplayError(result, QStringLiteral("Error setting servo off!"));
@@ -510,8 +522,10 @@ void frmServoJog::cmdJog_MouseDown(int index) {
     try {
         // A stop the module has not acknowledged belongs to the previous jog; nothing new starts
         // until it is through, and the release of this press sends it again.
-        if (servoJog().stopOwed())
+        if (servoJog().stopOwed()) {
+            servoJog().stopAskedAgain();
             return;
+        }
         // Only a checked speed of at least 1 jogs: a text not yet checked is checked now.
         if (m_txtSpeed->text() != strBeforeEdit || lngSpeed < 1) {
             if (!txtSpeed_Validate() || lngSpeed < 1) {

@@ -48,14 +48,17 @@ private:
 ///
 /// Going offline (the Offline command or a lost line) while a jog is held or its stop still waits
 /// reports the stop as failed: the module never heard it. A servo the window had on is then of
-/// unknown state: the text "Servo State Unknown" shows under the servo button, the lamp shows
-/// hollow, and nothing jogs. The device has no command that reads the servo state; what the module
+/// unknown state, as is one whose servo on or off went unanswered (the module may have taken it;
+/// one it refused with an error code stays as it was): the text "Servo State Unknown" shows under
+/// the servo button, the lamp shows hollow (assistive technology reads the lamp's state from its
+/// name), and nothing jogs. The device has no command that reads the servo state; what the module
 /// still has to hear (the stop, the servo off) is kept by the session (ServoJogState), which sends
-/// it at the next going online whether or not the window is shown, and again at the next loading
-/// when that failed. While the servo is of unknown state and the link is up, the servo button
-/// offers the servo off again. A servo off the module refuses at closing is shown and leaves the
-/// servo of unknown state; the servo off sent at closing to a servo the window knows off leaves it
-/// off, whatever comes back.
+/// it at the next going online whether or not the window is shown, again at the next loading when
+/// that failed, at closing and at the program's exit. While the servo is of unknown state and the
+/// link is up, the servo button reads "Switch Servo Off" and sends the servo off, without the
+/// question, until the module takes one. A servo off the module refuses or leaves unanswered at
+/// closing is shown and leaves the servo of unknown state; the servo off sent at closing to a
+/// servo the window knows off leaves it off, whatever comes back.
 class frmServoJog : public QDialog {
     Q_OBJECT
 public:

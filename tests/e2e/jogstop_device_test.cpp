@@ -9,6 +9,8 @@
 #include "support/CloseBox.h"
 #include "tools/frmServoJog.h"
 
+#include <QLabel>
+#include <QPushButton>
 #include <QTest>
 
 namespace {
@@ -240,6 +242,53 @@ TEST_F(JogStop, AnExitOfflineWithTheStopOwedSaysTheModuleMayStillJog) {
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(script.texts(), QStringList{owedAtAxis0()});
     EXPECT_EQ(script.boxes().value(0).icon(), vb::vbExclamation);
+    window.reset();
+    w = nullptr;
+    fMainForm = nullptr;
+}
+
+// Enable Servo answered only after its time-out: the window shows the servo's state unknown. Its
+// Exit sends the servo off; when that goes unanswered too, File > Exit sends it again, and the
+// module's servo is off when the program has gone.
+TEST_F(JogStop, AServoOnAnsweredLateIsSwitchedOffAtTheWindowsExitAndAtTheProgramsExit) {
+    using Fault = FakeQx410Engine::Fault;
+    host.engine().injectFault(QStringLiteral("SVON"), {Fault::Late, QString(), 0}, 1);
+    host.engine().injectFault(QStringLiteral("SVOFF"), {Fault::NoReply, QString(), 0}, 1);
+    w->modules().mnuModuleTestRun_Click();
+    script.clear();
+    bool shownUnknown = false;
+    QTimer::singleShot(0, [&] {
+        auto* frm = shownWindow<frmServoJog>();
+        ASSERT_NE(frm, nullptr);
+        script.answer(vb::vbYes).answer(vb::vbOK);
+        QTest::mouseClick(frm->cmdServo(), Qt::LeftButton);
+        shownUnknown = frm->ServoStateUnknown() && frm->lblServoState()->isVisible() &&
+                       frm->cmdServo()->text() == QStringLiteral("Switch &Servo Off") &&
+                       frm->shpServo()->color() == frmServoJog::servoUnknownColor() &&
+                       !frm->cmdJog(0)->isEnabled();
+        markLine();
+        script.answer(vb::vbOK);
+        QTest::mouseClick(frm->cmdExit(), Qt::LeftButton);
+    });
+    trigger("mnuToolsServoJog");
+    EXPECT_TRUE(shownUnknown);
+    ASSERT_EQ(script.texts().size(), 3);
+    EXPECT_EQ(script.texts()[0], servoQuestion());
+    EXPECT_EQ(script.texts()[1], QStringLiteral("Error setting servo on!\r") +
+                                     session.ErrorText(Result::NoResponse) +
+                                     QStringLiteral("\rThe servo may be on: its state is unknown."));
+    EXPECT_TRUE(script.texts()[2].startsWith(QStringLiteral("Error setting servo off!\r")));
+    EXPECT_EQ(jogLines(), QStringList{QStringLiteral("0SVOFF")});
+    ASSERT_TRUE(host.engine().servoOn());
+
+    markLine();
+    script.clear();
+    script.acceptAll();
+    trigger("mnuFileExit");
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(jogLines(), QStringList{QStringLiteral("0SVOFF")});
+    EXPECT_FALSE(host.engine().servoOn());
+    EXPECT_EQ(script.texts(), QStringList());
     window.reset();
     w = nullptr;
     fMainForm = nullptr;

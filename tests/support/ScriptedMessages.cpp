@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -27,6 +29,10 @@ void showAndCloseABox(const MessageRecord& record) {
 ScriptedMessages::ScriptedMessages() {
     MessageLayer::setHandler([this](const MessageRecord& record) {
         m_boxes.append(record);
+        const bool holds = !record.modeless;
+        if (holds)
+            m_mostOpen = std::max(m_mostOpen, ++m_open);
+        const auto closed = qScopeGuard([this, holds] { m_open -= holds ? 1 : 0; });
         if (m_look)
             m_look(record);
         if (record.modeless && m_showModeless)
@@ -113,4 +119,5 @@ void ScriptedMessages::clear() {
     m_paths.clear();
     m_boxes.clear();
     m_dialogs.clear();
+    m_mostOpen = m_open;
 }

@@ -36,6 +36,9 @@ public:
     QStringList texts() const;
     const QList<FileDialogs::Request>& dialogs() const { return m_dialogs; }
     int pendingAnswers() const { return static_cast<int>(m_answers.size()); }
+    /// The most boxes that were open at once: more than one when a box came while another was up
+    /// (from that box's own loop, as takeFocus runs one).
+    int mostOpenAtOnce() const { return m_mostOpen; }
     void clear();
 
     /// Makes every box or file dialog that no script answers fail the test with its text and
@@ -52,5 +55,7 @@ private:
     bool m_acceptAll = false;
     bool m_takeFocus = false;
     bool m_showModeless = false;
+    int m_open = 0;
+    int m_mostOpen = 0;
     std::function<void(const MessageRecord&)> m_look;
 };

@@ -127,15 +127,17 @@ protected:
         return lines;
     }
     void typeSpeed(const QString& text) { form->txtSpeed()->setText(text); }
-    /// The text "Servo State Unknown" under the servo button, a hollow lamp, nothing to jog
-    /// with, and the button offering the servo off while the link is up.
+    /// The text "Servo State Unknown" under the servo button, a hollow lamp that assistive
+    /// technology reads as such, nothing to jog with, and the button offering the servo off while
+    /// the link is up.
     bool showsServoStateUnknown() const {
         return !form->lblServoState()->isHidden() &&
                form->lblServoState()->text() == QStringLiteral("Servo State Unknown") &&
                form->shpServo()->color() == frmServoJog::servoUnknownColor() &&
+               form->shpServo()->accessibleName() == QStringLiteral("Servo State Unknown") &&
                !form->cmdJog(0)->isEnabled() && !form->cmdJog(1)->isEnabled() &&
                !form->cmdServo()->isHidden() &&
-               form->cmdServo()->text() == QStringLiteral("Disable &Servo") &&
+               form->cmdServo()->text() == QStringLiteral("Switch &Servo Off") &&
                form->cmdServo()->isEnabled() == state.IsOnline();
     }
     /// The servo shown off and offered to switch on, as the module has it.
@@ -146,6 +148,7 @@ protected:
         EXPECT_FALSE(form->cmdServo()->isHidden());
         EXPECT_TRUE(form->lblServoState()->isHidden());
         EXPECT_EQ(form->shpServo()->color(), frmServoJog::servoOffColor());
+        EXPECT_EQ(form->shpServo()->accessibleName(), QStringLiteral("Servo Off"));
         EXPECT_FALSE(form->cmdJog(0)->isEnabled());
     }
     /// The focus moves on from the speed box to another control of the window.
@@ -590,6 +593,154 @@ TEST_F(ServoJog, ARefusedServoOffAtClosingIsToldAndLeavesTheServoUnknown) {
         EXPECT_FALSE(host.engine().servoOn());
         expectServoShownOff();
         form->Unload();
+    }
+}
+
+// A servo on the module answers only after the time-out, or never, may have been taken: the box says
+// so, the window shows the servo's state unknown, and Exit sends the servo off, which shows it off
+// and leaves nothing owed. One the module refuses with an error code is off.
+TEST_F(ServoJog, AServoOnLeftUnansweredIsShownUnknownAndExitSwitchesItOff) {
+    using Fault = FakeQx410Engine::Fault;
+    const QString mayBeOn = QStringLiteral("Error setting servo on!\r") +
+                            state.session().ErrorText(Result::NoResponse) +
+                            QStringLiteral("\rThe servo may be on: its state is unknown.");
+    const struct {
+        const char* name;
+        Fault fault;
+        bool moduleOn; // the module took it
+        QString box;   // what the user is told
+        bool unknown;
+    } cases[] = {
+        {"answered after the time-out", {Fault::Late, QString(), 0}, true, mayBeOn, true},
+        {"carried out, unanswered", {Fault::NoReply, QString(), 0, true}, true, mayBeOn, true},
+        {"refused",
+         {Fault::DeviceError, QStringLiteral("E40A"), 0},
+         false,
+         QStringLiteral("Error setting servo on!\r") + state.session().ErrorText(0xE40A),
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        load();
+        form->show();
+        host.engine().injectFault(QStringLiteral("SVON"), c.fault, 1);
+        ScriptedMessages script;
+        script.answer(vb::vbYes).answer(vb::vbOK);
+        QTest::mouseClick(form->cmdServo(), Qt::LeftButton);
+        ASSERT_EQ(script.boxes().size(), 2);
+        EXPECT_EQ(script.texts()[1], c.box);
+        EXPECT_EQ(script.boxes()[1].icon(), vb::vbExclamation);
+        EXPECT_EQ(host.engine().servoOn(), c.moduleOn);
+        EXPECT_EQ(form->ServoStateUnknown(), c.unknown);
+        EXPECT_EQ(state.session().ServoJog().owesModule(), c.unknown);
+        if (c.unknown)
+            EXPECT_TRUE(showsServoStateUnknown());
+        else
+            expectServoShownOff();
+
+        host.engine().clearLog();
+        QTest::mouseClick(form->cmdExit(), Qt::LeftButton);
+        EXPECT_FALSE(form->isLoaded());
+        EXPECT_EQ(sent().filter(QStringLiteral("SV")), QStringList{QStringLiteral("0SVOFF")});
+        EXPECT_FALSE(host.engine().servoOn());
+        EXPECT_FALSE(form->ServoStateUnknown());
+        EXPECT_FALSE(state.session().ServoJog().owesModule());
+        EXPECT_EQ(script.boxes().size(), 2);
+    }
+}
+
+// A servo off the module leaves unanswered may have been taken or not: the servo shows unknown, not
+// on, and the button sends the servo off again without the question until the module takes it.
+TEST_F(ServoJog, AServoOffLeftUnansweredShowsTheServoUnknownUntilOneIsTaken) {
+    loadWithServoOn();
+    form->show();
+    host.engine().injectFault(QStringLiteral("SVOFF"), {FakeQx410Engine::Fault::NoReply, QString(), 0}, 1);
+    ScriptedMessages script;
+    script.answer(vb::vbOK);
+    QTest::mouseClick(form->cmdServo(), Qt::LeftButton);
+    EXPECT_EQ(script.texts(), QStringList{QStringLiteral("Error setting servo off!\r") +
+                                          state.session().ErrorText(Result::NoResponse)});
+    EXPECT_TRUE(showsServoStateUnknown());
+    EXPECT_TRUE(host.engine().servoOn());
+
+    host.engine().clearLog();
+    QTest::mouseClick(form->cmdServo(), Qt::LeftButton);
+    EXPECT_EQ(sent(), QStringList{QStringLiteral("0SVOFF")});
+    EXPECT_FALSE(host.engine().servoOn());
+    expectServoShownOff();
+    EXPECT_EQ(script.boxes().size(), 1);
+}
+
+// The module falls silent around a held jog. Every box is answered while the window is there to be
+// used, one at a time, in the order things failed, and the unheard stop is told once: released
+// first, the release tells it and closing tells only the servo off; closed while held (Escape), the
+// stop's box comes before the servo off's; silent already at the press, the jog's start is told
+// first (the module still answers the reads before it), and the stop its release sent while that
+// box was up comes after it.
+TEST_F(ServoJog, ASilentModuleShowsOneBoxAtATimeAndTheUnheardStopOnce) {
+    const auto told = [this](const char* first, ResultCode result) {
+        return QLatin1String(first) + QStringLiteral("\r") + state.session().ErrorText(result);
+    };
+    const QString stopBox =
+        told("Error terminating servo jog!", Result::NoResponse) + QStringLiteral("\r\r") + kHoldAdvice;
+    const QString servoOffBox = told("Error setting servo off!", Result::NoResponse);
+    const QString startBox = told("Error initiating servo jog!", Result::NoResponse);
+    enum class Silent { ThenReleased, ThenClosedWhileHeld, AtThePress };
+    const struct {
+        const char* name;
+        Silent silent;
+        QStringList boxes;
+    } cases[] = {
+        {"released, then closed", Silent::ThenReleased, {stopBox, servoOffBox}},
+        {"closed while held", Silent::ThenClosedWhileHeld, {stopBox, servoOffBox}},
+        {"silent at the press", Silent::AtThePress, {startBox, stopBox, servoOffBox}},
+    };
+    owner->setSpeed(10);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.engine().setSilenceAfter(-1);
+        loadWithServoOn();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitFor([this] {
+            form->activateWindow();
+            return form->isActiveWindow();
+        }));
+        QPushButton* cw = form->cmdJog(0);
+        ScriptedMessages script;
+        // Each box takes the focus and runs a loop of its own while it is up, as a real one does.
+        script.takeFocus().acceptAll();
+        if (c.silent == Silent::AtThePress) {
+            for (const char* key : {"JOG*", "SKIP", "SVOFF"})
+                host.engine().injectFault(QLatin1String(key),
+                                          {FakeQx410Engine::Fault::NoReply, QString(), 0});
+        }
+        QTest::mousePress(cw, Qt::LeftButton);
+        if (c.silent != Silent::AtThePress) {
+            ASSERT_EQ(host.engine().jog(), QStringLiteral("JOGP40"));
+            host.engine().setSilenceAfter(0);
+        }
+        if (c.silent == Silent::ThenReleased) {
+            QTest::mouseRelease(cw, Qt::LeftButton);
+            ASSERT_TRUE(QTest::qWaitFor([&script] { return !script.boxes().isEmpty(); }, 5000));
+            EXPECT_EQ(script.texts(), QStringList{stopBox});
+        }
+        if (c.silent == Silent::AtThePress) {
+            // Let go once the start's box is answered, if the box taking the focus has not ended
+            // the hold already.
+            QTest::mouseRelease(cw, Qt::LeftButton);
+            ASSERT_TRUE(QTest::qWaitFor([&script] { return script.boxes().size() == 2; }, 5000));
+        }
+        if (c.silent == Silent::ThenClosedWhileHeld)
+            QTest::keyClick(form, Qt::Key_Escape);
+        else
+            QTest::mouseClick(form->cmdExit(), Qt::LeftButton);
+        ASSERT_FALSE(form->isLoaded());
+        // A box still waiting for the loop would come now.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(script.texts(), c.boxes);
+        EXPECT_EQ(script.mostOpenAtOnce(), 1);
+        EXPECT_TRUE(form->StopOwed());
+        EXPECT_TRUE(form->ServoStateUnknown());
     }
 }
 
