@@ -7,8 +7,10 @@
 #include "e2e/ProgramFixture.h"
 
 #include "groups/frmHomePosition.h"
+#include "mainwindow/HandOver.h"
 #include "mainwindow/ToolWindowController.h"
 #include "project/clsPL2Procedure.h"
+#include "project/frmDialogStop.h"
 #include "shared/ToolWindowCommands.h"
 #include "tools/frmMonitoring.h"
 
@@ -134,6 +136,62 @@ TEST_F(NestedCommands, ARefusalDuringDownloadAllHoldsNoneOfTheTransfersLines) {
     EXPECT_EQ(script.texts().count(kRefusal), static_cast<qsizetype>(commands.size()));
     EXPECT_EQ(script.texts().last(), QStringLiteral("Download All complete!"));
     EXPECT_TRUE(QTest::qWaitFor([] { return boxShowing(kRefusal) == nullptr; }));
+}
+
+// A command refused while a transfer runs leaves its box up; it goes once the transfer's rows have
+// gone, before the box the transfer ends with (which would otherwise stand beside it until answered).
+TEST_F(NestedCommands, TheRefusalGoesBeforeTheTransfersLastBox) {
+    ASSERT_NO_FATAL_FAILURE(newOnlineProject(QStringLiteral("ending.qdx")));
+    w->modules().mnuModuleIndexer_Click();
+    w->mnuTools_Click();
+    struct Case {
+        const char* command;
+        bool stop;
+        QString last; ///< the start of the command's last box
+    };
+    const Case cases[] = {
+        {"mnuToolsDownloadAll", false, QStringLiteral("Download All complete!")},
+        {"mnuToolsDownloadAll", true, QStringLiteral("Download All terminated!")},
+        {"mnuToolsUploadTableAll", false,
+         QStringLiteral("All tables successfully uploaded from controller.")},
+        {"mnuToolsUploadTableAll", true, QStringLiteral("Upload Jog Table terminated!")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + (c.stop ? " stopped" : ""));
+        bool refused = false;
+        int lastBoxes = 0;
+        bool upBesideLast = false;
+        script.clear();
+        script.acceptAll().showModeless();
+        script.whenShown([&](const MessageRecord& record) {
+            if (!record.text.startsWith(c.last))
+                return;
+            ++lastBoxes;
+            upBesideLast = boxShowing(kRefusal) != nullptr;
+        });
+        Yield::setHook([&] {
+            QCoreApplication::processEvents();
+            clsPL2Procedure* model = w->state().Procedure();
+            if (!model || !model->window() || !model->window()->isVisible())
+                return;
+            if (!refused) {
+                refused = true;
+                trigger("mnuFileSaveAs");
+                return;
+            }
+            if (c.stop && boxShowing(kRefusal))
+                model->window()->cmdStop()->click();
+        });
+        trigger(c.command);
+        Yield::setHook({});
+        script.whenShown({});
+        EXPECT_TRUE(refused);
+        EXPECT_TRUE(script.texts().contains(kRefusal)) << script.texts().join(u'|').toStdString();
+        EXPECT_EQ(lastBoxes, 1) << script.texts().join(u'|').toStdString();
+        EXPECT_FALSE(upBesideLast);
+        if (QMessageBox* box = boxShowing(kRefusal))
+            box->close();
+    }
 }
 
 // Monitoring runs on two values. Each window is opened from a pass's yield, as a click lands while
