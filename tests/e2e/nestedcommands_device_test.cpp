@@ -370,4 +370,72 @@ TEST_F(NestedCommands, NewAndExitGivenInAMonitoringPassRunOnceItHasEnded) {
     EXPECT_FALSE(script.texts().contains(kRefusal)) << script.texts().join(u'|').toStdString();
 }
 
+// A project handed over by a second start (a project opened from the file manager) while monitoring
+// runs is opened as File > Open opens one: the pass it lands in ends at its next value, and the
+// open follows, without the user stopping monitoring first.
+TEST_F(NestedCommands, AProjectHandedOverWhileMonitoringRunsOpensOnceThePassHasEnded) {
+    script.acceptAll();
+    const QString second = newProject(QStringLiteral("handed.qdx"));
+    const QString first = newProject(QStringLiteral("monitored.qdx"));
+    ASSERT_EQ(w->state().CurrentProject()->FileName(), first);
+    ASSERT_NO_FATAL_FAILURE(goOnline());
+    w->modules().mnuModuleMonitoring_Click();
+    w->mnuTools_Click();
+    trigger("mnuToolsMonitoring");
+    auto* frm = shownWindow<frmMonitoring>();
+    ASSERT_NE(frm, nullptr);
+    frm->chkOption(0)->click();
+    frm->chkOption(7)->click();
+    frm->cmdMonitoring()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return monitorReads(host.engine().receivedLines()) >= 4; }));
+
+    for (const bool inPass : {true, false}) {
+        SCOPED_TRACE(inPass ? "in a pass" : "between passes");
+        const QString target = inPass ? second : first;
+        if (!inPass) {
+            // Monitoring again, on the project handed over first.
+            w->modules().mnuModuleMonitoring_Click();
+            w->mnuTools_Click();
+            trigger("mnuToolsMonitoring");
+            frm = shownWindow<frmMonitoring>();
+            ASSERT_NE(frm, nullptr);
+            frm->chkOption(0)->click();
+            frm->chkOption(7)->click();
+            frm->cmdMonitoring()->click();
+            ASSERT_TRUE(frm->isMonitoring());
+        }
+        script.clear();
+        script.acceptAll();
+        qsizetype givenAt = -1;
+        qsizetype readsBeforeOpen = -1;
+        const auto handOver = [&] {
+            givenAt = host.engine().receivedLines().size();
+            w->handOver().HandOverReceived(target.toLocal8Bit());
+        };
+        QObject watch;
+        QObject::connect(w, &QWidget::windowTitleChanged, &watch, [&] {
+            if (givenAt >= 0 && readsBeforeOpen < 0)
+                readsBeforeOpen = monitorReads(host.engine().receivedLines().mid(givenAt));
+        });
+        Yield::setHook([&] {
+            QCoreApplication::processEvents();
+            if (inPass && givenAt < 0 && w->state().Busy() && !w->state().Procedure())
+                handOver();
+        });
+        if (!inPass)
+            handOver();
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            const clsPL2Project* project = w->state().CurrentProject();
+            return project && project->FileName() == target;
+        }));
+        Yield::setHook({});
+        // The pass it landed in read at most the value it was reading; no pass after it ran.
+        EXPECT_GE(readsBeforeOpen, 0);
+        EXPECT_LE(readsBeforeOpen, 1);
+        EXPECT_EQ(shownWindow<frmMonitoring>(), nullptr);
+        EXPECT_FALSE(w->state().Busy());
+        EXPECT_FALSE(script.texts().contains(kRefusal)) << script.texts().join(u'|').toStdString();
+    }
+}
+
 } // namespace
