@@ -3,6 +3,7 @@
 #include "mainwindow/HandOver.h"
 #include "device/Session.h"
 #include "mainwindow/FileController.h"
+#include "mainwindow/TransferController.h"
 #include "mainwindow/frmMain.h"
 #include "platform/ErrorReporter.h"
 #include "platform/Logging.h"
@@ -101,6 +102,11 @@ bool HandOverListener::handOverMustWait() const {
 
 void HandOverListener::processPendingHandOver() {
     if (!m_handOverPending)
+        return;
+    // Monitoring runs pass after pass: a wait for the gap between two would last until the user
+    // stops it. The pass ends at its next value and the open follows it, as File > Open does.
+    if (!m_session.IsStartingUp() && !m_session.Procedure() && !QApplication::activeModalWidget() &&
+        m_window.transfers().waitForMonitoringPass([this] { processPendingHandOver(); }))
         return;
     if (handOverMustWait()) {
         if (!m_handOverRetry) {

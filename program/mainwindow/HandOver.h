@@ -32,7 +32,8 @@ bool NamesNoFile(const QString& strFileName);
 ///
 /// A named project is never opened inside the delivery: it is kept and opened from the event loop
 /// once no start-up, command, transfer or modal window runs, so the open cannot cut into work that
-/// yields to the event loop. Only the last hand-over kept is opened.
+/// yields to the event loop. A monitoring pass is asked to end at its next value and the open
+/// follows it. Only the last hand-over kept is opened.
 class HandOverListener : public QObject {
     Q_OBJECT
 public:

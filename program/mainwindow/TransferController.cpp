@@ -117,6 +117,14 @@ bool TransferController::refuseWhileTransferRuns() {
     return true;
 }
 
+void TransferController::closeRefusal() {
+    // The command's own boxes still follow under its busy mark; the refusal is not to stand beside
+    // them as though the transfer still ran.
+    if (m_refusalUp)
+        m_refusalUp->stop();
+    MessageLayer::closeModeless(kTransferInProgress);
+}
+
 bool TransferController::waitForMonitoringPass(const std::function<void()>& command) {
     TransferControl& control = m_state.session().Transfer();
     if (!control.OnlyPassRuns())
@@ -381,6 +389,7 @@ void TransferController::UnloadProcedureDialog() {
         m_state.setProcedure(nullptr);
         setFinished(0);
     }
+    closeRefusal();
 }
 
 TransferController::TransferEnding TransferController::EndTransfer(bool blnSucceeded) {
@@ -635,6 +644,7 @@ void TransferController::TuningDownload() {
             }
             m_state.setProcedure(nullptr);
             setFinished(0);
+            closeRefusal();
             if (ok) {
                 const QString level = rigidityPendingLine();
                 MsgBox(QStringLiteral("Download Tuning Parameters complete!") + level,

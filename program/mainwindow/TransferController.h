@@ -112,8 +112,12 @@ private:
     clsPL2Procedure* NewProcedure(qint16 iSteps);
     /// Yields, shows the progress window with its caption and one or two bars, yields again.
     void ShowProcedure(const QString& strCaption, bool blnShowCurrent);
-    /// Closes the progress window and releases the model; Finished = 0.
+    /// Closes the progress window and releases the model; Finished = 0. The refusal box of a
+    /// command given meanwhile closes with it.
     void UnloadProcedureDialog();
+    /// Closes the refusal box, once the rows of the transfer it named have gone and before the
+    /// command's last box.
+    void closeRefusal();
     /// Unloads the model; a failed transfer while the Stop request is set is Terminated, and the
     /// request is cleared.
     TransferEnding EndTransfer(bool blnSucceeded);

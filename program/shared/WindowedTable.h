@@ -67,6 +67,13 @@ protected:
     /// exists.
     ~WindowedTable() override = default;
 
+    /// After the table changed cells the window did not write itself (a save that empties a
+    /// half-filled row or bounds a value, a clearing): a window made shows them at once.
+    void showTableAgain() {
+        if (Window* window = m_window.made())
+            window->RefreshGrid();
+    }
+
     clsPL2Project& m_project;
     BlockMatrix m_matrix;
     WindowOwner<Window> m_window;

@@ -246,8 +246,11 @@ template <class Layout> bool CellTable<Layout>::SaveToDB() {
                 rs.Update();
             }
         });
+        this->showTableAgain();
         return true;
     } catch (const std::exception& e) {
+        // The rows done before the error stay as the save left them.
+        this->showTableAgain();
         showError(Layout::SavePrefix, e);
         return false;
     }
@@ -371,9 +374,11 @@ template <class Layout> bool CellTable<Layout>::ClearData() {
             rs.Update();
         }
     } catch (const std::exception& e) {
+        this->showTableAgain();
         showError(Layout::ClearDataPrefix, e);
         return false;
     }
+    this->showTableAgain();
     this->setIsDirty(true);
     return true;
 }

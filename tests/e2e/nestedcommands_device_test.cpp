@@ -7,8 +7,10 @@
 #include "e2e/ProgramFixture.h"
 
 #include "groups/frmHomePosition.h"
+#include "mainwindow/HandOver.h"
 #include "mainwindow/ToolWindowController.h"
 #include "project/clsPL2Procedure.h"
+#include "project/frmDialogStop.h"
 #include "shared/ToolWindowCommands.h"
 #include "tools/frmMonitoring.h"
 
@@ -134,6 +136,62 @@ TEST_F(NestedCommands, ARefusalDuringDownloadAllHoldsNoneOfTheTransfersLines) {
     EXPECT_EQ(script.texts().count(kRefusal), static_cast<qsizetype>(commands.size()));
     EXPECT_EQ(script.texts().last(), QStringLiteral("Download All complete!"));
     EXPECT_TRUE(QTest::qWaitFor([] { return boxShowing(kRefusal) == nullptr; }));
+}
+
+// A command refused while a transfer runs leaves its box up; it goes once the transfer's rows have
+// gone, before the box the transfer ends with (which would otherwise stand beside it until answered).
+TEST_F(NestedCommands, TheRefusalGoesBeforeTheTransfersLastBox) {
+    ASSERT_NO_FATAL_FAILURE(newOnlineProject(QStringLiteral("ending.qdx")));
+    w->modules().mnuModuleIndexer_Click();
+    w->mnuTools_Click();
+    struct Case {
+        const char* command;
+        bool stop;
+        QString last; ///< the start of the command's last box
+    };
+    const Case cases[] = {
+        {"mnuToolsDownloadAll", false, QStringLiteral("Download All complete!")},
+        {"mnuToolsDownloadAll", true, QStringLiteral("Download All terminated!")},
+        {"mnuToolsUploadTableAll", false,
+         QStringLiteral("All tables successfully uploaded from controller.")},
+        {"mnuToolsUploadTableAll", true, QStringLiteral("Upload Jog Table terminated!")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + (c.stop ? " stopped" : ""));
+        bool refused = false;
+        int lastBoxes = 0;
+        bool upBesideLast = false;
+        script.clear();
+        script.acceptAll().showModeless();
+        script.whenShown([&](const MessageRecord& record) {
+            if (!record.text.startsWith(c.last))
+                return;
+            ++lastBoxes;
+            upBesideLast = boxShowing(kRefusal) != nullptr;
+        });
+        Yield::setHook([&] {
+            QCoreApplication::processEvents();
+            clsPL2Procedure* model = w->state().Procedure();
+            if (!model || !model->window() || !model->window()->isVisible())
+                return;
+            if (!refused) {
+                refused = true;
+                trigger("mnuFileSaveAs");
+                return;
+            }
+            if (c.stop && boxShowing(kRefusal))
+                model->window()->cmdStop()->click();
+        });
+        trigger(c.command);
+        Yield::setHook({});
+        script.whenShown({});
+        EXPECT_TRUE(refused);
+        EXPECT_TRUE(script.texts().contains(kRefusal)) << script.texts().join(u'|').toStdString();
+        EXPECT_EQ(lastBoxes, 1) << script.texts().join(u'|').toStdString();
+        EXPECT_FALSE(upBesideLast);
+        if (QMessageBox* box = boxShowing(kRefusal))
+            box->close();
+    }
 }
 
 // Monitoring runs on two values. Each window is opened from a pass's yield, as a click lands while
@@ -310,6 +368,74 @@ TEST_F(NestedCommands, NewAndExitGivenInAMonitoringPassRunOnceItHasEnded) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !w->isVisible(); }));
     Yield::setHook({});
     EXPECT_FALSE(script.texts().contains(kRefusal)) << script.texts().join(u'|').toStdString();
+}
+
+// A project handed over by a second start (a project opened from the file manager) while monitoring
+// runs is opened as File > Open opens one: the pass it lands in ends at its next value, and the
+// open follows, without the user stopping monitoring first.
+TEST_F(NestedCommands, AProjectHandedOverWhileMonitoringRunsOpensOnceThePassHasEnded) {
+    script.acceptAll();
+    const QString second = newProject(QStringLiteral("handed.qdx"));
+    const QString first = newProject(QStringLiteral("monitored.qdx"));
+    ASSERT_EQ(w->state().CurrentProject()->FileName(), first);
+    ASSERT_NO_FATAL_FAILURE(goOnline());
+    w->modules().mnuModuleMonitoring_Click();
+    w->mnuTools_Click();
+    trigger("mnuToolsMonitoring");
+    auto* frm = shownWindow<frmMonitoring>();
+    ASSERT_NE(frm, nullptr);
+    frm->chkOption(0)->click();
+    frm->chkOption(7)->click();
+    frm->cmdMonitoring()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return monitorReads(host.engine().receivedLines()) >= 4; }));
+
+    for (const bool inPass : {true, false}) {
+        SCOPED_TRACE(inPass ? "in a pass" : "between passes");
+        const QString target = inPass ? second : first;
+        if (!inPass) {
+            // Monitoring again, on the project handed over first.
+            w->modules().mnuModuleMonitoring_Click();
+            w->mnuTools_Click();
+            trigger("mnuToolsMonitoring");
+            frm = shownWindow<frmMonitoring>();
+            ASSERT_NE(frm, nullptr);
+            frm->chkOption(0)->click();
+            frm->chkOption(7)->click();
+            frm->cmdMonitoring()->click();
+            ASSERT_TRUE(frm->isMonitoring());
+        }
+        script.clear();
+        script.acceptAll();
+        qsizetype givenAt = -1;
+        qsizetype readsBeforeOpen = -1;
+        const auto handOver = [&] {
+            givenAt = host.engine().receivedLines().size();
+            w->handOver().HandOverReceived(target.toLocal8Bit());
+        };
+        QObject watch;
+        QObject::connect(w, &QWidget::windowTitleChanged, &watch, [&] {
+            if (givenAt >= 0 && readsBeforeOpen < 0)
+                readsBeforeOpen = monitorReads(host.engine().receivedLines().mid(givenAt));
+        });
+        Yield::setHook([&] {
+            QCoreApplication::processEvents();
+            if (inPass && givenAt < 0 && w->state().Busy() && !w->state().Procedure())
+                handOver();
+        });
+        if (!inPass)
+            handOver();
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            const clsPL2Project* project = w->state().CurrentProject();
+            return project && project->FileName() == target;
+        }));
+        Yield::setHook({});
+        // The pass it landed in read at most the value it was reading; no pass after it ran.
+        EXPECT_GE(readsBeforeOpen, 0);
+        EXPECT_LE(readsBeforeOpen, 1);
+        EXPECT_EQ(shownWindow<frmMonitoring>(), nullptr);
+        EXPECT_FALSE(w->state().Busy());
+        EXPECT_FALSE(script.texts().contains(kRefusal)) << script.texts().join(u'|').toStdString();
+    }
 }
 
 } // namespace

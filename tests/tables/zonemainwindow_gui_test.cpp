@@ -18,6 +18,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -52,6 +53,17 @@ protected:
             if (e->isVisible())
                 return e;
         return nullptr;
+    }
+    /// Whether the grid's cells show on the screen what a paint of them afresh gives, once the
+    /// window system has had the paints asked for.
+    bool shownAsHeld(BlockMatrixGrid* grid) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        QWidget* cells = grid->viewport();
+        const QPoint at = cells->mapTo(&w, QPoint(0, 0));
+        const QImage onScreen =
+            w.screen()->grabWindow(w.winId(), at.x(), at.y(), cells->width(), cells->height()).toImage();
+        const QImage afresh = cells->grab().toImage();
+        return onScreen.size() == afresh.size() && onScreen.convertToFormat(afresh.format()) == afresh;
     }
 };
 } // namespace
@@ -136,4 +148,38 @@ TEST_F(ZoneThroughTheToolsMenu, OpensInTheDocumentAreaAndCopiesACellIntoAnotherR
     EXPECT_EQ(WindowList::findByType(QStringLiteral("frmZone")), nullptr);
     EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());
     EXPECT_FALSE(w.state().ZoneOpened());
+}
+
+// A zone left with one limit is no zone: the save empties it in the project, and the window shows
+// it emptied at once, not the limit left until something paints the grid again.
+TEST_F(ZoneThroughTheToolsMenu, ApplyAfterCuttingOneLimitShowsTheZoneAsTheProjectHoldsIt) {
+    w.menus().menuItem(QStringLiteral("mnuToolsIndexerZone"))->trigger();
+    auto* frm = qobject_cast<frmZone*>(WindowList::findByType(QStringLiteral("frmZone")));
+    ASSERT_NE(frm, nullptr);
+    BlockMatrixGrid* grid = frm->vsFG();
+    ASSERT_TRUE(grid->enterText(2, ZoneColumn::Lower, QStringLiteral("1.25")));
+    ASSERT_TRUE(grid->enterText(2, ZoneColumn::Upper, QStringLiteral("3")));
+    frm->cmdApply()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownAsHeld(grid); }));
+
+    for (const int cut : {ZoneColumn::Upper, ZoneColumn::Lower}) {
+        SCOPED_TRACE(cut == ZoneColumn::Upper ? "upper cut" : "lower cut");
+        ASSERT_TRUE(grid->enterText(2, ZoneColumn::Lower, QStringLiteral("1.25")));
+        ASSERT_TRUE(grid->enterText(2, ZoneColumn::Upper, QStringLiteral("3")));
+        frm->cmdApply()->click();
+        grid->setFocus();
+        grid->setCurrentCell(2, cut);
+        edit("mnuEditCut");
+        EXPECT_EQ(s(cell(cut, 2)), "");
+        ASSERT_TRUE(frm->cmdApply()->isEnabled());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shownAsHeld(grid); }));
+
+        frm->cmdApply()->click();
+        EXPECT_EQ(s(cell(ZoneColumn::Lower, 2)), "");
+        EXPECT_EQ(s(cell(ZoneColumn::Upper, 2)), "");
+        EXPECT_EQ(s(grid->cellText(2, ZoneColumn::Lower)), "");
+        EXPECT_EQ(s(grid->cellText(2, ZoneColumn::Upper)), "");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shownAsHeld(grid); }));
+    }
+    EXPECT_TRUE(script.boxes().isEmpty());
 }
