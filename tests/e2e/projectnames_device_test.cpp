@@ -199,7 +199,8 @@ TEST_F(ProjectNames, IndexRecordsThatRepeatOrLackTheirStepNumbersAreNamedAndSent
         EXPECT_FALSE(download.filter(QRegularExpression(QStringLiteral("^Download All complete!"))).isEmpty())
             << download.join(u'|').toStdString();
         for (int step = 0; step < 128; ++step)
-            ASSERT_EQ(host.engine().storedIndexField(step, 1), QStringLiteral("A+%1000").arg(step + 1))
+            ASSERT_EQ(host.engine().storedIndexField(step, 1),
+                      QStringLiteral("A+%1").arg(step + 1) + QStringLiteral("000"))
                 << "step " << step;
 
         trigger("mnuFileSave");
