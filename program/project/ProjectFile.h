@@ -82,13 +82,14 @@ inline constexpr qsizetype kFileNameMax = 255;
 /// written through a temporary one (QSaveFile) after that.
 inline constexpr qsizetype kRoomBeside = 24;
 
-/// Every name the program makes beside a project goes through here: the path of the file kept
-/// beside `file` (a project file, or a working copy) whose name is `file`'s with its last
-/// `replaced` characters replaced by `ending` ("Axis1.qdx", "tmp", 3 gives "Axis1.tmp";
-/// "Axis1.tmp", ".resets" gives "Axis1.tmp.resets"). A name that would leave fewer than
-/// kRoomBeside of the kFileNameMax bytes is made of its start, a "~", a mark drawn from the whole
-/// name and `ending` instead: the same at every open, another for every other name, and never too
-/// long for the system.
+/// The one rule for names the program makes beside a project: the path of the file kept beside
+/// `file` (a project file, or a working copy) whose name is `file`'s with its last `replaced`
+/// characters replaced by `ending` ("Axis1.qdx", "tmp", 3 gives "Axis1.tmp"; "Axis1.tmp",
+/// ".resets" gives "Axis1.tmp.resets"). A name that would leave fewer than kRoomBeside of the
+/// kFileNameMax bytes is made of its start, a "~", a mark drawn from the whole name and `ending`
+/// instead: the same at every open, another for every other name, and never too long for the
+/// system. A working copy named so leaves room for SQLite's journal and for a note named as its
+/// name and an ending of up to 17 bytes, written through a temporary file.
 QString nameBeside(const QString& file, const QString& ending, qsizetype replaced = 0);
 
 /// The name a copy to `to` is written under until it is whole: `to` followed by ".saving"
