@@ -671,14 +671,46 @@ clsPL2Position::StoredStep clsPL2Position::storedStepOf(const Recordset& rs) {
 std::vector<clsPL2Position::StoredStep> clsPL2Position::readStoredSteps(const Database& db) {
     std::vector<StoredStep> records;
     Recordset rs = db.OpenRecordset(kTable, QStringLiteral("ID"));
-    for (; !rs.Eof(); rs.MoveNext())
+    // A record past the last step is no step the window shows: it is never sent either.
+    for (; !rs.Eof() && records.size() < std::size_t(IndexStep::Steps); rs.MoveNext())
         records.push_back(storedStepOf(rs));
     return records;
+}
+
+QList<DefaultTaken> clsPL2Position::mendStepNumbers(Database& db) {
+    // The window shows the k-th record as step k - 1 and every save pairs them so; a download
+    // sends a record to the step its number names. A number that is not the one its place gives
+    // (missing, repeated, another) would send what the window shows to another step, or never.
+    QList<DefaultTaken> taken;
+    Recordset rs = db.OpenRecordset(kTable, QStringLiteral("ID"));
+    db.inTransaction([&] {
+        for (int step = 0; !rs.Eof() && step < IndexStep::Steps; ++step, rs.MoveNext()) {
+            bool ok = false;
+            const QString stored = field(rs, "Index");
+            if (rs.Fields(QStringLiteral("Index")).toInt(&ok) == step && ok)
+                continue;
+            rs.Edit();
+            setField(rs, "Index", step);
+            // The module's step may hold what was sent there in this record's place, or another
+            // record's: the project's step goes there, or one that does nothing when it is empty.
+            setField(rs, "Dirty", QStringLiteral("1"));
+            rs.Update();
+            taken << DefaultTaken{StoredValueFault{kTable, QStringLiteral("step %1").arg(step),
+                                                   QStringLiteral("Index"), stored},
+                                  QString::number(step)};
+        }
+    });
+    return taken;
 }
 
 bool clsPL2Position::ReadFromDB() {
     try {
         Database db = openDatabase();
+        setStoredDefaultsTaken(mendStepNumbers(db));
+        if (!StoredDefaultsTaken().isEmpty()) {
+            setIsDirty(true);
+            setNeedsSaving(true);
+        }
         Recordset rs = db.OpenRecordset(kTable, QStringLiteral("ID"));
         const StepChecks checks = stepChecks();
         // One pass shows the steps and checks what they hold. A record whose step number cannot
@@ -697,7 +729,7 @@ bool clsPL2Position::ReadFromDB() {
                     faults.clear();
                 }
             }
-            if (!step && row > IndexColumn::Rows)
+            if (row > IndexColumn::Rows)
                 break;
             const StepTexts user = step ? step->user : userTextsOf(rs);
             const StepTexts shown = shownTexts(user, checks.conv);

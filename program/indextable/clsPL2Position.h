@@ -46,7 +46,9 @@ public:
     bool ModuleWasReset() override;
 
     /// Fills the table from `tblPosition`. A step without a Position reads as empty; a missing
-    /// field of a stored step reads as an empty cell. Errors are shown; false then.
+    /// field of a stored step reads as an empty cell. Errors are shown; false then. A record whose
+    /// step number is not the one its place gives first takes that one in the working copy, marked
+    /// for download (StoredDefaultsTaken), and the table is dirty and needs saving.
     bool ReadFromDB() override;
     /// Writes every complete step with its device values into `tblPosition` and empties the
     /// others in both places; an emptied record that held a step is marked, as the module may
@@ -105,6 +107,9 @@ private:
     /// The step of the current record; throws when its step number is not a step.
     static StoredStep storedStepOf(const Recordset& rs);
     static std::vector<StoredStep> readStoredSteps(const Database& db);
+    /// Gives each record of the table's places the step number its place gives it, where it holds
+    /// another or none, and marks it for download; the numbers replaced.
+    static QList<DefaultTaken> mendStepNumbers(Database& db);
     /// Reads device step `row` - 1 into matrix row `row`; a text that cannot be read fails the
     /// step. A step that a download would refuse to send leaves the row as the project holds it,
     /// marked when it is complete, and is added to `notTaken`.

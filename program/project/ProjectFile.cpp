@@ -211,14 +211,44 @@ ProgressHook& hook() {
 qsizetype lastSeparator(const QString& path) {
     return std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
 }
+
+/// `title` cut to at most `bytes` bytes as the system spells file names, whole characters only.
+QString cutToBytes(QString title, qsizetype bytes) {
+    while (QFile::encodeName(title).size() > bytes) {
+        title.chop(1);
+        if (!title.isEmpty() && title.back().isHighSurrogate())
+            title.chop(1);
+    }
+    return title;
+}
+
 } // namespace
 
 void setProgressHook(ProgressHook h) {
     hook() = std::move(h);
 }
 
+QString nameBeside(const QString& file, const QString& ending, qsizetype replaced) {
+    const qsizetype at = lastSeparator(file);
+    const QString folder = file.left(at + 1);
+    QString stem = file.mid(at + 1);
+    stem.chop(std::min(replaced, stem.size()));
+    const QString name = stem + ending;
+    const QByteArray spelled = QFile::encodeName(name);
+    if (spelled.size() + kRoomBeside <= kFileNameMax)
+        return folder + name;
+    // The mark keeps the short name one of its own for each long one; the start only helps a reader.
+    QString mark =
+        QLatin1Char('~') +
+        QString::fromLatin1(QCryptographicHash::hash(spelled, QCryptographicHash::Sha1).toHex().left(16));
+    if (!ending.isEmpty() && ending.front().isLetterOrNumber())
+        mark += QLatin1Char('.');
+    const qsizetype room = kFileNameMax - kRoomBeside - QFile::encodeName(mark + ending).size();
+    return folder + cutToBytes(stem, std::max<qsizetype>(0, room)) + mark + ending;
+}
+
 QString partialCopyPath(const QString& to) {
-    return to + QStringLiteral(".saving");
+    return nameBeside(to, QStringLiteral(".saving"));
 }
 
 void removePartialCopy(const QString& to) {
@@ -354,19 +384,10 @@ void syncFolder(const QString& folder) {
 }
 
 /// The most of a file's title that the names of its kept copy take, in bytes. They add a mark (17)
-/// and a suffix: ".kept", ".writing", each with ".saving" while written, or the date of a copy set
-/// aside (at most 24); any title's stay within the 255 bytes a file name may have.
+/// and a suffix: ".kept", ".writing", each with ".saving" while written (nameBeside), or the date
+/// of a copy set aside, found or kept (at most 30); any title's stay within the 255 bytes a file
+/// name may have.
 constexpr qsizetype kKeptTitleMax = 200;
-
-/// `title` cut to at most `bytes` bytes as the system spells file names, whole characters only.
-QString cutToBytes(QString title, qsizetype bytes) {
-    while (QFile::encodeName(title).size() > bytes) {
-        title.chop(1);
-        if (!title.isEmpty() && title.back().isHighSurrogate())
-            title.chop(1);
-    }
-    return title;
-}
 
 /// The record of what an in-place write of a file writes, beside the file's kept copy: which file
 /// (its device and inode), the size of the new content and a digest of each of its pages. From it
@@ -415,7 +436,8 @@ struct WriteRecord {
             return std::nullopt;
         for (qsizetype i = 2; i < lines.size() && !lines[i].isEmpty(); ++i)
             record.pages << QByteArray::fromHex(lines[i]);
-        if (record.pages.size() != (record.size + kPageSize - 1) / kPageSize)
+        // Counted without a sum: a size near the largest number would overflow one.
+        if (record.pages.size() != record.size / kPageSize + (record.size % kPageSize != 0 ? 1 : 0))
             return std::nullopt;
         return record;
     }
@@ -455,20 +477,33 @@ bool recordWrite(const QString& from, const QString& target, const QString& reco
 
 /// What the file holds beside the content kept for it and the record of the write under way.
 enum class Left {
-    Old,     ///< the kept content: the write changed nothing
-    New,     ///< the whole new content: the write came to its end
-    Part,    ///< new content over part of the old: the write was cut off
-    Another, ///< something else: another writer saved the file since (or no record tells)
+    Old,        ///< the kept content: the write changed nothing
+    New,        ///< the whole new content: the write came to its end
+    Part,       ///< new content over part of the old: the write was cut off
+    Another,    ///< something else: another writer saved the file since
+    Unrecorded, ///< not the kept content, and the record that would tell the rest cannot be read
 };
 
 Left whatTheWriteLeft(const QString& target, const QString& kept, const QString& recordPath) {
     const std::optional<WriteRecord> record = WriteRecord::read(recordPath);
-    struct stat status {};
-    if (!record || ::stat(QFile::encodeName(target).constData(), &status) != 0 ||
-        quint64(status.st_dev) != record->device || quint64(status.st_ino) != record->inode)
-        return Left::Another;
     QFile file(target), old(kept);
     if (!file.open(QIODevice::ReadOnly) || !old.open(QIODevice::ReadOnly))
+        return Left::Another;
+    if (!record) {
+        // Without the record only the old content can be told: anything else may be this
+        // write's half or another writer's whole save.
+        if (file.size() != old.size())
+            return Left::Unrecorded;
+        while (!file.atEnd()) {
+            const QByteArray page = file.read(kPageSize);
+            if (page.isEmpty() || page != old.read(page.size()))
+                return Left::Unrecorded;
+        }
+        return Left::Old;
+    }
+    struct stat status {};
+    if (::stat(QFile::encodeName(target).constData(), &status) != 0 ||
+        quint64(status.st_dev) != record->device || quint64(status.st_ino) != record->inode)
         return Left::Another;
     const qint64 length = file.size(), oldSize = old.size(), newSize = record->size;
     // The write writes from the start and cuts the file to the new length at its end: until then the
@@ -556,6 +591,10 @@ QString keptCopyPath(const QString& file) {
                   QString::fromLatin1(mark.left(16)) + QStringLiteral(".kept"));
 }
 
+QString writeRecordPathOf(const QString& file) {
+    return writeRecordPath(keptCopyPath(file));
+}
+
 KeptCopy restoreKeptCopy(const QString& file, QString* error, bool overAnotherSave) {
     const QString kept = keptCopyPath(file);
     const QString record = writeRecordPath(kept);
@@ -577,6 +616,10 @@ KeptCopy restoreKeptCopy(const QString& file, QString* error, bool overAnotherSa
     case Left::Another:
         if (!overAnotherSave)
             return KeptCopy::SavedSince;
+        break;
+    case Left::Unrecorded:
+        if (!overAnotherSave)
+            return KeptCopy::RecordDamaged;
         break;
     case Left::Part:
         break;
@@ -601,14 +644,36 @@ KeptCopy restoreKeptCopy(const QString& file, QString* error, bool overAnotherSa
     return KeptCopy::Restored;
 }
 
-QString setKeptCopyAside(const QString& file, QString* error) {
-    const QString kept = keptCopyPath(file);
-    const QString stamp = kept.chopped(5) + QLatin1Char('.') +
+namespace {
+/// A name of its own in the user's working folder for a content of `file` kept as a project file:
+/// the kept copy's name with `tag` and the time.
+QString asidePath(const QString& file, const QString& tag) {
+    const QString stamp = keptCopyPath(file).chopped(5) + tag + QLatin1Char('.') +
                           QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
     // A content set aside earlier in the same second keeps its own name.
     QString aside = stamp + QStringLiteral(".qdx");
     for (int n = 2; QFileInfo::exists(aside); ++n)
         aside = stamp + QStringLiteral("-%1.qdx").arg(n);
+    return aside;
+}
+} // namespace
+
+QString setFoundAside(const QString& file, QString* error) {
+    const QString aside = asidePath(file, QStringLiteral(".found"));
+    QString reason;
+    if (!copy(resolved(file), aside, &reason, true)) {
+        if (error)
+            *error = reason;
+        return QString();
+    }
+    syncFolder(userWorkingFolder());
+    qCInfo(lcDatabase) << "the content found in" << file << "kept in" << aside;
+    return aside;
+}
+
+QString setKeptCopyAside(const QString& file, QString* error) {
+    const QString kept = keptCopyPath(file);
+    const QString aside = asidePath(file, QString());
     if (::rename(QFile::encodeName(kept).constData(), QFile::encodeName(aside).constData()) != 0) {
         if (error)
             *error = QString::fromLocal8Bit(std::strerror(errno));
@@ -635,6 +700,7 @@ bool copyInPlace(const QString& from, const QString& to, QString* error) {
         return fail(
             QStringLiteral("Cannot put back the project as it was before its last save: %1").arg(keptError));
     case KeptCopy::SavedSince:
+    case KeptCopy::RecordDamaged:
         if (setKeptCopyAside(target, &keptError).isEmpty())
             return fail(
                 QStringLiteral("Cannot keep the saved project while it is written: %1").arg(keptError));
@@ -750,6 +816,22 @@ QString userWorkingFolder() {
                                .filePath(QStringLiteral("projects"));
     QDir().mkpath(folder);
     return folder;
+}
+
+QString closedFolderOn(const QString& path) {
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    struct stat status {};
+    if (::stat(QFile::encodeName(absolute).constData(), &status) == 0 || errno != EACCES)
+        return QString();
+    // Asked with the effective identity, as the open itself is checked.
+    for (qsizetype at = absolute.indexOf(QLatin1Char('/'), 1); at > 0;
+         at = absolute.indexOf(QLatin1Char('/'), at + 1)) {
+        const QString folder = absolute.left(at);
+        if (::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), X_OK, AT_EACCESS) != 0 &&
+            errno == EACCES)
+            return folder;
+    }
+    return QString();
 }
 
 QString fileTitle(const QString& path) {

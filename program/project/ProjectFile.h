@@ -44,17 +44,27 @@ enum class KeptCopy {
     Restored,    ///< the old content was put back over the file and the kept copy removed
     NotRestored, ///< it could not be put back (`error` says why); the kept copy stays
     SavedSince,  ///< the file is not what the cut-off write left: saved again since; nothing done
+    /// the file is not the kept content, and the record of the write cannot be read (damaged, or
+    /// gone): whether it is the write's half or another save cannot be told; nothing done
+    RecordDamaged,
 };
 /// Puts the content kept by an in-place write of `file` that did not finish back over the file. A
 /// kept copy exists only while such a write is under way, so one found means the write was cut
 /// off. It goes back only over what that write can have left (new content over part of the old,
 /// as recorded when the write began); over a file saved again since, by another user or program,
-/// only when `overAnotherSave`. A file the write left whole (old or new) just loses the kept copy.
+/// only when `overAnotherSave`, which also puts it back over a file the damaged record of the write
+/// cannot tell about. A file the write left whole (old or new) just loses the kept copy.
 KeptCopy restoreKeptCopy(const QString& file, QString* error = nullptr, bool overAnotherSave = false);
 /// Moves the content kept for `file` out of the way of the next write, to a project file beside
 /// it that says when it was set aside. Its path; empty when it could not be moved (`error` says
 /// why).
 QString setKeptCopyAside(const QString& file, QString* error = nullptr);
+/// Copies the content `file` holds now to a project file of its own beside the kept copies, before
+/// the kept content goes back over it. Its path; empty when it could not be copied (`error` says
+/// why).
+QString setFoundAside(const QString& file, QString* error = nullptr);
+/// Where the record of an in-place write of `file` is kept: beside keptCopyPath(file).
+QString writeRecordPathOf(const QString& file);
 
 /// The file `path` leads to: the target of a symbolic link (of a chain of them), else `path`.
 QString resolved(const QString& path);
@@ -65,7 +75,25 @@ QString resolved(const QString& path);
 /// never read but made afresh.
 bool makeWorkingCopy(const QString& from, const QString& to, QString* error);
 
-/// The name a copy to `to` is written under until it is whole: `to` followed by ".saving".
+/// The most bytes the system takes for a file name.
+inline constexpr qsizetype kFileNameMax = 255;
+/// The bytes a name made by nameBeside leaves free for what is added to it in turn: SQLite's
+/// "-journal" after a working copy, a note's own ending after it, and the ".XXXXXX" of a file
+/// written through a temporary one (QSaveFile) after that.
+inline constexpr qsizetype kRoomBeside = 24;
+
+/// The one rule for names the program makes beside a project: the path of the file kept beside
+/// `file` (a project file, or a working copy) whose name is `file`'s with its last `replaced`
+/// characters replaced by `ending` ("Axis1.qdx", "tmp", 3 gives "Axis1.tmp"; "Axis1.tmp",
+/// ".resets" gives "Axis1.tmp.resets"). A name that would leave fewer than kRoomBeside of the
+/// kFileNameMax bytes is made of its start, a "~", a mark drawn from the whole name and `ending`
+/// instead: the same at every open, another for every other name, and never too long for the
+/// system. A working copy named so leaves room for SQLite's journal and for a note named as its
+/// name and an ending of up to 17 bytes, written through a temporary file.
+QString nameBeside(const QString& file, const QString& ending, qsizetype replaced = 0);
+
+/// The name a copy to `to` is written under until it is whole: `to` followed by ".saving"
+/// (nameBeside).
 QString partialCopyPath(const QString& to);
 /// Removes the partial copy to `to` that a run killed while copying left behind, if there is one.
 void removePartialCopy(const QString& to);
@@ -106,6 +134,11 @@ void setFolderCheck(std::function<bool(const QString& folder)> check);
 /// The per-user folder for the working copy of a project whose own folder cannot take one; made
 /// when missing.
 QString userWorkingFolder();
+
+/// The outermost folder on the way to `path` that the running user may not enter, when that is
+/// why `path` cannot be looked at; empty otherwise (the file is there, or missing for another
+/// reason).
+QString closedFolderOn(const QString& path);
 
 /// The part of a path after its last "/" or "\" (the whole text when it has none).
 QString fileTitle(const QString& path);

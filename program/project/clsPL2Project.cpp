@@ -245,8 +245,14 @@ bool clsPL2Project::OpenProject(const QString& strFileName, const QString& strFi
     m_fileName = strFileName;
     m_fileTitle = strFileTitle;
     if (!QFileInfo(m_fileName).isFile()) {
-        strError = QStringLiteral("Project file ") + m_fileTitle + QStringLiteral(" cannot be found at ") +
-                   m_fileName + QStringLiteral("!");
+        // A file in a folder the user may not enter may well be there: that is not "not found".
+        if (const QString closed = ProjectFile::closedFolderOn(m_fileName); !closed.isEmpty())
+            strError = QStringLiteral("The folder ") + closed +
+                       QStringLiteral(" cannot be read!  Project file ") + m_fileTitle +
+                       QStringLiteral(" cannot be reached at ") + m_fileName + QStringLiteral("!");
+        else
+            strError = QStringLiteral("Project file ") + m_fileTitle +
+                       QStringLiteral(" cannot be found at ") + m_fileName + QStringLiteral("!");
         return false;
     }
     if (m_fileTitle.size() < 3) {
@@ -258,8 +264,10 @@ bool clsPL2Project::OpenProject(const QString& strFileName, const QString& strFi
     const bool readOnlyFolder =
         QFileInfo(m_workingDirectory).isDir() && !ProjectFile::canCreateFilesIn(m_workingDirectory);
     const QString workingFolder = readOnlyFolder ? ProjectFile::userWorkingFolder() : m_workingDirectory;
+    // A long title gets a short name of its own, so that SQLite's journal and the notes beside the
+    // working copy still fit the system's limit.
     const QString workingCopy =
-        workingFolder + QLatin1Char('/') + m_fileTitle.chopped(3) + QStringLiteral("tmp");
+        ProjectFile::nameBeside(workingFolder + QLatin1Char('/') + m_fileTitle, QStringLiteral("tmp"), 3);
     const QString cannotCreate =
         QStringLiteral("Cannot create temporary project file for project ") + Title() + QStringLiteral("!");
     // A project named like its own working copy would be copied onto itself and then deleted
@@ -272,6 +280,24 @@ bool clsPL2Project::OpenProject(const QString& strFileName, const QString& strFi
     // content kept: it goes back before anything reads the file.
     QString restoreError;
     ProjectFile::KeptCopy kept = ProjectFile::restoreKeptCopy(m_fileName, &restoreError);
+    QString foundAside;
+    if (kept == ProjectFile::KeptCopy::RecordDamaged) {
+        // Without the record, the file may be the save's half or another user's whole save: the
+        // old content goes back, and what the file holds now is kept, so either way nothing is
+        // lost and the project opens as it was last known whole.
+        QString asideError;
+        foundAside = ProjectFile::setFoundAside(m_fileName, &asideError);
+        if (foundAside.isEmpty()) {
+            strError = QStringLiteral("The last save of project ") + Title() +
+                       QStringLiteral(" was interrupted, and its record ") +
+                       ProjectFile::writeRecordPathOf(m_fileName) +
+                       QStringLiteral(" cannot be read.  The project file as it is now cannot be kept: ") +
+                       asideError + QStringLiteral(".  The project as it was before that save is kept in ") +
+                       ProjectFile::keptCopyPath(m_fileName) + QStringLiteral(".");
+            return false;
+        }
+        kept = ProjectFile::restoreKeptCopy(m_fileName, &restoreError, true);
+    }
     if (kept == ProjectFile::KeptCopy::SavedSince) {
         // Saved again since, by another user or program: their save is not undone unasked.
         const int answer =
@@ -296,14 +322,28 @@ bool clsPL2Project::OpenProject(const QString& strFileName, const QString& strFi
     switch (kept) {
     case ProjectFile::KeptCopy::None:
     case ProjectFile::KeptCopy::SavedSince:
+    case ProjectFile::KeptCopy::RecordDamaged:
         break;
     case ProjectFile::KeptCopy::Restored:
-        MsgBox(QStringLiteral("The last save of project ") + Title() +
-                   QStringLiteral(
-                       " was interrupted.  The project as it was before that save has been restored."),
-               vb::vbExclamation);
+        if (foundAside.isEmpty())
+            MsgBox(QStringLiteral("The last save of project ") + Title() +
+                       QStringLiteral(
+                           " was interrupted.  The project as it was before that save has been restored."),
+                   vb::vbExclamation);
+        else
+            MsgBox(QStringLiteral("The last save of project ") + Title() +
+                       QStringLiteral(" was interrupted, and its record ") +
+                       ProjectFile::writeRecordPathOf(m_fileName) +
+                       QStringLiteral(" cannot be read: whether the project file has been saved again since "
+                                      "cannot be told.  The project as it was before that save has been "
+                                      "restored; the project file as it was found is kept in ") +
+                       foundAside + QStringLiteral("."),
+                   vb::vbExclamation);
         break;
     case ProjectFile::KeptCopy::NotRestored:
+        // The file stays as it was: a copy of it kept aside would only be a second one.
+        if (!foundAside.isEmpty())
+            QFile::remove(foundAside);
         // Read as it is, the half-written file would be taken for the project.
         strError =
             QStringLiteral("The last save of project ") + Title() +
@@ -453,7 +493,7 @@ bool clsPL2Project::ReadFile() {
 void clsPL2Project::nameStoredValueFaults() {
     // A value no window can mend would stop every download for good: its parameter's default
     // takes its place, named below.
-    const QList<DefaultTaken> defaults =
+    QList<DefaultTaken> defaults =
         Editor() ? Editor()->TakeDefaultsForUnchangeableValues() : QList<DefaultTaken>();
     // The defaults are in the working copy only: the project needs saving, so that Save keeps
     // them in the file and the next open finds nothing to name.
@@ -461,10 +501,16 @@ void clsPL2Project::nameStoredValueFaults() {
         mergeFlags(Editor());
     QList<StoredValueFault> faults;
     for (ProjectChild* c : childrenInOrder(*this, &ChildKindRow::readOrder)) {
-        if (const auto* item = qobject_cast<const ProjectItem*>(c))
+        if (auto* item = qobject_cast<ProjectItem*>(c)) {
             faults << item->StoredValueFaults();
-        else if (const auto* servoJog = qobject_cast<const ServoJogItem*>(c))
+            // What the read itself mended (a table's step numbers).
+            if (!item->StoredDefaultsTaken().isEmpty()) {
+                defaults << item->StoredDefaultsTaken();
+                mergeFlags(item);
+            }
+        } else if (const auto* servoJog = qobject_cast<const ServoJogItem*>(c)) {
             faults << servoJog->StoredValueFaults();
+        }
     }
     if (!faults.isEmpty() || !defaults.isEmpty())
         MsgBox(StoredValue::openMessage(faults, defaults), vb::vbExclamation);
@@ -565,7 +611,7 @@ bool clsPL2Project::SaveAs(const QString& strNewPath) {
                vb::vbExclamation);
         return false;
     }
-    const QString newWorkingCopy = strNewPath.chopped(3) + QStringLiteral("tmp");
+    const QString newWorkingCopy = ProjectFile::nameBeside(strNewPath, QStringLiteral("tmp"), 3);
     QString error, notice;
     // Marks and values the working copy refuses (its disk full) are written into the new file
     // once it is there: another disk may well take them.

@@ -17,7 +17,8 @@ class Session;
 
 /// The open project: its project file (a SQLite copy of the template "Quindalore.qdw", extension
 /// ".qdx"), the working copy beside it that every read and write goes to (the file title with its
-/// last three characters replaced by "tmp"), the fourteen children that hold, transfer and show
+/// last three characters replaced by "tmp", or a short name of its own for a long title), the
+/// fourteen children that hold, transfer and show
 /// the data of one axis, the units and conversion factors, the item flags and download
 /// sequences, and the relay of the children's events to the main window.
 ///

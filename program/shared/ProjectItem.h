@@ -191,14 +191,19 @@ public:
     /// The stored values the last ReadFromDB met that break the rules a typed value of their place
     /// meets; the project names them once when it opens.
     const QList<StoredValueFault>& StoredValueFaults() const { return m_storedValueFaults; }
+    /// What the last ReadFromDB wrote in place of stored values that no window can correct, marked
+    /// for download; the project names them once when it opens.
+    const QList<DefaultTaken>& StoredDefaultsTaken() const { return m_storedDefaultsTaken; }
 
 protected:
     void setStoredValueFaults(QList<StoredValueFault> faults) { m_storedValueFaults = std::move(faults); }
+    void setStoredDefaultsTaken(QList<DefaultTaken> taken) { m_storedDefaultsTaken = std::move(taken); }
 
 private:
     TransferControl* m_transfer = nullptr;
     QString m_databasePath;
     QList<StoredValueFault> m_storedValueFaults;
+    QList<DefaultTaken> m_storedDefaultsTaken;
     QList<UntakenValue> m_outOfRange;
     RefusedRow m_downloadRefusal;
     bool m_isDirty = false;

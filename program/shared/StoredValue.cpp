@@ -62,8 +62,10 @@ QString openMessage(const QList<StoredValueFault>& faults, const QList<DefaultTa
     if (!defaults.isEmpty()) {
         QString text = QStringLiteral("The project file holds values that are not valid and that no window "
                                       "can correct; the project takes their defaults:");
-        for (const DefaultTaken& taken : defaults)
-            text += CR + taken.fault.named() + QStringLiteral(", default ") + shown(taken.value);
+        for (qsizetype i = 0; i < defaults.size() && i < kNamedAtMost; ++i)
+            text += CR + defaults[i].fault.named() + QStringLiteral(", default ") + shown(defaults[i].value);
+        if (defaults.size() > kNamedAtMost)
+            text += CR + QStringLiteral("and %1 more.").arg(defaults.size() - kNamedAtMost);
         parts << text + CR + CR +
                      QStringLiteral("The defaults are marked for download; save the project to keep them.");
     }

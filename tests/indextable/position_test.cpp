@@ -271,9 +271,8 @@ TEST_F(PositionTest, AStoredStepWithAMissingFieldReadsAsEmptyCellsAndTheReadGoes
 }
 
 // Reading the table names the first value of each stored step that breaks its rule; a record
-// whose step number cannot be a step leaves the table read as it is and nothing named, as no step
-// of such a table can be told apart (its download then refuses it).
-TEST_F(PositionTest, ReadingNamesBadStoredValuesAndADamagedStepNumberNamesNone) {
+// whose step number is not its place's takes that one and is named.
+TEST_F(PositionTest, ReadingNamesBadStoredValuesAndMendsADamagedStepNumber) {
     const QList<std::pair<const char*, QVariant>> written = {{"Position", "A+1.000"},
                                                              {"Speed", "1.000"},
                                                              {"RDST", "-"},
@@ -319,14 +318,29 @@ TEST_F(PositionTest, ReadingNamesBadStoredValuesAndADamagedStepNumberNamesNone) 
 
     const QVariant damages[] = {QVariant(500), QVariant(-1), QVariant(128), QVariant(QStringLiteral("x")),
                                 QVariant()};
+    // A record whose step number is not the one its place gives takes that one, marked for
+    // download, and is named; the other steps are checked as before.
     for (const QVariant& damage : damages) {
-        WorkingCopy::store(databasePath, "tblPosition", "ID", 12, {{"Index", damage}});
+        SCOPED_TRACE(s(damage.toString()));
+        WorkingCopy::store(databasePath, "tblPosition", "ID", 12, {{"Index", damage}, {"Dirty", "0"}});
         clsPL2Position reread(*project, {});
         reread.setDatabasePath(databasePath);
-        ASSERT_TRUE(reread.ReadFromDB()) << s(damage.toString());
-        EXPECT_TRUE(reread.StoredValueFaults().isEmpty()) << s(damage.toString());
-        EXPECT_EQ(reread.GetBlockMatrix(), shown) << s(damage.toString());
-        WorkingCopy::store(databasePath, "tblPosition", "ID", 12, {{"Index", 11}});
+        ASSERT_TRUE(reread.ReadFromDB());
+        ASSERT_EQ(reread.StoredDefaultsTaken().size(), 1);
+        EXPECT_EQ(reread.StoredDefaultsTaken()[0].fault.named(),
+                  QStringLiteral("step 11 holds \"") + damage.toString() +
+                      QStringLiteral("\" (tblPosition, field Index)"));
+        EXPECT_EQ(s(reread.StoredDefaultsTaken()[0].value), "11");
+        EXPECT_EQ(s(WorkingCopy::stored(databasePath, "tblPosition", "ID", 12, "Index")), "11");
+        QStringList renamed;
+        for (const StoredValueFault& fault : reread.StoredValueFaults())
+            renamed << fault.describe();
+        EXPECT_EQ(renamed, named);
+        BlockMatrix marked = shown;
+        marked.setCell(IndexColumn::Dirty, 12, QStringLiteral("1"));
+        EXPECT_EQ(reread.GetBlockMatrix(), marked);
+        EXPECT_TRUE(reread.IsDirty());
+        EXPECT_TRUE(reread.NeedsSaving());
     }
     EXPECT_TRUE(messages.boxes().isEmpty());
 }

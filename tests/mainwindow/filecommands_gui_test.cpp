@@ -12,6 +12,7 @@
 #include "project/clsPL2Procedure.h"
 #include "support/AnotherUser.h"
 #include "support/ScriptedMessages.h"
+#include "support/WithoutCapability.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -438,6 +439,37 @@ TEST_F(FileCommandsTest, CommandLineOpenThatCannotCopyTheFileSaysSo) {
         EXPECT_TRUE(script.texts()[0].startsWith(QStringLiteral("Open Project File Error: ")));
         QFile::setPermissions(axis2, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
+}
+
+// A recent project in a folder the user may no longer enter is not called missing: the box names
+// the folder that cannot be read, and the entry stays for when it can be.
+TEST_F(FileCommandsTest, AProjectInAFolderTheUserMayNotEnterIsNotCalledMissing) {
+    const QString closed = dir.filePath(QStringLiteral("Closed"));
+    const QString inClosed = closed + QStringLiteral("/Axis3.qdx");
+    ASSERT_TRUE(QDir().mkpath(closed));
+    writeFile(inClosed, projectFileBytes("axis three"));
+    ScriptedMessages script;
+    open(script, inClosed);
+    open(script, axis1);
+    ASSERT_EQ(w.state().RecentFile()[1], inClosed);
+    ASSERT_TRUE(QFile::setPermissions(closed, QFileDevice::Permissions()));
+    script.clear();
+    script.answer(vb::vbOK);
+    {
+        // As an administrator the system lets the test enter any folder.
+        const WithoutCapability noOverride(CAP_DAC_OVERRIDE);
+        const WithoutCapability noSearch(CAP_DAC_READ_SEARCH);
+        w.menus().menuItem(QStringLiteral("mnuFileMRU2"))->trigger();
+    }
+    ASSERT_TRUE(QFile::setPermissions(closed, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner));
+    EXPECT_EQ(script.texts(),
+              QStringList{QStringLiteral("The folder ") + closed +
+                          QStringLiteral(" cannot be read!  Project file Axis3.qdx cannot be reached at ") +
+                          inClosed + QStringLiteral("!\rProject 'Axis3.qdx' cannot be opened.")});
+    EXPECT_EQ(w.sbStatusBar()->panelText(1),
+              QStringLiteral("System Status: Project '") + inClosed + QStringLiteral("' cannot be opened."));
+    EXPECT_EQ(readAll(inClosed), projectFileBytes("axis three"));
 }
 
 TEST_F(FileCommandsTest, SaveAsFollowsTheNewFile) {

@@ -234,6 +234,37 @@ TEST(ProjectFile, AProjectNamedLikeItsOwnWorkingCopyIsRefusedAndKept) {
     EXPECT_EQ(readAll(tmpProject), fx.original); // releasing the refused project deletes nothing
 }
 
+// Long names that differ only past the part a short working copy keeps of them still get working
+// copies of their own: each project edits and saves its own file.
+TEST(ProjectFile, LongNamesThatDifferOnlyAtTheirEndKeepWorkingCopiesOfTheirOwn) {
+    Fixture fx;
+    const QString stem = QString(245, u'x');
+    const QString first = fx.work + QLatin1Char('/') + stem + QStringLiteral("1.qdx");
+    const QString second = fx.work + QLatin1Char('/') + stem + QStringLiteral("2.qdx");
+    writeFile(first, projectFileBytes("first"));
+    writeFile(second, projectFileBytes("second"));
+    std::unique_ptr<clsPL2Project> projects[2];
+    for (int i = 0; i < 2; ++i) {
+        projects[i] = fx.make();
+        projects[i]->setWorkingDirectory(fx.work);
+        const QString file = i == 0 ? first : second;
+        QString error;
+        ASSERT_TRUE(projects[i]->OpenProject(file, ProjectFile::fileTitle(file), error))
+            << error.toStdString();
+    }
+    EXPECT_NE(projects[0]->ProjectDatabasePath(), projects[1]->ProjectDatabasePath());
+    EXPECT_EQ(readAll(projects[0]->ProjectDatabasePath()), projectFileBytes("first"));
+    EXPECT_EQ(readAll(projects[1]->ProjectDatabasePath()), projectFileBytes("second"));
+    for (int i = 0; i < 2; ++i) {
+        writeFile(projects[i]->ProjectDatabasePath(),
+                  projectFileBytes(i == 0 ? "first, edited" : "second, edited"));
+        projects[i]->setNeedsSaving(true);
+        EXPECT_TRUE(projects[i]->Save());
+    }
+    EXPECT_EQ(readAll(first), projectFileBytes("first, edited"));
+    EXPECT_EQ(readAll(second), projectFileBytes("second, edited"));
+}
+
 TEST(ProjectFile, ReleasingAProjectWhoseOpenFailedEarlyDeletesNothing) {
     Fixture fx;
     writeFile(fx.workingCopy, "another program's working copy");

@@ -9,6 +9,7 @@
 #include "support/AnotherUser.h"
 #include "support/PartProcess.h"
 #include "support/ScriptedMessages.h"
+#include "support/WithoutCapability.h"
 
 #include <QDir>
 #include <QFile>
@@ -493,31 +494,6 @@ TEST(ReadOnlyProject, AProjectOpenedThroughALinkIsSavedToTheFileTheLinkLeadsTo) 
     expectSavedThroughTheLink(projectFileBytes("edited"));
     EXPECT_EQ(identityOf(fx.file).owner, kUser);
 }
-
-/// While it lives, the calling thread lacks `capability` (an administrator's right to change the
-/// bits of any file, say), as a process of an ordinary user does; other threads keep theirs.
-class WithoutCapability {
-public:
-    explicit WithoutCapability(int capability) {
-        if (::syscall(SYS_capget, &m_header, m_before) != 0)
-            return;
-        __user_cap_data_struct without[2] = {m_before[0], m_before[1]};
-        without[CAP_TO_INDEX(capability)].effective &= ~CAP_TO_MASK(capability);
-        m_dropped = ::syscall(SYS_capset, &m_header, without) == 0;
-    }
-    ~WithoutCapability() {
-        if (m_dropped)
-            ::syscall(SYS_capset, &m_header, m_before);
-    }
-    WithoutCapability(const WithoutCapability&) = delete;
-    WithoutCapability& operator=(const WithoutCapability&) = delete;
-    bool dropped() const { return m_dropped; }
-
-private:
-    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct m_before[2]{};
-    bool m_dropped = false;
-};
 
 // Keeping the permission bits of the file replaced is a courtesy: a file system that refuses them
 // (some network and FUSE ones do) still gets the project. Here the system refuses them as it does to
@@ -1037,6 +1013,94 @@ TEST(ReadOnlyProject, AFileSavedWholeDropsTheContentKeptForIt) {
     EXPECT_TRUE(openFile(fx, fx.file));
     EXPECT_EQ(messages.texts(), QStringList());
     EXPECT_EQ(readAll(fx.file), projectFileBytes("axis two"));
+}
+
+// The record of a save in place that was cut off may be damaged (a size no file has, text that is
+// no record) or gone: whether the file holds that save's half or another user's whole save cannot
+// be told. The open names the record, puts the old content back and keeps what the file held as a
+// project file of its own: nothing is lost, and the project opens.
+TEST(ReadOnlyProject, ADamagedRecordOfACutOffSaveIsNamedAndTheOpenLosesNothing) {
+    const PartProcess::Part killedSave(saveKilledHalfWay);
+    if (PartProcess::inPartProcess())
+        return;
+    const struct {
+        const char* name;
+        std::optional<QByteArray> record;
+    } cases[] = {
+        {"a size near the largest number", QByteArray("in-place write 1\n2049 12 9223372036854775807\n")},
+        {"the largest number of whole pages", QByteArray("in-place write 1\n2049 12 9223372036854771712\n")},
+        {"text that is no record", QByteArray("in-place write 1\n\x01\x02 not a record\n")},
+        {"no record", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture fx;
+        ProjectFile::setFolderCheck(
+            [&](const QString& folder) { return !ProjectFile::samePath(folder, fx.work); });
+        ASSERT_TRUE(killedWhileWriting(killedSave, fx, fx.file, largeEdit()));
+        const QByteArray damaged = readAll(fx.file);
+        ASSERT_NE(damaged, fx.original);
+        const QString record = ProjectFile::writeRecordPathOf(fx.file);
+        ASSERT_TRUE(QFileInfo::exists(record));
+        if (c.record)
+            writeFile(record, *c.record);
+        else
+            QFile::remove(record);
+
+        // Every question answered as it stands: the open ends with the project as it was.
+        ScriptedMessages messages;
+        messages.acceptAll();
+        auto p = fx.open();
+        ASSERT_EQ(messages.texts().size(), 1) << messages.texts().join(u'|').toStdString();
+        const QString text = messages.texts().front();
+        const QString said =
+            QStringLiteral("The last save of project Axis1 was interrupted, and its record ") + record +
+            QStringLiteral(" cannot be read: whether the project file has been saved again "
+                           "since cannot be told.  The project as it was before that save "
+                           "has been restored; the project file as it was found is kept in ");
+        ASSERT_TRUE(text.startsWith(said)) << text.toStdString();
+        const QString aside = text.mid(said.size()).chopped(1);
+        EXPECT_EQ(readAll(aside), damaged);
+        EXPECT_EQ(readAll(fx.file), fx.original);
+        EXPECT_EQ(readAll(p->ProjectDatabasePath()), fx.original);
+        EXPECT_EQ(keptCopies(), QStringList());
+        EXPECT_FALSE(QFileInfo::exists(record));
+        QFile::remove(aside);
+
+        p.reset();
+        messages.clear();
+        p = fx.open();
+        EXPECT_EQ(messages.texts(), QStringList());
+    }
+}
+
+// A project in a folder the user may not enter is not missing: the open says which folder cannot
+// be read. A file missing from a folder the user may enter is still not found.
+TEST(ReadOnlyProject, AProjectInAFolderTheUserMayNotEnterIsNamedAsSuch) {
+    Fixture fx;
+    const QString closed = fx.dir.filePath(QStringLiteral("Closed"));
+    const QString inner = closed + QStringLiteral("/Inner");
+    ASSERT_TRUE(QDir().mkpath(inner));
+    const QString file = inner + QStringLiteral("/Axis1.qdx");
+    writeFile(file, fx.original);
+    ASSERT_TRUE(QFile::setPermissions(closed, QFileDevice::Permissions()));
+    const QString missing = fx.work + QStringLiteral("/Missing.qdx");
+    QString inClosed, notThere;
+    {
+        // As an administrator the system lets the test enter any folder.
+        const WithoutCapability noOverride(CAP_DAC_OVERRIDE);
+        const WithoutCapability noSearch(CAP_DAC_READ_SEARCH);
+        EXPECT_FALSE(openFile(fx, file, &inClosed));
+        EXPECT_FALSE(openFile(fx, missing, &notThere));
+    }
+    ASSERT_TRUE(QFile::setPermissions(closed, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner));
+    EXPECT_EQ(inClosed, QStringLiteral("The folder ") + closed +
+                            QStringLiteral(" cannot be read!  Project file Axis1.qdx cannot be reached at ") +
+                            file + QStringLiteral("!"));
+    EXPECT_EQ(notThere,
+              QStringLiteral("Project file Missing.qdx cannot be found at ") + missing + QStringLiteral("!"));
+    EXPECT_EQ(readAll(file), fx.original);
 }
 
 } // namespace
