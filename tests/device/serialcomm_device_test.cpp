@@ -546,7 +546,7 @@ TEST_F(SerialCommDevice, LinesLeftByAFailedExchangeCostThatExchangeOnly) {
              EXPECT_EQ(comm.readParameter("800", value), 0);
              EXPECT_EQ(value, "0001");
              EXPECT_EQ(comm.readJogTable(3, value), 0);
-             EXPECT_EQ(value, "0");
+             EXPECT_EQ(value, FakeQx410Engine::factoryJogSpeed());
          }},
         {"write", [&] { EXPECT_EQ(comm.writeParameter("10B", "7"), 0); }},
         {"raw",

@@ -174,7 +174,7 @@ TEST_F(CommissioningDay, FromANewProjectToExit) {
     trigger("mnuToolsResetTableJog");
     shown = shownSinceLastLook();
     EXPECT_EQ(shown.size(), 1) << shown.join(u'|').toStdString();
-    EXPECT_NE(host.engine().storedJogSpeed(0), QStringLiteral("1500"));
+    EXPECT_EQ(host.engine().storedJogSpeed(0), FakeQx410Engine::factoryJogSpeed());
     EXPECT_EQ(host.engine().storedIndexField(0, 2), QStringLiteral("1200")) << "the other tables stay";
 
     // ---- monitoring -------------------------------------------------------------------------------
@@ -256,6 +256,44 @@ TEST_F(CommissioningDay, FromANewProjectToExit) {
     EXPECT_NE(digest(file), saved) << "the step changed after the save is in the project file";
     EXPECT_NE(digest(file2), digest(TestEnvironment::programDir() + QStringLiteral("/Quindalore.qdw")))
         << "the uploaded project was saved at the exit";
+}
+
+// The first session of a newcomer without hardware, as the README tells it: a new project, online,
+// Download All and Upload All. What a fresh module holds where the project sent nothing (its
+// factory steps, jog speeds and zones) is what the program takes, so the commit question names
+// nothing, and the project then holds what the module does.
+TEST_F(CommissioningDay, ANewProjectSentToAFreshModuleAndReadBackIsTakenWhole) {
+    script.acceptAll();
+    newProject(QStringLiteral("Axis1"));
+    ASSERT_NE(w->state().CurrentProject(), nullptr);
+    EXPECT_EQ(shownSinceLastLook(), QStringList());
+    goOnline();
+
+    trigger("mnuToolsDownloadAll");
+    QStringList shown = shownSinceLastLook();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.last(), QStringLiteral("Download All complete!")) << shown.join(u'|').toStdString();
+    ASSERT_TRUE(w->state().IsOnline());
+
+    triggerClosingParameterWindows("mnuToolsUploadAll");
+    shown = shownSinceLastLook();
+    ASSERT_EQ(shown.size(), 2) << shown.join(u'|').toStdString();
+    EXPECT_EQ(shown[1], QStringLiteral("All tables and parameters successfully uploaded from controller.\r"
+                                       "Commit uploaded data to project?"));
+
+    // Committed: every row the module holds is the project's, none waits for a download.
+    clsPL2Project& project = *w->state().CurrentProject();
+    const BlockMatrix steps = project.Position()->GetBlockMatrix();
+    const BlockMatrix jogs = project.Jog()->GetBlockMatrix();
+    const BlockMatrix zones = project.Zone()->GetBlockMatrix();
+    for (int row = 1; row <= IndexColumn::Rows; ++row)
+        ASSERT_FALSE(steps.cell(IndexColumn::Position, row).isEmpty()) << row;
+    for (int row = 1; row <= jogs.Rows(); ++row)
+        ASSERT_FALSE(jogs.cell(JogColumn::Speed, row).isEmpty()) << row;
+    for (int row = 1; row <= zones.Rows(); ++row)
+        ASSERT_FALSE(zones.cell(ZoneColumn::Upper, row).isEmpty()) << row;
+    for (const char* table : {"tblPosition", "tblJog", "tblZone"})
+        EXPECT_EQ(storedFlags(QLatin1String(table)).count(QStringLiteral("1")), 0) << table;
 }
 
 } // namespace

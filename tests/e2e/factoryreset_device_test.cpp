@@ -53,7 +53,9 @@ protected:
                 e.parameter(QStringLiteral("100")), e.parameter(QStringLiteral("82D"))};
     }
     /// What a module holds at its factory defaults, in moduleHolds() order.
-    static QStringList factoryHolds() { return {"0", "0", "0", "0000", "0000"}; }
+    static QStringList factoryHolds() {
+        return {FakeQx410Engine::factoryStep()[1], FakeQx410Engine::factoryJogSpeed(), "0", "0000", "0000"};
+    }
     /// What a module that held `configured` holds after a reset that cleared the data sets `lost`
     /// marks, in moduleHolds() order.
     static QStringList afterReset(const QStringList& configured, const QList<bool>& lost) {

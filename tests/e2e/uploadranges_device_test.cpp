@@ -257,15 +257,20 @@ void setStep(FakeQx410Engine& module, int step, const QStringList& fields) {
 
 } // namespace
 
-// A fresh module reads 0 in every field of its unused steps and jog rows. Upload All names what a
+// A module that reads 0 in every field of its unused steps and jog rows. Upload All names what a
 // download would refuse, keeps the project's own (an empty step stays empty, a jog speed stays and
 // is marked), and Download All then goes through to its end.
-TEST_F(UploadRanges, ZeroStepsAndJogSpeedsOfAFreshModuleAreNamedAndDownloadAllCompletes) {
+TEST_F(UploadRanges, ZeroStepsAndJogSpeedsOfAModuleAreNamedAndDownloadAllCompletes) {
     clsPL2Project* project = w->state().CurrentProject();
     ASSERT_NE(project, nullptr);
-    // The module holds the project's mechanical system and gear ratio, one step and zone limits of 0.
+    // The module holds the project's mechanical system and gear ratio, one step, zone limits of 0
+    // and nothing but 0 in its other steps and its jog speeds.
     for (const QString& pn : MechanicalSystemRecord::RecordPns() + QStringList{"Pn202", "Pn203"})
         host.engine().setParameter(pn.right(3), storedParameter(pn, "ControllerValue"));
+    for (int step = 1; step < IndexColumn::Rows; ++step)
+        setStep(host.engine(), step, QStringList(8, QStringLiteral("0")));
+    for (int row = 0; row < 16; ++row)
+        host.engine().setJogSpeed(row, QStringLiteral("0"));
     setStep(host.engine(), 0, {"A+1000", "10000", "-", "1000", "NNNNN", "IT100", "1", "END"});
 
     const QString question = upload("mnuToolsUploadAll", vb::vbYes);

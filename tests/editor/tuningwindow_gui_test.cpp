@@ -213,14 +213,18 @@ TEST_F(TuningWindowTest, TheNotchBoxShowsPn408WithoutTouchingItAndAClickChangesO
     });
 
     // A short value is taken as four digits; a last character that is no digit is "off".
-    for (const auto& [stored, checked, after] :
-         {std::tuple{"1", true, "0000"}, std::tuple{"010X", false, "0101"}, std::tuple{"", false, "0001"}}) {
-        SCOPED_TRACE(stored);
-        owner->table.setCell(PC::Value, Pn408, stored);
+    const struct {
+        const char* stored;
+        bool checked;
+        const char* after;
+    } cases[] = {{"1", true, "0000"}, {"010X", false, "0101"}, {"", false, "0001"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        owner->table.setCell(PC::Value, Pn408, c.stored);
         show([&] {
-            EXPECT_EQ(frm->chkNotchFilter()->isChecked(), checked);
+            EXPECT_EQ(frm->chkNotchFilter()->isChecked(), c.checked);
             frm->chkNotchFilter()->click();
-            EXPECT_EQ(value(Pn408), after);
+            EXPECT_EQ(value(Pn408), c.after);
         });
     }
 }

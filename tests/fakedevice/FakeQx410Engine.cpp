@@ -135,19 +135,37 @@ FakeQx410Engine::FakeQx410Engine(int axis) {
     m_history.fill(QStringLiteral("A.--"));
 }
 
+const std::array<QString, 9>& FakeQx410Engine::factoryStep() {
+    // A step that does nothing: no move, the speeds 1.000 at the template's units (60 counts per
+    // unit a second at three decimals), no registration distance, every output as the step before
+    // left it, an event that ends the step at once, one pass and the end of the program.
+    static const std::array<QString, 9> step = {QString(),
+                                                QStringLiteral("-"),
+                                                QStringLiteral("60"),
+                                                QStringLiteral("-"),
+                                                QStringLiteral("60"),
+                                                QStringLiteral(":::::"),
+                                                QStringLiteral("T0"),
+                                                QStringLiteral("1"),
+                                                QStringLiteral("END")};
+    return step;
+}
+
+QString FakeQx410Engine::factoryJogSpeed() {
+    // 100.000 a second at the template's units.
+    return QStringLiteral("6000");
+}
+
 void FakeQx410Engine::resetTablesLocked(Tables& t, bool index, bool zone, bool jog) {
-    if (index) {
-        t.index.assign(IndexRows, {});
-        for (auto& row : t.index)
-            row.fill(QStringLiteral("0"));
-    }
+    if (index)
+        t.index.assign(IndexRows, factoryStep());
     if (zone) {
         t.zone.assign(ZoneRows, {});
         for (auto& row : t.zone)
             row.fill(QStringLiteral("0"));
     }
     if (jog)
-        t.jog.assign(JogRows, QStringLiteral("0"));
+        t.jog.assign(JogRows, factoryJogSpeed());
 }
 
 void FakeQx410Engine::setAxis(int axis) {

@@ -26,7 +26,9 @@
 /// digit is the module's address and survives PRMINIT.
 ///
 /// Tables are edited in working memory; JSPDSTORE/PGMSTORE/ZONESTORE keep them, RES reloads what
-/// was kept (so an unstored edit is gone after a restart), the INIT commands clear both.
+/// was kept (so an unstored edit is gone after a restart), the INIT commands put the factory rows
+/// into both. The factory rows are what the program takes from a fresh module: every index step
+/// one that does nothing (factoryStep), every jog speed factoryJogSpeed, every zone 0 to 0.
 ///
 /// Reply shapes (echo on: the command line itself first):
 /// - read:  "<axis><command>=<value>" ("<axis>ALM <display>" and "<axis>ERR <code>" for the
@@ -118,6 +120,10 @@ public:
     void setEchoForm(EchoForm form, QChar otherAddress = QLatin1Char('*'));
 
     // --- device memory ---
+    /// An index step as the factory leaves it, fields 1..8 (POST..NEXTT; field 0 unused).
+    static const std::array<QString, 9>& factoryStep();
+    /// A jog speed as the factory leaves it, in counts.
+    static QString factoryJogSpeed();
     void setParameter(const QString& pn, const QString& value);
     QString parameter(const QString& pn) const;
     void setFactoryParameter(const QString& pn, const QString& value);

@@ -97,7 +97,49 @@ TEST(FakeQx410Engine, RestartTakesStoredSettingsAndKeepsStoredMemory) {
     EXPECT_FALSE(e.echo());
     EXPECT_EQ(e.parameter("10B"), "77");
     EXPECT_EQ(e.indexField(4, 1), "100");
-    EXPECT_EQ(e.jogSpeed(3), "0");
+    EXPECT_EQ(e.jogSpeed(3), FakeQx410Engine::factoryJogSpeed());
+}
+
+// A fresh module holds its factory rows, and a table's reset brings them back in working and stored
+// memory alike, the other tables untouched.
+TEST(FakeQx410Engine, TheTableResetsBringBackTheFactoryRows) {
+    FakeQx410Engine e(0);
+    const QStringList step = {"0POST9=-",      "0SPDT9=60",   "0RDSTT9=-", "0RSPDT9=60",
+                              "0POUTT9=:::::", "0EVENTT9=T0", "0LOOPT9=1", "0NEXTT9=END"};
+    const auto readStep = [&](int row) {
+        QStringList replies;
+        for (const char* word : {"POST", "SPDT", "RDSTT", "RSPDT", "POUTT", "EVENTT", "LOOPT", "NEXTT"})
+            replies << e.handleLine(QStringLiteral("0%1%2").arg(QLatin1String(word)).arg(row)).lines.value(1);
+        return replies;
+    };
+    EXPECT_EQ(readStep(9), step);
+    EXPECT_EQ(answer(e, "0JSPDT15"),
+              (QStringList{"0JSPDT15", "0JSPDT15=" + FakeQx410Engine::factoryJogSpeed()}));
+    EXPECT_EQ(answer(e, "0ZONENT31"), (QStringList{"0ZONENT31", "0ZONENT31=0"}));
+
+    const struct {
+        const char* write;
+        const char* store;
+        const char* reset;
+    } tables[] = {{"0POST9=I+500", "0PGMSTORE", "0PGMINIT"},
+                  {"0JSPDT3=9", "0JSPDSTORE", "0JSPDINIT"},
+                  {"0ZONEPT2=40", "0ZONESTORE", "0ZONEINIT"}};
+    for (const auto& t : tables) {
+        answer(e, t.write);
+        answer(e, t.store);
+    }
+    // One table after the other, each through a restart: the tables reset before stay reset.
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(tables[k].reset);
+        answer(e, tables[k].reset);
+        answer(e, "0RES");
+        EXPECT_EQ(e.storedIndexField(9, 1), "-");
+        EXPECT_EQ(readStep(9), step);
+        EXPECT_EQ(e.storedJogSpeed(3), k >= 1 ? FakeQx410Engine::factoryJogSpeed() : QStringLiteral("9"));
+        EXPECT_EQ(e.jogSpeed(3), e.storedJogSpeed(3));
+        EXPECT_EQ(e.storedZoneLimit(2, 2), k >= 2 ? "0" : "40");
+        EXPECT_EQ(e.zoneLimit(2, 2), e.storedZoneLimit(2, 2));
+    }
 }
 
 TEST(FakeQx410Engine, ParameterInitRestoresFactoryValuesButKeepsTheAddress) {
@@ -130,7 +172,7 @@ TEST(FakeQx410Engine, ScriptedFaults) {
     answer(e, "0JSPDSTORE");
     e.injectFault("JSPDINIT", Fault{Fault::NoAnswer, {}, 0, true}, 1);
     EXPECT_EQ(answer(e, "0JSPDINIT"), QStringList{"0JSPDINIT"});
-    EXPECT_EQ(e.storedJogSpeed(3), "0");
+    EXPECT_EQ(e.storedJogSpeed(3), FakeQx410Engine::factoryJogSpeed());
     answer(e, "0ZONENT2=40");
     e.injectFault("ZONEINIT", Fault{Fault::Unplug, {}, 0, true}, 1);
     const FakeQx410Engine::Response lost = e.handleLine("0ZONEINIT");

@@ -277,6 +277,9 @@ TEST_F(PositionTransfer, UploadFillsTheTableFromTheModulesTexts) {
     for (int field = 5; field <= 7; ++field)
         host.engine().setIndexField(5, field, QLatin1String(step4[field - 1]));
     host.engine().setIndexField(5, 8, QStringLiteral("END"));
+    // Step 0 holds zeros in every field, which a download would refuse.
+    for (int field = 1; field <= 8; ++field)
+        host.engine().setIndexField(0, field, QStringLiteral("0"));
     table->setIsDirty(true);
     table->setNeedsSaving(false);
     QSignalSpy progress(KindSignals::of(table), &KindSignals::uploading);
@@ -290,9 +293,11 @@ TEST_F(PositionTransfer, UploadFillsTheTableFromTheModulesTexts) {
     EXPECT_EQ(s(cell(IndexColumn::Position, 6)), "STOP");
     EXPECT_EQ(s(cell(IndexColumn::RDST, 6)), "-2.500");
     EXPECT_EQ(s(cell(IndexColumn::Next, 6)), "END");
-    // The module's other steps hold zeros, which a download would refuse: the project keeps its own.
+    // The project keeps its own empty step in place of the zeros; a step that does nothing is taken.
     EXPECT_EQ(s(cell(IndexColumn::Position, 1)), "");
     EXPECT_EQ(s(cell(IndexColumn::Next, 1)), "");
+    EXPECT_EQ(s(cell(IndexColumn::Position, 2)), "-");
+    EXPECT_EQ(s(cell(IndexColumn::Next, 2)), "END");
     EXPECT_EQ(s(cell(IndexColumn::Step, 5)), "4");
     ASSERT_EQ(progress.count(), 128);
     EXPECT_EQ(progress.at(49), (QVariantList{qint16(50), qint16(128)}));

@@ -7,6 +7,7 @@
 #include "mainwindow/StatusTextPanel.h"
 #include "mainwindow/frmMain.h"
 #include "platform/Logging.h"
+#include "platform/SerialPort.h"
 #include "platform/Yield.h"
 #include "project/MainModule.h"
 #include "project/clsPL2Procedure.h"
@@ -201,21 +202,27 @@ TEST_F(FramePainting, ASlowResetKeepsThePartsDoneTheStatusAndTheClockOnTheScreen
     });
     StatusTextPanel* status = statusPanel();
     PaintLog text(status, [&] { return status->shownText() + phase(); });
-    // The clock stands at a time long past; while the module works it must show the time again.
-    w.sbStatusBar()->setPanelText(5, QStringLiteral("00:00"));
+    // The clock shows a text no clock shows; while the module works it must show the time again. It
+    // is judged by the program's own word that it still waits, after which the clock panel must be
+    // on the screen as the program set it then, as a time: not by the wall clock, which a loaded
+    // machine leaves far behind the paint.
+    const QString stale = QStringLiteral("--:--");
+    w.sbStatusBar()->setPanelText(5, stale);
+    PaintLog clock(panel(5), [&] { return w.sbStatusBar()->panelText(5); });
+    int wordsWhileWorking = 0;
     QStringList clockWrong;
-    int clockPaintsWhileWorking = 0;
-    PaintLog clock(panel(5), [&] {
-        if (moduleWorks()) {
-            ++clockPaintsWhileWorking;
-            const QTime now = QTime::currentTime();
-            const QLocale locale;
-            // The text is set just before the paint, within the same second or the one before.
-            if (w.sbStatusBar()->panelText(5) != locale.toString(now, QLocale::ShortFormat) &&
-                w.sbStatusBar()->panelText(5) != locale.toString(now.addSecs(-1), QLocale::ShortFormat))
-                clockWrong << w.sbStatusBar()->panelText(5);
-        }
-        return QString();
+    const QString timeFormat = QLocale().timeFormat(QLocale::ShortFormat);
+    // Connected after the window's own handling of the word, so it sees what that left; for this
+    // test only.
+    QObject wordWatch;
+    QObject::connect(w.session().Comm(), &SerialPort::stillWaiting, &wordWatch, [&] {
+        if (!moduleWorks())
+            return;
+        ++wordsWhileWorking;
+        const QString set = w.sbStatusBar()->panelText(5);
+        const QString painted = clock.painted.value(clock.painted.size() - 1);
+        if (set == stale || painted != set || !QTime::fromString(set, timeFormat).isValid())
+            clockWrong << QStringLiteral("set %1, painted %2").arg(set, painted);
     });
 
     script.answer(vb::vbYes).answer(vb::vbOK).answer(vb::vbNo);
@@ -232,7 +239,7 @@ TEST_F(FramePainting, ASlowResetKeepsThePartsDoneTheStatusAndTheClockOnTheScreen
     EXPECT_TRUE(
         text.painted.contains(QStringLiteral("System Status: Reset All Parameters Defaults Start while")))
         << text.painted.join(u'|').toStdString();
-    EXPECT_GE(clockPaintsWhileWorking, 2);
+    EXPECT_GE(wordsWhileWorking, 2);
     EXPECT_TRUE(clockWrong.isEmpty()) << clockWrong.join(u'|').toStdString();
     EXPECT_FALSE(postedRanWhileWorking);
 }

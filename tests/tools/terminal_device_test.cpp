@@ -296,8 +296,9 @@ TEST_F(TerminalOnline, AScriptRunStopsAfterTheCurrentLine) {
         {"Off", [&] { frm->menuItem(QStringLiteral("mnuScriptOff"))->trigger(); }},
     };
     EXPECT_FALSE(frm->menuItem(QStringLiteral("mnuScriptStop"))->isEnabled());
-    for (const auto& [name, stop] : stoppers) {
-        SCOPED_TRACE(name);
+    for (const auto& stopper : stoppers) {
+        SCOPED_TRACE(stopper.first);
+        const std::function<void()>& stop = stopper.second;
         frm->setScript({QStringLiteral("1PRM800"), QStringLiteral("1PRM801"), QStringLiteral("1PRM802")});
         enter(frm, QStringLiteral("SCRIPTON"));
         host.engine().clearLog();
