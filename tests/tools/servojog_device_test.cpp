@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <array>
 #include <gtest/gtest.h>
 
@@ -365,6 +366,33 @@ TEST_F(ServoJog, AHeldSpaceBarJogsUntilTheKeyIsUpHoweverItsRepeatsArrive) {
     EXPECT_EQ(host.engine().jog(), QStringLiteral("JOGP40"));
     space(cw, QEvent::KeyRelease, false);
     EXPECT_EQ(host.engine().jog(), QString());
+    form->Unload();
+}
+
+// The window system hands a key to the window, which passes it to its focused control: the release
+// of a held space bar, met first as the window's, still stops the jog, every hold again.
+TEST_F(ServoJog, ASpaceBarHeldThroughTheWindowStopsAtItsRelease) {
+    bool held = true;
+    KeyState::setProbe([&held](const QKeyEvent&) { return std::optional<bool>(held); });
+    const auto restore = qScopeGuard([] { KeyState::setProbe({}); });
+    owner->setSpeed(10);
+    loadWithServoOn();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    ScriptedMessages none;
+    QPushButton* cw = form->cmdJog(0);
+    cw->setFocus();
+    for (int hold = 1; hold <= 2; ++hold) {
+        SCOPED_TRACE(hold);
+        host.engine().clearLog();
+        held = true;
+        QTest::keyPress(form->windowHandle(), Qt::Key_Space);
+        EXPECT_EQ(host.engine().jog(), QStringLiteral("JOGP40"));
+        held = false;
+        QTest::keyRelease(form->windowHandle(), Qt::Key_Space);
+        EXPECT_EQ(host.engine().jog(), QString());
+        EXPECT_EQ(jogLines(), (QStringList{QStringLiteral("0JOGP40"), QStringLiteral("0SKIP")}));
+    }
     form->Unload();
 }
 
