@@ -216,8 +216,9 @@ TEST_F(LateAnswers, AModuleWhoseEchoDiffersFromTheLineSentGoesOnline) {
         trigger("mnuToolsOffline");
         ASSERT_FALSE(w->state().IsOnline());
         host.engine().setEchoForm(f.form, QLatin1Char(f.other));
+        script.answer(vb::vbNo); // should the search fail: no manual set-up
         trigger("mnuToolsOnline");
-        EXPECT_TRUE(w->state().IsOnline());
+        ASSERT_TRUE(w->state().IsOnline());
         EXPECT_EQ(w->state().session().Link().Echo, 1);
         EXPECT_EQ(script.texts(), QStringList());
         ASSERT_NO_FATAL_FAILURE(nextCommandsAreAnsweredRight(QString::fromLatin1(f.pn100)));
