@@ -219,13 +219,9 @@ bool clsPL2Position::saveToDB(bool afterUpload) {
             }
         });
     } catch (const std::exception& e) {
-        // The rows done before the error stay as the save left them.
-        showTableAgain();
         showError("clsPosition.SaveToDB: ", e);
         ok = false;
     }
-    if (ok)
-        showTableAgain();
     if (conv.clamped())
         setInvalidated(true);
     return ok;
@@ -421,11 +417,9 @@ bool clsPL2Position::ClearData() {
             rs.Update();
         }
     } catch (const std::exception& e) {
-        showTableAgain();
         showError("clsPosition.ClearData: ", e);
         return false;
     }
-    showTableAgain();
     setIsDirty(true);
     return true;
 }

@@ -68,7 +68,7 @@ protected:
     ~WindowedTable() override = default;
 
     /// After the table changed cells the window did not write itself (a save that empties a
-    /// half-filled row or bounds a value, a clearing): a window made shows them at once.
+    /// half-filled row or bounds a value): a window made shows them at once.
     void showTableAgain() {
         if (Window* window = m_window.made())
             window->RefreshGrid();

@@ -205,19 +205,23 @@ template <class Layout> bool CellTable<Layout>::ReadFromDB() {
     }
 }
 
-template <class Layout> void CellTable<Layout>::writeValues(Recordset& rs, int row) {
+template <class Layout> bool CellTable<Layout>::writeValues(Recordset& rs, int row) {
     QString cells[ValueCount];
+    bool rewritten = false;
     for (int i = 0; i < ValueCount; ++i) {
         const CellTableValue& v = Layout::Values[i];
         cells[i] = m_matrix.cell(v.column, row);
         setField(rs, v.controllerField, ConvertUnitsToCounts(cells[i]));
+        rewritten = rewritten || cells[i] != m_matrix.cell(v.column, row);
         m_matrix.setCell(v.column, row, cells[i]);
     }
     for (int i = 0; i < ValueCount; ++i)
         setField(rs, Layout::Values[i].userField, cells[i]);
+    return rewritten;
 }
 
 template <class Layout> bool CellTable<Layout>::SaveToDB() {
+    bool shownChanged = false;
     try {
         Database db = openDatabase();
         Recordset rs = db.OpenRecordset(QLatin1String(Layout::Table), kID);
@@ -226,7 +230,7 @@ template <class Layout> bool CellTable<Layout>::SaveToDB() {
             for (int row = 1; !rs.Eof() && row <= Layout::Rows; ++row, rs.MoveNext()) {
                 rs.Edit();
                 if (IsDataSetComplete(row)) {
-                    writeValues(rs, row);
+                    shownChanged = writeValues(rs, row) || shownChanged;
                     setField(rs, "Dirty",
                              m_matrix.cell(Layout::DirtyColumn, row) == kMarked ? kMarked : kInStep);
                 } else {
@@ -237,6 +241,8 @@ template <class Layout> bool CellTable<Layout>::SaveToDB() {
                         setField(rs, "Dirty", kMarked);
                         m_matrix.setCell(Layout::DirtyColumn, row, kMarked);
                     }
+                    for (const CellTableValue& v : Layout::Values)
+                        shownChanged = shownChanged || !m_matrix.cell(v.column, row).isEmpty();
                     clearValueCells(row);
                     for (const CellTableValue& v : Layout::Values) {
                         setField(rs, v.controllerField, QVariant());
@@ -246,11 +252,13 @@ template <class Layout> bool CellTable<Layout>::SaveToDB() {
                 rs.Update();
             }
         });
-        this->showTableAgain();
+        if (shownChanged)
+            this->showTableAgain();
         return true;
     } catch (const std::exception& e) {
         // The rows done before the error stay as the save left them.
-        this->showTableAgain();
+        if (shownChanged)
+            this->showTableAgain();
         showError(Layout::SavePrefix, e);
         return false;
     }
@@ -374,11 +382,9 @@ template <class Layout> bool CellTable<Layout>::ClearData() {
             rs.Update();
         }
     } catch (const std::exception& e) {
-        this->showTableAgain();
         showError(Layout::ClearDataPrefix, e);
         return false;
     }
-    this->showTableAgain();
     this->setIsDirty(true);
     return true;
 }

@@ -208,8 +208,9 @@ private:
     /// send leaves the project's row and is added to m_notTaken.
     ResultCode uploadRow(int row);
     /// Writes the counts and texts of complete row `row` into the current record (being edited),
-    /// the counts first so that a limited value is stored limited in both fields.
-    void writeValues(Recordset& rs, int row);
+    /// the counts first so that a limited value is stored limited in both fields. True when a
+    /// limited value rewrote a cell.
+    bool writeValues(Recordset& rs, int row);
     void clearValueCells(int row);
 
     using Table::m_matrix;
