@@ -202,19 +202,26 @@ TEST_F(FramePainting, ASlowResetKeepsThePartsDoneTheStatusAndTheClockOnTheScreen
     });
     StatusTextPanel* status = statusPanel();
     PaintLog text(status, [&] { return status->shownText() + phase(); });
-    // The clock shows a text no clock shows; while the module works it must show the time again. It
-    // is judged by the program's own word that it still waits, after which the clock panel must be
-    // on the screen as the program set it then, as a time: not by the wall clock, which a loaded
-    // machine leaves far behind the paint.
+    // As the program begins to wait for the module, the clock is made to show a text no clock
+    // shows; while the module works it must show the time again. It is judged by the program's own
+    // word that it still waits, after which the clock panel must be on the screen as the program
+    // set it then, as a time: not by the wall clock, which a loaded machine leaves far behind the
+    // paint, nor by the clock's timer, which runs only between the parts.
     const QString stale = QStringLiteral("--:--");
-    w.sbStatusBar()->setPanelText(5, stale);
+    bool staleSet = false;
     PaintLog clock(panel(5), [&] { return w.sbStatusBar()->panelText(5); });
     int wordsWhileWorking = 0;
     QStringList clockWrong;
     const QString timeFormat = QLocale().timeFormat(QLocale::ShortFormat);
-    // Connected after the window's own handling of the word, so it sees what that left; for this
-    // test only.
+    // Connected after the window's own handling of the waiting, so they see what that left; for
+    // this test only.
     QObject wordWatch;
+    QObject::connect(w.session().Comm(), &SerialPort::aboutToWait, &wordWatch, [&] {
+        if (!staleSet && moduleWorks()) {
+            staleSet = true;
+            w.sbStatusBar()->setPanelText(5, stale);
+        }
+    });
     QObject::connect(w.session().Comm(), &SerialPort::stillWaiting, &wordWatch, [&] {
         if (!moduleWorks())
             return;
@@ -239,6 +246,7 @@ TEST_F(FramePainting, ASlowResetKeepsThePartsDoneTheStatusAndTheClockOnTheScreen
     EXPECT_TRUE(
         text.painted.contains(QStringLiteral("System Status: Reset All Parameters Defaults Start while")))
         << text.painted.join(u'|').toStdString();
+    EXPECT_TRUE(staleSet);
     EXPECT_GE(wordsWhileWorking, 2);
     EXPECT_TRUE(clockWrong.isEmpty()) << clockWrong.join(u'|').toStdString();
     EXPECT_FALSE(postedRanWhileWorking);

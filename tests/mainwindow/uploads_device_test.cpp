@@ -118,16 +118,6 @@ protected:
         "match definition!\rDo you wish to continue?");
     const QString kCommitQuestion = QStringLiteral(
         "All tables and parameters successfully uploaded from controller.\rCommit uploaded data to project?");
-    /// The commit question after an upload of this module, whose unused index steps hold zeros: it
-    /// names the steps it did not take between its two lines.
-    static bool isCommitQuestionNamingZeroSteps(const QString& text) {
-        return text.startsWith(
-                   QStringLiteral("All tables and parameters successfully uploaded from controller.")) &&
-               text.contains(QStringLiteral("step 0 Position: 0 is not valid")) &&
-               !text.contains(QStringLiteral("step 4 ")) &&
-               text.endsWith(QStringLiteral("Commit uploaded data to project?"));
-    }
-
     std::unique_ptr<TemplateProject> fx;
     clsPL2Project* project = nullptr;
     QStringList order;
@@ -141,7 +131,7 @@ TEST_F(UploadAllDevice, ReadsInOrderAndYesWritesTheWorkingCopy) {
     w.transfers().mnuToolsUploadAll_Click();
     ASSERT_EQ(script.texts().size(), 2);
     EXPECT_EQ(script.texts().at(0), kUploadAllQuestion);
-    EXPECT_TRUE(isCommitQuestionNamingZeroSteps(script.texts().at(1))) << script.texts().at(1).toStdString();
+    EXPECT_EQ(script.texts().at(1), kCommitQuestion);
     EXPECT_EQ(order, (QStringList{"MechanicalSystem", "Editor", "Jog", "Zone", "Position"}));
     // The index table is read last, so its status is the one the bar keeps.
     EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Index Table Upload Complete"));
@@ -291,7 +281,7 @@ TEST_F(UploadAllDevice, AFailedMechanicalStepWithYesGoesOnAndKeepsTheProjectsRec
     EXPECT_TRUE(script.texts().at(1).startsWith(QStringLiteral("Improper mechanical system data!")));
     EXPECT_EQ(script.texts().at(2), QStringLiteral("Could not upload Mechanical System Parameters from "
                                                    "controller!\rDo you wish to continue with upload?"));
-    EXPECT_TRUE(isCommitQuestionNamingZeroSteps(script.texts().at(3))) << script.texts().at(3).toStdString();
+    EXPECT_EQ(script.texts().at(3), kCommitQuestion);
     EXPECT_EQ(order, (QStringList{"MechanicalSystem", "Editor", "Jog", "Zone", "Position"}));
 
     // Everything else is committed; the record and the gear ratio stay as the project held them,
