@@ -17,6 +17,7 @@
 #include "shared/RowTransfer.h"
 #include "shared/StoredValue.h"
 #include "shared/TableRecords.h"
+#include "shared/UnitConversion.h"
 
 #include <QLocale>
 #include <cmath>
@@ -206,13 +207,13 @@ QString clsPL2MechanicalSystem::ConvertCountsToUnits(qint32 lngCount, UnitKind e
 }
 
 QString clsPL2MechanicalSystem::ConvertUnitsToCounts(const QString& strFloat, UnitKind eUnits) const {
-    QString error;
-    double value = 0;
-    const double factor = factorOf(eUnits);
-    if (factor == 0 || !Utility::dataValidation()->IsFloat(strFloat, error) ||
-        !Rec::ToNumber(strFloat, value))
+    // The rows keep the counts as the product stands: no limit of their own, and 0 for a text that
+    // is no number or a kind the project gives no factor.
+    if (factorOf(eUnits) == 0)
         return QStringLiteral("0");
-    return QString::number(roundHalfEven(value * factor), 'f', 0);
+    const std::optional<double> counts =
+        UnitConversion::wholeCounts(strFloat, eUnits, UnitConversion::UnitScale::of(*m_project));
+    return counts ? QString::number(*counts, 'f', 0) : QStringLiteral("0");
 }
 
 // ---- members from the table ----------------------------------------------------------------------------

@@ -36,16 +36,35 @@ bool readNumber(const QString& text, double& value) {
 }
 } // namespace
 
-CountsResult unitsToCounts(const QString& userText, UnitKind kind, const UnitScale& scale, qint32 lowest) {
-    CountsResult result;
-    result.text = userText;
+namespace {
+/// The product of a user text and the kind's factor, before any rounding.
+std::optional<double> product(const QString& userText, UnitKind kind, const UnitScale& scale) {
     double value = 0;
     if (userText.trimmed().isEmpty() || !Utility::dataValidation()->IsFloat(userText) ||
         !readNumber(userText, value))
-        return result;
-    double counts = value * scale.factor(kind);
+        return std::nullopt;
+    const double counts = value * scale.factor(kind);
     if (std::isnan(counts))
+        return std::nullopt;
+    return counts;
+}
+} // namespace
+
+std::optional<double> wholeCounts(const QString& userText, UnitKind kind, const UnitScale& scale) {
+    const std::optional<double> counts = product(userText, kind, scale);
+    if (!counts)
+        return std::nullopt;
+    // The default rounding mode goes to the even neighbour on a half.
+    return std::nearbyint(*counts);
+}
+
+CountsResult unitsToCounts(const QString& userText, UnitKind kind, const UnitScale& scale, qint32 lowest) {
+    CountsResult result;
+    result.text = userText;
+    const std::optional<double> exact = product(userText, kind, scale);
+    if (!exact)
         return result;
+    double counts = *exact;
     result.outcome = CountsResult::Converted;
     // Compared before rounding: a value above the limit is limited and reported even when it
     // would round down onto it.

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 /// The one conversion pair between what the user types for a distance, speed or acceleration and
 /// the device counts the indexer keeps. Every window and group that shows a user-unit value goes
 /// through it; each caller decides what a failed or limited conversion means for it.
@@ -78,6 +80,12 @@ struct Recount {
 /// and decimals; the counts are limited to `lowest`..CountLimit as unitsToCounts does.
 Recount recount(const QString& storedText, UnitKind kind, const UnitScale& scale,
                 qint32 lowest = -CountLimit);
+
+/// User text (the locale's decimal separator) to counts as the product stands: value x factor,
+/// rounded to a whole number with a half going to the even neighbour, with no limit (a data set
+/// that keeps its own limits, or none, applies them). An empty text, or one the utility library's
+/// IsFloat refuses, gives none.
+std::optional<double> wholeCounts(const QString& userText, UnitKind kind, const UnitScale& scale);
 
 /// User text (the locale's decimal separator) to counts: value x factor, limited to
 /// `lowest`..CountLimit (speeds of the index and jog tables start at 1), rounded to a whole number
