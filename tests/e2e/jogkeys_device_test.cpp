@@ -2,9 +2,8 @@
 // server of the test's own, with a window manager and without: the key's press and release reach
 // the window first, then the focused button; the key held makes the server's own repeats.
 
-#include "e2e/ProgramFixture.h"
+#include "e2e/XProgramFixture.h"
 
-#include "support/XInput.h"
 #include "tools/frmServoJog.h"
 
 #include <QLabel>
@@ -15,14 +14,9 @@ namespace {
 
 /// The program running on the X server of XInput::runOnOwnXServer(), a project open and online.
 /// In the test's own process nothing is made: the test only starts the server.
-class JogKeys : public RunningProgram, public ::testing::WithParamInterface<XInput::Manager> {
+class JogKeys : public ProgramOnXServer {
 protected:
-    void SetUp() override {
-        if (!XInput::onXServer())
-            return;
-        RunningProgram::SetUp();
-        if (HasFatalFailure())
-            return;
+    void prepare() override {
         ASSERT_NO_FATAL_FAILURE(newOpenProject(QStringLiteral("Axis1")));
         script.clear();
         script.acceptAll(false);
@@ -30,10 +24,6 @@ protected:
         host.engine().setParameter(QStringLiteral("202"), QStringLiteral("32768"));
         host.engine().setParameter(QStringLiteral("203"), QStringLiteral("1000"));
         goOnline();
-    }
-    void TearDown() override {
-        if (XInput::onXServer())
-            RunningProgram::TearDown();
     }
 
     /// The jog and stop lines the module has heard since `from`.
@@ -51,24 +41,13 @@ protected:
     }
 };
 
-std::string managerName(const ::testing::TestParamInfo<XInput::Manager>& info) {
-    return XInput::nameOf(info.param);
-}
-
 } // namespace
 
 // Servo Jog, Enable Servo clicked, Tab to Jog Clockwise: each hold of the space bar, long enough for
 // the server to repeat the key, starts the jog once and its release stops it; so does a hold of
 // the mouse button on the jog button.
 TEST_P(JogKeys, EveryHoldOfTheSpaceBarOrTheMouseJogsAndItsReleaseStops) {
-    if (!XInput::onXServer()) {
-        if (const auto why = XInput::runOnOwnXServer(GetParam()))
-            GTEST_SKIP() << *why;
-        return;
-    }
-    XInput input;
-    if (!input.whyNot().isEmpty())
-        GTEST_SKIP() << input.whyNot().toStdString();
+    ON_OWN_X_SERVER(input);
     bool ran = false;
     w->modules().mnuModuleTestRun_Click();
     QTimer::singleShot(0, [&] {
@@ -128,5 +107,4 @@ TEST_P(JogKeys, EveryHoldOfTheSpaceBarOrTheMouseJogsAndItsReleaseStops) {
     EXPECT_TRUE(ran);
 }
 
-INSTANTIATE_TEST_SUITE_P(OnAnXServer, JogKeys,
-                         ::testing::Values(XInput::Manager::None, XInput::Manager::Openbox), managerName);
+INSTANTIATE_ON_OWN_X_SERVER(JogKeys);

@@ -2,12 +2,11 @@
 // the test's own, with a window manager and without: its Stop button clicked, Escape pressed in it,
 // or the close box of its frame clicked. Each ends the transfer as Stop does.
 
-#include "e2e/ProgramFixture.h"
+#include "e2e/XProgramFixture.h"
 
 #include "project/clsPL2Procedure.h"
 #include "project/frmDialogStop.h"
 #include "support/KindSignals.h"
-#include "support/XInput.h"
 
 #include <QLabel>
 #include <QTest>
@@ -32,21 +31,12 @@ const Transfer kTransfers[] = {
 
 /// The program running on the X server of XInput::runOnOwnXServer(), a filled project open and
 /// online. In the test's own process nothing is made: the test only starts the server.
-class ProgressClose : public RunningProgram, public ::testing::WithParamInterface<XInput::Manager> {
+class ProgressClose : public ProgramOnXServer {
 protected:
-    void SetUp() override {
-        if (!XInput::onXServer())
-            return;
-        RunningProgram::SetUp();
-        if (HasFatalFailure())
-            return;
+    void prepare() override {
         ASSERT_NO_FATAL_FAILURE(newOnlineProject(QStringLiteral("Axis1")));
         script.clear();
         script.acceptAll(false);
-    }
-    void TearDown() override {
-        if (XInput::onXServer())
-            RunningProgram::TearDown();
     }
 
     /// The user's way of taking the progress window away.
@@ -105,24 +95,13 @@ protected:
     }
 };
 
-std::string managerName(const ::testing::TestParamInfo<XInput::Manager>& info) {
-    return XInput::nameOf(info.param);
-}
-
 } // namespace
 
 // Download All, Upload All and an upload of one table, each taken away in the middle by Escape
 // and, in a window manager's frame, by its close box: each ends as a click on Stop ends it,
 // terminated, with no commit question for an upload.
 TEST_P(ProgressClose, EscapeAndTheCloseBoxEndTheTransferAsStopDoes) {
-    if (!XInput::onXServer()) {
-        if (const auto why = XInput::runOnOwnXServer(GetParam()))
-            GTEST_SKIP() << *why;
-        return;
-    }
-    XInput input;
-    if (!input.whyNot().isEmpty())
-        GTEST_SKIP() << input.whyNot().toStdString();
+    ON_OWN_X_SERVER(input);
     for (const Transfer& transfer : kTransfers) {
         SCOPED_TRACE(transfer.command);
         const QStringList stopped = run(transfer, Dismiss::Stop, input);
@@ -145,5 +124,4 @@ TEST_P(ProgressClose, EscapeAndTheCloseBoxEndTheTransferAsStopDoes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(OnAnXServer, ProgressClose,
-                         ::testing::Values(XInput::Manager::None, XInput::Manager::Openbox), managerName);
+INSTANTIATE_ON_OWN_X_SERVER(ProgressClose);
