@@ -633,8 +633,15 @@ bool clsPL2Editor::SaveToDB() {
         showError(QStringLiteral("clsEditor.SaveToDB: "), e.description());
         return false;
     }
+    homeOffsetWritten();
     UpdateIndexerBlockMatrices();
     return true;
+}
+
+void clsPL2Editor::homeOffsetWritten() {
+    // The record now holds the offset the table shows, though it may be the one it held before.
+    if (HomingItem* homing = m_project.Homing(); homing && rowOf(QStringLiteral("Pn81D")) > 0)
+        homing->HomeOffsetRecordWritten();
 }
 
 bool clsPL2Editor::ChangeResolution(qint16 intDigits) {
@@ -815,6 +822,8 @@ bool clsPL2Editor::CommitUploadedDataKeeping(const QStringList& pnsKept) {
     });
     if (!written)
         return false;
+    if (!pnsKept.contains(QStringLiteral("Pn81D")))
+        homeOffsetWritten();
     if (marked)
         setIsDirty(true);
     if (m_window && m_project.session().Opened(ChildKind::Editor))

@@ -44,6 +44,7 @@ public:
     bool UploadHomingOffset() override;
     bool TakeHomeOffset(qint32 counts, const QString& typed, QString& error) override;
     bool OwesValues() const override { return m_owedOffset.has_value(); }
+    void HomeOffsetRecordWritten() override { m_owedOffset.reset(); }
     /// An owed offset is written unless a newer one took its place in the record meanwhile.
     bool WriteOwedValues(bool settle) override;
     QString OwedValuesName() const override { return QStringLiteral("the home offset the drive took"); }
@@ -69,9 +70,10 @@ protected:
 private:
     /// A home offset the drive took that the working copy refused: Pn81D in counts and the
     /// offset as typed in the dialog, and what the record held then (its value, device value and
-    /// mark). Every writer of Pn81D (the parameter editor, the homing window, an upload's commit,
-    /// a resolution change) writes the record: once it holds anything else, the offset the
-    /// project shows is in it, and the debt is settled.
+    /// mark). The writers of a newer Pn81D (the parameter editor, the homing window, an upload's
+    /// commit) settle the debt when they write the record, even with the value it held before;
+    /// any other write of the record (a resolution change) settles it once the record holds
+    /// anything else, for the offset the project shows is then in it.
     struct OwedOffset {
         qint32 counts = 0;
         QString typed;

@@ -273,6 +273,9 @@ public:
     /// working copy refuses (`error` then says why) it is owed (OwesValues) and false is returned.
     /// An empty `typed` keeps the offset last set as Pn81D then shows it.
     virtual bool TakeHomeOffset(qint32 counts, const QString& typed, QString& error) = 0;
+    /// Another writer (the parameter editor) wrote the Pn81D record from what it shows: an offset
+    /// the drive took and the working copy refused gives way to it, whatever value it holds.
+    virtual void HomeOffsetRecordWritten() {}
 
     bool Show_Homing() { return Show_(); }
     void Unload_Homing() { Unload_(); }

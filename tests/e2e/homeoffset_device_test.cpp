@@ -484,19 +484,33 @@ TEST_F(HomeOffset, AnOwedOffsetIsNeverSentAfterANewerOne) {
     struct Case {
         const char* name;
         const char* writer;
+        const char* applied; ///< in the parameter editor before the drive takes 5, or none
+        const char* typed;   ///< in the parameter editor once there is room
+        bool saved;          ///< File > Save before Download New
         const char* shown;
         const char* sent;
     };
     const Case cases[] = {
-        {"the parameter editor", "editor", "7.000", "7000"},
-        {"a resolution change from 3 to 2", "resolution", "5.00", "500"},
+        {"the parameter editor", "editor", nullptr, "7", false, "7.000", "7000"},
+        // The record then holds, value and mark, what it held before the drive took 5.
+        {"the parameter editor, the record's value before", "editor", "3", "3", true, "3.000", "3000"},
+        {"a resolution change from 3 to 2", "resolution", nullptr, nullptr, false, "5.00", "500"},
     };
+    int k = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_NO_FATAL_FAILURE(newOpenProject(QStringLiteral("Axis_") + QLatin1String(c.writer)));
+        ASSERT_NO_FATAL_FAILURE(
+            newOpenProject(QStringLiteral("Axis_%1_").arg(k++) + QLatin1String(c.writer)));
         clsPL2Project& project = *w->state().CurrentProject();
         goOnline();
         w->modules().mnuModuleIndexer_Click();
+        if (c.applied) {
+            w->modules().mnuModuleEditor_Click();
+            ASSERT_TRUE(editInEditor(editorRowOf(QStringLiteral("Pn81D")), QLatin1String(c.applied)));
+            w->modules().mnuModuleIndexer_Click();
+            ASSERT_EQ(storedParameter(QStringLiteral("Pn81D"), "ControllerValue"),
+                      QLatin1String(c.applied) + QStringLiteral("000"));
+        }
         auto full = std::make_unique<WorkingCopy::FullTable>(project.ProjectDatabasePath(), "tblParameters");
         updateOffset(QStringLiteral("5"));
         ASSERT_EQ(host.engine().parameter(QStringLiteral("81D")), QStringLiteral("5000"));
@@ -510,7 +524,7 @@ TEST_F(HomeOffset, AnOwedOffsetIsNeverSentAfterANewerOne) {
         full.reset();
         if (QLatin1String(c.writer) == QLatin1String("editor")) {
             w->modules().mnuModuleEditor_Click();
-            ASSERT_TRUE(editInEditor(editorRowOf(QStringLiteral("Pn81D")), QStringLiteral("7")));
+            ASSERT_TRUE(editInEditor(editorRowOf(QStringLiteral("Pn81D")), QLatin1String(c.typed)));
             w->modules().mnuModuleIndexer_Click();
         } else {
             script.acceptAll();
@@ -523,6 +537,12 @@ TEST_F(HomeOffset, AnOwedOffsetIsNeverSentAfterANewerOne) {
         }
         const QString shown = QLatin1String(c.shown);
         EXPECT_EQ(offset(), shown + u'|' + shown);
+        if (c.saved) {
+            trigger("mnuFileSave");
+            EXPECT_FALSE(project.ProjectNeedsSaving());
+            EXPECT_EQ(storedParameter(QStringLiteral("Pn81D"), "ControllerValue"), QLatin1String(c.sent));
+            EXPECT_EQ(offset(), shown + u'|' + shown);
+        }
         keepEchoThroughRestart();
         host.engine().clearLog();
         EXPECT_TRUE(download("mnuToolsDownloadNew").contains(QStringLiteral("Download New complete!")));
