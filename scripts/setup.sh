@@ -4,7 +4,9 @@ set -euo pipefail
 packages=(build-essential cmake pkg-config clang-format
           qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libqt6sql6-sqlite libgl-dev libxcb1-dev libxcb-xtest0-dev
           libgtest-dev libgmock-dev libbenchmark-dev
-          fonts-liberation adwaita-icon-theme xvfb openbox acl xdg-utils)
+          fonts-liberation fonts-dejavu-core adwaita-icon-theme xvfb openbox acl xdg-utils)
+# openbox brings the PostScript fonts of Ghostscript along; without DejaVu, a desktop's sans-serif
+# then falls to their Nimbus Sans, taller than the fonts the windows are laid out and checked at.
 missing=()
 for p in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
