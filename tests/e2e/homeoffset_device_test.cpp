@@ -75,20 +75,28 @@ protected:
         return shownWithEditor(*w->state().CurrentProject()->Homing(), QStringLiteral("Pn81D"));
     }
     QStringList homeOffsetCommands() { return host.engine().receivedLines().filter(QStringLiteral("ZSET")); }
-    /// Home Position, `typed` as the offset, Update and Yes; the boxes shown after the question.
-    QStringList updateOffset(const QString& typed) {
+    /// What Update left: the boxes shown after the question, and whether the dialog stayed open.
+    struct Updated {
         QStringList texts;
+        bool stays = false;
+    };
+    /// Home Position, `typed` as the offset, Update and Yes.
+    Updated updateOffsetAndSee(const QString& typed) {
+        Updated updated;
         withDialog([&](frmHomePosition& dialog) {
             dialog.txtOffset()->setText(typed);
             script.clear();
             script.answer(vb::vbYes);
             script.acceptAll();
             dialog.cmdUpdate()->click();
-            texts = script.texts().mid(1);
+            updated.texts = script.texts().mid(1);
+            updated.stays = dialog.isVisible();
         });
         script.clear();
-        return texts;
+        return updated;
     }
+    /// Home Position, `typed` as the offset, Update and Yes; the boxes shown after the question.
+    QStringList updateOffset(const QString& typed) { return updateOffsetAndSee(typed).texts; }
     /// The inertia ratio window: Set stores the identified ratio, then Exit.
     void storeInertiaRatio() {
         w->modules().mnuModuleTuning_Click();
@@ -249,25 +257,16 @@ TEST_F(HomeOffset, AnOffsetTheProjectCouldNotRecordIsKeptAndSentByBothDownloads)
             host.engine().injectFault(QStringLiteral("ZSET*"), Fault{Fault::NoAnswer, {}, 0, true}, 1);
             w->state().Pelta2()->SetTimeOut(150);
         }
-        QStringList texts;
-        bool stays = false;
-        withDialog([&](frmHomePosition& dialog) {
-            dialog.txtOffset()->setText(typed);
-            script.clear();
-            script.answer(vb::vbYes);
-            script.acceptAll();
-            dialog.cmdUpdate()->click();
-            texts = script.texts();
-            stays = dialog.isVisible();
-        });
+        const Updated updated = updateOffsetAndSee(typed);
         // The answer that never came is waited for a short while only; later ones as usual.
         w->state().Pelta2()->SetTimeOut(5000);
-        ASSERT_EQ(texts.size(), 2) << texts.join(u'|').toStdString();
-        EXPECT_TRUE(texts.at(1).startsWith(QLatin1String(c.firstLine))) << texts.at(1).toStdString();
-        EXPECT_EQ(texts.at(1).contains(QStringLiteral("The project could not record it:")), c.fullDisk)
-            << texts.at(1).toStdString();
+        ASSERT_EQ(updated.texts.size(), 1) << updated.texts.join(u'|').toStdString();
+        const QString& box = updated.texts.at(0);
+        EXPECT_TRUE(box.startsWith(QLatin1String(c.firstLine))) << box.toStdString();
+        EXPECT_EQ(box.contains(QStringLiteral("The project could not record it:")), c.fullDisk)
+            << box.toStdString();
         EXPECT_EQ(w->sbStatusBar()->panelText(1), QLatin1String(c.status));
-        EXPECT_EQ(stays, c.dialogStays);
+        EXPECT_EQ(updated.stays, c.dialogStays);
         EXPECT_EQ(host.engine().parameter(QStringLiteral("81D")), counts);
         const QString shown = typed + QStringLiteral(".000");
         EXPECT_EQ(offset(), shown + u'|' + shown);
