@@ -278,6 +278,11 @@ bool clsPL2Editor::ReadFromDB() {
             }
         }
         project.Close();
+        // A home offset the drive took and the project still owes shows whatever the record holds.
+        if (const HomingItem* homing = m_project.Homing())
+            if (const std::optional<HomingItem::OwedOffset> owed = homing->OwedHomeOffset())
+                if (const int row = rowOf(QStringLiteral("Pn81D")); row > 0)
+                    m_matrix.setCell(PC::Value, row, owed->shown);
 
         ReplaceNibbleLimits();
         setStoredValueFaults(storedFaults());
@@ -639,9 +644,10 @@ bool clsPL2Editor::SaveToDB() {
 }
 
 void clsPL2Editor::homeOffsetWritten() {
-    // The record now holds the offset the table shows, though it may be the one it held before.
-    if (HomingItem* homing = m_project.Homing(); homing && rowOf(QStringLiteral("Pn81D")) > 0)
-        homing->HomeOffsetRecordWritten();
+    // The record now holds the offset the table shows: another than an owed one replaces it.
+    if (HomingItem* homing = m_project.Homing())
+        if (const int row = rowOf(QStringLiteral("Pn81D")); row > 0)
+            homing->HomeOffsetWritten(deviceValue(row).text);
 }
 
 bool clsPL2Editor::ChangeResolution(qint16 intDigits) {
@@ -1012,9 +1018,16 @@ bool clsPL2Editor::Download(bool blnOverRide) {
                     throw RuntimeError(3021, QStringLiteral("clsEditor"),
                                        QStringLiteral("No current record for %1.").arg(pn));
                 QString value = rs.Fields(QStringLiteral("ControllerValue")).toString();
-                sending = {rs.recordId(), {value}};
                 StoredValue::refuseToSend(
                     storedRowFault(row, rs.Fields(QStringLiteral("value")).toString(), value));
+                // An owed home offset goes in place of what its record holds.
+                std::optional<qint32> owedOffset;
+                if (const HomingItem* homing = m_project.Homing(); homing && pn == QLatin1String("Pn81D"))
+                    if (const std::optional<HomingItem::OwedOffset> owed = homing->OwedHomeOffset()) {
+                        owedOffset = owed->counts;
+                        value = QString::number(owed->counts);
+                    }
+                sending = {rs.recordId(), {value}};
                 if (pn == QLatin1String("Pn000"))
                     value = GetCurrentPn000Value(value, axis);
                 if (pn == QLatin1String("Pn801")) {
@@ -1024,8 +1037,13 @@ bool clsPL2Editor::Download(bool blnOverRide) {
                                            QStringLiteral("Type mismatch (Pn801 holds \"%1\")").arg(value));
                     emit EditorDownloadPn801(*baudIndex);
                 }
+                // The value outlives a crash before the next Save: the next open takes it again.
+                m_project.NoteSentValue(pn, value);
                 const ResultCode rc =
                     pelta2 ? pelta2->SetParameter(pn.right(3), value) : Result::PortNotOpened;
+                if (rc == Result::Success && owedOffset)
+                    if (HomingItem* homing = m_project.Homing())
+                        homing->HomeOffsetSent(*owedOffset);
                 return rc;
             });
         rs.Close();

@@ -213,7 +213,8 @@ private:
     /// Writes one row into its record (or a new one) of the open `tblParameters`.
     void writeRecord(Recordset& rs, int row, bool markDirty);
     int rowOf(const QString& pn) const;
-    /// The Pn81D record was written from the table: the homing group's owed offset gives way.
+    /// The Pn81D record was written from the table: the homing group's owed offset gives way to
+    /// another value.
     void homeOffsetWritten();
 
     void frm_PropertiesChangeAccepted();

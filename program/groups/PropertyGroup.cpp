@@ -187,6 +187,7 @@ bool PropertyGroupFrame::readFromDB() {
             }
         }
         project.Close();
+        rowsRead();
         return true;
     } catch (const RuntimeError& e) {
         MsgBox(errorPrefix("ReadToDB") + e.description(), vb::vbOKOnly);
@@ -361,6 +362,8 @@ bool PropertyGroupFrame::download() {
                 const QString controllerValue = sending.values.at(1);
                 StoredValue::refuseToSend(
                     m_project.StoredParameterFault(cell(PC::Pn, row), sending.values.at(0), controllerValue));
+                // The value outlives a crash before the next Save: the next open takes it again.
+                m_project.NoteSentValue(cell(PC::Pn, row), controllerValue);
                 beforeWrite(row, controllerValue);
                 return pelta2 ? pelta2->SetParameter(cell(PC::Pn, row).right(3), controllerValue)
                               : Result::PortNotOpened;

@@ -135,6 +135,8 @@ protected:
     }
     /// Every row was written into its record (SaveToDB).
     virtual void rowsSaved() {}
+    /// The rows were read again from the definitions and the project's records.
+    virtual void rowsRead() {}
     /// A download reads each stored device value as a whole number before it reports and sends
     /// the row; a value that is not one ends the download with the group's error text.
     virtual bool sendsWholeNumbers() const { return false; }

@@ -154,6 +154,9 @@ void clsPL2Homing::afterUpload() {
 // ---- resolution and defaults --------------------------------------------------------------------------
 
 bool clsPL2Homing::ChangeResolution(qint16 intDigits) {
+    // The owed offset goes in the new counts of what shows; a change the working copy does not
+    // take puts it back with the rows (the project's transaction).
+    reexpressOwedOffset(intDigits);
     try {
         Database db = Database::open(SaveDBPath());
         Recordset rs = db.OpenRecordset(QStringLiteral("tblParameters"));
@@ -166,9 +169,6 @@ bool clsPL2Homing::ChangeResolution(qint16 intDigits) {
                 arBlockMatrix.setCell(PC::Value, row,
                                       UnitConversion::withDecimals(cell(PC::Value, row), intDigits));
                 arBlockMatrix.setCell(PC::Dirty, row, QStringLiteral("1"));
-                // While the record refuses it, the owed offset goes in the new counts of what shows.
-                if (cell(PC::Pn, row) == Pn81D)
-                    reexpressOwedOffset();
             }
             if (!findRecord(rs, cell(PC::Pn, row)))
                 continue;
@@ -189,7 +189,7 @@ bool clsPL2Homing::ChangeResolution(qint16 intDigits) {
 }
 
 bool clsPL2Homing::ConvertStoredValues() {
-    reexpressOwedOffset();
+    reexpressOwedOffset(Project().Resolution());
     return convertStoredValues(*this,
                                [this](int row) { return isNumericRow(row) ? kindOf(row) : std::nullopt; });
 }
@@ -270,11 +270,9 @@ bool clsPL2Homing::ReadFromDB() {
 QString clsPL2Homing::GetHomingOffset() {
     const MechanicalSystemItem* mechanical = Project().MechanicalSystem();
     const qint16 digits = mechanical ? mechanical->Resolution() : Project().Resolution();
-    // The working copy still holds the offset before the one the drive took.
-    if (offsetStillOwed())
-        for (int row = 1; row <= iRowsInArray; ++row)
-            if (cell(PC::Pn, row) == Pn81D)
-                return Utility::utility()->ChangeIndividualResolution(cell(PC::Value, row), digits);
+    // The working copy may still hold the offset before the one the drive took.
+    if (m_owedOffset && offsetRow() > 0)
+        return Utility::utility()->ChangeIndividualResolution(m_owedOffset->shown, digits);
     // The offset is the axis's Pn81D as the project holds it, so that every way the value changes
     // (the window's Apply, a committed upload, the parameter editor, this dialog) shows in the
     // dialog too; a value typed in the homing window and not applied is not the project's.
@@ -358,93 +356,108 @@ bool clsPL2Homing::UploadHomingOffset() {
 }
 
 bool clsPL2Homing::TakeHomeOffset(qint32 counts, const QString& typed, QString& error) {
-    QString offset = typed;
-    for (int row = 1; row <= iRowsInArray; ++row) {
-        if (cell(PC::Pn, row) != Pn81D)
-            continue;
-        const QString shown = GetSelectedComboListItem(qint16(row), counts);
-        if (offset.isEmpty())
-            offset = shown;
-        arBlockMatrix.setCell(PC::Value, row, shown);
-        arBlockMatrix.setCell(PC::Dirty, row, QStringLiteral("1"));
-        if (Window() && Window()->isLoaded())
-            Window()->ReplaceValueInCell(qint16(row), shown);
-    }
-    UpdateEditorBlockMatrix();
+    const int row = offsetRow();
+    const QString shown = row > 0 ? GetSelectedComboListItem(qint16(row), counts) : QString();
+    const QString offset = typed.isEmpty() ? shown : typed;
+    if (row > 0)
+        showOffset(shown, true);
     setIsDirty(true);
     setNeedsSaving(true);
+    // Owed until a download sent it, whether the working copy records it now or not.
+    m_owedOffset = OwedOffset{counts, shown, false, true};
     try {
-        writeHomeOffset(counts, offset);
-        m_owedOffset.reset();
+        writeHomeOffset(counts, offset, true);
+        m_owedOffset->recorded = true;
         return true;
     } catch (const RuntimeError& e) {
         error = e.description();
     }
-    QStringList before;
-    try {
-        before = offsetRecord();
-    } catch (const RuntimeError& e) {
-        qCWarning(lcTransfer) << "clsHoming could not read the Pn81D record:" << e.description();
-    }
-    m_owedOffset = OwedOffset{counts, offset, before};
     return false;
 }
 
-QStringList clsPL2Homing::offsetRecord() {
-    QStringList fields;
-    Database db = Database::open(SaveDBPath());
-    Recordset rs = db.OpenRecordset(QStringLiteral("tblParameters"));
-    if (findRecord(rs, Pn81D))
-        for (const char* name : {"value", "ControllerValue", "Dirty"}) {
-            const QVariant field = rs.Fields(QLatin1String(name));
-            fields << (field.isNull() ? QString() : field.toString());
-        }
-    db.Close();
-    return fields;
+int clsPL2Homing::offsetRow() const {
+    for (int row = 1; row <= iRowsInArray; ++row)
+        if (cell(PC::Pn, row) == Pn81D)
+            return row;
+    return 0;
 }
 
-bool clsPL2Homing::offsetStillOwed() {
-    if (!m_owedOffset)
-        return false;
-    try {
-        if (offsetRecord() != m_owedOffset->recordBefore)
-            m_owedOffset.reset();
-    } catch (const RuntimeError& e) {
-        // Unread, the record may still hold the offset before: the debt stands.
-        qCWarning(lcTransfer) << "clsHoming could not read the Pn81D record:" << e.description();
-    }
-    return m_owedOffset.has_value();
+void clsPL2Homing::showOffset(const QString& shown, bool marked) {
+    const int row = offsetRow();
+    if (row == 0)
+        return;
+    arBlockMatrix.setCell(PC::Value, row, shown);
+    if (marked)
+        arBlockMatrix.setCell(PC::Dirty, row, QStringLiteral("1"));
+    if (Window() && Window()->isLoaded())
+        Window()->ReplaceValueInCell(qint16(row), shown);
+    UpdateEditorBlockMatrix();
 }
 
-void clsPL2Homing::reexpressOwedOffset() {
+void clsPL2Homing::settleIfDone() {
+    if (m_owedOffset && m_owedOffset->recorded && !m_owedOffset->toSend)
+        m_owedOffset.reset();
+}
+
+void clsPL2Homing::HomeOffsetWritten(const QString& counts) {
     if (!m_owedOffset)
         return;
-    for (int row = 1; row <= iRowsInArray; ++row) {
-        if (cell(PC::Pn, row) != Pn81D)
-            continue;
+    const std::optional<qint32> written = WholeNumber::decimal32(counts);
+    if (!written || *written != m_owedOffset->counts)
+        m_owedOffset.reset();
+}
+
+void clsPL2Homing::HomeOffsetSent(qint32 counts) {
+    if (!m_owedOffset || counts != m_owedOffset->counts)
+        return;
+    m_owedOffset->toSend = false;
+    settleIfDone();
+}
+
+void clsPL2Homing::rowsSaved() {
+    if (const int row = offsetRow(); row > 0 && m_owedOffset) {
         QString shown = cell(PC::Value, row);
         bool clamped = false;
-        const std::optional<qint32> counts =
-            WholeNumber::decimal32(units().ConvertUnitsToCounts(shown, UnitKind::Distance, clamped));
-        if (counts) {
-            m_owedOffset->counts = *counts;
-            m_owedOffset->typed = shown;
-        }
-        return;
+        HomeOffsetWritten(units().ConvertUnitsToCounts(shown, UnitKind::Distance, clamped));
     }
 }
 
-void clsPL2Homing::writeHomeOffset(qint32 counts, const QString& typed) {
+void clsPL2Homing::rowsRead() {
+    if (m_owedOffset && offsetRow() > 0) {
+        const int row = offsetRow();
+        arBlockMatrix.setCell(PC::Value, row, m_owedOffset->shown);
+        if (m_owedOffset->toSend)
+            arBlockMatrix.setCell(PC::Dirty, row, QStringLiteral("1"));
+    }
+}
+
+void clsPL2Homing::reexpressOwedOffset(qint16 digits) {
+    if (!m_owedOffset)
+        return;
+    QString shown = UnitConversion::withDecimals(m_owedOffset->shown, digits);
+    bool clamped = false;
+    const std::optional<qint32> counts =
+        WholeNumber::decimal32(units().ConvertUnitsToCounts(shown, UnitKind::Distance, clamped));
+    if (!counts)
+        return;
+    // The drive holds the offset in the counts it took: in others it is still to be sent.
+    if (*counts != m_owedOffset->counts)
+        m_owedOffset->toSend = true;
+    m_owedOffset->counts = *counts;
+    m_owedOffset->shown = shown;
+    m_owedOffset->recorded = false;
+}
+
+void clsPL2Homing::writeHomeOffset(qint32 counts, const QString& typed, bool marked) {
     Database db = Database::open(SaveDBPath());
     db.inTransaction([&] {
         Recordset rs = db.OpenRecordset(QStringLiteral("tblParameters"));
-        for (int row = 1; row <= iRowsInArray; ++row) {
-            if (cell(PC::Pn, row) != Pn81D || !findRecord(rs, Pn81D))
-                continue;
+        if (const int row = offsetRow(); row > 0 && findRecord(rs, Pn81D)) {
             rs.Edit();
             rs.setField(QStringLiteral("ControllerValue"), QString::number(counts));
             rs.setField(QStringLiteral("value"), storedText(cell(PC::Value, row)));
-            rs.setField(QStringLiteral("Dirty"), QStringLiteral("1"));
+            if (marked)
+                rs.setField(QStringLiteral("Dirty"), QStringLiteral("1"));
             rs.Update();
         }
         Recordset misc = db.OpenRecordset(MiscRecords::kTable);
@@ -458,12 +471,14 @@ void clsPL2Homing::writeHomeOffset(qint32 counts, const QString& typed) {
 }
 
 bool clsPL2Homing::WriteOwedValues(bool settle) {
-    if (!offsetStillOwed())
+    if (!m_owedOffset || m_owedOffset->recorded)
         return true;
     try {
-        writeHomeOffset(m_owedOffset->counts, m_owedOffset->typed);
-        if (settle)
-            m_owedOffset.reset();
+        writeHomeOffset(m_owedOffset->counts, m_owedOffset->shown, m_owedOffset->toSend);
+        if (settle) {
+            m_owedOffset->recorded = true;
+            settleIfDone();
+        }
         return true;
     } catch (const RuntimeError& e) {
         MsgBox(errorPrefix("SaveToDB") + e.description(), vb::vbOKOnly);
@@ -472,21 +487,55 @@ bool clsPL2Homing::WriteOwedValues(bool settle) {
 }
 
 bool clsPL2Homing::sentApart(int row) const {
-    return m_owedOffset && cell(PC::Pn, row) == Pn81D;
+    return (m_owedOffset || m_offsetSentApart) && cell(PC::Pn, row) == Pn81D;
 }
 
 bool clsPL2Homing::Download(bool blnOverRide) {
     Q_UNUSED(blnOverRide);
-    if (offsetStillOwed() && !WriteOwedValues(true)) {
-        // The record still holds the offset before; the drive is to hold the one the group shows.
+    // Recorded where the working copy takes it; sent from memory either way.
+    if (OwesValues())
+        WriteOwedValues(true);
+    if (m_owedOffset && m_owedOffset->toSend) {
+        const qint32 counts = m_owedOffset->counts;
         clsPL2Pelta2* pelta2 = Project().session().Pelta2();
-        const ResultCode rc =
-            pelta2 ? pelta2->SetParameter(QStringLiteral("81D"), QString::number(m_owedOffset->counts))
-                   : Result::PortNotOpened;
+        ResultCode rc = Result::PortNotOpened;
+        try {
+            Project().NoteSentValue(Pn81D, QString::number(counts));
+            if (pelta2)
+                rc = pelta2->SetParameter(QStringLiteral("81D"), QString::number(counts));
+        } catch (const RuntimeError& e) {
+            MsgBox(errorPrefix("Download") + e.description(), vb::vbOKOnly);
+        }
         if (rc != Result::Success) {
             raiseStatus(RowTransfer::statusText(RowTransfer::Download, RowTransfer::Ending::Failed));
             return false;
         }
+        HomeOffsetSent(counts);
+        // The record that holds what was sent is in step; one holding another value still goes.
+        m_offsetSentApart = true;
+        clearOffsetMark(counts);
     }
-    return download();
+    const bool sent = download();
+    m_offsetSentApart = false;
+    return sent;
+}
+
+void clsPL2Homing::clearOffsetMark(qint32 counts) {
+    const int row = offsetRow();
+    if (row == 0)
+        return;
+    try {
+        Database db = Database::open(SaveDBPath());
+        Recordset rs = db.OpenRecordset(QStringLiteral("tblParameters"));
+        if (findRecord(rs, Pn81D) && rs.text(QStringLiteral("ControllerValue")) == QString::number(counts)) {
+            rs.Edit();
+            rs.setField(QStringLiteral("Dirty"), QStringLiteral("0"));
+            rs.Update();
+            arBlockMatrix.setCell(PC::Dirty, row, QStringLiteral("0"));
+        }
+        db.Close();
+    } catch (const RuntimeError& e) {
+        // The mark stays: the next download sends the offset once more.
+        qCWarning(lcTransfer) << "clsHoming could not clear the Pn81D mark:" << e.description();
+    }
 }

@@ -43,13 +43,17 @@ public:
     /// nothing, when the read fails or the reply is not a whole number.
     bool UploadHomingOffset() override;
     bool TakeHomeOffset(qint32 counts, const QString& typed, QString& error) override;
-    bool OwesValues() const override { return m_owedOffset.has_value(); }
-    void HomeOffsetRecordWritten() override { m_owedOffset.reset(); }
-    /// An owed offset is written unless a newer one took its place in the record meanwhile.
+    std::optional<OwedOffset> OwedHomeOffset() const override { return m_owedOffset; }
+    void RestoreOwedHomeOffset(const std::optional<OwedOffset>& owed) override { m_owedOffset = owed; }
+    void HomeOffsetWritten(const QString& counts) override;
+    void HomeOffsetSent(qint32 counts) override;
+    /// An owed offset the working copy has not recorded yet.
+    bool OwesValues() const override { return m_owedOffset && !m_owedOffset->recorded; }
+    /// Records the owed offset (Pn81D, marked while still to be sent, and the offset last set).
     bool WriteOwedValues(bool settle) override;
     QString OwedValuesName() const override { return QStringLiteral("the home offset the drive took"); }
-    /// An owed home offset is written first; while the working copy still refuses it, it is sent
-    /// from memory before the marked rows, which then leave its record (the offset before) out.
+    /// An owed offset still to be sent goes first, from memory, whatever its record holds; the
+    /// marked rows follow without Pn81D.
     bool Download(bool blnOverRide) override;
 
     /// Moves the first row whose Pn is `strPn` to the top, the rows above it one down.
@@ -62,35 +66,37 @@ protected:
     QString numericDeviceValue(int row) override;
     QString numericShownValue(int row, qint32 value) override;
     void afterUpload() override;
-    /// Pn81D while a home offset is owed and was sent from memory.
+    /// Pn81D while a home offset is owed: it goes from memory, never from its record.
     bool sentApart(int row) const override;
-    /// The records hold what the group shows: an owed offset is settled, or replaced by a newer one.
-    void rowsSaved() override { m_owedOffset.reset(); }
+    /// An owed offset gives way to a Pn81D applied or committed after it with another value.
+    void rowsSaved() override;
+    /// Pn81D shows an owed offset, marked while it is still to be sent, whatever the record holds.
+    void rowsRead() override;
 
 private:
-    /// A home offset the drive took that the working copy refused: Pn81D in counts and the
-    /// offset as typed in the dialog, and what the record held then (its value, device value and
-    /// mark). The writers of a newer Pn81D (the parameter editor, the homing window, an upload's
-    /// commit) settle the debt when they write the record, even with the value it held before;
-    /// any other write of the record (a resolution change) settles it once the record holds
-    /// anything else, for the offset the project shows is then in it.
-    struct OwedOffset {
-        qint32 counts = 0;
-        QString typed;
-        QStringList recordBefore;
-    };
-    /// The Pn81D record's value, device value and mark; empty without one.
-    QStringList offsetRecord();
-    /// Forgets the owed offset once the record no longer holds what it held when the offset was
-    /// owed; true while it is still owed.
-    bool offsetStillOwed();
-    /// Works the owed counts out again from the offset Pn81D shows, at the factors now in force
-    /// (a resolution change): the drive is to hold the offset the project shows.
-    void reexpressOwedOffset();
-    /// Writes Pn81D (`counts`, marked) and the offset last set (`typed`) into the working copy;
-    /// errors are thrown as RuntimeError.
-    void writeHomeOffset(qint32 counts, const QString& typed);
+    /// The one place the owed home offset lives: every reader (the rows, the parameter editor's
+    /// table, the dialog) shows it and every download sends it, whatever the records hold, until
+    /// it is both sent and recorded, or a newer Pn81D replaces it. "Newer" is a Pn81D written by
+    /// the user or an upload after the drive took the offset; a download's clearing of a record's
+    /// mark, a reread of the rows (Cancel, a declined upload) and a change of units or resolution
+    /// (which re-expresses it) leave it owed.
     std::optional<OwedOffset> m_owedOffset;
+    /// The running download sent Pn81D before the marked rows.
+    bool m_offsetSentApart = false;
+    /// Clears Pn81D's mark where its record holds `counts`, just sent.
+    void clearOffsetMark(qint32 counts);
+    /// The Pn81D row; 0 without one.
+    int offsetRow() const;
+    /// Shows `shown` as Pn81D in the group, its open window and the parameter editor's table.
+    void showOffset(const QString& shown, bool marked);
+    /// Settles the owed offset once it is both sent and recorded.
+    void settleIfDone();
+    /// Works the owed counts out again from the owed offset at the factors and resolution now in
+    /// force (a change of them): the drive is to hold the offset the project shows.
+    void reexpressOwedOffset(qint16 digits);
+    /// Writes Pn81D (`counts`, marked with `marked`) and the offset last set (`typed`) into the
+    /// working copy; errors are thrown as RuntimeError.
+    void writeHomeOffset(qint32 counts, const QString& typed, bool marked);
     /// The unit kind of a row, by its Pn alone; none for the other rows.
     std::optional<UnitKind> kindOf(int row) const;
     bool isNumericRow(int row) const;

@@ -750,12 +750,7 @@ bool frmMechanicalSystem::CommitData() {
                            "(Pn81B-Pn81D and Pn825-Pn828 may no longer be within allowable ranges.)\r\r"
                            "Do you wish to accept the change?"))
                 return false;
-        } else if (ResolutionDirty()) {
-            MsgBox("Programming resolution has been changed!\r\r"
-                   "All values have been updated to the new resolution.\r"
-                   "Please review values to check if changes are acceptable.",
-                   vb::vbInformation);
-        } else {
+        } else if (!ResolutionDirty()) {
             if (!confirmed("Electronic gear ratio has been changed!\r\r"
                            "Existing Index Table entries, Zone Table entries, and\r"
                            "Over Travel switch settings may no longer be valid!\r"
@@ -764,6 +759,8 @@ bool frmMechanicalSystem::CommitData() {
                 return false;
         }
     }
+    // A resolution change alone is said to be carried into every value once the project holds it.
+    const bool resolutionOnly = EGRDirty() && ResolutionDirty() && !SystemDirty();
     SetEGRCommitted(true);
     takeChangeRefused();
     emit events().ChangeAccepted();
@@ -772,6 +769,11 @@ bool frmMechanicalSystem::CommitData() {
         SetEGRCommitted(false);
         return false;
     }
+    if (resolutionOnly)
+        MsgBox("Programming resolution has been changed!\r\r"
+               "All values have been updated to the new resolution.\r"
+               "Please review values to check if changes are acceptable.",
+               vb::vbInformation);
     return true;
 }
 

@@ -4,10 +4,14 @@
 // writes, once it takes them.
 
 #include "device/clsPL2Pelta2.h"
+#include "platform/Database.h"
+#include "platform/ErrorReporter.h"
 #include "platform/MessageBox.h"
 #include "project/DriveNotes.h"
 #include "project/ResetJournal.h"
 #include "project/clsPL2Project.h"
+#include "shared/Columns.h"
+#include "shared/WholeNumber.h"
 
 #include <QtGlobal>
 
@@ -136,6 +140,20 @@ bool clsPL2Project::NoteDriveValue(const QString& pn, std::optional<qint32> coun
     return true;
 }
 
+void clsPL2Project::NoteSentValue(const QString& pn, const QString& deviceValue) {
+    if (m_projectDatabasePath.isEmpty() || !DriveNotes::notedParameters().contains(pn))
+        return;
+    const std::optional<qint32> counts = WholeNumber::decimal32(deviceValue);
+    QString error;
+    if (!counts)
+        error = QStringLiteral("\"") + deviceValue + QStringLiteral("\" is no whole number");
+    else if (DriveNotes::note(m_projectDatabasePath, {pn, counts}, nullptr, &error))
+        return;
+    throw RuntimeError(75, QStringLiteral("clsPL2Project"),
+                       pn + QStringLiteral(" was not sent: project ") + Title() +
+                           QStringLiteral(" could not note it before it is sent.\r") + error);
+}
+
 void clsPL2Project::UnnoteDriveValue(const QString& pn) {
     if (m_projectDatabasePath.isEmpty() || !m_valueNotedBefore.contains(pn))
         return;
@@ -148,9 +166,70 @@ void clsPL2Project::forgetNotes() {
     m_valueNotedBefore.clear();
 }
 
+namespace {
+/// The device range of parameter `pn` as its definition gives it; none when it gives none.
+std::optional<std::pair<qint64, qint64>> rangeOf(const clsPL2Project& project, const QString& pn) {
+    const ProjectItem* editor = project.Editor();
+    if (!editor)
+        return std::nullopt;
+    const BlockMatrix table = editor->GetBlockMatrix();
+    for (int row = 1; row <= table.Rows(); ++row) {
+        if (table.value(ParameterColumn::Pn, row) != pn)
+            continue;
+        const std::optional<qint32> min = WholeNumber::decimal32(table.value(ParameterColumn::Min, row));
+        const std::optional<qint32> max = WholeNumber::decimal32(table.value(ParameterColumn::Max, row));
+        if (!min || !max)
+            return std::nullopt;
+        return std::make_pair(qint64(*min), qint64(*max));
+    }
+    return std::nullopt;
+}
+
+/// The device value the record of `pn` in the working copy `file` holds; empty without one.
+QString recordedValue(const QString& file, const QString& pn) {
+    try {
+        Database db = Database::open(file);
+        Recordset rs = db.OpenRecordset(QStringLiteral("tblParameters"));
+        QString value;
+        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+            if (rs.text(QStringLiteral("pn")) == pn) {
+                value = rs.text(QStringLiteral("ControllerValue"));
+                break;
+            }
+        db.Close();
+        return value;
+    } catch (const RuntimeError&) {
+        return QString();
+    }
+}
+} // namespace
+
 void clsPL2Project::takeNotes() {
     const DriveNotes::Read<int> resets = ResetJournal::read(m_projectDatabasePath);
-    const DriveNotes::Read<DriveNotes::Value> values = DriveNotes::noted(m_projectDatabasePath);
+    DriveNotes::Read<DriveNotes::Value> values = DriveNotes::noted(m_projectDatabasePath);
+    // A value its parameter cannot hold was never sent by this program: the note is damaged.
+    QStringList outOfRange;
+    QList<DriveNotes::Value> kept;
+    bool held = false;
+    for (const DriveNotes::Value& value : std::as_const(values.items)) {
+        const std::optional<std::pair<qint64, qint64>> range = rangeOf(*this, value.pn);
+        if (value.counts && range && (*value.counts < range->first || *value.counts > range->second)) {
+            outOfRange << value.pn + QStringLiteral(" = ") + QString::number(*value.counts) +
+                              QStringLiteral(" is outside what the parameter can hold (") +
+                              QString::number(range->first) + QStringLiteral(" to ") +
+                              QString::number(range->second) + QStringLiteral(").");
+            continue;
+        }
+        // The file holds what was sent: there is nothing to take.
+        if (value.counts &&
+            recordedValue(m_projectDatabasePath, value.pn) == QString::number(*value.counts)) {
+            held = true;
+            continue;
+        }
+        kept << value;
+    }
+    values.damaged = values.damaged || !outOfRange.isEmpty();
+    values.items = kept;
     // A note that means something in part is named; what it cannot mean changes nothing.
     if (resets.damaged)
         MsgBox(QStringLiteral("The note of the factory resets sent while project ") + Title() +
@@ -160,12 +239,14 @@ void clsPL2Project::takeNotes() {
     if (values.damaged)
         MsgBox(QStringLiteral("The note of the values the drive took while project ") + Title() +
                    QStringLiteral(" was open is damaged: ") + DriveNotes::path(m_projectDatabasePath) +
+                   (outOfRange.isEmpty() ? QString()
+                                         : QStringLiteral("\r") + outOfRange.join(QStringLiteral("\r"))) +
                    QStringLiteral("\rWhat in it names no value was ignored."),
                vb::vbOKOnly | vb::vbExclamation);
     // Named once: the note keeps only what it means.
     if (resets.damaged)
         ResetJournal::rewrite(m_projectDatabasePath, resets.items);
-    if (values.damaged)
+    if (values.damaged || held)
         DriveNotes::rewrite(m_projectDatabasePath, values.items);
     takeNotedResets(resets.items);
     takeNotedValues(values.items);

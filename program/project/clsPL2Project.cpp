@@ -923,14 +923,6 @@ bool clsPL2Project::DownloadAll() {
         if (k + 1 < kinds.size())
             Yield::DoEvents();
     }
-    // Values the working copy refused hold in memory only: the editor's records sent the ones
-    // before them, so the data sets that owe them send them again.
-    for (ChildKind kind : ChildKinds::inOrder(&ChildKindRow::downloadOrder))
-        if (auto* item = qobject_cast<ProjectItem*>(child(kind)); item && item->OwesValues()) {
-            if (!downloadStep(*item, false, done, {QStringLiteral("the reset of the controller")},
-                              m_downloadRefusal))
-                return failed();
-        }
     // A rigidity level the user chose goes after every parameter, as the tuning group's own
     // download sends it: the device derives gains from it, which the parameters sent before it
     // would otherwise overwrite.
@@ -949,8 +941,7 @@ bool clsPL2Project::DownloadAll() {
             item->setIsDirty(true);
     m_isDirty = !m_notSent.isEmpty() || !m_keptByModule.isEmpty();
     settleNotedResets();
-    // The drive holds the project's values now, as after any download.
-    DriveNotes::remove(m_projectDatabasePath);
+    // The value note stays: it holds what was sent, which the file may still lack until Save.
     emit DownloadComplete();
     return true;
 }

@@ -242,13 +242,18 @@ public:
     /// A command is about to set parameter `pn` of the drive outside a download, to the device
     /// value `counts` (none: to a value the drive chooses): it is noted beside the working copy
     /// (DriveNotes) before it is sent, so that the next open takes it, marked for download, when
-    /// the program ends before the project is saved. The note goes with Save or a Download All.
+    /// the program ends before the project is saved. The note goes with Save.
     /// True without an open project; false, with the system's reason in `error`, when the note
     /// cannot be written whole: the command is then not to be sent.
     bool NoteDriveValue(const QString& pn, std::optional<qint32> counts, QString& error);
     /// The command of the last NoteDriveValue of `pn` was refused or never sent: the note holds
     /// what it held before.
     void UnnoteDriveValue(const QString& pn);
+    /// A download is about to send `deviceValue` as parameter `pn`: a value the note keeps (the
+    /// home offset, the inertia ratio) replaces what it held, so that the note always holds the
+    /// last one sent by any path until Save. Throws RuntimeError, the note as it was, when the
+    /// note cannot be written whole: the value is then not to be sent.
+    void NoteSentValue(const QString& pn, const QString& deviceValue);
     /// Sets / clears IsDirty of every data child (clear also clears the project's own).
     void SetAllIsDirty();
     void ResetAllIsDirty();

@@ -45,6 +45,9 @@ public:
                 held.windowResolution = window->Resolution();
             m_items.push_back(std::move(held));
         }
+        // The owed home offset is re-expressed with the rows and goes back with them.
+        if (const HomingItem* homing = project.Homing())
+            m_owedOffset = homing->OwedHomeOffset();
     }
 
     void restore() const {
@@ -66,6 +69,8 @@ public:
             if (m_project.session().Opened(item->kind()))
                 window->RefreshGrid();
         }
+        if (HomingItem* homing = m_project.Homing())
+            homing->RestoreOwedHomeOffset(m_owedOffset);
         m_project.setIsDirty(m_dirty);
         m_project.setNeedsSaving(m_needsSaving);
     }
@@ -83,6 +88,7 @@ private:
     std::vector<Item> m_items;
     bool m_dirty = false;
     bool m_needsSaving = false;
+    std::optional<HomingItem::OwedOffset> m_owedOffset;
 };
 } // namespace
 

@@ -269,13 +269,31 @@ public:
     virtual bool UploadHomingOffset() = 0;
     /// The drive took, or may have taken, the home offset `counts` (set through the dialog as
     /// `typed`): Pn81D becomes it, marked for download, in the group, its open window and the
-    /// parameter editor, and the working copy records it with the offset last set. When the
-    /// working copy refuses (`error` then says why) it is owed (OwesValues) and false is returned.
-    /// An empty `typed` keeps the offset last set as Pn81D then shows it.
+    /// parameter editor, and it is owed (OwedHomeOffset) until a download sent it and the working
+    /// copy recorded it, or a newer Pn81D took its place. False when the working copy refused to
+    /// record it (`error` then says why); Save records it then. An empty `typed` keeps the offset
+    /// last set as Pn81D then shows it.
     virtual bool TakeHomeOffset(qint32 counts, const QString& typed, QString& error) = 0;
-    /// Another writer (the parameter editor) wrote the Pn81D record from what it shows: an offset
-    /// the drive took and the working copy refused gives way to it, whatever value it holds.
-    virtual void HomeOffsetRecordWritten() {}
+
+    /// A home offset the drive took that the project still owes: Download New is to send it, or
+    /// the working copy to record it. It is the one Pn81D every reader shows and every download
+    /// sends, whatever the records hold, until a Pn81D written after it (an edit applied in the
+    /// homing window or the parameter editor, an upload committed) takes its place.
+    struct OwedOffset {
+        qint32 counts = 0; ///< Pn81D in device counts
+        QString shown;     ///< in user distance units at the project's resolution
+        bool recorded = false;
+        bool toSend = true;
+        bool operator==(const OwedOffset&) const = default;
+    };
+    virtual std::optional<OwedOffset> OwedHomeOffset() const { return std::nullopt; }
+    /// Puts back an owed offset as it was before a change the working copy did not take.
+    virtual void RestoreOwedHomeOffset(const std::optional<OwedOffset>& owed) { Q_UNUSED(owed); }
+    /// Another writer wrote Pn81D as `counts` (device value text) from what it shows: an owed
+    /// offset gives way to another value; the same value leaves it owed, as it was.
+    virtual void HomeOffsetWritten(const QString& counts) { Q_UNUSED(counts); }
+    /// A download sent Pn81D as `counts` and the drive took it.
+    virtual void HomeOffsetSent(qint32 counts) { Q_UNUSED(counts); }
 
     bool Show_Homing() { return Show_(); }
     void Unload_Homing() { Unload_(); }

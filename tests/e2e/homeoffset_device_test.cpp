@@ -22,6 +22,8 @@
 #include <memory>
 #include <unistd.h>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -554,6 +556,247 @@ TEST_F(HomeOffset, AnOwedOffsetIsNeverSentAfterANewerOne) {
         EXPECT_EQ(savedParameter(project.FileName(), QStringLiteral("Pn81D")), QLatin1String(c.sent));
         trigger("mnuToolsOffline");
     }
+}
+
+// The drive takes 5 while the project cannot record it at once (the working copy full, or the
+// drive's answer late), and then the user walks one of the paths around that offset: a Pn81D
+// applied before it and not yet downloaded, another row applied in the parameter editor, an upload
+// of the homing parameters declined or refused at its commit, a resolution change refused at its
+// commit and cancelled, the homing window opened and cancelled. The offset stays the project's:
+// every window shows it, Download New and Download All leave the drive holding it, and Save and the
+// next open keep it.
+TEST_F(HomeOffset, AnOwedOffsetOutlivesEveryPathAroundIt) {
+    using Fault = FakeQx410Engine::Fault;
+    enum class Before { Nothing, Editor, Homing };
+    enum class Path {
+        None,
+        EditorOtherRow,
+        UploadDeclined,
+        UploadRefused,
+        ResolutionRefused,
+        HomingCancelled
+    };
+    struct Case {
+        const char* name;
+        Before before; ///< where Pn81D = 3 was applied before the drive took 5
+        bool fullDisk; ///< else the drive's answer to ZSET comes late
+        Path path;
+    };
+    const Case cases[] = {
+        {"applied in the editor before", Before::Editor, true, Path::None},
+        {"applied in the homing window, then another editor row", Before::Homing, true, Path::EditorOtherRow},
+        {"homing upload declined", Before::Homing, true, Path::UploadDeclined},
+        {"homing upload refused at its commit", Before::Homing, true, Path::UploadRefused},
+        {"resolution change refused, then Cancel", Before::Nothing, true, Path::ResolutionRefused},
+        {"answer late, homing window cancelled", Before::Nothing, false, Path::HomingCancelled},
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(newOpenProject(QStringLiteral("Owed%1").arg(++k)));
+        clsPL2Project& project = *w->state().CurrentProject();
+        const QString file = project.FileName();
+        goOnline();
+        w->modules().mnuModuleIndexer_Click();
+        if (c.before == Before::Editor) {
+            w->modules().mnuModuleEditor_Click();
+            ASSERT_TRUE(editInEditor(editorRowOf(QStringLiteral("Pn81D")), QStringLiteral("3")));
+            w->modules().mnuModuleIndexer_Click();
+        } else if (c.before == Before::Homing) {
+            frmProperties* homing = homingWindowWithOffsetTyped(QStringLiteral("3"));
+            ASSERT_NE(homing, nullptr);
+            homing->cmdOK()->click();
+        }
+        std::unique_ptr<WorkingCopy::FullTable> full;
+        if (c.fullDisk)
+            full = std::make_unique<WorkingCopy::FullTable>(project.ProjectDatabasePath(), "tblParameters");
+        else {
+            host.engine().injectFault(QStringLiteral("ZSET*"), Fault{Fault::NoAnswer, {}, 0, true}, 1);
+            w->state().Pelta2()->SetTimeOut(150);
+        }
+        updateOffset(QStringLiteral("5"));
+        w->state().Pelta2()->SetTimeOut(5000);
+        ASSERT_EQ(host.engine().parameter(QStringLiteral("81D")), QStringLiteral("5000"));
+        ASSERT_EQ(offset(), QStringLiteral("5.000|5.000"));
+        // The drive is to hold the project's offset whatever it holds now.
+        host.engine().setParameter(QStringLiteral("81D"), QStringLiteral("1"));
+
+        switch (c.path) {
+        case Path::None:
+            break;
+        case Path::EditorOtherRow:
+            full.reset();
+            w->modules().mnuModuleEditor_Click();
+            ASSERT_TRUE(editInEditor(editorRowOf(QStringLiteral("Pn828")), QStringLiteral("2")));
+            w->modules().mnuModuleIndexer_Click();
+            break;
+        case Path::UploadDeclined:
+        case Path::UploadRefused:
+            if (c.path == Path::UploadDeclined)
+                full.reset();
+            host.engine().setParameter(QStringLiteral("81D"), QStringLiteral("5000"));
+            script.clear();
+            script.answer(vb::vbYes).answer(c.path == Path::UploadDeclined ? vb::vbNo : vb::vbYes);
+            script.acceptAll();
+            trigger("mnuToolsUploadParameterHoming");
+            host.engine().setParameter(QStringLiteral("81D"), QStringLiteral("1"));
+            break;
+        case Path::ResolutionRefused:
+            script.clear();
+            script.acceptAll();
+            inMechanicalSystem([&](frmMechanicalSystem& frm) {
+                EXPECT_TRUE(
+                    frm.vsFG()->enterText(frm.rowOf(QStringLiteral("Pn82D")), 3, QStringLiteral("2")));
+                frm.cmdOK()->click();
+                if (frm.isVisible())
+                    frm.cmdCancel()->click();
+            });
+            EXPECT_EQ(project.Resolution(), 3);
+            // The change never held: nothing says the values were updated.
+            EXPECT_TRUE(script.texts().filter(QStringLiteral("All values have been updated")).isEmpty())
+                << script.texts().join(u'|').toStdString();
+            break;
+        case Path::HomingCancelled: {
+            trigger("mnuToolsIndexerHoming");
+            frmProperties* homing = propertiesWindow(QStringLiteral("Homing Routine Configuration"));
+            ASSERT_NE(homing, nullptr);
+            script.clear();
+            script.acceptAll();
+            homing->cmdCancel()->click();
+            break;
+        }
+        }
+        EXPECT_EQ(offset(), QStringLiteral("5.000|5.000"));
+        EXPECT_EQ(dialogShows(), QStringLiteral("5.000"));
+
+        keepEchoThroughRestart();
+        host.engine().clearLog();
+        EXPECT_TRUE(download("mnuToolsDownloadNew").contains(QStringLiteral("Download New complete!")));
+        EXPECT_EQ(parameterWrites({"81D"}).value(0), QStringLiteral("0PRM81D=5000"));
+        EXPECT_EQ(host.engine().parameter(QStringLiteral("81D")), QStringLiteral("5000"));
+
+        full.reset();
+        host.engine().setParameter(QStringLiteral("81D"), QStringLiteral("1"));
+        keepEchoThroughRestart();
+        EXPECT_TRUE(download("mnuToolsDownloadAll").contains(QStringLiteral("Download All complete!")));
+        EXPECT_EQ(host.engine().parameter(QStringLiteral("81D")), QStringLiteral("5000"));
+        script.clear();
+        script.acceptAll();
+        trigger("mnuFileSave");
+        EXPECT_FALSE(project.ProjectNeedsSaving());
+        EXPECT_EQ(savedParameter(file, QStringLiteral("Pn81D")), QStringLiteral("5000"));
+        trigger("mnuToolsOffline");
+        open(file);
+        EXPECT_EQ(offset(), QStringLiteral("5.000|5.000"));
+    }
+}
+
+// What the note beside the working copy holds after each download that sent a home offset: a kill
+// before Save, and the next open takes the last offset sent, whichever download sent it, and
+// Download New and Download All leave the drive holding it.
+TEST_F(HomeOffset, TheNoteHoldsTheLastOffsetSentByAnyDownload) {
+    const PartProcess::Part killedAfterTheDownload([this](const QStringList& args) {
+        script.clear();
+        script.acceptAll();
+        trigger("mnuToolsOffline");
+        script.choosePath(args.at(0));
+        trigger("mnuFileOpen");
+        const QString line = args.at(1);
+        SerialPort::setPortPathResolver([line](int n) { return n == 1 ? line : QString(); });
+        trigger("mnuToolsOnline");
+        w->modules().mnuModuleIndexer_Click();
+        updateOffset(QStringLiteral("5"));
+        if (args.at(2) == QLatin1String("newer")) {
+            w->modules().mnuModuleEditor_Click();
+            editInEditor(editorRowOf(QStringLiteral("Pn81D")), QStringLiteral("7"));
+            w->modules().mnuModuleIndexer_Click();
+        }
+        keepEchoThroughRestart();
+        download(args.at(3) == QLatin1String("all") ? "mnuToolsDownloadAll" : "mnuToolsDownloadNew");
+        ::kill(::getpid(), SIGKILL);
+        return QByteArray();
+    });
+    if (PartProcess::inPartProcess())
+        return;
+
+    struct Case {
+        const char* name;
+        const char* change; ///< "newer": 7 applied in the editor after the drive took 5
+        const char* download;
+        const char* taken;
+        const char* sent;
+    };
+    const Case cases[] = {
+        {"Download All", "", "all", "Pn81D = 5.000", "5000"},
+        {"a newer offset by Download New", "newer", "new", "Pn81D = 7.000", "7000"},
+        {"a newer offset by Download All", "newer", "all", "Pn81D = 7.000", "7000"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString title = QStringLiteral("Noted%1").arg(++n);
+        ASSERT_NO_FATAL_FAILURE(newOpenProject(title));
+        clsPL2Project* project = w->state().CurrentProject();
+        trigger("mnuFileSave");
+        const QString file = project->FileName();
+        trigger("mnuToolsOffline");
+        ASSERT_NO_FATAL_FAILURE(newOpenProject(QStringLiteral("Elsewhere%1").arg(n)));
+        const PartProcess::Ending ending = killedAfterTheDownload.runToItsEnd(
+            {file, host.slavePath(), QLatin1String(c.change), QLatin1String(c.download)});
+        ASSERT_TRUE(ending.killed) << ending.output.toStdString();
+        ASSERT_EQ(host.engine().parameter(QStringLiteral("81D")), QLatin1String(c.sent))
+            << ending.output.toStdString();
+        host.stop();
+        ASSERT_TRUE(host.start()) << host.errorString().toStdString();
+        host.installAsPort(1);
+
+        const QStringList texts = open(file);
+        project = w->state().CurrentProject();
+        EXPECT_TRUE(texts.contains(QStringLiteral("The drive took values while project ") + title +
+                                   QStringLiteral(" was open, and the project was not saved after it: ") +
+                                   QLatin1String(c.taken) +
+                                   QStringLiteral(".\rThe project holds them now, marked for download.")))
+            << texts.join(u'|').toStdString();
+        goOnline();
+        host.engine().setParameter(QStringLiteral("81D"), QStringLiteral("0"));
+        keepEchoThroughRestart();
+        EXPECT_TRUE(download("mnuToolsDownloadNew").contains(QStringLiteral("Download New complete!")));
+        EXPECT_EQ(host.engine().parameter(QStringLiteral("81D")), QLatin1String(c.sent));
+        host.engine().setParameter(QStringLiteral("81D"), QStringLiteral("0"));
+        keepEchoThroughRestart();
+        EXPECT_TRUE(download("mnuToolsDownloadAll").contains(QStringLiteral("Download All complete!")));
+        EXPECT_EQ(host.engine().parameter(QStringLiteral("81D")), QLatin1String(c.sent));
+        trigger("mnuFileSave");
+        EXPECT_FALSE(QFileInfo::exists(DriveNotes::path(project->ProjectDatabasePath())));
+        EXPECT_EQ(savedParameter(file, QStringLiteral("Pn81D")), QLatin1String(c.sent));
+        trigger("mnuToolsOffline");
+    }
+}
+
+// A value note naming a value its parameter cannot hold was not written by the program: the open
+// names the note as damaged and takes nothing of it, and Download All goes through.
+TEST_F(HomeOffset, ANotedValueItsParameterCannotHoldIsDamage) {
+    clsPL2Project* project = w->state().CurrentProject();
+    trigger("mnuFileSave");
+    const QString file = project->FileName();
+    const QString note = DriveNotes::path(project->ProjectDatabasePath());
+    trigger("mnuToolsOffline");
+    ASSERT_NO_FATAL_FAILURE(newOpenProject(QStringLiteral("Other")));
+    {
+        QFile out(note);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("Pn103=2147483647\n");
+    }
+    const QStringList texts = open(file);
+    ASSERT_EQ(texts.size(), 1) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.front().startsWith(QStringLiteral("The note of the values the drive took while project "
+                                                        "Axis1 was open is damaged: ") +
+                                         note + QStringLiteral("\rPn103 = 2147483647 is outside")))
+        << texts.front().toStdString();
+    EXPECT_TRUE(open(file).isEmpty());
+    goOnline();
+    keepEchoThroughRestart();
+    EXPECT_TRUE(download("mnuToolsDownloadAll").contains(QStringLiteral("Download All complete!")));
 }
 
 } // namespace
