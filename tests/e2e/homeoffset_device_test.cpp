@@ -567,15 +567,8 @@ TEST_F(HomeOffset, AnOwedOffsetIsNeverSentAfterANewerOne) {
 // next open keep it.
 TEST_F(HomeOffset, AnOwedOffsetOutlivesEveryPathAroundIt) {
     using Fault = FakeQx410Engine::Fault;
-    enum class Before { Nothing, Editor, Homing };
-    enum class Path {
-        None,
-        EditorOtherRow,
-        UploadDeclined,
-        UploadRefused,
-        ResolutionRefused,
-        HomingCancelled
-    };
+    enum class Before { Nothing, Editor, Homing, HomingThenEditor };
+    enum class Path { None, UploadDeclined, UploadRefused, ResolutionRefused, HomingCancelled };
     struct Case {
         const char* name;
         Before before; ///< where Pn81D = 3 was applied before the drive took 5
@@ -584,7 +577,8 @@ TEST_F(HomeOffset, AnOwedOffsetOutlivesEveryPathAroundIt) {
     };
     const Case cases[] = {
         {"applied in the editor before", Before::Editor, true, Path::None},
-        {"applied in the homing window, then another editor row", Before::Homing, true, Path::EditorOtherRow},
+        {"applied in the homing window, another editor row changed", Before::HomingThenEditor, true,
+         Path::None},
         {"homing upload declined", Before::Homing, true, Path::UploadDeclined},
         {"homing upload refused at its commit", Before::Homing, true, Path::UploadRefused},
         {"resolution change refused, then Cancel", Before::Nothing, true, Path::ResolutionRefused},
@@ -602,10 +596,15 @@ TEST_F(HomeOffset, AnOwedOffsetOutlivesEveryPathAroundIt) {
             w->modules().mnuModuleEditor_Click();
             ASSERT_TRUE(editInEditor(editorRowOf(QStringLiteral("Pn81D")), QStringLiteral("3")));
             w->modules().mnuModuleIndexer_Click();
-        } else if (c.before == Before::Homing) {
+        } else if (c.before != Before::Nothing) {
             frmProperties* homing = homingWindowWithOffsetTyped(QStringLiteral("3"));
             ASSERT_NE(homing, nullptr);
             homing->cmdOK()->click();
+        }
+        if (c.before == Before::HomingThenEditor) {
+            w->modules().mnuModuleEditor_Click();
+            ASSERT_TRUE(editInEditor(editorRowOf(QStringLiteral("Pn828")), QStringLiteral("2")));
+            w->modules().mnuModuleIndexer_Click();
         }
         std::unique_ptr<WorkingCopy::FullTable> full;
         if (c.fullDisk)
@@ -623,12 +622,6 @@ TEST_F(HomeOffset, AnOwedOffsetOutlivesEveryPathAroundIt) {
 
         switch (c.path) {
         case Path::None:
-            break;
-        case Path::EditorOtherRow:
-            full.reset();
-            w->modules().mnuModuleEditor_Click();
-            ASSERT_TRUE(editInEditor(editorRowOf(QStringLiteral("Pn828")), QStringLiteral("2")));
-            w->modules().mnuModuleIndexer_Click();
             break;
         case Path::UploadDeclined:
         case Path::UploadRefused:
