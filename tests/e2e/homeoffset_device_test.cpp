@@ -568,7 +568,7 @@ TEST_F(HomeOffset, AnOwedOffsetIsNeverSentAfterANewerOne) {
 TEST_F(HomeOffset, AnOwedOffsetOutlivesEveryPathAroundIt) {
     using Fault = FakeQx410Engine::Fault;
     enum class Before { Nothing, Editor, Homing, HomingThenEditor };
-    enum class Path { None, UploadDeclined, UploadRefused, ResolutionRefused, HomingCancelled };
+    enum class Path { None, RoomAgain, UploadDeclined, UploadRefused, ResolutionRefused, HomingCancelled };
     struct Case {
         const char* name;
         Before before; ///< where Pn81D = 3 was applied before the drive took 5
@@ -578,7 +578,7 @@ TEST_F(HomeOffset, AnOwedOffsetOutlivesEveryPathAroundIt) {
     const Case cases[] = {
         {"applied in the editor before", Before::Editor, true, Path::None},
         {"applied in the homing window, another editor row changed", Before::HomingThenEditor, true,
-         Path::None},
+         Path::RoomAgain},
         {"homing upload declined", Before::Homing, true, Path::UploadDeclined},
         {"homing upload refused at its commit", Before::Homing, true, Path::UploadRefused},
         {"resolution change refused, then Cancel", Before::Nothing, true, Path::ResolutionRefused},
@@ -623,6 +623,9 @@ TEST_F(HomeOffset, AnOwedOffsetOutlivesEveryPathAroundIt) {
         switch (c.path) {
         case Path::None:
             break;
+        case Path::RoomAgain:
+            full.reset();
+            break;
         case Path::UploadDeclined:
         case Path::UploadRefused:
             if (c.path == Path::UploadDeclined)
@@ -664,7 +667,9 @@ TEST_F(HomeOffset, AnOwedOffsetOutlivesEveryPathAroundIt) {
 
         keepEchoThroughRestart();
         host.engine().clearLog();
-        EXPECT_TRUE(download("mnuToolsDownloadNew").contains(QStringLiteral("Download New complete!")));
+        const QStringList texts = download("mnuToolsDownloadNew");
+        EXPECT_TRUE(texts.contains(QStringLiteral("Download New complete!")))
+            << texts.join(u'|').toStdString();
         EXPECT_EQ(parameterWrites({"81D"}).value(0), QStringLiteral("0PRM81D=5000"));
         EXPECT_EQ(host.engine().parameter(QStringLiteral("81D")), QStringLiteral("5000"));
 
