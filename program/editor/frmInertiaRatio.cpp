@@ -140,6 +140,18 @@ void frmInertiaRatio::tmrTimer_Timer() {
     ErrorReporter::guarded("frmInertiaRatio.tmrTimer_Timer", [this] {
         if (!m_tmrTimer->isActive() || !m_loaded)
             return;
+        // A box's own loop runs the timer: a reading that failed there would open its box over
+        // the one up. The reading waits, and is taken once the last box has closed.
+        if (MessageLayer::openCount() > 0) {
+            m_tmrTimer->stop();
+            MessageLayer::whenNoBoxOpen(this, [this] {
+                if (!m_loaded)
+                    return;
+                m_tmrTimer->start();
+                tmrTimer_Timer();
+            });
+            return;
+        }
         clsPL2Pelta2* device = m_session.Pelta2();
         if (!device) {
             m_lblIdentified->setText(ErrorText);

@@ -11,7 +11,8 @@ class QPushButton;
 class QTimer;
 
 /// "Inertia Ratio Setting": shows the load inertia ratio the drive has identified and the one
-/// stored in Pn103, read from the device every 2 s while the window is open, and stores the
+/// stored in Pn103, read from the device every 2 s while the window is open (a reading due while a
+/// message box is up waits for it to close), and stores the
 /// identified value into Pn103 on request; its owner then takes the stored value into the project.
 /// When the owner cannot, the user is told to upload Gain Tuning before a download sends the old
 /// value back.
@@ -59,6 +60,7 @@ public:
 
 public slots:
     /// One poll: the identified ratio, then Pn103. A failed read stops polling, reports and closes.
+    /// While a message box is open the poll waits, and runs once the last one has closed.
     void tmrTimer_Timer();
     void cmdSet_Click();
     void cmdExit_Click();

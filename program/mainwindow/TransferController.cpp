@@ -205,13 +205,20 @@ void TransferController::clsProject_DownloadComplete() {
 }
 
 QString TransferController::rigidityPendingLine() const {
-    // A download that sent the level ends with it no longer pending, unless the working copy
-    // refused the gains the module derived from it: the project still holds its old gains, which
-    // the next download sends before the level again.
+    // A download that sent the level ends with it no longer pending, unless the gains the module
+    // derived from it could not be read back or the working copy refused them: the project still
+    // holds its old gains, which the next download sends before the level again.
     const clsPL2Project* project = m_state.CurrentProject();
     const TuningItem* tuning = project ? project->Tuning() : nullptr;
     if (!tuning || !tuning->ChangedRigidity())
         return {};
+    // Taken, but its gains never came back: the module runs on gains the project does not show.
+    if (m_gainsNotReadBack && *m_gainsNotReadBack == tuning->GetRigidity())
+        return CR +
+               QStringLiteral("The controller took rigidity setting %1, but its new gain tuning values "
+                              "could not be read back: the values shown are not the controller's.")
+                   .arg(*m_gainsNotReadBack) +
+               CR + QStringLiteral("Upload Gain Tuning Parameters to take them into the project.");
     return CR + QStringLiteral("Rigidity setting %1 is still to be sent: Download New sends it.")
                     .arg(tuning->GetRigidity());
 }
@@ -310,6 +317,8 @@ void TransferController::clsProject_RigidityChanged() {
     const bool take = MsgBox(QStringLiteral("Rigidity setting changed successfully.") + CR +
                                  QStringLiteral("Do you wish to update Gain Tuning parameter values?"),
                              vb::vbYesNo | vb::vbInformation) == vb::vbYes;
+    // Every level a download sends comes here: what the last one left is all the ending tells.
+    m_gainsNotReadBack.reset();
     clsPL2Project* project = m_state.CurrentProject();
     TuningItem* tuning = project ? project->Tuning() : nullptr;
     if (!tuning)
@@ -332,6 +341,7 @@ void TransferController::clsProject_RigidityChanged() {
         // are not, and the level stays to be sent again.
         Commit(*project, [tuning] { tuning->CommitRigidityGains(); });
     } else {
+        m_gainsNotReadBack = tuning->GetRigidity();
         clsProject_ItemStatus(ChildKind::Tuning, QStringLiteral("Upload parameters failed"));
     }
     Yield::DoEvents();

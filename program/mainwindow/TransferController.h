@@ -135,8 +135,9 @@ private:
     /// message ("<caption> complete!", "<caption> terminated!" or the download error).
     void RunDownload(const QString& strCaption, const std::function<qint16()>& steps,
                      const std::function<bool()>& work);
-    /// The line a download's ending adds while a rigidity level is still to be sent (the working
-    /// copy refused the gains the module derived from it); empty otherwise.
+    /// The line a download's ending adds while a rigidity level is still to be sent: the module
+    /// took it and its gains could not be read back, or the working copy refused them; empty
+    /// otherwise.
     QString rigidityPendingLine() const;
     /// The line a download's ending adds for the table rows the module keeps though the project
     /// holds them empty; empty otherwise.
@@ -200,10 +201,11 @@ private:
     void Commit(clsPL2Project& project, const std::function<void()>& calls);
     /// An upload's commit calls as Commit, and then the data sets the upload did not bring follow
     /// a change of the conversion factors the commit took (`brought`, asked after the calls, names
-    /// those it brought; none: no unit was taken), as one change of the working copy. False when
-    /// the working copy refused it: nothing of the commit holds, and the items still hold what was
+    /// those it brought; none: no unit was taken), as one change of the working copy. `calls`
+    /// returns false when the working copy refused a write before any was made. False when the
+    /// working copy refused it: nothing of the commit holds, and the items still hold what was
     /// uploaded for the caller to discard.
-    bool CommitUpload(clsPL2Project& project, const std::function<void()>& calls,
+    bool CommitUpload(clsPL2Project& project, const std::function<bool()>& calls,
                       const std::function<std::optional<QList<ChildKind>>()>& brought);
 
     frmMain& m_window;
@@ -211,6 +213,9 @@ private:
     qint16 m_finished = 0;
     /// Closes the refusal box once the transfer it named has ended.
     QTimer* m_refusalUp = nullptr;
+    /// The rigidity level the module took at the last rigidity follow-up whose gains could not be
+    /// read back; none when they were, or the user kept the project's own.
+    std::optional<qint16> m_gainsNotReadBack;
     qint32 m_indexBaudRate = 0;
     bool m_baudRateChanged = false;
 };

@@ -481,14 +481,20 @@ void TransferController::Commit(clsPL2Project& project, const std::function<void
     calls();
 }
 
-bool TransferController::CommitUpload(clsPL2Project& project, const std::function<void()>& calls,
+bool TransferController::CommitUpload(clsPL2Project& project, const std::function<bool()>& calls,
                                       const std::function<std::optional<QList<ChildKind>>()>& brought) {
     // An upload that brought the module's units leaves the counts of what it did not bring to
     // follow them, in the same change: a data set the working copy refuses them would keep the
     // counts of the old units beside values shown in the new. A refused commit has given the
     // project its own units back, and nothing follows.
     return project.WriteAsOne([&] {
-        Commit(project, calls);
+        // Refused before anything was written, the change is given up without a commit: the
+        // engine may have ended its transaction at the refusal (a full disk), and a commit would
+        // only add a box that says so beside the data set's own.
+        bool wrote = false;
+        Commit(project, [&] { wrote = calls(); });
+        if (!wrote)
+            return false;
         const std::optional<QList<ChildKind>> kinds = brought();
         return !kinds || project.CarryFactorChange(*kinds);
     });
@@ -543,7 +549,11 @@ bool TransferController::SingleUploadRun(const SingleUpload& u, clsPL2Project& p
             {
                 DatabaseErrorWatch refusal(refusedStatus);
                 if (!CommitUpload(
-                        project, [&] { committed = u.commit(project); },
+                        project,
+                        [&] {
+                            committed = u.commit(project);
+                            return committed;
+                        },
                         [item] { return QList<ChildKind>{item->kind()}; })) {
                     // Nothing of the commit holds: the item shows the project's values again.
                     committed = false;
@@ -679,6 +689,7 @@ void TransferController::CommitStages(const MultiUpload& u, clsPL2Project& proje
                 if (outcome.refused)
                     refusedAt = at;
             }
+            return refusedAt < 0 || !written.isEmpty();
         };
         // The units the parameters brought: what was not written keeps the project's values, whose
         // counts follow them as those of a data set the upload did not bring.

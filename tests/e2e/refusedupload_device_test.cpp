@@ -14,12 +14,14 @@
 #include "mechanical/frmMechanicalSystem.h"
 #include "platform/WindowList.h"
 #include "shared/BlockMatrixGrid.h"
+#include "support/WorkingCopy.h"
 #include "tables/frmJog.h"
 #include "tables/frmZone.h"
 
 #include <QPushButton>
 #include <QTimer>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -319,6 +321,56 @@ TEST_F(RefusedUpload, LeavesEveryWindowOfTheUploadedItemsShowingTheProjectsData)
         EXPECT_EQ(stored(c.probe.table, c.probe.keyField, c.probe.key, c.probe.field), storedBefore);
         script.clear();
         script.acceptAll();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Yes to commit an upload while the disk holding the project is full: the data set's own box says
+// why, and one box then says what was not committed; none says that the write it gave up was not
+// there to commit.
+TEST_F(RefusedUpload, ACommitOnAFullDiskEndsInOneBoxThatSaysWhatWasNotDone) {
+    const struct {
+        const char* upload;
+        const char* refused; ///< the data set's own box begins so
+    } cases[] = {
+        {"mnuToolsUploadAll", "clsEditor.SaveToDB: "},
+        {"mnuToolsUploadParameterAll", "clsEditor.SaveToDB: "},
+        {"mnuToolsUploadTableAll", "clsPosition.SaveToDB: "},
+    };
+    script.acceptAll();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.upload);
+        newProject(QString::fromLatin1(c.upload));
+        clsPL2Project* project = w->state().CurrentProject();
+        ASSERT_NE(project, nullptr);
+        if (!w->state().IsOnline())
+            goOnline();
+        for (const QString& pn : kRecord)
+            host.engine().setParameter(pn.right(3), parameter(pn, "ControllerValue"));
+        const QString storedPn100 = parameter(QStringLiteral("Pn100"));
+        script.clear();
+        script.acceptAll();
+        {
+            // The disk fills up while the commit question is open.
+            std::optional<WorkingCopy::FullFiles> full;
+            script.whenShown([&](const MessageRecord& box) {
+                if (box.text.endsWith(QStringLiteral("Commit uploaded data to project?")))
+                    full.emplace();
+            });
+            triggerClosingParameterWindows(c.upload);
+            script.whenShown({});
+        }
+        const QStringList shown = script.texts();
+        ASSERT_EQ(shown.size(), 4) << shown.join(u'|').toStdString();
+        EXPECT_TRUE(shown.at(1).endsWith(QStringLiteral("Commit uploaded data to project?")));
+        EXPECT_TRUE(shown.at(2).startsWith(QLatin1String(c.refused))) << shown.at(2).toStdString();
+        EXPECT_EQ(shown.at(3), QStringLiteral("Nothing was committed to the project."));
+        EXPECT_EQ(script.boxes().at(3).icon(), vb::vbExclamation);
+        EXPECT_EQ(parameter(QStringLiteral("Pn100")), storedPn100);
+        EXPECT_FALSE(project->NeedsSaving());
     }
 }
 

@@ -16,6 +16,8 @@
 #include <QCoreApplication>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <optional>
@@ -387,6 +389,119 @@ TEST_F(Rigidity, DownloadAllWhoseGainsTheWorkingCopyRefusesEndsWithTheLevelStill
     EXPECT_EQ(again.last(), QStringLiteral("Download New complete!")) << again.join(u'|').toStdString();
     EXPECT_TRUE(host.engine().receivedLines().contains(QStringLiteral("0STIFF7")));
     EXPECT_FALSE(project().Tuning()->ChangedRigidity());
+}
+
+// The module took the level and the gains it derived from it could not be read back: silent from
+// the read of Pn103 on, or refusing that read. The ending says so and what to do, nothing else is
+// shown after the question, and the level still goes after the project's gains at the next download.
+TEST_F(Rigidity, ALevelWhoseGainsCannotBeReadBackSaysTheGainsShownAreNotTheModules) {
+    const QString notReadBack = QStringLiteral(
+        "\rThe controller took rigidity setting 7, but its new gain tuning values could not be "
+        "read back: the values shown are not the controller's.\rUpload Gain Tuning Parameters "
+        "to take them into the project.");
+    script.acceptAll();
+    newProject(QStringLiteral("Axis1"));
+    // The gains are read in the group's row order: the module answers the reads before Pn103's.
+    const BlockMatrix rows = project().Tuning()->GetBlockMatrix();
+    int beforePn103 = -1;
+    for (int row = 1; row <= rows.Rows(); ++row)
+        if (rows.cell(ParameterColumn::Pn, row) == QLatin1String("Pn103"))
+            beforePn103 = row - 1;
+    ASSERT_GT(beforePn103, 0);
+
+    const struct {
+        const char* name;
+        bool silent;     ///< else the module refuses the read of Pn103
+        bool fromWindow; ///< the tuning window's Download, else Download New
+        const char* ending;
+    } cases[] = {
+        {"silent, the window's Download", true, true, "Download Tuning Parameters complete!"},
+        {"refused, Download New", false, false, "Download New complete!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!w->state().IsOnline())
+            ASSERT_NO_FATAL_FAILURE(goOnline());
+        shownSinceLastLook();
+        if (!c.silent)
+            host.engine().injectFault(
+                QStringLiteral("PRM103"),
+                {FakeQx410Engine::Fault::DeviceError, QLatin1String(FakeQx410Engine::UnknownCommand)}, 1);
+        // Yes to the question, and the module then answers the reads before Pn103's only.
+        script.whenShown([&](const MessageRecord& box) {
+            if (c.silent && box.text == kGainsQuestion)
+                host.engine().setSilenceAfter(beforePn103);
+        });
+        if (c.fromWindow) {
+            ASSERT_NO_FATAL_FAILURE(inTuningWindow([](frmTuning& frm) {
+                chooseLevel7(frm);
+                frm.cmdDownload()->click();
+            }));
+        } else {
+            ASSERT_NO_FATAL_FAILURE(inTuningWindow(chooseLevel7));
+            trigger("mnuToolsDownloadNew");
+        }
+        script.whenShown({});
+        host.engine().setSilenceAfter(-1);
+        host.engine().clearFaults();
+        EXPECT_TRUE(host.engine().receivedLines().contains(QStringLiteral("0STIFF7")));
+
+        const QList<MessageRecord> boxes = script.boxes();
+        qsizetype asked = -1;
+        for (qsizetype i = 0; i < boxes.size(); ++i)
+            if (boxes[i].text == kGainsQuestion)
+                asked = i;
+        ASSERT_GE(asked, 0) << script.texts().join(u'|').toStdString();
+        ASSERT_GT(boxes.size(), asked + 1) << script.texts().join(u'|').toStdString();
+        EXPECT_EQ(boxes[asked + 1].text, QLatin1String(c.ending) + notReadBack)
+            << script.texts().join(u'|').toStdString();
+        EXPECT_EQ(boxes[asked + 1].icon(), vb::vbExclamation);
+        EXPECT_TRUE(project().Tuning()->ChangedRigidity());
+        EXPECT_EQ(project().Tuning()->GetRigidity(), 7);
+    }
+}
+
+// A reading of the inertia ratio window that falls due while one of its boxes is up waits for the
+// box to close: with the module silent from Set on, the failed reading's box follows Set's and
+// never opens over it.
+TEST_F(Rigidity, AnInertiaRatioReadingDueWhileABoxIsUpWaitsForIt) {
+    const QString unconfirmed =
+        QStringLiteral("The drive did not confirm the request: the Inertia Ratio may have been set!\rUpload "
+                       "Gain Tuning before downloading.");
+    const QString readingFailed =
+        QStringLiteral("Cannot identify or read inertia ratio!\rCheck communications and retry!");
+    script.acceptAll();
+    newProject(QStringLiteral("Axis1"));
+    goOnline();
+    shownSinceLastLook();
+
+    qsizetype shownWhenDue = -1;
+    script.whenShown([&](const MessageRecord& box) {
+        auto* frm = windowOf<frmInertiaRatio>("frmInertiaRatio");
+        if (box.text != unconfirmed || !frm)
+            return;
+        // The window's timer comes round while this box is up.
+        QSignalSpy due(frm->tmrTimer(), &QTimer::timeout);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !due.isEmpty(); }, 60000));
+        shownWhenDue = script.boxes().size();
+    });
+    bool set = false;
+    QTimer::singleShot(0, [&] {
+        auto* frm = windowOf<frmInertiaRatio>("frmInertiaRatio");
+        ASSERT_NE(frm, nullptr);
+        host.engine().setSilenceAfter(0);
+        frm->cmdSet()->click();
+        set = true;
+    });
+    trigger("mnuToolsInertiaRatio");
+    script.whenShown({});
+    host.engine().setSilenceAfter(-1);
+
+    ASSERT_TRUE(set);
+    EXPECT_EQ(shownWhenDue, 1);
+    EXPECT_EQ(script.mostOpenAtOnce(), 1);
+    EXPECT_EQ(script.texts(), (QStringList{unconfirmed, readingFailed}));
+    EXPECT_EQ(windowOf<frmInertiaRatio>("frmInertiaRatio"), nullptr);
 }
 
 // "---->" in the inertia ratio window: the ratio the module stored into Pn103 is the project's, in
