@@ -240,13 +240,34 @@ bool ClassSerialComm::readUntilOwnLine(QString& line, const Awaited& awaited, bo
     return false;
 }
 
+void ClassSerialComm::readPastLateAnswer() {
+    // Without echo nothing tells the answer this command still owes from the next command's own:
+    // a confirmation is any write's. A module that answers late does so within a moment of the
+    // time-out (a store or a reset that took a little longer): whatever comes until the line has
+    // stood quiet that long is this command's, read past here before the next command goes. Only
+    // after a time-out, so an exchange that got its answer never waits for it.
+    constexpr int kQuietMs = 300;
+    // Bounded, so a line that never stops talking cannot hold the program.
+    const int most = m_saxComm->timeout();
+    QElapsedTimer clock;
+    clock.start();
+    QString line;
+    for (;;) {
+        const qint64 left = most - clock.elapsed();
+        if (left <= 0 || !m_saxComm->readLineInto(line, static_cast<int>(std::min<qint64>(kQuietMs, left))))
+            return;
+        qCDebug(lcSerial) << "reading past" << line << "after the time-out of a command";
+    }
+}
+
 ResultCode ClassSerialComm::sendForReply(const Awaited& awaited) {
     dropWaitingInput();
     if (!m_saxComm->writeLine(awaited.command))
         return Result::PortNotOpened;
     m_skippedLine = false;
     if (!m_echoBack) {
-        readUntilOwnLine(m_replyLine, awaited, false);
+        if (!readUntilOwnLine(m_replyLine, awaited, false))
+            readPastLateAnswer();
         return Result::Success;
     }
     if (!readUntilOwnLine(m_echoLine, awaited, true))

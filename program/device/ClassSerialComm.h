@@ -30,7 +30,9 @@ using SerialResponse = std::array<QString, 2>;
 /// Every exchange drops what is waiting on the line before it sends its command, and skips, while
 /// it awaits its echo (or, without echo, its reply), any line that is not its own: an answer that
 /// came after its command's time-out, before or after the next command went out, costs that
-/// command alone.
+/// command alone. Without echo an exchange that timed out also reads past what comes for it until
+/// the line is quiet for a moment, since nothing tells its late confirmation from the next
+/// write's.
 ///
 /// The busy flag guards against an exchange started from an event handler while another one
 /// waits for its reply: such an exchange returns -8 at once and writes nothing.
@@ -135,13 +137,16 @@ private:
     /// echoes, and reads the reply line into m_replyLine for the caller to judge (empty when none
     /// came). While the echo is awaited, a line that is not the command's echo is another
     /// command's late answer and is skipped until the time-out; without echo, so is a line that
-    /// is not the command's reply. Success, or why there is no reply to judge (-2 nothing came,
-    /// -3 only other lines).
+    /// is not the command's reply, and when none came the exchange reads past what still comes
+    /// for it. Success, or why there is no reply to judge (-2 nothing came, -3 only other lines).
     ResultCode sendForReply(const Awaited& awaited);
     /// Reads lines within one time-out until one is the echo (`wantEcho`) or the reply of the
     /// awaited command; false, `line` empty, when none came. Sets m_skippedLine when a line of
     /// another command was skipped while the echo was awaited.
     bool readUntilOwnLine(QString& line, const Awaited& awaited, bool wantEcho);
+    /// After an exchange without echo that got no answer within its time-out: reads past what
+    /// the module still sends for it, until the line has been quiet for a moment.
+    void readPastLateAnswer();
     /// Puts the standard time-out back when an exchange that may have lengthened it ends.
     struct TimeOutRestore {
         ClassSerialComm* self;

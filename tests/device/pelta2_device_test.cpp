@@ -351,7 +351,8 @@ TEST_F(Pelta2Device, AResetTellsWhetherTheModuleMayHaveLostItsData) {
         SCOPED_TRACE(c.name);
         if (c.command)
             host.engine().injectFault(QLatin1String(c.command), c.fault, 1);
-        pelta2->SetTimeOut(150);
+        // A short time-out only for a command whose answer goes astray.
+        pelta2->SetTimeOut(c.outcome == Outcome::Unknown ? 150 : 5000);
         const clsPL2Pelta2::ResetAnswer answer = pelta2->ResetDefaults(c.item);
         EXPECT_EQ(answer.result == Result::Success, c.command == nullptr);
         EXPECT_EQ(answer.outcome, c.outcome);

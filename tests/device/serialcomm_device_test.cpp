@@ -17,10 +17,25 @@ class SerialCommDevice : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(host.startAsPort(1)); }
 
+    /// The reply time-out of every exchange meant to be answered: the program's own, never
+    /// reached when things work, however busy the machine.
+    static constexpr int kAnswered = 5000;
+    /// The reply time-out of an exchange meant to time out.
+    static constexpr int kTimesOut = 150;
+
     /// Opens the port at the module's own settings, as the settings window's manual connect does.
-    void connectAt(int axis, int baud, bool echo, int timeout = 1000) {
+    void connectAt(int axis, int baud, bool echo, int timeout = kAnswered) {
         comm.setupClass(&port, axis, baud, echo, 1, timeout);
         ASSERT_TRUE(comm.manualConnect());
+    }
+
+    /// Runs `exchange`, meant to time out, on the short time-out, and puts the normal one back for
+    /// the exchanges after it (a read would leave the short one in place).
+    ResultCode timingOut(const std::function<ResultCode()>& exchange) {
+        comm.setTimeOut(kTimesOut);
+        const ResultCode result = exchange();
+        comm.setTimeOut(kAnswered);
+        return result;
     }
 
     QStringList sent() const { return host.receivedLines(); }
@@ -85,9 +100,9 @@ TEST_F(SerialCommDevice, AutoConnectDetectsDeviceWithoutEcho) {
 }
 
 TEST_F(SerialCommDevice, DeviceAnswersOnlyAtItsOwnBaudRate) {
-    connectAt(0, 9600, true, 150);
+    connectAt(0, 9600, true);
     QString value = "kept";
-    EXPECT_EQ(comm.readParameter("800", value), Result::NoResponse);
+    EXPECT_EQ(timingOut([&] { return comm.readParameter("800", value); }), Result::NoResponse);
     EXPECT_EQ(value, "kept");
     EXPECT_EQ(host.lineBaud(), 9600);
     EXPECT_TRUE(host.engine().receivedLines().isEmpty());
@@ -237,7 +252,7 @@ TEST_F(SerialCommDevice, ValuesThatChangedSinceTheyWereLastSeenAreReadWhole) {
 TEST_F(SerialCommDevice, AnswersOfAnyTimingOnAPacedLineAreReadAsTheyCome) {
     host.engine().setBaud(38400);
     host.setWirePacing(true);
-    connectAt(0, 38400, true, 500);
+    connectAt(0, 38400, true);
     const auto settle = [&] {
         for (int i = 0; i < 6; ++i)
             ASSERT_EQ(comm.writeParameter("800", "0000"), 0);
@@ -284,7 +299,9 @@ double medianIdleMs(const QList<FakeQx410Host::Timing>& timings, qsizetype first
 // first one would have been due, so the next command follows it at once.
 TEST_F(SerialCommDevice, OneLateAnswerWhileConnectingDoesNotDelayTheAnswersAfterIt) {
     host.engine().injectFault("PRM800", Fault{Fault::Busy, {}, 300}, 1);
-    comm.setupClass(&port, 0, 19200, true, 1, 500);
+    // At the first rate tried, so that no probe waits out a time-out.
+    host.engine().setBaud(9600);
+    comm.setupClass(&port, 0, 9600, true, 1, kAnswered);
     bool echo = true;
     std::int32_t baud = 19200;
     ASSERT_EQ(comm.autoConnect(echo, baud), 0);
@@ -386,15 +403,14 @@ TEST_F(SerialCommDevice, FailedWritesClearBusyAndRestoreTimeOut) {
         {"not OK", Fault{Fault::RawReply, "0NG", 0}, Result::Unsuccessful},
         {"code not hexadecimal", Fault{Fault::RawReply, "0XYZW ERR", 0}, Result::Unsuccessful},
     };
-    connectAt(0, 19200, true, 150);
+    connectAt(0, 19200, true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         host.engine().clearFaults();
         host.engine().injectFault("PRM801=2", c.fault, 1);
-        comm.setTimeOut(150);
+        comm.setTimeOut(kTimesOut);
         EXPECT_EQ(comm.writeParameter("801", "2"), c.result);
         EXPECT_EQ(port.timeout(), 5000);
-        comm.setTimeOut(150);
         // The next write discards what the failed exchange left waiting; then reads line up again.
         EXPECT_EQ(comm.writeParameter("800", "0000"), 0);
         QString value;
@@ -452,9 +468,13 @@ TEST_F(SerialCommDevice, RepliesOfEveryShapeAreJudgedAlikeWithAndWithoutEcho) {
     for (const bool echo : {true, false}) {
         SCOPED_TRACE(echo ? "echo" : "no echo");
         host.engine().setEcho(echo);
-        connectAt(1, 19200, echo, 500);
+        connectAt(1, 19200, echo);
         const auto expected = [&](ResultCode result, ResultCode withoutEcho) {
             return echo || withoutEcho == kSame ? result : withoutEcho;
+        };
+        // Only an exchange that is to find no reply of its own runs on the short time-out.
+        const auto exchange = [&](ResultCode result, const std::function<ResultCode()>& run) {
+            return result == Result::NoResponse ? timingOut(run) : run();
         };
         for (const ReadCase& c : reads) {
             const QString reply = QString::fromUtf16(c.reply);
@@ -462,7 +482,7 @@ TEST_F(SerialCommDevice, RepliesOfEveryShapeAreJudgedAlikeWithAndWithoutEcho) {
             host.engine().injectFault("PRM10B", Fault{Fault::RawReply, reply, 0}, 1);
             QString value = QStringLiteral("old");
             const ResultCode result = expected(c.result, c.withoutEcho);
-            EXPECT_EQ(comm.readParameter("10B", value), result);
+            EXPECT_EQ(exchange(result, [&] { return comm.readParameter("10B", value); }), result);
             EXPECT_EQ(value,
                       c.value && result == c.result ? QString::fromUtf16(c.value) : QStringLiteral("old"));
             EXPECT_EQ(comm.readParameter("800", value), 0);
@@ -472,8 +492,8 @@ TEST_F(SerialCommDevice, RepliesOfEveryShapeAreJudgedAlikeWithAndWithoutEcho) {
             const QString reply = QString::fromUtf16(c.reply);
             SCOPED_TRACE(reply.toStdString());
             host.engine().injectFault("PRM10B=5", Fault{Fault::RawReply, reply, 0}, 1);
-            comm.setTimeOut(500); // each write put the port back to 5000 ms
-            EXPECT_EQ(comm.writeParameter("10B", "5"), expected(c.result, c.withoutEcho));
+            const ResultCode result = expected(c.result, c.withoutEcho);
+            EXPECT_EQ(exchange(result, [&] { return comm.writeParameter("10B", "5"); }), result);
             EXPECT_EQ(comm.writeParameter("10C", "6"), 0);
         }
         comm.disconnect();
@@ -481,10 +501,11 @@ TEST_F(SerialCommDevice, RepliesOfEveryShapeAreJudgedAlikeWithAndWithoutEcho) {
 }
 
 TEST_F(SerialCommDevice, WriteDiscardsLinesLeftByAFailedExchange) {
-    connectAt(0, 19200, true, 150);
+    connectAt(0, 19200, true);
     host.engine().injectFault("PRM800", Fault{Fault::WrongEcho, {}, 0}, 1);
     QString value;
-    EXPECT_EQ(comm.readParameter("800", value), Result::ResponseMismatch); // its reply is read past
+    // Its reply is read past.
+    EXPECT_EQ(timingOut([&] { return comm.readParameter("800", value); }), Result::ResponseMismatch);
     EXPECT_EQ(comm.writeParameter("802", "1"), 0);
 }
 
@@ -557,13 +578,12 @@ TEST_F(SerialCommDevice, LinesLeftByAFailedExchangeCostThatExchangeOnly) {
              EXPECT_EQ(response[1], "0PRM800=0001");
          }},
     };
-    connectAt(0, 19200, true, 150);
+    connectAt(0, 19200, true);
     for (const Left& left : lefts) {
         for (const Next& next : nexts) {
             SCOPED_TRACE(std::string(left.name) + ", then " + next.name);
             host.engine().injectFault(left.key, left.fault, 1);
-            comm.setTimeOut(150); // each write put the port back to 5000 ms
-            EXPECT_EQ(left.exchange(), left.result);
+            EXPECT_EQ(timingOut(left.exchange), left.result);
             // The late line has come before the next command goes, as when the user acts next.
             EXPECT_TRUE(QTest::qWaitFor([&] {
                 const QList<FakeQx410Host::Timing> timings = host.timings();
@@ -686,15 +706,14 @@ TEST_F(SerialCommDevice, AnAnswerArrivingAfterTheNextCommandWentOutCostsItsOwnCo
     for (const bool withEcho : {true, false}) {
         echo = withEcho;
         host.engine().setEcho(echo);
-        connectAt(0, 19200, echo, 150);
+        connectAt(0, 19200, echo);
         for (const Left& left : lefts) {
             for (const Next& next : nexts) {
                 SCOPED_TRACE(std::string(echo ? "echo: " : "no echo: ") + "late " + left.name + ", then " +
                              next.name);
                 host.engine().setMonitorValue("POS", "123");
                 host.engine().injectFault(left.key, late, 1);
-                comm.setTimeOut(150); // each write put the port back to 5000 ms
-                EXPECT_EQ(left.exchange(), Result::NoResponse);
+                EXPECT_EQ(timingOut(left.exchange), Result::NoResponse);
                 host.engine().setMonitorValue("POS", "456");
                 next.check(left);
                 if (echo || qstrcmp(left.answer, next.answer) != 0) {
@@ -752,17 +771,15 @@ TEST_F(SerialCommDevice, AWriteAfterALateReadOfTheSameValueTakesItsOwnEcho) {
          },
          [&] { return comm.writeJogTable(3, "12"); }, [&] { EXPECT_EQ(host.engine().jogSpeed(3), "12"); }},
     };
-    connectAt(0, 19200, true, 150);
+    connectAt(0, 19200, true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         host.engine().setParameter("801", "0002");
         host.engine().setJogSpeed(3, "12.5");
         host.engine().injectFault(c.key, c.fault, 1);
-        comm.setTimeOut(150);
-        EXPECT_EQ(c.read(), Result::NoResponse);
+        EXPECT_EQ(timingOut(c.read), Result::NoResponse);
         host.engine().setParameter("801", "0001");
         host.engine().setJogSpeed(3, "1");
-        comm.setTimeOut(150);
         EXPECT_EQ(c.write(), 0);
         c.check();
         QString value;
@@ -790,19 +807,21 @@ TEST_F(SerialCommDevice, EchoesWithoutTheAddressWithAnotherOrFollowedByBlanksAre
     };
     host.engine().setAlarm("A.10");
     host.engine().setCommandError("E40A");
+    // At the first rate tried, so that no probe waits out a time-out and every exchange is
+    // answered within the program's own.
+    host.engine().setBaud(9600);
     for (const auto& f : forms) {
         SCOPED_TRACE(f.name);
         host.engine().setEchoForm(f.form, QLatin1Char(f.other));
-        comm.setupClass(&port, std::nullopt, std::nullopt, std::nullopt, std::nullopt, 300);
+        comm.setupClass(&port, std::nullopt, std::nullopt, std::nullopt, std::nullopt, kAnswered);
         bool echo = false;
         std::int32_t baud = 0;
         ASSERT_EQ(comm.autoConnect(echo, baud, 0, 1), 0);
         EXPECT_TRUE(echo);
         EXPECT_EQ(host.engine().parameter("802"), "1");
-        comm.setTimeOut(300);
         QString value;
         EXPECT_EQ(comm.readParameter("801", value), 0);
-        EXPECT_EQ(value, "0001");
+        EXPECT_EQ(value, "0000"); // 9600 baud
         EXPECT_EQ(comm.writeParameter("10B", "7"), 0);
         EXPECT_EQ(comm.peltaSimpleCommand(ServoOn), 0);
         EXPECT_EQ(comm.peltaReadInfo(InfoAlarm, value), 0);
@@ -824,7 +843,7 @@ TEST_F(SerialCommDevice, EchoesWithoutTheAddressWithAnotherOrFollowedByBlanksAre
 
 // A module that echoes where the link was told it does not: its echo is never taken for its reply.
 TEST_F(SerialCommDevice, WithoutEchoTheCommandsOwnEchoIsNeverItsReply) {
-    connectAt(0, 19200, false, 300);
+    connectAt(0, 19200, false);
     QString value;
     EXPECT_EQ(comm.readParameter("800", value), 0);
     EXPECT_EQ(value, "0001");
@@ -849,7 +868,9 @@ TEST_F(SerialCommDevice, PortInUseDoesNotOpen) {
 }
 
 TEST_F(SerialCommDevice, LongCommandsWaitLongerAndRestoreFiveSeconds) {
-    connectAt(0, 19200, true, 500);
+    // A normal time-out of its own, told from the 5000 ms the writes put back.
+    constexpr int kNormal = 7000;
+    connectAt(0, 19200, true, kNormal);
     int seen = 0;
     QMetaObject::Connection sample =
         QObject::connect(&port, &SerialPort::readyRead, [&] { seen = port.timeout(); });
@@ -859,15 +880,15 @@ TEST_F(SerialCommDevice, LongCommandsWaitLongerAndRestoreFiveSeconds) {
     EXPECT_EQ(comm.peltaSimpleCommand(ParameterInit), 0);
     EXPECT_EQ(seen, 15000);
     SerialResponse response;
-    comm.setTimeOut(500);
+    comm.setTimeOut(kNormal);
     EXPECT_EQ(comm.writeToSerial("0RES2", response), 0); // with an argument: the normal time-out
-    EXPECT_EQ(seen, 500);
+    EXPECT_EQ(seen, kNormal);
     EXPECT_EQ(port.timeout(), 5000);
     QObject::disconnect(sample);
-    comm.setTimeOut(500);
+    comm.setTimeOut(kNormal);
     QString value;
     EXPECT_EQ(comm.readParameter("800", value), 0);
-    EXPECT_EQ(port.timeout(), 500); // the read exchange leaves the time-out alone
+    EXPECT_EQ(port.timeout(), kNormal); // the read exchange leaves the time-out alone
 }
 
 TEST_F(SerialCommDevice, ExchangeStartedDuringAnotherIsRefused) {
@@ -891,7 +912,7 @@ TEST_F(SerialCommDevice, ExchangeStartedDuringAnotherIsRefused) {
     EXPECT_EQ(nestedRead, Result::Busy);
     EXPECT_EQ(nestedWrite, Result::Busy);
     EXPECT_EQ(nestedRaw, Result::Busy);
-    EXPECT_EQ(timeoutInside, 1000); // the refused RES did not touch the running exchange's time-out
+    EXPECT_EQ(timeoutInside, kAnswered); // the refused RES did not touch the running exchange's time-out
     EXPECT_EQ(sent(), QStringList{"0PRM800"});
     EXPECT_EQ(comm.writeParameter("802", "1"), 0);
 }
@@ -919,7 +940,7 @@ TEST_F(SerialCommDevice, RawExchangeReturnsLinesUnjudged) {
 }
 
 TEST_F(SerialCommDevice, UnplugMidTransferLosesTheLink) {
-    connectAt(0, 19200, true, 300);
+    connectAt(0, 19200, true);
     QSignalSpy lost(&port, &SerialPort::linkLost);
     host.engine().setUnplugAfter(2); // the third field gets its echo, then the line goes dead
     IndexTableRow row;
@@ -982,7 +1003,7 @@ TEST_F(SerialCommDevice, ProbesAxesOnAMultiDropLine) {
     host.engine().setAxis(1);
     host.addModule(3);
     host.setOtherAddressesAnswer(true);
-    connectAt(0, 19200, true, 2000);
+    connectAt(0, 19200, true);
     QStringList found;
     for (int axis = 0; axis < 16; ++axis) {
         SerialResponse response;

@@ -123,11 +123,13 @@ TEST_F(LateAnswers, ALateFactoryReset) {
 
 TEST_F(LateAnswers, ALateRead) {
     ASSERT_NO_FATAL_FAILURE(newProjectOnline());
-    w->state().Pelta2()->SetTimeOut(150);
-    host.engine().injectFault(QStringLiteral("VER"), Fault{Fault::Busy, {}, 600}, 1);
+    // Held past the program's own time-out, which the reads before and after it are answered
+    // within, and let go once the window has read everything.
+    host.engine().injectFault(QStringLiteral("VER"), Fault{Fault::Late, {}, 0, false, 1000}, 1);
     script.acceptAll();
     productInformation();
     EXPECT_FALSE(script.texts().isEmpty()) << "the late read is reported";
+    host.releaseLateAnswers();
     waitForEveryAnswer();
     nextCommandsAreAnsweredRight();
 }
@@ -140,7 +142,8 @@ TEST_F(LateAnswers, ALateRead) {
 // and is no reply of it.
 void LateAnswers::optionVersionAnsweredAfterTheNextCommandWentOut(bool echo) {
     ASSERT_NO_FATAL_FAILURE(newProjectOnline(echo));
-    w->state().Pelta2()->SetTimeOut(150);
+    // Held until the next command, so the program's own time-out runs out first; the reads before
+    // and after it are answered within it.
     host.engine().injectFault(QStringLiteral("VER"), Fault{Fault::Late, {}, 0}, 1);
     script.clear();
     script.acceptAll();

@@ -43,10 +43,11 @@ TEST_F(EditorOptionRows, HiddenOnlyOnlineWithOldOrUnreadableFirmware) {
     } cases[] = {
         {"version 2", "00000002", true}, {"version 3", "00000003", false}, {"no answer", nullptr, true}};
     goOnline();
-    pelta2->SetTimeOut(150);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         host.engine().clearFaults();
+        // A short time-out only for the read that must find no answer.
+        pelta2->SetTimeOut(c.version ? 5000 : 150);
         if (c.version) {
             host.engine().setIdentity("VER", c.version);
         } else {

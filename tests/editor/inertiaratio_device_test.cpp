@@ -27,8 +27,6 @@ protected:
         host.engine().setMonitorValue("INERTIA", "250");
         host.engine().setParameter("103", "0300");
         ASSERT_NO_FATAL_FAILURE(goOnline());
-        // A silent device is met within a short reply time-out rather than the usual 5 s.
-        state.Pelta2()->SetTimeOut(150);
         frm()->Load();
         host.engine().clearLog();
     }
@@ -42,6 +40,9 @@ protected:
         f.kind = Fault::NoReply;
         host.engine().injectFault(key, f);
     }
+    /// A silent device is met within a short reply time-out rather than the usual 5 s: set for the
+    /// read that must go unanswered only, so that every answered one waits as long as the program.
+    void shortTimeOut() { state.Pelta2()->SetTimeOut(150); }
 
     clsPL2InertiaRatio tool{state.session()};
     ScriptedMessages script;
@@ -101,8 +102,23 @@ TEST_F(InertiaRatio, FailedReadShowsErrorReportsAndCloses) {
         const char* actual;
         QStringList sent;
     } cases[] = {
-        {"silent device", [this] { fail("*"); }, "ERROR", "Actual", {"0INERTIA"}},
-        {"Pn103 unanswered", [this] { fail("PRM103"); }, "250", "ERROR", {"0INERTIA", "0PRM103"}},
+        {"silent device",
+         [this] {
+             fail("*");
+             shortTimeOut();
+         },
+         "ERROR",
+         "Actual",
+         {"0INERTIA"}},
+        // The poll yields after the first value, before it reads Pn103.
+        {"Pn103 unanswered",
+         [this] {
+             fail("PRM103");
+             Yield::setHook([this] { shortTimeOut(); });
+         },
+         "250",
+         "ERROR",
+         {"0INERTIA", "0PRM103"}},
         {"Pn103 not a number",
          [this] { host.engine().setParameter("103", "12AB"); },
          "250",
@@ -128,6 +144,8 @@ TEST_F(InertiaRatio, FailedReadShowsErrorReportsAndCloses) {
         EXPECT_FALSE(frm()->tmrTimer()->isActive());
         EXPECT_FALSE(frm()->isLoaded());
         EXPECT_EQ(sent(), c.sent);
+        Yield::setHook({});
+        state.Pelta2()->SetTimeOut(5000);
     }
 }
 

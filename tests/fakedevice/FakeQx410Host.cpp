@@ -150,7 +150,7 @@ bool FakeQx410Host::start() {
     ::cfsetispeed(&t, B19200);
     ::cfsetospeed(&t, B19200);
     ::tcsetattr(m_slave, TCSANOW, &t);
-    if (::pipe2(m_wake, O_CLOEXEC) != 0) {
+    if (::pipe2(m_wake, O_CLOEXEC) != 0 || ::pipe2(m_release, O_CLOEXEC | O_NONBLOCK) != 0) {
         m_error = systemError("pipe2");
         closeLine();
         return false;
@@ -169,10 +169,19 @@ void FakeQx410Host::stop() {
         m_thread.join();
     }
     closeLine();
-    for (int& fd : m_wake) {
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
+    for (int* pipe : {m_wake, m_release}) {
+        for (int i = 0; i < 2; ++i) {
+            if (pipe[i] >= 0)
+                ::close(pipe[i]);
+            pipe[i] = -1;
+        }
+    }
+}
+
+void FakeQx410Host::releaseLateAnswers() {
+    const char release = 1;
+    if (m_release[1] >= 0) {
+        [[maybe_unused]] const ssize_t n = ::write(m_release[1], &release, 1);
     }
 }
 
@@ -360,12 +369,12 @@ int FakeQx410Host::msUntilLateAnswer() const {
     return static_cast<int>(std::max<qint64>((first - monotonicMicros() + 999) / 1000, 0));
 }
 
-void FakeQx410Host::sendLateAnswers(bool commandTaken) {
+void FakeQx410Host::sendLateAnswers(bool commandTaken, bool all) {
     const qint64 now = monotonicMicros();
     for (auto it = m_late.begin(); it != m_late.end();) {
         if (commandTaken)
             --it->commandsLeft;
-        if (it->commandsLeft > 0 && (it->dueAt == 0 || it->dueAt > now)) {
+        if (!all && it->commandsLeft > 0 && (it->dueAt == 0 || it->dueAt > now)) {
             ++it;
             continue;
         }
@@ -379,16 +388,20 @@ void FakeQx410Host::serve() {
     QByteArray pending;
     char buffer[512];
     while (!m_stopping && !m_unplugged) {
-        pollfd fds[2] = {{m_master, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+        pollfd fds[3] = {{m_master, POLLIN, 0}, {m_wake[0], POLLIN, 0}, {m_release[0], POLLIN, 0}};
         const bool watching = m_pacing && m_watchUntil > 0 && monotonicMicros() < m_watchUntil;
-        if (::poll(fds, 2, watching ? 0 : msUntilLateAnswer()) < 0) {
+        if (::poll(fds, 3, watching ? 0 : msUntilLateAnswer()) < 0) {
             if (errno == EINTR)
                 continue;
             return;
         }
         if (fds[1].revents != 0)
             return;
-        sendLateAnswers(false);
+        bool released = false;
+        char drained[16];
+        while (::read(m_release[0], drained, sizeof drained) > 0)
+            released = true;
+        sendLateAnswers(false, released);
         if ((fds[0].revents & POLLIN) == 0) {
             if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))
                 waitOrStop(10); // nobody on the slave side: do not spin

@@ -116,6 +116,9 @@ public:
     bool sendRaw(const QByteArray& bytes);
     /// Closes the line now, as if the adapter were pulled.
     void unplug();
+    /// Sends every held Late answer at once, whatever it waits for: a module that answers late at
+    /// a moment the test chooses (the program's waiting, say). May be called from any thread.
+    void releaseLateAnswers();
 
     void setWirePacing(bool on) { m_pacing = on; }
     bool wirePacing() const { return m_pacing; }
@@ -151,8 +154,8 @@ private:
     bool writeAll(const char* data, qsizetype size);
     void closeLine();
     /// Sends the held Late answers that are due by the clock, or, when a command was taken
-    /// (`commandTaken`), also those that waited for it.
-    void sendLateAnswers(bool commandTaken);
+    /// (`commandTaken`), also those that waited for it; every one of them with `all`.
+    void sendLateAnswers(bool commandTaken, bool all = false);
     /// Milliseconds until the next held answer is due, -1 when none is timed.
     int msUntilLateAnswer() const;
 
@@ -169,6 +172,8 @@ private:
     std::atomic<int> m_master{-1};
     int m_slave = -1;
     int m_wake[2] = {-1, -1};
+    /// Written by releaseLateAnswers(), read by the serving thread.
+    int m_release[2] = {-1, -1};
     QString m_slavePath;
     QString m_ptyPath;
     QString m_error;

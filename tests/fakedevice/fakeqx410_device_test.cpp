@@ -21,7 +21,7 @@ TEST(FakeQx410Host, ReconnectsAfterARestartAtTheStoredRate) {
     host.engine().setAxis(1);
     SerialPort port;
     ClassSerialComm comm;
-    comm.setupClass(&port, 1, 19200, true, 1, 200);
+    comm.setupClass(&port, 1, 19200, true, 1, 5000);
     ASSERT_TRUE(comm.manualConnect());
     ASSERT_EQ(comm.writeParameter("801", "2"), 0);
     ASSERT_EQ(comm.peltaSimpleCommand(HardwareReset), 0);

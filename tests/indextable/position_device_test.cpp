@@ -386,7 +386,9 @@ TEST_F(PositionTransfer, AnUploadThatFailsOrStopsLeavesTheTableAsItWas) {
         SCOPED_TRACE(c.name);
         openProject();
         ASSERT_TRUE(table->ReadFromDB());
-        pelta2->SetTimeOut(300);
+        // Every read runs on the program's own time-out, which the step that goes unanswered
+        // waits out; a shorter one would be the time-out of the hundred steps answered as well.
+        pelta2->SetTimeOut(5000);
         state.setStopProcedure(false);
         host.engine().clearFaults();
         for (int step = 0; step < 128; ++step)

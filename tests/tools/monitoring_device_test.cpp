@@ -2,6 +2,7 @@
 #include "device/clsPL2Alarm.h"
 #include "device/clsPL2Pelta2.h"
 #include "mainwindow/ToolWindowController.h"
+#include "platform/SerialPort.h"
 #include "platform/WindowList.h"
 #include "platform/Yield.h"
 #include "support/OnlineProjectFixture.h"
@@ -385,10 +386,23 @@ void Monitoring::valueAnsweredAfterTheNextCommandsWentOut() {
         const char* landsBefore;
         int lateBy;
     } cases[] = {{"the error query", 1}, {"the next value", 2}, {"the lamps", 3}, {"the alarm", 4}};
+    // The late value goes first in each pass and runs on a short time-out; the normal one is put
+    // back while its answer is awaited (the wait under way keeps its own end), so that every
+    // value after it waits for its answer as long as the program does.
+    QObject context;
+    const auto normalAfterTheLateValue = [&] {
+        const QList<FakeQx410Host::Timing> timings = host.timings();
+        if (!timings.isEmpty() && timings.last().line == QLatin1String("0PUN") &&
+            (!e.echo() || timings.last().answeredAt > 0))
+            w.state().Pelta2()->SetTimeOut(5000);
+    };
+    SerialPort* port = w.state().session().Comm();
+    QObject::connect(port, &SerialPort::aboutToWait, &context, normalAfterTheLateValue);
+    QObject::connect(port, &SerialPort::stillWaiting, &context, normalAfterTheLateValue);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.landsBefore);
         e.injectFault(QStringLiteral("PUN"), Fault{Fault::Late, {}, 0, false, c.lateBy}, 1);
-        w.state().Pelta2()->SetTimeOut(150);
+        w.state().Pelta2()->SetTimeOut(250);
         host.engine().clearLog();
         ASSERT_TRUE(frm->UpdateData());
         EXPECT_EQ(sent(),
@@ -434,7 +448,6 @@ TEST_F(Monitoring, TheAlarmAndTheCommandErrorAreReadWhateverFormTheEchoTakes) {
         host.engine().setEchoForm(f.form, QLatin1Char(f.other));
         host.engine().setAlarm(QStringLiteral("A.9F"));
         host.engine().setCommandError(QStringLiteral("E41A"));
-        w.state().Pelta2()->SetTimeOut(1000);
         ASSERT_TRUE(frm->UpdateData());
         EXPECT_EQ(frm->lblAlarm()->text(), QStringLiteral("A.9F"));
         EXPECT_EQ(frm->txtAlarm(0)->text(), QStringLiteral("Encoder backup alarm"));

@@ -1,6 +1,7 @@
 #include "device/clsPL2Pelta2.h"
 #include "mainwindow/ToolWindowController.h"
 #include "platform/Registry.h"
+#include "platform/SerialPort.h"
 #include "platform/WindowList.h"
 #include "platform/Yield.h"
 #include "support/OnlineProjectFixture.h"
@@ -478,6 +479,67 @@ TEST_F(TerminalOnline, AScriptAfterALateAnswerShowsEachLinesOwnAnswerWithoutEcho
     scriptAfterALateAnswer(false);
 }
 
+// A module without echo confirms a write only after its time-out, and refuses the next line: nothing
+// tells that late "OK" from the next write's own, so the program listens on after the time-out
+// until the line is quiet. The refused line shows its refusal and the next its own answer, typed
+// ahead while the first one's answer is awaited as in a script run.
+TEST_F(TerminalOnline, ALateConfirmationWithoutEchoIsNotTheNextLinesAnswer) {
+    {
+        ScriptedMessages quiet;
+        w.menus().menuItem(QStringLiteral("mnuToolsOffline"))->trigger();
+        host.engine().setEcho(false);
+        ASSERT_NO_FATAL_FAILURE(goOnlineFromMenu());
+    }
+    ASSERT_EQ(w.state().session().Link().Echo, 0);
+    frmTerminal* frm = openTerminal();
+    ASSERT_NE(frm, nullptr);
+    const QStringList lines{QStringLiteral("1PRM801=0003"), QStringLiteral("1STIFF11"),
+                            QStringLiteral("1PRM801")};
+    const QStringList answered{lines[0], QStringLiteral("> *** ERROR SENDING SERIAL RESPONSE! ***"),
+                               lines[1], QStringLiteral("> 1E41A"),
+                               lines[2], QStringLiteral("> 1PRM801=0003")};
+    // The held confirmation leaves when the program waits for a line the second time after the
+    // write went out: after its time-out, or, when nothing listens on, once the refused line went.
+    int waits = 0;
+    QObject context;
+    QObject::connect(w.state().session().Comm(), &SerialPort::aboutToWait, &context, [&] {
+        if (++waits == 2)
+            host.releaseLateAnswers();
+    });
+    for (const bool script : {false, true}) {
+        SCOPED_TRACE(script ? "in a script" : "typed");
+        host.engine().setParameter(QStringLiteral("801"), QStringLiteral("0002"));
+        host.engine().injectFault(QStringLiteral("PRM801=0003"), {FakeQx410Engine::Fault::Late, {}, 0}, 1);
+        if (script) {
+            enter(frm, QStringLiteral("scripton"));
+            enter(frm, QStringLiteral("scriptclear"));
+            for (const QString& line : lines)
+                enter(frm, line);
+        }
+        const qsizetype logged = frm->Log().size() + (script ? 1 : 0);
+        frm->mnuEditClear_Click();
+        w.state().Pelta2()->SetTimeOut(200);
+        waits = 0;
+        if (script) {
+            enter(frm, QStringLiteral("RUN"));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !frm->ScriptRunning(); }));
+        } else {
+            // Posted, as keys typed during the wait are in the window system's queue when it ends.
+            for (const QChar ch : lines.join(QLatin1Char('\r')) + QLatin1Char('\r')) {
+                const bool enter = ch == QLatin1Char('\r');
+                const auto key = enter ? Qt::Key_Return : static_cast<Qt::Key>(ch.unicode());
+                QCoreApplication::postEvent(frm->Vt1(),
+                                            new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier,
+                                                          enter ? QStringLiteral("\r") : QString(ch)));
+            }
+            EXPECT_TRUE(QTest::qWaitFor([&] { return frm->Log().size() >= logged + answered.size(); }));
+        }
+        EXPECT_EQ(frm->Log().mid(logged), answered);
+        EXPECT_EQ(shown(frm), script ? QStringList{QStringLiteral("RUN")} + answered : answered);
+        EXPECT_EQ(host.engine().parameter(QStringLiteral("801")), QStringLiteral("0003"));
+    }
+}
+
 // A read answered late, then a write of the value it read: the late reply is the same text as the
 // write's echo and comes first; the write shows the module's own answer to it, and the module took
 // the value. The same when the read's reply never comes at all.
@@ -493,8 +555,8 @@ TEST_F(TerminalOnline, AWriteAfterALateReadOfTheSameValueShowsItsOwnAnswer) {
         w.state().Pelta2()->SetTimeOut(200);
         const qsizetype logged = frm->Log().size();
         enter(frm, QStringLiteral("1PRM801"));
+        // The line's exchange put the normal time-out back for the lines that are answered.
         host.engine().setParameter(QStringLiteral("801"), QStringLiteral("0001"));
-        w.state().Pelta2()->SetTimeOut(200);
         enter(frm, QStringLiteral("1PRM801=0002"));
         enter(frm, QStringLiteral("1PRM800"));
         EXPECT_EQ(frm->Log().mid(logged),
@@ -525,7 +587,6 @@ TEST_F(TerminalOnline, TypedLinesAreAnsweredWhateverFormTheEchoTakes) {
     for (const auto& f : forms) {
         SCOPED_TRACE(f.name);
         host.engine().setEchoForm(f.form, QLatin1Char(f.other));
-        w.state().Pelta2()->SetTimeOut(1000);
         const qsizetype logged = frm->Log().size();
         for (const char* line : {"1PRM800", "1ERR", "1ALM", "1SVON", "1PRM801=3"})
             enter(frm, QString::fromLatin1(line));
