@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds and starts the program; arguments go to the program (a project file path, taken from the
-# folder the script is called from).
+# Builds the program folder (the program, its libraries, data and help; not the tests) and starts
+# the program; arguments go to the program (a project file path, taken from the folder the script
+# is called from).
 set -euo pipefail
 args=()
 for arg in "$@"; do
@@ -10,5 +11,5 @@ for arg in "$@"; do
     esac
 done
 cd "$(dirname "$0")/.."
-bash scripts/build.sh
+bash scripts/build.sh program-folder
 exec build/bin/Quindalore "${args[@]}"

@@ -140,6 +140,20 @@ bool StartUp::CheckRequiredFiles(const QString& servoDatabasePath, QString& strE
     return true;
 }
 
+bool StartUp::RegisterUtilityLibrary() {
+    QString error;
+    if (Utility::registerBesideExecutable(&error))
+        return true;
+    qCWarning(lcApp) << "utility library not registered:" << error;
+    // Said here: every open of a project fails later for want of it, with a text that blames the
+    // project.
+    MsgBox(QStringLiteral(
+               "The utility library could not be registered: %1\rProjects cannot be opened without it.")
+               .arg(error),
+           vb::vbExclamation | vb::vbOKOnly);
+    return false;
+}
+
 void StartUp::HandleExistingInstance(const QByteArray& commandLine, int waitMs) {
     // Two copies started at the same moment: the one holding the lock listens only once its main
     // window is loaded.
@@ -187,10 +201,7 @@ int StartUp::Main(int argc, char** argv) {
         return 0;
     }
 
-    // The utility library beside the program is bound by its record; a fresh install has none yet.
-    QString error;
-    if (!Utility::hasValidRecord() && !Utility::registerBesideExecutable(&error))
-        qCWarning(lcApp) << "utility library not registered:" << error;
+    RegisterUtilityLibrary();
     SerialPort::setPortPathResolver(&Registry::serialPortPath);
     // Every project made from now on gets the program's own children and windows.
     ProgramChildren::install();

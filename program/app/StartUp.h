@@ -38,6 +38,11 @@ QByteArray WithAbsolutePath(const QByteArray& commandLine);
 /// false with the problem in `strErrorFile`.
 bool CheckRequiredFiles(const QString& servoDatabasePath, QString& strErrorFile);
 
+/// Registers the utility library beside the program when no valid record binds it yet (a fresh
+/// install). When none can be made, says once why and where (the settings folder may not be
+/// written, say): without the library no project opens. True when a valid record exists.
+bool RegisterUtilityLibrary();
+
 /// The second start's part: finds the running instance, asks whether its project is to be
 /// replaced (when this start names a file or the running window is not visible), hands the
 /// command line over on OK and has the running window brought to the front. A running instance

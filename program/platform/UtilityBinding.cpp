@@ -170,8 +170,9 @@ bool Utility::registerLibrary(const QString& path, QString* error) {
         const qint32 status = fn();
         if (status == Status::Ok)
             return true;
-        why = QStringLiteral("the utility library \"%1\" could not record its classes in %2 (status %3).")
-                  .arg(path, Registry::userFile(Registry::ClassesRoot), hex(status));
+        qCWarning(lcUtility) << "DllRegisterServer of" << path << "returned" << hex(status);
+        why = QStringLiteral("the record of the utility library \"%1\" could not be written to %2.")
+                  .arg(path, Registry::userFile(Registry::ClassesRoot));
     }
     qCWarning(lcUtility) << why;
     if (error)

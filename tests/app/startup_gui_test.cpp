@@ -7,13 +7,16 @@
 #include "platform/Registry.h"
 #include "platform/UtilityBinding.h"
 #include "project/MainModule.h"
+#include "project/Zadbase.h"
 #include "project/frmSplash.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestEnvironment.h"
 #include "support/UtilityFixture.h"
+#include "support/WithoutCapability.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -91,4 +94,53 @@ TEST(StartUp, WithoutACommandLineTheOpenDialogComesLastOverAReadyMainWindow) {
     EXPECT_FALSE(started.session.IsStartingUp());
     EXPECT_EQ(started.window->state().CurrentProject(), nullptr);
     EXPECT_EQ(started.window->windowTitle(), QStringLiteral("Quindalore"));
+}
+
+// A settings folder the user may not write (made by an earlier start as another user, say): the
+// utility library cannot be registered there, and the start says so once, naming the file, before
+// the Open dialog.
+TEST(StartUp, ARegistrationThatCannotBeWrittenIsNamedOnceAtTheStart) {
+    UtilityFixture::install();
+    StartedWindow started;
+    FileCommands::setProgramFolder(TestEnvironment::programDir());
+    Zadbase library{TestEnvironment::programDir() + QStringLiteral("/VexInfo.mdb")};
+    setZadbase(&library);
+    struct Restore {
+        ~Restore() { setZadbase(nullptr); }
+    } restore;
+
+    // A fresh install: the library beside the program, no record of it yet.
+    Utility::setLibraryBesideExecutable(UtilityFixture::libraryPath());
+    ASSERT_TRUE(Utility::unregisterLibrary(UtilityFixture::libraryPath()));
+    Utility::releaseShared();
+    const QString store = Registry::storeDirectory();
+    const QFileDevice::Permissions readOnly = QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                              QFileDevice::ReadGroup | QFileDevice::ExeGroup |
+                                              QFileDevice::ReadOther | QFileDevice::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(store, readOnly));
+
+    ScriptedMessages script;
+    script.acceptAll();
+    script.choosePath(QString()); // the Open dialog: Cancel
+    bool registered = true;
+    {
+        // An administrator may write into any folder; the user this is about may not.
+        const WithoutCapability ordinaryUser(CAP_DAC_OVERRIDE);
+        registered = StartUp::RegisterUtilityLibrary();
+        EXPECT_TRUE(StartUp::StartNewInstance(QByteArray(), started.session, started.window));
+    }
+    QFile::setPermissions(store, readOnly | QFileDevice::WriteOwner);
+    Utility::setLibraryBesideExecutable(QString());
+    ASSERT_TRUE(Utility::registerLibrary(UtilityFixture::libraryPath()));
+    Utility::releaseShared();
+
+    EXPECT_FALSE(registered);
+    EXPECT_EQ(script.texts(),
+              QStringList{QStringLiteral("The utility library could not be registered: the record of the "
+                                         "utility library \"") +
+                          UtilityFixture::libraryPath() + QStringLiteral("\" could not be written to ") +
+                          store + QStringLiteral("/classes.ini.\rProjects cannot be opened without it.")});
+    ASSERT_FALSE(script.boxes().isEmpty());
+    EXPECT_EQ(script.boxes().front().icon(), vb::vbExclamation);
+    EXPECT_EQ(script.dialogs().size(), 1);
 }

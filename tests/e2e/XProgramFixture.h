@@ -35,7 +35,8 @@ inline std::string managerName(const ::testing::TestParamInfo<XInput::Manager>& 
 }
 
 /// The first lines of a test of ProgramOnXServer: in the test's own process, runs the test on its X
-/// server and ends (or skips with the reason there is none); on the server, makes `input`.
+/// server and ends (skips, saying so, only where Xvfb or openbox is not installed); on the server,
+/// makes `input` (a server without input for the test skips there, which fails the test).
 #define ON_OWN_X_SERVER(input)                                                                               \
     if (!XInput::onXServer()) {                                                                              \
         if (const auto why = XInput::runOnOwnXServer(GetParam()))                                            \

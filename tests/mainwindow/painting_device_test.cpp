@@ -328,8 +328,8 @@ private:
 };
 
 /// Runs the current test again in a process of its own on an X server of its own; true when it ran
-/// there and passed, false (with the reason added as a failure) when it failed, and nullopt when
-/// there is no X server to be had, with the reason in `whyNone`.
+/// there and passed, false (with the reason added as a failure) when it failed or no server could
+/// be had, and nullopt only when there is no Xvfb on the machine, with the reason in `whyNone`.
 std::optional<bool> passesOnAnXServer(std::string& whyNone) {
     // A display that another server on the machine answers for under the same number (one in a
     // container of its own, say) refuses the connection: the next number is taken then.
@@ -338,9 +338,13 @@ std::optional<bool> passesOnAnXServer(std::string& whyNone) {
     for (int tries = 0; tries < 5 && display.empty(); ++tries) {
         const OwnXServer& server = servers.emplace_back();
         const std::string started = server.display();
-        if (started.empty()) {
+        if (!server.installed()) {
             whyNone = server.whyNone();
             return std::nullopt;
+        }
+        if (started.empty()) {
+            ADD_FAILURE() << "no X server: " << server.whyNone();
+            return false;
         }
         xcb_connection_t* probe = xcb_connect(started.c_str(), nullptr);
         if (!xcb_connection_has_error(probe))
@@ -348,8 +352,8 @@ std::optional<bool> passesOnAnXServer(std::string& whyNone) {
         xcb_disconnect(probe);
     }
     if (display.empty()) {
-        whyNone = "every X server started refused the connection";
-        return std::nullopt;
+        ADD_FAILURE() << "no X server: every X server started refused the connection";
+        return false;
     }
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     QProcess child;
@@ -362,8 +366,10 @@ std::optional<bool> passesOnAnXServer(std::string& whyNone) {
                 {QStringLiteral("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
     const bool ended = child.waitForFinished(60000);
     const QString output = QString::fromLocal8Bit(child.readAll());
+    // A test that went without its checks on the server has not passed.
     const bool passed = ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 &&
-                        output.contains(QLatin1String("[       OK ]"));
+                        output.contains(QLatin1String("[       OK ]")) &&
+                        !output.contains(QLatin1String("[  SKIPPED ]"));
     EXPECT_TRUE(passed) << output.toStdString();
     return passed;
 }
@@ -377,7 +383,7 @@ std::optional<bool> passesOnAnXServer(std::string& whyNone) {
 TEST_F(FramePainting, ALongWaitShowsWhatWasUncoveredAndSendsNothingUnchangedToTheScreen) {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
         std::string whyNone;
-        if (!passesOnAnXServer(whyNone))
+        if (!passesOnAnXServer(whyNone).has_value())
             GTEST_SKIP() << "no X server: " << whyNone;
         return;
     }

@@ -2,20 +2,28 @@
 
 // An X server for the benches and the tests that need the windows on a real screen.
 
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 /// An X server of one's own: Xvfb on the first free display from :81, stopped with the object.
+///
+/// Test programs started at the same moment (ctest -j) each look for a free display: the choice and
+/// the server's start are made one program at a time, under a lock all of them take, so that two
+/// never start a server on the same number (the second takes over the first one's socket and one
+/// of them then refuses every connection). Each waits for its server's own word that it takes
+/// clients, however long a busy machine makes that.
 class OwnXServer {
 public:
     OwnXServer() {
+        const StartLock lock;
         m_whyNone = "no display from :81 to :99 was free";
         for (int number = 81; number < 100 && m_pid <= 0; ++number) {
             const std::string n = std::to_string(number);
@@ -25,6 +33,7 @@ public:
                 ::stat(("/tmp/.X11-unix/X" + n).c_str(), &seen) == 0)
                 continue;
             if (!start(n)) {
+                m_installed = false;
                 m_whyNone = "Xvfb is not installed";
                 return;
             }
@@ -44,8 +53,32 @@ public:
     std::string display() const { return m_display; }
     /// Why there is no server (Xvfb missing, or every display taken or refused); empty when there is.
     std::string whyNone() const { return m_whyNone; }
+    /// False only when there is no Xvfb to start; a test may then go without a server, and says so.
+    bool installed() const { return m_installed; }
 
 private:
+    /// Held while a display is chosen and its server starts; other test programs wait for it.
+    class StartLock {
+    public:
+        StartLock()
+            : m_fd(::open("/tmp/.quindalore-own-x-server.lock", O_RDONLY | O_CREAT | O_CLOEXEC, 0666)) {
+            if (m_fd < 0)
+                return;
+            ::fchmod(m_fd, 0666); // any user's tests take the same lock
+            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+        ~StartLock() {
+            if (m_fd >= 0)
+                ::close(m_fd);
+        }
+        StartLock(const StartLock&) = delete;
+        StartLock& operator=(const StartLock&) = delete;
+
+    private:
+        int m_fd;
+    };
+
     /// Starts Xvfb on display `n` and waits until it is ready; false when there is no Xvfb.
     bool start(const std::string& n) {
         int ready[2];
@@ -69,10 +102,20 @@ private:
             ::close(ready[0]);
             return false;
         }
-        // The number comes when the server is ready; end of file when it gave up (display taken).
-        char answer[16] = {};
-        pollfd p{ready[0], POLLIN, 0};
-        const bool up = ::poll(&p, 1, 10000) == 1 && ::read(ready[0], answer, sizeof answer - 1) > 0;
+        // The number and a line end come when the server is ready, however long that takes; end of
+        // file when it gave up (display taken). The line end is read too: the server writes it
+        // after the number, and ends when it finds no reader for it.
+        std::string answer;
+        for (;;) {
+            char c = 0;
+            const ssize_t got = ::read(ready[0], &c, 1);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0 || c == '\n')
+                break;
+            answer += c;
+        }
+        const bool up = !answer.empty() && answer.find_first_not_of("0123456789") == std::string::npos;
         ::close(ready[0]);
         if (!up) {
             ::kill(pid, SIGTERM);
@@ -87,4 +130,5 @@ private:
     pid_t m_pid = -1;
     std::string m_display;
     std::string m_whyNone;
+    bool m_installed = true;
 };

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <limits>
 #include <list>
 #include <vector>
 #include <xcb/xcb.h>
@@ -133,20 +134,28 @@ XInput::Manager XInput::manager() {
 std::optional<std::string> XInput::runOnOwnXServer(Manager manager) {
     // A display that another server on the machine answers for under the same number (one in a
     // container of its own, say) refuses the connection: the next number is taken then.
+    // Only a machine without Xvfb goes without the test; where there is one, a server that cannot
+    // be had fails the test.
     std::list<OwnXServer> servers;
     std::string display;
     for (int tries = 0; tries < 5 && display.empty(); ++tries) {
         const OwnXServer& server = servers.emplace_back();
         const std::string started = server.display();
-        if (started.empty())
+        if (!server.installed())
             return "no X server: " + server.whyNone();
+        if (started.empty()) {
+            ADD_FAILURE() << "no X server: " << server.whyNone();
+            return std::nullopt;
+        }
         xcb_connection_t* probe = xcb_connect(started.c_str(), nullptr);
         if (!xcb_connection_has_error(probe))
             display = started;
         xcb_disconnect(probe);
     }
-    if (display.empty())
-        return std::string("no X server: every X server started refused the connection");
+    if (display.empty()) {
+        ADD_FAILURE() << "no X server: every X server started refused the connection";
+        return std::nullopt;
+    }
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), QString::fromStdString(display));
@@ -155,17 +164,20 @@ std::optional<std::string> XInput::runOnOwnXServer(Manager manager) {
         openbox.setProcessEnvironment(environment);
         openbox.setProcessChannelMode(QProcess::MergedChannels);
         openbox.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-        if (!openbox.waitForStarted())
+        if (!openbox.waitForStarted(-1))
             return std::string("openbox is not installed");
         xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
-        const bool runs = QTest::qWaitFor(
-            [&] { return openbox.state() != QProcess::Running || managerRuns(connection); }, 20000);
+        // Until it has taken the screen or ended, however long a busy machine makes that.
+        const bool runs =
+            QTest::qWaitFor([&] { return openbox.state() != QProcess::Running || managerRuns(connection); },
+                            std::numeric_limits<int>::max());
         const bool managing = runs && managerRuns(connection);
         xcb_disconnect(connection);
         if (!managing) {
             openbox.kill();
             openbox.waitForFinished();
-            return "openbox did not take the screen: " + openbox.readAll().toStdString();
+            ADD_FAILURE() << "openbox did not take the screen: " << openbox.readAll().toStdString();
+            return std::nullopt;
         }
     }
 
@@ -191,11 +203,10 @@ std::optional<std::string> XInput::runOnOwnXServer(Manager manager) {
             openbox.waitForFinished();
         }
     }
-    if (ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 &&
-        output.contains(QLatin1String("[  SKIPPED ]")))
-        return "skipped on the X server: " + output.toStdString();
+    // A test that went without its checks on the server has not passed.
     const bool passed = ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 &&
-                        output.contains(QLatin1String("[       OK ]"));
+                        output.contains(QLatin1String("[       OK ]")) &&
+                        !output.contains(QLatin1String("[  SKIPPED ]"));
     EXPECT_TRUE(passed) << "on the X server " << display << ", " << nameOf(manager) << ":\n"
                         << output.toStdString();
     return std::nullopt;

@@ -29,8 +29,11 @@ public:
     enum class Manager { None, Openbox };
 
     /// In the test's own process: the current test again in a process of its own, its windows on an
-    /// X server of its own that `manager` manages. Empty when it ran (its failures are this test's),
-    /// else why there is no such server.
+    /// X server of its own that `manager` manages, waited for however long a busy machine makes it
+    /// take. Empty when it ran (its failures are this test's) and when it could not run there (a
+    /// server or window manager that could not be had, a test that went without its checks on the
+    /// server: failures of this test); the reason only on a machine where Xvfb or openbox is not
+    /// installed, where the test may go without.
     static std::optional<std::string> runOnOwnXServer(Manager manager);
     /// True in the process that runOnOwnXServer() started.
     static bool onXServer();
