@@ -144,6 +144,29 @@ void removeFile(const QString& file) {
     syncFolder(folderOf(file), nullptr);
 }
 
+bool moveFile(const QString& from, const QString& to, QString* error) {
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0) {
+        syncFolder(folderOf(to), nullptr);
+        syncFolder(folderOf(from), nullptr);
+        return true;
+    }
+    if (errno != EXDEV) {
+        if (error)
+            *error = systemError(errno);
+        return false;
+    }
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = in.errorString();
+        return false;
+    }
+    if (!writeWhole(to, in.readAll(), error))
+        return false;
+    removeFile(from);
+    return true;
+}
+
 Read<Value> noted(const QString& workingCopy) {
     Read<Value> read;
     for (const QByteArray& line : readLines(path(workingCopy), &read.damaged)) {

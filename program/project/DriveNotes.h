@@ -72,4 +72,9 @@ QList<QByteArray> readLines(const QString& file, bool* cut);
 /// Removes `file` and makes its folder's entry durable; logs a refusal.
 void removeFile(const QString& file);
 
+/// Moves the note `from` to `to`, in place of a note there, durably (as writeWhole writes one, when
+/// the two lie on different disks). False, the notes as they were, when the system refuses; `error`
+/// then says why.
+bool moveFile(const QString& from, const QString& to, QString* error);
+
 } // namespace DriveNotes

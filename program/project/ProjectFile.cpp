@@ -579,16 +579,35 @@ bool makeWorkingCopy(const QString& from, const QString& to, QString* error) {
     return copy(from, to, error, false);
 }
 
+namespace {
+/// The full path of `file`, links followed (as it is, cleaned, for a file that is not there).
+QString fullPath(const QString& file) {
+    const QString path = QFileInfo(file).canonicalFilePath();
+    return path.isEmpty() ? QDir::cleanPath(QFileInfo(file).absoluteFilePath()) : path;
+}
+/// A mark drawn from the full path of `file`: the same at every open, another for every other file.
+QString pathMark(const QString& file) {
+    return QString::fromLatin1(
+        QCryptographicHash::hash(QFile::encodeName(fullPath(file)), QCryptographicHash::Sha1)
+            .toHex()
+            .left(16));
+}
+} // namespace
+
 QString keptCopyPath(const QString& file) {
-    QString path = QFileInfo(file).canonicalFilePath();
-    if (path.isEmpty())
-        path = QDir::cleanPath(QFileInfo(file).absoluteFilePath());
-    const QByteArray mark =
-        QCryptographicHash::hash(QFile::encodeName(path), QCryptographicHash::Sha1).toHex();
     // The mark keeps the name one of its own for each file; the title only helps a reader.
     return QDir(userWorkingFolder())
-        .filePath(cutToBytes(fileTitle(path), kKeptTitleMax) + QLatin1Char('.') +
-                  QString::fromLatin1(mark.left(16)) + QStringLiteral(".kept"));
+        .filePath(cutToBytes(fileTitle(fullPath(file)), kKeptTitleMax) + QLatin1Char('.') + pathMark(file) +
+                  QStringLiteral(".kept"));
+}
+
+QString userWorkingCopyPath(const QString& file) {
+    return nameBeside(QDir(userWorkingFolder()).filePath(fileTitle(file)),
+                      pathMark(file) + QStringLiteral(".tmp"), 3);
+}
+
+QString formerUserWorkingCopyPath(const QString& file) {
+    return nameBeside(QDir(userWorkingFolder()).filePath(fileTitle(file)), QStringLiteral("tmp"), 3);
 }
 
 QString writeRecordPathOf(const QString& file) {

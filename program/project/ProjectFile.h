@@ -77,9 +77,10 @@ bool makeWorkingCopy(const QString& from, const QString& to, QString* error);
 
 /// The most bytes the system takes for a file name.
 inline constexpr qsizetype kFileNameMax = 255;
-/// The bytes a name made by nameBeside leaves free for what is added to it in turn: SQLite's
-/// "-journal" after a working copy, a note's own ending after it, and the ".XXXXXX" of a file
-/// written through a temporary one (QSaveFile) after that.
+/// The bytes a name made by nameBeside leaves free for what is added to it in turn. After a working
+/// copy: SQLite's "-journal" (8); a note's ending (".values", ".resets") and the "~" of the name a
+/// note is written under until it is whole (8); the ".lock" that marks it in use and the ".rmlock"
+/// the lock's take-over makes beside that (12).
 inline constexpr qsizetype kRoomBeside = 24;
 
 /// The one rule for names the program makes beside a project: the path of the file kept beside
@@ -88,9 +89,18 @@ inline constexpr qsizetype kRoomBeside = 24;
 /// ".resets" gives "Axis1.tmp.resets"). A name that would leave fewer than kRoomBeside of the
 /// kFileNameMax bytes is made of its start, a "~", a mark drawn from the whole name and `ending`
 /// instead: the same at every open, another for every other name, and never too long for the
-/// system. A working copy named so leaves room for SQLite's journal and for a note named as its
-/// name and an ending of up to 17 bytes, written through a temporary file.
+/// system. A working copy named so leaves room for what kRoomBeside names.
 QString nameBeside(const QString& file, const QString& ending, qsizetype replaced = 0);
+
+/// Where a project `file` whose own folder takes no new file is edited: in the per-user working
+/// folder, under its title with its last three characters replaced by a mark drawn from its full
+/// path (links followed) and "tmp" ("Axis1.qdx" gives "Axis1.<mark>.tmp"), so that projects of one
+/// title in different folders never share a working copy or its notes (nameBeside).
+QString userWorkingCopyPath(const QString& file);
+/// The name such a working copy had before it was named from the project's path: the title alone
+/// ("Axis1.tmp" in the per-user working folder). A copy or notes a crash left under it are taken
+/// over once by the next open of a project of that title.
+QString formerUserWorkingCopyPath(const QString& file);
 
 /// The name a copy to `to` is written under until it is whole: `to` followed by ".saving"
 /// (nameBeside).

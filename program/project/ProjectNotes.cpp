@@ -6,6 +6,7 @@
 #include "device/clsPL2Pelta2.h"
 #include "platform/Database.h"
 #include "platform/ErrorReporter.h"
+#include "platform/Logging.h"
 #include "platform/MessageBox.h"
 #include "project/DriveNotes.h"
 #include "project/ResetJournal.h"
@@ -13,7 +14,9 @@
 #include "shared/Columns.h"
 #include "shared/WholeNumber.h"
 
+#include <QFileInfo>
 #include <QtGlobal>
+#include <array>
 
 namespace {
 template <class F> void forEachDataChild(const clsPL2Project& p, F f) {
@@ -158,6 +161,28 @@ void clsPL2Project::UnnoteDriveValue(const QString& pn) {
     if (m_projectDatabasePath.isEmpty() || !m_valueNotedBefore.contains(pn))
         return;
     DriveNotes::restore(m_projectDatabasePath, pn, m_valueNotedBefore.take(pn));
+}
+
+namespace {
+/// Each note beside a working copy, by the path it has beside `workingCopy`.
+const std::array<QString (*)(const QString&), 2> kNotes = {&ResetJournal::path, &DriveNotes::path};
+} // namespace
+
+void clsPL2Project::moveNotes(const QString& from, const QString& to) {
+    for (const auto path : kNotes) {
+        QString error;
+        if (QFileInfo::exists(path(from)) && !DriveNotes::moveFile(path(from), path(to), &error))
+            qCWarning(lcDatabase) << "the note" << path(from) << "could not be moved to" << path(to) << error;
+    }
+}
+
+void clsPL2Project::takeNotesOf(const QString& former, const QString& workingCopy) {
+    for (const auto path : kNotes) {
+        QString error;
+        if (QFileInfo::exists(path(former)) && !QFileInfo::exists(path(workingCopy)) &&
+            !DriveNotes::moveFile(path(former), path(workingCopy), &error))
+            qCWarning(lcDatabase) << "the note" << path(former) << "could not be taken:" << error;
+    }
 }
 
 void clsPL2Project::forgetNotes() {

@@ -10,6 +10,7 @@
 #include "platform/Yield.h"
 #include "project/MainModule.h"
 #include "project/ProjectFile.h"
+#include "project/WorkingCopyLock.h"
 #include "project/clsPL2ComboList.h"
 #include "shared/DeviceCodes.h"
 #include "shared/StoredValue.h"
@@ -61,6 +62,8 @@ clsPL2Project::~clsPL2Project() {
         QFile::remove(m_projectDatabasePath);
         ProjectFile::removeJournals(m_projectDatabasePath);
     }
+    // Only once the copy is gone may another program make it afresh.
+    m_workingCopyLock.reset();
 }
 
 void clsPL2Project::createChildren(const ProjectChildFactory& factory) {
@@ -230,6 +233,31 @@ void clsPL2Project::setWorkingDirectory(const QString& v) {
 }
 
 bool clsPL2Project::OpenProject(const QString& strFileName, const QString& strFileTitle, QString& strError) {
+    if (!mayOpen(strFileName, strFileTitle, strError))
+        return false;
+    const bool inUserFolder = inUserWorkingFolder();
+    const QString workingCopy = workingCopyPath(inUserFolder);
+    // A project named like its own working copy would be copied onto itself and then deleted
+    // when the project is released.
+    if (ProjectFile::samePath(workingCopy, m_fileName)) {
+        strError = cannotCreateWorkingCopy();
+        return false;
+    }
+    // Nothing of the project is touched before its working copy is this program's.
+    if (!takeWorkingCopy(workingCopy, strError))
+        return false;
+    if (!putBackCutOffSave(strError)) {
+        m_workingCopyLock.reset();
+        return false;
+    }
+    if (inUserFolder)
+        takeOverFormerUserCopy(workingCopy);
+    if (!makeWorkingCopy(workingCopy, strError))
+        return false;
+    return readProject(strError);
+}
+
+bool clsPL2Project::mayOpen(const QString& strFileName, const QString& strFileTitle, QString& strError) {
     // A running transfer or monitoring pass writes into the open project's working copy; a
     // second open of the same file would copy over it (and delete it when refused later on).
     if (m_session.Transfer().Busy()) {
@@ -259,23 +287,58 @@ bool clsPL2Project::OpenProject(const QString& strFileName, const QString& strFi
         const QString description = QStringLiteral("Invalid procedure call or argument");
         throw RuntimeError(5, QStringLiteral("OpenProject:") + description, description);
     }
+    return true;
+}
+
+bool clsPL2Project::inUserWorkingFolder() const {
+    return QFileInfo(m_workingDirectory).isDir() && !ProjectFile::canCreateFilesIn(m_workingDirectory);
+}
+
+QString clsPL2Project::workingCopyPath(bool inUserFolder) const {
     // On read-only media the working copy cannot lie beside the file; the project is edited in
     // the user's own folder and Save says why it cannot write the file back.
-    const bool readOnlyFolder =
-        QFileInfo(m_workingDirectory).isDir() && !ProjectFile::canCreateFilesIn(m_workingDirectory);
-    const QString workingFolder = readOnlyFolder ? ProjectFile::userWorkingFolder() : m_workingDirectory;
+    if (inUserFolder)
+        return ProjectFile::userWorkingCopyPath(m_fileName);
     // A long title gets a short name of its own, so that SQLite's journal and the notes beside the
     // working copy still fit the system's limit.
-    const QString workingCopy =
-        ProjectFile::nameBeside(workingFolder + QLatin1Char('/') + m_fileTitle, QStringLiteral("tmp"), 3);
-    const QString cannotCreate =
-        QStringLiteral("Cannot create temporary project file for project ") + Title() + QStringLiteral("!");
-    // A project named like its own working copy would be copied onto itself and then deleted
-    // when the project is released.
-    if (ProjectFile::samePath(workingCopy, m_fileName)) {
-        strError = cannotCreate;
+    return ProjectFile::nameBeside(m_workingDirectory + QLatin1Char('/') + m_fileTitle, QStringLiteral("tmp"),
+                                   3);
+}
+
+QString clsPL2Project::cannotCreateWorkingCopy() const {
+    return QStringLiteral("Cannot create temporary project file for project ") + Title() +
+           QStringLiteral("!");
+}
+
+QString clsPL2Project::openElsewhere(const WorkingCopyLock& lock, const QString& title,
+                                     const QString& workingCopy) {
+    QString text = QStringLiteral("Project ") + title + QStringLiteral(" is open in ") + lock.holder() +
+                   QStringLiteral(", which edits it in ") + workingCopy + QStringLiteral(".");
+    // Whether a program there still has it open cannot be told from here: the user decides.
+    if (!lock.holder().startsWith(QStringLiteral("another program")))
+        text += QStringLiteral("  If no program there has it open any more, remove ") + lock.path() +
+                QStringLiteral(".");
+    return text;
+}
+
+bool clsPL2Project::takeWorkingCopy(const QString& workingCopy, QString& strError) {
+    auto lock = std::make_unique<WorkingCopyLock>(workingCopy);
+    switch (lock->take()) {
+    case WorkingCopyLock::Result::Taken:
+        m_workingCopyLock = std::move(lock);
+        return true;
+    case WorkingCopyLock::Result::InUse:
+    case WorkingCopyLock::Result::HeldElsewhere:
+        strError = openElsewhere(*lock, Title(), workingCopy);
         return false;
+    case WorkingCopyLock::Result::NotWritten:
+        // Refused by the system, as the copy beside it would be.
+        throw RuntimeError(75, QStringLiteral("OpenProject:") + lock->holder(), lock->holder());
     }
+    return false;
+}
+
+bool clsPL2Project::putBackCutOffSave(QString& strError) {
     // A save in place cut off by a kill or a power loss left the file half written and its old
     // content kept: it goes back before anything reads the file.
     QString restoreError;
@@ -353,6 +416,26 @@ bool clsPL2Project::OpenProject(const QString& strFileName, const QString& strFi
             QStringLiteral(".");
         return false;
     }
+    return true;
+}
+
+void clsPL2Project::takeOverFormerUserCopy(const QString& workingCopy) {
+    const QString former = ProjectFile::formerUserWorkingCopyPath(m_fileName);
+    if (former == workingCopy)
+        return;
+    // Under that name the copies of every project of this title met; a program still running
+    // with one keeps it.
+    WorkingCopyLock formerLock(former);
+    if (formerLock.take() != WorkingCopyLock::Result::Taken)
+        return;
+    // Never read (the copy is made afresh from the file), the copy goes; its notes come to this
+    // project's copy, whose next notes would otherwise never meet them.
+    QFile::remove(former);
+    ProjectFile::removeJournals(former);
+    takeNotesOf(former, workingCopy);
+}
+
+bool clsPL2Project::makeWorkingCopy(const QString& workingCopy, QString& strError) {
     m_projectDatabasePath = workingCopy;
     // A save of this project cut off by a kill left its partial copy beside it.
     ProjectFile::removePartialCopy(m_fileName);
@@ -366,9 +449,13 @@ bool clsPL2Project::OpenProject(const QString& strFileName, const QString& strFi
         throw RuntimeError(75, QStringLiteral("OpenProject:") + copyError, copyError);
     }
     if (!QFileInfo(m_projectDatabasePath).isFile()) {
-        strError = cannotCreate;
+        strError = cannotCreateWorkingCopy();
         return false;
     }
+    return true;
+}
+
+bool clsPL2Project::readProject(QString& strError) {
     // A file that is not a project is refused once, here, before any child reads it and reports
     // its own failure; only the copy goes, the file itself stays as it was.
     // The check's connection to the working copy is the one the children then read through.
@@ -378,6 +465,7 @@ bool clsPL2Project::OpenProject(const QString& strFileName, const QString& strFi
         QFile::remove(m_projectDatabasePath);
         ProjectFile::removeJournals(m_projectDatabasePath);
         m_projectDatabasePath.clear();
+        m_workingCopyLock.reset();
         strError = QStringLiteral("Error reading databases!");
         return false;
     }
@@ -612,6 +700,23 @@ bool clsPL2Project::SaveAs(const QString& strNewPath) {
         return false;
     }
     const QString newWorkingCopy = ProjectFile::nameBeside(strNewPath, QStringLiteral("tmp"), 3);
+    const bool moves = !ProjectFile::samePath(newWorkingCopy, m_projectDatabasePath);
+    // A project open in another program under the new name keeps its file and working copy.
+    std::unique_ptr<WorkingCopyLock> newLock;
+    if (moves && !m_projectDatabasePath.isEmpty()) {
+        newLock = std::make_unique<WorkingCopyLock>(newWorkingCopy);
+        if (const WorkingCopyLock::Result taken = newLock->take(); taken != WorkingCopyLock::Result::Taken) {
+            const QString cannotSave =
+                QStringLiteral("Cannot save project as ") + newTitle + QStringLiteral("!");
+            MsgBox(taken == WorkingCopyLock::Result::NotWritten
+                       ? cannotSave + QStringLiteral("  ") + newLock->holder() + QStringLiteral(".")
+                       : openElsewhere(*newLock, newTitle.size() < 4 ? newTitle : newTitle.chopped(4),
+                                       newWorkingCopy) +
+                             QStringLiteral("  ") + cannotSave,
+                   vb::vbExclamation);
+            return false;
+        }
+    }
     QString error, notice;
     // Marks and values the working copy refuses (its disk full) are written into the new file
     // once it is there: another disk may well take them.
@@ -628,9 +733,8 @@ bool clsPL2Project::SaveAs(const QString& strNewPath) {
         QFile::remove(strNewPath);
         tellNotSaved(unwritten);
         return false;
-    } else if (!ProjectFile::samePath(newWorkingCopy, m_projectDatabasePath) &&
-               (QFileInfo::exists(newWorkingCopy) || !ProjectFile::removeJournals(newWorkingCopy) ||
-                !QFile::rename(m_projectDatabasePath, newWorkingCopy))) {
+    } else if (moves && (QFileInfo::exists(newWorkingCopy) || !ProjectFile::removeJournals(newWorkingCopy) ||
+                         !moveWorkingCopy(newWorkingCopy))) {
         // The project file is written by now; the project stays with its old file and working
         // copy. A file of the new working copy's name may be another program's open project. A
         // journal without its database beside it is a killed run's and would be read with ours.
@@ -646,11 +750,26 @@ bool clsPL2Project::SaveAs(const QString& strNewPath) {
     m_fileTitle = newTitle;
     m_projectDatabasePath = newWorkingCopy;
     m_workingDirectory = ProjectFile::directory(strNewPath);
+    // The old name's lock goes: another program may open the old file now.
+    if (newLock)
+        m_workingCopyLock = std::move(newLock);
     SetDatabasePaths();
+    // The new file holds what the notes hold, as a saved one does.
+    forgetNotes();
     // The moved working copy may take what it still owes now.
     recordOwed();
     emit ProjectSavedAs();
     return true;
+}
+
+bool clsPL2Project::moveWorkingCopy(const QString& newWorkingCopy) {
+    // The notes go first: a program that ends between the two leaves them with the new file, which
+    // holds what they note, and none beside the old one, which does not.
+    moveNotes(m_projectDatabasePath, newWorkingCopy);
+    if (QFile::rename(m_projectDatabasePath, newWorkingCopy))
+        return true;
+    moveNotes(newWorkingCopy, m_projectDatabasePath);
+    return false;
 }
 
 QString clsPL2Project::Title() const {

@@ -14,6 +14,7 @@
 #include <optional>
 
 class Session;
+class WorkingCopyLock;
 
 /// The open project: its project file (a SQLite copy of the template "Quindalore.qdw", extension
 /// ".qdx"), the working copy beside it that every read and write goes to (the file title with its
@@ -159,6 +160,9 @@ public:
     /// transfer or monitoring pass.
     /// An unexpected error is thrown as RuntimeError (file-not-found unchanged, any other with the
     /// source "OpenProject:" + description).
+    /// The working copy is marked in use (WorkingCopyLock) until the project is released: an open
+    /// of a project whose working copy another running program holds is refused with a reason
+    /// naming that program, before anything of the project is touched.
     bool OpenProject(const QString& strFileName, const QString& strFileTitle, QString& strError);
     /// Copies the working copy over the project file (through a temporary file renamed over it,
     /// so the project file is always either the old or the new one) and clears every save flag.
@@ -172,7 +176,10 @@ public:
     /// may not write), in the user's words; empty when it can.
     QString SaveAsRefusal(const QString& strNewPath) const;
     /// Writes the working copy to `strNewPath`, moves the working copy beside it, points every
-    /// child at the moved copy and raises ProjectSavedAs; save flags keep their values.
+    /// child at the moved copy and raises ProjectSavedAs; save flags keep their values. The notes
+    /// beside the working copy follow it, and go as Save lets them go: the new file holds what they
+    /// note, and the old one's next open takes nothing. Refused, with nothing written, when the new
+    /// name's working copy is held by another running program.
     /// Onto the open project's own file it is a Save. A name that would be its own working copy
     /// (ending in "tmp"), or an existing file read-only for this user, is refused with a message.
     /// Returns false on failure, changing nothing.
@@ -328,6 +335,39 @@ private:
     /// Adds the rows `item`'s download passed over that the module keeps to KeptByModule; true
     /// when there are any.
     bool takeKeptRows(const ProjectItem* item);
+    /// The notes beside the working copy `from` go beside `to`, in place of any there.
+    void moveNotes(const QString& from, const QString& to);
+    /// The notes a crash left beside `former` come beside `workingCopy`, each unless it has one.
+    void takeNotesOf(const QString& former, const QString& workingCopy);
+    // ---- the steps of OpenProject --------------------------------------------------------------
+    /// The parameter database and the project file are there, the main window is not busy, the
+    /// title is one a working copy can be named from; stores the file name and title.
+    bool mayOpen(const QString& strFileName, const QString& strFileTitle, QString& strError);
+    /// The project's folder takes no new file: the working copy lies in the user's own folder.
+    bool inUserWorkingFolder() const;
+    QString workingCopyPath(bool inUserFolder) const;
+    QString cannotCreateWorkingCopy() const;
+    /// Takes the working copy's lock; a refusal names the program that holds it.
+    bool takeWorkingCopy(const QString& workingCopy, QString& strError);
+    /// "Project X is open in <holder>, which edits it in <working copy>." (and, for a holder on
+    /// another computer, which lock to remove once no program there has it open).
+    static QString openElsewhere(const WorkingCopyLock& lock, const QString& title,
+                                 const QString& workingCopy);
+    /// Puts back the content a cut-off save in place left kept (asking when the file was saved
+    /// since); false, with the reason, when the file cannot be read as the project.
+    bool putBackCutOffSave(QString& strError);
+    /// The copy and notes a crash left under the name working copies in the user's folder had
+    /// before they were named from the project's path: the copy goes, the notes come to this one.
+    void takeOverFormerUserCopy(const QString& workingCopy);
+    /// Makes the working copy afresh from the project file (a run killed while writing its last
+    /// one left nothing that is read).
+    bool makeWorkingCopy(const QString& workingCopy, QString& strError);
+    /// Reads the working copy into the children, names stored faults, takes the notes and raises
+    /// ProjectOpened.
+    bool readProject(QString& strError);
+    /// Save As: the working copy and its notes move to `newWorkingCopy`; false, nothing moved,
+    /// when the system refuses.
+    bool moveWorkingCopy(const QString& newWorkingCopy);
     void createChildren(const ProjectChildFactory& factory);
     void connectChildren();
     void releaseChildren();
@@ -381,6 +421,9 @@ private:
 
     /// What the value note held for each parameter before its last NoteDriveValue.
     QHash<QString, std::optional<DriveNotes::Value>> m_valueNotedBefore;
+
+    /// The mark that this program edits the working copy; held while it may exist.
+    std::unique_ptr<WorkingCopyLock> m_workingCopyLock;
 
     /// The children by kind; a child's kind() is the kind it stands at, so the typed accessors
     /// may cast.

@@ -105,11 +105,13 @@ TEST_F(ProjectNames, AProjectOfAnyNameLengthOpensTakesAnEditSavesAndReopens) {
         EXPECT_EQ(w->state().CurrentProject()->Editor()->GetParameterValue(QStringLiteral("Pn100")),
                   QStringLiteral("55"));
     }
-    // Released, each project took its working copy with it: only the project files are left.
+    // Released, each project took its working copy and its lock with it: only the project files are
+    // left.
     newProject(QStringLiteral("Last.qdx"));
     QStringList left = QDir(dir.path()).entryList(QDir::Files);
     left.removeAll(QStringLiteral("Last.qdx"));
     left.removeAll(QStringLiteral("Last.tmp"));
+    left.removeAll(QStringLiteral("Last.tmp.lock"));
     EXPECT_EQ(left.size(), qsizetype(std::size(cases))) << left.join(u'|').toStdString();
     for (const QString& name : std::as_const(left))
         EXPECT_TRUE(name.endsWith(QStringLiteral(".qdx"))) << name.toStdString();

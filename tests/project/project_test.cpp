@@ -8,6 +8,7 @@
 #include "platform/WindowList.h"
 #include "project/MainModule.h"
 #include "project/ProjectFile.h"
+#include "project/WorkingCopyLock.h"
 #include "support/DetachedSession.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestEnvironment.h"
@@ -336,7 +337,10 @@ TEST(ProjectFile, SaveCopiesTheWorkingCopyBackAndClearsEverySaveFlag) {
     EXPECT_TRUE(c.servoJog->NeedsSaving()); // the servo jog's own flag is not the project's
     EXPECT_EQ(savedAs.count(), 0);
     EXPECT_TRUE(QFile::exists(fx.workingCopy));
-    EXPECT_EQ(QDir(fx.work).entryList(QDir::Files).size(), 2); // no temporary file left behind
+    // No temporary file left behind: the file, its working copy and the mark that it is in use.
+    EXPECT_EQ(QDir(fx.work).entryList(QDir::Files),
+              (QStringList{QStringLiteral("Axis1.qdx"), QStringLiteral("Axis1.tmp"),
+                           QStringLiteral("Axis1.tmp.lock")}));
 }
 
 TEST(ProjectFile, AFailedSaveIsShownAndKeepsFlagsAndWorkingCopy) {
@@ -411,11 +415,14 @@ TEST(ProjectFile, SaveAsThatCannotCompleteChangesNothing) {
         QString target;      // relative to the fixture folder
         QString existingTmp; // a file already at the new working copy's place
         bool messageBox;     // refused up front with a message
+        bool held = false;   // the existing file's lock is held by another running program
     };
     const Case cases[] = {
         {"a name that would be its own working copy", QStringLiteral("Axis2.tmp"), {}, true},
-        {"the new working copy's name is taken (another open project's copy)", QStringLiteral("Axis2.qdx"),
+        {"the new working copy's name is taken (a copy left behind)", QStringLiteral("Axis2.qdx"),
          QStringLiteral("Axis2.tmp"), false},
+        {"the new name's working copy is another program's, in use", QStringLiteral("Axis2.qdx"),
+         QStringLiteral("Axis2.tmp"), true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -423,6 +430,10 @@ TEST(ProjectFile, SaveAsThatCannotCompleteChangesNothing) {
         auto p = fx.open();
         if (!c.existingTmp.isEmpty())
             writeFile(fx.dir.filePath(c.existingTmp), "in use");
+        WorkingCopyLock other(fx.dir.filePath(c.existingTmp));
+        if (c.held) {
+            ASSERT_EQ(other.take(), WorkingCopyLock::Result::Taken);
+        }
         ScriptedMessages messages;
         messages.acceptAll();
         QSignalSpy savedAs(p.get(), &clsPL2Project::ProjectSavedAs);
