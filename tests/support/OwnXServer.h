@@ -15,11 +15,11 @@
 
 /// An X server of one's own: Xvfb on the first free display from :81, stopped with the object.
 ///
-/// Test programs started at the same moment (ctest -j) each look for a free display: the choice and
-/// the server's start are made one program at a time, under a lock all of them take, so that two
-/// never start a server on the same number (the second takes over the first one's socket and one
-/// of them then refuses every connection). Each waits for its server's own word that it takes
-/// clients, however long a busy machine makes that.
+/// Each waits for its server's own word that it takes clients (the display number and a line end
+/// on -displayfd), however long a busy machine makes that. Test programs started at the same
+/// moment (ctest -j) each look for a free display: the choice and the server's start are made one
+/// program at a time, under a lock all of them take, so that two never start a server on the same
+/// number (a server told -displayfd writes no lock file of its own that the other would see).
 class OwnXServer {
 public:
     OwnXServer() {
