@@ -706,9 +706,13 @@ void TransferController::CommitStages(const MultiUpload& u, clsPL2Project& proje
         held = CommitUpload(project, calls, brought);
     }
     if (!held) {
-        // Nothing of the commit holds: every part shows the project's values again.
+        // Nothing of the commit holds: every part shows the project's values again. A module
+        // without a usable record does not hold the project's whatever the working copy took.
         for (const CommitStage& stage : u.commit)
             stage.discard(project, mechanicalRead);
+        if (!mechanicalRead && !u.commit.isEmpty() &&
+            u.commit.constFirst().name == QLatin1String("Parameters"))
+            Commit(project, [&project] { markMechanicalRecordKept(project); });
         m_state.UpdateStatusText(refusedStatus);
         report(kNothingCommitted);
         return;
