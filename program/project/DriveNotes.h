@@ -5,13 +5,14 @@
 #include <QString>
 #include <optional>
 
-/// What a command sent outside a download may have changed in the drive while a project was open
-/// (the home offset of the Home Position dialog, the inertia ratio the drive stores into Pn103),
-/// noted beside the project's working copy before the command is sent. The working copy records
-/// the value, but the next open makes it again from the project file: until the project is saved,
-/// a program that ends without releasing its project (a crash, a kill, a power loss) would leave a
-/// file whose older value a download would put back. The open reads the note and takes the values
-/// again, marked for download.
+/// The last value sent to the drive, by any path, of each parameter the project must not lose
+/// while it is open (the home offset of the Home Position dialog, the inertia ratio the drive
+/// stores into Pn103, either of them sent by a download), noted beside the project's working copy
+/// before the command is sent. The working copy records the value, but the next open makes it
+/// again from the project file: until the project is saved, a program that ends without releasing
+/// its project (a crash, a kill, a power loss) would leave a file whose older value a download
+/// would put back. The open reads the note and takes the values the file does not hold again,
+/// marked for download; a value its parameter cannot hold is damage. Only Save removes the note.
 ///
 /// Every note beside a working copy (this one and the reset note, ResetJournal) is written whole
 /// or not at all: a write the system refuses, however late it says so, leaves the note as it was
