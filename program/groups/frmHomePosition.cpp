@@ -3,6 +3,7 @@
 #include "device/Session.h"
 #include "device/clsPL2Pelta2.h"
 #include "platform/ErrorReporter.h"
+#include "platform/HeldKeys.h"
 #include "platform/MessageBox.h"
 #include "platform/TextFit.h"
 #include "platform/Twips.h"
@@ -113,6 +114,10 @@ frmHomePosition::frmHomePosition(Session& session, clsPL2Project* project, QWidg
     setFixedSize(twips(3855), twips(2475));
     TextFit::fitWindow(this);
     setFixedSize(size());
+
+    // Both send to the module: a held key clicks neither.
+    HeldKeys::guard(m_cmdAbsReset);
+    HeldKeys::guard(m_cmdUpdate);
 
     m_txtOffset->installEventFilter(this);
     connect(m_cmdAbsReset, &QPushButton::clicked, this, &frmHomePosition::cmdAbsReset_Click);
@@ -314,7 +319,7 @@ void frmHomePosition::cmdAbsReset_Click() {
     ErrorReporter::guarded(QStringLiteral("frmHomePosition.cmdAbsReset_Click"), [this] {
         if (MsgBox(QStringLiteral("Caution!  This action will clear the absolute encoder position!") + CR +
                        QStringLiteral("Do you wish to proceed?"),
-                   vb::vbYesNo | vb::vbQuestion) != vb::vbYes)
+                   vb::vbYesNo | vb::vbQuestion | vb::vbDefaultButton2) != vb::vbYes)
             return;
         clsPL2Pelta2* pelta2 = &device();
         ResultCode result = Result::Success;

@@ -1,5 +1,6 @@
 #include "platform/MessageBox.h"
 
+#include "platform/HeldKeys.h"
 #include "platform/Logging.h"
 #include "platform/Registry.h"
 
@@ -284,11 +285,16 @@ int MsgBox(const QString& prompt, int style, const QString& title) {
     ++g_shown;
     const FocusReturn focusReturn;
     const OpenBox open;
-    if (g_handler)
-        return g_handler(record);
+    if (g_handler) {
+        const int answer = g_handler(record);
+        if (answer != MessageLayer::ShowForReal)
+            return answer;
+    }
 
     QMessageBox box(g_parent);
     dress(box, record);
+    // A key held when the box comes (the one that clicked what asks) answers nothing.
+    HeldKeys::guard(&box);
     const auto pressed = static_cast<QMessageBox::StandardButton>(box.exec());
     for (int b : buttonsOf(record.buttons()))
         if (standardFor(b) == pressed)
@@ -320,6 +326,7 @@ void MsgBoxModeless(const QString& prompt, int style, const QString& title) {
     box->setWindowModality(Qt::NonModal);
     box->setProperty("prompt", prompt);
     dress(*box, record);
+    HeldKeys::guard(box);
     // The focus goes back where it was when the box closes, as after a modal one.
     auto* focusReturn = new FocusReturn;
     QObject::connect(box, &QObject::destroyed, qApp, [focusReturn] { delete focusReturn; });

@@ -61,6 +61,10 @@ void setHandler(Handler handler);
 /// looks at what goes on while the box is up); any other answer shows nothing.
 constexpr int ShowModeless = -1;
 
+/// What a handler returns for a modal box it wants shown for real all the same (a test that answers
+/// it through the window system); the box's own answer is returned.
+constexpr int ShowForReal = -2;
+
 /// The window boxes are parented to; null for none.
 void setParentWindow(QWidget* parent);
 QWidget* parentWindow();
@@ -87,7 +91,8 @@ void returnFocusTo(QWidget* field);
 } // namespace MessageLayer
 
 /// Shows one box and returns the pressed button (vb::MsgBoxResult). An empty title shows the
-/// default title. When the box closes, the focus goes back to the control that had it, in its own
+/// default title. A key already down when the box comes, or repeated, presses none of its buttons
+/// (HeldKeys). When the box closes, the focus goes back to the control that had it, in its own
 /// window (a document window of the frame becomes the active one again).
 int MsgBox(const QString& prompt, int style = vb::vbOKOnly, const QString& title = QString());
 

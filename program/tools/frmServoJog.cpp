@@ -3,7 +3,7 @@
 #include "device/Session.h"
 #include "device/clsPL2Pelta2.h"
 #include "platform/ErrorReporter.h"
-#include "platform/KeyState.h"
+#include "platform/HeldKeys.h"
 #include "platform/MessageBox.h"
 #include "platform/TextFit.h"
 #include "platform/Twips.h"
@@ -203,6 +203,11 @@ frmServoJog::frmServoJog(clsPL2Project& project, QWidget* parent)
     m_stopRetry = new QTimer(this);
     m_stopRetry->setObjectName(QStringLiteral("tmrStopRetry"));
     m_stopRetry->setInterval(StopRetryInterval);
+
+    // Each of these sends to the module (Exit switches the servo off): a held key clicks none.
+    for (QWidget* sends : {static_cast<QWidget*>(m_cmdServo), static_cast<QWidget*>(m_cmdJog[0]),
+                           static_cast<QWidget*>(m_cmdJog[1]), static_cast<QWidget*>(m_cmdExit)})
+        HeldKeys::guard(sends);
 
     m_txtSpeed->installEventFilter(this);
     connect(m_txtSpeed, &QLineEdit::textChanged, this, [this] {
@@ -480,7 +485,8 @@ void frmServoJog::cmdServo_Click() {
                     QStringLiteral("Are you sure you want to enable the servo system?"),
                     QStringLiteral("Click Yes to enable the servo.  Click No to cancel.")}
                     .join(CR);
-            if (MsgBox(question, vb::vbYesNo | vb::vbExclamation) == vb::vbYes) {
+            // No is the default: only a deliberate Yes energizes the motor.
+            if (MsgBox(question, vb::vbYesNo | vb::vbExclamation | vb::vbDefaultButton2) == vb::vbYes) {
                 const ResultCode result = switchServo(true, ServoState::Off);
                 if (result != Result::Success && servoJog().servo() == ServoState::Unknown) {
                     // Unanswered: the module may have taken it, and the box must not read as off.
@@ -645,53 +651,7 @@ void frmServoJog::retryStop() {
 
 // ---- events ----------------------------------------------------------------------------------
 
-void frmServoJog::beginSpaceHold(const QKeyEvent& press) {
-    m_spacePress.reset(press.clone());
-    // Until the key is up, its repeats reach whatever has the focus: the control the focus moves to
-    // when the jog buttons are disabled, or a message box.
-    qApp->installEventFilter(this);
-}
-
-void frmServoJog::endSpaceHold() {
-    m_spacePress.reset();
-    qApp->removeEventFilter(this);
-}
-
-bool frmServoJog::spaceHoldGoesOn(QObject* watched, QEvent* event) {
-    if (!m_spacePress)
-        return false;
-    // The key let go while another program had the keyboard.
-    if (event->type() == QEvent::WindowActivate) {
-        if (KeyState::isHeld(*m_spacePress) != true)
-            endSpaceHold();
-        return false;
-    }
-    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
-        return false;
-    // The window system hands a key to the window first, which passes it on to its focused control:
-    // the hold is judged there, where it shows whether the key meets the held button.
-    if (!watched->isWidgetType())
-        return false;
-    const auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() != Qt::Key_Space)
-        return false;
-    const bool jogButton = watched == m_cmdJog[0] || watched == m_cmdJog[1];
-    // X repeats a held key as a release and a press, and Qt marks them repeated only when the press
-    // has already reached the program: a release that looks real is taken as the end of the hold
-    // only when the key is up.
-    if (event->type() == QEvent::KeyRelease && !key->isAutoRepeat() && KeyState::isHeld(*key) != true) {
-        endSpaceHold();
-        // Its release ends the jog; anywhere else (the focus moved while the key was held) it does
-        // nothing.
-        return !jogButton;
-    }
-    // A repeat starts, stops and clicks nothing, wherever the focus is now.
-    return true;
-}
-
 bool frmServoJog::eventFilter(QObject* watched, QEvent* event) {
-    if (spaceHoldGoesOn(watched, event))
-        return true;
     if (watched == m_txtSpeed && event->type() == QEvent::FocusOut) {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         // Only a move to another control of this window checks the entry, not the window losing
@@ -720,11 +680,11 @@ bool frmServoJog::eventFilter(QObject* watched, QEvent* event) {
                 cmdJog_MouseUp(i);
             break;
         case QEvent::KeyPress: {
+            // A held key's repeats, and a key already down when the button got the focus, do not
+            // get here (HeldKeys); its release does where it went down.
             const auto* key = static_cast<QKeyEvent*>(event);
-            if (key->key() == Qt::Key_Space && !key->isAutoRepeat() && button->isEnabled() && m_heldJog < 0) {
-                beginSpaceHold(*key);
+            if (key->key() == Qt::Key_Space && !key->isAutoRepeat() && button->isEnabled() && m_heldJog < 0)
                 cmdJog_MouseDown(i);
-            }
             break;
         }
         case QEvent::KeyRelease: {

@@ -8,9 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <memory>
 
-class QKeyEvent;
 class QLabel;
 class clsPL2Pelta2;
 class clsPL2Project;
@@ -39,8 +37,9 @@ private:
 ///
 /// Hold-to-jog: pressing a jog button (any mouse button, or the space bar on a focused button)
 /// starts the jog; releasing it, the button or the window losing the focus, and closing the
-/// window stop it. Key auto-repeat neither starts nor stops anything, nor acts on the control the
-/// focus moves to while the space bar is still held. A stop that meets the link
+/// window stop it. The buttons that send a command to the module take no held key (HeldKeys): a
+/// key's repeats start, stop and click nothing, nor does a held key act on the control the focus
+/// moves to, until it has been let go and pressed again. A stop that meets the link
 /// busy with another exchange is sent again once that exchange has ended. A stop the module has not
 /// acknowledged (busy to the end, no answer, refused, the link gone), whatever released the button,
 /// stays owed and is told once with the advice to hold the button: while it is owed a press starts
@@ -152,11 +151,6 @@ private:
     /// refusal leaves the servo `refused`.
     ResultCode switchServo(bool on, ServoState refused);
     void releaseHeldJog();
-    void beginSpaceHold(const QKeyEvent& press);
-    void endSpaceHold();
-    /// A space bar event of a hold begun on a jog button, before the key is really released: it
-    /// acts on nothing (true).
-    bool spaceHoldGoesOn(QObject* watched, QEvent* event);
     /// The session went offline while the window is loaded.
     void goneOffline();
     void sendStop();
@@ -183,8 +177,6 @@ private:
     bool m_settingText = false;
     /// Index of the jog button held down, -1 for none.
     int m_heldJog = -1;
-    /// The press of the space bar on a jog button while the key is still down.
-    std::unique_ptr<QKeyEvent> m_spacePress;
     int m_stopTries = 0;
 
     QString strBeforeEdit;

@@ -218,6 +218,7 @@ TEST_F(HomePosition, AbsoluteEncoderResetClearsThePositionThenRestartsTheDevice)
                       "Caution!  This action will clear the absolute encoder position!\rDo you "
                       "wish to proceed?")});
         EXPECT_EQ(script.boxes()[0].icon(), vb::vbQuestion);
+        EXPECT_EQ(script.boxes()[0].defaultButton(), vb::vbNo);
         EXPECT_TRUE(sent().isEmpty());
     }
     {

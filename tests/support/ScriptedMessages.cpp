@@ -44,6 +44,8 @@ ScriptedMessages::ScriptedMessages() {
             m_answers.pop_front();
             return answer;
         }
+        if (m_showForReal && !record.modeless)
+            return MessageLayer::ShowForReal;
         if (!m_acceptAll)
             ADD_FAILURE() << "Unexpected message box [" << record.title.toStdString()
                           << "]: " << record.text.toStdString();
@@ -94,6 +96,11 @@ ScriptedMessages& ScriptedMessages::takeFocus(bool on) {
 
 ScriptedMessages& ScriptedMessages::showModeless(bool on) {
     m_showModeless = on;
+    return *this;
+}
+
+ScriptedMessages& ScriptedMessages::showForReal(bool on) {
+    m_showForReal = on;
     return *this;
 }
 

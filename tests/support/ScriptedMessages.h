@@ -27,6 +27,9 @@ public:
     /// Lets every modeless box show for real (it holds nothing, so there is nothing to answer): the
     /// test sees what goes on while it is up, and closes it.
     ScriptedMessages& showModeless(bool on = true);
+    /// Shows every modal box that has no queued answer for real (recorded all the same), for a test
+    /// that answers it through the window system; its answer is the box's own.
+    ScriptedMessages& showForReal(bool on = true);
     /// Runs `look` at every box as it comes, before it is answered (what shows while it is up).
     ScriptedMessages& whenShown(std::function<void(const MessageRecord&)> look);
     /// Queues the path the next file dialog returns (empty = Cancel).
@@ -55,6 +58,7 @@ private:
     bool m_acceptAll = false;
     bool m_takeFocus = false;
     bool m_showModeless = false;
+    bool m_showForReal = false;
     int m_open = 0;
     int m_mostOpen = 0;
     std::function<void(const MessageRecord&)> m_look;

@@ -3,17 +3,21 @@
 #include "support/OwnXServer.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
 #include <QTest>
 #include <QWidget>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
 #include <list>
+#include <poll.h>
 #include <vector>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -310,7 +314,7 @@ void XInput::click(const QWidget* widget, const QPoint& local) {
     releaseButton();
 }
 
-bool XInput::delivered(const QWidget* window) {
+std::uint32_t XInput::sendMark(const QWidget* window) {
     // The X server sends the program its events in the order it made them: the mark, sent after
     // the input, comes after every event that input made.
     xcb_client_message_event_t mark{};
@@ -322,7 +326,11 @@ bool XInput::delivered(const QWidget* window) {
     xcb_send_event(m_connection, 0, mark.window, XCB_EVENT_MASK_NO_EVENT,
                    reinterpret_cast<const char*>(&mark));
     sync();
-    const std::uint32_t wanted = m_marks;
+    return m_marks;
+}
+
+bool XInput::delivered(const QWidget* window) {
+    const std::uint32_t wanted = sendMark(window);
     const bool came = QTest::qWaitFor([wanted] { return markFilter().last >= wanted; });
     // What the program read before the mark it hands to its windows after reading.
     QCoreApplication::processEvents();
@@ -331,6 +339,58 @@ bool XInput::delivered(const QWidget* window) {
 
 int XInput::pressesTaken(std::uint32_t keysym) {
     return markFilter().presses[keycodeOf(keysym)];
+}
+
+bool XInput::repeatWhileBusy(std::uint32_t keysym) {
+    const std::uint8_t code = keycodeOf(keysym);
+    // The test's connection hears the key presses the server makes for the program's windows too.
+    QWidgetList windows;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->windowHandle())
+            windows << window;
+    if (windows.isEmpty())
+        return false;
+    const auto hear = [this, &windows](std::uint32_t mask) {
+        for (const QWidget* window : std::as_const(windows))
+            xcb_change_window_attributes(m_connection, xcb_window_t(window->winId()), XCB_CW_EVENT_MASK,
+                                         &mask);
+        sync();
+    };
+    hear(XCB_EVENT_MASK_KEY_PRESS);
+    // Meanwhile the program handles nothing: the repeat stays on its connection, unread by Qt.
+    bool repeated = false;
+    const QDeadlineTimer cap(10000);
+    while (!repeated && !cap.hasExpired()) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+            if ((event->response_type & 0x7f) == XCB_KEY_PRESS &&
+                reinterpret_cast<const xcb_key_press_event_t*>(event)->detail == code)
+                repeated = true;
+            std::free(event);
+        }
+        if (!repeated) {
+            pollfd ready{xcb_get_file_descriptor(m_connection), POLLIN, 0};
+            ::poll(&ready, 1, int(std::max<qint64>(cap.remainingTime(), 0)));
+        }
+    }
+    hear(XCB_EVENT_MASK_NO_EVENT);
+    if (!repeated)
+        return false;
+    // The program takes what came, up to a mark sent after it, handling no input: Qt puts the
+    // input aside, where its look for a repeat's press does not reach.
+    const std::uint32_t wanted = sendMark(windows.front());
+    const QDeadlineTimer markCap(10000);
+    while (markFilter().last < wanted && !markCap.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+    if (markFilter().last < wanted)
+        return false;
+    // Input put aside does not by itself wake the event loop: one more mark does, and the program
+    // handles the repeat before it, once the busy step is over (caughtUp()).
+    sendMark(windows.front());
+    return true;
+}
+
+bool XInput::caughtUp() const {
+    return markFilter().last >= m_marks;
 }
 
 bool XInput::activate(QWidget* window, const QPoint& local) {

@@ -75,6 +75,15 @@ public:
     /// How many presses of the key of `keysym` the program has taken off the X server, the
     /// server's own repeats of a held key among them.
     int pressesTaken(std::uint32_t keysym);
+    /// With the key of `keysym` held: keeps the program from handling anything until the X server
+    /// has repeated the key (a release and a press) to one of its windows, then has it take the X
+    /// server's events but no input, as a program busy with other work does. Qt marks a repeat only
+    /// when it sees the press as it handles the release: this one reaches the windows unmarked, as a
+    /// release and a new press. False when the server did not repeat the key.
+    /// The program then handles it from the event loop, once the caller has returned there.
+    bool repeatWhileBusy(std::uint32_t keysym);
+    /// True once the program has handled everything the server sent it up to the last mark.
+    bool caughtUp() const;
     /// Makes `window` the active one, as a click at `local` of it does where it is not; true once
     /// it is.
     bool activate(QWidget* window, const QPoint& local);
@@ -88,6 +97,8 @@ private:
     std::uint8_t keycodeOf(std::uint32_t keysym);
     void fake(std::uint8_t type, std::uint8_t detail, const QPoint& at = {});
     void sync();
+    /// Sends a mark to `window` after the input made so far; the number the program will see.
+    std::uint32_t sendMark(const QWidget* window);
 
     xcb_connection_t* m_connection = nullptr;
     std::uint32_t m_root = 0;

@@ -955,6 +955,8 @@ TEST_F(ServoJog, ServoOnAsksFirstAndTheLampFollowsTheDevice) {
             "Click No to cancel.")));
         EXPECT_EQ(script.boxes()[0].buttons(), vb::vbYesNo);
         EXPECT_EQ(script.boxes()[0].icon(), vb::vbExclamation);
+        // Return, Escape or the space bar leave the servo off: only a deliberate Yes switches it on.
+        EXPECT_EQ(script.boxes()[0].defaultButton(), vb::vbNo);
         EXPECT_TRUE(sent().filter(QStringLiteral("SVON")).isEmpty());
         EXPECT_FALSE(form->cmdJog(0)->isEnabled());
     }
