@@ -644,10 +644,20 @@ bool clsPL2Editor::SaveToDB() {
 }
 
 void clsPL2Editor::homeOffsetWritten() {
-    // The record now holds the offset the table shows: another than an owed one replaces it.
-    if (HomingItem* homing = m_project.Homing())
-        if (const int row = rowOf(QStringLiteral("Pn81D")); row > 0)
-            homing->HomeOffsetWritten(deviceValue(row).text);
+    // The record now holds the offset the table shows: another than an owed one replaces it. The
+    // write has already named a value with no counts; it replaces an owed one all the same.
+    HomingItem* homing = m_project.Homing();
+    const int row = rowOf(QStringLiteral("Pn81D"));
+    if (!homing || row <= 0)
+        return;
+    const EditorRowInfo& info = RowInfo(row);
+    if (info.kind != EditorRowInfo::Kind::Unit) {
+        homing->HomeOffsetWritten(cell(PC::Value, row));
+        return;
+    }
+    const UnitConversion::CountsResult counts =
+        UnitConversion::unitsToCounts(cell(PC::Value, row), info.unitKind, scale());
+    homing->HomeOffsetWritten(counts.ok() ? QString::number(counts.counts) : QString());
 }
 
 bool clsPL2Editor::ChangeResolution(qint16 intDigits) {
