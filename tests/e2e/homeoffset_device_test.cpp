@@ -584,7 +584,8 @@ TEST_F(HomeOffset, AnOwedOffsetIsNeverSentAfterANewerOne) {
 // drive's answer late), and then the user walks one of the paths around that offset: a Pn81D
 // applied before it and not yet downloaded, another row applied in the parameter editor, an upload
 // of the homing parameters declined or refused at its commit, a resolution change refused at its
-// commit and cancelled, the homing window opened and cancelled. The offset stays the project's:
+// commit and cancelled, the homing window opened and cancelled, an upload of the module's
+// mechanical system refused at its commit or taken in another resolution. The offset stays the project's:
 // every window shows it, Download New and Download All leave the drive holding it, and Save and the
 // next open keep it.
 TEST_F(HomeOffset, AnOwedOffsetOutlivesEveryPathAroundIt) {
