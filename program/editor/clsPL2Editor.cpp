@@ -810,6 +810,16 @@ bool clsPL2Editor::CommitUploadedDataKeeping(const QStringList& pnsKept) {
                     writeRecord(rs, row, cell(PC::Dirty, row) == QLatin1String("1"));
                     continue;
                 }
+                // A home offset the drive took and the project still owes is what the project
+                // keeps, whatever the record holds: it shows, marked while it is still to be sent.
+                const HomingItem* homing = m_project.Homing();
+                if (const std::optional<HomingItem::OwedOffset> owed =
+                        homing && pn == QLatin1String("Pn81D") ? homing->OwedHomeOffset() : std::nullopt) {
+                    m_matrix.setCell(PC::Value, row, owed->shown);
+                    if (owed->toSend)
+                        m_matrix.setCell(PC::Dirty, row, QStringLiteral("1"));
+                    continue;
+                }
                 // The table shows what the project keeps; a row the project has no record of keeps
                 // what was read and is still not written. A kept value the module does not hold
                 // (it read another, or one the upload did not take) is marked for download.

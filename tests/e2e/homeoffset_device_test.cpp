@@ -10,6 +10,8 @@
 #include "groups/frmProperties.h"
 #include "mainwindow/MainStatusBar.h"
 #include "mainwindow/ModuleController.h"
+#include "mechanical/frmMechanicalSystem.h"
+#include "mechanical/qx410_utils.h"
 #include "platform/Database.h"
 #include "platform/SerialPort.h"
 #include "project/DriveNotes.h"
@@ -136,6 +138,26 @@ protected:
         EXPECT_NE(w->state().CurrentProject(), nullptr);
         EXPECT_EQ(w->state().CurrentProject()->FileName(), file);
         return shownSinceLastLook();
+    }
+    /// The module holds the project's mechanical system with `resolution` as its programming
+    /// resolution, under a checksum that matches it.
+    void moduleHoldsMechanicalSystemOf(int resolution) {
+        const auto held = [this](const char* pn) {
+            return storedParameter(QLatin1String(pn), "ControllerValue");
+        };
+        const QString code = held("Pn82E");
+        const float measure = qx410_utils::Dec_To_Float(held("Pn82F") + held("Pn830"));
+        const QString checksum = qx410_utils::Mech_System_Checksum(
+            qint16(held("Pn82B").toInt()), qint16(held("Pn82C").toInt()), qint16(resolution), measure, code);
+        FakeQx410Engine& module = host.engine();
+        module.setParameter(QStringLiteral("829"), checksum.left(8));
+        module.setParameter(QStringLiteral("82A"), checksum.mid(8, 8));
+        module.setParameter(QStringLiteral("82B"), held("Pn82B"));
+        module.setParameter(QStringLiteral("82C"), held("Pn82C"));
+        module.setParameter(QStringLiteral("82D"), QString::number(resolution));
+        module.setParameter(QStringLiteral("82E"), code);
+        module.setParameter(QStringLiteral("82F"), held("Pn82F"));
+        module.setParameter(QStringLiteral("830"), held("Pn830"));
     }
     /// The homing window shown, with `text` typed as Pn81D and not yet applied; null when the
     /// window did not show or its cell did not take the text.
@@ -562,18 +584,32 @@ TEST_F(HomeOffset, AnOwedOffsetIsNeverSentAfterANewerOne) {
 // drive's answer late), and then the user walks one of the paths around that offset: a Pn81D
 // applied before it and not yet downloaded, another row applied in the parameter editor, an upload
 // of the homing parameters declined or refused at its commit, a resolution change refused at its
-// commit and cancelled, the homing window opened and cancelled. The offset stays the project's:
+// commit and cancelled, the homing window opened and cancelled, an upload of the module's
+// mechanical system refused at its commit or taken in another resolution. The offset stays the project's:
 // every window shows it, Download New and Download All leave the drive holding it, and Save and the
 // next open keep it.
 TEST_F(HomeOffset, AnOwedOffsetOutlivesEveryPathAroundIt) {
     using Fault = FakeQx410Engine::Fault;
     enum class Before { Nothing, Editor, Homing, HomingThenEditor };
-    enum class Path { None, RoomAgain, UploadDeclined, UploadRefused, ResolutionRefused, HomingCancelled };
+    enum class Path {
+        None,
+        RoomAgain,
+        UploadDeclined,
+        UploadRefused,
+        ResolutionRefused,
+        HomingCancelled,
+        SystemRefused,
+        SystemTaken
+    };
     struct Case {
         const char* name;
         Before before; ///< where Pn81D = 3 was applied before the drive took 5
         bool fullDisk; ///< else the drive's answer to ZSET comes late
         Path path;
+        int moduleResolution = 3;     ///< of the mechanical system the module holds for an upload of it
+        const char* shown = "5.000";  ///< by the homing window and the parameter editor
+        const char* dialog = "5.000"; ///< by Home Position, at the module's resolution
+        const char* sent = "5000";
     };
     const Case cases[] = {
         {"applied in the editor before", Before::Editor, true, Path::None},
@@ -583,6 +619,15 @@ TEST_F(HomeOffset, AnOwedOffsetOutlivesEveryPathAroundIt) {
         {"homing upload refused at its commit", Before::Homing, true, Path::UploadRefused},
         {"resolution change refused, then Cancel", Before::Nothing, true, Path::ResolutionRefused},
         {"answer late, homing window cancelled", Before::Nothing, false, Path::HomingCancelled},
+        {"mechanical system upload refused at its commit", Before::Nothing, true, Path::SystemRefused},
+        {"mechanical system of resolution 2 refused at its commit", Before::Nothing, true,
+         Path::SystemRefused, 2},
+        // The offset keeps the distance the user gave it, its counts in the module's resolution, as
+        // every value the upload did not bring does; Home Position shows it at that resolution.
+        {"mechanical system of resolution 2 taken with room again", Before::Nothing, true, Path::SystemTaken,
+         2, "5.000", "5.00", "500"},
+        {"answer late, mechanical system of resolution 2 taken", Before::Nothing, false, Path::SystemTaken, 2,
+         "5.000", "5.00", "500"},
     };
     int k = 0;
     for (const Case& c : cases) {
@@ -661,31 +706,58 @@ TEST_F(HomeOffset, AnOwedOffsetOutlivesEveryPathAroundIt) {
             homing->cmdCancel()->click();
             break;
         }
+        case Path::SystemRefused:
+        case Path::SystemTaken: {
+            if (c.path == Path::SystemTaken)
+                full.reset();
+            moduleHoldsMechanicalSystemOf(c.moduleResolution);
+            script.clear();
+            script.answer(vb::vbYes).answer(vb::vbYes);
+            script.acceptAll();
+            // A window the upload shows is closed as soon as it shows.
+            QTimer poll;
+            poll.setInterval(10);
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                if (auto* frm = shownWindow<frmMechanicalSystem>())
+                    frm->close();
+            });
+            poll.start();
+            trigger("mnuToolsUploadParameterMechanicalSystem");
+            poll.stop();
+            EXPECT_EQ(project.Resolution(), c.path == Path::SystemTaken ? c.moduleResolution : 3)
+                << script.texts().join(u'|').toStdString();
+            host.engine().setParameter(QStringLiteral("81D"), QStringLiteral("1"));
+            break;
         }
-        EXPECT_EQ(offset(), QStringLiteral("5.000|5.000"));
-        EXPECT_EQ(dialogShows(), QStringLiteral("5.000"));
+        }
+        const QString shown = QLatin1String(c.shown);
+        const QString dialog = QLatin1String(c.dialog);
+        const QString sent = QLatin1String(c.sent);
+        EXPECT_EQ(offset(), shown + u'|' + shown);
+        EXPECT_EQ(dialogShows(), dialog);
 
         keepEchoThroughRestart();
         host.engine().clearLog();
         const QStringList texts = download("mnuToolsDownloadNew");
         EXPECT_TRUE(texts.contains(QStringLiteral("Download New complete!")))
             << texts.join(u'|').toStdString();
-        EXPECT_EQ(parameterWrites({"81D"}).value(0), QStringLiteral("0PRM81D=5000"));
-        EXPECT_EQ(host.engine().parameter(QStringLiteral("81D")), QStringLiteral("5000"));
+        EXPECT_EQ(parameterWrites({"81D"}).value(0), QStringLiteral("0PRM81D=") + sent);
+        EXPECT_EQ(host.engine().parameter(QStringLiteral("81D")), sent);
 
         full.reset();
         host.engine().setParameter(QStringLiteral("81D"), QStringLiteral("1"));
         keepEchoThroughRestart();
         EXPECT_TRUE(download("mnuToolsDownloadAll").contains(QStringLiteral("Download All complete!")));
-        EXPECT_EQ(host.engine().parameter(QStringLiteral("81D")), QStringLiteral("5000"));
+        EXPECT_EQ(host.engine().parameter(QStringLiteral("81D")), sent);
         script.clear();
         script.acceptAll();
         trigger("mnuFileSave");
         EXPECT_FALSE(project.ProjectNeedsSaving());
-        EXPECT_EQ(savedParameter(file, QStringLiteral("Pn81D")), QStringLiteral("5000"));
+        EXPECT_EQ(savedParameter(file, QStringLiteral("Pn81D")), sent);
         trigger("mnuToolsOffline");
         open(file);
-        EXPECT_EQ(offset(), QStringLiteral("5.000|5.000"));
+        EXPECT_EQ(offset(), shown + u'|' + shown);
+        EXPECT_EQ(dialogShows(), dialog);
     }
 }
 
