@@ -279,10 +279,9 @@ bool clsPL2Editor::ReadFromDB() {
         }
         project.Close();
         // A home offset the drive took and the project still owes shows whatever the record holds.
-        if (const HomingItem* homing = m_project.Homing())
-            if (const std::optional<HomingItem::OwedOffset> owed = homing->OwedHomeOffset())
-                if (const int row = rowOf(QStringLiteral("Pn81D")); row > 0)
-                    m_matrix.setCell(PC::Value, row, owed->shown);
+        if (const std::optional<HomingItem::OwedOffset> owed = owedOffsetFor(QStringLiteral("Pn81D")))
+            if (const int row = rowOf(QStringLiteral("Pn81D")); row > 0)
+                m_matrix.setCell(PC::Value, row, owed->shown);
 
         ReplaceNibbleLimits();
         setStoredValueFaults(storedFaults());
@@ -660,6 +659,13 @@ void clsPL2Editor::homeOffsetWritten() {
     homing->HomeOffsetWritten(counts.ok() ? QString::number(counts.counts) : QString());
 }
 
+std::optional<HomingItem::OwedOffset> clsPL2Editor::owedOffsetFor(const QString& pn) const {
+    const HomingItem* homing = m_project.Homing();
+    if (!homing || pn != QLatin1String("Pn81D"))
+        return std::nullopt;
+    return homing->OwedHomeOffset();
+}
+
 bool clsPL2Editor::ChangeResolution(qint16 intDigits) {
     if (m_window)
         m_window->setResolution(intDigits);
@@ -812,9 +818,7 @@ bool clsPL2Editor::CommitUploadedDataKeeping(const QStringList& pnsKept) {
                 }
                 // A home offset the drive took and the project still owes is what the project
                 // keeps, whatever the record holds: it shows, marked while it is still to be sent.
-                const HomingItem* homing = m_project.Homing();
-                if (const std::optional<HomingItem::OwedOffset> owed =
-                        homing && pn == QLatin1String("Pn81D") ? homing->OwedHomeOffset() : std::nullopt) {
+                if (const std::optional<HomingItem::OwedOffset> owed = owedOffsetFor(pn)) {
                     m_matrix.setCell(PC::Value, row, owed->shown);
                     if (owed->toSend)
                         m_matrix.setCell(PC::Dirty, row, QStringLiteral("1"));
@@ -1041,12 +1045,9 @@ bool clsPL2Editor::Download(bool blnOverRide) {
                 StoredValue::refuseToSend(
                     storedRowFault(row, rs.Fields(QStringLiteral("value")).toString(), value));
                 // An owed home offset goes in place of what its record holds.
-                std::optional<qint32> owedOffset;
-                if (const HomingItem* homing = m_project.Homing(); homing && pn == QLatin1String("Pn81D"))
-                    if (const std::optional<HomingItem::OwedOffset> owed = homing->OwedHomeOffset()) {
-                        owedOffset = owed->counts;
-                        value = QString::number(owed->counts);
-                    }
+                const std::optional<HomingItem::OwedOffset> owed = owedOffsetFor(pn);
+                if (owed)
+                    value = QString::number(owed->counts);
                 sending = {rs.recordId(), {value}};
                 if (pn == QLatin1String("Pn000"))
                     value = GetCurrentPn000Value(value, axis);
@@ -1061,9 +1062,9 @@ bool clsPL2Editor::Download(bool blnOverRide) {
                 m_project.NoteSentValue(pn, value);
                 const ResultCode rc =
                     pelta2 ? pelta2->SetParameter(pn.right(3), value) : Result::PortNotOpened;
-                if (rc == Result::Success && owedOffset)
+                if (rc == Result::Success && owed)
                     if (HomingItem* homing = m_project.Homing())
-                        homing->HomeOffsetSent(*owedOffset);
+                        homing->HomeOffsetSent(owed->counts);
                 return rc;
             });
         rs.Close();

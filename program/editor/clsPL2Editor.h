@@ -216,6 +216,8 @@ private:
     /// The Pn81D record was written from the table: the homing group's owed offset gives way to
     /// another value.
     void homeOffsetWritten();
+    /// The home offset the drive took and the project still owes, when `pn` is Pn81D.
+    std::optional<HomingItem::OwedOffset> owedOffsetFor(const QString& pn) const;
 
     void frm_PropertiesChangeAccepted();
     void frm_PropertiesChangeCanceled();
