@@ -17,6 +17,7 @@
 #include "shared/TableRecords.h"
 #include "shared/WholeNumber.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -29,6 +30,15 @@ namespace {
 /// event it raises) is reported and does not reach the child that raised the event.
 void handle(const char* handler, const std::function<void()>& work) {
     ErrorReporter::guarded(QStringLiteral("clsPL2Project.") + QLatin1String(handler), work);
+}
+
+/// A digest of the bytes of the file at `path`; empty when it cannot be read.
+QByteArray digestOf(const QString& path) {
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return QByteArray();
+    return hash.result();
 }
 
 /// The project's children of the kinds whose `order` column is set, by that order; absent ones
@@ -452,6 +462,9 @@ bool clsPL2Project::makeWorkingCopy(const QString& workingCopy, QString& strErro
         strError = cannotCreateWorkingCopy();
         return false;
     }
+    // Taken from the copy before anything reads or writes it: the bytes the project file held
+    // when they were copied, whatever another program writes there meanwhile.
+    m_knownFileDigest = digestOf(m_projectDatabasePath);
     return true;
 }
 
@@ -664,18 +677,47 @@ bool clsPL2Project::Save() {
     const QString target = ProjectFile::resolved(m_fileName);
     const bool inPlace =
         QFileInfo::exists(target) && !ProjectFile::canCreateFilesIn(ProjectFile::directory(target));
+    if (!mayWriteOver(target, inPlace))
+        return false;
+    const QByteArray written = digestOf(m_projectDatabasePath);
     QString error, notice;
     if (!(inPlace ? ProjectFile::copyInPlace(m_projectDatabasePath, m_fileName, &error)
                   : ProjectFile::copyReplacing(m_projectDatabasePath, m_fileName, &error, &notice))) {
         tellNotSaved(error);
         return false;
     }
+    m_knownFileDigest = written;
     ResetNeedsSaving();
     // The file holds the marks of every reset and every value noted: its next open needs no note.
     forgetNotes();
     if (!notice.isEmpty())
         MsgBox(notice, vb::vbExclamation);
     return true;
+}
+
+bool clsPL2Project::mayWriteOver(const QString& target, bool inPlace) {
+    // Removed or moved away since, written anew, it takes nothing anyone saved; something else in
+    // its place (a folder) cannot be written over, and the write says why.
+    if (!QFileInfo(target).isFile())
+        return true;
+    // This program's own save in place cut off part way left the file part new: its old content
+    // goes back first, as the write would put it back, and is what this program last knew.
+    if (inPlace)
+        ProjectFile::restoreKeptCopy(target);
+    const QByteArray now = digestOf(target);
+    if (!now.isEmpty() && now == m_knownFileDigest)
+        return true;
+    // A colleague's save, or one from another computer, that no lock of this program saw.
+    const QString question =
+        now.isEmpty()
+            ? QStringLiteral("Project file ") + target +
+                  QStringLiteral(" cannot be read, so whether another user or program has saved it since it "
+                                 "was opened or last saved here cannot be told.  Replace it with the project "
+                                 "as it is here?")
+            : QStringLiteral("Project ") + Title() +
+                  QStringLiteral(" has been saved by another user or program since it was opened or last "
+                                 "saved here.  Replace that save with the project as it is here?");
+    return MsgBox(question, vb::vbYesNo | vb::vbQuestion | vb::vbDefaultButton2) == vb::vbYes;
 }
 
 QString clsPL2Project::SaveAsRefusal(const QString& strNewPath) const {
@@ -721,6 +763,7 @@ bool clsPL2Project::SaveAs(const QString& strNewPath) {
     // Marks and values the working copy refuses (its disk full) are written into the new file
     // once it is there: another disk may well take them.
     const bool marksOwed = !m_projectDatabasePath.isEmpty() && owesTheWorkingCopy();
+    const QByteArray written = digestOf(m_projectDatabasePath);
     if (m_projectDatabasePath.isEmpty()) {
         error = QStringLiteral("No project file is open.");
     } else if (!ProjectFile::copyReplacing(m_projectDatabasePath, strNewPath, &error, &notice)) {
@@ -746,6 +789,8 @@ bool clsPL2Project::SaveAs(const QString& strNewPath) {
         ErrorReporter::report(QStringLiteral("clsPL2Project.SaveAs"), error);
         return false;
     }
+    // The next Save writes over this file unasked while it holds what was written here.
+    m_knownFileDigest = marksOwed ? digestOf(ProjectFile::resolved(strNewPath)) : written;
     m_fileName = strNewPath;
     m_fileTitle = newTitle;
     m_projectDatabasePath = newWorkingCopy;

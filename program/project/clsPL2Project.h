@@ -169,6 +169,9 @@ public:
     /// On failure shows the error, keeps the flags and the working copy, and returns false.
     /// A project marked read-only, one this user may not write, or one in a folder no file can be
     /// written to, is refused with a message naming it (false); Save As still saves it elsewhere.
+    /// A project file that is no longer what this program made its working copy from or last
+    /// wrote (saved since by another user or program) is written over only when the user says Yes;
+    /// No writes nothing and keeps the flags (false).
     bool Save();
     /// Why Save cannot replace the project file, in the user's words; empty when it can.
     QString SaveRefusal() const;
@@ -362,6 +365,10 @@ private:
     /// Makes the working copy afresh from the project file (a run killed while writing its last
     /// one left nothing that is read).
     bool makeWorkingCopy(const QString& workingCopy, QString& strError);
+    /// Whether Save may write over the project file `target`: when it is what this program last
+    /// knew of it (or gone), else when the user says so. An own save in place cut off part way is
+    /// put back first (`inPlace`), as the write itself would.
+    bool mayWriteOver(const QString& target, bool inPlace);
     /// Reads the working copy into the children, names stored faults, takes the notes and raises
     /// ProjectOpened.
     bool readProject(QString& strError);
@@ -405,6 +412,9 @@ private:
     QString m_workingDirectory;
     QString m_fileName;
     QString m_fileTitle;
+    /// A digest of the project file as this program last knew it: the bytes its working copy was
+    /// made from, or those its last save wrote. Empty when unknown.
+    QByteArray m_knownFileDigest;
 
     qint16 m_resolution = 0;
     QString m_distanceUnits;

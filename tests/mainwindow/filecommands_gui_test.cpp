@@ -229,6 +229,48 @@ TEST_F(FileCommandsTest, AFailedSaveIsShownAndNeverCalledSaved) {
     EXPECT_EQ(readAll(axis1), projectFileBytes("axis one"));
 }
 
+// A project file saved by another user or program since it was opened here: File > Save asks before
+// writing over it, and No neither writes nor calls the project saved. The save question of opening
+// another project, answered Yes, then keeps this project open with its changes, as a failed save
+// does: nothing is lost without a word.
+TEST_F(FileCommandsTest, ASaveOverAFileSavedElsewhereAsksAndNoKeepsTheWork) {
+    ScriptedMessages script;
+    open(script, axis1);
+    clsPL2Project* project = w.state().CurrentProject();
+    writeFile(work + QStringLiteral("/Axis1.tmp"), "edited");
+    project->setNeedsSaving(true);
+    writeFile(axis1, projectFileBytes("a colleague's save"));
+    w.UpdateStatusText(QStringLiteral("Before"));
+    const QString question = QStringLiteral(
+        "Project Axis1 has been saved by another user or program since it was opened or last saved here.  "
+        "Replace that save with the project as it is here?");
+
+    script.answer(vb::vbNo);
+    ASSERT_TRUE(w.menus().dispatchShortcut(QKeySequence(QStringLiteral("Ctrl+S"))));
+    EXPECT_EQ(script.texts(), QStringList{question});
+    EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Before"));
+    EXPECT_TRUE(project->NeedsSaving());
+    EXPECT_EQ(readAll(axis1), projectFileBytes("a colleague's save"));
+
+    script.clear();
+    script.answer(vb::vbYes).answer(vb::vbNo);
+    open(script, axis2);
+    EXPECT_EQ(script.texts(),
+              (QStringList{QStringLiteral("Project Axis1 has not been saved yet.\rDo you wish to save?"),
+                           question}));
+    EXPECT_EQ(w.state().CurrentProject(), project);
+    EXPECT_TRUE(project->NeedsSaving());
+    EXPECT_EQ(readAll(axis1), projectFileBytes("a colleague's save"));
+    EXPECT_EQ(readAll(work + QStringLiteral("/Axis1.tmp")), QByteArray("edited"));
+
+    script.clear();
+    script.answer(vb::vbYes);
+    ASSERT_TRUE(w.menus().dispatchShortcut(QKeySequence(QStringLiteral("Ctrl+S"))));
+    EXPECT_EQ(script.texts(), QStringList{question});
+    EXPECT_EQ(readAll(axis1), QByteArray("edited"));
+    EXPECT_EQ(w.sbStatusBar()->panelText(1), QStringLiteral("System Status: Project 'Axis1' saved."));
+}
+
 // A project marked read-only is never replaced: Save names it and offers Save As, whose new file
 // the project then follows.
 TEST_F(FileCommandsTest, SaveOfAReadOnlyProjectOffersSaveAs) {

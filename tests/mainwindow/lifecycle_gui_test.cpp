@@ -157,6 +157,37 @@ TEST_F(LifecycleTest, ExitsSaveQuestionOnAReadOnlyFileOffersSaveAs) {
     EXPECT_EQ(readAll(axis1), projectFileBytes("axis one"));
 }
 
+// Exit's save question on a project whose file another user or program saved since it was opened
+// here: Yes asks before writing over that save, and No keeps the program running with the work.
+TEST_F(LifecycleTest, ExitsSaveOverAFileSavedElsewhereAsksAndNoKeepsRunningWithTheWork) {
+    ScriptedMessages script;
+    ASSERT_TRUE(w->CommandLineOpenProject(axis1));
+    clsPL2Project* project = w->state().CurrentProject();
+    project->setNeedsSaving(true);
+    const QByteArray theirs = projectFileBytes("a colleague's save");
+    QFile file(axis1);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(theirs), theirs.size());
+    file.close();
+    const QStringList questions = {
+        QStringLiteral("Project Axis1 has not been saved yet.\rDo you wish to save?"),
+        QStringLiteral("Project Axis1 has been saved by another user or program since it was opened or last "
+                       "saved here.  Replace that save with the project as it is here?")};
+    script.answer(vb::vbYes).answer(vb::vbNo);
+    EXPECT_FALSE(w->close());
+    EXPECT_EQ(script.texts(), questions);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->state().CurrentProject(), project);
+    EXPECT_TRUE(project->NeedsSaving());
+    EXPECT_EQ(readAll(axis1), theirs);
+
+    script.clear();
+    script.answer(vb::vbYes).answer(vb::vbYes);
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(script.texts(), questions);
+    EXPECT_EQ(readAll(axis1), projectFileBytes("axis one"));
+}
+
 TEST_F(LifecycleTest, CancelledExitLeavesTheHandOverToAnInstanceThatStartedMeanwhile) {
     ASSERT_TRUE(w->CommandLineOpenProject(axis1));
     w->state().CurrentProject()->setNeedsSaving(true);

@@ -11,6 +11,7 @@
 #include "support/ScriptedMessages.h"
 #include "support/WithoutCapability.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,6 +28,7 @@
 #include <linux/capability.h>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -1072,6 +1074,214 @@ TEST(ReadOnlyProject, ADamagedRecordOfACutOffSaveIsNamedAndTheOpenLosesNothing) 
         p = fx.open();
         EXPECT_EQ(messages.texts(), QStringList());
     }
+}
+
+const QString kSavedSince = QStringLiteral(
+    "Project Axis1 has been saved by another user or program since it was opened or last saved here.  "
+    "Replace that save with the project as it is here?");
+
+/// Another program's save of `file` with `bytes`, as no lock of this program sees it (from another
+/// computer on the same share, or a program that takes none): written over the file in place, or
+/// made beside it and renamed over it.
+void savedElsewhere(const QString& file, const QByteArray& bytes, bool inPlace) {
+    if (inPlace) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+        ASSERT_TRUE(f.resize(bytes.size()));
+        return;
+    }
+    const QString theirs = file + QStringLiteral(".theirs");
+    writeFile(theirs, bytes);
+    ASSERT_EQ(::rename(QFile::encodeName(theirs).constData(), QFile::encodeName(file).constData()), 0);
+}
+
+// A project file saved by another user or program since this program opened it is not written over
+// unasked, whether Save replaces the file or writes it in place, and also when that save has the
+// size and time of the file it replaced. No keeps their save, and this project's changes, still to
+// be saved; Yes writes. Saved by this program, the file is what it knows: the next Save asks nothing.
+TEST(ReadOnlyProject, ASaveOverAFileSavedElsewhereSinceAsksFirstAndLosesNothing) {
+    const QByteArray theirs = projectFileBytes("the colleague's work");
+    const struct {
+        const char* name;
+        bool saveInPlace;  ///< the project's folder takes no new file
+        bool theirInPlace; ///< the other program wrote the file in place
+        bool sameTime;     ///< their save has the size and modification time of the file it replaced
+    } cases[] = {
+        {"written in place over a save in place", true, true, false},
+        {"written in place over a file replaced whole", true, false, false},
+        {"replaced over a file replaced whole", false, false, false},
+        {"replaced over a save in place of the same size and time", false, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture fx;
+        if (c.saveInPlace)
+            ProjectFile::setFolderCheck(
+                [&](const QString& folder) { return !ProjectFile::samePath(folder, fx.work); });
+        auto p = fx.open();
+        fx.edit(*p);
+        const QDateTime modified = QFileInfo(fx.file).lastModified();
+        ASSERT_EQ(theirs.size(), fx.original.size());
+        savedElsewhere(fx.file, theirs, c.theirInPlace);
+        if (c.sameTime) {
+            QFile f(fx.file);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.setFileTime(modified, QFileDevice::FileModificationTime));
+        }
+
+        ScriptedMessages messages;
+        messages.answer(vb::vbNo);
+        EXPECT_FALSE(p->Save());
+        EXPECT_EQ(messages.texts(), QStringList{kSavedSince});
+        ASSERT_EQ(messages.boxes().size(), 1);
+        EXPECT_EQ(messages.boxes()[0].buttons(), vb::vbYesNo);
+        EXPECT_EQ(messages.boxes()[0].defaultButton(), vb::vbNo);
+        EXPECT_EQ(readAll(fx.file), theirs);
+        EXPECT_TRUE(p->NeedsSaving());
+        EXPECT_EQ(readAll(p->ProjectDatabasePath()), projectFileBytes("edited"));
+        EXPECT_EQ(keptCopies(), QStringList());
+
+        // Asked again at the next Save: the file is still not what this program knows.
+        messages.clear();
+        messages.answer(vb::vbYes);
+        EXPECT_TRUE(p->Save());
+        EXPECT_EQ(messages.texts(), QStringList{kSavedSince});
+        EXPECT_EQ(readAll(fx.file), projectFileBytes("edited"));
+        EXPECT_FALSE(p->NeedsSaving());
+
+        // Its own save is what it knows.
+        messages.clear();
+        writeFile(p->ProjectDatabasePath(), projectFileBytes("edited again"));
+        p->setNeedsSaving(true);
+        EXPECT_TRUE(p->Save());
+        EXPECT_EQ(messages.texts(), QStringList());
+        EXPECT_EQ(readAll(fx.file), projectFileBytes("edited again"));
+        EXPECT_EQ(keptCopies(), QStringList());
+    }
+}
+
+// What this program wrote itself is what it knows of the file: a file saved as another name and
+// then saved again, a file whose save in place this program cut off part way (put back and written
+// unasked, as the open puts back one cut off by a kill), and a file removed since, which is written
+// anew: no save of anyone is there to lose.
+TEST(ReadOnlyProject, WhatThisProgramWroteItselfIsSavedOverUnasked) {
+    Fixture fx;
+    ProjectFile::setFolderCheck(
+        [&](const QString& folder) { return !ProjectFile::samePath(folder, fx.work); });
+    ScriptedMessages messages;
+    auto p = fx.open();
+
+    // Cut off part way: here by the test, as a failed write whose old content could not go back.
+    const QByteArray edited = largeEdit();
+    writeFile(p->ProjectDatabasePath(), edited);
+    p->setNeedsSaving(true);
+    ProjectFile::setProgressHook([&](qint64 copied, qint64 total) {
+        if (total == edited.size() && copied * 2 >= total && copied < total)
+            throw std::runtime_error("cut off");
+    });
+    EXPECT_THROW(p->Save(), std::runtime_error);
+    ProjectFile::setProgressHook({});
+    ASSERT_NE(readAll(fx.file), fx.original);
+    ASSERT_EQ(keptCopies().size(), 1);
+    EXPECT_TRUE(p->Save());
+    EXPECT_EQ(messages.texts(), QStringList());
+    EXPECT_EQ(readAll(fx.file), edited);
+    EXPECT_EQ(keptCopies(), QStringList());
+
+    // Saved as another name, then saved again there.
+    const QString other = fx.dir.filePath(QStringLiteral("Axis2.qdx"));
+    EXPECT_TRUE(p->SaveAs(other));
+    fx.edit(*p);
+    EXPECT_TRUE(p->Save());
+    EXPECT_EQ(messages.texts(), QStringList());
+    EXPECT_EQ(readAll(other), projectFileBytes("edited"));
+
+    // Removed since: written anew.
+    ASSERT_TRUE(QFile::remove(other));
+    writeFile(p->ProjectDatabasePath(), projectFileBytes("edited again"));
+    p->setNeedsSaving(true);
+    EXPECT_TRUE(p->Save());
+    EXPECT_EQ(messages.texts(), QStringList());
+    EXPECT_EQ(readAll(other), projectFileBytes("edited again"));
+}
+
+// A project file that cannot be read any more cannot tell whether it was saved since: the user is
+// asked, with the file named, and No leaves it and the project's changes as they are.
+TEST(ReadOnlyProject, AProjectFileThatCannotBeReadIsNotWrittenOverUnasked) {
+    Fixture fx;
+    auto p = fx.open();
+    fx.edit(*p);
+    ASSERT_TRUE(QFile::setPermissions(fx.file, QFileDevice::WriteOwner));
+    ScriptedMessages messages;
+    messages.answer(vb::vbNo);
+    {
+        // As an administrator the system lets the test read any file.
+        const WithoutCapability noOverride(CAP_DAC_OVERRIDE);
+        const WithoutCapability noSearch(CAP_DAC_READ_SEARCH);
+        EXPECT_FALSE(p->Save());
+        messages.answer(vb::vbYes);
+        EXPECT_TRUE(p->Save());
+    }
+    const QString question =
+        QStringLiteral("Project file ") + fx.file +
+        QStringLiteral(" cannot be read, so whether another user or program has saved it "
+                       "since it was opened or last saved here cannot be told.  Replace it "
+                       "with the project as it is here?");
+    EXPECT_EQ(messages.texts(), (QStringList{question, question}));
+    ASSERT_TRUE(QFile::setPermissions(fx.file, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_EQ(readAll(fx.file), projectFileBytes("edited"));
+    EXPECT_FALSE(p->NeedsSaving());
+}
+
+// Two users of one computer, each with the program, on a project in a team's folder that takes no
+// new file: each program edits a working copy of its own, and a lock in one user's folder is not
+// seen by the other's program (as none is by a program on another computer). The later Save does
+// not undo the earlier one unasked: No keeps the colleague's save and this user's changes.
+TEST(ReadOnlyProject, TheLaterSaveOfTwoUsersDoesNotUndoTheEarlierUnasked) {
+    const Part saveAsTheUser(saveEdited);
+    if (inPartProcess())
+        return;
+    if (!available())
+        GTEST_SKIP() << kNeedsAdministrator;
+    Fixture fx;
+    ASSERT_TRUE(give(fx.dir.path(), 0, 0, 0755));
+    ASSERT_TRUE(give(fx.work, 0, kTeam, 0555));
+    ASSERT_TRUE(give(fx.file, 0, kTeam, 0664));
+    // This user: the file's owner, with no administrator's right to make a file in the folder.
+    std::optional<WithoutCapability> ordinaryUser(std::in_place, CAP_DAC_OVERRIDE);
+    ASSERT_TRUE(ordinaryUser->dropped());
+    auto p = fx.open();
+    EXPECT_EQ(QFileInfo(p->ProjectDatabasePath()).absolutePath(),
+              QFileInfo(ProjectFile::userWorkingFolder()).absoluteFilePath());
+    writeFile(p->ProjectDatabasePath(), projectFileBytes("this user's work"));
+    p->setNeedsSaving(true);
+    ordinaryUser.reset();
+
+    // The colleague opens it, edits and saves, in place.
+    EXPECT_EQ(saveAsTheUser.run(fx.paths()), std::optional<QByteArray>("saved"));
+    ASSERT_EQ(readAll(fx.file), projectFileBytes("edited"));
+
+    ordinaryUser.emplace(CAP_DAC_OVERRIDE);
+    ScriptedMessages messages;
+    messages.answer(vb::vbNo);
+    EXPECT_FALSE(p->Save());
+    EXPECT_EQ(messages.texts(), QStringList{kSavedSince});
+    EXPECT_EQ(readAll(fx.file), projectFileBytes("edited"));
+    EXPECT_TRUE(p->NeedsSaving());
+    EXPECT_EQ(readAll(p->ProjectDatabasePath()), projectFileBytes("this user's work"));
+
+    messages.clear();
+    messages.answer(vb::vbYes);
+    EXPECT_TRUE(p->Save());
+    EXPECT_EQ(messages.texts(), QStringList{kSavedSince});
+    EXPECT_EQ(readAll(fx.file), projectFileBytes("this user's work"));
+    p.reset();
+    ordinaryUser.reset();
+    const Identity after = identityOf(fx.file);
+    EXPECT_EQ(after.owner, uid_t(0));
+    EXPECT_EQ(after.group, kTeam);
+    EXPECT_EQ(after.mode, mode_t(0664));
 }
 
 // A project in a folder the user may not enter is not missing: the open says which folder cannot
