@@ -245,7 +245,10 @@ void ClassSerialComm::readPastLateAnswer() {
     // a confirmation is any write's. A module that answers late does so within a moment of the
     // time-out (a store or a reset that took a little longer): whatever comes until the line has
     // stood quiet that long is this command's, read past here before the next command goes. Only
-    // after a time-out, so an exchange that got its answer never waits for it.
+    // after a time-out, so an exchange that got its answer never waits for it. A confirmation later
+    // still, after the line stood quiet that long, is taken for the next write's answer: no line
+    // tells the two apart. Accepted, since the program's own setting is echo on, where the echo
+    // names the command each answer follows.
     constexpr int kQuietMs = 300;
     // Bounded, so a line that never stops talking cannot hold the program.
     const int most = m_saxComm->timeout();

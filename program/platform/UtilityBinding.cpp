@@ -29,9 +29,10 @@ QString hex(qint32 status) {
                        QStringLiteral("Can't create object: %1").arg(why));
 }
 
-// Libraries stay loaded for the whole run: objects handed out live in their code.
+// Libraries stay loaded for the whole run: objects handed out live in their code. Their table is
+// never destroyed either, so they are held to the very end (a leak checker counts them as held).
 QLibrary* loadLibrary(const QString& path, QString* error) {
-    static QHash<QString, QLibrary*> loaded;
+    static QHash<QString, QLibrary*>& loaded = *new QHash<QString, QLibrary*>;
     if (QLibrary* lib = loaded.value(path))
         return lib;
     if (!QFileInfo(path).isFile()) {

@@ -12,7 +12,9 @@
 /// again from the project file: until the project is saved, a program that ends without releasing
 /// its project (a crash, a kill, a power loss) would leave a file whose older value a download
 /// would put back. The open reads the note and takes the values the file does not hold again,
-/// marked for download; a value its parameter cannot hold is damage. Only Save removes the note.
+/// marked for download; a value its parameter cannot hold is damage. Save and Save As remove the
+/// note once the file they write holds its values; Save As first moves it with the working copy, so
+/// a program that ends between the two leaves it beside the new file, which is the one it notes for.
 ///
 /// Every note beside a working copy (this one and the reset note, ResetJournal) is written whole
 /// or not at all: a write the system refuses, however late it says so, leaves the note as it was

@@ -38,7 +38,7 @@ public:
             auto* item = qobject_cast<ProjectItem*>(project.child(row.kind));
             if (!item)
                 continue;
-            Item held{item, item->GetBlockMatrix(), item->IsDirty(), item->NeedsSaving()};
+            Item held{item, item->GetBlockMatrix(), item->IsDirty(), item->NeedsSaving(), {}, {}};
             if (auto* dependent = dynamic_cast<ResolutionDependent*>(item))
                 held.invalidated = dependent->Invalidated();
             if (const ToolWindow* window = item->madeWindow())

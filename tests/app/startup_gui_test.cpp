@@ -101,13 +101,14 @@ TEST(StartUp, WithoutACommandLineTheOpenDialogComesLastOverAReadyMainWindow) {
 // the Open dialog.
 TEST(StartUp, ARegistrationThatCannotBeWrittenIsNamedOnceAtTheStart) {
     UtilityFixture::install();
-    StartedWindow started;
-    FileCommands::setProgramFolder(TestEnvironment::programDir());
+    // Before the window: its session's database keeps the library until the window ends.
     Zadbase library{TestEnvironment::programDir() + QStringLiteral("/VexInfo.mdb")};
     setZadbase(&library);
     struct Restore {
         ~Restore() { setZadbase(nullptr); }
     } restore;
+    StartedWindow started;
+    FileCommands::setProgramFolder(TestEnvironment::programDir());
 
     // A fresh install: the library beside the program, no record of it yet.
     Utility::setLibraryBesideExecutable(UtilityFixture::libraryPath());

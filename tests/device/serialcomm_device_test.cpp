@@ -589,8 +589,9 @@ TEST_F(SerialCommDevice, LinesLeftByAFailedExchangeCostThatExchangeOnly) {
                 const QList<FakeQx410Host::Timing> timings = host.timings();
                 return !timings.isEmpty() && timings.last().answeredAt > 0;
             }));
-            if (left.leavesLine)
+            if (left.leavesLine) {
                 EXPECT_TRUE(QTest::qWaitFor([&] { return port.inBufferCount() > 0; }));
+            }
             next.check();
             EXPECT_EQ(port.inBufferCount(), 0);
         }

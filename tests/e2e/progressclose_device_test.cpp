@@ -108,8 +108,9 @@ TEST_P(ProgressClose, EscapeAndTheCloseBoxEndTheTransferAsStopDoes) {
         ASSERT_FALSE(stopped.isEmpty());
         EXPECT_TRUE(stopped.last().contains(QLatin1String("terminated"))) << stopped.join(u'|').toStdString();
         EXPECT_TRUE(stopped.filter(QStringLiteral("Commit uploaded data to project?")).isEmpty());
-        if (!transfer.upload)
+        if (!transfer.upload) {
             EXPECT_EQ(stopped.last(), QStringLiteral("Download All terminated!"));
+        }
 
         QList<Dismiss> ways{Dismiss::Escape};
         if (XInput::manager() == XInput::Manager::Openbox)

@@ -420,8 +420,9 @@ TEST_F(Rigidity, ALevelWhoseGainsCannotBeReadBackSaysTheGainsShownAreNotTheModul
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!w->state().IsOnline())
+        if (!w->state().IsOnline()) {
             ASSERT_NO_FATAL_FAILURE(goOnline());
+        }
         shownSinceLastLook();
         if (!c.silent)
             host.engine().injectFault(

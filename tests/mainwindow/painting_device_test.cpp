@@ -32,7 +32,6 @@
 #include <QWindow>
 #include <functional>
 #include <gtest/gtest.h>
-#include <list>
 #ifdef QUINDALORE_WITH_XCB
 #include <xcb/xcb.h>
 #endif
@@ -331,28 +330,14 @@ private:
 /// there and passed, false (with the reason added as a failure) when it failed or no server could
 /// be had, and nullopt only when there is no Xvfb on the machine, with the reason in `whyNone`.
 std::optional<bool> passesOnAnXServer(std::string& whyNone) {
-    // A display that another server on the machine answers for under the same number (one in a
-    // container of its own, say) refuses the connection: the next number is taken then.
-    std::list<OwnXServer> servers;
-    std::string display;
-    for (int tries = 0; tries < 5 && display.empty(); ++tries) {
-        const OwnXServer& server = servers.emplace_back();
-        const std::string started = server.display();
-        if (!server.installed()) {
-            whyNone = server.whyNone();
-            return std::nullopt;
-        }
-        if (started.empty()) {
-            ADD_FAILURE() << "no X server: " << server.whyNone();
-            return false;
-        }
-        xcb_connection_t* probe = xcb_connect(started.c_str(), nullptr);
-        if (!xcb_connection_has_error(probe))
-            display = started;
-        xcb_disconnect(probe);
+    const OwnXServer server;
+    const std::string display = server.display();
+    if (!server.installed()) {
+        whyNone = server.whyNone();
+        return std::nullopt;
     }
     if (display.empty()) {
-        ADD_FAILURE() << "no X server: every X server started refused the connection";
+        ADD_FAILURE() << "no X server: " << server.whyNone();
         return false;
     }
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();

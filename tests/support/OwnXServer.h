@@ -8,87 +8,92 @@
 #include <signal.h>
 #include <spawn.h>
 #include <string>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
-/// An X server of one's own: Xvfb on the first free display from :81, stopped with the object.
+/// An X server of one's own: Xvfb on a display it chooses itself, stopped with the object.
+///
+/// The server takes the first number whose socket in the abstract namespace no server holds; only
+/// one can bind it, so test programs started at the same moment (ctest -j) never share a number
+/// and need no lock of their own. It listens there only: a socket file in /tmp/.X11-unix may be
+/// another server's (one in a container of its own sharing the folder, say), which a server
+/// listening on that path would replace. A number that another server's lock or socket file still
+/// claims is left to it: the server on it is kept running, so that the next one chooses another
+/// number, until one is found that nothing claims; those passed over are then stopped.
 ///
 /// Each waits for its server's own word that it takes clients (the display number and a line end
-/// on -displayfd), however long a busy machine makes that. Test programs started at the same
-/// moment (ctest -j) each look for a free display: the choice and the server's start are made one
-/// program at a time, under a lock all of them take, so that two never start a server on the same
-/// number (a server told -displayfd writes no lock file of its own that the other would see).
+/// on -displayfd), however long a busy machine makes that.
 class OwnXServer {
 public:
     OwnXServer() {
-        const StartLock lock;
-        m_whyNone = "no display from :81 to :99 was free";
-        for (int number = 81; number < 100 && m_pid <= 0; ++number) {
-            const std::string n = std::to_string(number);
-            struct stat seen {};
-            // A display in use (or left by a server that died) has its lock file or its socket.
-            if (::stat(("/tmp/.X" + n + "-lock").c_str(), &seen) == 0 ||
-                ::stat(("/tmp/.X11-unix/X" + n).c_str(), &seen) == 0)
-                continue;
-            if (!start(n)) {
+        std::vector<pid_t> passedOver;
+        while (m_pid <= 0) {
+            std::string number;
+            const pid_t pid = start(number);
+            if (pid == 0) {
                 m_installed = false;
                 m_whyNone = "Xvfb is not installed";
-                return;
+                break;
             }
+            if (pid < 0) {
+                m_whyNone = "Xvfb ended without taking clients";
+                break;
+            }
+            if (claimedByAnother(number)) {
+                passedOver.push_back(pid);
+                if (passedOver.size() < kMostPassedOver)
+                    continue;
+                m_whyNone = "every display Xvfb chose is claimed by another server's files in /tmp";
+                break;
+            }
+            m_pid = pid;
+            m_display = ':' + number;
         }
-        if (m_pid > 0)
-            m_whyNone.clear();
+        for (const pid_t pid : passedOver)
+            stop(pid);
     }
     ~OwnXServer() {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
-        }
+        if (m_pid > 0)
+            stop(m_pid);
     }
     OwnXServer(const OwnXServer&) = delete;
     OwnXServer& operator=(const OwnXServer&) = delete;
     /// ":n" once the server takes clients; empty when none could be started.
     std::string display() const { return m_display; }
-    /// Why there is no server (Xvfb missing, or every display taken or refused); empty when there is.
+    /// Why there is no server (Xvfb missing, or no server could be had); empty when there is.
     std::string whyNone() const { return m_whyNone; }
     /// False only when there is no Xvfb to start; a test may then go without a server, and says so.
     bool installed() const { return m_installed; }
 
 private:
-    /// Held while a display is chosen and its server starts; other test programs wait for it.
-    class StartLock {
-    public:
-        StartLock()
-            : m_fd(::open("/tmp/.quindalore-own-x-server.lock", O_RDONLY | O_CREAT | O_CLOEXEC, 0666)) {
-            if (m_fd < 0)
-                return;
-            ::fchmod(m_fd, 0666); // any user's tests take the same lock
-            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
-            }
-        }
-        ~StartLock() {
-            if (m_fd >= 0)
-                ::close(m_fd);
-        }
-        StartLock(const StartLock&) = delete;
-        StartLock& operator=(const StartLock&) = delete;
+    /// More numbers claimed by files than a machine has servers: something else is wrong.
+    static constexpr std::size_t kMostPassedOver = 64;
 
-    private:
-        int m_fd;
-    };
+    /// Whether a lock or socket file of display `number` is there, of a server running elsewhere or
+    /// of one that died; the servers started here make neither.
+    static bool claimedByAnother(const std::string& number) {
+        struct stat seen {};
+        return ::stat(("/tmp/.X" + number + "-lock").c_str(), &seen) == 0 ||
+               ::stat(("/tmp/.X11-unix/X" + number).c_str(), &seen) == 0;
+    }
 
-    /// Starts Xvfb on display `n` and waits until it is ready; false when there is no Xvfb.
-    bool start(const std::string& n) {
+    static void stop(pid_t pid) {
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, nullptr, 0);
+    }
+
+    /// Starts Xvfb and waits until it takes clients: its process, with the display's number in
+    /// `number`; 0 when there is no Xvfb; -1 when the server ended without taking clients.
+    static pid_t start(std::string& number) {
         int ready[2];
         if (::pipe(ready) != 0)
-            return false;
-        // Xvfb writes the display's number to this descriptor once it takes clients.
-        const std::string display = ':' + n;
+            return -1;
+        // Xvfb chooses the display and writes its number to this descriptor once it takes clients.
         const std::string fd = std::to_string(ready[1]);
-        const char* args[] = {"Xvfb", display.c_str(), "-screen",    "0",        "1280x800x24", "-nolisten",
-                              "tcp",  "-noreset",      "-displayfd", fd.c_str(), nullptr};
+        const char* args[] = {"Xvfb",      "-screen", "0",        "1280x800x24", "-nolisten", "tcp",
+                              "-nolisten", "unix",    "-noreset", "-displayfd",  fd.c_str(),  nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addclose(&actions, ready[0]);
@@ -100,11 +105,11 @@ private:
         ::close(ready[1]);
         if (failed != 0) {
             ::close(ready[0]);
-            return false;
+            return 0;
         }
         // The number and a line end come when the server is ready, however long that takes; end of
-        // file when it gave up (display taken). The line end is read too: the server writes it
-        // after the number, and ends when it finds no reader for it.
+        // file when it gave up. The line end is read too: the server writes it after the number,
+        // and ends when it finds no reader for it.
         std::string answer;
         for (;;) {
             char c = 0;
@@ -115,16 +120,13 @@ private:
                 break;
             answer += c;
         }
-        const bool up = !answer.empty() && answer.find_first_not_of("0123456789") == std::string::npos;
         ::close(ready[0]);
-        if (!up) {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-            return true; // try the next display
+        if (answer.empty() || answer.find_first_not_of("0123456789") != std::string::npos) {
+            stop(pid);
+            return -1;
         }
-        m_pid = pid;
-        m_display = display;
-        return true;
+        number = answer;
+        return pid;
     }
 
     pid_t m_pid = -1;

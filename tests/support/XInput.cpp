@@ -16,7 +16,6 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
-#include <list>
 #include <poll.h>
 #include <vector>
 #include <xcb/xcb.h>
@@ -31,7 +30,7 @@ constexpr const char* kMarkName = "QUINDALORE_TEST_INPUT_MARK";
 xcb_atom_t atomOf(xcb_connection_t* connection, const char* name) {
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
         connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
     std::free(reply);
     return atom;
 }
@@ -136,28 +135,14 @@ XInput::Manager XInput::manager() {
 }
 
 std::optional<std::string> XInput::runOnOwnXServer(Manager manager) {
-    // A display that another server on the machine answers for under the same number (one in a
-    // container of its own, say) refuses the connection: the next number is taken then.
     // Only a machine without Xvfb goes without the test; where there is one, a server that cannot
     // be had fails the test.
-    std::list<OwnXServer> servers;
-    std::string display;
-    for (int tries = 0; tries < 5 && display.empty(); ++tries) {
-        const OwnXServer& server = servers.emplace_back();
-        const std::string started = server.display();
-        if (!server.installed())
-            return "no X server: " + server.whyNone();
-        if (started.empty()) {
-            ADD_FAILURE() << "no X server: " << server.whyNone();
-            return std::nullopt;
-        }
-        xcb_connection_t* probe = xcb_connect(started.c_str(), nullptr);
-        if (!xcb_connection_has_error(probe))
-            display = started;
-        xcb_disconnect(probe);
-    }
+    const OwnXServer server;
+    const std::string display = server.display();
+    if (!server.installed())
+        return "no X server: " + server.whyNone();
     if (display.empty()) {
-        ADD_FAILURE() << "no X server: every X server started refused the connection";
+        ADD_FAILURE() << "no X server: " << server.whyNone();
         return std::nullopt;
     }
 
