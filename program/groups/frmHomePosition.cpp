@@ -3,7 +3,6 @@
 #include "device/Session.h"
 #include "device/clsPL2Pelta2.h"
 #include "platform/ErrorReporter.h"
-#include "platform/HeldKeys.h"
 #include "platform/MessageBox.h"
 #include "platform/TextFit.h"
 #include "platform/Twips.h"
@@ -114,10 +113,6 @@ frmHomePosition::frmHomePosition(Session& session, clsPL2Project* project, QWidg
     setFixedSize(twips(3855), twips(2475));
     TextFit::fitWindow(this);
     setFixedSize(size());
-
-    // Both send to the module: a held key clicks neither.
-    HeldKeys::guard(m_cmdAbsReset);
-    HeldKeys::guard(m_cmdUpdate);
 
     m_txtOffset->installEventFilter(this);
     connect(m_cmdAbsReset, &QPushButton::clicked, this, &frmHomePosition::cmdAbsReset_Click);

@@ -3,7 +3,6 @@
 #include "device/Session.h"
 #include "device/clsPL2Pelta2.h"
 #include "platform/ErrorReporter.h"
-#include "platform/HeldKeys.h"
 #include "platform/MessageBox.h"
 #include "platform/TextFit.h"
 #include "platform/Twips.h"
@@ -203,11 +202,6 @@ frmServoJog::frmServoJog(clsPL2Project& project, QWidget* parent)
     m_stopRetry = new QTimer(this);
     m_stopRetry->setObjectName(QStringLiteral("tmrStopRetry"));
     m_stopRetry->setInterval(StopRetryInterval);
-
-    // Each of these sends to the module (Exit switches the servo off): a held key clicks none.
-    for (QWidget* sends : {static_cast<QWidget*>(m_cmdServo), static_cast<QWidget*>(m_cmdJog[0]),
-                           static_cast<QWidget*>(m_cmdJog[1]), static_cast<QWidget*>(m_cmdExit)})
-        HeldKeys::guard(sends);
 
     m_txtSpeed->installEventFilter(this);
     connect(m_txtSpeed, &QLineEdit::textChanged, this, [this] {

@@ -6,7 +6,10 @@
 #include "e2e/XProgramFixture.h"
 
 #include "groups/frmHomePosition.h"
+#include "mainwindow/MainStatusBar.h"
+#include "project/frmDialogStop.h"
 #include "shared/ToolWindowCommands.h"
+#include "tools/frmMonitoring.h"
 #include "tools/frmServoJog.h"
 
 #include <QLabel>
@@ -23,6 +26,12 @@ struct Hold {
     /// The boxes that showed while the key was down.
     int boxesWhileHeld = -1;
     bool over = false;
+    /// Runs at each repeat, as the program is about to handle it.
+    std::function<void()> atRepeat;
+    /// Once the repeats asked for are through, the key stays down while this holds (to a cap).
+    std::function<bool()> longer;
+    /// Runs as the key is let go, before its release.
+    std::function<void()> atRelease;
 };
 
 /// The program on the X server of XInput::runOnOwnXServer(), a project open and online, every
@@ -55,22 +64,32 @@ protected:
     /// that shows after with the Return key. It runs from the event loop, so that it goes on inside
     /// a box the key opens.
     void holdSpaceWhileBusy(XInput& input, const QWidget* window, int repeats, Hold& hold) {
+        holdWhileBusy(input, XInput::kSpace, window, repeats, hold);
+    }
+    /// The same with the key of `keysym`.
+    void holdWhileBusy(XInput& input, std::uint32_t keysym, const QWidget* window, int repeats, Hold& hold) {
         const int shownBefore = MessageLayer::shownCount();
-        input.pressKey(XInput::kSpace);
+        input.pressKey(keysym);
         ASSERT_TRUE(input.delivered(window));
         auto* step = new QTimer(w);
         QObject::connect(step, &QTimer::timeout, step,
-                         [&input, &hold, step, repeats, shownBefore, this]() mutable {
+                         [&input, &hold, step, keysym, repeats, shownBefore, this]() mutable {
                              // The program handles the last repeat before the next comes.
                              if (!input.caughtUp())
                                  return;
-                             hold.repeated = input.repeatWhileBusy(XInput::kSpace) && hold.repeated;
-                             if (--repeats > 0 && hold.repeated)
+                             hold.repeated = input.repeatWhileBusy(keysym) && hold.repeated;
+                             if (hold.atRepeat)
+                                 hold.atRepeat();
+                             --repeats;
+                             if (hold.repeated &&
+                                 (repeats > 0 || (hold.longer && repeats > -100 && hold.longer())))
                                  return;
                              hold.boxesWhileHeld = MessageLayer::shownCount() - shownBefore;
                              step->stop();
                              step->deleteLater();
-                             input.releaseKey(XInput::kSpace);
+                             if (hold.atRelease)
+                                 hold.atRelease();
+                             input.releaseKey(keysym);
                              hold.over = true;
                              answerEachBox(input);
                          });
@@ -257,6 +276,123 @@ TEST_P(SendingKeys, AJogHeldWhileTheProgramIsBusyStartsOnceAndStopsAtItsRelease)
     });
     trigger("mnuToolsServoJog");
     EXPECT_TRUE(ran);
+}
+
+// Monitoring's Alarm tab, the space bar held on each of its three buttons while the program is
+// busy: none asks first, and each sends its command to the module once, at the release.
+TEST_P(SendingKeys, AHeldSpaceBarOnAnAlarmButtonSendsItsCommandOnceAtTheRelease) {
+    ON_OWN_X_SERVER(input);
+    script.showForReal(false);
+    trigger("mnuToolsMonitoring");
+    auto* frm = windowOf<frmMonitoring>("frmMonitoring");
+    ASSERT_NE(frm, nullptr);
+    frm->sstMonitoring()->setCurrentIndex(1);
+    ASSERT_TRUE(input.managed(w));
+    ASSERT_TRUE(input.activate(w, w->sbStatusBar()->geometry().center()));
+
+    struct Case {
+        int button;
+        const char* caption;
+        const char* command;
+    };
+    // System Reset last: the module restarts.
+    const Case cases[] = {
+        {2, "&Clear History", "0ALMTRCCLR"}, {1, "&Reset Alarm", "0ARES"}, {0, "&System Reset", "0RES"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        QPushButton* button = frm->cmdAlarm(c.button);
+        ASSERT_EQ(button->text(), QLatin1String(c.caption));
+        ASSERT_TRUE(button->isEnabled());
+        button->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([button] { return button->hasFocus(); }));
+        const qsizetype from = host.engine().receivedLines().size();
+        const QString command = QLatin1String(c.command);
+        const auto sent = [&] { return host.engine().receivedLines().mid(from).count(command); };
+
+        Hold hold;
+        qsizetype sentWhileHeld = -1;
+        hold.atRelease = [&] { sentWhileHeld = sent(); };
+        ASSERT_NO_FATAL_FAILURE(holdSpaceWhileBusy(input, w, 6, hold));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return hold.over; }, 60000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sent() > 0; })) << "the release sends";
+        ASSERT_TRUE(input.delivered(w));
+        delete answering;
+
+        EXPECT_TRUE(hold.repeated) << "the server repeated the key while the program was busy";
+        EXPECT_EQ(sentWhileHeld, 0);
+        EXPECT_EQ(sent(), 1) << host.engine().receivedLines().mid(from).join(u'|').toStdString();
+        EXPECT_TRUE(script.boxes().isEmpty()) << script.texts().join(u'|').toStdString();
+    }
+}
+
+// Return held at the question that starts a transfer (OK its default), the program busy while the
+// key repeats: the transfer runs to its end. The key that answered presses nothing in the progress
+// window (its Stop) nor in any box the transfer shows, until it is let go and pressed again.
+TEST_P(SendingKeys, ReturnHeldAtATransfersQuestionLetsTheTransferEndComplete) {
+    ON_OWN_X_SERVER(input);
+    ASSERT_TRUE(input.managed(w));
+    ASSERT_TRUE(input.activate(w, w->sbStatusBar()->geometry().center()));
+    struct Case {
+        const char* menu;
+        /// Answers given before the question (clicked by the user).
+        QList<int> before;
+        const char* question;
+        /// A box only the transfer's complete ending shows.
+        const char* complete;
+    };
+    const Case cases[] = {
+        {"mnuToolsDownloadAll",
+         {},
+         "All parameter and table data will be downloaded",
+         "Download All complete!"},
+        {"mnuToolsUploadAll",
+         {},
+         "All existing table data and parameter data will be overwritten",
+         "All tables and parameters successfully uploaded from controller."},
+        {"mnuToolsResetDefaultsAll",
+         {vb::vbYes},
+         "Reset to all factory defaults require servo to be in off state!",
+         "Do you wish to turn servo back on?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.menu);
+        script.clear();
+        for (int answer : c.before)
+            script.answer(answer);
+        returnsTapped = 0;
+        answered = nullptr;
+        Hold hold;
+        // Held until the progress window has come and gone: the transfer runs from the question's
+        // answer to its end while the key repeats.
+        int repeatsAtStop = 0;
+        hold.atRepeat = [&] {
+            if (shownWindow<frmDialogStop>())
+                ++repeatsAtStop;
+        };
+        hold.longer = [&] { return repeatsAtStop == 0 || shownWindow<frmDialogStop>(); };
+        QTimer question;
+        question.setInterval(10);
+        QObject::connect(&question, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isActiveWindow() || !box->text().startsWith(QLatin1String(c.question)))
+                return;
+            question.stop();
+            answered = box;
+            holdWhileBusy(input, kReturn, box, 2, hold);
+        });
+        question.start();
+        trigger(c.menu);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return hold.over; }, 60000));
+        ASSERT_TRUE(input.delivered(w));
+        delete answering;
+
+        const QStringList texts = script.texts();
+        EXPECT_TRUE(hold.repeated) << "the server repeated the key while the program was busy";
+        EXPECT_GT(repeatsAtStop, 0) << "the key repeated while the transfer ran";
+        EXPECT_FALSE(texts.join(u'|').contains(QLatin1String("terminated")))
+            << texts.join(u'|').toStdString();
+        EXPECT_FALSE(texts.filter(QLatin1String(c.complete)).isEmpty()) << texts.join(u'|').toStdString();
+    }
 }
 
 INSTANTIATE_ON_OWN_X_SERVER(SendingKeys);

@@ -1,6 +1,7 @@
-// A held key on the guarded controls (a button that sends, a message box): its repeats, marked or
+// A held key on the buttons (every button, no call needed) and message boxes: its repeats, marked or
 // not, and a key already down when the control got it click nothing there; a press after the key
-// was let go does. The window system's word on whether the key is down is scripted (KeyState).
+// was let go does, however late the program handled the release before it. The window system's
+// word on whether the key is down is scripted (KeyState).
 
 #include "platform/HeldKeys.h"
 #include "platform/KeyState.h"
@@ -26,7 +27,6 @@ protected:
         edit = new QLineEdit(&window);
         sends = new QPushButton(QStringLiteral("Sends"), &window);
         sends->move(0, 40);
-        HeldKeys::guard(sends);
         QObject::connect(sends, &QPushButton::clicked, [this] { ++clicks; });
         window.show();
         QApplication::setActiveWindow(&window);
@@ -37,6 +37,12 @@ protected:
     /// A key event of the space bar (X key code 65) at `target`, at the X server's `time`.
     void space(QWidget* target, QEvent::Type type, ulong time, bool marked = false) {
         QKeyEvent key(type, Qt::Key_Space, Qt::NoModifier, 65, 0, 0, QStringLiteral(" "), marked);
+        key.setTimestamp(time);
+        QCoreApplication::sendEvent(target, &key);
+    }
+    /// The same of the Return key (X key code 36).
+    void enter(QWidget* target, QEvent::Type type, ulong time) {
+        QKeyEvent key(type, Qt::Key_Return, Qt::NoModifier, 36, 0, 0, QStringLiteral("\r"));
         key.setTimestamp(time);
         QCoreApplication::sendEvent(target, &key);
     }
@@ -149,4 +155,89 @@ TEST_F(HeldKeysTest, AQuestionTakesNoKeyHeldWhenItCameButAFreshOne) {
     EXPECT_TRUE(ran);
     EXPECT_EQ(answer, vb::vbYes);
     ASSERT_EQ(script.boxes().size(), 1);
+}
+
+// The program handled a release late. Taken for the key's own (the key was up when it asked), the
+// press the server made with it at the same time repeats the key (the first test); a fresh press
+// in the same step of the server's clock finds the key down and acts. Taken for a repeat's (the
+// key was down again when it asked), the release turns out the key's own when a press comes at
+// another time: the button clicks for it, and the fresh press acts.
+TEST_F(HeldKeysTest, AFreshPressActsHoweverLateTheProgramHandledTheReleaseBeforeIt) {
+    sends->setFocus();
+    space(sends, QEvent::KeyPress, 100);
+    held = false;
+    space(sends, QEvent::KeyRelease, 200);
+    EXPECT_EQ(clicks, 1);
+    held = true;
+    space(sends, QEvent::KeyPress, 200);
+    EXPECT_TRUE(sends->isDown()) << "the fresh press at the release's time";
+    held = false;
+    space(sends, QEvent::KeyRelease, 300);
+    EXPECT_EQ(clicks, 2);
+
+    space(sends, QEvent::KeyPress, 400);
+    held = true;
+    space(sends, QEvent::KeyRelease, 500);
+    EXPECT_EQ(clicks, 2) << "down again when asked: taken for a repeat's";
+    space(sends, QEvent::KeyPress, 560);
+    EXPECT_EQ(clicks, 3) << "the release clicks once a press at another time shows it was the key's own";
+    EXPECT_TRUE(sends->isDown()) << "and the fresh press acts";
+    space(sends, QEvent::KeyRelease, 600);
+    space(sends, QEvent::KeyPress, 600);
+    held = false;
+    space(sends, QEvent::KeyRelease, 700);
+    EXPECT_EQ(clicks, 4);
+}
+
+// Return answers a question (OK, its default) as it goes down, and the box is gone: the key stays
+// followed. Its repeats and its release act nowhere else (the text box gets no Return, the button
+// no click); a fresh press does. A release the program never heard (let go while no window of it
+// had the keyboard) is forgotten when a window of the program is activated with the key up.
+TEST_F(HeldKeysTest, TheKeyThatAnsweredAQuestionActsNowhereElseUntilItIsUp) {
+    ScriptedMessages script;
+    script.showForReal();
+    int returns = 0;
+    QObject::connect(edit, &QLineEdit::returnPressed, [&returns] { ++returns; });
+    for (const bool releaseHeard : {true, false}) {
+        SCOPED_TRACE(releaseHeard);
+        held = true;
+        returns = 0;
+        clicks = 0;
+        const ulong start = releaseHeard ? 1000 : 2000;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            ASSERT_TRUE(QTest::qWaitFor([box] {
+                return QApplication::focusWidget() && box->isAncestorOf(QApplication::focusWidget());
+            }));
+            enter(QApplication::focusWidget(), QEvent::KeyPress, start);
+        });
+        EXPECT_EQ(MsgBox(QStringLiteral("Proceed?"), vb::vbOKCancel), vb::vbOK);
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+        edit->setFocus();
+        enter(edit, QEvent::KeyRelease, start + 500);
+        enter(edit, QEvent::KeyPress, start + 500);
+        sends->setFocus();
+        enter(sends, QEvent::KeyRelease, start + 540);
+        enter(sends, QEvent::KeyPress, start + 540);
+        space(sends, QEvent::KeyPress, start + 560);
+        held = false;
+        space(sends, QEvent::KeyRelease, start + 580);
+        EXPECT_EQ(clicks, 1) << "another key acts";
+        edit->setFocus();
+        if (releaseHeard) {
+            enter(edit, QEvent::KeyRelease, start + 600);
+        } else {
+            QApplication::setActiveWindow(nullptr);
+            QApplication::setActiveWindow(&window);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+            edit->setFocus();
+        }
+        EXPECT_EQ(returns, 0);
+        enter(edit, QEvent::KeyPress, start + 700);
+        EXPECT_EQ(returns, 1) << "pressed again, it acts";
+        enter(edit, QEvent::KeyRelease, start + 740);
+    }
 }
