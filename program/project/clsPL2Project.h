@@ -349,10 +349,11 @@ private:
     QString cannotCreateWorkingCopy() const;
     /// Takes the working copy's lock; a refusal names the program that holds it.
     bool takeWorkingCopy(const QString& workingCopy, QString& strError);
-    /// "Project X is open in <holder>, which edits it in <working copy>." (and, for a holder on
-    /// another computer, which lock to remove once no program there has it open).
-    static QString openElsewhere(const WorkingCopyLock& lock, const QString& title,
-                                 const QString& workingCopy);
+    /// Why the lock `lock` was refused: "Project X is open in <holder>, which edits it in <working
+    /// copy>." (and, for a holder on another computer, which lock to remove once no program there
+    /// has it open); for a holder that has ended whose lock this user cannot remove, or a lock that
+    /// names no holder, which lock to remove.
+    static QString openElsewhere(const WorkingCopyLock& lock, const QString& title);
     /// Puts back the content a cut-off save in place left kept (asking when the file was saved
     /// since); false, with the reason, when the file cannot be read as the project.
     bool putBackCutOffSave(QString& strError);
