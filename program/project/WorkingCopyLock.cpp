@@ -364,6 +364,12 @@ WorkingCopyLock::Result WorkingCopyLock::takeComputerLock() {
             fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
             writable = false;
         }
+        struct stat opened {};
+        if (fd >= 0 && (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode))) {
+            ::close(fd);
+            fd = -1;
+            errno = EISDIR;
+        }
         if (fd < 0) {
             qCWarning(lcDatabase) << "the computer's lock" << m_computerPath
                                   << "cannot be made:" << qt_error_string(errno);

@@ -160,9 +160,10 @@ public:
     /// transfer or monitoring pass.
     /// An unexpected error is thrown as RuntimeError (file-not-found unchanged, any other with the
     /// source "OpenProject:" + description).
-    /// The working copy is marked in use (WorkingCopyLock) until the project is released: an open
-    /// of a project whose working copy another running program holds is refused with a reason
-    /// naming that program, before anything of the project is touched.
+    /// The project and its working copy are marked in use (WorkingCopyLock) until the project is
+    /// released: an open of a project that another running program has open, on this computer
+    /// wherever its working copy lies, or through the working copy's lock from another computer, is
+    /// refused with a reason naming that program, before anything of the project is touched.
     bool OpenProject(const QString& strFileName, const QString& strFileTitle, QString& strError);
     /// Copies the working copy over the project file (through a temporary file renamed over it,
     /// so the project file is always either the old or the new one) and clears every save flag.

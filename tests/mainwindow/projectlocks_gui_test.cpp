@@ -311,7 +311,8 @@ TEST_F(ProjectLocks, ALockThatNamesNoHolderIsNamedForWhatItIsOrTakenOverWhenACra
 // one of a computer made from this computer's disk image (the same machine id, another host name
 // and boot), or of another machine of this host name, is never taken, and the box names it. One of
 // this computer whose process has ended, or of an earlier boot, or whose number another program
-// runs under now, is taken over, readable by every user whatever the umask.
+// runs under now, is taken over, readable by every user whatever the umask, and so is one whose
+// take-over a crash cut off.
 TEST_F(ProjectLocks, OnlyALockOfThisHostAndThisMachineIsThisComputers) {
     const qint64 ended = endedProcess();
     const QString workingCopy = work + QStringLiteral("/Axis1.tmp");
@@ -362,6 +363,14 @@ TEST_F(ProjectLocks, OnlyALockOfThisHostAndThisMachineIsThisComputers) {
         }
     }
     ::umask(umaskBefore);
+
+    // A take-over cut off by a crash left its guard beside the lock it was taking over: both go.
+    const QString guard = lock + QStringLiteral(".rmlock");
+    writeFile(lock, thisComputers(ended));
+    writeFile(guard, thisComputers(ended));
+    EXPECT_EQ(shown(open(axis1)), "");
+    EXPECT_EQ(holderOf(lock), ::getpid());
+    EXPECT_FALSE(QFileInfo::exists(guard));
 }
 
 } // namespace
