@@ -17,6 +17,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -213,6 +214,22 @@ struct Found {
     Holder holder;
     QString what;
     struct stat file {};
+    /// An Ended lock stays open until it is dealt with: while it is, no new file takes its
+    /// number, and a file found under its name with that number is that lock.
+    int fd = -1;
+
+    Found() = default;
+    Found(Found&& other) noexcept
+        : state(other.state), holder(other.holder), what(other.what), file(other.file) {
+        std::swap(fd, other.fd);
+    }
+    Found(const Found&) = delete;
+    Found& operator=(const Found&) = delete;
+    Found& operator=(Found&&) = delete;
+    ~Found() {
+        if (fd >= 0)
+            ::close(fd);
+    }
 };
 
 Found look(const QString& path) {
@@ -246,10 +263,14 @@ Found look(const QString& path) {
         if (n > 0)
             bytes.append(buffer, n);
     const Locked locked = lockedOn(fd);
-    const bool same = ::fstat(fd, &found.file) == 0 && sameFile(found.file, there);
-    ::close(fd);
+    // Looked for under its name again after the look at its lock: a holder removes its lock before
+    // it lets go of it, so one let go of meanwhile is gone from there, not left by a program that ended.
+    struct stat now {};
+    const bool same = ::fstat(fd, &found.file) == 0 && sameFile(found.file, there) &&
+                      ::lstat(name.constData(), &now) == 0 && sameFile(now, found.file);
+    found.fd = fd;
     if (!same)
-        return found; // replaced meanwhile
+        return found; // replaced or removed meanwhile
     switch (parse(bytes, &found.holder)) {
     case Shape::Whole:
         if (found.holder.user.isEmpty())
@@ -284,7 +305,9 @@ Removal removeEnded(const QString& path, const Found& found, const QByteArray& l
             return Removal::CannotRemove;
         // A take-over cut off by a crash left its guard.
         const Found left = look(guardPath);
-        if (left.state == Found::Ended)
+        struct stat there {};
+        if (left.state == Found::Ended && ::lstat(QFile::encodeName(guardPath).constData(), &there) == 0 &&
+            sameFile(there, left.file))
             ::unlink(QFile::encodeName(guardPath).constData());
         return Removal::Busy;
     }
