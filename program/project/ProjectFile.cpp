@@ -585,14 +585,14 @@ QString fullPath(const QString& file) {
     const QString path = QFileInfo(file).canonicalFilePath();
     return path.isEmpty() ? QDir::cleanPath(QFileInfo(file).absoluteFilePath()) : path;
 }
-/// A mark drawn from the full path of `file`: the same at every open, another for every other file.
+} // namespace
+
 QString pathMark(const QString& file) {
     return QString::fromLatin1(
         QCryptographicHash::hash(QFile::encodeName(fullPath(file)), QCryptographicHash::Sha1)
             .toHex()
             .left(16));
 }
-} // namespace
 
 QString keptCopyPath(const QString& file) {
     // The mark keeps the name one of its own for each file; the title only helps a reader.

@@ -79,8 +79,9 @@ bool makeWorkingCopy(const QString& from, const QString& to, QString* error);
 inline constexpr qsizetype kFileNameMax = 255;
 /// The bytes a name made by nameBeside leaves free for what is added to it in turn. After a working
 /// copy: SQLite's "-journal" (8); a note's ending (".values", ".resets") and the "~" of the name a
-/// note is written under until it is whole (8); the ".lock" that marks it in use and the ".rmlock"
-/// the lock's take-over makes beside that (12).
+/// note is written under until it is whole (8); the ".lock" that marks it in use, the ".rmlock" the
+/// lock's take-over makes beside that, and the "." and eight characters of the name each is written
+/// under until it is whole (21).
 inline constexpr qsizetype kRoomBeside = 24;
 
 /// The one rule for names the program makes beside a project: the path of the file kept beside
@@ -91,6 +92,10 @@ inline constexpr qsizetype kRoomBeside = 24;
 /// instead: the same at every open, another for every other name, and never too long for the
 /// system. A working copy named so leaves room for what kRoomBeside names.
 QString nameBeside(const QString& file, const QString& ending, qsizetype replaced = 0);
+
+/// A mark drawn from the full path of `file` (links followed): the same at every open, by every
+/// user, another for every other file.
+QString pathMark(const QString& file);
 
 /// Where a project `file` whose own folder takes no new file is edited: in the per-user working
 /// folder, under its title with its last three characters replaced by a mark drawn from its full

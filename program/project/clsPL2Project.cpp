@@ -320,26 +320,43 @@ QString clsPL2Project::cannotCreateWorkingCopy() const {
            QStringLiteral("!");
 }
 
-QString clsPL2Project::openElsewhere(const WorkingCopyLock& lock, const QString& title,
-                                     const QString& workingCopy) {
+QString clsPL2Project::openElsewhere(const WorkingCopyLock& lock, const QString& title) {
+    switch (lock.result()) {
+    case WorkingCopyLock::Result::Ended:
+        return QStringLiteral("Project ") + title + QStringLiteral(" was open in ") + lock.holder() +
+               QStringLiteral(", and this user cannot remove its lock.  Remove ") + lock.path() +
+               QStringLiteral(".");
+    case WorkingCopyLock::Result::NamesNoHolder:
+        return QStringLiteral("The lock ") + lock.path() + QStringLiteral(" of project ") + title +
+               QStringLiteral(" ") + lock.holder() +
+               QStringLiteral(": whether a program has the project open cannot be told.  If no program has "
+                              "it open, remove ") +
+               lock.path() + QStringLiteral(".");
+    default:
+        break;
+    }
     QString text = QStringLiteral("Project ") + title + QStringLiteral(" is open in ") + lock.holder() +
-                   QStringLiteral(", which edits it in ") + workingCopy + QStringLiteral(".");
+                   QStringLiteral(", which edits it in ") + lock.editedCopy() + QStringLiteral(".");
     // Whether a program there still has it open cannot be told from here: the user decides.
-    if (!lock.holder().startsWith(QStringLiteral("another program")))
+    if (lock.result() == WorkingCopyLock::Result::HeldElsewhere)
         text += QStringLiteral("  If no program there has it open any more, remove ") + lock.path() +
                 QStringLiteral(".");
     return text;
 }
 
 bool clsPL2Project::takeWorkingCopy(const QString& workingCopy, QString& strError) {
-    auto lock = std::make_unique<WorkingCopyLock>(workingCopy);
+    // Every open takes the computer's lock of the file too: programs whose working copies lie in
+    // different places (another user's data folder) see each other there.
+    auto lock = std::make_unique<WorkingCopyLock>(workingCopy, m_fileName);
     switch (lock->take()) {
     case WorkingCopyLock::Result::Taken:
         m_workingCopyLock = std::move(lock);
         return true;
     case WorkingCopyLock::Result::InUse:
     case WorkingCopyLock::Result::HeldElsewhere:
-        strError = openElsewhere(*lock, Title(), workingCopy);
+    case WorkingCopyLock::Result::Ended:
+    case WorkingCopyLock::Result::NamesNoHolder:
+        strError = openElsewhere(*lock, Title());
         return false;
     case WorkingCopyLock::Result::NotWritten:
         // Refused by the system, as the copy beside it would be.
@@ -746,14 +763,13 @@ bool clsPL2Project::SaveAs(const QString& strNewPath) {
     // A project open in another program under the new name keeps its file and working copy.
     std::unique_ptr<WorkingCopyLock> newLock;
     if (moves && !m_projectDatabasePath.isEmpty()) {
-        newLock = std::make_unique<WorkingCopyLock>(newWorkingCopy);
+        newLock = std::make_unique<WorkingCopyLock>(newWorkingCopy, strNewPath);
         if (const WorkingCopyLock::Result taken = newLock->take(); taken != WorkingCopyLock::Result::Taken) {
             const QString cannotSave =
                 QStringLiteral("Cannot save project as ") + newTitle + QStringLiteral("!");
             MsgBox(taken == WorkingCopyLock::Result::NotWritten
                        ? cannotSave + QStringLiteral("  ") + newLock->holder() + QStringLiteral(".")
-                       : openElsewhere(*newLock, newTitle.size() < 4 ? newTitle : newTitle.chopped(4),
-                                       newWorkingCopy) +
+                       : openElsewhere(*newLock, newTitle.size() < 4 ? newTitle : newTitle.chopped(4)) +
                              QStringLiteral("  ") + cannotSave,
                    vb::vbExclamation);
             return false;

@@ -160,9 +160,10 @@ public:
     /// transfer or monitoring pass.
     /// An unexpected error is thrown as RuntimeError (file-not-found unchanged, any other with the
     /// source "OpenProject:" + description).
-    /// The working copy is marked in use (WorkingCopyLock) until the project is released: an open
-    /// of a project whose working copy another running program holds is refused with a reason
-    /// naming that program, before anything of the project is touched.
+    /// The project and its working copy are marked in use (WorkingCopyLock) until the project is
+    /// released: an open of a project that another running program has open, on this computer
+    /// wherever its working copy lies, or through the working copy's lock from another computer, is
+    /// refused with a reason naming that program, before anything of the project is touched.
     bool OpenProject(const QString& strFileName, const QString& strFileTitle, QString& strError);
     /// Copies the working copy over the project file (through a temporary file renamed over it,
     /// so the project file is always either the old or the new one) and clears every save flag.
@@ -352,10 +353,11 @@ private:
     QString cannotCreateWorkingCopy() const;
     /// Takes the working copy's lock; a refusal names the program that holds it.
     bool takeWorkingCopy(const QString& workingCopy, QString& strError);
-    /// "Project X is open in <holder>, which edits it in <working copy>." (and, for a holder on
-    /// another computer, which lock to remove once no program there has it open).
-    static QString openElsewhere(const WorkingCopyLock& lock, const QString& title,
-                                 const QString& workingCopy);
+    /// Why the lock `lock` was refused: "Project X is open in <holder>, which edits it in <working
+    /// copy>." (and, for a holder on another computer, which lock to remove once no program there
+    /// has it open); for a holder that has ended whose lock this user cannot remove, or a lock that
+    /// names no holder, which lock to remove.
+    static QString openElsewhere(const WorkingCopyLock& lock, const QString& title);
     /// Puts back the content a cut-off save in place left kept (asking when the file was saved
     /// since); false, with the reason, when the file cannot be read as the project.
     bool putBackCutOffSave(QString& strError);

@@ -575,11 +575,9 @@ TEST(ProjectFile, ASaveKilledHalfwayLeavesTheOldProjectFile) {
     if (PartProcess::inPartProcess())
         return;
     Fixture fx;
-    auto p = fx.open();
     // Large enough for the copy to take several blocks.
     const QByteArray edited = projectFileBytes(QByteArray("new version of the project\n").repeated(20000));
-    writeFile(fx.workingCopy, edited);
-    // The killed program has a working copy of its own.
+    // The killed program has a working copy of its own, and the project to itself.
     const QString elsewhere = fx.dir.filePath(QStringLiteral("killed"));
     const QString editedFile = fx.dir.filePath(QStringLiteral("edited"));
     ASSERT_TRUE(QDir().mkpath(elsewhere));
@@ -596,6 +594,8 @@ TEST(ProjectFile, ASaveKilledHalfwayLeavesTheOldProjectFile) {
     EXPECT_EQ(strays(), QStringList{QStringLiteral("Axis1.qdx.saving")});
 
     // The same save run to its end leaves the new file and nothing beside it.
+    auto p = fx.open();
+    writeFile(fx.workingCopy, edited);
     EXPECT_TRUE(p->Save());
     EXPECT_EQ(readAll(fx.file), edited);
     EXPECT_TRUE(strays().isEmpty()) << strays().join(u' ').toStdString();
