@@ -292,6 +292,19 @@ QByteArray saveEdited(const QStringList& args) {
     return QByteArray(saved ? "saved" : "not saved") + messages.texts().join(u'|').toLocal8Bit();
 }
 
+/// As the user: writes new content over the project file of the test in place, as a program that
+/// takes no lock of this computer's does (one on another computer reaching the folder, an earlier
+/// version); "written" once it is.
+QByteArray writeOverAsAnotherProgram(const QStringList& args) {
+    Fixture fx;
+    fx.adopt(args);
+    QFile file(fx.file);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(projectFileBytes("edited")) != projectFileBytes("edited").size() || !file.flush())
+        return "not written: " + file.errorString().toLocal8Bit();
+    return "written";
+}
+
 Identity identityOf(const QString& path) {
     struct stat status {};
     EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
@@ -1234,12 +1247,12 @@ TEST(ReadOnlyProject, AProjectFileThatCannotBeReadIsNotWrittenOverUnasked) {
     EXPECT_FALSE(p->NeedsSaving());
 }
 
-// Two users of one computer, each with the program, on a project in a team's folder that takes no
-// new file: each program edits a working copy of its own, and a lock in one user's folder is not
-// seen by the other's program (as none is by a program on another computer). The later Save does
-// not undo the earlier one unasked: No keeps the colleague's save and this user's changes.
+// Two users on a project in a team's folder that takes no new file: while this user's program has it
+// open, a colleague's program that takes no lock of this computer's (one on another computer
+// reaching the folder, an earlier version) writes the file in place. The later Save does not undo
+// the earlier one unasked: No keeps the colleague's save and this user's changes.
 TEST(ReadOnlyProject, TheLaterSaveOfTwoUsersDoesNotUndoTheEarlierUnasked) {
-    const Part saveAsTheUser(saveEdited);
+    const Part saveAsTheUser(writeOverAsAnotherProgram);
     if (inPartProcess())
         return;
     if (!available())
@@ -1258,8 +1271,8 @@ TEST(ReadOnlyProject, TheLaterSaveOfTwoUsersDoesNotUndoTheEarlierUnasked) {
     p->setNeedsSaving(true);
     ordinaryUser.reset();
 
-    // The colleague opens it, edits and saves, in place.
-    EXPECT_EQ(saveAsTheUser.run(fx.paths()), std::optional<QByteArray>("saved"));
+    // The colleague's program writes it, in place.
+    EXPECT_EQ(saveAsTheUser.run(fx.paths()), std::optional<QByteArray>("written"));
     ASSERT_EQ(readAll(fx.file), projectFileBytes("edited"));
 
     ordinaryUser.emplace(CAP_DAC_OVERRIDE);
