@@ -23,6 +23,7 @@
 
 #include <csignal>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 #include <QFile>
@@ -598,6 +599,7 @@ TEST_F(HomeOffset, AnOwedOffsetOutlivesEveryPathAroundIt) {
         UploadDeclined,
         UploadRefused,
         ResolutionRefused,
+        ResolutionRefusedAfterHoming,
         HomingCancelled,
         SystemRefused,
         SystemTaken
@@ -619,6 +621,8 @@ TEST_F(HomeOffset, AnOwedOffsetOutlivesEveryPathAroundIt) {
         {"homing upload declined", Before::Homing, true, Path::UploadDeclined},
         {"homing upload refused at its commit", Before::Homing, true, Path::UploadRefused},
         {"resolution change refused, then Cancel", Before::Nothing, true, Path::ResolutionRefused},
+        {"resolution change refused after the homing rows, then Cancel", Before::Nothing, true,
+         Path::ResolutionRefusedAfterHoming},
         {"answer late, homing window cancelled", Before::Nothing, false, Path::HomingCancelled},
         {"mechanical system upload refused at its commit", Before::Nothing, true, Path::SystemRefused},
         {"mechanical system of resolution 2 refused at its commit", Before::Nothing, true,
@@ -684,6 +688,15 @@ TEST_F(HomeOffset, AnOwedOffsetOutlivesEveryPathAroundIt) {
             host.engine().setParameter(QStringLiteral("81D"), QStringLiteral("1"));
             break;
         case Path::ResolutionRefused:
+        case Path::ResolutionRefusedAfterHoming: {
+            // Refused at the over travel limits, which the change writes after the homing rows (and
+            // their owed offset in the new resolution) within the same change.
+            std::optional<WorkingCopy::FullTable> limits;
+            if (c.path == Path::ResolutionRefusedAfterHoming) {
+                full.reset();
+                limits.emplace(project.ProjectDatabasePath(), "tblParameters",
+                               QStringLiteral("NEW.pn = 'Pn81B'"));
+            }
             script.clear();
             script.acceptAll();
             inMechanicalSystem([&](frmMechanicalSystem& frm) {
@@ -697,7 +710,13 @@ TEST_F(HomeOffset, AnOwedOffsetOutlivesEveryPathAroundIt) {
             // The change never held: nothing says the values were updated.
             EXPECT_TRUE(script.texts().filter(QStringLiteral("All values have been updated")).isEmpty())
                 << script.texts().join(u'|').toStdString();
+            if (c.path == Path::ResolutionRefusedAfterHoming) {
+                EXPECT_EQ(script.texts().filter(QStringLiteral("clsPL2OverTravel.ChangeResolution: ")).size(),
+                          1)
+                    << script.texts().join(u'|').toStdString();
+            }
             break;
+        }
         case Path::HomingCancelled: {
             trigger("mnuToolsIndexerHoming");
             frmProperties* homing = propertiesWindow(QStringLiteral("Homing Routine Configuration"));
