@@ -557,6 +557,8 @@ bool TransferController::SingleUploadRun(const SingleUpload& u, clsPL2Project& p
                     item->DiscardUploadedData();
                 }
             }
+            if (committed && item->kind() == ChildKind::Tuning)
+                SettleTakenRigidity(project);
             if (!committed) {
                 refusedStatus();
                 report(kNothingCommitted);
@@ -717,6 +719,8 @@ void TransferController::CommitStages(const MultiUpload& u, clsPL2Project& proje
         report(kNothingCommitted);
         return;
     }
+    if (written.contains(QStringLiteral("Parameters")))
+        SettleTakenRigidity(project);
     if (refusedAt < 0)
         return;
     // A part refused took the project's values back itself (the parameter groups' with it); the
