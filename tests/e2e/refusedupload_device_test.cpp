@@ -386,6 +386,14 @@ TEST_F(RefusedUpload, ACommitOnAFullDiskEndsInOneBoxThatSaysWhatWasNotDone) {
         if (!c.moduleRecord) {
             EXPECT_TRUE(project->MechanicalSystem()->IsDirty());
             EXPECT_TRUE(project->MechanicalSystem()->ResetMarksOwed());
+            // With room again, Download New gives the module the project's record.
+            keepEchoThroughRestart();
+            host.engine().clearLog();
+            EXPECT_TRUE(download("mnuToolsDownloadNew").contains(QStringLiteral("Download New complete!")));
+            EXPECT_EQ(host.engine().parameter(QStringLiteral("82B")),
+                      parameter(QStringLiteral("Pn82B"), "ControllerValue"));
+            script.clear();
+            script.acceptAll();
         }
     }
 }
