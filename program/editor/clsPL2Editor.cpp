@@ -1059,9 +1059,9 @@ bool clsPL2Editor::Download(bool blnOverRide) {
                     emit EditorDownloadPn801(*baudIndex);
                 }
                 // The value outlives a crash before the next Save: the next open takes it again.
-                m_project.NoteSentValue(pn, value);
-                const ResultCode rc =
-                    pelta2 ? pelta2->SetParameter(pn.right(3), value) : Result::PortNotOpened;
+                const ResultCode rc = m_project.SendNotedValue(pn, value, [&] {
+                    return pelta2 ? pelta2->SetParameter(pn.right(3), value) : Result::PortNotOpened;
+                });
                 if (rc == Result::Success && owed)
                     if (HomingItem* homing = m_project.Homing())
                         homing->HomeOffsetSent(owed->counts);

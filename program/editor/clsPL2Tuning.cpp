@@ -362,8 +362,9 @@ bool clsPL2Tuning::Download(bool blnOverRide) {
                 sending = {rs.recordId(), {strParmVal}};
                 shownWhenSent = fieldString(rs, QStringLiteral("value"));
                 // The value outlives a crash before the next Save: the next open takes it again.
-                m_project.NoteSentValue(pn, strParmVal);
-                return pelta2 ? pelta2->SetParameter(pn.right(3), strParmVal) : Result::PortNotOpened;
+                return m_project.SendNotedValue(pn, strParmVal, [&] {
+                    return pelta2 ? pelta2->SetParameter(pn.right(3), strParmVal) : Result::PortNotOpened;
+                });
             });
         rs.Close();
         db.Close();

@@ -363,10 +363,11 @@ bool PropertyGroupFrame::download() {
                 StoredValue::refuseToSend(
                     m_project.StoredParameterFault(cell(PC::Pn, row), sending.values.at(0), controllerValue));
                 // The value outlives a crash before the next Save: the next open takes it again.
-                m_project.NoteSentValue(cell(PC::Pn, row), controllerValue);
-                beforeWrite(row, controllerValue);
-                return pelta2 ? pelta2->SetParameter(cell(PC::Pn, row).right(3), controllerValue)
-                              : Result::PortNotOpened;
+                return m_project.SendNotedValue(cell(PC::Pn, row), controllerValue, [&] {
+                    beforeWrite(row, controllerValue);
+                    return pelta2 ? pelta2->SetParameter(cell(PC::Pn, row).right(3), controllerValue)
+                                  : Result::PortNotOpened;
+                });
             });
         return complete;
     } catch (const StoredValue::Refused&) {

@@ -500,9 +500,10 @@ bool clsPL2Homing::Download(bool blnOverRide) {
         clsPL2Pelta2* pelta2 = Project().session().Pelta2();
         ResultCode rc = Result::PortNotOpened;
         try {
-            Project().NoteSentValue(Pn81D, QString::number(counts));
-            if (pelta2)
-                rc = pelta2->SetParameter(QStringLiteral("81D"), QString::number(counts));
+            rc = Project().SendNotedValue(Pn81D, QString::number(counts), [&] {
+                return pelta2 ? pelta2->SetParameter(QStringLiteral("81D"), QString::number(counts))
+                              : Result::PortNotOpened;
+            });
         } catch (const RuntimeError& e) {
             MsgBox(errorPrefix("Download") + e.description(), vb::vbOKOnly);
         }

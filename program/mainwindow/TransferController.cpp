@@ -351,6 +351,15 @@ void TransferController::clsProject_RigidityChanged() {
     }
 }
 
+void TransferController::SettleTakenRigidity(clsPL2Project& project) {
+    TuningItem* tuning = project.Tuning();
+    if (!tuning || !m_gainsNotReadBack || !tuning->ChangedRigidity() ||
+        *m_gainsNotReadBack != tuning->GetRigidity())
+        return;
+    m_gainsNotReadBack.reset();
+    Commit(project, [tuning] { tuning->setChangedRigidity(false); });
+}
+
 void TransferController::clsProject_BaudRateChanged(qint32 lngValue) {
     m_baudRateChanged = true;
     m_indexBaudRate = lngValue;

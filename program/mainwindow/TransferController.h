@@ -189,6 +189,10 @@ private:
     /// The commit of a multi-item upload, part by part until the working copy refuses a write;
     /// then the parts not written show the project's values and one box says what was committed.
     void CommitStages(const MultiUpload& upload, clsPL2Project& project, bool mechanicalRead);
+    /// The gains of the rigidity level the module took, which could not be read back then, are
+    /// the project's now (a committed upload brought them): the module holds the level, which is
+    /// no longer to go.
+    void SettleTakenRigidity(clsPL2Project& project);
     /// LaunchUploadedToolWindows once the upload has ended; an error there is the command's,
     /// reported with `handlerLine`.
     void ReopenUploadedToolWindows(const QString& strUploadType, const QString& handlerLine);

@@ -19,6 +19,7 @@
 #include "shared/Columns.h"
 #include "shared/RowTransfer.h"
 #include "shared/StoredValue.h"
+#include "shared/TableRecords.h"
 #include "shared/ToolWindow.h"
 #include "shared/TransferFrame.h"
 
@@ -250,13 +251,9 @@ CommitStage parametersStage() {
     stage.commit = [](P& p, bool mechanicalRead) {
         for (ProjectItem* group : parameterGroups(p))
             group->CommitUploadedData(false);
-        if (!commitEditorAfterMechanical(p, mechanicalRead)) {
-            // The module holds no usable record whatever the working copy takes: the project's
-            // is to be sent all the same.
-            if (!mechanicalRead)
-                markMechanicalRecordKept(p);
+        // Refused, the commit holds nothing; the caller leaves the record to be sent.
+        if (!commitEditorAfterMechanical(p, mechanicalRead))
             return StageOutcome{false, true};
-        }
         if (mechanicalRead && p.MechanicalSystem())
             return StageOutcome{true, !p.MechanicalSystem()->CommitUploadedData(true)};
         markMechanicalRecordKept(p);
@@ -560,6 +557,8 @@ bool TransferController::SingleUploadRun(const SingleUpload& u, clsPL2Project& p
                     item->DiscardUploadedData();
                 }
             }
+            if (committed && item->kind() == ChildKind::Tuning)
+                SettleTakenRigidity(project);
             if (!committed) {
                 refusedStatus();
                 report(kNothingCommitted);
@@ -707,16 +706,21 @@ void TransferController::CommitStages(const MultiUpload& u, clsPL2Project& proje
     }
     if (!held) {
         // Nothing of the commit holds: every part shows the project's values again. A module
-        // without a usable record does not hold the project's whatever the working copy took.
+        // without a usable record does not hold the project's whatever the working copy took: its
+        // marks are owed in memory, not written to the working copy that has just refused the
+        // commit (its refusal has been named once), and Save writes them.
         for (const CommitStage& stage : u.commit)
             stage.discard(project, mechanicalRead);
         if (!mechanicalRead && !u.commit.isEmpty() &&
             u.commit.constFirst().name == QLatin1String("Parameters"))
-            Commit(project, [&project] { markMechanicalRecordKept(project); });
+            if (MechanicalSystemItem* mechanical = project.MechanicalSystem())
+                Commit(project, [mechanical] { TableRecords::resetMarksOwed(*mechanical); });
         m_state.UpdateStatusText(refusedStatus);
         report(kNothingCommitted);
         return;
     }
+    if (written.contains(QStringLiteral("Parameters")))
+        SettleTakenRigidity(project);
     if (refusedAt < 0)
         return;
     // A part refused took the project's values back itself (the parameter groups' with it); the

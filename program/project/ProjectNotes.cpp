@@ -143,15 +143,29 @@ bool clsPL2Project::NoteDriveValue(const QString& pn, std::optional<qint32> coun
     return true;
 }
 
-void clsPL2Project::NoteSentValue(const QString& pn, const QString& deviceValue) {
+ResultCode clsPL2Project::SendNotedValue(const QString& pn, const QString& deviceValue,
+                                         const std::function<ResultCode()>& send) {
     if (m_projectDatabasePath.isEmpty() || !DriveNotes::notedParameters().contains(pn))
-        return;
+        return send();
     const std::optional<qint32> counts = WholeNumber::decimal32(deviceValue);
     QString error;
+    std::optional<DriveNotes::Value> before;
     if (!counts)
         error = QStringLiteral("\"") + deviceValue + QStringLiteral("\" is no whole number");
-    else if (DriveNotes::note(m_projectDatabasePath, {pn, counts}, nullptr, &error))
-        return;
+    else if (DriveNotes::note(m_projectDatabasePath, {pn, counts}, &before, &error)) {
+        const QString noted = m_projectDatabasePath;
+        ResultCode rc = Result::PortNotOpened;
+        try {
+            rc = send();
+        } catch (...) {
+            DriveNotes::restore(noted, pn, before);
+            throw;
+        }
+        // The drive holds what it held: the note must not say it took the value.
+        if (Result::leftDeviceAsItWas(rc))
+            DriveNotes::restore(noted, pn, before);
+        return rc;
+    }
     throw RuntimeError(75, QStringLiteral("clsPL2Project"),
                        pn + QStringLiteral(" was not sent: project ") + Title() +
                            QStringLiteral(" could not note it before it is sent.\r") + error);

@@ -3,6 +3,7 @@
 #include "project/DriveNotes.h"
 #include "project/ProjectChildFactory.h"
 #include "shared/ProjectChildren.h"
+#include "shared/ResultCode.h"
 
 #include <QHash>
 #include <QObject>
@@ -260,11 +261,14 @@ public:
     /// The command of the last NoteDriveValue of `pn` was refused or never sent: the note holds
     /// what it held before.
     void UnnoteDriveValue(const QString& pn);
-    /// A download is about to send `deviceValue` as parameter `pn`: a value the note keeps (the
-    /// home offset, the inertia ratio) replaces what it held, so that the note always holds the
-    /// last one sent by any path until Save. Throws RuntimeError, the note as it was, when the
-    /// note cannot be written whole: the value is then not to be sent.
-    void NoteSentValue(const QString& pn, const QString& deviceValue);
+    /// A download sends `deviceValue` as parameter `pn` through `send`: a value the note keeps (the
+    /// home offset, the inertia ratio) replaces what it held before it is sent, so that the note
+    /// always holds the last one sent by any path until Save; a write the drive refused or never
+    /// received (Result::leftDeviceAsItWas) puts back what the note held before it. Throws
+    /// RuntimeError, the note as it was and nothing sent, when the note cannot be written whole.
+    /// The result is `send`'s.
+    ResultCode SendNotedValue(const QString& pn, const QString& deviceValue,
+                              const std::function<ResultCode()>& send);
     /// Sets / clears IsDirty of every data child (clear also clears the project's own).
     void SetAllIsDirty();
     void ResetAllIsDirty();

@@ -26,6 +26,12 @@ constexpr bool isDeviceError(ResultCode code) {
     return code > 0;
 }
 
+/// The device refused the command, or the command never reached it: the device holds what it held
+/// before. Any other failure (an answer that went astray) leaves open whether it carried it out.
+constexpr bool leftDeviceAsItWas(ResultCode code) {
+    return isDeviceError(code) || code == PortNotOpened || code == Busy;
+}
+
 /// The link text of 0..-8 (the absolute value indexes the table); empty for any other code.
 QString linkText(int code);
 } // namespace Result

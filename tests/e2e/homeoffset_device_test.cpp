@@ -6,6 +6,7 @@
 #include "device/clsPL2Pelta2.h"
 #include "e2e/ProgramFixture.h"
 #include "editor/frmInertiaRatio.h"
+#include "editor/frmTuning.h"
 #include "groups/frmHomePosition.h"
 #include "groups/frmProperties.h"
 #include "mainwindow/MainStatusBar.h"
@@ -22,6 +23,7 @@
 
 #include <csignal>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 #include <QFile>
@@ -597,6 +599,7 @@ TEST_F(HomeOffset, AnOwedOffsetOutlivesEveryPathAroundIt) {
         UploadDeclined,
         UploadRefused,
         ResolutionRefused,
+        ResolutionRefusedAfterHoming,
         HomingCancelled,
         SystemRefused,
         SystemTaken
@@ -618,6 +621,8 @@ TEST_F(HomeOffset, AnOwedOffsetOutlivesEveryPathAroundIt) {
         {"homing upload declined", Before::Homing, true, Path::UploadDeclined},
         {"homing upload refused at its commit", Before::Homing, true, Path::UploadRefused},
         {"resolution change refused, then Cancel", Before::Nothing, true, Path::ResolutionRefused},
+        {"resolution change refused after the homing rows, then Cancel", Before::Nothing, true,
+         Path::ResolutionRefusedAfterHoming},
         {"answer late, homing window cancelled", Before::Nothing, false, Path::HomingCancelled},
         {"mechanical system upload refused at its commit", Before::Nothing, true, Path::SystemRefused},
         {"mechanical system of resolution 2 refused at its commit", Before::Nothing, true,
@@ -683,6 +688,15 @@ TEST_F(HomeOffset, AnOwedOffsetOutlivesEveryPathAroundIt) {
             host.engine().setParameter(QStringLiteral("81D"), QStringLiteral("1"));
             break;
         case Path::ResolutionRefused:
+        case Path::ResolutionRefusedAfterHoming: {
+            // Refused at the over travel limits, which the change writes after the homing rows (and
+            // their owed offset in the new resolution) within the same change.
+            std::optional<WorkingCopy::FullTable> limits;
+            if (c.path == Path::ResolutionRefusedAfterHoming) {
+                full.reset();
+                limits.emplace(project.ProjectDatabasePath(), "tblParameters",
+                               QStringLiteral("NEW.pn = 'Pn81B'"));
+            }
             script.clear();
             script.acceptAll();
             inMechanicalSystem([&](frmMechanicalSystem& frm) {
@@ -696,7 +710,13 @@ TEST_F(HomeOffset, AnOwedOffsetOutlivesEveryPathAroundIt) {
             // The change never held: nothing says the values were updated.
             EXPECT_TRUE(script.texts().filter(QStringLiteral("All values have been updated")).isEmpty())
                 << script.texts().join(u'|').toStdString();
+            if (c.path == Path::ResolutionRefusedAfterHoming) {
+                EXPECT_EQ(script.texts().filter(QStringLiteral("clsPL2OverTravel.ChangeResolution: ")).size(),
+                          1)
+                    << script.texts().join(u'|').toStdString();
+            }
             break;
+        }
         case Path::HomingCancelled: {
             trigger("mnuToolsIndexerHoming");
             frmProperties* homing = propertiesWindow(QStringLiteral("Homing Routine Configuration"));
@@ -867,6 +887,122 @@ TEST_F(HomeOffset, ANotedValueItsParameterCannotHoldIsDamage) {
     goOnline();
     keepEchoThroughRestart();
     EXPECT_TRUE(download("mnuToolsDownloadAll").contains(QStringLiteral("Download All complete!")));
+}
+
+// A download whose write of a noted value (the home offset, the inertia ratio) the drive refuses
+// leaves the drive holding what it held: the note says so after a kill before Save. The next open
+// takes the value the drive took before the download, or nothing where it took none. A write whose
+// answer went astray may have been carried out: the note keeps it.
+TEST_F(HomeOffset, ARefusedWriteOfANotedValueLeavesTheNoteAsItWas) {
+    const PartProcess::Part killedAfterTheRefusal([this](const QStringList& args) {
+        script.clear();
+        script.acceptAll();
+        trigger("mnuToolsOffline");
+        script.choosePath(args.at(0));
+        trigger("mnuFileOpen");
+        const QString line = args.at(1);
+        SerialPort::setPortPathResolver([line](int n) { return n == 1 ? line : QString(); });
+        trigger("mnuToolsOnline");
+        w->modules().mnuModuleIndexer_Click();
+        const QString path = args.at(2);
+        const bool offset = args.at(3) == QLatin1String("81D");
+        if (args.at(4) == QLatin1String("taken before"))
+            offset ? void(updateOffset(QStringLiteral("5"))) : storeInertiaRatio();
+        // An answer that never comes is waited for a short while only.
+        if (args.at(5) == QLatin1String("lost"))
+            w->state().Pelta2()->SetTimeOut(300);
+        if (path == QLatin1String("editor") || path == QLatin1String("all")) {
+            w->modules().mnuModuleEditor_Click();
+            editInEditor(editorRowOf(QLatin1String("Pn") + args.at(3)), QStringLiteral("7"));
+            download(path == QLatin1String("all") ? "mnuToolsDownloadAll" : "mnuToolsDownloadNew");
+        } else if (path == QLatin1String("homing")) {
+            if (frmProperties* homing = homingWindowWithOffsetTyped(QStringLiteral("7")))
+                homing->cmdOK()->click();
+            download("mnuToolsDownloadNew");
+        } else if (path == QLatin1String("tuning")) {
+            w->modules().mnuModuleTuning_Click();
+            QTimer::singleShot(0, [this] {
+                auto* frm = windowOf<frmTuning>("frmTuning");
+                if (!frm)
+                    return;
+                frm->vsFG()->enterText(gridRowOf(frm->vsFG(), QStringLiteral("Pn103")),
+                                       frmTuning::ValueColumn, QStringLiteral("300"));
+                frm->cmdDownload()->click();
+                ::kill(::getpid(), SIGKILL);
+            });
+            trigger("mnuToolsTuning");
+        }
+        ::kill(::getpid(), SIGKILL);
+        return QByteArray();
+    });
+    if (PartProcess::inPartProcess())
+        return;
+
+    using Fault = FakeQx410Engine::Fault;
+    struct Case {
+        const char* name;
+        const char* path; ///< where the value is changed, and the download that sends it ("all":
+                          ///< the parameter editor, Download All)
+        const char* pn;
+        const char* before; ///< "taken before": the drive took a value outside a download first
+        const char* taken;  ///< what the open names; none: no value is taken
+        /// The drive carries the write out and its answer goes astray: it may hold the value, and
+        /// the note keeps it.
+        bool lost = false;
+    };
+    const Case cases[] = {
+        {"home offset, parameter editor, Download New", "editor", "81D", "taken before", "Pn81D = 5.000"},
+        {"home offset, homing window, Download New", "homing", "81D", "", nullptr},
+        {"home offset, homing window, Download New, taken before", "homing", "81D", "taken before",
+         "Pn81D = 5.000"},
+        {"home offset, parameter editor, Download New, answer lost", "editor", "81D", "taken before",
+         "Pn81D = 7.000", true},
+        {"inertia ratio, gain tuning window's Download", "tuning", "103", "taken before", "Pn103 = 250"},
+        {"inertia ratio, parameter editor, Download New", "editor", "103", "", nullptr},
+        {"inertia ratio, parameter editor, Download All", "all", "103", "taken before", "Pn103 = 250"},
+    };
+    host.engine().setMonitorValue(QStringLiteral("INERTIA"), QStringLiteral("250"));
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString title = QStringLiteral("Refused%1").arg(++n);
+        ASSERT_NO_FATAL_FAILURE(newOpenProject(title));
+        clsPL2Project* project = w->state().CurrentProject();
+        trigger("mnuFileSave");
+        const QString file = project->FileName();
+        trigger("mnuToolsOffline");
+        ASSERT_NO_FATAL_FAILURE(newOpenProject(QStringLiteral("Aside%1").arg(n)));
+        const QString write = QStringLiteral("PRM") + QLatin1String(c.pn) + QStringLiteral("=*");
+        if (c.lost)
+            host.engine().injectFault(write, Fault{Fault::NoAnswer, {}, 0, true}, 1);
+        else
+            host.engine().injectFault(write,
+                                      Fault{Fault::DeviceError, QLatin1String(FakeQx410Engine::OutOfRange)});
+        host.engine().clearLog();
+        const PartProcess::Ending ending = killedAfterTheRefusal.runToItsEnd(
+            {file, host.slavePath(), QLatin1String(c.path), QLatin1String(c.pn), QLatin1String(c.before),
+             c.lost ? QStringLiteral("lost") : QString()});
+        ASSERT_TRUE(ending.killed) << ending.output.toStdString();
+        host.engine().clearFaults();
+        // The download reached the write.
+        ASSERT_FALSE(parameterWrites({c.pn}).isEmpty()) << ending.output.toStdString();
+        host.stop();
+        ASSERT_TRUE(host.start()) << host.errorString().toStdString();
+        host.installAsPort(1);
+
+        const QStringList texts = open(file);
+        const QStringList tookValues = texts.filter(QStringLiteral("The drive took values"));
+        if (c.taken)
+            EXPECT_EQ(tookValues,
+                      QStringList{QStringLiteral("The drive took values while project ") + title +
+                                  QStringLiteral(" was open, and the project was not saved after it: ") +
+                                  QLatin1String(c.taken) +
+                                  QStringLiteral(".\rThe project holds them now, marked for download.")})
+                << texts.join(u'|').toStdString();
+        else
+            EXPECT_EQ(tookValues, QStringList()) << texts.join(u'|').toStdString();
+        trigger("mnuToolsOffline");
+    }
 }
 
 } // namespace

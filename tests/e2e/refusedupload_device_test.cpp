@@ -19,6 +19,7 @@
 #include "tables/frmZone.h"
 
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <functional>
 #include <optional>
@@ -330,26 +331,34 @@ namespace {
 
 // Yes to commit an upload while the disk holding the project is full: the data set's own box says
 // why, and one box then says what was not committed; none says that the write it gave up was not
-// there to commit.
+// there to commit. A module that holds no usable mechanical record leaves the project's to be sent
+// without a box of its own.
 TEST_F(RefusedUpload, ACommitOnAFullDiskEndsInOneBoxThatSaysWhatWasNotDone) {
     const struct {
         const char* upload;
         const char* refused; ///< the data set's own box begins so
+        bool moduleRecord = true;
     } cases[] = {
         {"mnuToolsUploadAll", "clsEditor.SaveToDB: "},
         {"mnuToolsUploadParameterAll", "clsEditor.SaveToDB: "},
         {"mnuToolsUploadTableAll", "clsPosition.SaveToDB: "},
+        {"mnuToolsUploadAll", "clsEditor.SaveToDB: ", false},
+        {"mnuToolsUploadParameterAll", "clsEditor.SaveToDB: ", false},
     };
     script.acceptAll();
+    int n = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.upload);
-        newProject(QString::fromLatin1(c.upload));
+        SCOPED_TRACE(std::string(c.upload) + (c.moduleRecord ? "" : ", no record in the module"));
+        newProject(QString::fromLatin1(c.upload) + QString::number(++n));
         clsPL2Project* project = w->state().CurrentProject();
         ASSERT_NE(project, nullptr);
         if (!w->state().IsOnline())
             goOnline();
         for (const QString& pn : kRecord)
             host.engine().setParameter(pn.right(3), parameter(pn, "ControllerValue"));
+        // N1 zero: the module holds no usable record, and the user goes on past it.
+        if (!c.moduleRecord)
+            host.engine().setParameter(QStringLiteral("82B"), QStringLiteral("0"));
         const QString storedPn100 = parameter(QStringLiteral("Pn100"));
         script.clear();
         script.acceptAll();
@@ -364,13 +373,28 @@ TEST_F(RefusedUpload, ACommitOnAFullDiskEndsInOneBoxThatSaysWhatWasNotDone) {
             script.whenShown({});
         }
         const QStringList shown = script.texts();
-        ASSERT_EQ(shown.size(), 4) << shown.join(u'|').toStdString();
-        EXPECT_TRUE(shown.at(1).endsWith(QStringLiteral("Commit uploaded data to project?")));
-        EXPECT_TRUE(shown.at(2).startsWith(QLatin1String(c.refused))) << shown.at(2).toStdString();
-        EXPECT_EQ(shown.at(3), QStringLiteral("Nothing was committed to the project."));
-        EXPECT_EQ(script.boxes().at(3).icon(), vb::vbExclamation);
+        const qsizetype asked = shown.indexOf(QRegularExpression(QStringLiteral(".*Commit uploaded data.*")));
+        ASSERT_EQ(asked, c.moduleRecord ? 1 : 3) << shown.join(u'|').toStdString();
+        ASSERT_EQ(shown.size(), asked + 3) << shown.join(u'|').toStdString();
+        EXPECT_TRUE(shown.at(asked + 1).startsWith(QLatin1String(c.refused)))
+            << shown.at(asked + 1).toStdString();
+        EXPECT_EQ(shown.at(asked + 2), QStringLiteral("Nothing was committed to the project."));
+        EXPECT_EQ(script.boxes().at(asked + 2).icon(), vb::vbExclamation);
         EXPECT_EQ(parameter(QStringLiteral("Pn100")), storedPn100);
-        EXPECT_FALSE(project->NeedsSaving());
+        // The project's record is still to go to a module that holds none: owed until Save.
+        EXPECT_EQ(project->NeedsSaving(), !c.moduleRecord);
+        if (!c.moduleRecord) {
+            EXPECT_TRUE(project->MechanicalSystem()->IsDirty());
+            EXPECT_TRUE(project->MechanicalSystem()->ResetMarksOwed());
+            // With room again, Download New gives the module the project's record.
+            keepEchoThroughRestart();
+            host.engine().clearLog();
+            EXPECT_TRUE(download("mnuToolsDownloadNew").contains(QStringLiteral("Download New complete!")));
+            EXPECT_EQ(host.engine().parameter(QStringLiteral("82B")),
+                      parameter(QStringLiteral("Pn82B"), "ControllerValue"));
+            script.clear();
+            script.acceptAll();
+        }
     }
 }
 

@@ -462,6 +462,71 @@ TEST_F(Rigidity, ALevelWhoseGainsCannotBeReadBackSaysTheGainsShownAreNotTheModul
     }
 }
 
+// The box's advice followed: an upload of the gains, committed, makes them the project's, and the
+// module holds the level it took, so Download New neither asks about it nor sends it again. An
+// upload the user does not commit leaves the level to be sent.
+TEST_F(Rigidity, AnUploadOfTheGainsOfALevelTakenSettlesTheLevel) {
+    const struct {
+        const char* name;
+        const char* upload;
+        bool commit;
+    } cases[] = {
+        {"Upload Gain Tuning Parameters committed", "mnuToolsUploadParameterTuning", true},
+        {"Upload All Parameters committed", "mnuToolsUploadParameterAll", true},
+        {"Upload Gain Tuning Parameters not committed", "mnuToolsUploadParameterTuning", false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        script.clear();
+        script.acceptAll();
+        newProject(QStringLiteral("Settled%1").arg(++n));
+        if (!w->state().IsOnline()) {
+            ASSERT_NO_FATAL_FAILURE(goOnline());
+        }
+        // The module takes level 7 and refuses the read of Pn103 among its new gains.
+        host.engine().injectFault(
+            QStringLiteral("PRM103"),
+            {FakeQx410Engine::Fault::DeviceError, QLatin1String(FakeQx410Engine::UnknownCommand)}, 1);
+        ASSERT_NO_FATAL_FAILURE(inTuningWindow(chooseLevel7));
+        keepEchoThroughRestart();
+        trigger("mnuToolsDownloadNew");
+        host.engine().clearFaults();
+        ASSERT_TRUE(host.engine().receivedLines().contains(QStringLiteral("0STIFF7")));
+        ASSERT_TRUE(project().Tuning()->ChangedRigidity());
+
+        script.clear();
+        script.answer(vb::vbYes).answer(c.commit ? vb::vbYes : vb::vbNo);
+        script.acceptAll();
+        w->modules().mnuModuleTuning_Click();
+        triggerClosingParameterWindows(c.upload);
+        const QStringList uploaded = script.texts();
+        ASSERT_TRUE(uploaded.filter(QStringLiteral("Commit uploaded data to project?")).size() == 1)
+            << uploaded.join(u'|').toStdString();
+        EXPECT_EQ(project().Tuning()->ChangedRigidity(), !c.commit);
+
+        // Another gain changed in the window, so that Download New has the tuning group to send.
+        ASSERT_NO_FATAL_FAILURE(inTuningWindow([](frmTuning& frm) {
+            const int row = gridRowOf(frm.vsFG(), QStringLiteral("Pn101"));
+            ASSERT_GT(row, 0);
+            const qint64 held = frm.vsFG()->cellText(row, frmTuning::ValueColumn).toLongLong();
+            EXPECT_TRUE(type(frm, QStringLiteral("Pn101"), QString::number(held + 1)));
+        }));
+        keepEchoThroughRestart();
+        host.engine().clearLog();
+        script.clear();
+        script.acceptAll();
+        trigger("mnuToolsDownloadNew");
+        const QStringList texts = script.texts();
+        EXPECT_EQ(texts.contains(kLevelQuestion), !c.commit) << texts.join(u'|').toStdString();
+        EXPECT_EQ(host.engine().receivedLines().contains(QStringLiteral("0STIFF7")), !c.commit);
+        EXPECT_FALSE(parameterWrites({"101"}).isEmpty());
+        EXPECT_TRUE(texts.contains(QStringLiteral("Download New complete!")))
+            << texts.join(u'|').toStdString();
+        EXPECT_FALSE(project().Tuning()->ChangedRigidity());
+    }
+}
+
 // A reading of the inertia ratio window that falls due while one of its boxes is up waits for the
 // box to close: with the module silent from Set on, the failed reading's box follows Set's and
 // never opens over it.

@@ -90,13 +90,14 @@ void store(const QString& path, const char* table, const char* keyField, int key
     rs.Update();
 }
 
-FullTable::FullTable(const QString& path, const char* table) : m_path(path), m_table(QLatin1String(table)) {
+FullTable::FullTable(const QString& path, const char* table, const QString& when)
+    : m_path(path), m_table(QLatin1String(table)) {
     EXPECT_TRUE(installDiskFull()) << "the engine library cannot be extended";
-    const QString raise = QStringLiteral("SELECT quindalore_disk_full(); END");
+    const QString raise = (when.isEmpty() ? QString() : QStringLiteral("WHEN ") + when + u' ') +
+                          QStringLiteral("BEGIN SELECT quindalore_disk_full(); END");
     // Named after the table, so that several tables of one file can refuse at once.
-    run(m_path,
-        {QStringLiteral("CREATE TRIGGER fullUpdate%1 BEFORE UPDATE ON %1 BEGIN ").arg(m_table) + raise,
-         QStringLiteral("CREATE TRIGGER fullInsert%1 BEFORE INSERT ON %1 BEGIN ").arg(m_table) + raise});
+    run(m_path, {QStringLiteral("CREATE TRIGGER fullUpdate%1 BEFORE UPDATE ON %1 ").arg(m_table) + raise,
+                 QStringLiteral("CREATE TRIGGER fullInsert%1 BEFORE INSERT ON %1 ").arg(m_table) + raise});
 }
 
 FullTable::~FullTable() {

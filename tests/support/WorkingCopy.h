@@ -28,10 +28,11 @@ bool installDiskFull();
 
 /// While it lives, the project file at `path` refuses every write of `table` (a changed or added
 /// record) with the engine's code for a full disk; its other tables take writes. Several may live at once,
-/// each for a table of its own.
+/// each for a table of its own. With `when` (a condition on the record written, `NEW.pn = 'Pn81B'`)
+/// only the writes of the records it holds for are refused: a change is refused part way through.
 class FullTable {
 public:
-    FullTable(const QString& path, const char* table);
+    FullTable(const QString& path, const char* table, const QString& when = QString());
     ~FullTable();
     /// A copy of a file that refuses writes of `table`, at `path`, takes them again (a copy on
     /// another disk).
