@@ -4,8 +4,7 @@
 // folder keeps it, the box names it; a lock that names no holder is named for what it is; and a lock
 // is this computer's only when its host name and its machine id both are.
 
-#include "../project/ProjectDoubles.h"
-#include "device/Session.h"
+#include "FileCommandsFixture.h"
 
 #include "mainwindow/FileCommands.h"
 #include "mainwindow/frmMain.h"
@@ -28,17 +27,6 @@
 #include <unistd.h>
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 /// The lines of a lock as the program writes them: process, program, host name, machine id, boot
 /// id, user and working copy.
@@ -83,33 +71,8 @@ const QString kCannotBeOpened = QStringLiteral("\rProject 'Axis1.qdx' cannot be 
 
 /// The main window after start-up, with projects made of test doubles and two project files in
 /// "Work".
-class ProjectLocks : public ::testing::Test {
+class ProjectLocks : public FileCommandsFixture {
 protected:
-    void SetUp() override {
-        Registry::removeKey(Registry::CurrentUser, Registry::programKey());
-        QDir().mkpath(work);
-        writeFile(dir.filePath(QStringLiteral("Quindalore.qdw")), projectFileBytes("project template"));
-        writeFile(za, "definitions");
-        writeFile(axis1, projectFileBytes("axis one"));
-        writeFile(axis2, projectFileBytes("axis two"));
-        FileCommands::setProgramFolder(dir.path());
-        FileCommands::setProjectMaker([this](Session& session) {
-            return std::make_shared<clsPL2Project>(session, doublesFactory(log), za);
-        });
-        w.state().setParametersTable(QStringLiteral("RKTM_QX410_Param"));
-        w.state().setNibbleTable(QStringLiteral("RKTM_QX410_Nibble"));
-        w.MDIForm_Load();
-        w.EnableInitialMenuOptions(true);
-        previousFolder = QDir::currentPath();
-    }
-    void TearDown() override {
-        FileCommands::setProjectMaker({});
-        FileCommands::setProgramFolder(QString());
-        ProjectFile::setFolderCheck({});
-        // An open makes the project's folder the current one, which goes with the test's files.
-        QDir::setCurrent(previousFolder);
-    }
-
     /// File > Open of `path`, every box accepted: the boxes shown.
     QStringList open(const QString& path) {
         ScriptedMessages script;
@@ -136,15 +99,7 @@ protected:
             .toUtf8();
     }
 
-    QTemporaryDir dir;
-    CallLog log;
-    QString za = dir.filePath(QStringLiteral("tempVexInfo.mdb"));
-    QString work = dir.filePath(QStringLiteral("Work"));
-    QString axis1 = work + QStringLiteral("/Axis1.qdx");
-    QString axis2 = work + QStringLiteral("/Axis2.qdx");
     QString lock = WorkingCopyLock::pathOf(work + QStringLiteral("/Axis1.tmp"));
-    QString previousFolder;
-    frmMain w;
 };
 
 constexpr const char* kNeedsAdministrator =
